@@ -1,0 +1,161 @@
+// The WebGUI page's layout on a real (offscreen) window at two screen sizes: on every sub-tab and
+// with every source pane in front, each control can be reached, no toolbar row is squeezed to
+// nothing, the editor keeps half the width, and on a large screen the URL row, the local-file row
+// and the charset choice are shown whole without scrolling.
+#include "mainwindow/TAMainForm.h"
+#include "support/QtPrinters.h"
+#include "support/WaitUntil.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString nameOf(const QWidget *w)
+{
+    QString n = w->objectName();
+    if (n.isEmpty())
+        if (auto *b = qobject_cast<const QAbstractButton *>(w)) n = QLatin1Char('"') + b->text() + QLatin1Char('"');
+    if (n.isEmpty()) n = QString::fromLatin1(w->metaObject()->className());
+    return n;
+}
+
+// Why a shown control cannot be seen whole, or an empty text. With scrolling allowed, a control
+// cut by a scroll area's viewport counts when it lies inside the area's content, which can be
+// scrolled to it, and the viewport itself is not squeezed to nothing.
+QString cutReason(QWidget *w, bool scrollingAllowed)
+{
+    if (!w->isVisible()) return nameOf(w) + QStringLiteral(" hidden");
+    const QSize least = w->minimumSizeHint();
+    if (w->height() < std::min(least.height(), 12) || w->width() < std::min(least.width(), 12) || w->height() <= 0)
+        return QStringLiteral("%1 is %2x%3").arg(nameOf(w)).arg(w->width()).arg(w->height());
+    if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w))
+        if (w->height() < least.height())
+            return QStringLiteral("%1 only %2 of %3 px high").arg(nameOf(w)).arg(w->height()).arg(least.height());
+    QRect r = w->rect();
+    QWidget *child = w;
+    for (QWidget *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
+        r.translate(child->pos());
+        if (!p->rect().contains(r)) {
+            auto *area = p->parentWidget() ? qobject_cast<QScrollArea *>(p->parentWidget()) : nullptr;
+            if (!(scrollingAllowed && area && area->viewport() == p))
+                return QStringLiteral("%1 cut by %2 (%3,%4 %5x%6 in %7x%8)")
+                    .arg(nameOf(w), nameOf(p))
+                    .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                    .arg(p->width()).arg(p->height());
+            if (p->height() < 20 || p->width() < 20)
+                return QStringLiteral("%1 in a scroll area of %2x%3").arg(nameOf(w)).arg(p->width()).arg(p->height());
+            // What lies beyond the viewport is reached by scrolling: from here on the area counts.
+            r = area->rect();
+            child = area;
+            p = area;
+        }
+        if (p->isWindow()) break;
+    }
+    return QString();
+}
+
+// Every control a user works with inside Root that is shown now.
+QStringList unreachable(QWidget *root, bool scrollingAllowed)
+{
+    QStringList out;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+                             qobject_cast<QComboBox *>(w) || qobject_cast<QGroupBox *>(w);
+        if (!control || !w->isVisible()) continue;
+        if (qobject_cast<QLineEdit *>(w) && (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+            continue;
+        if (qobject_cast<QAbstractButton *>(w) && qobject_cast<QTabBar *>(w->parentWidget())) continue;  // tab scroll arrows
+        const QString why = cutReason(w, scrollingAllowed);
+        if (!why.isEmpty()) out << why;
+    }
+    return out;
+}
+
+// What is wrong with the WebGUI page as it is shown now. Large: the screen has room for the
+// " 閲覧  " rows whole without scrolling.
+QStringList pageProblems(TAMainForm &f, bool large)
+{
+    auto &g = f.gui;
+    QWidget *page = f.frame.PageControlMainBodyTab07DHTMLEditor;
+    QStringList problems = unreachable(g.PageControlWebGUITop->currentWidget(), true) +
+                           unreachable(g.PageControlGUIRight->currentWidget(), true);
+    // The editor takes half the width beside the source panes, and the panes a third of the
+    // page's height; the page itself does not scroll its status bar away.
+    const int half = (g.SplitterWebGUI->width() - g.SplitterWebGUI->handleWidth()) / 2;
+    if (g.PageControlGUILeft->width() < half - 1)
+        problems << QStringLiteral("editor %1 px of %2").arg(g.PageControlGUILeft->width()).arg(page->width());
+    if (g.SplitterWebGUI->height() < page->height() / 3)
+        problems << QStringLiteral("panes %1 px of %2").arg(g.SplitterWebGUI->height()).arg(page->height());
+    problems << cutReason(g.StatusBar, false);
+    if (g.PageControlWebGUITop->currentWidget() == g.PageControlWebGUITopTab01Main) {
+        // The URL box, the local-file box that "ﾌｧｲﾙ名で開く" reads, the toolbar and the charset
+        // choice stand here.
+        QList<QWidget *> rows = {g.ComboBoxGUIEditorURL, f.dl.BtnEditDownloadLocalFile, g.btnOpenFileDirect,
+                                 g.RadioGroupGULocalFileICharCode, g.ToolBar1};
+        for (QAbstractButton *b : g.RadioGroupGULocalFileICharCode->findChildren<QAbstractButton *>()) rows << b;
+        for (QWidget *w : rows) {
+            if (!g.PageControlWebGUITopTab01Main->isAncestorOf(w)) problems << nameOf(w) + QStringLiteral(" not on the tab");
+            problems << cutReason(w, !large);
+        }
+        if (large)
+            for (QWidget *w : {static_cast<QWidget *>(g.ComboBoxGUIEditorURL), static_cast<QWidget *>(f.dl.BtnEditDownloadLocalFile)})
+                if (w->width() < 300) problems << QStringLiteral("%1 only %2 px wide").arg(nameOf(w)).arg(w->width());
+    }
+    problems.removeAll(QString());
+    return problems;
+}
+
+}  // namespace
+
+TEST(WebGuiLayout, EverySubTabFitsTheScreen)
+{
+    const struct {
+        QSize screen;
+        bool large;  // room enough to show the " 閲覧  " rows without scrolling
+    } screens[] = {{{1600, 1000}, true}, {{1024, 768}, false}};
+    for (const auto &s : screens) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(s.screen.width()).arg(s.screen.height()).toStdString());
+        QTemporaryDir dir;
+        TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        f.fitToScreen(QRect(QPoint(0, 0), s.screen), true);
+        ASSERT_TRUE(waitUntil([&] { return f.frameGeometry().size() == s.screen; }, 5000)) << f.frameGeometry().width() << "x" << f.frameGeometry().height();
+        f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab06WebGUI);
+        ASSERT_TRUE(waitUntil([&] { return f.frame.PageControlMainBodyTab07DHTMLEditor->isVisible(); }, 5000));
+        auto &g = f.gui;
+
+        QStringList problems;
+        auto fits = [&] {
+            problems = pageProblems(f, s.large);
+            return problems.isEmpty();
+        };
+        for (int top = 0; top < g.PageControlWebGUITop->count(); ++top) {
+            g.PageControlWebGUITop->setCurrentIndex(top);
+            for (int right = 0; right < g.PageControlGUIRight->count(); ++right) {
+                g.PageControlGUIRight->setCurrentIndex(right);
+                SCOPED_TRACE((g.PageControlWebGUITop->tabText(top) + QStringLiteral(" / ") + g.PageControlGUIRight->tabText(right)).toStdString());
+                EXPECT_TRUE(waitUntil(fits, 3000)) << problems.join(QStringLiteral("\n")).toStdString();
+            }
+        }
+        // Other pages set the sub-tabs' height directly (the frameset hand-over asks for 700 px,
+        // a switch of the lower tabs for 120): the page still keeps its panes and rows.
+        for (int asked : {700, 120}) {
+            SCOPED_TRACE(asked);
+            g.PageControlWebGUITop->setCurrentIndex(asked == 700 ? 6 : 0);
+            g.PanelPageControlMainBodyDHTMLTop->setFixedHeight(asked);
+            EXPECT_TRUE(waitUntil(fits, 3000)) << problems.join(QStringLiteral("\n")).toStdString();
+        }
+        f.close();
+    }
+}
