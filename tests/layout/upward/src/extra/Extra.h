@@ -1,0 +1,1 @@
+#include "text/Words.h"
