@@ -128,7 +128,13 @@ void TAMainForm::wireWebGuiEditors()
     p->loadEditor = [this](const std::string &file, const std::string &text) {
         LoadLocalPage(state_.GActiveEditor, file, text);
     };
-    p->editorSource = [this] { return EditorSourceSjis(state_.GActiveEditor); };
+    p->editorSource = [this]() -> std::optional<std::string> {
+        // Without a document the opened page's text stands; a read that did not answer is no page.
+        if (!state_.GActiveEditor || !state_.GActiveEditor->DocumentReady()) return std::string();
+        std::string s;
+        if (!ReadEditorSourceSjis(state_.GActiveEditor, EditorPart::Whole, s)) return std::nullopt;
+        return s;
+    };
     webGuiEditorTabs->EditorClickHandler = [p](QObject *s) { p->EditorClick(s); };
     webGuiEditorTabs->EditorChangeHandler = [p](QObject *s) { p->EditorChange(s); };
     // The search tools are made after this page; the copy finds them when it is pressed.

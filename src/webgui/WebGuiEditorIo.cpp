@@ -84,17 +84,26 @@ bool WaitEditorReady(TProfDHTMLEdit2 *Editor, int TimeoutMs)
     return ed && ed->TryGetDocument();
 }
 
-std::string EditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part)
+bool ReadEditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part, std::string &Out)
 {
-    if (!Editor || !Editor->DocumentReady()) return {};
+    Out.clear();
+    if (!Editor || !Editor->DocumentReady()) return false;
     QString s;
     switch (Part) {
     case EditorPart::Whole: s = Editor->GetSource(); break;
     case EditorPart::Head: s = Editor->GetHeadSource(); break;
     case EditorPart::Body: s = Editor->GetBodySource(); break;
     }
-    if (s == htmledit::kBusy || s == htmledit::kError) return {};
-    return HtmlToSjis(s);
+    if (s == htmledit::kBusy || s == htmledit::kError) return false;
+    Out = HtmlToSjis(s);
+    return true;
+}
+
+std::string EditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part)
+{
+    std::string s;
+    ReadEditorSourceSjis(Editor, Part, s);
+    return s;
 }
 
 bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const std::string &Text)
@@ -248,6 +257,12 @@ QString SaveRefusal(TProfDHTMLEdit2 *Editor, const std::string &PageFile)
         why = QStringLiteral("ｴﾃﾞｨﾀにこのﾍﾟｰｼﾞが読み込まれていません");
     if (why.isEmpty()) return {};
     return QStringLiteral("%1。保存しません（ﾌｧｲﾙは変更していません）\r\n【 %2 】").arg(why, file);
+}
+
+QString EditorReadRefusal(const std::string &PageFile)
+{
+    return QStringLiteral("ｴﾃﾞｨﾀからﾍﾟｰｼﾞを読み出せませんでした（応答がありません）。保存しません（ﾌｧｲﾙは変更していません）\r\n【 %1 】")
+        .arg(fromSjis(PageFile));
 }
 
 void NotePageWritten(const std::string &FileName)

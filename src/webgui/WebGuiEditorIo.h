@@ -27,6 +27,9 @@ bool WaitEditorReady(TProfDHTMLEdit2 *Editor, int TimeoutMs = 30000);
 enum class EditorPart { Whole, Head, Body };
 // The editor's source as Shift_JIS; "" while it is loading ("BUSY") or has no document.
 std::string EditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part = EditorPart::Whole);
+// The same read for a save: false when there is no editor document or it did not answer (a
+// read that timed out on a large page), so that the save is refused instead of writing "".
+bool ReadEditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part, std::string &Out);
 
 // Loads a local page into Editor. Text is the page as it is to be shown (the file's bytes, or
 // the file with its inline frames disabled): when it is the file's own text the editor loads
@@ -54,6 +57,8 @@ EditorPageParts ReadEditorPageParts(TProfDHTMLEdit2 *Editor);
 // replace the user's file by a stub. Without an editor the page's own text stands, and the
 // save may go on.
 QString SaveRefusal(TProfDHTMLEdit2 *Editor, const std::string &PageFile);
+// The Japanese refusal of a save whose read of the editor did not answer, naming PageFile.
+QString EditorReadRefusal(const std::string &PageFile);
 
 // Saves Text over the page's file FileName with its "YY_" backup. The backup is taken once per
 // file in a run: once this program has written the file, the backup keeps the user's own

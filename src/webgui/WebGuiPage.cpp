@@ -208,8 +208,8 @@ std::string WebGuiPage::currentSource() const
 {
     // While the editor loads (or without one) the opened page's text stands for it.
     if (editorSource) {
-        std::string s = editorSource();
-        if (!s.empty()) return s;
+        const std::optional<std::string> s = editorSource();
+        if (s && !s->empty()) return *s;
     }
     return st().GPageSource;
 }

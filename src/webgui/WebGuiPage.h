@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,9 @@ public:
     std::function<QWidget *()> createCanvas;
     // Loads the page into the current tab's editor (FileName, its Shift_JIS text).
     std::function<void(const std::string &, const std::string &)> loadEditor;
-    // The edited page's source; until assigned, the opened page's text.
-    std::function<std::string()> editorSource;
+    // The edited page's source ("" without an editor document); nullopt when the editor did
+    // not answer. Until assigned, the opened page's text.
+    std::function<std::optional<std::string>()> editorSource;
     // Whether the tab's document was changed by the user.
     std::function<bool(QWidget *tab)> tabModified;
     // The copy of the re-indentation result to the clipboard, which the search tools own.
@@ -237,8 +239,9 @@ private:
     // pane afterwards is told from the page's own text).
     void showWholeSource(const std::string &Text, bool Colour);
     // What the overwrite and the save-as write: the whole-source pane when the user changed
-    // it there, else the editor's page as it stands now.
-    std::string pageTextToSave() const;
+    // it there, else the editor's page as it stands now. False, with the user told, when the
+    // editor did not answer: the save must not fall back on the page as it was opened.
+    bool pageTextToSave(std::string &Out);
     void loadHiddenEditor(bool url);
     void GUIScreen(const std::string &DocName);
     void MenuFileOpenClick(bool closeCurrent);

@@ -58,11 +58,27 @@ void WebGuiPage::showWholeSource(const std::string &Text, bool Colour)
     paneShown_ = pane->text();
 }
 
-std::string WebGuiPage::pageTextToSave() const
+bool WebGuiPage::pageTextToSave(std::string &Out)
 {
     const std::string pane = c_.RichEditPageControlGUIRightEntireSrc->text();
-    if (pane != paneShown_) return pane;
-    return currentSource();
+    if (pane != paneShown_) {
+        Out = pane;
+        return true;
+    }
+    if (editorSource) {
+        const std::optional<std::string> s = editorSource();
+        if (!s) {
+            setStatus(2, std::string());
+            tell(EditorReadRefusal(st().GGUIFile));
+            return false;
+        }
+        if (!s->empty()) {
+            Out = *s;
+            return true;
+        }
+    }
+    Out = st().GPageSource;
+    return true;
 }
 
 void WebGuiPage::ToolButtonSaveClick()
@@ -74,7 +90,9 @@ void WebGuiPage::ToolButtonSaveClick()
         return;
     }
     if (saveRefused(s.GGUIFile)) return;
-    const BackupSaveResult r = SavePageOverFile(s.GGUIFile, SaveGUILocalPageText(pageTextToSave()));
+    std::string page;
+    if (!pageTextToSave(page)) return;
+    const BackupSaveResult r = SavePageOverFile(s.GGUIFile, SaveGUILocalPageText(page));
     if (r.Save.ok()) {
         s.GGUIBackupFile = r.BackupPath;
         // What the tab holds is on disk now: leaving it asks nothing.
@@ -88,6 +106,8 @@ void WebGuiPage::ToolButtonSaveWithNameClick()
     AppState &s = st();
     if (c_.RichEditPageControlGUIRightEntireSrc->text().empty()) return;
     if (saveRefused(s.GGUIFile)) return;
+    std::string page;
+    if (!pageTextToSave(page)) return;
     std::string folder = fileExists(s.GGUIFile) ? folderPart(s.GGUIFile) : std::string();
     std::string name = dialogs.saveHtml(c_.PageControlGUILeft, folder);
     if (name.empty()) return;
@@ -95,7 +115,7 @@ void WebGuiPage::ToolButtonSaveWithNameClick()
     if (ext != ".html" && ext != ".htm") name = ChangeFileExtension(name, ".html");
     CloseIE();
     const std::string root = Trim(toSjis(c_.EditHeaderRoot->text()));
-    const SaveResult r = SaveChosenFile(name, RemoveWinDiskRoot(SaveGUILocalPageText(pageTextToSave()), root));
+    const SaveResult r = SaveChosenFile(name, RemoveWinDiskRoot(SaveGUILocalPageText(page), root));
     BackupSaveResult b;
     b.Save = r;
     if (r.ok()) {
@@ -119,9 +139,15 @@ void WebGuiPage::btnGUISaveLocalHTMLSrcWihtIndentClick()
 {
     AppState &s = st();
     TProfDHTMLEdit2 *ed = s.GActiveEditor;
-    const std::string head = EditorSourceSjis(ed, EditorPart::Head);
-    const std::string body = EditorSourceSjis(ed, EditorPart::Body);
     if (saveRefused(s.GGUIFile)) return;
+    std::string head, body;
+    if (ed && ed->DocumentReady() &&
+        !(ReadEditorSourceSjis(ed, EditorPart::Head, head) && ReadEditorSourceSjis(ed, EditorPart::Body, body))) {
+        // Half a page (the head without its body) must never be written.
+        setStatus(2, std::string());
+        tell(EditorReadRefusal(s.GGUIFile));
+        return;
+    }
     if (head.empty() && body.empty()) return;
     const std::string folder = fileExists(s.GGUILastFile) ? folderPart(s.GGUILastFile) : std::string();
     std::string name = dialogs.saveHtml(c_.PageControlGUILeft, folder);

@@ -140,3 +140,49 @@ TEST(WebGuiSaves, NoToTheCloseQuestionKeepsThePanes)
     EXPECT_EQ(f.gui().RichEditPageControlGUIRightEntireSrc->text(), pane);
     EXPECT_EQ(f.st().GGUIFile, file);
 }
+
+// A page that loaded whole but whose editor does not answer a read in time (a large page under
+// load) is not written either: the overwrite, the save-as and the marked save of head and body
+// refuse in Japanese instead of writing the page as opened or its head alone.
+TEST(WebGuiSaves, AReadThatDoesNotAnswerIsNeverSaved)
+{
+    Form f;
+    std::string page = "<html><head><title>p</title></head><body>\n";
+    for (int i = 0; page.size() < 300 * 1024; ++i) page += "<p id=\"p" + std::to_string(i) + "\">a paragraph of the page</p>\n";
+    page += "</body></html>\n";
+    const std::string file = f.path("site/page.html");
+    writeFile(file, page);
+    f.open(file);
+    TProfDHTMLEdit2 *ed = f.st().GActiveEditor;
+    ASSERT_TRUE(ed->LoadedWhole());
+    // The user's edit exists only in the editor: falling back on the opened text would drop it.
+    ed->evalDoc(QStringLiteral("document.getElementById('p0').textContent='edited';return '';"));
+
+    ed->setTimeout(0.001);  // no read of the whole document answers within this bound
+    const std::vector<std::pair<const char *, std::function<void()>>> saves = {
+        {"上書き保存", [&] { f.gui().ToolButtonSave->click(); }},
+        {"名前を付けて保存", [&] { f.gui().ToolButtonSaveWithName->click(); }},
+        {"単純ｲﾝﾃﾞﾝﾄ整形して保存", [&] { f.page().btnGUISaveLocalHTMLSrcWihtIndentClick(); }},
+    };
+    for (const auto &[name, save] : saves) {
+        SCOPED_TRACE(name);
+        f.messages.clear();
+        f.saveAs = f.path("site/other.html");
+        save();
+        ASSERT_EQ(f.messages.size(), 1);
+        EXPECT_TRUE(f.messages[0].contains(QStringLiteral("読み出せませんでした"))) << f.messages[0].toStdString();
+        EXPECT_TRUE(f.messages[0].contains(fromSjis(file))) << f.messages[0].toStdString();
+        EXPECT_EQ(readFile(file), page);
+        EXPECT_FALSE(QFileInfo::exists(fromSjis(f.saveAs)));
+        EXPECT_FALSE(QFileInfo::exists(fromSjis(f.path("site/YY_page.html"))));
+        EXPECT_NE(f.gui().StatusBar->panelText(2), QStringLiteral("Saved!!"));
+    }
+
+    // Once the editor answers, the same overwrite writes the edit.
+    ed->setTimeout(30);
+    f.messages.clear();
+    f.gui().ToolButtonSave->click();
+    EXPECT_TRUE(f.messages.empty());
+    EXPECT_NE(readFile(file).find("edited"), std::string::npos);
+    EXPECT_NE(readFile(file).find("id=\"p100\""), std::string::npos);
+}
