@@ -48,7 +48,12 @@ public:
     bool ShowGlyphs(bool Show);
     bool ShowZeroBorders(bool Show);
 
-    bool IsBusy() const override { return machine_.busy(); }
+    // Every read and load asks this first: a deferred engine page is made at that first use.
+    bool IsBusy() const override
+    {
+        const_cast<TProfDHTMLEdit2 *>(this)->createEngine();
+        return machine_.busy();
+    }
     // Whether the document is a page loaded whole (or one the control or the host wrote into
     // it); false while a load is going and after one failed, timed out or was stopped, so
     // that nothing half-loaded is ever written back over the page's file.

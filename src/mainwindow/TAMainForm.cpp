@@ -304,11 +304,13 @@ void TAMainForm::showEvent(QShowEvent *e)
 
 bool TAMainForm::eventFilter(QObject *o, QEvent *e)
 {
-    // The first paint is done when the window's expose has been handled: then the deferred
-    // engine pages are made.
+    // The first paint is done when the window's expose has been handled: the editors' engine
+    // pages are made then only when their page is the one shown.
     if (e->type() == QEvent::Expose && o == windowHandle()) {
         o->removeEventFilter(this);
-        QTimer::singleShot(0, this, [] { startEditorEngines(); });
+        QTimer::singleShot(0, this, [this] {
+            startEditorEnginesIfShown();
+        });
     }
     return QMainWindow::eventFilter(o, e);
 }

@@ -136,6 +136,7 @@ private:
     void wireWebGuiEditors();           // the WebGUI page's editor hooks
     void createWebGuiEditors();         // the three editors, their engine pages deferred
     static void startEditorEngines();
+    void startEditorEnginesIfShown();
     WebGuiToolsContext webGuiToolsContext();
     void FormCreate();
     void FormShow();

@@ -100,8 +100,10 @@ WebGuiPageContext TAMainForm::webGuiContext()
     return c;
 }
 
-// The editors' engine pages cost most of a start: they are made once the window is on the
-// screen (or at the first turn of the event loop for a window never shown).
+// The editors' engine pages cost most of a start's time and memory (each brings a renderer):
+// they are made when their page is first shown, or when a road that hands a page over (the
+// batch viewer, a "not obtained" file) first uses an editor; a window never shown (a test's)
+// makes them at the first turn of the event loop.
 void TAMainForm::createWebGuiEditors()
 {
     TProfDHTMLEdit2::deferEngines(true);
@@ -112,6 +114,15 @@ void TAMainForm::createWebGuiEditors()
     QTimer::singleShot(0, this, [this] {
         if (!isVisible()) startEditorEngines();
     });
+    // After the tab's own handler has shown the page that holds the editors.
+    for (QTabWidget *tabs : {frame.PageControlMainTop, frame.PageControlMainBody})
+        connect(tabs, &QTabWidget::currentChanged, this,
+                [this] { QTimer::singleShot(0, this, [this] { startEditorEnginesIfShown(); }); });
+}
+
+void TAMainForm::startEditorEnginesIfShown()
+{
+    if (state_.GActiveEditor && state_.GActiveEditor->isVisible()) startEditorEngines();
 }
 
 void TAMainForm::startEditorEngines() { TProfDHTMLEdit2::startDeferredEngines(); }

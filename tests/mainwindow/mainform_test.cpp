@@ -1,6 +1,9 @@
 // The main window's life cycle on a real (offscreen) window: creation, show sequence, the
 // reset routines, and closing.
 #include "mainwindow/TAMainForm.h"
+#include "htmledit/TProfDHTMLEdit2.h"
+#include "platform/TWebbrowser.h"
+#include "webgui/WebGuiPage.h"
 #include "support/TestHttpServer.h"
 #include <QAction>
 #include <QDir>
@@ -242,4 +245,37 @@ TEST(MainForm, DescriptionPageTellsWhatThePagesDoAndWhatIsWritten)
     const QString text = desc->toPlainText();
     for (const char *needle : {"ﾈｯﾄ検索", "Webﾍﾟｰｼﾞのﾀﾞｳﾝﾛｰﾄﾞ", "文字ｺｰﾄﾞ変換", "VORNKYMB.inf", ".vornkym-files", "保存していない"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(needle))) << needle;
+}
+
+// The WebGUI editors' engine pages (each a renderer's worth of memory) are not made at the
+// start: the page that shows them makes them, and a page handed over before it was ever shown
+// still loads whole.
+TEST(MainForm, EditorEnginesWaitForTheirPageOrTheirFirstUse)
+{
+    const auto made = [](TProfDHTMLEdit2 *ed) { return ed && ed->findChild<TWebbrowser *>()->hasView(); };
+    {
+        Form f;
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        AppState &st = f->state();
+        for (TProfDHTMLEdit2 *ed : {st.GActiveEditor, st.GTempEditor, st.GCurrentEditor}) EXPECT_FALSE(made(ed));
+        f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab06WebGUI);
+        ASSERT_TRUE(waitUntil([&] { return made(st.GActiveEditor) && made(st.GTempEditor) && made(st.GCurrentEditor); }, 10000));
+        f->close();
+    }
+    Form f;
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    const QString file = f.dir.filePath(QStringLiteral("page.html"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<html><head><title>handed over</title></head><body><p>kept</p></body></html>");
+    out.close();
+    f->webGuiPage->OpenFile(file.toStdString());
+    TProfDHTMLEdit2 *ed = f->state().GActiveEditor;
+    ASSERT_TRUE(made(ed));
+    EXPECT_TRUE(ed->LoadedWhole());
+    EXPECT_NE(ed->GetSource().indexOf(QStringLiteral("<p>kept</p>"), 0, Qt::CaseInsensitive), -1) << ed->GetSource().toStdString();
+    f->close();
 }
