@@ -246,6 +246,8 @@ void TAMainForm::layoutNetSearchPage()
     for (auto *combo : {net.edGoogleSearch, net.edGoogleURL, net.EditCurrentLinkURL}) combo->setMinimumWidth(260);
     TRowClipper::attach(net.PanelPageControlMainTopTab00GoogleSearchTop);
     frame.PageControlMainTopTab00GoogleSearch->installEventFilter(new SearchTopFitter(*this));
+    // A page with a small top (WebGUI, code conversion) gets its small height, not the largest page's minimum.
+    SizeTabsToCurrentPage(frame.PageControlMainTop);
 }
 
 void TAMainForm::buildMenus()

@@ -1,6 +1,7 @@
 #include "nettools/CodeConvertPage.h"
 
 #include "nettools/CodeConvert.h"
+#include "platform/FlowLayout.h"
 #include "platform/QtSjis.h"
 #include "text/FileUtils.h"
 #include "text/WebFetch.h"
@@ -102,14 +103,18 @@ CodeConvertPage::CodeConvertPage(CodeConvertControls &c, TConvPageContext ctx, Q
         {c.RadioGroupUtilCharCode, c.RadioGroupUtilOut},
         {c.RadioGroupLetterCase, c.CheckBoxOpenIEAfterConversion, c.btnUtilCodeConversion,
          c.btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeft, c.btnPageControlMainBodyTab08UtisaveWithName}};
+    // Each row wraps where the window is too narrow for it (the two encodings on a 1024-pixel
+    // screen), so no choice is cut off and the page never scrolls sideways.
     for (const auto &ws : rowWidgets) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(4);
+        auto *row = new TFlowLayout;
         for (QWidget *w : ws) row->addWidget(w);
-        row->addStretch(1);
         rows->addLayout(row);
     }
-    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // The rows take the height of their lines (more than one where a row wraps) and the panes
+    // below take the rest.
+    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    if (auto *page = top->parentWidget() ? qobject_cast<QBoxLayout *>(top->parentWidget()->layout()) : nullptr)
+        page->setStretchFactor(top, 0);
     c.SplitterPageControlMainBodyTab08Util->setOrientation(Qt::Horizontal);
     c.StatusBarPageControlMainBodyTab08Util->setPanelWidths({100, 500, 500, 300});
     c.StatusBarPageControlMainBodyTab08Util->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -3,6 +3,7 @@
 #include "nettools/IpLookup.h"
 #include "nettools/WhoisPage.h"
 #include "nettools/WhoisRules.h"
+#include "platform/FlowLayout.h"
 #include "platform/QtSjis.h"
 #include "text/Parsers.h"
 #include "text/StrUtils.h"
@@ -30,6 +31,8 @@ IpLookupPage::IpLookupPage(IpToolsControls &c, TIpLookupContext ctx, QObject *pa
     connect(c_.btnHostNameClear, &QPushButton::clicked, this, &IpLookupPage::btnHostNameClearClick);
     connect(c_.btnWin7TraceRt, &QPushButton::clicked, this, &IpLookupPage::btnWin7TraceRtClick);
     connect(c_.btnUGTop, &QPushButton::clicked, this, &IpLookupPage::btnUGTopClick);
+    // The row of the two long buttons wraps on a small screen instead of widening the page.
+    MakeRowFlow(c_.btnUGTop);
     connect(c_.BitBtnTButtonPageControlMainBodyTab08UtilExit, &QPushButton::clicked, this,
             &IpLookupPage::BitBtnTButtonPageControlMainBodyTab08UtilExitClick);
 }

@@ -364,3 +364,19 @@ std::string ListBoxSelected(QListWidget *ListBox)
         if (ListBox->item(i)->isSelected()) return toSjis(ListBox->item(i)->text());
     return {};
 }
+
+void SizeTabsToCurrentPage(QTabWidget *Tabs)
+{
+    if (!Tabs) return;
+    auto apply = [Tabs] {
+        for (int i = 0; i < Tabs->count(); ++i) {
+            QWidget *page = Tabs->widget(i);
+            QSizePolicy p = page->sizePolicy();
+            p.setVerticalPolicy(page == Tabs->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+            page->setSizePolicy(p);
+        }
+        Tabs->updateGeometry();
+    };
+    QObject::connect(Tabs, &QTabWidget::currentChanged, Tabs, apply);
+    apply();
+}

@@ -185,3 +185,7 @@ private:
 
 // The first selected item's text; "" when none is selected.
 std::string ListBoxSelected(QListWidget *ListBox);
+
+// Makes Tabs ask for the room of the page shown only: a hidden page's minimum height no
+// longer holds the whole control open (an empty band above a page that needs none).
+void SizeTabsToCurrentPage(QTabWidget *Tabs);

@@ -224,6 +224,7 @@ private:
     int panelRoom() const;
     bool panelHeightEvent(QObject *watched, QEvent *event);
     void layoutPage();
+    void fitSourcePaneWidth();
     void labelOptions();
     int requestedHeight_ = 90, appliedHeight_ = -1;
     QWidget *pageViewport_ = nullptr;  // the view the page scrolls in

@@ -16,6 +16,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -81,6 +82,7 @@ bool WebGuiPage::panelHeightEvent(QObject *watched, QEvent *event)
     QWidget *panel = c_.PanelPageControlMainBodyDHTMLTop;
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
         (watched == panel->parentWidget() || watched == pageViewport_)) {
+        if (event->type() == QEvent::Show) fitSourcePaneWidth();
         applyPanelHeight();
         return true;
     }
@@ -91,6 +93,18 @@ bool WebGuiPage::panelHeightEvent(QObject *watched, QEvent *event)
         return true;
     }
     return false;
+}
+
+// The whole-source pane's toolbar rows stay whole on a narrow screen: the editor gives up the
+// width they need instead of the pane cutting them. Measured when the page shows, once its
+// controls have their final texts and visibility.
+void WebGuiPage::fitSourcePaneWidth()
+{
+    auto *area = c_.PageControlGUIRightTab02AllHTMLSrc->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!area) return;
+    const int need = area->widget()->minimumSizeHint().width() + 2 * area->frameWidth() +
+                     area->verticalScrollBar()->sizeHint().width() + 8;
+    c_.PageControlGUIRight->setMinimumWidth(std::max(200, need));
 }
 
 void WebGuiPage::layoutPage()

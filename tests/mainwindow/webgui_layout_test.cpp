@@ -89,9 +89,11 @@ QStringList pageProblems(TAMainForm &f, bool large)
     QWidget *page = f.frame.PageControlMainBodyTab07DHTMLEditor;
     QStringList problems = unreachable(g.PageControlWebGUITop->currentWidget(), true) +
                            unreachable(g.PageControlGUIRight->currentWidget(), true);
-    // The editor takes half the width beside the source panes, and the panes a third of the
-    // page's height; the page itself does not scroll its status bar away.
-    const int half = (g.SplitterWebGUI->width() - g.SplitterWebGUI->handleWidth()) / 2;
+    // The editor takes half the width beside the source panes, less what the source panes' rows
+    // need beyond their half on a narrow screen, and the panes a third of the page's height; the
+    // page itself does not scroll its status bar away.
+    const int room = g.SplitterWebGUI->width() - g.SplitterWebGUI->handleWidth();
+    const int half = std::min(room / 2, room - g.PageControlGUIRight->minimumWidth());
     if (g.PageControlGUILeft->width() < half - 1)
         problems << QStringLiteral("editor %1 px of %2").arg(g.PageControlGUILeft->width()).arg(page->width());
     if (g.SplitterWebGUI->height() < page->height() / 3)

@@ -2,9 +2,12 @@
 // reachable, the panes with at least a third of the height and no empty band above them.
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
+#include "platform/FlowLayout.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
 #include <QTabBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -71,6 +74,42 @@ TEST(WindowFit, TheWindowFitsEveryScreenSizeWithThePanesFillingIt)
                 EXPECT_LE(p.options->height(), TRowClipper::contentHeight(p.options) + 4) << p.options->objectName().toStdString();
             }
             f.close();
+        }
+    }
+}
+// On a 1024x768 screen no top page leaves an empty band above its lower pages, and no page
+// that is shown scrolls sideways: every control of the page is in view.
+TEST(WindowFit, AtTheSmallestScreenEveryPageFitsItsWidth)
+{
+    QTemporaryDir dir;
+    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.fitToScreen(QRect(0, 0, 1024, 768), true);
+    QTabWidget *top = f.frame.PageControlMainTop;
+    for (int i = 0; i < top->count(); ++i) {
+        top->setCurrentIndex(i);
+        QWidget *page = top->widget(i);
+        SCOPED_TRACE(page->objectName().toStdString());
+        for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+        // A page with nothing above its lower pages (WebGUI, code conversion) is no taller than its own rows.
+        if (page == f.frame.PageControlMainTopTab06WebGUI || page == f.frame.PageControlMainTopTab10FileCodeconvert)
+            EXPECT_LE(f.frame.PanelMainTop->height(), top->tabBar()->height() + page->minimumSizeHint().expandedTo({0, 0}).height() + 12);
+        // A row that wraps gets the height of all its lines (none is drawn over the row below) and
+        // no more (no band opens between the rows).
+        for (QLayout *layout : f.findChildren<QLayout *>()) {
+            auto *flow = dynamic_cast<TFlowLayout *>(layout);
+            if (!flow) continue;
+            QWidget *host = flow->parentWidget();
+            if (!host || !host->isVisible() || flow->geometry().width() <= 0) continue;
+            EXPECT_GE(flow->geometry().height(), flow->heightForWidth(flow->geometry().width()))
+                << host->objectName().toStdString() << " row " << flow->geometry().width() << " px wide";
+            EXPECT_LE(flow->geometry().height(), flow->heightForWidth(flow->geometry().width()) + 8) << host->objectName().toStdString();
+        }
+        for (QScrollArea *area : f.findChildren<QScrollArea *>()) {
+            if (!area->isVisible() || !qobject_cast<TTabSheet *>(area->parentWidget())) continue;
+            EXPECT_GE(area->viewport()->width(), area->widget()->minimumSizeHint().width()) << area->parentWidget()->objectName().toStdString()
+                << " needs " << area->widget()->minimumSizeHint().width() << " of " << area->viewport()->width();
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "download/DownloadEngine.h"
 #include "download/pages/BrowserDocPage.h"
 #include "download/pages/DownloadCssPage.h"
+#include "platform/FlowLayout.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include "text/FileUtils.h"
@@ -205,10 +206,10 @@ void DownloadAllPage::layoutPage()
 
     auto *rest = new QGridLayout;
     rest->setContentsMargins(2, 0, 2, 2);
+    // The check boxes wrap where the window is narrower than their row.
     auto checkRow = [&](int r, std::initializer_list<QWidget *> ws) {
-        auto *h = new QHBoxLayout;
+        auto *h = new TFlowLayout(nullptr, 6);
         for (QWidget *w : ws) h->addWidget(w);
-        h->addStretch();
         rest->addLayout(h, r, 1);
     };
     checkRow(0, {dl.CheckBoxDoNotEmptyFolder, dl.CheckBoxInhibitBaseDir, dl.CheckBoxHTMTFromClipboard, dl.CheckBoxSaveLocalFile,
@@ -230,32 +231,14 @@ void DownloadAllPage::layoutPage()
     box->insertWidget(0, panel);
     dl.btnDownloadStop->setText(QStringLiteral(" ﾀﾞｳﾝﾛｰﾄﾞ中止 "));
 
-    // The options of a run, in rows that fit a window of 1600 pixels.
+    // The options of a run, in as many lines as the window's width asks.
     auto *options = new QWidget(page);
     options->setObjectName(QStringLiteral("PanelDownloadAllOptions"));
     auto *optGrid = new QVBoxLayout(options);
     optGrid->setContentsMargins(2, 2, 2, 2);
-    optGrid->setSpacing(2);
-    std::vector<TRadioGroup *> groups;
-    for (TRadioGroup *r : page->findChildren<TRadioGroup *>(QString(), Qt::FindDirectChildrenOnly)) groups.push_back(r);
-    QHBoxLayout *line = nullptr;
-    int used = 0;
-    // A group is as wide as its title or its items, whichever is wider; room is left for
-    // the window's margins and a vertical scroll bar.
-    const int room = 1450;
-    for (TRadioGroup *r : groups) {
-        const int w = std::max(r->sizeHint().width(), r->minimumSizeHint().width()) + 6;
-        if (!line || used + w > room) {
-            line = new QHBoxLayout;
-            line->setSpacing(4);
-            optGrid->addLayout(line);
-            used = 0;
-        }
-        line->addWidget(r, 0, Qt::AlignTop);
-        used += w;
-    }
-    for (int i = 0; i < optGrid->count(); ++i)
-        if (auto *l = qobject_cast<QHBoxLayout *>(optGrid->itemAt(i)->layout())) l->addStretch();
+    auto *line = new TFlowLayout;
+    for (TRadioGroup *r : page->findChildren<TRadioGroup *>(QString(), Qt::FindDirectChildrenOnly)) line->addWidget(r);
+    optGrid->addLayout(line);
     box->insertWidget(1, options);
 
     // The lists the runs keep on this page, side by side rather than one under the other.
