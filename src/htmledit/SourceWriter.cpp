@@ -7,7 +7,9 @@
 #include <QSet>
 #include <QUrl>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace htmledit {
 
@@ -1017,6 +1019,134 @@ QString localPathOf(const QString &v)
     return QString();
 }
 } // namespace
+
+namespace {
+
+// The table and table-body tags of a page in document order, as a browser's tokenizer sees
+// them: comments and the text of elements that hold no markup are passed over.
+struct TableTag {
+    enum Kind { TableStart, TableEnd, BodyStart, BodyEnd } kind;
+    int begin, end;  // [begin, end) of the tag
+    bool bare;       // no attributes
+};
+
+std::vector<TableTag> tableTags(const QString &S)
+{
+    std::vector<TableTag> out;
+    const int n = int(S.size());
+    for (int i = 0; (i = int(S.indexOf(QLatin1Char('<'), i))) >= 0;) {
+        if (S.mid(i, 4) == QLatin1String("<!--")) {
+            const int e = int(S.indexOf(QLatin1String("-->"), i + 4));
+            if (e < 0) break;
+            i = e + 3;
+            continue;
+        }
+        const bool close = i + 1 < n && S[i + 1] == QLatin1Char('/');
+        const int nameBegin = i + (close ? 2 : 1);
+        int j = nameBegin;
+        while (j < n && S[j].isLetterOrNumber()) ++j;
+        const QString name = S.mid(nameBegin, j - nameBegin).toLower();
+        if (name.isEmpty()) {
+            ++i;
+            continue;
+        }
+        // The tag ends at the first ">" outside a quoted attribute value.
+        int k = j;
+        while (k < n && S[k] != QLatin1Char('>')) {
+            if (S[k] == QLatin1Char('=')) {
+                int v = k + 1;
+                while (v < n && S[v].isSpace()) ++v;
+                if (v < n && (S[v] == QLatin1Char('"') || S[v] == QLatin1Char('\''))) {
+                    const int q = int(S.indexOf(S[v], v + 1));
+                    if (q < 0) return out;
+                    k = q + 1;
+                    continue;
+                }
+            }
+            ++k;
+        }
+        if (k >= n) break;
+        const int end = k + 1;
+        static const QStringList raw = {QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("textarea"),
+                                        QStringLiteral("title"), QStringLiteral("xmp")};
+        if (!close && raw.contains(name)) {
+            const int e = int(S.indexOf(QLatin1String("</") + name, end, Qt::CaseInsensitive));
+            if (e < 0) break;
+            i = e;
+            continue;
+        }
+        if (name == QLatin1String("table"))
+            out.push_back({close ? TableTag::TableEnd : TableTag::TableStart, i, end, false});
+        else if (name == QLatin1String("tbody"))
+            out.push_back({close ? TableTag::BodyEnd : TableTag::BodyStart, i, end, end - i == (close ? 8 : 7)});
+        i = end;
+    }
+    return out;
+}
+
+} // namespace
+
+QString DropImpliedTableBodies(const QString &Written, const QString &Original)
+{
+    // Which of the page's own tables wrote a body of theirs.
+    std::vector<bool> ownBody;
+    std::vector<int> open;
+    for (const TableTag &t : tableTags(Original)) {
+        if (t.kind == TableTag::TableStart) {
+            open.push_back(int(ownBody.size()));
+            ownBody.push_back(false);
+        } else if (t.kind == TableTag::TableEnd) {
+            if (!open.empty()) open.pop_back();
+        } else if (t.kind == TableTag::BodyStart && !open.empty()) {
+            ownBody[std::size_t(open.back())] = true;
+        }
+    }
+    const std::vector<TableTag> tags = tableTags(Written);
+    const auto tables = std::count_if(tags.begin(), tags.end(), [](const TableTag &t) { return t.kind == TableTag::TableStart; });
+    if (tables == 0 || std::size_t(tables) != ownBody.size()) return Written;
+
+    struct Open {
+        int table;
+        bool dropped;  // a body start taken out, whose end goes too
+    };
+    std::vector<Open> stack;
+    std::vector<std::pair<int, int>> cuts;
+    int next = 0;
+    for (const TableTag &t : tags) {
+        switch (t.kind) {
+        case TableTag::TableStart: stack.push_back({next++, false}); continue;
+        case TableTag::TableEnd:
+            if (!stack.empty()) stack.pop_back();
+            continue;
+        case TableTag::BodyStart:
+            if (stack.empty()) continue;
+            stack.back().dropped = t.bare && !ownBody[std::size_t(stack.back().table)];
+            if (!stack.back().dropped) continue;
+            break;
+        case TableTag::BodyEnd:
+            if (stack.empty() || !stack.back().dropped) continue;
+            stack.back().dropped = false;
+            break;
+        }
+        // A tag alone on its line goes with its line.
+        int from = t.begin, to = t.end;
+        int lineStart = from;
+        while (lineStart > 0 && (Written[lineStart - 1] == QLatin1Char(' ') || Written[lineStart - 1] == QLatin1Char('\t'))) --lineStart;
+        if (lineStart == 0 || Written[lineStart - 1] == QLatin1Char('\n')) {
+            int after = to;
+            if (Written.mid(after, 2) == QLatin1String("\r\n")) after += 2;
+            else if (after < Written.size() && Written[after] == QLatin1Char('\n')) ++after;
+            if (after > to || after == Written.size()) {
+                from = lineStart;
+                to = after;
+            }
+        }
+        cuts.push_back({from, to});
+    }
+    QString out = Written;
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) out.remove(it->first, it->second - it->first);
+    return out;
+}
 
 QString NormalizeLineEnds(const QString &S)
 {

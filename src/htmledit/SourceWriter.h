@@ -96,6 +96,10 @@ const DomNode *FindElement(const DomSnapshot &Doc, const QString &Tag);
 void RestoreHeadScripts(QString &Source, const QString &DocumentHtml);
 void RestoreTitle(QString &Source, const QString &Title);
 void UnescapeHrefAmpersands(QString &Source);
+// Takes out of Written the bare <tbody> and </tbody> the engine's parser put into a table that
+// has none in Original (the tables paired in document order), so a page comes back with its own
+// tables. Written is returned as it is when the two do not hold the same number of tables.
+QString DropImpliedTableBodies(const QString &Written, const QString &Original);
 // Every line end as CR LF.
 QString NormalizeLineEnds(const QString &S);
 

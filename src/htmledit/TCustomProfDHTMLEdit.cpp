@@ -195,10 +195,11 @@ QString TCustomProfDHTMLEdit::GetSource()
         MovePreambleIntoBody(s, s);
         RestoreTitle(s, GetTitle());
         UnescapeHrefAmpersands(s);
-        return s;
+        return DropImpliedTableBodies(s, FOriginalSource);
     }
     QString s = GenerateSource(writerContext(SourceCodeOptions));
     if (s == kError || s == kBusy) return s;
+    s = DropImpliedTableBodies(s, FOriginalSource);
     const int gh = headEnd(s);
     if (gh >= 0 && !s.left(gh).contains(QLatin1String("<script"), Qt::CaseInsensitive))
         RestoreHeadScripts(s, GetDocumentHTML());
@@ -266,6 +267,7 @@ QString TCustomProfDHTMLEdit::GetBodySource()
         }
     }
     if (body == kBusy || body == kError) return body;
+    body = DropImpliedTableBodies(body, FOriginalSource);
     body = WideStringReplace(body, QStringLiteral("<body>"),
                              FOriginalBodyTag.isEmpty() ? QStringLiteral(" <body>") : QLatin1Char(' ') + FOriginalBodyTag,
                              true, true);

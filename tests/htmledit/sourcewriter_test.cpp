@@ -194,4 +194,38 @@ TEST(SourceWriter, RepairsEndWhereTheTextEnds)
     RestoreHeadScripts(h, QStringLiteral("<head><script>a()</script><SCRIPT src=b></SCRIPT></head>"));
     EXPECT_EQ(h, QStringLiteral("<html><head><title>x</title><script>a()</script>\r\n<SCRIPT src=b></SCRIPT>\r\n</head><body></body>"));
 }
+
+// The table bodies the engine's parser adds go; those the page wrote, and any the writer
+// cannot pair with the page's own tables, stay.
+TEST(SourceWriter, ImpliedTableBodiesGo)
+{
+    const struct {
+        const char *what, *original, *written, *expected;
+    } rows[] = {
+        {"own line", "<table>\n<tr><td>a</td></tr>\n</table>",
+         "  <table>\r\n    <tbody>\r\n      <tr><td>a</td></tr>\r\n    </tbody>\r\n  </table>\r\n",
+         "  <table>\r\n      <tr><td>a</td></tr>\r\n  </table>\r\n"},
+        {"on one line, tags in capitals", "<table><tr><td>a</td></tr></table>",
+         "<TABLE><TBODY><TR><TD>a</TD></TR></TBODY></TABLE>", "<TABLE><TR><TD>a</TD></TR></TABLE>"},
+        {"the page's own body", "<table><tbody><tr><td>a</td></tr></tbody></table>",
+         "<table><tbody><tr><td>a</td></tr></tbody></table>", "<table><tbody><tr><td>a</td></tr></tbody></table>"},
+        {"nested: outer implied, inner own",
+         "<table><tr><td><table><tbody><tr><td>x</td></tr></tbody></table></td></tr></table>",
+         "<table><tbody><tr><td><table><tbody><tr><td>x</td></tr></tbody></table></td></tr></tbody></table>",
+         "<table><tr><td><table><tbody><tr><td>x</td></tr></tbody></table></td></tr></table>"},
+        {"a body with attributes is no parser's", "<table><tr><td>a</td></tr></table>",
+         "<table><tbody class=\"k\"><tr><td>a</td></tr></tbody></table>",
+         "<table><tbody class=\"k\"><tr><td>a</td></tr></tbody></table>"},
+        {"tbody in the page's comment, script and attribute counts for nothing",
+         "<!-- <tbody> --><script>w('<tbody>')</script><table title=\"<tbody>\"><tr><td>a</td></tr></table>",
+         "<!-- <tbody> --><script>w('<tbody>')</script><table title=\"<tbody>\"><tbody><tr><td>a</td></tr></tbody></table>",
+         "<!-- <tbody> --><script>w('<tbody>')</script><table title=\"<tbody>\"><tr><td>a</td></tr></table>"},
+        {"a table added in the editor: nothing paired, nothing taken", "<table><tr><td>a</td></tr></table>",
+         "<table><tbody><tr><td>a</td></tr></tbody></table><table><tbody><tr><td>b</td></tr></tbody></table>",
+         "<table><tbody><tr><td>a</td></tr></tbody></table><table><tbody><tr><td>b</td></tr></tbody></table>"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(DropImpliedTableBodies(QString::fromUtf8(r.written), QString::fromUtf8(r.original)), QString::fromUtf8(r.expected))
+            << r.what;
+}
 } // namespace
