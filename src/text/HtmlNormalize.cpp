@@ -163,7 +163,7 @@ bool startsWithAny(std::string_view text, const char* const (&rows)[N])
     return startsWithAnyNoCase(text, rows, N);
 }
 
-std::string normalizeStartTag(std::string tag)
+std::string normalizeStartTag(std::string tag, const std::set<std::string>& linked)
 {
     for (const char* row : kOpenTagRows)
         if (StartsWithNoCase(tag, row))
@@ -190,11 +190,13 @@ std::string normalizeStartTag(std::string tag)
                 lowerRange(tag, a.valueBegin, value.size());
     }
 
-    // id="_ loses its "_" (any attribute whose name ends in "id", written without blanks).
+    // id="_ loses its "_" (any attribute whose name ends in "id", written without blanks),
+    // unless the page links to it by that name.
     std::vector<std::size_t> underscores;
     for (const auto& a : attrs) {
         if (a.quote != '"' || a.nameEnd - a.nameBegin < 2 || a.valueBegin != a.nameEnd + 2 || a.valueEnd == a.valueBegin ||
-            tag[a.valueBegin] != '_' || !StartsWithNoCase(std::string_view(tag).substr(a.nameEnd - 2), "id"))
+            tag[a.valueBegin] != '_' || !StartsWithNoCase(std::string_view(tag).substr(a.nameEnd - 2), "id") ||
+            linked.count(tag.substr(a.valueBegin, a.valueEnd - a.valueBegin)))
             continue;
         lowerRange(tag, a.nameEnd - 2, 2);
         underscores.push_back(a.valueBegin);
@@ -274,12 +276,13 @@ std::string removeStrayQuotesInTag(std::string tag)
 std::string NormalizeHtmlSource(const std::string& Html)
 {
     const std::string html = RewriteCharsetDeclsToSjis(Html);
+    const std::set<std::string> linked = LinkedUnderscoreFragments(html);
     std::string out;
     out.reserve(html.size() + html.size() / 16);
     for (const HtmlToken& t : ScanHtml(html)) {
         const std::string_view text = tokenText(html, t);
         if (t.kind == HtmlToken::Kind::StartTag)
-            out += normalizeStartTag(std::string(text));
+            out += normalizeStartTag(std::string(text), linked);
         else if (t.kind == HtmlToken::Kind::EndTag)
             out += normalizeEndTag(std::string(text));
         else

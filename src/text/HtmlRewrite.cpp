@@ -6,6 +6,7 @@
 #include "text/UrlMap.h"
 
 #include <cctype>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -402,9 +403,30 @@ std::string RebaseHrefs(const std::string& Html, const std::string& NewPrefix, i
     return applyEdits(Html, edits);
 }
 
+std::set<std::string> LinkedUnderscoreFragments(std::string_view Html)
+{
+    // "#" is no trail byte of a double-byte character, so a plain search finds only real ones.
+    std::set<std::string> names;
+    for (std::size_t i = 0; (i = Html.find("#_", i)) != npos; ++i) {
+        std::size_t e = i + 1;
+        while (e < Html.size() && !std::strchr("\"' \t\r\n<>&?#", Html[e])) ++e;
+        names.emplace(Html.substr(i + 1, e - i - 1));
+    }
+    return names;
+}
+
 std::string RebaseSrcRefs(const std::string& Html, const std::string& OldBase, const std::string& NewBase, int Mode)
 {
-    const std::string html = ReplaceAllIgnoreCase(Html, "id=\"_", "id=\"");
+    std::string html;
+    {
+        const std::set<std::string> linked = LinkedUnderscoreFragments(Html);
+        std::vector<Edit> ids;
+        for (std::size_t i = 0; (i = sjisFindNoCase(Html, "id=\"_", i)) != npos; i += 5) {
+            const std::size_t v = i + 4, q = Html.find('"', v);
+            if (!linked.count(Html.substr(v, q == npos ? npos : q - v))) ids.push_back({v, 1, ""});
+        }
+        html = applyEdits(Html, ids);
+    }
     if (Mode != 0)
         return html;
     std::vector<Edit> edits;

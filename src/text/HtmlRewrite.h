@@ -12,6 +12,8 @@
 //
 // The list routines append to List; those that say so clear it first.
 #pragma once
+#include <set>
+#include <string_view>
 
 #include <string>
 #include <vector>
@@ -44,7 +46,11 @@ std::string RewriteCharsetNamesToSjis(const std::string& Text);
 // "../../", "../", "./" or "/" (the first that fits) gets NewPrefix in place of that prefix;
 // a protocol-relative "//host/..." is left alone. Other modes: Html unchanged.
 std::string RebaseHrefs(const std::string& Html, const std::string& NewPrefix, int Mode);
-// Every id="_ loses the "_". Mode 0 also: a double-quoted src value that begins with OldBase
+// The "_name" fragments the page's references point at ("#_name"): an id of that name keeps
+// its "_" where the id repair below would take it, or the page's own links would lose their
+// target.
+std::set<std::string> LinkedUnderscoreFragments(std::string_view Html);
+// Every id="_ loses the "_" (but for the ids the page links to). Mode 0 also: a double-quoted src value that begins with OldBase
 // loses it; a src value (either quote) that begins with "./" or "/" (not "//"), and every
 // "url(/" (not "url(//"), gets NewBase in place of that prefix.
 std::string RebaseSrcRefs(const std::string& Html, const std::string& OldBase, const std::string& NewBase, int Mode);

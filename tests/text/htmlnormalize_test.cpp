@@ -25,6 +25,9 @@ TEST(HtmlNormalize, NormalizeHtmlSourceExamples)
         {"<WBR><WBR CLASS=\"x\">", "<wbr><WBR class=\"x\">"}, // only "<WBR>" has a row of its own
         {"<NOBR>x</NOBR></NOBR >", "<nobr>x</nobr></NOBR >"},
         {"<div id=\"_main\" ID=\"_x\">", "<div id=\"main\" id=\"x\">"},
+        // an id the page links to keeps its name, or the link would lose its target
+        {"<a href=\"#_sec\">s</a><h2 id=\"_sec\">S</h2><a id=\"_x\"></a>",
+         "<a href=\"#_sec\">s</a><h2 id=\"_sec\">S</h2><a id=\"x\"></a>"},
         {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">",
          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"},
         // attribute rows leave quoted values alone

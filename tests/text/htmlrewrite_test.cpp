@@ -127,6 +127,8 @@ TEST(HtmlRewrite, RebaseSrcRefs)
         {"<div id=\"_main\"><img src=\"/a.gif\">", 0, "<div id=\"main\"><img src=\"img/a.gif\">"},
         {"<div id=\"_main\"><img src=\"/a.gif\">", 1, "<div id=\"main\"><img src=\"/a.gif\">"},
         {"<div id=\"_main\"><img src=\"/a.gif\">", 2, "<div id=\"main\"><img src=\"/a.gif\">"},
+        {"<a href=\"ch09.html#_main\">m</a><div id=\"_main\"><p id=\"_p\">", 2,
+         "<a href=\"ch09.html#_main\">m</a><div id=\"_main\"><p id=\"p\">"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RebaseSrcRefs(c.in, oldBase, "img/", c.mode), c.want) << c.in << " mode " << c.mode;
