@@ -13,6 +13,13 @@ int main(int argc, char **argv)
     std::string flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
     if (flags.find("--renderer-process-limit") == std::string::npos) flags += " --renderer-process-limit=2";
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+    // With Chromium drawing in software, an OpenGL context of Qt's own serves nothing, and
+    // making one (loading the GL driver) took a sixth of the start: the panes are composed in
+    // software too. The user's own settings of these variables hold.
+    if (flags.find("--disable-gpu") != std::string::npos) {
+        setenv("QT_XCB_GL_INTEGRATION", "none", 0);
+        setenv("QT_QUICK_BACKEND", "software", 0);
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VORN-KYM"));
