@@ -1032,34 +1032,37 @@ struct TableTag {
 
 std::vector<TableTag> tableTags(const QString &S)
 {
+    // Views, not copies: the walk runs over the whole source on every read of it.
+    const QStringView v(S);
+    auto is = [](QStringView name, QLatin1String want) { return name.compare(want, Qt::CaseInsensitive) == 0; };
     std::vector<TableTag> out;
-    const int n = int(S.size());
-    for (int i = 0; (i = int(S.indexOf(QLatin1Char('<'), i))) >= 0;) {
-        if (S.mid(i, 4) == QLatin1String("<!--")) {
-            const int e = int(S.indexOf(QLatin1String("-->"), i + 4));
+    const int n = int(v.size());
+    for (int i = 0; (i = int(v.indexOf(QLatin1Char('<'), i))) >= 0;) {
+        if (v.mid(i, 4) == QLatin1String("<!--")) {
+            const int e = int(v.indexOf(QLatin1String("-->"), i + 4));
             if (e < 0) break;
             i = e + 3;
             continue;
         }
-        const bool close = i + 1 < n && S[i + 1] == QLatin1Char('/');
+        const bool close = i + 1 < n && v[i + 1] == QLatin1Char('/');
         const int nameBegin = i + (close ? 2 : 1);
         int j = nameBegin;
-        while (j < n && S[j].isLetterOrNumber()) ++j;
-        const QString name = S.mid(nameBegin, j - nameBegin).toLower();
+        while (j < n && v[j].isLetterOrNumber()) ++j;
+        const QStringView name = v.mid(nameBegin, j - nameBegin);
         if (name.isEmpty()) {
             ++i;
             continue;
         }
         // The tag ends at the first ">" outside a quoted attribute value.
         int k = j;
-        while (k < n && S[k] != QLatin1Char('>')) {
-            if (S[k] == QLatin1Char('=')) {
-                int v = k + 1;
-                while (v < n && S[v].isSpace()) ++v;
-                if (v < n && (S[v] == QLatin1Char('"') || S[v] == QLatin1Char('\''))) {
-                    const int q = int(S.indexOf(S[v], v + 1));
-                    if (q < 0) return out;
-                    k = q + 1;
+        while (k < n && v[k] != QLatin1Char('>')) {
+            if (v[k] == QLatin1Char('=')) {
+                int q = k + 1;
+                while (q < n && v[q].isSpace()) ++q;
+                if (q < n && (v[q] == QLatin1Char('"') || v[q] == QLatin1Char('\''))) {
+                    const int e = int(v.indexOf(v[q], q + 1));
+                    if (e < 0) return out;
+                    k = e + 1;
                     continue;
                 }
             }
@@ -1067,17 +1070,22 @@ std::vector<TableTag> tableTags(const QString &S)
         }
         if (k >= n) break;
         const int end = k + 1;
-        static const QStringList raw = {QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("textarea"),
-                                        QStringLiteral("title"), QStringLiteral("xmp")};
-        if (!close && raw.contains(name)) {
-            const int e = int(S.indexOf(QLatin1String("</") + name, end, Qt::CaseInsensitive));
-            if (e < 0) break;
-            i = e;
-            continue;
+        if (!close) {
+            const QLatin1String raw[] = {QLatin1String("script"), QLatin1String("style"), QLatin1String("textarea"),
+                                         QLatin1String("title"), QLatin1String("xmp")};
+            auto r = std::find_if(std::begin(raw), std::end(raw), [&](QLatin1String w) { return is(name, w); });
+            if (r != std::end(raw)) {
+                int e = end;
+                // The element's end tag: "</" and its name.
+                while ((e = int(v.indexOf(QLatin1String("</"), e))) >= 0 && !is(v.mid(e + 2, r->size()), *r)) e += 2;
+                if (e < 0) break;
+                i = e;
+                continue;
+            }
         }
-        if (name == QLatin1String("table"))
+        if (is(name, QLatin1String("table")))
             out.push_back({close ? TableTag::TableEnd : TableTag::TableStart, i, end, false});
-        else if (name == QLatin1String("tbody"))
+        else if (is(name, QLatin1String("tbody")))
             out.push_back({close ? TableTag::BodyEnd : TableTag::BodyStart, i, end, end - i == (close ? 8 : 7)});
         i = end;
     }
@@ -1143,8 +1151,15 @@ QString DropImpliedTableBodies(const QString &Written, const QString &Original)
         }
         cuts.push_back({from, to});
     }
-    QString out = Written;
-    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) out.remove(it->first, it->second - it->first);
+    if (cuts.empty()) return Written;
+    QString out;
+    out.reserve(Written.size());
+    int kept = 0;
+    for (const auto &[from, to] : cuts) {
+        out += QStringView(Written).mid(kept, from - kept);
+        kept = to;
+    }
+    out += QStringView(Written).mid(kept);
     return out;
 }
 
