@@ -129,6 +129,7 @@ static std::string cutAtSecondUrlNoCase(const std::string &S)
 
 std::string BaseHrefOf(const std::string &Html)
 {
+    if (sjisFindNoCase(Html, "<base") == std::string::npos) return {};
     for (const HtmlToken &t : ScanHtml(Html)) {
         if (t.kind != HtmlToken::Kind::StartTag || t.name != "base") continue;
         const std::string_view tag(Html.data() + t.begin, t.end - t.begin);

@@ -4,7 +4,8 @@
 #include "text/JCode.h"
 #include "text/TextConverter.h"
 #include "text/WebFetch.h"
-#include <iconv.h>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -39,42 +40,59 @@ std::string canonical(const std::string &name)
     return {};
 }
 
-// Code points of UTF-8 bytes; false on any malformed sequence.
-bool decodeUtf8(const std::string &s, std::vector<char32_t> *out)
+// Walks UTF-8 bytes, handing each code point to Each; false on any malformed sequence (Each
+// may then have seen the code points before it).
+template <class F>
+bool walkUtf8(const std::string &s, F &&Each)
 {
+    const std::size_t n = s.size();
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(s.data());
     std::size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        int n;
+    while (i < n) {
+        const unsigned char c = p[i];
         if (c < 0x80) {
-            cp = c;
-            n = 0;
-        } else if (c >= 0xC2 && c <= 0xDF) {
+            // Markup is mostly ASCII: eight bytes at a time while it lasts.
+            std::size_t j = i + 1;
+            while (j + 8 <= n) {
+                std::uint64_t w;
+                std::memcpy(&w, p + j, 8);
+                if (w & 0x8080808080808080ULL) break;
+                j += 8;
+            }
+            while (j < n && p[j] < 0x80) ++j;
+            Each(i, j, char32_t(0));
+            i = j;
+            continue;
+        }
+        char32_t cp;
+        int k;
+        if (c >= 0xC2 && c <= 0xDF) {
             cp = c & 0x1F;
-            n = 1;
+            k = 1;
         } else if (c >= 0xE0 && c <= 0xEF) {
             cp = c & 0x0F;
-            n = 2;
+            k = 2;
         } else if (c >= 0xF0 && c <= 0xF4) {
             cp = c & 0x07;
-            n = 3;
+            k = 3;
         } else {
             return false;
         }
-        if (n > 0 && i + static_cast<std::size_t>(n) >= s.size()) return false;
-        for (int k = 1; k <= n; ++k) {
-            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if (i + static_cast<std::size_t>(k) >= n) return false;
+        for (int m = 1; m <= k; ++m) {
+            const unsigned char t = p[i + m];
             if ((t & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (t & 0x3F);
         }
-        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((k == 2 && cp < 0x800) || (k == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
-        if (out) out->push_back(cp);
-        i += n + 1;
+        Each(i, i + k + 1, cp);
+        i += k + 1;
     }
     return true;
 }
+
+bool decodeUtf8(const std::string &s) { return walkUtf8(s, [](std::size_t, std::size_t, char32_t) {}); }
 
 std::vector<char32_t> decodeUtf16(const std::string &s, bool le)
 {
@@ -110,38 +128,54 @@ std::string hex(char32_t cp)
     return h;
 }
 
+// One character the code page lacks, as the kind writes it.
+void appendMissing(std::string &out, char32_t cp, FetchedKind kind)
+{
+    switch (kind) {
+    case FetchedKind::Html: out += "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";"; break;
+    case FetchedKind::Css: out += "\\" + hex(cp) + " "; break;
+    case FetchedKind::Script: out += "?"; break;
+    }
+}
+
+void appendSjis(std::string &out, char32_t cp, FetchedKind kind)
+{
+    const unsigned s = SjisCodeOf(cp);
+    if (s == 0xFFFF) {
+        appendMissing(out, cp, kind);
+    } else if (s < 0x100) {
+        out += static_cast<char>(s);
+    } else {
+        out += static_cast<char>(s >> 8);
+        out += static_cast<char>(s & 0xFF);
+    }
+}
+
 // Code points to Shift_JIS; a character the code page lacks goes through the kind's fallback.
 std::string encodeSjis(const std::vector<char32_t> &cps, FetchedKind kind)
 {
     std::string out;
     out.reserve(cps.size() * 2);
-    iconv_t cd = iconv_open("CP932", "UTF-32LE");
     for (char32_t cp : cps) {
-        if (cp < 0x80) {
+        if (cp < 0x80)
             out += static_cast<char>(cp);
-            continue;
-        }
-        bool done = false;
-        if (cd != reinterpret_cast<iconv_t>(-1)) {
-            char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
-                          static_cast<char>((cp >> 16) & 0xFF), static_cast<char>((cp >> 24) & 0xFF)};
-            char buf[8];
-            char *ip = in, *op = buf;
-            size_t il = 4, ol = sizeof buf;
-            if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1)) {
-                out.append(buf, op - buf);
-                done = true;
-            }
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-        if (done) continue;
-        switch (kind) {
-        case FetchedKind::Html: out += "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";"; break;
-        case FetchedKind::Css: out += "\\" + hex(cp) + " "; break;
-        case FetchedKind::Script: out += "?"; break;
-        }
+        else
+            appendSjis(out, cp, kind);
     }
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    return out;
+}
+
+// Well-formed UTF-8 straight to Shift_JIS, as encodeSjis writes its code points.
+std::string utf8ToSjis(const std::string &s, FetchedKind kind)
+{
+    std::string out;
+    out.reserve(s.size());
+    walkUtf8(s, [&](std::size_t b, std::size_t e, char32_t cp) {
+        if (cp == 0)
+            out.append(s, b, e - b);
+        else
+            appendSjis(out, cp, kind);
+    });
     return out;
 }
 
@@ -253,7 +287,7 @@ std::string encodingByValidity(const std::string &b)
 
 } // namespace
 
-bool IsValidUtf8(const std::string &Bytes) { return decodeUtf8(Bytes, nullptr); }
+bool IsValidUtf8(const std::string &Bytes) { return decodeUtf8(Bytes); }
 
 std::string CharsetOfContentType(const std::string &ContentType)
 {
@@ -305,8 +339,8 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
     if (haveCps) {
         sjis = encodeSjis(cps, Kind);
     } else if (enc == "utf-8") {
-        if (decodeUtf8(body, &cps))
-            sjis = encodeSjis(cps, Kind);
+        if (decodeUtf8(body))
+            sjis = utf8ToSjis(body, Kind);
         else
             sjis = Utf8ToAnsi(body); // a server that names UTF-8 and sends broken bytes
     } else if (enc == "euc-jp") {

@@ -345,6 +345,20 @@ std::string RestructureHead(const std::string& Html)
     return out;
 }
 
+namespace {
+
+// Whether an ASCII word may stand in a short text, letters without case; a match inside a
+// double-byte character only costs the caller a closer look.
+bool mayHoldNoCase(std::string_view text, std::string_view word)
+{
+    for (std::size_t i = 0; i + word.size() <= text.size(); ++i)
+        if (asciiLower(text[i]) == word[0] && StartsWithNoCase(text.substr(i), word))
+            return true;
+    return false;
+}
+
+} // namespace
+
 std::string RewriteCharsetDeclsToSjis(const std::string& Text)
 {
     std::vector<Edit> edits;
@@ -355,7 +369,8 @@ std::string RewriteCharsetDeclsToSjis(const std::string& Text)
             rewriteNamesAfterKey(text, t.begin, "encoding='", edits);
             continue;
         }
-        if (t.kind != HtmlToken::Kind::StartTag)
+        // Only a tag that names a charset somewhere is read attribute by attribute.
+        if (t.kind != HtmlToken::Kind::StartTag || !mayHoldNoCase(text, "charset"))
             continue;
         for (const HtmlAttr& a : ParseTagAttrs(text)) {
             if (!a.hasValue)

@@ -168,11 +168,12 @@ std::vector<HtmlToken> ScanHtml(std::string_view s)
             continue;
         }
         flushText(i);
-        out.push_back(t);
         i = t.end;
         textBegin = i;
-        if (t.kind == HtmlToken::Kind::StartTag && isRawElement(t.name)) {
-            const std::size_t rawEnd = findRawEnd(s, i, t.name);
+        const bool raw = t.kind == HtmlToken::Kind::StartTag && isRawElement(t.name);
+        out.push_back(std::move(t));
+        if (raw) {
+            const std::size_t rawEnd = findRawEnd(s, i, out.back().name);
             if (rawEnd > i)
                 out.push_back({HtmlToken::Kind::Raw, i, rawEnd, {}});
             i = textBegin = rawEnd;

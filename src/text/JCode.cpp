@@ -995,6 +995,14 @@ std::string Utf8ToAnsi(const std::string& S)
     return out.take();
 }
 
+unsigned SjisCodeOf(char32_t Cp)
+{
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    return Cp < 0x10000 ? t->rev[Cp] : Cp932Tables::kNone;
+}
+
 std::string SjisToUtf8(const std::string& S)
 {
     if (S.empty())

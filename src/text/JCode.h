@@ -60,6 +60,9 @@ std::string HalfKanaToFullKanaEach(const std::string& S); // one to one
 // UTF-8 to Shift_JIS. Characters Shift_JIS lacks and invalid UTF-8 become "?" each; NUL
 // bytes are kept. Throws ETextConvertError only when the conversion cannot be set up.
 std::string Utf8ToAnsi(const std::string& S);
+// The Shift_JIS form of one code point, as Utf8ToAnsi converts it: below 0x100 one byte, else
+// lead byte * 256 + trail byte; 0xFFFF when Shift_JIS lacks it. Throws as Utf8ToAnsi.
+unsigned SjisCodeOf(char32_t Cp);
 // Shift_JIS to UTF-8 without byte-order mark; undecodable bytes become "・".
 std::string SjisToUtf8(const std::string& S);
 std::string AnsiToUtf8(const std::string& S);

@@ -66,6 +66,43 @@ TEST(TextDecode, SheetsAndScriptsAreNeverJudgedByTheWordsTheyHold)
     }
 }
 
+TEST(TextDecode, Utf8PagesBecomeTheShiftJisIconvWritesAndKeepWhatItLacks)
+{
+    // Every character of code page 932 in a UTF-8 page comes back as iconv writes it.
+    std::string utf8 = "<p>", sjis = "<p>";
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead)
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+            std::string ch = cp932Char(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+            if (ch.empty()) continue;
+            char out[8];
+            char *ip = ch.data(), *op = out;
+            size_t il = ch.size(), ol = sizeof out;
+            ASSERT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<size_t>(-1));
+            utf8 += ch;
+            sjis.append(out, op - out);
+        }
+    iconv_close(cd);
+    const DecodedText page = DecodeToSjis(utf8, "text/html; charset=utf-8", FetchedKind::Html);
+    EXPECT_EQ(page.Encoding, "utf-8");
+    EXPECT_EQ(page.Sjis, sjis);
+
+    // What Shift_JIS lacks (e acute, an emoji, the euro sign), as each kind writes it.
+    const std::string lacking = "\xE6\x97\xA5 a\xC3\xA9" "b\xF0\x9F\x98\x80" "c\xE2\x82\xAC";
+    const struct {
+        FetchedKind kind;
+        std::string want;
+    } cases[] = {
+        {FetchedKind::Html, J("日 ") + "a&#233;b&#128512;c&#8364;"},
+        {FetchedKind::Css, J("日 ") + "a\\e9 b\\1f600 c\\20ac "},
+        {FetchedKind::Script, J("日 ") + "a?b?c?"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DecodeToSjis(lacking, "text/plain; charset=utf-8", c.kind).Sjis, c.want) << int(c.kind);
+    // Broken UTF-8 under a UTF-8 label is kept as far as it goes.
+    EXPECT_EQ(DecodeToSjis("ab\xE6\x97", "text/plain; charset=utf-8", FetchedKind::Script).Sjis, "ab?");
+}
+
 TEST(UrlMapper, NamesWhoseSecondByteIsABarKeepEveryCharacter)
 {
     // Every character of code page 932 whose second byte is "|", raw and percent-encoded as
