@@ -374,8 +374,63 @@ void TRichEdit::setText(const std::string& sjis)
     setWideText(decodeSjis(sjis));
 }
 
+void TRichEdit::setTextWhenShown(std::string sjis)
+{
+    if (isVisible()) {
+        setText(sjis);
+        return;
+    }
+    waitingText_ = std::move(sjis);
+}
+
+void TRichEdit::settle() const
+{
+    if (!waitingText_)
+        return;
+    const std::string t = std::move(*waitingText_);
+    waitingText_.reset();
+    const_cast<TRichEdit*>(this)->setText(t);
+}
+
+QTextDocument* TRichEdit::document() const
+{
+    settle();
+    return QPlainTextEdit::document();
+}
+
+QTextCursor TRichEdit::textCursor() const
+{
+    settle();
+    return QPlainTextEdit::textCursor();
+}
+
+QString TRichEdit::toPlainText() const
+{
+    settle();
+    return QPlainTextEdit::toPlainText();
+}
+
+void TRichEdit::clear()
+{
+    waitingText_.reset();
+    QPlainTextEdit::clear();
+}
+
+void TRichEdit::setPlainText(const QString& text)
+{
+    waitingText_.reset();
+    QPlainTextEdit::setPlainText(text);
+}
+
+void TRichEdit::showEvent(QShowEvent* event)
+{
+    settle();
+    QPlainTextEdit::showEvent(event);
+}
+
 void TRichEdit::setWideText(const QString& text)
 {
+    waitingText_.reset();
     QPlainTextEdit::setPlainText(normalizeLineEnds(text));
     if (defFormat_.propertyCount() > 0) {
         QTextCursor c(document());
@@ -400,6 +455,7 @@ int TRichEdit::lineCount() const
 
 bool TRichEdit::loadFromStream(const std::string& data)
 {
+    waitingText_.reset();
     if (!plainTextMode_) {
         TRtfContent content;
         if (readRtf(data, content)) {

@@ -93,6 +93,17 @@ public:
     void setText(const std::string& sjis);
     // The same from a UTF-16 text.
     void setWideText(const QString& text);
+    // As setText; while the control is hidden the text waits until the control is shown or
+    // anything reads or edits it, so a long page set into a pane nobody looks at costs the
+    // window nothing.
+    void setTextWhenShown(std::string sjis);
+    // QPlainTextEdit's own readers and editors, with a waiting text put in first (or, for
+    // those that replace the text, dropped).
+    QTextDocument* document() const;
+    QTextCursor textCursor() const;
+    QString toPlainText() const;
+    void clear();
+    void setPlainText(const QString& text);
     std::vector<std::string> lines() const;
     int lineCount() const;
 
@@ -132,7 +143,11 @@ public:
     TNotifyEvent onChange() const { return onChange_; }
     void setOnChange(TNotifyEvent handler) { onChange_ = std::move(handler); }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void settle() const;
     void loadContent(const TRtfContent& content);
     // Removes loaded colours from the character range [from, to); whole lines when wholeLines.
     void clearLoadedColours(int from, int to, bool wholeLines);
@@ -140,6 +155,7 @@ private:
     QTextCursor cursorAt(int anchor, int position) const;
     int maxPosition() const;
 
+    mutable std::optional<std::string> waitingText_;
     bool plainTextMode_ = false;
     bool loading_ = false;
     bool settingColours_ = false; // our own format changes, which keep the loaded colours

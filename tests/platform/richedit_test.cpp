@@ -296,6 +296,47 @@ TEST(ColorHTMLRichEdit, AHiddenViewIsColouredWhenShownUnlessItsTextChangedMeanwh
     EXPECT_EQ(edit->colorAt(0), kFuchsia);
 }
 
+TEST(RichEdit, AHiddenViewTakesItsTextWhenShownOrRead)
+{
+    const std::string html = lines(20, "<p class=\"c\">");
+    QWidget page;
+    auto* edit = new TRichEdit(&page);
+    int changes = 0;
+    QObject::connect(edit, &QPlainTextEdit::textChanged, [&] { ++changes; });
+
+    // Hidden: nothing is laid into the document until the view is shown, and then coloured.
+    edit->setTextWhenShown(html);
+    ColorHTMLRichEditWhenShown(edit);
+    EXPECT_EQ(changes, 0);
+    page.show();
+    EXPECT_EQ(edit->text(), html);
+    EXPECT_EQ(edit->colorAt(0), kFuchsia);
+
+    // Every reader sees the waiting text: through the control's own readers and Qt's.
+    page.hide();
+    edit->setTextWhenShown("one\r\ntwo");
+    EXPECT_EQ(edit->lineCount(), 2);
+    edit->setTextWhenShown("three");
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("three"));
+    edit->setTextWhenShown("four");
+    EXPECT_EQ(edit->document()->toPlainText(), QStringLiteral("four"));
+
+    // What replaces the text meanwhile wins over the waiting one, also after the view is shown.
+    edit->setTextWhenShown("stale");
+    edit->clear();
+    page.show();
+    EXPECT_EQ(edit->text(), "");
+    page.hide();
+    edit->setTextWhenShown("stale");
+    edit->setText("kept");
+    page.show();
+    EXPECT_EQ(edit->text(), "kept");
+
+    // On screen: at once.
+    edit->setTextWhenShown("now");
+    EXPECT_EQ(edit->QPlainTextEdit::toPlainText(), QStringLiteral("now"));
+}
+
 TEST(PlainRichEdit, ColouredTextTurnsBlackAndPlainWithTheCaretAtTheStart)
 {
     View v;

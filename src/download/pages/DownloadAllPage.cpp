@@ -616,7 +616,7 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
         for (int i = 0; i < dl.ListBoxDownloadedCSSFile->count(); ++i)
             cssFiles.push_back(sj(dl.ListBoxDownloadedCSSFile->item(i)->text()));
         e.AdjustCSSDownloadFile(cssFiles, std::max(0, dl.RadioGroupRemoveCSSRoot->itemIndex()));
-        dl.RichEditpageHTML->setText(e.PageHtml);
+        dl.RichEditpageHTML->setTextWhenShown(e.PageHtml);
         // The lower page shows the run's lists now: the saved page is coloured when looked at.
         ColorHTMLRichEditWhenShown(dl.RichEditpageHTML);
         dl.LabelDownloadedFile->setText(fromSjis(J("〔 ") + Url + J(" 〕 -> 【 ") + e.GlobalFile + J(" 】")));
@@ -690,7 +690,7 @@ void DownloadAllPage::btnPageHTMLDownloadClick()
             dl.btnPageHTMLDownload->setEnabled(true);
             dl.LabelWebPage->setText(fromSjis(e.InfoLabel));
             if (r >= 0) {
-                dl.RichEditpageHTML->setText(e.PageHtml);
+                dl.RichEditpageHTML->setTextWhenShown(e.PageHtml);
                 st.GGlobalFile = e.GlobalFile;
                 if (dl.CheckBoxOpenIE->isChecked()) OpenUrlInBrowser(st.GGlobalFile);
                 dl.CheckBoxInhibitBaseDir->setChecked(false);
