@@ -76,9 +76,27 @@ DownloadCssPage::DownloadCssPage(DownloadPageControls c, DownloadPageContext ctx
     VK_BOX(ListBoxPageControlMainTopRightTab11WebDir) VK_BOX(ListBoxRemoveSlashCSS) VK_BOX(ListBoxAdjusttedCSS)
 #undef VK_BOX
 
+    // One wake-up of the window per batch, not per line: a run makes hundreds of changes, and
+    // each queued on its own cost the run a system call and the window a turn of its loop.
     engine_.SetSink([this](const ListChange &c) {
-        QMetaObject::invokeMethod(this, [this, c] { applyChange(c); }, Qt::QueuedConnection);
+        bool first;
+        {
+            const std::lock_guard<std::mutex> lock(changesMutex_);
+            first = waitingChanges_.empty();
+            waitingChanges_.push_back(c);
+        }
+        if (first) QMetaObject::invokeMethod(this, [this] { applyWaitingChanges(); }, Qt::QueuedConnection);
     });
+}
+
+void DownloadCssPage::applyWaitingChanges()
+{
+    std::vector<ListChange> batch;
+    {
+        const std::lock_guard<std::mutex> lock(changesMutex_);
+        batch.swap(waitingChanges_);
+    }
+    for (const ListChange &c : batch) applyChange(c);
 }
 
 DownloadCssPage::~DownloadCssPage() { stopAndWait(); }
@@ -188,6 +206,7 @@ void DownloadCssPage::start(std::function<int(DownloadEngine &)> work, std::func
             [this, r] {
                 // Queued after every list change of the run, so the lists are whole here.
                 if (worker_.joinable()) worker_.join();
+                applyWaitingChanges();
                 for (const std::string &d : engine_.TakeCreatedFolders()) GCreatedDirList().add(d);
                 if (stopPending_) {
                     stopPending_ = false;

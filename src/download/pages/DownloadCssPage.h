@@ -7,8 +7,10 @@
 #include <QObject>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class QListWidget;
 
@@ -58,6 +60,7 @@ protected:
 private:
     void setStartButtons(bool enabled);
     void applyChange(const ListChange &c);
+    void applyWaitingChanges();
     QListWidget *listBox(const std::string &name) const;
 public:
     // The images of the main pane, only while it shows Url loaded to the end.
@@ -75,5 +78,8 @@ private:
     DownloadPageContext ctx_;
     DownloadEngine engine_;
     std::thread worker_;
+    // The run's list changes not yet shown, in their order; the window takes them in batches.
+    std::mutex changesMutex_;
+    std::vector<ListChange> waitingChanges_;
     std::map<std::string, QListWidget *> boxes_;
 };
