@@ -180,6 +180,8 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
     if (in.ignoreClick) return false;
     if (!d.sourceLink.empty()) {
         st.GBaseClickRouted = false;
+        // The hidden box keeps the clicked link as the left pane gave it, Google wrapping and all.
+        n.EditBrowseURL->setText(qs(d.sourceLink));
         f_.dl.ComboBoxURLDirect->setEditText(qs(d.sourceLink));
         const QString u = qs(RemoveGoogleUrl(d.sourceLink));
         for (QWidget *box : std::initializer_list<QWidget *>{n.edGoogleURL, f_.dl.ComboBoxUrl, f_.dl.ComboBoxDirectUrl,

@@ -23,7 +23,7 @@ NetSearchPage::NetSearchPage(TAMainForm &form) : QObject(&form), f_(form)
 {
     auto &n = f_.net;
     for (QWidget *w : {static_cast<QWidget *>(n.edGoogleSearchAndHighlight), static_cast<QWidget *>(n.edURL),
-                       static_cast<QWidget *>(n.Memokeyword), static_cast<QWidget *>(n.CheckBoxSend2ComboBoxUrl)})
+                       static_cast<QWidget *>(n.EditBrowseURL), static_cast<QWidget *>(n.Memokeyword), static_cast<QWidget *>(n.CheckBoxSend2ComboBoxUrl)})
         w->hide();
     tabs_ = std::make_unique<TargetTabs>(f_);
     router_ = std::make_unique<LinkRouter>(f_, *tabs_);

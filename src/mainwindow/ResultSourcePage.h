@@ -52,9 +52,9 @@ public:
 private:
     TWebbrowser *targetBrowser() const;
     void startFetch(const std::string &Url, std::function<void(const HttpResponse &)> Done);
-    std::unique_ptr<BackgroundJob> job_;
-    std::shared_ptr<std::atomic<bool>> cancel_;
     bool urlBoxShowsPage() const;
     TAMainForm &f_;
+    std::unique_ptr<BackgroundJob> job_;
+    std::shared_ptr<std::atomic<bool>> cancel_;
     QString lastLinkText_;
 };

@@ -237,7 +237,7 @@ void TargetTabs::TargetPageControlChange()
 void TargetTabs::TargetBrowserDocumentComplete(TWebbrowser *Browser)
 {
     auto &st = f_.state();
-    if (!Browser || IsRoutedDocumentLink(st.GTargetHoverUrl) && !st.GTargetHoverUrl.empty()) return;
+    if (!Browser || (IsRoutedDocumentLink(st.GTargetHoverUrl) && !st.GTargetHoverUrl.empty())) return;
     const QString url = Browser->LocationURL();
     if (url != QLatin1String("about:blank")) {
         auto *hist = f_.net.EditCurrentLinkURL;

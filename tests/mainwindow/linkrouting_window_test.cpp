@@ -144,6 +144,7 @@ TEST(LinkRoutingWindow, LeftClicksGiveTheirLinkToTheUrlBoxesOfEveryPageOnce)
     const QString doc = e.urlQ("/files/Report.PDF");
     EXPECT_EQ(launched, std::vector<std::string>{doc.toStdString()});
     EXPECT_EQ(f.dl.ComboBoxURLDirect->currentText(), doc) << "the clicked link itself";
+    EXPECT_EQ(f.net.EditBrowseURL->text(), doc);
     EXPECT_EQ(f.net.TargetPageControl->count(), 3) << "no tab for a document";
 
     const struct {
