@@ -30,7 +30,8 @@ QStringList snapshot(const QString &dir)
 } // namespace
 
 // Closed while the page itself trickles (the run's first look at it), while an image trickles
-// (the image step), and just as the first look has ended and the run proper is about to begin:
+// (the image step), and just as the window shows what the first look found while the run proper
+// begins:
 // each time the close comes back at once with the engine idle, and what follows in the window's
 // event loop neither asks the server for anything nor writes into the folder.
 TEST(DownloadAllClose, ClosingTheWindowEndsTheRunAndNothingIsWrittenAfterwards)
@@ -60,11 +61,13 @@ TEST(DownloadAllClose, ClosingTheWindowEndsTheRunAndNothingIsWrittenAfterwards)
             w.f.close();
             closeMs = t.elapsed();
         };
-        // Connected before the click, so it runs before the page's own handler of the first
-        // look's end, which begins the run proper.
-        int ends = 0;
-        QObject::connect(w.f.downloadCssPage, &DownloadCssPage::runFinished, &w.f, [&] {
-            if (c.at == FirstLookEnded && ++ends == 1) closeNow();
+        // The window turns the lower page to the saved page's lists when it shows the first look.
+        int looks = 0;
+        QObject::connect(w.f.frame.PageControlMainBody, &QTabWidget::currentChanged, &w.f, [&] {
+            if (c.at == FirstLookEnded &&
+                w.f.frame.PageControlMainBody->currentWidget() == w.f.frame.PageControlMainBodyTab02PageInnerFile &&
+                ++looks == 1)
+                closeNow();
         });
         QTest::mouseClick(dl.btnDownloadAll, Qt::LeftButton);
         if (c.at == FirstLookEnded)

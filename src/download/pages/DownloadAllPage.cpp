@@ -432,27 +432,58 @@ void DownloadAllPage::DownloadAllHTMLFile()
     ctx_.StringListAllClear();
     if (ctx_.clearWebGui) ctx_.clearWebGui();
 
-    // A first look at the page, off the window's thread: its kind and its frames.
+    // A first look at the page (its kind and frames) and the run go on in one job off the
+    // window's thread: what the run needs of the window is read now, and the window shows the
+    // first look's findings while the run goes on. A round through the window between the two
+    // waited on whatever the window was drawing.
     busy_ = true;
     dl.btnDownloadAll->setEnabled(false);
     const bool clip = dl.CheckBoxHTMTFromClipboard->isChecked();
     auto frames = std::make_shared<std::vector<std::string>>();
     auto text = std::make_shared<std::string>();
+    auto look = std::make_shared<FirstLook>();
+    st.GBaseHref.clear();
+    st.GBaseHrefFolder.clear();
+    readPipelineOptions();
+    css_.engine().Opt.BrowserImages = css_.browserImages(url);
+    const std::string runName = mainPageName();
+    const std::string runFolder = saveFolder();
     css_.start(
-        [url, clip, frames, text](DownloadEngine &e) {
+        [this, url, clip, frames, text, look, runName, runFolder](DownloadEngine &e) {
             e.BeginRun();
             const int k = e.PageKind(url, *frames, *text);
-            return clip ? 0 : k;
+            look->kind = clip ? 0 : k;
+            if (look->kind < 0 || look->kind == 1) return look->kind;
+            const int H = PosAfterHost(url);
+            if (H == 0) return 0;
+            // The base of the page's own <base href>, as the steps resolve references with it.
+            const std::string B = GetBaseHref(*text);
+            const std::string webRoot = url.substr(0, static_cast<std::size_t>(H));
+            e.Opt.BaseHref = B;
+            e.Opt.BaseHrefFolder = B.empty() ? std::string() : ReplaceAll(ReplaceFirst(B, webRoot, ""), "/", "\\");
+            e.Opt.WebRoot = webRoot;
+            // A page with frames keeps what earlier runs saved in the folder: its frames come later.
+            if (look->kind == 2) e.Opt.DoNotEmptyFolder = true;
+            QMetaObject::invokeMethod(
+                this, [this, url, frames, kind = look->kind, B, runName] { showFirstLook(url, kind, *frames, B, runName); },
+                Qt::QueuedConnection);
+            look->ran = true;
+            return e.DownloadAll(url, runName, runFolder, false);
         },
-        [this, url, frames, text, clip](int kind) {
+        [this, url, frames, text, clip, look](int result) {
             auto &dl = c_.dl;
             AppState &st = state();
             busy_ = false;
+            const int kind = look->kind;
             if (kind < 0) {
                 dl.LabelDownloadedFile->setText(fromSjis(J("〔 ") + url + J(" 〕 -> 【 ●●● 】")));
                 dl.btnDownloadAll->setEnabled(true);
                 lastResult_ = -1;
                 emit downloadFinished(-1);
+                return;
+            }
+            if (look->ran) {
+                afterRun(result, url);
                 return;
             }
             if (kind == 1 && !clip) {
@@ -497,14 +528,10 @@ void DownloadAllPage::DownloadAllHTMLFile()
                 emit downloadFinished(0);
                 return;
             }
-            if (kind == 2 && !clip) {
-                listFrames(url, *frames);
-                dl.LabelDownloadedFile->setText(QStringLiteral(
-                    "frameset/iframeが見つかりました。後からframeset内のhtml/iframeで指定されたhtmlを個別にﾀﾞｳﾝﾛｰﾄﾞしてください"));
-                dl.CheckBoxDoNotEmptyFolder->setChecked(true);
-            }
-            st.GBaseHref.clear();
-            mainPath(url, *text);
+            // No host in the address: nothing to run.
+            if (kind == 2) showFrames(url, *frames);
+            dl.EditDownloadDomain->setText(fromSjis(url));
+            dl.btnDownloadAll->setEnabled(true);
         });
 }
 
@@ -542,30 +569,36 @@ void DownloadAllPage::listFrames(const std::string &Url, const std::vector<std::
     dl.ComboBoxURLDirect->addItem(fromSjis(Url));
 }
 
-void DownloadAllPage::mainPath(const std::string &Url, const std::string &PageText)
+std::string DownloadAllPage::mainPageName() const
 {
     auto &dl = c_.dl;
-    AppState &st = state();
-    DownloadEngine &e = css_.engine();
-    dl.btnDownloadAll->setEnabled(false);
     std::string name = sj(dl.BtnEditLocalFilename->text());
     if (extOf(name).empty()) name += ".html";
     if (dl.CheckBoxHtm->isChecked()) name = ChangeFileExtension(name, ".htm");
-    dl.BtnEditLocalFilename->setText(fromSjis(name));
-    st.GBaseHrefFolder.clear();
-    std::string B;
-    // The first look's text: the page decoded once.
-    B = GetBaseHref(PageText);
+    return name;
+}
+
+void DownloadAllPage::showFrames(const std::string &Url, const std::vector<std::string> &Frames)
+{
+    auto &dl = c_.dl;
+    listFrames(Url, Frames);
+    dl.LabelDownloadedFile->setText(
+        QStringLiteral("frameset/iframeが見つかりました。後からframeset内のhtml/iframeで指定されたhtmlを個別にﾀﾞｳﾝﾛｰﾄﾞしてください"));
+    dl.CheckBoxDoNotEmptyFolder->setChecked(true);
+}
+
+void DownloadAllPage::showFirstLook(const std::string &Url, int Kind, const std::vector<std::string> &Frames,
+                                    const std::string &B, const std::string &Name)
+{
+    auto &dl = c_.dl;
+    AppState &st = state();
+    if (Kind == 2) showFrames(Url, Frames);
+    dl.BtnEditLocalFilename->setText(fromSjis(Name));
     if (B == "/")
         st.GBaseHrefNoScheme.clear();
     else if (!B.empty() && B.back() == '/')
         st.GBaseHrefNoScheme = ReplaceFirst(B, "http://", "");
     const int H = PosAfterHost(Url);
-    if (H == 0) {
-        dl.EditDownloadDomain->setText(fromSjis(Url));
-        dl.btnDownloadAll->setEnabled(true);
-        return;
-    }
     st.GWebRoot = Url.substr(0, static_cast<std::size_t>(H));
     st.GBaseHref = B;
     if (!B.empty()) {
@@ -575,17 +608,11 @@ void DownloadAllPage::mainPath(const std::string &Url, const std::string &PageTe
         ctx_.StatusBar1->setPanelText(1, QString());
     }
     dl.EditDownloadDomain->setText(fromSjis(Url.substr(0, static_cast<std::size_t>(H - 1))));
-    readPipelineOptions();
-    e.Opt.BrowserImages = css_.browserImages(Url);
-    const std::string folder = saveFolder();
-    busy_ = true;
     if (!dl.CheckBoxDontChangePage->isChecked()) {
         // The lower page first: turning to it sets the top area's height of its own.
         ctx_.frame.PageControlMainBody->setCurrentWidget(ctx_.frame.PageControlMainBodyTab02PageInnerFile);
         ctx_.setPanelMainTopHeight(std::max(330, runControlsHeight()));
     }
-    css_.start([Url, name, folder](DownloadEngine &e) { return e.DownloadAll(Url, name, folder, false); },
-               [this, Url](int r) { afterRun(r, Url); });
     dl.btnDownloadAll->setEnabled(false);
     // The focus waits on the stop button, so that the disabled start button does not hand it
     // to a control further down the page, which would scroll the buttons away.

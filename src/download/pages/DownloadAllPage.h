@@ -60,8 +60,12 @@ private:
     // While the download page is shown the top area keeps its run controls in sight.
     void keepRunControlsInSight();
     void readPipelineOptions();
-    // PageText: the page as the first look decoded it.
-    void mainPath(const std::string &Url, const std::string &PageText);
+    // The local name of the page a whole-page run saves, from the name box and the options.
+    std::string mainPageName() const;
+    // What the first look found, shown while the run goes on: the frames, the base and the host.
+    void showFirstLook(const std::string &Url, int Kind, const std::vector<std::string> &Frames,
+                       const std::string &B, const std::string &Name);
+    void showFrames(const std::string &Url, const std::vector<std::string> &Frames);
     void afterRun(int r, const std::string &Url);
     void listFrames(const std::string &Url, const std::vector<std::string> &Frames);
     // The frameset's own copy under a name the user chooses, then the WebGUI page with its frames.
@@ -75,4 +79,9 @@ private:
     DownloadCssPage &css_;
     int lastResult_ = 0;
     bool busy_ = false;
+    // What the first look of a whole-page run found, shared by its job and the window.
+    struct FirstLook {
+        int kind = 0;     // -1 no page, 0 a page, 1 a frameset, 2 a page with frames
+        bool ran = false; // the run itself went on after the look
+    };
 };

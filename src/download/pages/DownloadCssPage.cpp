@@ -91,12 +91,18 @@ DownloadCssPage::DownloadCssPage(DownloadPageControls c, DownloadPageContext ctx
 
 void DownloadCssPage::applyWaitingChanges()
 {
-    std::vector<ListChange> batch;
-    {
-        const std::lock_guard<std::mutex> lock(changesMutex_);
-        batch.swap(waitingChanges_);
+    // One change at a time off the queue: a change that turns the event loop (the status bar's)
+    // may run the run's end, which takes the rest first, in their order.
+    for (;;) {
+        ListChange c;
+        {
+            const std::lock_guard<std::mutex> lock(changesMutex_);
+            if (waitingChanges_.empty()) return;
+            c = std::move(waitingChanges_.front());
+            waitingChanges_.pop_front();
+        }
+        applyChange(c);
     }
-    for (const ListChange &c : batch) applyChange(c);
 }
 
 DownloadCssPage::~DownloadCssPage() { stopAndWait(); }

@@ -5,6 +5,7 @@
 #include "download/pages/DownloadPageContext.h"
 #include "download/DownloadEngine.h"
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -80,6 +81,6 @@ private:
     std::thread worker_;
     // The run's list changes not yet shown, in their order; the window takes them in batches.
     std::mutex changesMutex_;
-    std::vector<ListChange> waitingChanges_;
+    std::deque<ListChange> waitingChanges_;
     std::map<std::string, QListWidget *> boxes_;
 };

@@ -65,7 +65,8 @@ struct DownloadPageContext {
     std::function<bool(const std::string &)> openInDesktopBrowser;
     // The settings written to the settings file, a failure told to the user.
     std::function<void()> saveSettings;
-    // Panel 5 of the status bar, shown at once.
+    // Panel 5 of the status bar: a run's step, which reaches the window through its event loop
+    // (the run goes on off the window's thread), so it shows without turning the loop again.
     std::function<void(const std::string &)> processState;
 
     // The page's URL handed to the other pages' boxes, and the names derived from it.
