@@ -165,18 +165,18 @@ std::string encodeSjis(const std::vector<char32_t> &cps, FetchedKind kind)
     return out;
 }
 
-// Well-formed UTF-8 straight to Shift_JIS, as encodeSjis writes its code points.
-std::string utf8ToSjis(const std::string &s, FetchedKind kind)
+// UTF-8 straight to Shift_JIS, as encodeSjis writes its code points; false (out unfinished) when
+// the bytes are not well-formed UTF-8.
+bool utf8ToSjis(const std::string &s, FetchedKind kind, std::string &out)
 {
-    std::string out;
+    out.clear();
     out.reserve(s.size());
-    walkUtf8(s, [&](std::size_t b, std::size_t e, char32_t cp) {
+    return walkUtf8(s, [&](std::size_t b, std::size_t e, char32_t cp) {
         if (cp == 0)
             out.append(s, b, e - b);
         else
             appendSjis(out, cp, kind);
     });
-    return out;
 }
 
 // The text's own declaration: a style sheet's leading @charset, a page's first charset=.
@@ -339,9 +339,7 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
     if (haveCps) {
         sjis = encodeSjis(cps, Kind);
     } else if (enc == "utf-8") {
-        if (decodeUtf8(body))
-            sjis = utf8ToSjis(body, Kind);
-        else
+        if (!utf8ToSjis(body, Kind, sjis))
             sjis = Utf8ToAnsi(body); // a server that names UTF-8 and sends broken bytes
     } else if (enc == "euc-jp") {
         sjis = EucToSjis(body);

@@ -8,7 +8,6 @@
 #include "mainwindow/Settings.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
-#include "platform/QtSjis.h"
 #include "download/pages/BrowserDocPage.h"
 #include "webgui/WebGuiPage.h"
 
@@ -58,9 +57,7 @@ DownloadPageContext TAMainForm::downloadContext()
     c.saveSettings = [this] { SaveIniSettingsReported(*this, state_.GSettingsFile); };
     // Turning the event loop for each step (as the synchronous pages do) repainted the window
     // hundreds of times a run and let the run's end overtake its last list changes.
-    c.processState = [this](const std::string &State) {
-        StatusBar1->setPanelText(5, QStringLiteral(" [ ") + fromSjis(State) + QStringLiteral(" ]"));
-    };
+    c.processState = [this](const std::string &State) { ShowProcessState(*this, State); };
 
     c.setMainBaseDir = [this](const std::string &Url) { SetMainBaseDir(*this, Url); };
     c.setLocalFileName = [this](const std::string &Url, std::string &LocalFolder) {

@@ -146,9 +146,14 @@ void SetFormCaption(TAMainForm &form, const std::string &Url)
                         QStringLiteral(" ]"));
 }
 
-void StatusbarProcessState(TAMainForm &form, const std::string &State)
+void ShowProcessState(TAMainForm &form, const std::string &State)
 {
     form.StatusBar1->setPanelText(5, QStringLiteral(" [ ") + fromSjis(State) + QStringLiteral(" ]"));
+}
+
+void StatusbarProcessState(TAMainForm &form, const std::string &State)
+{
+    ShowProcessState(form, State);
     QApplication::processEvents();
 }
 

@@ -33,8 +33,10 @@ void MsgFolderNotExists(const std::string &Path, const std::string &Mark, int Sp
 void AppTitleCaption(TAMainForm &form, const std::string &Name, int Mode);
 void SetFormCaption(TAMainForm &form, const std::string &Url);
 // Panel 5 of the status bar := " [ State ]", then pending events are handled once so the
-// text shows during long work.
+// text shows during long work on the window's thread.
 void StatusbarProcessState(TAMainForm &form, const std::string &State);
+// The same text alone, for a step that reaches the window through its event loop.
+void ShowProcessState(TAMainForm &form, const std::string &State);
 
 // Number fields take digits and keep their editing keys (Backspace, Delete, arrows, Home,
 // End, Tab, Enter and shortcuts); any other typed character is dropped.

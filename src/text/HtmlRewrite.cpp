@@ -345,20 +345,6 @@ std::string RestructureHead(const std::string& Html)
     return out;
 }
 
-namespace {
-
-// Whether an ASCII word may stand in a short text, letters without case; a match inside a
-// double-byte character only costs the caller a closer look.
-bool mayHoldNoCase(std::string_view text, std::string_view word)
-{
-    for (std::size_t i = 0; i + word.size() <= text.size(); ++i)
-        if (asciiLower(text[i]) == word[0] && StartsWithNoCase(text.substr(i), word))
-            return true;
-    return false;
-}
-
-} // namespace
-
 std::string RewriteCharsetDeclsToSjis(const std::string& Text)
 {
     std::vector<Edit> edits;
@@ -370,7 +356,7 @@ std::string RewriteCharsetDeclsToSjis(const std::string& Text)
             continue;
         }
         // Only a tag that names a charset somewhere is read attribute by attribute.
-        if (t.kind != HtmlToken::Kind::StartTag || !mayHoldNoCase(text, "charset"))
+        if (t.kind != HtmlToken::Kind::StartTag || sjisFindNoCase(text, "charset") == npos)
             continue;
         for (const HtmlAttr& a : ParseTagAttrs(text)) {
             if (!a.hasValue)

@@ -91,8 +91,8 @@ DownloadCssPage::DownloadCssPage(DownloadPageControls c, DownloadPageContext ctx
 
 void DownloadCssPage::applyWaitingChanges()
 {
-    // One change at a time off the queue: a change that turns the event loop (the status bar's)
-    // may run the run's end, which takes the rest first, in their order.
+    // One change at a time off the queue: should applying a change turn the event loop, the
+    // run's end that it may run takes the rest first, in their order.
     for (;;) {
         ListChange c;
         {
