@@ -9,6 +9,7 @@
 #include "DownloadSite.h"
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
+#include "text/JCode.h"
 #include <QCoreApplication>
 
 using namespace downloadbench;
@@ -24,13 +25,15 @@ int main(int argc, char **argv)
     const int runs = runsFromArgs(argc, argv);
     const std::unique_ptr<Site> site = siteFromArgs(argc, argv);
     const std::string url = site->pageUrl();
+    // The engine takes the address as the window hands it over: Shift_JIS, as a typed page name is.
+    const std::string sjisUrl = Utf8ToAnsi(url);
 
     const Outcome theirs = measureWget(*site, runs, wget);
     const Outcome ours = measure(*site, runs, [&](const std::string &dir) {
         DownloadEngine e;
         const std::string local = "index.html";
-        e.Opt.BaseWebDir = MainBaseDirNamesOf(url, local).BaseWebDir.value_or("");
-        e.DownloadAll(url, local, dir + "/");
+        e.Opt.BaseWebDir = MainBaseDirNamesOf(sjisUrl, local).BaseWebDir.value_or("");
+        e.DownloadAll(sjisUrl, local, dir + "/");
     });
     std::printf("the engine alone:\n");
     report(url, runs, theirs, ours);
