@@ -11,6 +11,10 @@
 
 bool InstallQtJapanese(QCoreApplication &App)
 {
+    // The browser engine takes its language from the default locale when it starts: its error
+    // pages ("このサイトにアクセスできません") and the languages pages are asked in follow it,
+    // whatever the desktop's locale is.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     auto *t = new QTranslator(&App);
     // "qt_ja" gathers the catalogues of the Qt modules (qtbase_ja and the others).
     if (!t->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"), QStringLiteral("_"),

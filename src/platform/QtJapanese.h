@@ -5,7 +5,8 @@
 
 class QCoreApplication;
 
-// Loads Qt's Japanese catalogue from the system's translations; false when it is missing.
+// Makes Japanese the default locale (so the browser engine, started later, speaks Japanese too)
+// and loads Qt's Japanese catalogue from the system's translations; false when it is missing.
 bool InstallQtJapanese(QCoreApplication &App);
 // From now on, a file dialog that would open in the working folder (its caller named no
 // folder) opens in the last folder chosen in a file dialog, else the home folder.

@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTest>
+#include <QWebEngineView>
+#include <QWebEnginePage>
 #include <gtest/gtest.h>
 
 TEST(QtJapanese, QtsOwnDialogTextsAreJapanese)
@@ -57,4 +60,33 @@ TEST(QtJapanese, FileDialogsStartInTheLastFolderChosenElseHome)
     EXPECT_EQ(QDir(named->directory()).absolutePath(), QDir(other.path()).absolutePath());
     named->reject();
     QDir::setCurrent(oldCwd);
+}
+
+// The engine's own pages (a refused address here) speak Japanese, and pages are asked for in it.
+TEST(QtJapanese, TheBrowserEngineSpeaksJapanese)
+{
+    InstallQtJapanese(*QCoreApplication::instance());
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    QWebEngineView view;
+    view.resize(800, 600);
+    view.show();
+    bool loaded = false;
+    QObject::connect(&view, &QWebEngineView::loadFinished, [&] { loaded = true; });
+    view.load(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    ASSERT_TRUE(waitUntil([&] { return loaded; }, 30000));
+    const auto js = [&](const QString &script) {
+        QVariant out;
+        bool done = false;
+        view.page()->runJavaScript(script, [&](const QVariant &v) { out = v, done = true; });
+        EXPECT_TRUE(waitUntil([&] { return done; }, 10000));
+        return out.toString();
+    };
+    QString text;
+    // The error page fills in after the load's end.
+    waitUntil([&] { return (text = js(QStringLiteral("document.body ? document.body.innerText : ''"))).size() > 20; }, 10000);
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3040; })) << text.toStdString();
+    EXPECT_TRUE(js(QStringLiteral("navigator.language")).startsWith(QLatin1String("ja"))) << js(QStringLiteral("navigator.language")).toStdString();
 }
