@@ -9,6 +9,7 @@
 #include "DownloadSite.h"
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
+#include "platform/HeapReuse.h"
 #include "text/JCode.h"
 #include <QCoreApplication>
 
@@ -16,6 +17,7 @@ using namespace downloadbench;
 
 int main(int argc, char **argv)
 {
+    KeepFreedHeapForReuse(); // as the program runs
     QCoreApplication app(argc, argv);
     const std::string wget = arg(argc, argv, "wget");
     if (wget.empty()) {
