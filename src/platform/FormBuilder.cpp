@@ -2,6 +2,8 @@
 #include <QBoxLayout>
 #include <QGroupBox>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
 
 QWidget *FormBuilder::parentWidget(const char *parent) const
 {
@@ -32,6 +34,27 @@ void FormBuilder::adopt(QWidget *w, const char *parent)
     if (!hiddenOnPurpose) w->show();
 }
 
+namespace {
+// A page asks for no more height than its rows need: the scroll area's own minimum (room for
+// both scroll bars, about 70 px) held a band open above the lower pages under a page of one row.
+// A taller page may still shrink to that minimum and scroll.
+class PageScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override
+    {
+        QSize s = QScrollArea::minimumSizeHint();
+        if (const QWidget *w = widget()) {
+            const QSize content = w->minimumSizeHint();
+            int need = content.height() + 2 * frameWidth();
+            if (viewport()->width() < content.width()) need += horizontalScrollBar()->sizeHint().height();
+            s.setHeight(std::min(s.height(), need));
+        }
+        return s;
+    }
+};
+} // namespace
+
 static bool isLarge(QWidget *w)
 {
     return qobject_cast<QListWidget *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w) ||
@@ -55,7 +78,7 @@ void FormBuilder::place(QWidget *parent, QWidget *child, const QString &caption)
         if (!area && !parent->layout()) {
             auto *outer = new QVBoxLayout(parent);
             outer->setContentsMargins(0, 0, 0, 0);
-            area = new QScrollArea(parent);
+            area = new PageScrollArea(parent);
             area->setWidgetResizable(true);
             area->setFrameShape(QFrame::NoFrame);
             area->setWidget(new QWidget(area));

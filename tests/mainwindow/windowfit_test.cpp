@@ -93,8 +93,12 @@ TEST(WindowFit, AtTheSmallestScreenEveryPageFitsItsWidth)
         SCOPED_TRACE(page->objectName().toStdString());
         for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
         // A page with nothing above its lower pages (WebGUI, code conversion) is no taller than its own rows.
-        if (page == f.frame.PageControlMainTopTab06WebGUI || page == f.frame.PageControlMainTopTab10FileCodeconvert)
-            EXPECT_LE(f.frame.PanelMainTop->height(), top->tabBar()->height() + page->minimumSizeHint().expandedTo({0, 0}).height() + 12);
+        // Its rows are what the page's scroll area holds (the area's own minimum once held the band open).
+        if (page == f.frame.PageControlMainTopTab06WebGUI || page == f.frame.PageControlMainTopTab10FileCodeconvert) {
+            auto *area = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+            const QWidget *rows = area && area->widget() ? area->widget() : page;
+            EXPECT_LE(f.frame.PanelMainTop->height(), top->tabBar()->height() + rows->minimumSizeHint().expandedTo({0, 0}).height() + 12);
+        }
         // A row that wraps gets the height of all its lines (none is drawn over the row below) and
         // no more (no band opens between the rows).
         for (QLayout *layout : f.findChildren<QLayout *>()) {
