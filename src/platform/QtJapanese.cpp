@@ -12,7 +12,7 @@
 bool InstallQtJapanese(QCoreApplication &App)
 {
     // The browser engine takes its language from the default locale when it starts: its error
-    // pages ("このサイトにアクセスできません") and the languages pages are asked in follow it,
+    // pages ("このサイトにアクセスできません") and the language it asks sites for follow it,
     // whatever the desktop's locale is.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     auto *t = new QTranslator(&App);
