@@ -157,8 +157,9 @@ void WhoisPage::WhoisCli1QueryDone(int Error)
     if (!running_) return;
     const bool cutOff = Error == TWhoisCli::kTimeLimitError || Error == TWhoisCli::kSizeLimitError;
     if (Error == 0 || cutOff) {
-        const std::string answer = WhoisAnswerToSjis(cli_.WhoisResp);
-        QString text = fromSjis(answer);
+        // Shown as the record writes it: the views hold every character, not only Shift_JIS's.
+        const std::string answer = WhoisAnswerToUtf8(cli_.WhoisResp);
+        QString text = QString::fromUtf8(answer);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         if (text.endsWith(QLatin1Char('\n'))) text.chop(1);

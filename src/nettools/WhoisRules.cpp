@@ -5,6 +5,7 @@
 #include "text/StrUtils.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -46,17 +47,30 @@ bool NamesIpv6Host(const std::string &Text)
 
 std::string WhoisReferral(const std::string &Answer)
 {
-    static const std::string kKey = "whois server:";
     std::size_t start = 0;
     while (start < Answer.size()) {
         std::size_t end = Answer.find('\n', start);
         if (end == std::string::npos) end = Answer.size();
         const std::string line = Answer.substr(start, end - start);
         start = end + 1;
-        const std::size_t at = LowerCase(line).find(kKey);
-        if (at == std::string::npos) continue;
-        std::size_t p = at + kKey.size();
+        // The field stands at the line's start; the same words in a notice's prose are no field.
+        std::size_t p = line.find_first_not_of(" \t");
+        const std::size_t colon = line.find(':', p == std::string::npos ? line.size() : p);
+        if (colon == std::string::npos) continue;
+        const std::string field = LowerCase(Trim(line.substr(p, colon - p)));
+        if (field != "whois server" && field != "registrar whois server") continue;
+        p = colon + 1;
         while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+        // Registries write the server as a URL too ("https://whois.example/"): its host is meant.
+        if (const std::size_t scheme = line.find("://", p);
+            scheme != std::string::npos && scheme > p &&
+            std::all_of(line.begin() + std::ptrdiff_t(p), line.begin() + std::ptrdiff_t(scheme),
+                        [](unsigned char c) { return std::isalpha(c) != 0; })) {
+            p = scheme + 3;
+            const std::size_t stop = line.find_first_of("/ \t\r", p);
+            const std::size_t at = line.rfind('@', stop == std::string::npos ? line.size() : stop);
+            if (at != std::string::npos && at >= p) p = at + 1;
+        }
         std::size_t q = p;
         while (q < line.size() && q - p < 99 && isHostNameChar((unsigned char)line[q])) ++q;
         if (q > p) return line.substr(p, q - p);
@@ -64,18 +78,13 @@ std::string WhoisReferral(const std::string &Answer)
     return {};
 }
 
-std::string WhoisAnswerToSjis(const std::string &Raw)
+std::string WhoisAnswerToUtf8(const std::string &Raw)
 {
     switch (DetectCharset(Raw)) {
-    case TCharset::Jis: return JisToSjisB(Raw);
-    case TCharset::Euc: return EucToSjis(Raw);
-    case TCharset::Utf8:
-        try {
-            return Utf8ToAnsi(Raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? Raw.substr(3) : Raw);
-        } catch (const ETextConvertError &) {
-            return Raw;
-        }
-    default: return Raw;
+    case TCharset::Jis: return SjisToUtf8(JisToSjisB(Raw));
+    case TCharset::Euc: return SjisToUtf8(EucToSjis(Raw));
+    case TCharset::Utf8: return Raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? Raw.substr(3) : Raw;
+    default: return SjisToUtf8(Raw);
     }
 }
 

@@ -13,14 +13,16 @@ std::string WhoisHostPart(const std::string &Text);
 // ("http://[2001:db8::1]/") or bare with two or more colons. The tools reach IPv4 only.
 bool NamesIpv6Host(const std::string &Text);
 
-// The server named by the first line that holds "Whois Server:" in any letter case (so also
-// "Registrar WHOIS Server:") followed by a host name: the run of host-name characters after that
-// colon and its blanks, at most 99 characters; "" when no line names one.
+// The server named by the first line that begins (after blanks) with the field "Whois Server:"
+// or "Registrar WHOIS Server:" in any letter case and names a host: the run of host-name
+// characters after that colon and its blanks, at most 99 characters; when the value is a URL
+// ("https://whois.example/"), its host. "" when no line names one.
 std::string WhoisReferral(const std::string &Answer);
 
-// A server's answer as Shift_JIS, decoded by what DetectCharset finds it is (a character cut
-// off by the answer's size bound spoils nothing); Shift_JIS is taken as it is.
-std::string WhoisAnswerToSjis(const std::string &Raw);
+// A server's answer as UTF-8, decoded by what DetectCharset finds it is (a character cut off by
+// the answer's size bound spoils nothing). A record in UTF-8 keeps every character, the
+// letters Shift_JIS lacks ("Jürgen Müller, Zürich") too.
+std::string WhoisAnswerToUtf8(const std::string &Raw);
 
 // True when a whois server box text may be asked: it names "whois" (in any letter case).
 bool IsWhoisServerName(const std::string &Server);

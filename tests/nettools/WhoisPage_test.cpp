@@ -206,7 +206,8 @@ std::string toIso2022jp(const std::string &utf8) { return fromUtf8("ISO-2022-JP"
 
 TEST_F(WhoisRoad, RecordsInUtf8AndEucJpReadAndTodaysReferralIsFollowed)
 {
-    const std::string first = "[登録者名] 日本語の組織 ｶﾅ\r\nRegistrar WHOIS Server: whois.two.test\r\n";
+    const std::string first = "[登録者名] 日本語の組織 ｶﾅ Jürgen Müller, Zürich\r\n"
+                              "Registrar WHOIS Server: https://whois.two.test/\r\n";
     const std::string second = "[住所] 東京都千代田区 ｶﾅ\n[状態] 有効\n";
     ScriptedServer one("127.0.0.5", 0, [&](const std::string &) { return first; });
     ScriptedServer two("127.0.0.6", one.port(), [&](const std::string &) { return fromUtf8("EUC-JP-MS", second); });
@@ -216,8 +217,8 @@ TEST_F(WhoisRoad, RecordsInUtf8AndEucJpReadAndTodaysReferralIsFollowed)
     EXPECT_EQ(two.connections(), 1);
     EXPECT_EQ(r.memo(), (QStringList{QStringLiteral(" 【 example.test 】"), QString(),
                                      QStringLiteral("Connected to host: whois.one.test"),
-                                     QStringLiteral("[登録者名] 日本語の組織 ｶﾅ"),
-                                     QStringLiteral("Registrar WHOIS Server: whois.two.test"),
+                                     QStringLiteral("[登録者名] 日本語の組織 ｶﾅ Jürgen Müller, Zürich"),
+                                     QStringLiteral("Registrar WHOIS Server: https://whois.two.test/"),
                                      QStringLiteral("Connected to host: whois.two.test"),
                                      QStringLiteral("[住所] 東京都千代田区 ｶﾅ"), QStringLiteral("[状態] 有効")}));
     EXPECT_EQ(r.company, r.c.DisplayMemo->toPlainText()) << "the copy is the decoded record";
@@ -286,6 +287,10 @@ TEST(WhoisRules, HostPartAndReferral)
         {"Whois Server: " + std::string(120, 'w') + "\r\n", nullptr},
         {"nothing here\r\n", ""},
         {"Whois Server:\r\n", ""},
+        {"Registrar WHOIS Server: https://whois.reg.test/\r\n", "whois.reg.test"},
+        {"Whois Server: whois://u@whois.reg.test:43\r\n", "whois.reg.test"},
+        {"NOTICE: ask the Whois Server: of your registrar.\r\nRegistrar WHOIS Server: whois.reg.test\r\n",
+         "whois.reg.test"},
     };
     for (const auto &[answer, server] : referrals)
         EXPECT_EQ(WhoisReferral(answer), server ? std::string(server) : std::string(99, 'w')) << answer;
@@ -319,12 +324,14 @@ TEST(WhoisRules, AnswersAreDecodedByWhatTheyAre)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_FALSE(row.raw.empty());
-        EXPECT_EQ(WhoisAnswerToSjis(row.raw), fromUtf8("CP932", row.utf8));
+        EXPECT_EQ(WhoisAnswerToUtf8(row.raw), row.utf8);
     }
     // An answer cut at its size bound inside a character is still read as what it is.
-    const std::string sjis = fromUtf8("CP932", text);
-    EXPECT_EQ(WhoisAnswerToSjis(text + "\xE6\x97").substr(0, sjis.size()), sjis);
-    EXPECT_EQ(WhoisAnswerToSjis(fromUtf8("EUC-JP-MS", text) + "\xC6").substr(0, sjis.size()), sjis);
+    EXPECT_EQ(WhoisAnswerToUtf8(text + "\xE6\x97").substr(0, text.size()), text);
+    EXPECT_EQ(WhoisAnswerToUtf8(fromUtf8("EUC-JP-MS", text) + "\xC6").substr(0, text.size()), text);
+    // Letters Shift_JIS lacks stay as the record writes them.
+    const std::string foreign = "Registrant Name: Jürgen Müller, Zürich Łódź\r\n";
+    EXPECT_EQ(WhoisAnswerToUtf8(foreign), foreign);
 }
 
 TEST(WhoisPageRefusals, OneLineSaysWhy)
