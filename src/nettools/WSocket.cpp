@@ -712,6 +712,13 @@ void TCustomWSocket::Connect()
         ReportError("Connect: No Protocol Specified");
         return;
     }
+    // No name is that long: the connect fails through the events, as an unreachable host
+    // does, instead of throwing out of a caller that does not catch it.
+    if (!AddrResolved && AddrStr.size() > 255) {
+        LastError = WSAENAMETOOLONG;
+        DoSessionConnected(WSAENAMETOOLONG);
+        return;
+    }
     ResolveForConnect(true);
     ClearSendQueue();
     SocketHandle = WS(socket)(AF_INET_, SocketType, ProtoNum);

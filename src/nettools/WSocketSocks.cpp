@@ -73,8 +73,14 @@ void TCustomSocksWSocket::Connect()
         return;
     }
     // Each field goes out behind a one-byte length: a longer one would announce a wrong length.
+    // The connect fails as a refused one would, through the events: thrown, it would end a
+    // caller that does not catch it.
     if (AddrStr.size() > 255 || SocksUsercode.size() > 255 || SocksPassword.size() > 255) {
-        ReportError("Socks: name, user code or password longer than 255 bytes.");
+        LastError = WSAENAMETOOLONG;
+        auto alive = Alive;
+        DoSocksError(WSAENAMETOOLONG, "Socks: name, user code or password longer than 255 bytes.");
+        if (!*alive) return;
+        TCustomWSocket::DoSessionConnected(WSAENAMETOOLONG);
         return;
     }
     if (SocketHandle != INVALID_SOCKET && State != wsClosed) {
@@ -119,10 +125,23 @@ void TCustomSocksWSocket::DoSessionConnected(int Error)
 
 void TCustomSocksWSocket::DoSessionClosed(int Error)
 {
+    auto alive = Alive;
     if (SocksState == 2) {
-        auto alive = Alive;
         DoSocksAuthState(socksAuthFailure);
         if (!*alive) return;
+    }
+    if (SocksState == 1 || SocksState == 3) {
+        // The proxy hung up before it granted the connection: a SOCKS failure, not a clean
+        // close. A SOCKS 5 proxy answers a SOCKS 4 request with its own version and goes.
+        const bool otherVersion = SocksRcvCount > 0 && SocksRcvBuf[0] != (SocksLevelStr == "5" ? 5 : 0);
+        const int code = otherVersion ? 20002 : 20014;
+        DoSocksError(code, otherVersion ? "socks version error" : "socks server closed the connection");
+        if (!*alive) return;
+        SocksState = 0;
+        SocksRcvCount = 0;
+        TCustomWSocket::DoSessionConnected(code);
+        if (!*alive) return;
+        Error = code;
     }
     TCustomWSocket::DoSessionClosed(Error);
 }

@@ -188,7 +188,9 @@ TEST(Socks, LoginAcceptedAndRefused)
     }
 }
 
-TEST(Socks, OverLongFieldsAreRefusedBeforeAnythingOpens)
+// An over-long field fails the connect through the events (nothing thrown out of Connect),
+// before anything opens; without a proxy an over-long host name fails the same way.
+TEST(Socks, OverLongFieldsFailTheConnectWithoutThrowing)
 {
     struct Row {
         std::string addr, user, pass;
@@ -199,15 +201,34 @@ TEST(Socks, OverLongFieldsAreRefusedBeforeAnythingOpens)
         r.sock.SetAddr(row.addr);
         r.sock.SocksUsercode = row.user;
         r.sock.SocksPassword = row.pass;
-        try {
-            r.sock.Connect();
-            ADD_FAILURE() << "no exception";
-        } catch (const ESocketException &e) {
-            EXPECT_STREQ(e.what(), "Socks: name, user code or password longer than 255 bytes.");
-        }
+        EXPECT_NO_THROW(r.sock.Connect());
+        EXPECT_EQ(r.rec.only({"sockserror", "connected"}),
+                  (Lines{"sockserror 10063 Socks: name, user code or password longer than 255 bytes.",
+                         "connected 10063"}));
+        EXPECT_EQ(r.sock.LastError, 10063);
         EXPECT_EQ(r.sock.SocketHandle, INVALID_SOCKET);
         EXPECT_FALSE(r.proxy.acceptOne(200).valid()) << "nothing reached the proxy";
     }
+    SocketRecorder rec;
+    TWSocket plain;
+    rec.attach(plain);
+    plain.SetAddr(std::string(300, 'h') + ".test");
+    plain.SetPort("43");
+    EXPECT_NO_THROW(plain.Connect());
+    EXPECT_EQ(rec.only({"connected"}), (Lines{"connected 10063"}));
+    EXPECT_EQ(plain.SocketHandle, INVALID_SOCKET);
+}
+
+// A proxy that hangs up before it grants the connection is a SOCKS failure, not a clean close.
+TEST(Socks, AProxyThatHangsUpIsAFailure)
+{
+    SocksRig r;
+    r.start();
+    r.p.readN(3);
+    r.p.close();
+    ASSERT_TRUE(r.rec.waitFor("closed 20014"));
+    EXPECT_EQ(r.rec.only({"sockserror", "connected", "closed"}),
+              (Lines{"sockserror 20014 socks server closed the connection", "connected 20014", "closed 20014"}));
 }
 
 TEST(Socks, SettingsAndRefusals)
@@ -286,6 +307,23 @@ TEST(Socks, ThroughARealSocks5Server)
         ASSERT_TRUE(p.sendAll("pong"));
         ASSERT_TRUE(waitUntil([&] { return got == "pong"; }, 5000));
         sock.Close();
+
+        // A SOCKS 4 request to this SOCKS 5-only server: it answers in version 5 and hangs up.
+        SocketRecorder rec4;
+        TWSocket four;
+        rec4.attach(four);
+        four.OnSocksError = [&](TCustomWSocket *, int e, const std::string &m) {
+            rec4.lines.push_back("sockserror " + std::to_string(e) + " " + m);
+        };
+        four.SetSocksServer("127.0.0.1");
+        four.SetSocksPort(std::to_string(port));
+        four.SetSocksLevel("4");
+        four.SetAddr("127.0.0.1");
+        four.SetPort(dest.portText());
+        four.Connect();
+        ASSERT_TRUE(rec4.waitFor("closed 20002", 10000));
+        EXPECT_EQ(rec4.only({"sockserror", "connected", "closed"}),
+                  (Lines{"sockserror 20002 socks version error", "connected 20002", "closed 20002"}));
         proxy.kill();
         proxy.waitForFinished(5000);
     }
