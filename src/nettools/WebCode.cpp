@@ -42,7 +42,8 @@ std::string WebDecode(const std::string &S, int Item)
     case wcWebHex: return UrlDecode(S);
     case wcBase64: return Base64Decode(S);
     case wcJis: return JisToSjisB(S);
-    case wcHexEuc: return LoneLfToCrLf(EucToSjis(UrlDecode(S)));
+    // The hex forms are the bytes exactly: "%0A" is an LF, as the encode wrote it.
+    case wcHexEuc: return EucToSjis(UrlDecode(S));
     case wcHexUtf8: return Utf8ToAnsi(UrlDecode(S));
     default: return {};
     }
@@ -51,7 +52,8 @@ std::string WebDecode(const std::string &S, int Item)
 std::string WebEncode(const std::string &S, int Item, int LetterCase)
 {
     switch (Item) {
-    case wcEuc: return LoneLfToCrLf(SjisToEuc(S, kmFullWidthMerge));
+    // Half-width kana stay half-width (SS2 and the kana byte), so decoding gives the text back.
+    case wcEuc: return LoneLfToCrLf(SjisToEuc(S, kmKeep));
     case wcUnicode: return unicodeRoundTrip(S);
     // The UTF-8 bytes themselves: through the code page they would no longer be UTF-8.
     case wcUtf8: return SjisToUtf8(S);
@@ -67,9 +69,10 @@ std::string WebEncode(const std::string &S, int Item, int LetterCase)
     }
     case wcHexUtf8: {
         std::string r = UrlEncodeSjis(AnsiToUtf8(S));
+        // A NUL byte stays "%00": dropped, the decode would not give the text back.
         if (LetterCase == wlLower) r = LowerCase(r);
         else if (LetterCase == wlUpper) r = UpperCase(r);
-        return ReplaceAllIgnoreCase(r, "%00", "");
+        return r;
     }
     default: return {};
     }

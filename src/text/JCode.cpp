@@ -670,9 +670,11 @@ std::string SjisToJisB(const std::string& S)
             out.put3(ESC, '$', 'B');
         twoByte = true;
     };
+    // Back to ASCII, not JIS X 0201 Roman: there a backslash and a tilde would read as the yen
+    // sign and an overline.
     auto leave = [&] {
         if (twoByte)
-            out.put3(ESC, '(', 'J');
+            out.put3(ESC, '(', 'B');
         twoByte = false;
     };
     std::size_t i = 0;
@@ -1302,6 +1304,9 @@ struct B64Table {
             v[i] = -1;
         for (int i = 0; i < 64; ++i)
             v[static_cast<u8>(kB64[i])] = static_cast<signed char>(i);
+        // The URL-safe alphabet's two letters (tokens, data in URLs) mean the same digits.
+        v[static_cast<u8>('-')] = 62;
+        v[static_cast<u8>('_')] = 63;
     }
 };
 constexpr B64Table kB64Decode;

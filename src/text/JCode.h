@@ -96,6 +96,6 @@ std::string UrlEncodeSjis(const std::string& S);
 // "%" and two hex digits to the byte, a literal "+" to a blank; a malformed escape is kept.
 std::string UrlDecode(const std::string& S);
 std::string Base64Encode(const std::string& S);
-// Characters outside the alphabet (line breaks, "=") are skipped; a final group of two or
-// three characters yields one or two bytes.
+// The URL-safe "-" and "_" read as "+" and "/"; other characters outside the alphabet (line
+// breaks, "=") are skipped; a final group of two or three characters yields one or two bytes.
 std::string Base64Decode(const std::string& S);

@@ -26,7 +26,8 @@ const char *kItems[] = {"EUC", "Unicode", "UFT-8", "Web16", "Base64", "JIS", "16
 } // namespace
 
 // Decoding what was encoded gives the text back, with half-width katakana made full-width
-// where the item does so; the byte forms equal the oracles'.
+// where ISO-2022-JP must, and line ends LF where "16進EUC" writes them so; the byte forms
+// equal the oracles'.
 TEST(WebCode, EveryItemRoundTripsAndMatchesItsOracle)
 {
     ASSERT_TRUE(haveCommand("nkf")) << "nkf is needed (scripts/install-deps installs it)";
@@ -35,11 +36,11 @@ TEST(WebCode, EveryItemRoundTripsAndMatchesItsOracle)
         for (int item = wcEuc; item <= wcHexUtf8; ++item) {
             SCOPED_TRACE(std::string(name) + " " + kItems[item]);
             const std::string enc = WebEncode(text, item, wlKeep);
-            const bool widens = item == wcEuc || item == wcJis;
             const std::string back = WebDecode(enc, item);
-            EXPECT_EQ(back, widens ? fullWidth : text) << "round trip";
+            EXPECT_EQ(back, item == wcJis ? fullWidth : item == wcHexEuc ? ReplaceAll(text, "\r\n", "\n") : text)
+                << "round trip";
             switch (item) {
-            case wcEuc: EXPECT_EQ(enc, must("nkf -S -e", text)); break;
+            case wcEuc: EXPECT_EQ(enc, must("nkf -x -S -e", text)); break;
             case wcUnicode: EXPECT_EQ(enc, text); break;
             case wcUtf8: EXPECT_EQ(enc, must("iconv -f CP932 -t UTF-8", text)); break;
             case wcBase64:
@@ -75,7 +76,8 @@ TEST(WebCode, PercentFormsOfSmallTexts)
     for (const Row &r : rows) {
         SCOPED_TRACE(kItems[r.item]);
         EXPECT_EQ(WebEncode(r.text, r.item, wlKeep), r.encoded);
-        EXPECT_EQ(WebDecode(r.encoded, r.item), r.text);
+        // "16進EUC" joins the lines by LF, and its decode gives the bytes as they are.
+        EXPECT_EQ(WebDecode(r.encoded, r.item), r.item == wcHexEuc ? ReplaceAll(r.text, "\r\n", "\n") : r.text);
     }
     // 纊 of the NEC-selected rows is written as the code other programs read (its IBM twin's).
     EXPECT_EQ(WebEncode("\xED\x40", wcHexEuc, wlKeep), "%8f%d4%e3");
@@ -89,7 +91,26 @@ TEST(WebCode, EucFormsKeepOneCrLf)
     const std::string twoLines = "\x82\xa0\r\n\x82\xa2\n";  // あ CR LF い LF
     EXPECT_EQ(WebEncode(twoLines, wcEuc, wlKeep), "\xA4\xA2\r\n\xA4\xA4\r\n");
     EXPECT_EQ(WebDecode("\xA4\xA2\r\n\xA4\xA4\n", wcEuc), "\x82\xa0\r\n\x82\xa2\r\n");
-    EXPECT_EQ(WebDecode("%a4%a2%0d%0a%a4%a4%0a", wcHexEuc), "\x82\xa0\r\n\x82\xa2\r\n");
+    // The hex form is the bytes exactly.
+    EXPECT_EQ(WebDecode("%a4%a2%0d%0a%a4%a4%0a", wcHexEuc), "\x82\xa0\r\n\x82\xa2\n");
+}
+
+TEST(WebCode, FormsKeepWhatTheyCarry)
+{
+    // ISO-2022-JP returns to ASCII (ESC ( B), where a backslash stays a backslash, and ends in it.
+    const std::string jis = WebEncode("\x8a\xbf C:\\dir ~user \x8a\xbf", wcJis, wlKeep);
+    EXPECT_EQ(jis, "\x1b$B4A\x1b(B C:\\dir ~user \x1b$B4A\x1b(B");
+    EXPECT_EQ(must("iconv -f ISO-2022-JP -t UTF-8", jis), "漢 C:\\dir ~user 漢");
+    // Half-width kana stay half-width in EUC-JP.
+    EXPECT_EQ(WebEncode("\xb1\xb2\xb3", wcEuc, wlKeep), "\x8e\xb1\x8e\xb2\x8e\xb3");
+    EXPECT_EQ(WebDecode(WebEncode("\xb1\xb2\xb3", wcEuc, wlKeep), wcEuc), "\xb1\xb2\xb3");
+    // A NUL byte is carried, not dropped.
+    const std::string nul("a\0b", 3);
+    EXPECT_EQ(WebEncode(nul, wcHexUtf8, wlKeep), "a%00b");
+    EXPECT_EQ(WebDecode("a%00b", wcHexUtf8), nul);
+    // URL-safe Base64 (tokens, data in URLs).
+    EXPECT_EQ(WebDecode("-_-_", wcBase64), "\xfb\xff\xbf");
+    EXPECT_EQ(WebDecode("gqCCog", wcBase64), "\x82\xa0\x82\xa2");
 }
 
 // The right side's copy upper-cases the escapes of the percent forms only: a Base64 text or

@@ -219,7 +219,8 @@ TEST(JCode, EscapePlacement)
         {"A mode 1 closes with (J", SjisToJis("a" + A + "b", kmFullWidthMerge), "a" + ESC + "$B\x24\x22" + ESC + "(Jb"},
         {"A closes at the end", SjisToJis(A, kmKeep), ESC + "$B\x24\x22" + ESC + "(B"},
         {"B ends in ASCII", SjisToJisB(A), ESC + "$B\x24\x22" + ESC + "(B"},
-        {"B closes before CR LF", SjisToJisB(A + "\r\n"), ESC + "$B\x24\x22" + ESC + "(J\r\n"},
+        {"B closes before CR LF", SjisToJisB(A + "\r\n"), ESC + "$B\x24\x22" + ESC + "(B\r\n"},
+        {"B returns to ASCII, not Roman", SjisToJisB(A + "C:\\dir ~u"), ESC + "$B\x24\x22" + ESC + "(BC:\\dir ~u"},
         {"B one run for kanji and kana", SjisToJisB(A + "\xB1"), ESC + "$B\x24\x22\x25\x22" + ESC + "(B"},
         {"A accepts ESC $@", JisToSjis(ESC + "$@\x24\x22" + ESC + "(Bx"), A + "x"},
         {"A keeps line ends inside two-byte mode", JisToSjis(ESC + "$B\x24\x22\r\n\x24\x22"), A + "\r\n" + A},
@@ -286,7 +287,7 @@ TEST(JCode, InexpressibleCharactersBecomeQuestionMarks)
         EXPECT_BYTES(SjisToEucB(c.in), c.euc);
         EXPECT_BYTES(SjisToJis(c.in, kmKeep), c.jis);
     }
-    EXPECT_BYTES(SjisToJisB("\x82\xA0\xFA\x40"), ESC + "$B\x24\x22" + ESC + "(J?");
+    EXPECT_BYTES(SjisToJisB("\x82\xA0\xFA\x40"), ESC + "$B\x24\x22" + ESC + "(B?");
 }
 
 // A text cut inside a character: nothing is read past the end (the ASan build checks the
@@ -519,6 +520,7 @@ TEST(JCode, Base64)
     }
     EXPECT_EQ(Base64Decode("Zm9v\r\nYmFy"), "foobar"); // line breaks are skipped
     EXPECT_EQ(Base64Decode("Zm8"), "fo");              // padding left off
+    EXPECT_BYTES(Base64Decode("-_-_"), "\xFB\xFF\xBF"); // the URL-safe alphabet
     std::string all;
     for (int i = 0; i < 256; ++i)
         all += static_cast<char>(i);
