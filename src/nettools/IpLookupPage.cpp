@@ -92,12 +92,17 @@ void IpLookupPage::btnHostNameClearClick()
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
-QString IpLookupPage::traceRtHint()
+QString IpLookupPage::traceRtHint(const QString &Domain)
 {
-    return QStringLiteral("スタートメニューから【 アクセサリ →　コマンド プロンプト 】で \r\n\r\n"
-                          "C:\\Users\\Username>「 tracert www.example.jp 」\r\n\r\n"
-                          "と打ってください\r\n\r\n"
-                          "終了は　「 exit 」です");
+    return QStringLiteral("端末で「 traceroute ") + Domain + QStringLiteral(" 」を実行します\r\n\r\n"
+                                                                        "終わると端末は閉じます");
+}
+
+QString IpLookupPage::traceRtFailedText(const QString &Domain)
+{
+    return QStringLiteral("端末（ x-terminal-emulator ）を起動できませんでした\r\n\r\n"
+                          "端末を開いて「 traceroute ") +
+           Domain + QStringLiteral(" 」と打ってください");
 }
 
 void IpLookupPage::btnWin7TraceRtClick()
@@ -113,11 +118,15 @@ void IpLookupPage::btnWin7TraceRtClick()
     }
     domain = Trim(domain);
     if (domain.empty()) return;
-    ctx_.showMessage(traceRtHint());
-    QCoreApplication::processEvents();
     // The domain is one argument, never read by a shell; one that begins with "-" would be taken
     // for an option, so nothing starts.
-    if (domain[0] != '-') ctx_.launch({"x-terminal-emulator", "-e", "traceroute", domain});
+    if (domain[0] == '-') {
+        ctx_.showMessage(QStringLiteral("「 ") + fromSjis(domain) + QStringLiteral(" 」はﾎｽﾄ名ではありません"));
+        return;
+    }
+    const bool started = ctx_.launch({"x-terminal-emulator", "-e", "traceroute", domain});
+    ctx_.showMessage(started ? traceRtHint(fromSjis(domain)) : traceRtFailedText(fromSjis(domain)));
+    QCoreApplication::processEvents();
     std::string ip;
     GetIPFromHostName(domain, ip);
     c_.edtIP->setText(fromSjis(ip));

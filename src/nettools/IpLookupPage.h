@@ -30,7 +30,9 @@ public:
     void btnUGTopClick();
     void BitBtnTButtonPageControlMainBodyTab08UtilExitClick();
 
-    static QString traceRtHint();
+    // What the traceroute button says once the terminal started, and when it could not start.
+    static QString traceRtHint(const QString &Domain);
+    static QString traceRtFailedText(const QString &Domain);
     // The page that shows the caller's global address; VK_GLOBAL_IP_PAGE names another.
     static QString globalIpPage();
 

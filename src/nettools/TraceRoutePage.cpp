@@ -88,11 +88,9 @@ void TraceRoutePage::enableTraceButtons()
     c_.btnTraceStart->setEnabled(!tracing_);
 }
 
-std::string TraceRoutePage::siteUrl() const
+std::string TraceRoutePage::siteText() const
 {
-    const std::string t = Trim(toSjis(c_.edtHost->currentText()));
-    if (t.rfind("http://", 0) != 0 && t.rfind("https://", 0) != 0) return {};
-    return t;
+    return Trim(toSjis(c_.edtHost->currentText()));
 }
 
 void TraceRoutePage::refuseIpv6()
@@ -105,14 +103,27 @@ void TraceRoutePage::refuseIpv6()
 void TraceRoutePage::btnTraceStartClick()
 {
     if (tracing_) return; // one trace at a time
-    const std::string t = siteUrl();
-    if (t.empty()) return;
+    std::string t = siteText();
+    // A web address, or as the box's label offers, a bare host name or IP address.
+    if (const std::size_t scheme = t.find("://"); scheme != std::string::npos) {
+        const std::string name = LowerCase(t.substr(0, scheme));
+        if (name != "http" && name != "https") {
+            setPanel(2, QStringLiteral("http:// か https:// のURL、ﾎｽﾄ名、IPｱﾄﾞﾚｽを入れてください"));
+            return;
+        }
+        t.erase(0, scheme + 3);
+    }
     if (NamesIpv6Host(t)) {
         refuseIpv6();
         return;
     }
     // The site now in the box, never a domain an earlier whois or lookup left in the domain box.
     const std::string domain = WhoisHostPart(t);
+    if (domain.empty()) {
+        setPanel(2, QStringLiteral("ｻｲﾄのURL（または IPｱﾄﾞﾚｽ）を入れてください"));
+        return;
+    }
+    setPanel(2, QString());
     c_.EditDomain->setText(fromSjis(domain));
     traceDomain(domain);
 }
@@ -184,7 +195,7 @@ void TraceRoutePage::btnHostNamePasteClick()
 {
     if (ctx_.clipboardText) c_.EditDomain->setText(ctx_.clipboardText());
     // The pasted domain is what this button traces.
-    if (tracing_ || siteUrl().empty()) return;
+    if (tracing_ || siteText().empty()) return;
     const std::string domain = toSjis(c_.EditDomain->text());
     if (NamesIpv6Host(domain)) {
         refuseIpv6();

@@ -50,10 +50,10 @@ public:
 
 private:
     void setPanel(int i, const QString &text);
-    // The trace to Domain, once the site box holds a web address; Domain is what was traced.
+    // The trace to Domain, once the site box names a host; Domain is what was traced.
     void traceDomain(std::string Domain);
-    // The site box's text when it is a web address ("http://", "https://"), else "".
-    std::string siteUrl() const;
+    // The site box's text, trimmed: a web address, a host name or an IP address.
+    std::string siteText() const;
     // The one line for an IPv6 site, in the step panel and the log, with a beep.
     void refuseIpv6();
     void addLogLine(const std::string &line, TTraceColor color);

@@ -20,6 +20,7 @@ struct LookupRig {
     QStringList messages;
     std::vector<std::vector<std::string>> launched;
     int traceButtonsEnabled = 0, closes = 0;
+    bool terminalStarts = true;
     std::unique_ptr<IpLookupPage> page;
 
     LookupRig()
@@ -32,7 +33,7 @@ struct LookupRig {
         ctx.showMessage = [this](const QString &m) { messages << m; };
         ctx.launch = [this](const std::vector<std::string> &argv) {
             launched.push_back(argv);
-            return true;
+            return terminalStarts;
         };
         ctx.enableTraceButtons = [this] { ++traceButtonsEnabled; };
         ctx.closeMainWindow = [this] { ++closes; };
@@ -140,13 +141,23 @@ TEST_F(NetnsIpLookup, HostsFileNamesAndTheSystemTraceroute)
     r.page->btnWin7TraceRtClick();
     ASSERT_EQ(r.launched.size(), 1u);
     EXPECT_EQ(r.launched[0], (std::vector<std::string>{"x-terminal-emulator", "-e", "traceroute", "example.test"}));
-    EXPECT_EQ(r.messages.value(0), IpLookupPage::traceRtHint());
+    EXPECT_EQ(r.messages.value(0), IpLookupPage::traceRtHint(QStringLiteral("example.test")));
+    EXPECT_TRUE(r.messages.value(0).contains(QStringLiteral("traceroute example.test")));
+    EXPECT_FALSE(r.messages.value(0).contains(QStringLiteral("C:\\"))) << "Linux words, not Windows'";
     EXPECT_TRUE(r.c.edtIP->text().isEmpty()) << "example.test has no address here";
 
     LookupRig dash;
     dash.c.EditDomain->setText(QStringLiteral("-x"));
     dash.page->btnWin7TraceRtClick();
     EXPECT_TRUE(dash.launched.empty()) << "an option-like domain starts nothing";
+    EXPECT_EQ(dash.messages.size(), 1) << "and says so";
+
+    // A terminal that does not start is said so, with what to type instead.
+    LookupRig none;
+    none.terminalStarts = false;
+    none.c.EditDomain->setText(QStringLiteral("example.test"));
+    none.page->btnWin7TraceRtClick();
+    EXPECT_EQ(none.messages.value(0), IpLookupPage::traceRtFailedText(QStringLiteral("example.test")));
 }
 
 } // namespace

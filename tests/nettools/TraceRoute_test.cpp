@@ -210,14 +210,30 @@ TEST(TracePage, AnIpv6SiteIsRefusedWithOneLine)
     EXPECT_TRUE(r.c.btnTraceStart->isEnabled());
 }
 
-TEST(TracePage, OnlyWebAddressesStartATrace)
+// A trace starts from a web address, a bare host name or an IP address (the box's label
+// offers it); anything else is refused with a line that says why.
+TEST(TracePage, WhatTheSiteBoxMayNotHold)
 {
     TraceRig r;
-    for (const char *t : {"", "   ", "127.0.0.1", "ftp://127.0.0.1/", "HTTP://127.0.0.1/"}) {
+    for (const char *t : {"", "   ", "ftp://127.0.0.1/", "http:///"}) {
         r.trace(QString::fromLatin1(t));
         EXPECT_EQ(r.c.ListViewRoute->rowCount(), 0) << t;
         EXPECT_TRUE(r.c.EditDomain->text().isEmpty()) << t;
         EXPECT_TRUE(r.c.btnTraceStart->isEnabled()) << t;
+        EXPECT_FALSE(r.c.StatusBarTraceRoute->panelText(2).isEmpty()) << t << ": says why";
+    }
+}
+
+TEST(TraceLoopback, BareHostsAndAddressesStartATrace)
+{
+    REQUIRE_ICMP();
+    TraceRig r;
+    for (const char *t : {"127.0.0.1", "HTTP://127.0.0.1/", "localhost"}) {
+        r.trace(QString::fromLatin1(t));
+        EXPECT_GE(r.c.ListViewRoute->rowCount(), 1) << t;
+        EXPECT_EQ(r.c.EditDomain->text(), QString::fromLatin1(t).contains(QLatin1Char('/')) ? QStringLiteral("127.0.0.1")
+                                                                                            : QString::fromLatin1(t))
+            << t;
     }
 }
 
