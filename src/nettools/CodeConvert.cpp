@@ -209,6 +209,14 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode)
     // The text is Shift_JIS now and its declarations say so; the same names in its prose are
     // the user's words and stay.
     r.Text = RenameCharsetDecls(std::move(s), "Shift_JIS");
+    // A UTF-8 text holding characters Shift_JIS lacks (each a "?" there: no Shift_JIS trail
+    // byte is one) is shown as it is, not with question marks.
+    const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N ||
+                            (CharCode == cvAuto && !IsUtf16File(r.Source) && DetectCharset(r.Source) == TCharset::Utf8);
+    if (utf8Source && std::count(r.Text.begin(), r.Text.end(), '?') > std::count(r.Source.begin(), r.Source.end(), '?')) {
+        const size_t mark = r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        r.Utf8 = RenameCharsetDecls(r.Source.substr(mark), "Shift_JIS");
+    }
     return r;
 }
 

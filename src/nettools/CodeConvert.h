@@ -31,6 +31,9 @@ std::string SjisToUtf16LeBytes(const std::string &Sjis);
 struct TConvRead {
     std::string Source; // GConvText and the left pane
     std::string Text;   // the right pane
+    // The right pane as UTF-8 (line ends and declarations as in Text) when the source is UTF-8
+    // holding characters Shift_JIS lacks; empty otherwise.
+    std::string Utf8;
 };
 
 // Whether the bytes begin with a UTF-16 byte-order mark (either order).

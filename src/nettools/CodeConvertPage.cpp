@@ -4,16 +4,25 @@
 #include "platform/FlowLayout.h"
 #include "platform/QtSjis.h"
 #include "text/FileUtils.h"
+#include "text/JCode.h"
 #include "text/WebFetch.h"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QTextDocument>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QStyle>
+#include <cerrno>
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,7 +65,11 @@ TConvDialogs TConvDialogs::system()
 
 std::string memoSjis(const TMemo *memo)
 {
-    return textSjis(memo->toPlainText());
+    // The raw text: toPlainText() would make every no-break space a blank.
+    QString t = memo->document()->toRawText();
+    t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    t.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return textSjis(std::move(t));
 }
 
 std::string textSjis(QString text)
@@ -64,7 +77,9 @@ std::string textSjis(QString text)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return toSjis(text);
+    // A character Shift_JIS lacks is kept as its numeric reference, not lost to "?".
+    const QByteArray utf8 = text.toUtf8();
+    return Utf8ToSjisWith(std::string_view(utf8.constData(), size_t(utf8.size())), TSjisMissing::HtmlRef);
 }
 
 void setMemoSjis(TMemo *memo, const std::string &sjis)
@@ -159,8 +174,18 @@ CodeConvertPage::CodeConvertPage(CodeConvertControls &c, TConvPageContext ctx, Q
 
 int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
 {
-    std::string text;
+    // The right pane as UTF-8 when the text holds characters Shift_JIS lacks, else Shift_JIS:
+    // the pane shows every character (a no-break space too); a save writes what Shift_JIS
+    // lacks as a numeric reference.
+    std::string text, utf8;
     if (Source == 0) {
+        CancelLoad();
+        struct stat st {};
+        if (!FileName.empty() && ::stat(ToSystemPath(FileName).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::size_t>(st.st_size) >= backgroundFrom) {
+            startLoad(FileName);
+            return 0;
+        }
         std::string bytes;
         // A missing file reads as an empty text; one that is there but unreadable changes nothing.
         if (!ReadFileBytes(FileName, bytes) && fileExists(FileName)) {
@@ -168,15 +193,27 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
                 1, QStringLiteral(" 読み込めませんでした [ ") + q(FileName) + QStringLiteral(" ]"));
             return 0;
         }
-        const TConvRead r = ReadConvSource(std::move(bytes), c_.RadioGroupUtilCharCode->itemIndex());
+        TConvRead r = ReadConvSource(std::move(bytes), c_.RadioGroupUtilCharCode->itemIndex());
         *ctx_.GConvText = r.Source;
         setMemoSjis(c_.MemoPageControlMainBodyTab08UtilLeft, r.Source);
-        text = r.Text;
+        text = std::move(r.Text);
+        utf8 = std::move(r.Utf8);
     } else {
-        *ctx_.GConvText = textSjis(dialogs.clipboardText ? dialogs.clipboardText() : QString());
+        const QString clip = dialogs.clipboardText ? dialogs.clipboardText() : QString();
+        *ctx_.GConvText = textSjis(clip);
         text = FinishConvText(*ctx_.GConvText);
+        if (fromSjis(toSjis(clip)) != clip) {
+            const QByteArray u = clip.toUtf8();
+            utf8 = FinishConvText(std::string(u.constData(), size_t(u.size())));
+        }
     }
-    setMemoSjis(c_.MemoPageControlMainBodyTab08UtilRight, text);
+    if (utf8.empty()) {
+        setMemoSjis(c_.MemoPageControlMainBodyTab08UtilRight, text);
+    } else {
+        QString t = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        c_.MemoPageControlMainBodyTab08UtilRight->setPlainText(t);
+    }
     *ctx_.GConvFile = FileName;
     *ctx_.GConvSaveFile = *ctx_.GConvFile;
     c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("[ ") + q(FileName) + QStringLiteral(" ]"));
@@ -209,7 +246,7 @@ void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtilOpenClick()
     const std::string name = dialogs.openFile ? dialogs.openFile(c_.MemoPageControlMainBodyTab08UtilLeft->window()) : "";
     if (name.empty()) return;
     UtilFileOpen(name, 0);
-    if (c_.MemoPageControlMainBodyTab08UtilRight->toPlainText().isEmpty())
+    if (!Loading() && c_.MemoPageControlMainBodyTab08UtilRight->toPlainText().isEmpty())
         c_.MemoPageControlMainBodyTab08UtilRight->setPlainText(c_.MemoPageControlMainBodyTab08UtilLeft->toPlainText());
 }
 
@@ -269,4 +306,212 @@ void CodeConvertPage::btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeftC
 void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtilExitClick()
 {
     if (ctx_.closeMainWindow) ctx_.closeMainWindow();
+}
+
+// --- a large file, read without freezing the window ---------------------------------------
+
+struct CodeConvertPage::Load {
+    std::string file;
+    int charCode = 0;
+    unsigned generation = 0;
+    std::atomic<bool> cancel{false};
+    std::atomic<int> readPercent{0};
+    std::thread worker;
+    // Written by the worker before it hands over, read by the window after.
+    bool unreadable = false;
+    TConvRead r;
+    // The filling.
+    std::size_t leftAt = 0, rightAt = 0;
+    QTextCursor left, right;
+    QPointer<QProgressDialog> progress;
+};
+
+CodeConvertPage::~CodeConvertPage()
+{
+    // The panes may be gone already: only the worker is stopped.
+    if (!load_) return;
+    load_->cancel = true;
+    if (load_->worker.joinable()) load_->worker.join();
+    if (load_->progress) load_->progress->close();
+}
+
+namespace {
+
+unsigned gLoadGeneration = 0;
+
+// The whole file as bytes, read in pieces so a stop is heard; false when it cannot be read.
+bool readBytesStoppable(const std::string &FileName, std::string &Bytes, const std::atomic<bool> &cancel,
+                        std::atomic<int> &percent)
+{
+    const int fd = ::open(ToSystemPath(FileName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const std::size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    // Room for line ends made CR LF in place, as ReadFileBytes gives it: untouched room costs nothing.
+    Bytes.reserve(FileBytesCapacity(size));
+    constexpr std::size_t kPiece = 1 << 20;
+    for (;;) {
+        if (cancel) break;
+        const std::size_t at = Bytes.size();
+        Bytes.resize(at + kPiece);
+        const ssize_t n = ::read(fd, Bytes.data() + at, kPiece);
+        if (n < 0 && errno == EINTR) {
+            Bytes.resize(at);
+            continue;
+        }
+        Bytes.resize(at + (n > 0 ? static_cast<std::size_t>(n) : 0));
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        if (size) percent = static_cast<int>(std::min<std::size_t>(100, Bytes.size() * 100 / size));
+    }
+    ::close(fd);
+    return true;
+}
+
+// The next piece of Text from At: about Size bytes, ended after a line end (a byte no
+// double-byte character holds), or the rest.
+std::string_view nextPiece(const std::string &Text, std::size_t At, std::size_t Size)
+{
+    if (Text.size() - At <= Size) return std::string_view(Text).substr(At);
+    const std::size_t lf = Text.find('\n', At + Size);
+    const std::size_t end = lf == std::string::npos ? Text.size() : lf + 1;
+    return std::string_view(Text).substr(At, end - At);
+}
+
+QString paneText(QString t)
+{
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+} // namespace
+
+void CodeConvertPage::startLoad(const std::string &FileName)
+{
+    load_ = std::make_unique<Load>();
+    Load &l = *load_;
+    l.file = FileName;
+    l.charCode = c_.RadioGroupUtilCharCode->itemIndex();
+    l.generation = ++gLoadGeneration;
+    for (TMemo *m : {c_.MemoPageControlMainBodyTab08UtilLeft, c_.MemoPageControlMainBodyTab08UtilRight}) {
+        m->clear();
+        // Nothing of the fill goes on the undo stack, and nothing is typed into a pane half filled.
+        m->document()->setUndoRedoEnabled(false);
+        m->setReadOnly(true);
+    }
+    // What the panes held before goes back to the system now, not only at the program's end.
+    malloc_trim(0);
+    c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("読み込み中 [ ") + q(FileName) +
+                                                                 QStringLiteral(" ]"));
+    auto *dlg = new QProgressDialog(QStringLiteral("読み込み中 [ ") + q(FileName) + QStringLiteral(" ]"),
+                                    QStringLiteral("中止"), 0, 100, c_.MemoPageControlMainBodyTab08UtilRight->window());
+    dlg->setWindowTitle(QStringLiteral("文字ｺｰﾄﾞ変換"));
+    dlg->setWindowModality(Qt::NonModal);
+    dlg->setMinimumDuration(0);
+    dlg->setAutoClose(false);
+    dlg->setAutoReset(false);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dlg, &QProgressDialog::canceled, this, &CodeConvertPage::CancelLoad);
+    dlg->show();
+    l.progress = dlg;
+
+    // The read's progress, while the worker reads.
+    const unsigned gen = l.generation;
+    auto *poll = new QTimer(dlg);
+    connect(poll, &QTimer::timeout, this, [this, gen, poll] {
+        if (!load_ || load_->generation != gen) return poll->stop();
+        if (load_->progress) load_->progress->setValue(load_->readPercent / 5); // reading: the first fifth
+    });
+    poll->start(100);
+
+    l.worker = std::thread([this, &l, gen] {
+        std::string bytes;
+        if (!readBytesStoppable(l.file, bytes, l.cancel, l.readPercent)) l.unreadable = true;
+        else if (!l.cancel) l.r = ReadConvSource(std::move(bytes), l.charCode);
+        QMetaObject::invokeMethod(
+            this, [this, gen] { if (load_ && load_->generation == gen) loadConverted(); }, Qt::QueuedConnection);
+    });
+}
+
+void CodeConvertPage::loadConverted()
+{
+    Load &l = *load_;
+    l.worker.join();
+    if (l.cancel) return finishLoad(true);
+    if (l.unreadable) {
+        const std::string name = l.file;
+        finishLoad(true);
+        c_.StatusBarPageControlMainBodyTab08Util->setPanelText(
+            1, QStringLiteral(" 読み込めませんでした [ ") + q(name) + QStringLiteral(" ]"));
+        return;
+    }
+    l.left = QTextCursor(c_.MemoPageControlMainBodyTab08UtilLeft->document());
+    l.right = QTextCursor(c_.MemoPageControlMainBodyTab08UtilRight->document());
+    fillSlice();
+}
+
+void CodeConvertPage::fillSlice()
+{
+    Load &l = *load_;
+    if (l.cancel) return finishLoad(true);
+    const std::string &right = l.r.Utf8.empty() ? l.r.Text : l.r.Utf8;
+    constexpr std::size_t kPiece = 64 << 10;
+    QElapsedTimer budget;
+    budget.start();
+    // A slice takes a few tens of milliseconds, so a click or a tab change waits no longer.
+    while (budget.elapsed() < 30) {
+        if (l.leftAt < l.r.Source.size()) {
+            const std::string_view p = nextPiece(l.r.Source, l.leftAt, kPiece);
+            l.left.insertText(paneText(fromSjis(std::string(p))));
+            l.leftAt += p.size();
+        } else if (l.rightAt < right.size()) {
+            const std::string_view p = nextPiece(right, l.rightAt, kPiece);
+            l.right.insertText(paneText(l.r.Utf8.empty() ? fromSjis(std::string(p))
+                                                         : QString::fromUtf8(p.data(), qsizetype(p.size()))));
+            l.rightAt += p.size();
+        } else {
+            return finishLoad(false);
+        }
+    }
+    const std::size_t total = l.r.Source.size() + right.size();
+    if (l.progress && total) l.progress->setValue(20 + int((l.leftAt + l.rightAt) * 80 / total));
+    const unsigned gen = l.generation;
+    QTimer::singleShot(0, this, [this, gen] {
+        if (load_ && load_->generation == gen) fillSlice();
+    });
+}
+
+void CodeConvertPage::finishLoad(bool cancelled)
+{
+    std::unique_ptr<Load> l = std::move(load_);
+    if (l->worker.joinable()) l->worker.join();
+    if (l->progress) l->progress->close();
+    for (TMemo *m : {c_.MemoPageControlMainBodyTab08UtilLeft, c_.MemoPageControlMainBodyTab08UtilRight}) {
+        if (cancelled) m->clear();
+        m->document()->setUndoRedoEnabled(true);
+        m->setReadOnly(false);
+        m->moveCursor(QTextCursor::Start);
+    }
+    if (cancelled) {
+        c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral(" 中止しました [ ") + q(l->file) +
+                                                                     QStringLiteral(" ]"));
+    } else {
+        *ctx_.GConvText = std::move(l->r.Source);
+        *ctx_.GConvFile = l->file;
+        *ctx_.GConvSaveFile = *ctx_.GConvFile;
+        c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("[ ") + q(l->file) + QStringLiteral(" ]"));
+    }
+    l.reset();
+    malloc_trim(0);
+}
+
+void CodeConvertPage::CancelLoad()
+{
+    if (!load_) return;
+    load_->cancel = true;
+    finishLoad(true);
 }

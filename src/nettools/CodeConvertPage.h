@@ -5,8 +5,15 @@
 #include "nettools/CodeConvertControls.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QTextCursor>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+
+class QProgressDialog;
 
 // The window's part in the conversion pages.
 struct TConvPageContext {
@@ -33,8 +40,15 @@ class CodeConvertPage : public QObject {
     Q_OBJECT
 public:
     CodeConvertPage(CodeConvertControls &c, TConvPageContext ctx, QObject *parent = nullptr);
+    ~CodeConvertPage() override;
 
     TConvDialogs dialogs = TConvDialogs::system();
+    // A file from this size on is read and converted off the window's thread and the panes are
+    // filled a slice at a time, with progress and "中止", so the window answers meanwhile.
+    std::size_t backgroundFrom = 4u << 20;
+    // True while such a read runs; "中止" (or Cancel()) ends it with both panes empty.
+    bool Loading() const { return load_ != nullptr; }
+    void CancelLoad();
 
     int UtilFileOpen(const std::string &FileName, int Source);
     void UtilCodeConversion(const std::string &Text);
@@ -53,8 +67,17 @@ public:
     void ToolButtonPageControlMainBodyTab08UtilExitClick();
 
 private:
+    struct Load;
     void reportSaved(const std::string &name, bool ok);
+    // The read of a large file: the bytes read and converted on a thread of their own, then
+    // the panes filled from them a slice per turn of the event loop.
+    void startLoad(const std::string &FileName);
+    void loadConverted();
+    void fillSlice();
+    void finishLoad(bool cancelled);
+    void showLoaded(const std::string &FileName);
 
     CodeConvertControls &c_;
     TConvPageContext ctx_;
+    std::unique_ptr<Load> load_;
 };

@@ -5,6 +5,7 @@
 #include "nettools/WebCodePage.h"
 #include "platform/QtSjis.h"
 #include "support/ByteHex.h"
+#include "support/WaitUntil.h"
 #include "ConvOracle.h"
 #include "text/WebFetch.h"
 
@@ -111,6 +112,92 @@ TEST(CodeConvertPage, OpensAnEucFileAndSavesItAsUtf8)
     h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
     EXPECT_EQ(readBytes(out), "\xE3\x81\x82\r\n");
     EXPECT_EQ(h.saveAsked, 1);
+}
+
+// "自動" reads an undeclared EUC-JP file as EUC-JP; a UTF-8 file keeps the characters
+// Shift_JIS lacks on screen, and a Shift_JIS save writes them as numeric references.
+TEST(CodeConvertPage, AutoReadsWhatTheFileIsAndKeepsForeignLetters)
+{
+    QTemporaryDir dir;
+    Host h;
+    const std::string euc = dir.filePath(QStringLiteral("dict.txt")).toStdString();
+    writeBytes(euc, must("iconv -f UTF-8 -t EUC-JP", "日本語 /Japanese language/\n辞書 /dictionary/\n"));
+    h.c.RadioGroupUtilCharCode->setItemIndex(cvAuto);
+    h.openName = euc;
+    h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+    EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(),
+              QStringLiteral("日本語 /Japanese language/\n辞書 /dictionary/\n"));
+
+    const std::string utf8 = dir.filePath(QStringLiteral("faq.txt")).toStdString();
+    writeBytes(utf8, "<meta charset=\"utf-8\">\nJ\xC3\xBCrgen\xC2\xA0M\xC3\xBCller 日本\n");
+    h.openName = utf8;
+    h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+    EXPECT_EQ(fromSjis(h.right()), QStringLiteral("<meta charset=\"Shift_JIS\">\r\nJ&#252;rgen&#160;M&#252;ller 日本\r\n"));
+    EXPECT_TRUE(h.c.MemoPageControlMainBodyTab08UtilRight->document()->toRawText().contains(QStringLiteral("J\u00FCrgen\u00A0M")));
+    h.c.RadioGroupUtilOut->setItemIndex(cvSjis);
+    const std::string out = dir.filePath(QStringLiteral("o/out.txt")).toStdString();
+    h.saveName = out;
+    h.c.btnPageControlMainBodyTab08UtisaveWithName->click();
+    EXPECT_EQ(readBytes(out), "<meta charset=\"Shift_JIS\">\r\nJ&#252;rgen&#160;M&#252;ller \x93\xfa\x96\x7b\r\n")
+        << h.panel(2).toStdString();
+
+    h.clipboard = QStringLiteral("a\u00A0b");
+    h.c.ToolButtonPasteFromClipboard->click();
+    EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->document()->toRawText(), QStringLiteral("a\u00A0b"));
+    EXPECT_EQ(h.text, "a&#160;b");
+}
+
+// A large file is read and converted off the window's thread and the panes filled in slices:
+// the window answers meanwhile, the result is what a read at once gives, and "中止" leaves
+// both panes empty.
+TEST(CodeConvertPage, ALargeFileLoadsInTheBackgroundAndStops)
+{
+    QTemporaryDir dir;
+    const std::string edict = readBytes("/usr/share/edict/edict");
+    ASSERT_GT(edict.size(), 3u << 20) << "edict is missing (scripts/install-deps installs it)";
+    const std::string src = dir.filePath(QStringLiteral("edict.txt")).toStdString();
+    writeBytes(src, edict.substr(0, edict.find('\n', 3u << 20) + 1));
+
+    Host h;
+    h.c.RadioGroupUtilCharCode->setItemIndex(cvAuto);
+    h.page->backgroundFrom = std::size_t(-1);
+    h.page->UtilFileOpen(src, 0);
+    const QString left = h.c.MemoPageControlMainBodyTab08UtilLeft->toPlainText();
+    const QString right = h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText();
+    ASSERT_TRUE(right.contains(QStringLiteral("鑑定"))) << "read as EUC-JP";
+    const std::string text = h.text;
+
+    Host b;
+    b.c.RadioGroupUtilCharCode->setItemIndex(cvAuto);
+    b.page->backgroundFrom = 1u << 20;
+    b.openName = src;
+    b.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+    ASSERT_TRUE(b.page->Loading());
+    EXPECT_EQ(b.panel(1), QStringLiteral("読み込み中 [ ") + QString::fromStdString(src) + QStringLiteral(" ]"));
+    // The window answers while the file loads: a tab changes at once.
+    b.body->setCurrentIndex(1);
+    EXPECT_EQ(b.body->currentIndex(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !b.page->Loading(); }, 120000));
+    EXPECT_TRUE(b.c.MemoPageControlMainBodyTab08UtilLeft->toPlainText() == left);
+    EXPECT_TRUE(b.c.MemoPageControlMainBodyTab08UtilRight->toPlainText() == right);
+    EXPECT_TRUE(b.text == text);
+    EXPECT_EQ(b.file, src);
+    EXPECT_EQ(b.panel(1), QStringLiteral("[ ") + QString::fromStdString(src) + QStringLiteral(" ]"));
+    EXPECT_FALSE(b.c.MemoPageControlMainBodyTab08UtilRight->isReadOnly());
+    EXPECT_FALSE(b.c.MemoPageControlMainBodyTab08UtilRight->document()->isUndoAvailable()) << "no undo of the fill";
+
+    // Stopped half way: both panes empty, nothing taken for read.
+    b.file = "before.txt";
+    b.page->UtilFileOpen(src, 0);
+    ASSERT_TRUE(waitUntil([&] { return !b.c.MemoPageControlMainBodyTab08UtilLeft->toPlainText().isEmpty() ||
+                                       !b.page->Loading(); }, 60000));
+    ASSERT_TRUE(b.page->Loading());
+    b.page->CancelLoad();
+    EXPECT_FALSE(b.page->Loading());
+    EXPECT_TRUE(b.c.MemoPageControlMainBodyTab08UtilLeft->toPlainText().isEmpty());
+    EXPECT_TRUE(b.c.MemoPageControlMainBodyTab08UtilRight->toPlainText().isEmpty());
+    EXPECT_EQ(b.file, "before.txt");
+    EXPECT_EQ(b.panel(1), QStringLiteral(" 中止しました [ ") + QString::fromStdString(src) + QStringLiteral(" ]"));
 }
 
 // A name the save routine refuses is reported as not saved, and neither global follows it.
