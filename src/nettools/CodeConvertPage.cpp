@@ -217,6 +217,8 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
     *ctx_.GConvFile = FileName;
     *ctx_.GConvSaveFile = *ctx_.GConvFile;
     c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("[ ") + q(FileName) + QStringLiteral(" ]"));
+    // What the panes held before (a large file's text, hundreds of MB) goes back to the system.
+    malloc_trim(0);
     return 0;
 }
 
@@ -321,6 +323,7 @@ struct CodeConvertPage::Load {
     bool unreadable = false;
     TConvRead r;
     // The filling.
+    bool filling = false;
     std::size_t leftAt = 0, rightAt = 0;
     QTextCursor left, right;
     QPointer<QProgressDialog> progress;
@@ -423,7 +426,7 @@ void CodeConvertPage::startLoad(const std::string &FileName)
     const unsigned gen = l.generation;
     auto *poll = new QTimer(dlg);
     connect(poll, &QTimer::timeout, this, [this, gen, poll] {
-        if (!load_ || load_->generation != gen) return poll->stop();
+        if (!load_ || load_->generation != gen || load_->filling) return poll->stop();
         if (load_->progress) load_->progress->setValue(load_->readPercent / 5); // reading: the first fifth
     });
     poll->start(100);
@@ -449,6 +452,7 @@ void CodeConvertPage::loadConverted()
             1, QStringLiteral(" 読み込めませんでした [ ") + q(name) + QStringLiteral(" ]"));
         return;
     }
+    l.filling = true;
     l.left = QTextCursor(c_.MemoPageControlMainBodyTab08UtilLeft->document());
     l.right = QTextCursor(c_.MemoPageControlMainBodyTab08UtilRight->document());
     fillSlice();
