@@ -72,4 +72,72 @@ for set in crlf lf; do
     report SaveUtf16_$set CP932 UTF-16LE sjis.txt
     report SaveIso2022Jp_$set CP932 ISO-2022-JP sjis.txt
 done
+
+# Whole processes on real files: the dictionaries edict and kanjidic (scripts/install-deps
+# installs them) and a 50 MB text made from them, each written by iconv into every encoding.
+# The page's read or save of the file (its process started, the file read, converted and
+# written) against the iconv command doing the same conversion; median of five alternating
+# runs each, and the peak memory of both.
+if [ ! -r /usr/share/edict/edict ] || [ ! -r /usr/share/edict/kanjidic ]; then
+    echo "codeconvert.sh: edict and kanjidic are not installed (scripts/install-deps); real files skipped"
+    exit $status
+fi
+whole_bin="$build/bench/codeconvert_whole"
+if [ ! -x "$whole_bin" ]; then
+    echo "codeconvert.sh: $whole_bin not built; real files skipped"
+    exit $status
+fi
+real="$work/real"
+mkdir -p "$real"
+iconv -c -f EUC-JP -t CP932 /usr/share/edict/edict >"$real/edict-sjis.txt"
+iconv -c -f EUC-JP -t CP932 /usr/share/edict/kanjidic >"$real/kanjidic-sjis.txt"
+while [ "$(stat -c %s "$real/big50-sjis.txt" 2>/dev/null || echo 0)" -lt 50000000 ]; do
+    cat "$real/edict-sjis.txt" "$real/kanjidic-sjis.txt" >>"$real/big50-sjis.txt"
+done
+head -c 50000000 "$real/big50-sjis.txt" >"$real/t" && mv "$real/t" "$real/big50-sjis.txt"
+for f in edict kanjidic big50; do
+    for e in EUC-JP-MS:euc UTF-8:utf8 UTF-16:utf16 ISO-2022-JP:jis; do
+        iconv -c -f CP932 -t "${e%%:*}" "$real/$f-sjis.txt" >"$real/$f-${e##*:}.txt"
+    done
+done
+
+# The peak kilobytes of one command.
+timed() {
+    /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1
+    cat "$work/time"
+}
+median() { sort -g | sed -n 3p; }
+printf '\n%-14s %-9s %8s %9s %9s %7s %9s %9s %s\n' "path" "file" "in MB" "ours s" "iconv s" "ratio" "ours MB" "iconv MB" ""
+whole() { # path, file stem, input suffix, iconv from, iconv to
+    local in="$real/$2-$3.txt" ours=() theirs=() om=0 tm=0 i start end m
+    for i in 1 2 3 4 5; do
+        start=$(date +%s.%N)
+        m=$(timed "$whole_bin" "$1" "$in" "$work/out-ours")
+        end=$(date +%s.%N)
+        ours+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
+        [ "$m" -gt "$om" ] && om=$m
+        start=$(date +%s.%N)
+        m=$(timed sh -c "exec iconv -c -f $4 -t $5 '$in' >'$work/out-iconv'")
+        end=$(date +%s.%N)
+        theirs+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
+        [ "$m" -gt "$tm" ] && tm=$m
+    done
+    local o t ratio verdict="ok"
+    o=$(printf '%s\n' "${ours[@]}" | median)
+    t=$(printf '%s\n' "${theirs[@]}" | median)
+    ratio=$(awk -v a="$o" -v b="$t" 'BEGIN { printf "%.2f", a / b }')
+    awk -v r="$ratio" 'BEGIN { exit !(r <= 1.0) }' || { verdict="MISSED (target <= 1.0x)"; status=1; }
+    printf '%-14s %-9s %8.1f %9s %9s %6sx %9.1f %9.1f %s\n' "$1" "$2" "$(stat -c %s "$in" | awk '{ print $1 / 1e6 }')" \
+        "$o" "$t" "$ratio" "$(awk -v k="$om" 'BEGIN { print k / 1024 }')" "$(awk -v k="$tm" 'BEGIN { print k / 1024 }')" "$verdict"
+}
+for f in kanjidic edict big50; do
+    whole ReadEucJp "$f" euc EUC-JP-MS CP932
+    whole ReadUtf8 "$f" utf8 UTF-8 CP932
+    whole ReadUtf16 "$f" utf16 UTF-16 CP932
+    whole ReadIso2022Jp "$f" jis ISO-2022-JP CP932
+    whole SaveEucJp "$f" sjis CP932 EUC-JP-MS
+    whole SaveUtf8 "$f" sjis CP932 UTF-8
+    whole SaveUtf16 "$f" sjis CP932 UTF-16LE
+    whole SaveIso2022Jp "$f" sjis CP932 ISO-2022-JP
+done
 exit $status

@@ -3,6 +3,7 @@
 #include "text/FileUtils.h"
 #include "text/HtmlNormalize.h"
 #include "text/JCode.h"
+#include "text/LargeBuffer.h"
 #include "text/StrUtils.h"
 #include "text/TextConverter.h"
 #include "text/WebFetch.h"
@@ -119,7 +120,7 @@ std::string UnifyLineEnds(std::string S)
     }
     const char *p = S.data();
     std::string out;
-    out.reserve(n + growth);
+    ReserveLarge(out, n + growth);
     // Written a piece at a time into room made just before, so the zero-fill stays in cache.
     constexpr size_t kPiece = 1 << 16;
     size_t used = 0, i = 0;
@@ -284,7 +285,7 @@ bool ReadFileBytes(const std::string &FileName, std::string &Bytes)
     // written costs no memory.
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        Bytes.reserve(FileBytesCapacity(static_cast<size_t>(st.st_size)));
+        ReserveLarge(Bytes, FileBytesCapacity(static_cast<size_t>(st.st_size)));
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);

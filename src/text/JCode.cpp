@@ -1,4 +1,5 @@
 #include "text/JCode.h"
+#include "text/LargeBuffer.h"
 
 #include "text/SjisBytes.h"
 #include "text/StrUtils.h"
@@ -27,7 +28,7 @@ class ByteSink {
 public:
     explicit ByteSink(std::size_t capacity)
     {
-        buf_.reserve(capacity < 16 ? 16 : capacity);
+        ReserveLarge(buf_, capacity < 16 ? 16 : capacity);
         p_ = end_ = buf_.data();
     }
     void need(std::size_t k)
@@ -77,7 +78,7 @@ private:
     {
         const std::size_t used = static_cast<std::size_t>(p_ - buf_.data());
         if (used + k > buf_.capacity())
-            buf_.reserve(std::max(used + k, buf_.capacity() * 2));
+            ReserveLarge(buf_, std::max(used + k, buf_.capacity() * 2));
         // A step past the estimate would move the whole text to a buffer twice its size.
         buf_.resize(std::min(used + std::max(k, kStep), buf_.capacity()));
         p_ = buf_.data() + used;

@@ -1,6 +1,7 @@
 #include "text/TextConverter.h"
 
 #include "text/JCode.h"
+#include "text/LargeBuffer.h"
 #include "text/SjisBytes.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ std::string normalizeLineEnds(std::string_view s)
     const std::size_t first = cr < lf ? cr : lf;
     const bool crCrLf = first != npos && s.compare(first, 3, "\r\r\n") == 0;
     std::string out;
-    out.reserve(n + n / 32 + 16);
+    ReserveLarge(out, n + n / 32 + 16);
     std::size_t i = 0;
     for (;;) {
         if (cr < i)
