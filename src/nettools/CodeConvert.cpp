@@ -178,7 +178,7 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode)
         // Line ends are found only after decoding: a byte 0x0A can be half of any character.
         r.Source = Utf16BytesToSjis(std::move(FileBytes), true);
         // Room for the renamed declarations, so that they are written in place.
-        s.reserve(r.Source.size() + 64);
+        ReserveLarge(s, r.Source.size() + 64);
         s = r.Source;
         unified = true;
     } else {
@@ -186,7 +186,7 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode)
         switch (CharCode) {
         case cvAuto: s = ConvertTextToSjis(r.Source, ccmAuto); break;
         case cvSjis:
-            s.reserve(r.Source.size() + 64);
+            ReserveLarge(s, r.Source.size() + 64);
             s = r.Source;
             unified = true;
             break;
