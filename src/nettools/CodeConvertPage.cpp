@@ -405,6 +405,9 @@ void CodeConvertPage::startLoad(const std::string &FileName)
         // Nothing of the fill goes on the undo stack, and nothing is typed into a pane half filled.
         m->document()->setUndoRedoEnabled(false);
         m->setReadOnly(true);
+        // A scroll bar that appeared only later (a pane filled out of view) would narrow the
+        // pane and lay out every line again: about 1 s and 0.4 GB for a 50 MB file.
+        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
     // What the panes held before goes back to the system now, not only at the program's end.
     malloc_trim(0);
@@ -498,6 +501,7 @@ void CodeConvertPage::finishLoad(bool cancelled)
         if (cancelled) m->clear();
         m->document()->setUndoRedoEnabled(true);
         m->setReadOnly(false);
+        m->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m->moveCursor(QTextCursor::Start);
     }
     if (cancelled) {
