@@ -270,11 +270,12 @@ TEST(FavBrowse, OneShotDocumentsClosingAndTheIgnoreSwitch)
     EXPECT_FALSE(p.WebBrowserFavTarget()->Busy());
     EXPECT_TRUE(fv.WebBrowserFavBase->LocationURL().endsWith(QStringLiteral("/same?related:+x")));
 
-    // Closing the fixed tab blanks it, and the next link goes there again.
+    // Closing the fixed tab blanks it under its own name, and the next link goes there again.
     fv.PageControlFavBrowsRight->setCurrentIndex(0);
     p.PopupTabBrowseMenuCloseClick();
     EXPECT_TRUE(waitUntil([&] { return fv.WebBrowserFavTarget->LocationURL() == QLatin1String("about:blank"); }, 15000));
     EXPECT_EQ(f->state().GFavTargetTabCount, 0);
+    EXPECT_EQ(fv.PageControlFavBrowsRight->tabText(0), QStringLiteral(" 詳細ﾍﾟｰｼﾞ ")) << "the fixed tab keeps its name";
     p.WebBrowserFavBaseDocumentClick(click(site.url("/again")));
     EXPECT_EQ(fv.PageControlFavBrowsRight->count(), tabs);
     EXPECT_TRUE(waitAt(fv.WebBrowserFavTarget, QStringLiteral("/again")));
