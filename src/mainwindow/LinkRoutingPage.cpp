@@ -327,7 +327,7 @@ bool LinkRouter::TargetBrowserDocumentClick(const DocEvent &e)
 {
     auto &st = f_.state();
     st.GBatchMode = false;
-    WaitWhileBrowserBusy(tabs_.TargetBrowser(), 5000);
+    WaitWhileBrowserBusy(tabs_.TargetBrowser(), kClickWaitMs);
     const std::string link = ClickedLink(sjis(e.href), e.hasElement, st.GTargetHoverUrl);
     if (link.empty() || f_.net.CheckBoxIgnoreClick->isChecked()) return false;
     if (CheckFileBrowserLink(link) && isHttp(link)) {

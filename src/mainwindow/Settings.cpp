@@ -308,9 +308,9 @@ QString SettingsDamageMessage(const std::string &FileName, IniDamage damage)
     case IniDamage::Truncated: why = QStringLiteral("途中で切れています"); break;
     }
     return QStringLiteral("設定ファイルが壊れています（ ") + why +
-           QStringLiteral(" ）。\r\n読めなかった項目は既定値で始めます。\r\n\r\n次に設定を保存するとき、元のﾌｧｲﾙは「 ") +
-           fromSjis(IniBackupName(FileName)) + QStringLiteral(" 」として残します。\r\n\r\n【 ") + fromSjis(FileName) +
-           QStringLiteral(" 】");
+           QStringLiteral(" ）。\r\n読めなかった項目は既定値で始めます。\r\n\r\n【 ") + fromSjis(FileName) +
+           QStringLiteral(" 】\r\n\r\n次に設定を保存するとき、元のﾌｧｲﾙを次の名前で残します。\r\n【 ") +
+           fromSjis(IniBackupName(FileName)) + QStringLiteral(" 】");
 }
 
 bool SaveIniSettings(TAMainForm &form, const std::string &FileName, std::string *error)

@@ -124,10 +124,10 @@ TEST(FavoritesScan, FilesThatAreNotShortcutsGiveNoItem)
     write(root + "/ok.url", shortcut("http://ok.jp/"));
 
     const auto tree = boundedScan(root);
-    EXPECT_EQ(captions(tree), (std::vector<std::string>{"linked", "ok", "sub"}));
-    EXPECT_EQ(tree[0].url, "http://inner.jp/");
-    ASSERT_EQ(tree[2].children.size(), 1u);
-    EXPECT_EQ(tree[2].children[0].caption, "inner");
+    EXPECT_EQ(captions(tree), (std::vector<std::string>{"sub", "linked", "ok"}));
+    EXPECT_EQ(tree[1].url, "http://inner.jp/");
+    ASSERT_EQ(tree[0].children.size(), 1u);
+    EXPECT_EQ(tree[0].children[0].caption, "inner");
 }
 
 TEST(FavoritesScan, ShortcutTextForms)
