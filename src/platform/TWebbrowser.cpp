@@ -158,7 +158,8 @@ void TWebbrowser::Navigate(const QString &url)
     busy_ = true;
     const QUrl target = url.isEmpty() ? QUrl(kAboutBlank) : toUrl(url);
     // Right after a stop the engine is still ending the stopped load, and a load asked for
-    // then was lost with it (the pane stayed on the stopped page). It waits for that end.
+    // then could be lost with it (the pane stayed on the stopped page). It waits for that end,
+    // or a moment at most.
     if (stopSettling_) {
         deferred_ = target;
         QTimer::singleShot(kStopSettleMs, this, [this, gen = generation_] {

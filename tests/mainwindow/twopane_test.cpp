@@ -124,6 +124,14 @@ TEST(TwoPane, APageThatNeverFinishesNeverHoldsTheNextClick)
     EXPECT_EQ(pc->count(), 2);
     EXPECT_TRUE(shows(front, "/page/4"));
 
+    // A stop of a stalled page followed at once by a navigation (a new search after the stop
+    // button, the tab's close item) shows the new page.
+    click("/stall/7");
+    ASSERT_TRUE(waitUntil([&] { return stall.asked == 3; }, 10000));
+    front->Stop();
+    front->Navigate(QString::fromStdString(srv.url("/page/8")));
+    EXPECT_TRUE(shows(front, "/page/8"));
+
     // A new tab whose own page stalls holds the click a few seconds at most.
     f->net.CheckBoxDontCreateTab->setChecked(false);
     EXPECT_LT(click("/stall/5"), kClickWaitMs + 5000);
@@ -132,14 +140,6 @@ TEST(TwoPane, APageThatNeverFinishesNeverHoldsTheNextClick)
     EXPECT_EQ(pc->count(), 4);
     EXPECT_TRUE(shows(tabs.TargetBrowser(), "/page/6"));
 
-    // A stop of a stalled page followed at once by a navigation (a new search, the tab's close
-    // item) shows the new page; the engine's late end of the stopped load lost it.
-    TWebbrowser *side = f->net.WebBrowserSideLink;
-    side->Navigate(QString::fromStdString(srv.url("/stall/7")));
-    ASSERT_TRUE(waitUntil([&] { return stall.asked == 4; }, 10000));
-    side->Stop();
-    side->Navigate(QString::fromStdString(srv.url("/page/8")));
-    EXPECT_TRUE(shows(side, "/page/8"));
     pc->setCurrentIndex(0);
     tabs.CloseCurrentTab();
     EXPECT_TRUE(waitUntil([&] { return f->net.TargetBrowser->LocationURL() == QLatin1String("about:blank") && !f->net.TargetBrowser->Busy(); }, 10000))
