@@ -152,7 +152,8 @@ void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClic
     f_.gui.ComboBoxGUIEditorURL->setEditText(box->text());
     f_.MainScreen();
     f_.setPanelMainTopHeight(800);
-    setSearchTopHeight(f_, 70);
+    // The net-search page's option rows are its own: opening an index page here leaves
+    // them as they are (cut to two rows, they stayed so until a restart).
     setSearchLeftWidth(f_, f_.state().GSearchLeftWidth);
     WaitCursor busy;
     // Stop ends the wait and the handler; "ﾘﾝｸの取得" lists the links later.

@@ -35,6 +35,8 @@ FavBrowsePage::FavBrowsePage(TAMainForm &form) : QObject(&form), f_(form)
 {
     auto &fv = f_.fav;
     front_ = fv.WebBrowserFavTarget;
+    // The fixed tab's own name, which it takes back whenever its page is closed.
+    fixedCaption_ = fv.PageControlFavBrowsRight->tabText(0);
     for (QWidget *w : {static_cast<QWidget *>(fv.btnFavSearch), static_cast<QWidget *>(fv.btnFavFirst),
                        static_cast<QWidget *>(fv.btnFavNext)})
         w->hide();
@@ -321,7 +323,7 @@ QWidget *FavBrowsePage::CreateFavTargetTab(const std::string &Url, const std::st
     auto *lay = new QVBoxLayout(sheet);
     lay->setContentsMargins(0, 0, 0, 0);
     const int index = pc->addTab(sheet, QString());
-    pc->setTabText(index, QString::number(pc->count()) + QStringLiteral(". ") + qs(UrlToTabCaption(CaptionUrl)));
+    pc->setTabText(index, QString::number(pc->count()) + QStringLiteral(". ") + qs(TabCaptionOf(CaptionUrl)));
     pc->setTabToolTip(index, qs(Url));
     auto *wb = new TWebbrowser(sheet);
     wb->setSilent(true);
@@ -353,7 +355,7 @@ void FavBrowsePage::CloseAllFavTargetBrowser()
     st.GFavTargetTabCount = 0;
     front_ = fv.WebBrowserFavTarget;
     fv.WebBrowserFavTarget->Navigate(QStringLiteral("about:blank"));
-    pc->setTabText(0, QString());
+    pc->setTabText(0, fixedCaption_);
     pc->setTabToolTip(0, QString());
     st.GFavTargetHoverUrl.clear();
     fv.btnFavOnce->setEnabled(true);
@@ -373,7 +375,7 @@ void FavBrowsePage::PopupTabBrowseMenuCloseClick()
             pc->removeTab(i);
             delete sheet;
         } else {
-            pc->setTabText(0, QStringLiteral("  "));
+            pc->setTabText(0, fixedCaption_);
             pc->setTabToolTip(0, QString());
             fv.WebBrowserFavTarget->Navigate(QStringLiteral("about:blank"));
             f_.state().GFavTargetTabCount = 0;
@@ -563,7 +565,7 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
     }
     auto *pc = fv.PageControlFavBrowsRight;
     WebBrowserFavTarget()->Navigate(qs(d.url));
-    pc->setTabText(pc->currentIndex(), QStringLiteral("1. ") + qs(UrlToTabCaption(d.url)));
+    pc->setTabText(pc->currentIndex(), QStringLiteral("1. ") + qs(TabCaptionOf(d.url)));
     pc->setTabToolTip(pc->currentIndex(), qs(d.url));
     fv.edFavTarget->setEditText(qs(d.url));
     ++st.GFavTargetTabCount;

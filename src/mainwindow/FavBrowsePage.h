@@ -79,6 +79,7 @@ private:
     void wireBase();
     TAMainForm &f_;
     QPointer<TWebbrowser> front_;
+    QString fixedCaption_;
     QMenu *popup_ = nullptr;
     TFavoritesMenu *favMenus_[3] = {nullptr, nullptr, nullptr};
     DocEventSink FFavBaseDocSink{QStringLiteral("FFavBaseDocSink")};

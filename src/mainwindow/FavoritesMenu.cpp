@@ -31,6 +31,8 @@ void TFavoritesMenu::Build(std::shared_ptr<const std::vector<FavoriteNode>> Tree
 
 void TFavoritesMenu::addEntries(QMenu *Parent, const std::vector<FavoriteNode> &Nodes)
 {
+    // An empty folder says so, rather than opening a blank submenu.
+    if (Nodes.empty() && Parent != MenuItem) Parent->addAction(QStringLiteral("（空）"))->setEnabled(false);
     for (const FavoriteNode &n : Nodes) {
         if (n.folder) {
             QMenu *sub = Parent->addMenu(imageIcon(ImageFolder), menuText(n.caption));

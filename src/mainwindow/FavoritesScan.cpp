@@ -2,6 +2,8 @@
 #include "platform/IniFile.h"
 #include "text/JCode.h"
 #include "text/StrUtils.h"
+#include <QCollator>
+#include <QLocale>
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
@@ -113,6 +115,16 @@ void scanInto(const std::string &folder, int depth, std::vector<FavoriteNode> &o
         node.url = std::move(*url);
         out.push_back(std::move(node));
     }
+    // Folders first, then the pages, each by name as a Japanese reader orders names (letter
+    // case ignored, numbers by value); ordered by bytes, a folder named in Latin letters sat
+    // among the pages and kana names after every Latin one by their code.
+    QCollator order{QLocale(QLocale::Japanese, QLocale::Japan)};
+    order.setCaseSensitivity(Qt::CaseInsensitive);
+    order.setNumericMode(true);
+    std::stable_sort(out.begin(), out.end(), [&order](const FavoriteNode &a, const FavoriteNode &b) {
+        if (a.folder != b.folder) return a.folder;
+        return order.compare(QString::fromUtf8(a.caption), QString::fromUtf8(b.caption)) < 0;
+    });
 }
 } // namespace
 

@@ -19,8 +19,8 @@ inline constexpr int kMaxFavoritesDepth = 32;
 // "~/Favorites" (the home folder from HOME).
 std::string FavoritesFolder();
 
-// The entries of Folder, folders and files together, ordered by name with letter case
-// ignored. Folders whose name begins with "." are left out, symbolic links to folders are
+// The entries of Folder: its folders, then its pages, each ordered by name in Japanese
+// collation (letter case ignored). Folders whose name begins with "." are left out, symbolic links to folders are
 // not entered; a file that is not a readable shortcut with a URL gives no item. A missing
 // folder gives nothing.
 std::vector<FavoriteNode> ScanFavorites(const std::string &Folder);

@@ -151,6 +151,11 @@ void ShowProcessState(TAMainForm &form, const std::string &State)
     form.StatusBar1->setPanelText(5, QStringLiteral(" [ ") + fromSjis(State) + QStringLiteral(" ]"));
 }
 
+void ShowStatusNotice(TAMainForm &form, const QString &text)
+{
+    form.StatusBar1->showMessage(text, 15000);
+}
+
 void StatusbarProcessState(TAMainForm &form, const std::string &State)
 {
     ShowProcessState(form, State);

@@ -37,6 +37,9 @@ void SetFormCaption(TAMainForm &form, const std::string &Url);
 void StatusbarProcessState(TAMainForm &form, const std::string &State);
 // The same text alone, for a step that reaches the window through its event loop.
 void ShowProcessState(TAMainForm &form, const std::string &State);
+// A notice across the main window's status bar for some seconds (a refused or dropped
+// action the user must hear about); the panels come back after it.
+void ShowStatusNotice(TAMainForm &form, const QString &text);
 
 // Number fields take digits and keep their editing keys (Backspace, Delete, arrows, Home,
 // End, Tab, Enter and shortcuts); any other typed character is dropped.

@@ -1,6 +1,9 @@
 #include "mainwindow/LinkRouting.h"
+#include "text/JCode.h"
+#include "text/SjisBytes.h"
 #include "text/StrUtils.h"
 #include "text/WebFetch.h"
+#include <cctype>
 
 namespace {
 bool contains(const std::string &s, const std::string &sub) { return s.find(sub) != std::string::npos; }
@@ -102,4 +105,54 @@ RouteDecision RouteLeftClick(const RouteInput &In)
     d.url = unwrap(shown);
     d.captionUrl = url;
     return d;
+}
+
+namespace {
+bool validUtf8(const std::string &s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool wholeSjis(const std::string &s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80 || isSjisHalfKana(c)) {
+            ++i;
+            continue;
+        }
+        if (sjisCharLen(s, i) != 2) return false;
+        i += 2;
+    }
+    return true;
+}
+} // namespace
+
+std::string TabCaptionOf(const std::string &Url)
+{
+    if (Url.find('%') == std::string::npos) return UrlToTabCaption(Url);
+    // Only the escapes are decoded: a "+" in a link is a plus sign here, not a blank.
+    std::string decoded;
+    for (size_t i = 0; i < Url.size(); ++i) {
+        auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+        if (Url[i] == '%' && i + 2 < Url.size() && hex(Url[i + 1]) && hex(Url[i + 2])) {
+            decoded += static_cast<char>(std::stoi(Url.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += Url[i];
+        }
+    }
+    bool ascii = true;
+    for (char c : decoded) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (!ascii && validUtf8(decoded)) return UrlToTabCaption(Utf8ToAnsi(decoded));
+    if (wholeSjis(decoded)) return UrlToTabCaption(decoded);
+    return UrlToTabCaption(Url);
 }

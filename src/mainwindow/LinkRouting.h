@@ -17,6 +17,11 @@ bool StatusTextBlocked(const std::string &Text);
 // an http(s) link, empty for anything else.
 std::string NextHoverUrl(const std::string &Text, const std::string &Current);
 
+// A tab's short name for a link: UrlToTabCaption's, with the link's percent-escapes decoded
+// first (UTF-8 or Shift_JIS), so a Japanese file name reads as itself, not as "6%97%A5n2".
+// Escapes that decode to neither stay as they are.
+std::string TabCaptionOf(const std::string &Url);
+
 // The link a click acts on, by the rule of RouteLeftClick (any scheme).
 std::string ClickedLink(const std::string &ClickedHref, bool ClickedElement, const std::string &HoverUrl);
 

@@ -12,12 +12,36 @@
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace {
 std::string sjis(const QString &s) { return toSjis(s); }
 QString qs(const std::string &s) { return fromSjis(s); }
 bool isHttp(const std::string &s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
+
+// While a click waits, Escape pressed in any of the program's windows closes the wait window
+// (the main window keeps the focus; the wait window takes none).
+class EscapeCloses : public QObject {
+public:
+    explicit EscapeCloses(QWidget *w) : w_(w) { qApp->installEventFilter(this); }
+    ~EscapeCloses() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape && w_ &&
+            w_->isVisible()) {
+            w_->hide();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> w_;
+};
 } // namespace
 
 LinkRouter::LinkRouter(TAMainForm &form, TargetTabs &tabs) : f_(form), tabs_(tabs)
@@ -48,6 +72,15 @@ LinkRouter::LinkRouter(TAMainForm &form, TargetTabs &tabs) : f_(form), tabs_(tab
 
     connect(&tabs_, &TargetTabs::browserCreated, this, &LinkRouter::wireTarget);
     wireTarget(f_.net.TargetBrowser);
+    // The sink follows the tab in front: after a switch, a link in that tab's page goes to
+    // the side browser as it did when the tab loaded last.
+    connect(f_.net.TargetPageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        auto *pc = f_.net.TargetPageControl;
+        QWidget *page = pc->widget(index);
+        if (!page) return;
+        TWebbrowser *wb = index == 0 ? f_.net.TargetBrowser : page->findChild<TWebbrowser *>();
+        if (wb && wb->hasView() && FTargetDocSink.source() != wb) FTargetDocSink.Connect(wb);
+    });
     connect(f_.TimerWaitforReady, &QTimer::timeout, this, &LinkRouter::TimerWaitforReadyTimer);
 }
 
@@ -137,6 +170,7 @@ bool LinkRouter::CheckBrowserReady()
 {
     if (tabs_.TargetBrowser()->ReadyState() != TWebbrowser::ReadyComplete) {
         waitWindow()->show();
+        waitShownAt_.start();
         f_.TimerWaitforReady->start();
         return false;
     }
@@ -147,7 +181,9 @@ bool LinkRouter::CheckBrowserReady()
 
 void LinkRouter::TimerWaitforReadyTimer()
 {
-    if (tabs_.TargetBrowser()->ReadyState() != TWebbrowser::ReadyComplete) return;
+    // A page that never finishes must not keep the window up: it goes after a few seconds.
+    const bool overdue = waitShownAt_.isValid() && waitShownAt_.hasExpired(kClickWaitMs);
+    if (tabs_.TargetBrowser()->ReadyState() != TWebbrowser::ReadyComplete && !overdue) return;
     if (wait_) wait_->hide();
     f_.TimerWaitforReady->stop();
 }
@@ -158,14 +194,6 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
     auto &n = f_.net;
     st.GBatchMode = false;
     st.GLinkOpened = true;
-    // A click while the right pane still loads is dropped; the wait window stays up.
-    if (!CheckBrowserReady()) {
-        if (!n.btnBatchBrowseStop->isEnabled()) {
-            tabs_.TargetBrowser()->Stop();
-            n.btnBatchBrowseStop->setEnabled(true);
-        }
-        return false;
-    }
     if (!waitForPanes()) return false;
     RouteInput in;
     in.hoverUrl = st.GBaseHoverUrl;
@@ -243,16 +271,24 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
 
 bool LinkRouter::waitForPanes()
 {
-    // The click acts on the page the left pane ends up showing.
-    WaitWhileBrowserBusy(f_.net.BaseBrowser);
-    // A load the right pane began meanwhile is waited for with the wait window up; closing
-    // the window stops that load and drops the click.
-    if (CheckBrowserReady()) return true;
+    // The right pane's load never holds a click: the click's own navigation replaces it, or
+    // the click opens a tab beside it. Only a left pane still loading is waited for, since
+    // the click acts on the page it ends up showing; a few seconds at most, with the wait
+    // window up, and Escape or closing that window gives the click up (said in the status bar).
+    TWebbrowser *base = f_.net.BaseBrowser;
+    if (!base->Busy()) return true;
     QPointer<TFormWaitForBrowser> w = waitWindow();
-    QPointer<TWebbrowser> target = tabs_.TargetBrowser();
-    if (WaitWhileBrowserBusy(target, kBrowserWaitMs, [w] { return !w || !w->isVisible(); })) return CheckBrowserReady();
-    if (target && (!w || !w->isVisible())) target->Stop();
-    return false;
+    w->show();
+    w->raise();
+    EscapeCloses escape(w);
+    const bool idle = WaitWhileBrowserBusy(base, kClickWaitMs, [w] { return !w || !w->isVisible(); });
+    const bool givenUp = !idle && (!w || !w->isVisible());
+    if (w) w->hide();
+    if (givenUp) {
+        ShowStatusNotice(f_, QStringLiteral("左の画面の読込み中にｸﾘｯｸの待機が中止されたため、このｸﾘｯｸは取り消しました"));
+        return false;
+    }
+    return true;
 }
 
 void LinkRouter::routeToRight(const RouteDecision &d)
@@ -272,9 +308,11 @@ void LinkRouter::routeToRight(const RouteDecision &d)
     st.GTargetUrl = d.url;
     st.GTargetDocUrl.clear();
     TWebbrowser *front = tabs_.TargetBrowser();
+    // A page still loading there (one that may never finish) gives way to the new one: the
+    // navigation replaces its load.
     front->Navigate(qs(d.url));
     f_.FCurrentTargetBrowser = front;
-    pc->setTabText(pc->currentIndex(), QStringLiteral("1. ") + qs(UrlToTabCaption(d.url)));
+    pc->setTabText(pc->currentIndex(), QStringLiteral("1. ") + qs(TabCaptionOf(d.url)));
     ++st.GTargetTabCount;
 }
 
@@ -289,7 +327,7 @@ bool LinkRouter::TargetBrowserDocumentClick(const DocEvent &e)
 {
     auto &st = f_.state();
     st.GBatchMode = false;
-    WaitWhileBrowserBusy(tabs_.TargetBrowser(), 5000);
+    WaitWhileBrowserBusy(tabs_.TargetBrowser(), kClickWaitMs);
     const std::string link = ClickedLink(sjis(e.href), e.hasElement, st.GTargetHoverUrl);
     if (link.empty() || f_.net.CheckBoxIgnoreClick->isChecked()) return false;
     if (CheckFileBrowserLink(link) && isHttp(link)) {

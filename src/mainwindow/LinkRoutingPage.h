@@ -3,6 +3,7 @@
 #pragma once
 #include "mainwindow/LinkRouting.h"
 #include "platform/DocEventSink.h"
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -26,7 +27,8 @@ public:
     bool BaseBrowserDocumentDblClick(const DocEvent &e);
     bool TargetBrowserDocumentClick(const DocEvent &e);
     bool TargetBrowserDocumentDblClick(const DocEvent &e);
-    // True when the right pane is complete; otherwise shows the wait window until it is.
+    // True when the right pane is complete; otherwise shows the wait window until it is, or
+    // until a few seconds have passed.
     bool CheckBrowserReady();
     void TimerWaitforReadyTimer();
 
@@ -35,8 +37,8 @@ public:
     TFormWaitForBrowser *waitWindow();
 
 private:
-    // Waits for the left pane to be idle, then for the right pane to be complete; false
-    // when the click is to be dropped.
+    // Waits a few seconds at most for the left pane to be idle; false when the user gave the
+    // click up (Escape, or closing the wait window).
     bool waitForPanes();
     void routeToRight(const RouteDecision &d);
     void wireTarget(TWebbrowser *wb);
@@ -46,4 +48,5 @@ private:
     DocEventSink FBaseDocSink{QStringLiteral("FBaseDocSink")};
     DocEventSink FTargetDocSink{QStringLiteral("FTargetDocSink")};
     QPointer<TFormWaitForBrowser> wait_;
+    QElapsedTimer waitShownAt_;
 };

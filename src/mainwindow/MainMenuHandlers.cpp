@@ -271,7 +271,9 @@ void MainMenuHandlers::PageControlMainBodyChange()
     if (page == fr.PageControlMainBodyTab01Main) {
         f_.setPanelMainTopHeight(30);
         gui.PanelPageControlMainBodyDHTMLTop->setFixedHeight(area);
-        f_.StatusBar1->setPanelText(0, QStringLiteral(" H: [ ") + QString::number(area) + QStringLiteral(" ]"));
+        // The editing area's height belongs to the WebGUI page's own status bar; in the main
+        // one it took the place of the page's charset.
+        gui.StatusBar->setPanelText(0, QStringLiteral(" H: [ ") + QString::number(area) + QStringLiteral(" ]"));
     } else if (page == fr.PageControlMainBodyTab02PageInnerFile) {
         f_.setPanelMainTopHeight(30);
         gui.PanelPageControlMainBodyDHTMLTop->setFixedHeight(area);

@@ -242,15 +242,31 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     return r.v;
 }
 
+namespace {
+// An integer or boolean value that is no number is no value: the key reads as missing.
+bool readableAs(IniType t, const std::string &v)
+{
+    return t == IniType::String || IniParseInt(v, 0) == IniParseInt(v, 1);
+}
+} // namespace
+
 void LoadIniSettings(TAMainForm &form, const std::string &FileName)
 {
     TIniFile ini(FileName);
     if (ini.exists()) {
         // One snapshot of the file for the whole load.
-        const IniDocument doc = ini.read();
+        IniDamage damage = IniDamage::None;
+        bool midLine = false;
+        const IniDocument doc = ini.read(damage, midLine);
+        bool lacksKeys = false;
         for (const SettingKey &k : settingKeys(form)) {
             if (!k.readable) continue;
+            if (!doc.hasKey(k.section, k.key)) {
+                lacksKeys = true;
+                continue;
+            }
             std::string v = doc.value(k.section, k.key, std::string());
+            if (!readableAs(k.type, v)) continue;
             switch (k.rule) {
             case IniRule::None:
                 break;
@@ -269,18 +285,51 @@ void LoadIniSettings(TAMainForm &form, const std::string &FileName)
             }
             k.set(v);
         }
+        // A file the program wrote ends with a line end and holds every key; one that lacks
+        // both was cut off (a crash in the middle of a copy, a full disk).
+        if (damage == IniDamage::None && midLine && lacksKeys) damage = IniDamage::Truncated;
+        form.settingsDamage = damage;
+        form.damagedSettingsFile = damage == IniDamage::None ? std::string() : FileName;
     }
     form.dl.ComboBoxBatchDownloadURL->setEditText(form.dl.ComboBoxUrl->currentText());
+}
+
+QString SettingsDamageMessage(const std::string &FileName, IniDamage damage)
+{
+    QString why;
+    switch (damage) {
+    case IniDamage::None: return {};
+    case IniDamage::TooLarge:
+        why = QStringLiteral("ﾌｧｲﾙが大きすぎます。先頭の %1 MB だけを読みました").arg(kIniReadLimit >> 20);
+        break;
+    case IniDamage::Binary: why = QStringLiteral("文字でないﾃﾞｰﾀを含んでいます"); break;
+    case IniDamage::Utf8: why = QStringLiteral("UTF-8 で保存されています。Shift_JIS に直して読みました"); break;
+    case IniDamage::BadLines: why = QStringLiteral("「 ｷｰ=値 」の形でない行があります"); break;
+    case IniDamage::Truncated: why = QStringLiteral("途中で切れています"); break;
+    }
+    return QStringLiteral("設定ファイルが壊れています（ ") + why +
+           QStringLiteral(" ）。\r\n読めなかった項目は既定値で始めます。\r\n\r\n【 ") + fromSjis(FileName) +
+           QStringLiteral(" 】\r\n\r\n次に設定を保存するとき、元のﾌｧｲﾙを次の名前で残します。\r\n【 ") +
+           fromSjis(IniBackupName(FileName)) + QStringLiteral(" 】");
 }
 
 bool SaveIniSettings(TAMainForm &form, const std::string &FileName, std::string *error)
 {
     const std::vector<SettingKey> keys = settingKeys(form);
     TIniFile ini(FileName);
+    // A file found cut off looks whole line by line; it is kept as a copy all the same.
+    if (form.settingsDamage != IniDamage::None && FileName == form.damagedSettingsFile) ini.setKeepCopy(true);
     const bool ok = ini.update([&](IniDocument &doc) {
         for (const SettingKey &k : keys) doc.setValue(k.section, k.key, k.get());
     });
     if (error) *error = ini.lastError();
+    if (ok && FileName == form.damagedSettingsFile) {
+        form.damagedSettingsFile.clear();
+        form.settingsDamage = IniDamage::None;
+    }
+    if (ok && !ini.backupMade().empty())
+        ShowStatusNotice(form, QStringLiteral("元の設定ﾌｧｲﾙは「 ") + fromSjis(ini.backupMade()) +
+                                   QStringLiteral(" 」として残しました"));
     return ok;
 }
 
@@ -356,7 +405,7 @@ bool ReadFormSourcePlace(const std::string &IniFile, FormPlace &place)
 bool WriteFormSourcePlace(const std::string &IniFile, const FormPlace &place)
 {
     TIniFile ini(IniFile);
-    if (IniFile.empty() || !ini.exists()) return false;
+    if (IniFile.empty()) return false;
     return ini.update([&](IniDocument &doc) {
         doc.setValue("FormSource", "Top", std::to_string(place.top));
         doc.setValue("FormSource", "Left", std::to_string(place.left));

@@ -6,6 +6,8 @@
 #include <vector>
 
 class QComboBox;
+class QString;
+enum class IniDamage;
 class TAMainForm;
 
 enum class IniType { String, Integer, Boolean };
@@ -38,8 +40,13 @@ struct SettingKey {
 std::vector<SettingKey> settingKeys(TAMainForm &form);
 
 // Applies the settings file to the window when it exists; then, in every case, copies the
-// download page's URL to the batch download URL.
+// download page's URL to the batch download URL. A key the file lacks, or holds in a form
+// that is no value of its type, leaves its control at the value it starts with. A damaged
+// file is noted in the form (damagedSettingsFile, settingsDamage) for the message and for
+// the copy its next save keeps.
 void LoadIniSettings(TAMainForm &form, const std::string &FileName);
+// The message that tells the user about a damaged settings file; empty when it is whole.
+QString SettingsDamageMessage(const std::string &FileName, IniDamage damage);
 // Writes every key in one replacement of the file. False when the file could not be
 // written (the old file is then untouched); *error receives the reason.
 bool SaveIniSettings(TAMainForm &form, const std::string &FileName, std::string *error = nullptr);
@@ -60,6 +67,7 @@ void SplitAtDelimiter(const std::string &Delimiter, std::string &Rest, std::stri
 struct FormPlace {
     int top = 0, left = 0, width = 0, height = 0;
 };
-// False when the settings file is not named or does not exist.
+// Read: false when the settings file is not named or does not exist. Write: false when it is
+// not named or cannot be written (a missing file is made, holding the place alone).
 bool ReadFormSourcePlace(const std::string &IniFile, FormPlace &place);
 bool WriteFormSourcePlace(const std::string &IniFile, const FormPlace &place);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 TFormSource::TFormSource(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
@@ -95,10 +96,9 @@ void TFormSource::sbAppearanceThisPositionClick()
     if (!f) return;
     const QRect g = geometry();
     const std::string &file = f->state().GSettingsFile;
-    // Before the first settings save the path names the file to come. A file holding the
-    // place alone would read as all options off at the next start, so it starts with the
-    // options as they stand.
-    if (!TIniFile(file).exists() && !SaveIniSettingsReported(*f, file)) return;
+    // Only the viewer's place is stored: the options wait for the user's own save (a file
+    // holding the place alone starts the next run with the options' defaults).
+    if (file.empty()) return;
     WriteFormSourcePlace(file, {g.top(), g.left(), g.width(), g.height()});
 }
 
@@ -149,6 +149,15 @@ TFormWaitForBrowser::TFormWaitForBrowser(QWidget *parent)
         l->setFont(f);
         lay->addWidget(l);
     }
+}
+
+void TFormWaitForBrowser::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 TShowMessageForm::TShowMessageForm(QWidget *parent) : QWidget(parent, Qt::Window)

@@ -36,12 +36,16 @@ private:
     static TAMainForm *mainForm();
 };
 
-// A small top-most window shown while the right pane loads; no handlers of its own.
+// A small top-most window shown while a click waits for a pane. Escape closes it, as does
+// its title bar; closing it gives the waiting click up.
 class TFormWaitForBrowser : public QWidget {
     Q_OBJECT
 public:
     explicit TFormWaitForBrowser(QWidget *parent = nullptr);
     TLabel *Label1, *Label2;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
 };
 
 // A large memo and a button that copies it to the clipboard.

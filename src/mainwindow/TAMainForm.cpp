@@ -22,6 +22,7 @@
 #include "nettools/WhoisCli.h"
 #include "nettools/WhoisPage.h"
 #include "platform/QtSjis.h"
+#include "platform/TWebbrowser.h"
 #include "webgui/WebGuiEditorTabs.h"
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiToolPages.h"
@@ -97,6 +98,12 @@ private:
 void TAMainForm::FormCreate()
 {
     setObjectName(QStringLiteral("AMainForm"));
+    // Before any pane or editor loads a page.
+    UseProgramAcceptLanguage();
+    connect(BrowserNotices::instance(), &BrowserNotices::newWindowRefused, this, [this](TWebbrowser *, const QString &url) {
+        ShowStatusNotice(*this, QStringLiteral("ﾍﾟｰｼﾞがｸﾘｯｸなしに開こうとした新しいｳｨﾝﾄﾞｳを開きませんでした 【 ") + url +
+                                    QStringLiteral(" 】"));
+    });
     resize(1557, 864);
     QFont f = font();
     f.setPointSize(9);
@@ -358,6 +365,9 @@ void TAMainForm::FormShow()
     if (!found.isEmpty()) {
         state_.GSettingsFile = toSjis(folder + found);
         LoadIniSettings(*this, state_.GSettingsFile);
+        // Once, after the window is up: what was wrong with the file and where its copy goes.
+        const QString damage = SettingsDamageMessage(state_.GSettingsFile, settingsDamage);
+        if (!damage.isEmpty()) QTimer::singleShot(0, this, [this, damage] { ShowMessageBox(this, damage); });
     }
     if (QScreen *sc = screen()) fitToScreen(sc->availableGeometry(), found.isEmpty());
     if (menu.MenuViewMaximized->isChecked()) showMaximized();

@@ -1,6 +1,7 @@
 // The one main window. It owns the shared state and the controls of every page; the pages'
 // handlers live in their own classes and reach the window through it.
 #pragma once
+#include "platform/IniFile.h"
 #include <memory>
 #include "mainwindow/FormControls.h"
 #include "state/AppState.h"
@@ -97,6 +98,10 @@ public:
 
     // The right pane's browser in front; null until a run-time tab takes it.
     TWebbrowser *FCurrentTargetBrowser = nullptr;
+
+    // The settings file the start found damaged, and how; its next save keeps a copy of it.
+    std::string damagedSettingsFile;
+    IniDamage settingsDamage = IniDamage::None;
 
     // The reset routines; also called by the pages.
     void Initialize();

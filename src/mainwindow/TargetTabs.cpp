@@ -51,6 +51,8 @@ std::string ForwardTabCaptionSource(const std::string &Url)
 TargetTabs::TargetTabs(TAMainForm &form) : f_(form)
 {
     front_ = f_.net.TargetBrowser;
+    // The fixed tab's own name, which it takes back whenever its page is closed.
+    fixedCaption_ = f_.net.TargetPageControl->tabText(0);
     buildPopup();
     f_.net.TargetPageControl->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(f_.net.TargetPageControl, &QWidget::customContextMenuRequested, this,
@@ -85,7 +87,7 @@ QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &
         lay->setContentsMargins(0, 0, 0, 0);
         const int index = pc->addTab(sheet, QString());
         const int n = TargetTabNumber(Number, st.GBatchMode, f_.net.SpinEditBatchBrowseStart->value(), pc->count());
-        pc->setTabText(index, QString::number(n) + QStringLiteral(". ") + qs(UrlToTabCaption(CaptionSource)));
+        pc->setTabText(index, QString::number(n) + QStringLiteral(". ") + qs(TabCaptionOf(CaptionSource)));
         pc->setTabToolTip(index, qs(Url));
         auto *wb = new TWebbrowser(sheet);
         wb->setSilent(true);
@@ -98,7 +100,8 @@ QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &
             wb->Navigate(qs(Url));
             SetGUIUrl(f_, Url);
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            WaitWhileBrowserBusy(wb);
+            // The tab shows its page as it comes; a page that never finishes holds no one.
+            WaitWhileBrowserBusy(wb, kClickWaitMs);
             QApplication::restoreOverrideCursor();
         }
         return sheet;
@@ -129,7 +132,7 @@ int TargetTabs::OpenInTargetOrTab(const std::string &Url)
     TargetBrowser()->Navigate(qs(Url));
     holdForDownloadPage(Url);
     pc->setTabText(pc->currentIndex(), QString::number(f_.net.SpinEditBatchBrowseStart->value()) +
-                                           QStringLiteral(". ") + qs(UrlToTabCaption(Url)));
+                                           QStringLiteral(". ") + qs(TabCaptionOf(Url)));
     ++st.GTargetTabCount;
     return 0;
 }
@@ -149,7 +152,8 @@ void TargetTabs::CloseAllTargetBrowser()
     f_.FCurrentTargetBrowser = nullptr;
     f_.net.TargetBrowser->Navigate(QStringLiteral("about:blank"));
     st.GTargetHoverUrl.clear();
-    pc->setTabText(pc->currentIndex(), QString());
+    // Emptied, the tab had no name left after every search.
+    pc->setTabText(pc->currentIndex(), fixedCaption_);
     pc->setTabToolTip(pc->currentIndex(), QString());
 }
 
@@ -162,7 +166,7 @@ void TargetTabs::CloseCurrentTab()
     auto *pc = f_.net.TargetPageControl;
     const int i = pc->currentIndex();
     if (i <= 0) {
-        pc->setTabText(0, QStringLiteral("  "));
+        pc->setTabText(0, fixedCaption_);
         pc->setTabToolTip(0, QString());
         f_.net.TargetBrowser->Navigate(QStringLiteral("about:blank"));
         f_.state().GTargetTabCount = 0;
@@ -263,7 +267,8 @@ void TargetTabs::TargetBrowserDocumentComplete(TWebbrowser *Browser)
     SetRichText(view, qs(st.GTargetHtml));
     ColorHTMLRichEdit(view);
     if (f_.net.CheckBoxTextFromBrowser->isChecked()) QApplication::clipboard()->setText(qs(st.GTargetHtml));
-    showCharset(st.GTargetHtml);
+    // The label keeps the charset the page declared: the normalised copy names Shift_JIS for
+    // every page, which told the user a UTF-8 page was Shift_JIS.
 }
 
 void TargetTabs::buildPopup()

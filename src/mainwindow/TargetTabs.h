@@ -62,5 +62,6 @@ private:
     void holdForDownloadPage(const std::string &Url);
     TAMainForm &f_;
     QPointer<TWebbrowser> front_;
+    QString fixedCaption_;
     QMenu *popup_ = nullptr;
 };

@@ -10,6 +10,8 @@ class StringList;
 // Longest a handler waits for a pane before going on (a page that never finishes loading
 // must not hang the window).
 inline constexpr int kBrowserWaitMs = 30000;
+// Longest a user's click waits for a pane before it goes on.
+inline constexpr int kClickWaitMs = 4000;
 
 // Returns when the browser is no longer busy, the bound has passed, the browser is gone or
 // the application is closing, or as soon as Stop (when given) gives true. Events are

@@ -1,10 +1,12 @@
 #include "platform/IniFile.h"
 #include "text/FileUtils.h"
+#include "text/JCode.h"
 #include "text/SjisBytes.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -64,6 +66,78 @@ bool lineKey(const std::string &line, std::string &key, std::string *value = nul
 bool blank(const std::string &line)
 {
     return trimBlanks(line).empty();
+}
+
+bool comment(const std::string &line)
+{
+    const std::string t = trimBlanks(line);
+    return !t.empty() && (t[0] == ';' || t[0] == '#');
+}
+
+// A line a settings file can hold: blank, a comment, a section header or "key=value".
+bool wellFormed(const std::string &line)
+{
+    std::string name;
+    return blank(line) || comment(line) || headerName(line, name) || line.find('=') != std::string::npos;
+}
+
+// Bytes that no Shift_JIS text holds: control bytes other than tab, CR and LF, and bytes
+// that are neither ASCII, half-width kana nor a whole double-byte character.
+bool readableSjis(std::string_view s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
+        if (c == 0x7F) return false;
+        if (c < 0x80 || isSjisHalfKana(c)) {
+            ++i;
+            continue;
+        }
+        if (sjisCharLen(s, i) != 2) return false;
+        i += 2;
+    }
+    return true;
+}
+
+// Valid UTF-8 holding at least one multi-byte character (Shift_JIS text with Japanese in
+// it practically never is), or a UTF-8 byte-order mark.
+bool looksUtf8(std::string_view s)
+{
+    if (s.substr(0, 3) == "\xEF\xBB\xBF") return true;
+    bool multi = false;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || (n == 2 && c < 0xC2) || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        multi = multi || n > 1;
+        i += n;
+    }
+    return multi;
+}
+
+std::vector<std::string> splitLines(const std::string &bytes)
+{
+    std::vector<std::string> out;
+    std::string cur;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            out.push_back(cur);
+            cur.clear();
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+bool endsMidLine(const std::string &bytes)
+{
+    return !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r';
 }
 
 } // namespace
@@ -178,6 +252,47 @@ std::vector<std::string> IniDocument::sectionLines(const std::string &section) c
     return out;
 }
 
+IniDamage IniCheckBytes(const std::string &bytes, bool cut)
+{
+    if (cut) return IniDamage::TooLarge;
+    if (looksUtf8(bytes)) return IniDamage::Utf8;
+    if (!readableSjis(bytes)) return IniDamage::Binary;
+    const std::vector<std::string> lines = splitLines(bytes);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!wellFormed(lines[i])) return i + 1 == lines.size() && endsMidLine(bytes) ? IniDamage::Truncated : IniDamage::BadLines;
+    return IniDamage::None;
+}
+
+IniDocument IniDocumentFromBytes(const std::string &bytes, IniDamage damage, bool midLine)
+{
+    if (damage == IniDamage::None) return IniDocument(bytes);
+    std::string text = bytes;
+    if (damage == IniDamage::Utf8) {
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+        text = Utf8ToAnsi(text);
+    }
+    std::vector<std::string> lines = splitLines(text);
+    if (midLine && !lines.empty()) lines.pop_back();
+    // Of a file too large, a quarter of what is read is kept: enough for any real settings,
+    // and the file written from it reads whole at the next start.
+    const size_t keep = damage == IniDamage::TooLarge ? kIniReadLimit / 4 : std::string::npos;
+    std::string kept;
+    for (const std::string &l : lines) {
+        if (kept.size() + l.size() + 2 > keep) break;
+        if (wellFormed(l) && readableSjis(l)) kept += l + "\r\n";
+    }
+    return IniDocument(kept);
+}
+
+std::string IniBackupName(const std::string &FileName)
+{
+    for (int n = 1;; ++n) {
+        const std::string name = FileName + ".bak" + (n == 1 ? std::string() : std::to_string(n));
+        struct stat st {};
+        if (::lstat(ToSystemPath(name).c_str(), &st) != 0 || n >= 1000) return name;
+    }
+}
+
 int IniParseInt(const std::string &text, int def)
 {
     const std::string t = trimBlanks(text);
@@ -206,12 +321,37 @@ bool TIniFile::exists() const
     return !fileName_.empty() && ::stat(ToSystemPath(fileName_).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool TIniFile::readBytes(std::string &bytes, bool &cut) const
+{
+    bytes.clear();
+    cut = false;
+    if (fileName_.empty()) return false;
+    std::ifstream in(ToSystemPath(fileName_), std::ios::binary);
+    if (!in) return false;
+    bytes.resize(kIniReadLimit);
+    in.read(bytes.data(), static_cast<std::streamsize>(kIniReadLimit));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    cut = bytes.size() == kIniReadLimit && in.peek() != std::char_traits<char>::eof();
+    return true;
+}
+
 IniDocument TIniFile::read() const
 {
-    if (fileName_.empty()) return {};
-    std::ifstream in(ToSystemPath(fileName_), std::ios::binary);
-    if (!in) return {};
-    return IniDocument(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    IniDamage damage;
+    bool midLine;
+    return read(damage, midLine);
+}
+
+IniDocument TIniFile::read(IniDamage &damage, bool &midLine) const
+{
+    damage = IniDamage::None;
+    midLine = false;
+    std::string bytes;
+    bool cut = false;
+    if (!readBytes(bytes, cut)) return {};
+    damage = IniCheckBytes(bytes, cut);
+    midLine = endsMidLine(bytes);
+    return IniDocumentFromBytes(bytes, damage, midLine);
 }
 
 std::string TIniFile::ReadString(const std::string &Section, const std::string &Ident, const std::string &Default) const
@@ -273,14 +413,31 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
         lastError_ = std::strerror(errno);
         return false;
     }
+    backupMade_.clear();
     IniDocument doc;
+    std::string backup;
     if (existed) {
-        std::ifstream in(sys, std::ios::binary);
-        if (!in) {
+        std::string bytes;
+        bool cut = false;
+        if (!readBytes(bytes, cut)) {
             lastError_ = std::strerror(errno);
             return false;
         }
-        doc.parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        IniDamage damage = IniCheckBytes(bytes, cut);
+        if (damage == IniDamage::None && keepCopy_) damage = IniDamage::Truncated;
+        doc = IniDocumentFromBytes(bytes, damage, damage != IniDamage::None && endsMidLine(bytes));
+        // The old file stays whole under another name: a hard link costs nothing, however
+        // large the file; a copy where links cannot be made.
+        if (damage != IniDamage::None) {
+            backup = IniBackupName(fileName_);
+            const std::string sysBackup = ToSystemPath(backup);
+            std::error_code ec;
+            if (::link(sys.c_str(), sysBackup.c_str()) != 0 &&
+                !std::filesystem::copy_file(sys, sysBackup, std::filesystem::copy_options::none, ec)) {
+                lastError_ = "cannot keep a copy of the damaged file: " + (ec ? ec.message() : std::string(std::strerror(errno)));
+                return false;
+            }
+        }
     }
     change(doc);
     const std::string bytes = doc.text();
@@ -314,5 +471,11 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
         lastError_ = std::strerror(errno);
     }
     if (!ok) ::unlink(tmp.c_str());
+    if (ok) {
+        backupMade_ = backup;
+        keepCopy_ = false;
+    } else if (!backup.empty()) {
+        ::unlink(ToSystemPath(backup).c_str());  // the old file is still there itself
+    }
     return ok;
 }

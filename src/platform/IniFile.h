@@ -3,8 +3,10 @@
 // case ignored. A missing key reads as the caller's default, an integer that is no number as
 // the default too, a boolean as an integer (non-zero is true). The file is opened for each
 // operation and nothing is cached between operations. Writes go to a temporary file beside
-// the target that then replaces it, so a failed write leaves the old file whole.
+// the target that then replaces it, so a failed write leaves the old file whole; a damaged
+// file (IniDamage) is kept as a copy before its first write.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +43,29 @@ private:
 // "12", " -3 " -> the number; anything else (empty, "12a", out of range) -> def.
 int IniParseInt(const std::string &text, int def);
 
+// What makes a settings file unfit to be read as it stands and written over unasked. Such a
+// file reads with its unreadable lines left out, and the first write keeps the old file as
+// a copy beside it (IniBackupName).
+enum class IniDamage {
+    None,
+    TooLarge,   // larger than kIniReadLimit: only its beginning is read
+    Binary,     // control bytes or bytes that are no Shift_JIS
+    Utf8,       // written as UTF-8 by an editor: read converted to Shift_JIS
+    BadLines,   // lines that are neither a section, a "key=value" nor a comment
+    Truncated,  // cut off in the middle of a line (a cut that looks whole is the caller's to judge)
+};
+// No settings file is anywhere near this; a bigger one is not read whole.
+inline constexpr std::size_t kIniReadLimit = 4u << 20;
+
+// The damage of a file's bytes (its first kIniReadLimit, with cut telling there was more).
+IniDamage IniCheckBytes(const std::string &bytes, bool cut);
+// The bytes as the document reads them: UTF-8 converted, and for a damaged file the lines
+// that cannot be read dropped (an unended last line of one too, a fragment).
+IniDocument IniDocumentFromBytes(const std::string &bytes, IniDamage damage, bool endsMidLine);
+// The name the copy of a damaged FileName (Shift_JIS) gets: FileName + ".bak", or
+// ".bak2", ".bak3" ... when that is taken; an existing copy is never written over.
+std::string IniBackupName(const std::string &FileName);
+
 class TIniFile {
 public:
     // FileName is a Shift_JIS path.
@@ -48,8 +73,17 @@ public:
     const std::string &fileName() const { return fileName_; }
 
     bool exists() const;
-    // The file as it is now; empty when it is missing or unreadable.
+    // The file as it is now; empty when it is missing or unreadable. At most kIniReadLimit
+    // bytes are read; a damaged file reads as IniDocumentFromBytes gives it.
     IniDocument read() const;
+    // The same, telling the file's damage and whether its last line lacks its line end (a
+    // sign of a cut, not proof of one).
+    IniDocument read(IniDamage &damage, bool &endsMidLine) const;
+    // The next write first keeps the old file as a copy even when it looks whole (the caller
+    // found it cut off).
+    void setKeepCopy(bool keep) { keepCopy_ = keep; }
+    // The copy the last write kept of a damaged file, or empty.
+    const std::string &backupMade() const { return backupMade_; }
 
     std::string ReadString(const std::string &Section, const std::string &Ident, const std::string &Default = {}) const;
     int ReadInteger(const std::string &Section, const std::string &Ident, int Default = 0) const;
@@ -69,6 +103,10 @@ public:
     const std::string &lastError() const { return lastError_; }
 
 private:
+    // The file's first kIniReadLimit bytes; *cut when there was more. False when unreadable.
+    bool readBytes(std::string &bytes, bool &cut) const;
     std::string fileName_;
     std::string lastError_;
+    std::string backupMade_;
+    bool keepCopy_ = false;
 };

@@ -1,4 +1,5 @@
 #include "platform/TWebbrowser.h"
+#include "text/AcceptLanguage.h"
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -24,6 +25,7 @@ QWebEngineProfile *sharedProfile()
 {
     static QWebEngineProfile *profile = [] {
         auto *p = QWebEngineProfile::defaultProfile();
+        UseProgramAcceptLanguage();
         // Document links go to the desktop's browser; the engine neither shows PDFs itself
         // nor saves files behind the user's back.
         p->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
@@ -57,6 +59,17 @@ QUrl toUrl(const QString &text)
     return QUrl::fromUserInput(text);
 }
 } // namespace
+
+void UseProgramAcceptLanguage()
+{
+    QWebEngineProfile::defaultProfile()->setHttpAcceptLanguage(QString::fromLatin1(kAcceptLanguages));
+}
+
+BrowserNotices *BrowserNotices::instance()
+{
+    static BrowserNotices *n = new BrowserNotices(QCoreApplication::instance());
+    return n;
+}
 
 TWebPage::TWebPage(QWebEngineProfile *profile, TWebbrowser *owner) : QWebEnginePage(profile, owner), owner_(owner) {}
 
@@ -143,7 +156,27 @@ void TWebbrowser::Navigate(const QString &url)
     ensureView();
     ++generation_;
     busy_ = true;
-    page_->load(url.isEmpty() ? QUrl(kAboutBlank) : toUrl(url));
+    const QUrl target = url.isEmpty() ? QUrl(kAboutBlank) : toUrl(url);
+    // Right after a stop the engine is still ending the stopped load, and a load asked for
+    // then could be lost with it (the pane stayed on the stopped page). It waits for that end,
+    // or a moment at most.
+    if (stopSettling_) {
+        deferred_ = target;
+        QTimer::singleShot(kStopSettleMs, this, [this, gen = generation_] {
+            if (generation_ == gen) loadDeferred();
+        });
+        return;
+    }
+    page_->load(target);
+}
+
+void TWebbrowser::loadDeferred()
+{
+    stopSettling_ = false;
+    if (deferred_.isEmpty()) return;
+    const QUrl target = deferred_;
+    deferred_.clear();
+    page_->load(target);
 }
 
 void TWebbrowser::setPendingUrl(const QString &url)
@@ -169,6 +202,9 @@ QString TWebbrowser::LocationName() const
 void TWebbrowser::Stop()
 {
     if (!page_) return;
+    // A load asked for and not yet begun is dropped with the stop.
+    deferred_.clear();
+    if (page_->isLoading()) stopSettling_ = true;
     page_->triggerAction(QWebEnginePage::Stop);
     // A navigation stopped before it committed reports no finished load; a stopped pane is idle.
     busy_ = false;
@@ -200,6 +236,13 @@ void TWebbrowser::onLoadStarted()
 
 void TWebbrowser::onLoadFinished(bool ok)
 {
+    if (stopSettling_) {
+        // The stopped load has ended: a load asked for meanwhile goes now, and this end is
+        // not that load's.
+        const bool waiting = !deferred_.isEmpty();
+        loadDeferred();
+        if (waiting) return;
+    }
     busy_ = false;
     lastLoadOk_ = ok;
     const QString url = LocationURL();
@@ -212,6 +255,12 @@ void TWebbrowser::onNewWindow(QWebEngineNewWindowRequest &request)
     TWebbrowser *target = nullptr;
     bool cancel = false;
     const QUrl url = request.requestedUrl();
+    // A page opens no window of its own accord (a script on a timer opened dozens): only one
+    // the user's click or key asked for, as browsers do. The refusal is told, not silent.
+    if (!request.isUserInitiated()) {
+        emit BrowserNotices::instance()->newWindowRefused(this, url.toString());
+        return;
+    }
     emit NewWindow2(url.toString(), &target, &cancel);
     if (cancel) return;
     // A pane without a rule of its own shows the page itself: a request is never dropped

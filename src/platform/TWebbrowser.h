@@ -13,6 +13,20 @@ class QWebEngineView;
 class QWebEngineNewWindowRequest;
 class TWebbrowser;
 
+// Every engine page of the program asks sites for Japanese, then English.
+void UseProgramAcceptLanguage();
+
+// What the browsers refuse on the user's behalf, for the window to tell the user.
+class BrowserNotices : public QObject {
+    Q_OBJECT
+public:
+    static BrowserNotices *instance();
+    using QObject::QObject;
+signals:
+    // A page asked for a new window without the user's click or key; none was opened.
+    void newWindowRefused(TWebbrowser *browser, const QString &url);
+};
+
 class TWebPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -102,6 +116,7 @@ private:
     void onLoadStarted();
     void onLoadFinished(bool ok);
     void onNewWindow(QWebEngineNewWindowRequest &request);
+    void loadDeferred();
 
     QWebEngineView *view_ = nullptr;
     TWebPage *page_ = nullptr;
@@ -112,4 +127,8 @@ private:
     quint64 generation_ = 0;
     QWebEnginePage::NavigationType lastNavType_ = QWebEnginePage::NavigationTypeOther;
     QString pending_;
+    // Between a stop of a running load and the engine's report of its end.
+    bool stopSettling_ = false;
+    QUrl deferred_;
+    static constexpr int kStopSettleMs = 300;
 };

@@ -1,4 +1,5 @@
 #include "text/WebFetch.h"
+#include "text/AcceptLanguage.h"
 
 #include "text/FileUtils.h"
 #include "text/JCode.h"
@@ -194,6 +195,8 @@ bool httpGet(const std::string &url, Sink sink, GetInfo *info = nullptr, const s
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, "MyApp");
+    curl_slist *headers = curl_slist_append(nullptr, kAcceptLanguageHeader);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, t.ConnectMs);
@@ -217,6 +220,7 @@ bool httpGet(const std::string &url, Sink sink, GetInfo *info = nullptr, const s
         if (rc != CURLE_OK) info->error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
     }
     curl_easy_cleanup(c);
+    curl_slist_free_all(headers);
     return rc == CURLE_OK && status < 400;
 }
 

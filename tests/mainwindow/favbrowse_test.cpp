@@ -11,6 +11,7 @@
 #include "mainwindow/TargetTabs.h"
 #include "platform/QtSjis.h"
 #include "support/TestHttpServer.h"
+#include "support/UserClick.h"
 #include "support/WaitUntil.h"
 #include "text/WebFetch.h"
 #include <QAction>
@@ -43,7 +44,9 @@ struct Site {
                 std::lock_guard<std::mutex> l(mu);
                 if (req.path != "/favicon.ico") asked.push_back(req.path);
             }
-            res.set_content(page(req.path, "<a id='a' href='/a'>a</a> <a id='doc' href='/d.pdf'>pdf</a>"), "text/html");
+            res.set_content(page(req.path, "<a id='a' href='/a'>a</a> <a id='doc' href='/d.pdf'>pdf</a> "
+                                           "<button id='open' onclick=\"window.open('/popup')\">open</button>"),
+                            "text/html");
         });
         srv.start();
     }
@@ -270,11 +273,12 @@ TEST(FavBrowse, OneShotDocumentsClosingAndTheIgnoreSwitch)
     EXPECT_FALSE(p.WebBrowserFavTarget()->Busy());
     EXPECT_TRUE(fv.WebBrowserFavBase->LocationURL().endsWith(QStringLiteral("/same?related:+x")));
 
-    // Closing the fixed tab blanks it, and the next link goes there again.
+    // Closing the fixed tab blanks it under its own name, and the next link goes there again.
     fv.PageControlFavBrowsRight->setCurrentIndex(0);
     p.PopupTabBrowseMenuCloseClick();
     EXPECT_TRUE(waitUntil([&] { return fv.WebBrowserFavTarget->LocationURL() == QLatin1String("about:blank"); }, 15000));
     EXPECT_EQ(f->state().GFavTargetTabCount, 0);
+    EXPECT_EQ(fv.PageControlFavBrowsRight->tabText(0), QStringLiteral(" 詳細ﾍﾟｰｼﾞ ")) << "the fixed tab keeps its name";
     p.WebBrowserFavBaseDocumentClick(click(site.url("/again")));
     EXPECT_EQ(fv.PageControlFavBrowsRight->count(), tabs);
     EXPECT_TRUE(waitAt(fv.WebBrowserFavTarget, QStringLiteral("/again")));
@@ -326,9 +330,10 @@ TEST(FavBrowse, RightPaneClicksAndNewWindows)
     EXPECT_EQ(fv.PageControlBrowseLeft->currentWidget(), fv.PageControlFavBrowseLeftTab01Browse);
     EXPECT_TRUE(waitAt(fv.WebBrowserFavBase, QStringLiteral("/moved")));
 
-    // A page's window.open on the left becomes a right tab, with a real click through the sink.
+    // A page's window.open on the user's click on the left becomes a right tab.
     const int before = fv.PageControlFavBrowsRight->count();
-    fv.WebBrowserFavBase->evalSync(QStringLiteral("window.open('/popup'); 1"));
+    f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab13FavariteBrowse);
+    ASSERT_TRUE(userClick(fv.WebBrowserFavBase, QStringLiteral("#open")));
     ASSERT_TRUE(waitUntil([&] { return fv.PageControlFavBrowsRight->count() == before + 1; }, 15000));
     EXPECT_TRUE(waitAt(p.WebBrowserFavTarget(), QStringLiteral("/popup")));
     EXPECT_TRUE(fv.PageControlFavBrowsRight->tabToolTip(before).endsWith(QStringLiteral("/popup")));

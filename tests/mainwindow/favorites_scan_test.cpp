@@ -1,7 +1,10 @@
-// The favourites folder scan, the fixed sites' URLs and the encyclopedia and video queries:
+// The favourites folder scan and its menu, the fixed sites' URLs and the encyclopedia and video queries:
 // pure functions on a temporary folder and on tables of cases.
+#include "mainwindow/FavoritesMenu.h"
 #include "mainwindow/FavoritesScan.h"
 #include "mainwindow/SiteUrls.h"
+#include <QAction>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <fstream>
 #include <future>
@@ -36,30 +39,57 @@ std::vector<FavoriteNode> boundedScan(const std::string &folder)
 }
 } // namespace
 
-TEST(FavoritesScan, NestedFoldersInNameOrderAndHiddenDotFolders)
+TEST(FavoritesScan, FoldersFirstThenPagesInNameOrderAndHiddenDotFolders)
 {
     QTemporaryDir tmp;
     const std::string root = tmp.path().toStdString();
     ::mkdir((root + "/news").c_str(), 0755);
     ::mkdir((root + "/news/Papers").c_str(), 0755);
+    ::mkdir((root + "/Beta").c_str(), 0755);
     ::mkdir((root + "/.hidden").c_str(), 0755);
     write(root + "/.hidden/x.url", shortcut("http://hidden.jp/"));
     write(root + "/Links.url", shortcut("http://links.jp/"));
     write(root + "/apple.url", shortcut("http://apple.jp/"));
     write(root + "/Zeta.url", shortcut("http://zeta.jp/"));
+    write(root + "/item10.url", shortcut("http://item10.jp/"));
+    write(root + "/item9.url", shortcut("http://item9.jp/"));
+    write(root + "/いろは.url", shortcut("http://iroha.jp/"));
+    write(root + "/あいう.url", shortcut("http://aiu.jp/"));
     write(root + "/news/Papers/asahi.url", shortcut("http://asahi.jp/"));
     write(root + "/news/b.url", shortcut("http://b.jp/"));
 
     const auto tree = boundedScan(root);
-    EXPECT_EQ(captions(tree), (std::vector<std::string>{"apple", "Links", "news", "Zeta"}));
-    const FavoriteNode &news = tree[2];
+    EXPECT_EQ(captions(tree), (std::vector<std::string>{"Beta", "news", "apple", "item9", "item10", "Links", "Zeta",
+                                                        "あいう", "いろは"}));
+    EXPECT_TRUE(tree[0].folder && tree[0].children.empty());
+    const FavoriteNode &news = tree[1];
     ASSERT_TRUE(news.folder);
-    EXPECT_EQ(captions(news.children), (std::vector<std::string>{"b", "Papers"}));
-    ASSERT_TRUE(news.children[1].folder);
-    ASSERT_EQ(news.children[1].children.size(), 1u);
-    EXPECT_EQ(news.children[1].children[0].url, "http://asahi.jp/");
-    EXPECT_EQ(tree[1].url, "http://links.jp/");
+    EXPECT_EQ(captions(news.children), (std::vector<std::string>{"Papers", "b"}));
+    ASSERT_TRUE(news.children[0].folder);
+    ASSERT_EQ(news.children[0].children.size(), 1u);
+    EXPECT_EQ(news.children[0].children[0].url, "http://asahi.jp/");
+    EXPECT_EQ(tree[5].url, "http://links.jp/");
     EXPECT_TRUE(ScanFavorites(root + "/missing").empty());
+}
+
+TEST(FavoritesMenu, AnEmptyFolderSaysSo)
+{
+    auto tree = std::make_shared<std::vector<FavoriteNode>>();
+    FavoriteNode empty;
+    empty.folder = true;
+    empty.caption = "Empty";
+    tree->push_back(empty);
+    QMenu top;
+    TFavoritesMenu menu;
+    menu.MenuItem = &top;
+    menu.Build(tree);
+    ASSERT_EQ(top.actions().size(), 1);
+    QMenu *sub = top.actions()[0]->menu();
+    ASSERT_NE(sub, nullptr);
+    TFavoritesMenu::populate(sub);
+    ASSERT_EQ(sub->actions().size(), 1);
+    EXPECT_EQ(sub->actions()[0]->text(), QStringLiteral("（空）"));
+    EXPECT_FALSE(sub->actions()[0]->isEnabled());
 }
 
 TEST(FavoritesScan, CaptionsFromFileNames)
@@ -94,10 +124,10 @@ TEST(FavoritesScan, FilesThatAreNotShortcutsGiveNoItem)
     write(root + "/ok.url", shortcut("http://ok.jp/"));
 
     const auto tree = boundedScan(root);
-    EXPECT_EQ(captions(tree), (std::vector<std::string>{"linked", "ok", "sub"}));
-    EXPECT_EQ(tree[0].url, "http://inner.jp/");
-    ASSERT_EQ(tree[2].children.size(), 1u);
-    EXPECT_EQ(tree[2].children[0].caption, "inner");
+    EXPECT_EQ(captions(tree), (std::vector<std::string>{"sub", "linked", "ok"}));
+    EXPECT_EQ(tree[1].url, "http://inner.jp/");
+    ASSERT_EQ(tree[0].children.size(), 1u);
+    EXPECT_EQ(tree[0].children[0].caption, "inner");
 }
 
 TEST(FavoritesScan, ShortcutTextForms)

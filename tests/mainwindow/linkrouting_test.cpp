@@ -1,5 +1,6 @@
 // Link tests, redirect unwrapping, the hovered-link filter and the left-click decision table.
 #include "mainwindow/LinkRouting.h"
+#include "text/JCode.h"
 #include <gtest/gtest.h>
 
 TEST(LinkRouting, RemoveGoogleUrlRules)
@@ -107,4 +108,22 @@ TEST(LinkRouting, FavouritesPolicyDecisionTable)
         EXPECT_EQ(d.action, r.action) << r.what;
         EXPECT_EQ(d.url, r.url) << r.what;
     }
+}
+
+TEST(LinkRouting, TabCaptionsReadEscapedNamesAsThemselves)
+{
+    const std::string nihon = Utf8ToAnsi("日本");
+    const struct {
+        const char *url;
+        std::string caption;
+    } rows[] = {
+        {"http://ja.example.org/wiki/%E6%97%A5%E6%9C%AC", nihon},                 // UTF-8 escapes
+        {"http://example.jp/doc/%93%FA%96%7B.html", nihon},                       // Shift_JIS escapes
+        {"http://example.jp/wiki/%E6%97%A5n2", Utf8ToAnsi("日n2")},
+        {"http://example.jp/a%2Bb%20c", "a+b c"},
+        {"http://example.jp/bad%ZZname", UrlToTabCaption("http://example.jp/bad%ZZname")},  // no escape
+        {"http://example.jp/%FF%FEx", UrlToTabCaption("http://example.jp/%FF%FEx")},        // neither code
+        {"http://example.jp/plain/page.html", UrlToTabCaption("http://example.jp/plain/page.html")},
+    };
+    for (const auto &r : rows) EXPECT_EQ(TabCaptionOf(r.url), r.caption) << r.url;
 }

@@ -1,6 +1,6 @@
 // The left pane's clicks and the batch's pages on a real (offscreen) window against a local
-// fixture engine: what a click leaves in the URL boxes of the other pages, the click's waits
-// for the two panes, and the download page's browser during and after a batch.
+// fixture engine: what a click leaves in the URL boxes of the other pages, the click's bounded
+// wait for the left pane (never for the right), and the download page's browser during and after a batch.
 #include "download/pages/BrowserDocPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/LinkRoutingPage.h"
@@ -8,6 +8,7 @@
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/TargetTabs.h"
+#include "platform/BrowserWaits.h"
 #include "support/Gate.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <condition_variable>
 #include <cstdlib>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -169,17 +171,20 @@ TEST(LinkRoutingWindow, LeftClicksGiveTheirLinkToTheUrlBoxesOfEveryPageOnce)
     SetBrowserLauncher(old);
 }
 
-TEST(LinkRoutingWindow, ClickWaitsForTheLeftPaneThenForTheRightPane)
+TEST(LinkRoutingWindow, AClickWaitsAFewSecondsAtMostForTheLeftPaneAndNeverForTheRight)
 {
+    enum class Left { Idle, Released, Escape, Closed, NeverDone };
     const struct {
         const char *what;
-        bool rightLoadsMeanwhile;
-        bool userClosesWaitWindow;
+        Left left;
+        bool rightLoading;  // the right pane loads a page that does not finish
         bool routed;
     } rows[] = {
-        {"left pane loading: the click waits for it, then routes", false, false, true},
-        {"right pane began a load meanwhile: the click waits for it too", true, false, true},
-        {"wait window closed: the right pane stops, the click is dropped", true, true, false},
+        {"left pane loading: the click waits for it, then routes", Left::Released, false, true},
+        {"right pane loading: the click replaces its load at once", Left::Idle, true, true},
+        {"Escape during the wait: the click is given up, and the status bar says so", Left::Escape, true, false},
+        {"wait window closed: the same", Left::Closed, false, false},
+        {"left pane never done: the click goes on after a few seconds", Left::NeverDone, false, true},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
@@ -188,40 +193,46 @@ TEST(LinkRoutingWindow, ClickWaitsForTheLeftPaneThenForTheRightPane)
         auto &f = w.f;
         LinkRouter &router = f.netSearchPage->router();
         TWebbrowser *target = f.net.TargetBrowser;
-        f.net.BaseBrowser->Navigate(e.urlQ("/slow-left"));
-        ASSERT_TRUE(f.net.BaseBrowser->Busy());
-
-        int phase = 0;
-        bool routedWhileLeftLoaded = false;
+        if (r.rightLoading) {
+            target->Navigate(e.urlQ("/slow-right"));
+            ASSERT_TRUE(target->Busy());
+        }
+        if (r.left != Left::Idle) {
+            f.net.BaseBrowser->Navigate(e.urlQ("/slow-left"));
+            ASSERT_TRUE(f.net.BaseBrowser->Busy());
+        }
+        bool routedWhileLeftLoaded = false, acted = false;
         QTimer step;
         QObject::connect(&step, &QTimer::timeout, &f, [&] {
-            if (phase == 0) {
-                routedWhileLeftLoaded = f.state().GTargetTabCount != 0 || target->LocationURL() == e.siteQ(1);
-                if (r.rightLoadsMeanwhile) target->Navigate(e.urlQ("/slow-right"));
-                e.leftGate.release();
-                phase = r.rightLoadsMeanwhile ? 1 : 2;
-            } else if (phase == 1 && router.waitWindow()->isVisible()) {
-                if (r.userClosesWaitWindow) router.waitWindow()->close();
-                else e.rightGate.release();
-                phase = 2;
-            }
+            if (acted || !router.waitWindow()->isVisible()) return;
+            acted = true;
+            routedWhileLeftLoaded = f.state().GTargetTabCount != 0;
+            if (r.left == Left::Released) e.leftGate.release();
+            if (r.left == Left::Escape) QTest::keyClick(&f, Qt::Key_Escape);
+            if (r.left == Left::Closed) router.waitWindow()->close();
         });
         step.start(20);
+        QElapsedTimer t;
+        t.start();
         EXPECT_FALSE(router.BaseBrowserDocumentClick({QStringLiteral("click"), e.siteQ(1), true}));
         step.stop();
+        EXPECT_LT(t.elapsed(), kClickWaitMs + 5000);
+        EXPECT_EQ(acted, r.left != Left::Idle) << "the wait window shows only while the left pane is waited for";
         EXPECT_FALSE(routedWhileLeftLoaded) << "the click went on while the left pane loaded";
-        EXPECT_FALSE(f.net.BaseBrowser->Busy());
-        EXPECT_EQ(phase, 2);
+        EXPECT_FALSE(router.waitWindow()->isVisible());
         if (r.routed) {
             EXPECT_EQ(f.state().GTargetTabCount, 1);
             EXPECT_TRUE(w.shows(0, e.siteQ(1))) << target->LocationURL().toStdString();
-            EXPECT_FALSE(router.waitWindow()->isVisible());
+            EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty());
         } else {
             EXPECT_EQ(f.state().GTargetTabCount, 0);
-            EXPECT_FALSE(target->Busy()) << "the right pane's load was stopped";
             EXPECT_NE(target->LocationURL(), e.siteQ(1));
             EXPECT_EQ(e.requests(1), 0);
+            EXPECT_TRUE(f.StatusBar1->currentMessage().contains(QStringLiteral("取り消しました")))
+                << f.StatusBar1->currentMessage().toStdString();
         }
+        e.leftGate.release();
+        e.rightGate.release();
     }
 }
 

@@ -1,5 +1,6 @@
 // The main window's life cycle on a real (offscreen) window: creation, show sequence, the
 // reset routines, and closing.
+#include "mainwindow/BatchViewPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/TWebbrowser.h"
@@ -83,6 +84,42 @@ TEST(MainForm, FirstStartShowsThePanesFillingTheWindow)
     f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab06WebGUI);
     EXPECT_TRUE(f->frame.PageControlMainBody->isVisible());
     EXPECT_TRUE(waitUntil([&] { return f->frame.PanelMainBody->height() > 100; }, 5000)) << f->frame.PanelMainBody->height();
+    // " メイン " below tells the editing area's height in the WebGUI page's own status bar; the
+    // main one keeps its charset panel.
+    f->StatusBar1->setPanelText(0, QStringLiteral(" 【 utf-8 】"));
+    f->frame.PageControlMainBody->setCurrentWidget(f->frame.PageControlMainBodyTab02PageInnerFile);
+    f->frame.PageControlMainBody->setCurrentWidget(f->frame.PageControlMainBodyTab01Main);
+    EXPECT_EQ(f->gui.StatusBar->panelText(0),
+              QStringLiteral(" H: [ ") + QString::number(f->gui.SpinEditGUIAreaHeight->value()) + QStringLiteral(" ]"));
+    EXPECT_EQ(f->StatusBar1->panelText(0), QStringLiteral(" 【 utf-8 】"));
+    f->close();
+}
+
+// The batch viewer opening an index page leaves the net-search page's option rows whole.
+TEST(MainForm, NetSearchOptionsSurviveTheBatchViewer)
+{
+    TestHttpServer srv;
+    srv.server().Get("/index", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("<html><body><a href='/a'>a</a></body></html>", "text/html");
+    });
+    srv.start();
+    Form f;
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    f->resize(1600, 1000);
+    TPanel *top = f->net.PanelPageControlMainTopTab00GoogleSearchTop;
+    ASSERT_TRUE(waitUntil([&] { return f->net.RadioGroupIME->isVisible(); }, 5000));
+    const int before = top->height();
+    auto &fr = f->frame;
+    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab07BatchPageView);
+    f->batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(QString::fromStdString(srv.url("/index")));
+    f->batchViewPage->sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick();
+    ASSERT_TRUE(waitUntil([&] { return f->batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count() > 0; }, 15000));
+    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab00GoogleSearch);
+    EXPECT_TRUE(waitUntil([&] { return top->height() == before; }, 5000)) << top->height() << " against " << before;
+    for (QWidget *w : std::initializer_list<QWidget *>{f->net.RadioGroupGooleSearchType, f->net.RadioGroupIME,
+                                                       f->net.RadioGroupSearchNoList})
+        EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
     f->close();
 }
 

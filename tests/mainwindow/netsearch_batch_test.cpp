@@ -125,16 +125,16 @@ TEST(NetSearchBatch, ListClickOpensItsResultAndCloseAllLeavesTheBlankFixedTab)
     ASSERT_EQ(n.TargetPageControl->count(), 3);
     tabs.CloseAllTargetBrowser();
     EXPECT_EQ(n.TargetPageControl->count(), 1);
-    EXPECT_TRUE(n.TargetPageControl->tabText(0).isEmpty());
+    EXPECT_EQ(n.TargetPageControl->tabText(0), QStringLiteral(" 検索結果表示 ")) << "the fixed tab keeps its name";
     EXPECT_TRUE(waitUntil([&] { return n.TargetBrowser->LocationURL() == QStringLiteral("about:blank"); }, 10000));
     EXPECT_EQ(tabs.TargetBrowser(), n.TargetBrowser);
 
-    // Closing the fixed tab blanks it and leaves its caption as two blanks.
+    // Closing the fixed tab blanks it and gives it its own name back.
     n.TargetBrowser->Navigate(e.siteQ(1));
     ASSERT_TRUE(w.shows(0, e.siteQ(1)));
     tabs.CloseCurrentTab();
     EXPECT_EQ(n.TargetPageControl->count(), 1);
-    EXPECT_EQ(n.TargetPageControl->tabText(0), QStringLiteral("  "));
+    EXPECT_EQ(n.TargetPageControl->tabText(0), QStringLiteral(" 検索結果表示 "));
     w.f.close();
 }
 

@@ -1,12 +1,16 @@
-// Pages that ask for a new window (a target="_blank" link, window.open) in panes without a
-// routing rule of their own: the pane shows the page itself, the batch viewer opens a tab for
-// it; nothing is dropped and nothing opens outside the program.
+// Pages that ask for a new window (a target="_blank" link, window.open) on the user's click, in
+// panes without a routing rule of their own: the pane shows the page itself, the batch viewer
+// opens a tab for it; nothing is dropped and nothing opens outside the program. A page that asks
+// for windows on its own (a timer) gets none, and the status bar says so.
 #include "mainwindow/TAMainForm.h"
+#include "platform/TWebbrowser.h"
 #include "support/TestHttpServer.h"
+#include "support/UserClick.h"
 #include "support/WaitUntil.h"
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -16,7 +20,15 @@ struct Site {
     Site()
     {
         http.server().Get("/opener", [](const httplib::Request &, httplib::Response &res) {
-            res.set_content("<html><body><a id='blank' target='_blank' href='/p/blank.html'>b</a></body></html>", "text/html");
+            res.set_content("<html><body style='margin:0'><p><a id='blank' target='_blank' href='/p/blank.html'>blank link</a></p>"
+                            "<p><button id='open' onclick=\"window.open('/p/opened.html')\">open</button></p></body></html>",
+                            "text/html");
+        });
+        // Opens windows by itself, again and again.
+        http.server().Get("/pusher", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("<html><body style='margin:0'><button id='open' onclick=\"window.open('/p/clicked.html')\">open</button>"
+                            "<script>setInterval(function () { window.open('/p/pushed.html'); }, 30);</script></body></html>",
+                            "text/html");
         });
         http.server().Get(R"(/p/(\w+)\.html)", [](const httplib::Request &req, httplib::Response &res) {
             res.set_content("<html><body>page " + std::string(req.matches[1]) + "</body></html>", "text/html");
@@ -32,8 +44,8 @@ bool loadAndWait(TWebbrowser *wb, const QString &url)
 }
 
 const char *const kRequests[][2] = {
-    {"a target=_blank link", "document.getElementById('blank').click()"},
-    {"window.open", "window.open('/p/opened.html')"},
+    {"a target=_blank link", "#blank"},
+    {"window.open", "#open"},
 };
 } // namespace
 
@@ -51,11 +63,14 @@ TEST(NewWindow, APaneWithoutARuleShowsTheRequestedPageItself)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     const int windows = int(QApplication::topLevelWidgets().size());
     const QString opener = QString::fromStdString(site.http.url("/opener"));
-    for (TWebbrowser *wb : {f.convi.WebBrowserYahooMain, f.net.WebBrowserSideLink, f.net.WebBrowserTrad}) {
+    auto *pc = f.net.PageControlBaseBrowser;
+    for (auto [wb, tab] : {std::pair{f.net.WebBrowserSideLink, f.net.PageControlBaseBrowserTab11BrowserSideLink},
+                           std::pair{f.net.WebBrowserTrad, f.net.PageControlBaseBrowserTab12BrowserSideAux}}) {
+        pc->setCurrentWidget(tab);
         for (const auto &r : kRequests) {
             SCOPED_TRACE(wb->objectName().toStdString() + ": " + r[0]);
             ASSERT_TRUE(loadAndWait(wb, opener));
-            wb->page()->runJavaScript(QString::fromLatin1(r[1]));
+            ASSERT_TRUE(userClick(wb, QString::fromLatin1(r[1])));
             const QString want = QString::fromStdString(site.http.url(r[0][0] == 'a' ? "/p/blank.html" : "/p/opened.html"));
             EXPECT_TRUE(waitUntil([&] { return wb->LocationURL() == want && !wb->Busy(); }, 30000))
                 << wb->LocationURL().toStdString();
@@ -82,7 +97,8 @@ TEST(NewWindow, ABatchViewerPageOpensTheRequestInATabOfItsOwn)
     for (const auto &r : kRequests) {
         SCOPED_TRACE(r[0]);
         ASSERT_TRUE(loadAndWait(base, opener));
-        base->page()->runJavaScript(QString::fromLatin1(r[1]));
+        pc->setCurrentIndex(0);
+        ASSERT_TRUE(userClick(base, QString::fromLatin1(r[1])));
         const QString want = QString::fromStdString(site.http.url(r[0][0] == 'a' ? "/p/blank.html" : "/p/opened.html"));
         ASSERT_TRUE(waitUntil([&] { return pc->count() == tabs + 1; }, 30000));
         ++tabs;
@@ -92,5 +108,38 @@ TEST(NewWindow, ABatchViewerPageOpensTheRequestInATabOfItsOwn)
         EXPECT_EQ(pc->tabToolTip(pc->count() - 1), want);
         EXPECT_EQ(base->LocationURL(), opener);  // the page that asked stays
     }
+    f.close();
+}
+
+TEST(NewWindow, APageOpensNoWindowOnItsOwnButTheUsersClickStillOpensOne)
+{
+    Site site;
+    QTemporaryDir dir;
+    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    auto *pc = f.net.TargetPageControl;
+    QSignalSpy refused(BrowserNotices::instance(), &BrowserNotices::newWindowRefused);
+    const QString pusher = QString::fromStdString(site.http.url("/pusher"));
+    for (TWebbrowser *wb : {f.net.TargetBrowser, f.net.BaseBrowser, f.net.WebBrowserSideLink}) {
+        SCOPED_TRACE(wb->objectName().toStdString());
+        refused.clear();
+        ASSERT_TRUE(loadAndWait(wb, pusher));
+        ASSERT_TRUE(waitUntil([&] { return refused.size() >= 5; }, 15000)) << "the timer's requests come and are refused";
+        EXPECT_EQ(pc->count(), 1);
+        EXPECT_EQ(wb->LocationURL(), pusher);
+        EXPECT_TRUE(f.StatusBar1->currentMessage().contains(QStringLiteral("開きませんでした")))
+            << f.StatusBar1->currentMessage().toStdString();
+        EXPECT_TRUE(f.StatusBar1->currentMessage().contains(QStringLiteral("/p/pushed.html")));
+        wb->Navigate(QStringLiteral("about:blank"));
+        ASSERT_TRUE(waitUntil([&] { return !wb->Busy(); }, 15000));
+    }
+    // The user's click in the right pane still opens its window, as a tab.
+    ASSERT_TRUE(loadAndWait(f.net.TargetBrowser, pusher));
+    ASSERT_TRUE(userClick(f.net.TargetBrowser, QStringLiteral("#open")));
+    ASSERT_TRUE(waitUntil([&] { return pc->count() == 2; }, 15000));
+    TWebbrowser *tab = pc->widget(1)->findChild<TWebbrowser *>();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return tab->LocationURL().endsWith(QStringLiteral("/p/clicked.html")); }, 15000));
     f.close();
 }

@@ -5,6 +5,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
+#include "support/WaitUntil.h"
 #include "text/JCode.h"
 
 #include <QAction>
@@ -155,11 +156,21 @@ TEST(Settings, ReadRulesTable)
              EXPECT_EQ(f->dl.SpinEditMainTopPanelHeight->value(), 650);
          }},
         {"PanelHeight -5 as 0", "[WebSearch]\r\nPanelHeight=-5\r\n", {}, [&] { EXPECT_EQ(st.GSearchTopHeight, 45); }},
-        {"missing counts take their fallbacks", "[Project]\r\n",
+        {"missing keys leave their controls as they start", "[Project]\r\n",
          [&] {
              f->batch.SpinEditLinkCount->setValue(7);
              f->net.SpinEditBatchBrowseStart->setValue(7);
+             f->net.SpinEditBatchBrowseCount->setValue(5);
+             f->net.CheckBoxBatchSearchBrowse->setChecked(true);
          },
+         [&] {
+             EXPECT_EQ(f->batch.SpinEditLinkCount->value(), 7);
+             EXPECT_EQ(f->net.SpinEditBatchBrowseStart->value(), 7);
+             EXPECT_EQ(f->net.SpinEditBatchBrowseCount->value(), 5);
+             EXPECT_TRUE(f->net.CheckBoxBatchSearchBrowse->isChecked());
+         }},
+        {"present counts of 0 take their fallbacks", "[BatchView]\r\nBatchCount=0\r\n[NetSearch]\r\nStart=0\r\nCount=-1\r\n",
+         {},
          [&] {
              EXPECT_EQ(f->batch.SpinEditLinkCount->value(), 20);
              EXPECT_EQ(f->net.SpinEditBatchBrowseStart->value(), 1);
@@ -175,15 +186,20 @@ TEST(Settings, ReadRulesTable)
              EXPECT_EQ(f->gui.SpinEditGUIGUIdMaxlen->value(), 100);
              EXPECT_EQ(f->panelMainTopHeight(), 333);
          }},
-        {"missing boolean unchecks, non-numeric integer reads 0", "[CSSUrl]\r\nCharCodeMode=abc\r\n",
+        {"a missing boolean and a number that is none leave their controls",
+         "[CSSUrl]\r\nCharCodeMode=abc\r\n[PageHTML]\r\nSave=yes\r\n",
          [&] {
              f->dl.CheckBoxOpenIE->setChecked(true);
+             f->dl.CheckBoxSaveLocalFile->setChecked(true);
              f->dl.RadioGroupCharCodeMode->setItemIndex(2);
          },
          [&] {
-             EXPECT_FALSE(f->dl.CheckBoxOpenIE->isChecked());
-             EXPECT_EQ(f->dl.RadioGroupCharCodeMode->itemIndex(), 0);
+             EXPECT_TRUE(f->dl.CheckBoxOpenIE->isChecked());
+             EXPECT_TRUE(f->dl.CheckBoxSaveLocalFile->isChecked());
+             EXPECT_EQ(f->dl.RadioGroupCharCodeMode->itemIndex(), 2);
          }},
+        {"a present boolean 0 unchecks", "[PageHTML]\r\nOpenIE=0\r\n", [&] { f->dl.CheckBoxOpenIE->setChecked(true); },
+         [&] { EXPECT_FALSE(f->dl.CheckBoxOpenIE->isChecked()); }},
         {"missing folders and files are emptied, existing ones kept",
          "[Folder]\r\nDefault=" + base + "gone\r\nSaveDefault=" + pages + "\r\n[Project]\r\nFile=" + base +
              "gone.pcp\r\n[Direct]\r\nSaveFolder=" + base + "gone\r\n",
@@ -213,12 +229,14 @@ TEST(Settings, ReadRulesTable)
         r.check();
     }
 
-    // Garbage bytes: no crash, and the rules' defaults where nothing can be read.
+    // Garbage bytes: no crash, and nothing read where nothing can be read.
     std::string garbage;
     for (int i = 0; i < 8192; ++i) garbage += static_cast<char>((i * 2654435761u) >> 24);
     spit(fromSjis(file), garbage);
+    f->batch.SpinEditLinkCount->setValue(11);
     LoadIniSettings(*f, file);
-    EXPECT_EQ(f->batch.SpinEditLinkCount->value(), 20);
+    EXPECT_EQ(f->batch.SpinEditLinkCount->value(), 11);
+    EXPECT_EQ(f->settingsDamage, IniDamage::Binary);
 
     // No file: nothing applied, the URL still handed to the batch download.
     f->batch.SpinEditLinkCount->setValue(9);
@@ -395,4 +413,98 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
     EXPECT_EQ(ini.ReadString("Tracert", "Hostname"), "host.example.jp");
     EXPECT_EQ(ini.ReadString("NetSearch", "Count"), "9");
     f->close();
+}
+
+// Settings files damaged as crashes and editors damage them, each through a real start: the
+// options the file cannot give keep their defaults, one Japanese message tells what happened,
+// the next save keeps the old file as a copy and writes a whole Shift_JIS file, and the start
+// after that is quiet.
+TEST(Settings, DamagedFileStartsWithDefaultsAndIsKeptAsACopyBeforeTheNextSave)
+{
+    // A whole file as the program writes it, with a few options changed.
+    std::string whole;
+    {
+        QTemporaryDir dir;
+        auto f = makeForm(dir);
+        f->net.edGoogleSearch->setEditText(QStringLiteral("検索語"));
+        f->net.SpinEditBatchBrowseCount->setValue(7);
+        const std::string file = toSjis(dir.filePath(QStringLiteral("VORNKYMB.inf")));
+        ASSERT_TRUE(SaveIniSettings(*f, file));
+        whole = TIniFile(file).read().text();
+    }
+    std::string cut = whole.substr(0, whole.size() * 2 / 5);
+    while (!cut.empty() && (cut.back() == '\n' || cut.back() == '\r')) cut.pop_back();
+    std::string binary;
+    for (int i = 0; i < 8192; ++i) binary += static_cast<char>((i * 2654435761u) >> 24);
+    std::string huge = whole;
+    while (huge.size() < kIniReadLimit + (1u << 20)) huge += "Filler=" + std::string(100, 'x') + "\r\n";
+
+    const struct {
+        const char *what;
+        std::string bytes;
+        IniDamage damage;
+        bool keywordRead;  // the file's keyword reaches the keyword box
+    } rows[] = {
+        {"cut off in the middle", cut, IniDamage::Truncated, true},
+        {"binary", binary, IniDamage::Binary, false},
+        {"saved as UTF-8 by an editor", SjisToUtf8(whole), IniDamage::Utf8, true},
+        {"lines that are no settings", "[WebSearch]\r\nKeyword=" + sj("検索語") + "\r\n<html>\r\n", IniDamage::BadLines, true},
+        {"absurdly large", huge, IniDamage::TooLarge, true},
+        {"whole but lacking keys: no damage", "[WebSearch]\r\nKeyword=" + sj("検索語") + "\r\n", IniDamage::None, true},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("VORNKYMB.inf"));
+        spit(path, r.bytes);
+        MessageSpy spy;
+        {
+            auto f = makeForm(dir);
+            showForm(*f);
+            EXPECT_EQ(f->settingsDamage, r.damage);
+            if (r.damage != IniDamage::None) {
+                ASSERT_TRUE(waitUntil([&] { return !spy.texts.isEmpty(); }, 5000));
+                EXPECT_TRUE(spy.texts[0].contains(QStringLiteral("設定ファイルが壊れています"))) << spy.texts[0].toStdString();
+                EXPECT_TRUE(spy.texts[0].contains(QStringLiteral("VORNKYMB.inf.bak")));
+            }
+            // Defaults where the file gave nothing: the list is made, five pages a batch, and
+            // the url( replacement pair.
+            EXPECT_TRUE(f->net.CheckBoxBatchSearchBrowse->isChecked());
+            EXPECT_EQ(f->net.SpinEditBatchBrowseCount->value(), r.damage == IniDamage::Utf8 || r.damage == IniDamage::TooLarge ? 7 : 5);
+            EXPECT_EQ(f->dl.EditCSSURLSearch->text(), QStringLiteral("url(/"));
+            EXPECT_EQ(f->dl.EditCSSUrlReplace->text(), QStringLiteral("url(../"));
+            EXPECT_EQ(f->net.edGoogleSearch->currentText(), r.keywordRead ? QStringLiteral("検索語") : QString());
+
+            f->menu.MenuSettingsSave->trigger();
+            if (r.damage != IniDamage::None)
+                EXPECT_TRUE(f->StatusBar1->currentMessage().contains(QStringLiteral("VORNKYMB.inf.bak")));
+            f->close();
+        }
+        EXPECT_EQ(spy.texts.size(), r.damage == IniDamage::None ? 0 : 1) << "one message";
+        QFile bak(path + QStringLiteral(".bak"));
+        EXPECT_EQ(bak.exists(), r.damage != IniDamage::None);
+        if (bak.exists()) {
+            ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
+            EXPECT_EQ(bak.size(), qint64(r.bytes.size()));
+            if (r.bytes.size() < (1u << 20)) EXPECT_TRUE(bak.readAll().toStdString() == r.bytes) << "the copy is the old file";
+        }
+        // The new file is whole and Shift_JIS, with every key and no junk.
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const std::string bytes = saved.readAll().toStdString();
+        EXPECT_EQ(IniCheckBytes(bytes, false), IniDamage::None);
+        EXPECT_LT(bytes.size(), r.damage == IniDamage::TooLarge ? kIniReadLimit / 2 : 64u * 1024);
+        const IniDocument doc(bytes);
+        EXPECT_EQ(doc.value("NetSearch", "Batch", ""), "1");
+        EXPECT_EQ(doc.value("CSSAdjustUrl", "Search", ""), "url(/");
+        EXPECT_EQ(doc.value("WebSearch", "Keyword", ""), r.keywordRead ? sj("検索語") : std::string());
+
+        // The next start finds nothing to say.
+        auto again = makeForm(dir);
+        showForm(*again);
+        EXPECT_EQ(again->settingsDamage, IniDamage::None);
+        QTest::qWait(50);
+        EXPECT_EQ(spy.texts.size(), r.damage == IniDamage::None ? 0 : 1);
+        again->close();
+    }
 }

@@ -66,8 +66,8 @@ TEST(FormSource, PlaceWordWrapBlackAndCopy)
         EXPECT_EQ(first.width, 400);
         EXPECT_EQ(first.height, 300);
     }
-    // ... together with the options as they stand, so the next start keeps them.
-    EXPECT_EQ(TIniFile(ini).ReadString("NetSearch", "Batch", ""), "1");
+    // ... alone: the options wait for the user's own save (a start reads their defaults).
+    EXPECT_FALSE(TIniFile(ini).read().hasSection("NetSearch"));
 
     TIniFile(ini).update([](IniDocument &d) {
         d.setValue("FormSource", "Top", "40");

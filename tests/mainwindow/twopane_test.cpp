@@ -7,12 +7,16 @@
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/TargetTabs.h"
+#include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "support/Gate.h"
 #include "support/TestHttpServer.h"
+#include "support/UserClick.h"
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -22,6 +26,8 @@
 #include "support/WaitUntil.h"
 #include <gtest/gtest.h>
 #include <mutex>
+#include <atomic>
+#include <tuple>
 
 namespace {
 struct Form {
@@ -46,45 +52,141 @@ bool waitLoaded(TWebbrowser *wb, int ms = 15000)
 
 } // namespace
 
-TEST(TwoPane, ClickWhileTheRightPaneLoadsShowsTheWaitWindowUntilThePageCompletes)
+// Pages that send their headers and the start of their body, then nothing until the test ends:
+// a load that never finishes. Declared after the server it is added to, so it is released first.
+struct StallingPages {
+    Gate gate;
+    std::atomic<int> asked{0};
+    void addTo(httplib::Server &s, const std::string &pattern)
+    {
+        s.Get(pattern, [this](const httplib::Request &, httplib::Response &res) {
+            ++asked;
+            res.set_chunked_content_provider("text/html", [this](size_t offset, httplib::DataSink &sink) {
+                if (offset == 0) {
+                    const std::string head = "<html><head><title>stalled</title></head><body><p>begun";
+                    sink.write(head.data(), head.size());
+                    return true;
+                }
+                gate.waitOpen();
+                sink.done();
+                return true;
+            });
+        });
+    }
+};
+
+TEST(TwoPane, APageThatNeverFinishesNeverHoldsTheNextClick)
 {
     TestHttpServer srv;
-    Gate gate;
-    srv.server().Get("/slow", [&](const httplib::Request &, httplib::Response &res) {
-        gate.waitOpen();
-        res.set_content(page("slow"), "text/html");
+    StallingPages stall;
+    stall.addTo(srv.server(), R"(/stall/\d)");
+    srv.server().Get(R"(/page/(\d))", [](const httplib::Request &req, httplib::Response &res) {
+        res.set_content(page("page " + std::string(req.matches[1])), "text/html");
     });
-    srv.server().Get("/other", [](const httplib::Request &, httplib::Response &res) { res.set_content(page("other"), "text/html"); });
     srv.start();
     Form f;
     auto &tabs = f->netSearchPage->tabs();
     LinkRouter &router = f->netSearchPage->router();
-    f->state().GBaseHoverUrl = srv.url("/other");
+    auto *pc = f->net.TargetPageControl;
+    bool waitWindowSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { waitWindowSeen = waitWindowSeen || router.waitWindow()->isVisible(); });
+    watch.start(10);
+    const auto click = [&](const std::string &path) {
+        const QString url = QString::fromStdString(srv.url(path));
+        f->state().GBaseHoverUrl = srv.url(path);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(router.BaseBrowserDocumentClick({QStringLiteral("click"), url, true}));
+        return t.elapsed();
+    };
+    const auto shows = [&](TWebbrowser *wb, const std::string &path) {
+        const QString url = QString::fromStdString(srv.url(path));
+        return waitUntil([&] { return wb->LocationURL() == url && !wb->Busy() && wb->hasDocument(); }, 10000);
+    };
 
-    tabs.TargetBrowser()->Navigate(QString::fromStdString(srv.url("/slow")));
-    ASSERT_TRUE(tabs.TargetBrowser()->Busy());
-    EXPECT_FALSE(router.BaseBrowserDocumentClick({QStringLiteral("click"), QString::fromStdString(srv.url("/other"))}));
-    TFormWaitForBrowser *wait = router.waitWindow();
-    EXPECT_TRUE(wait->isVisible());
-    EXPECT_TRUE(f->TimerWaitforReady->isActive());
-    // The click was dropped: no tab, the right pane still on its slow page.
-    EXPECT_EQ(f->net.TargetPageControl->count(), 1);
-    EXPECT_EQ(f->state().GTargetTabCount, 0);
+    // The first result stalls in the fixed tab; the second comes in a tab of its own at once.
+    click("/stall/1");
+    ASSERT_TRUE(waitUntil([&] { return stall.asked == 1; }, 10000));
+    ASSERT_TRUE(f->net.TargetBrowser->Busy());
+    click("/page/2");
+    ASSERT_EQ(pc->count(), 2);
+    EXPECT_TRUE(pc->tabText(1).startsWith(QStringLiteral("2. ")));
+    EXPECT_TRUE(shows(tabs.TargetBrowser(), "/page/2"));
 
-    gate.release();
-    EXPECT_TRUE(waitUntil([&] { return !wait->isVisible(); }, 15000));
+    // Shown in the tab in front: the stalled load gives way to the clicked page.
+    f->net.CheckBoxDontCreateTab->setChecked(true);
+    click("/stall/3");
+    ASSERT_TRUE(waitUntil([&] { return stall.asked == 2; }, 10000));
+    TWebbrowser *front = tabs.TargetBrowser();
+    ASSERT_TRUE(front->Busy());
+    click("/page/4");
+    EXPECT_EQ(pc->count(), 2);
+    EXPECT_TRUE(shows(front, "/page/4"));
+
+    // A stop of a stalled page followed at once by a navigation (a new search after the stop
+    // button, the tab's close item) shows the new page.
+    click("/stall/7");
+    ASSERT_TRUE(waitUntil([&] { return stall.asked == 3; }, 10000));
+    front->Stop();
+    front->Navigate(QString::fromStdString(srv.url("/page/8")));
+    EXPECT_TRUE(shows(front, "/page/8"));
+
+    // A new tab whose own page stalls holds the click a few seconds at most.
+    f->net.CheckBoxDontCreateTab->setChecked(false);
+    EXPECT_LT(click("/stall/5"), kClickWaitMs + 5000);
+    EXPECT_EQ(pc->count(), 3);
+    click("/page/6");
+    EXPECT_EQ(pc->count(), 4);
+    EXPECT_TRUE(shows(tabs.TargetBrowser(), "/page/6"));
+
+    pc->setCurrentIndex(0);
+    tabs.CloseCurrentTab();
+    EXPECT_TRUE(waitUntil([&] { return f->net.TargetBrowser->LocationURL() == QLatin1String("about:blank") && !f->net.TargetBrowser->Busy(); }, 10000))
+        << "the stalled fixed tab is closed";
+
+    EXPECT_FALSE(waitWindowSeen) << "no click waited for the right pane";
+    EXPECT_TRUE(f->StatusBar1->currentMessage().isEmpty()) << "no click was given up";
     EXPECT_FALSE(f->TimerWaitforReady->isActive());
-    EXPECT_TRUE(tabs.TargetBrowser()->LocationURL().endsWith(QStringLiteral("/slow")));
-
-    // Once the pane is complete the next click goes through to it.
-    EXPECT_FALSE(router.BaseBrowserDocumentClick({QStringLiteral("click"), QString::fromStdString(srv.url("/other"))}));
-    EXPECT_FALSE(wait->isVisible());
-    EXPECT_EQ(f->state().GTargetTabCount, 1);
-    ASSERT_TRUE(waitLoaded(tabs.TargetBrowser()));
-    EXPECT_TRUE(tabs.TargetBrowser()->LocationURL().endsWith(QStringLiteral("/other")));
 }
 
-TEST(TwoPane, CompletedDocumentShowsDeclaredCharsetThenShiftJisAndColoursTheSource)
+// After a switch to an earlier tab, a link in its page goes to the side browser, as it did
+// while that tab was the one that loaded last; the tab keeps its page.
+TEST(TwoPane, TheClickHookFollowsTheTabInFront)
+{
+    TestHttpServer srv;
+    srv.server().Get(R"(/links/(\d))", [](const httplib::Request &req, httplib::Response &res) {
+        const std::string n = req.matches[1];
+        res.set_content("<html><body><a id='l' href='/dest/" + n + "'>go " + n + "</a></body></html>", "text/html");
+    });
+    srv.server().Get(R"(/dest/(\d))", [](const httplib::Request &, httplib::Response &res) { res.set_content(page("dest"), "text/html"); });
+    srv.start();
+    Form f;
+    LinkRouter &router = f->netSearchPage->router();
+    auto *pc = f->net.TargetPageControl;
+    for (const char *path : {"/links/1", "/links/2"}) {
+        f->state().GBaseHoverUrl = srv.url(path);
+        router.BaseBrowserDocumentClick({QStringLiteral("click"), QString::fromStdString(srv.url(path)), true});
+    }
+    ASSERT_EQ(pc->count(), 2);
+    TWebbrowser *first = f->net.TargetBrowser;
+    TWebbrowser *second = pc->widget(1)->findChild<TWebbrowser *>();
+    for (TWebbrowser *wb : {first, second})
+        ASSERT_TRUE(waitUntil([wb] { return wb->hasDocument() && !wb->Busy(); }, 15000));
+    TWebbrowser *side = f->net.WebBrowserSideLink;
+    for (const auto &[tab, wb, n] : {std::tuple{0, first, "1"}, std::tuple{1, second, "2"}, std::tuple{0, first, "1"}}) {
+        SCOPED_TRACE(tab);
+        pc->setCurrentIndex(tab);
+        const QString before = wb->LocationURL();
+        side->Navigate(QStringLiteral("about:blank"));
+        wb->page()->runJavaScript(QStringLiteral("document.getElementById('l').click()"));
+        const QString dest = QString::fromStdString(srv.url(std::string("/dest/") + n));
+        EXPECT_TRUE(waitUntil([&] { return side->LocationURL() == dest; }, 15000)) << side->LocationURL().toStdString();
+        EXPECT_EQ(wb->LocationURL(), before);
+    }
+}
+
+TEST(TwoPane, CompletedDocumentShowsItsDeclaredCharsetAndColoursTheSource)
 {
     TestHttpServer srv;
     // "日本語" in EUC-JP.
@@ -101,7 +203,7 @@ TEST(TwoPane, CompletedDocumentShowsDeclaredCharsetThenShiftJisAndColoursTheSour
     srv.start();
     Form f;
     auto &tabs = f->netSearchPage->tabs();
-    // The clipboard copy comes between the two labels: what panel 0 shows then is the first.
+    // The clipboard copy comes after the label: what panel 0 shows then is what it ends with.
     f->net.CheckBoxTextFromBrowser->setChecked(true);
     QStringList labels;
     QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, f.form.get(),
@@ -112,7 +214,7 @@ TEST(TwoPane, CompletedDocumentShowsDeclaredCharsetThenShiftJisAndColoursTheSour
     ASSERT_TRUE(done.wait(15000));
     QTest::qWait(0);
     EXPECT_EQ(labels, QStringList{QStringLiteral(" 【 euc-jp 】")});
-    EXPECT_EQ(f->StatusBar1->panelText(0), QStringLiteral(" 【 shift_jis 】"));
+    EXPECT_EQ(f->StatusBar1->panelText(0), QStringLiteral(" 【 euc-jp 】")) << "the charset the page declared";
     const QString src = f->dl.RichEditpageHTML->toPlainText();
     EXPECT_TRUE(src.contains(QStringLiteral("日本語")));
     EXPECT_TRUE(src.contains(QStringLiteral("charset=shift_jis"), Qt::CaseInsensitive));
@@ -141,7 +243,9 @@ TEST(TwoPane, CompletedDocumentShowsDeclaredCharsetThenShiftJisAndColoursTheSour
 TEST(TwoPane, NewWindowFromTheLeftPaneBecomesARightPaneTab)
 {
     TestHttpServer srv;
-    srv.server().Get("/left", [](const httplib::Request &, httplib::Response &res) { res.set_content(page("left"), "text/html"); });
+    srv.server().Get("/left", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("<html><body><button id='open' onclick=\"window.open('/popup')\">open</button></body></html>", "text/html");
+    });
     srv.server().Get("/popup", [](const httplib::Request &, httplib::Response &res) { res.set_content(page("popup"), "text/html"); });
     srv.start();
     Form f;
@@ -149,7 +253,7 @@ TEST(TwoPane, NewWindowFromTheLeftPaneBecomesARightPaneTab)
     TWebbrowser *base = f->net.BaseBrowser;
     base->Navigate(QString::fromStdString(srv.url("/left")));
     ASSERT_TRUE(waitLoaded(base));
-    base->evalSync(QStringLiteral("window.open('/popup'); 1"));
+    ASSERT_TRUE(userClick(base, QStringLiteral("#open")));
     ASSERT_TRUE(waitUntil([&] { return f->net.TargetPageControl->count() == 2; }, 15000));
     TWebbrowser *tab = tabs.TargetBrowser();
     ASSERT_NE(tab, f->net.TargetBrowser);

@@ -153,3 +153,66 @@ TEST_F(IniFileTest, UpdateWritesAllChangesAtOnce)
     EXPECT_EQ(slurp(path()), "[A]\r\na=1\r\nc=3\r\n[B]\r\nb=2\r\n");
     EXPECT_FALSE(TIniFile("").WriteString("A", "a", "1"));
 }
+
+TEST_F(IniFileTest, DamageOfAFile)
+{
+    const std::string sjisText = Utf8ToAnsi("[Sec]\r\nText=日本語ｶﾅ\r\n; comment\r\n\r\n");
+    const struct {
+        const char *what;
+        std::string bytes;
+        bool cut;
+        IniDamage damage;
+    } rows[] = {
+        {"Shift_JIS text", sjisText, false, IniDamage::None},
+        {"LF line ends and no last line end", "[Sec]\nA=1\nB=2", false, IniDamage::None},
+        {"empty", "", false, IniDamage::None},
+        {"more than the limit", sjisText, true, IniDamage::TooLarge},
+        {"UTF-8", "[Sec]\r\nText=日本語\r\n", false, IniDamage::Utf8},
+        {"UTF-8 mark on ASCII", "\xEF\xBB\xBF[Sec]\r\nA=1\r\n", false, IniDamage::Utf8},
+        {"a NUL byte", std::string("[Sec]\r\nA=1\0\r\n", 13), false, IniDamage::Binary},
+        {"a lead byte without its second", "[Sec]\r\nA=\x82\r\n", false, IniDamage::Binary},
+        {"a line that is no setting", "[Sec]\r\nA=1\r\nstray words\r\n", false, IniDamage::BadLines},
+        {"cut in the middle of a line", "[Sec]\r\nA=1\r\nKeyw", false, IniDamage::Truncated},
+    };
+    for (const auto &r : rows) EXPECT_EQ(IniCheckBytes(r.bytes, r.cut), r.damage) << r.what;
+}
+
+TEST_F(IniFileTest, ADamagedFileIsKeptAsACopyBeforeItsFirstWrite)
+{
+    const std::string damaged = "[Sec]\r\nA=1\r\n\x01\x02junk\r\nB=\xEF\xBF";
+    spit(path(), damaged);
+    spit(path() + ".bak", "an older copy");
+    TIniFile ini(path());
+    const IniDocument read = ini.read();
+    EXPECT_EQ(read.value("Sec", "A", ""), "1");
+    EXPECT_FALSE(read.hasKey("Sec", "B")) << "the unended last line of a damaged file is a fragment";
+    ASSERT_TRUE(ini.WriteString("Sec", "C", "3"));
+    EXPECT_EQ(ini.backupMade(), path() + ".bak2") << "an existing copy is never written over";
+    EXPECT_EQ(slurp(path() + ".bak"), "an older copy");
+    EXPECT_EQ(slurp(path() + ".bak2"), damaged);
+    EXPECT_EQ(slurp(path()), "[Sec]\r\nA=1\r\nC=3\r\n") << "written whole, the junk left in the copy";
+    // Now whole: the next write keeps no copy, unless the caller asks for one.
+    ASSERT_TRUE(ini.WriteString("Sec", "D", "4"));
+    EXPECT_EQ(ini.backupMade(), "");
+    ini.setKeepCopy(true);
+    ASSERT_TRUE(ini.WriteString("Sec", "E", "5"));
+    EXPECT_EQ(ini.backupMade(), path() + ".bak3");
+    EXPECT_EQ(slurp(path() + ".bak3"), "[Sec]\r\nA=1\r\nC=3\r\nD=4\r\n");
+}
+
+TEST_F(IniFileTest, AnAbsurdlyLargeFileIsReadOnlyAsFarAsTheLimit)
+{
+    {
+        std::ofstream out(path(), std::ios::binary);
+        out << "[Sec]\r\nA=1\r\n";
+        const std::string filler = "Filler=" + std::string(1000, 'x') + "\r\n";
+        for (size_t n = 0; n < kIniReadLimit / filler.size() + 100; ++n) out << filler;
+        out << "[Late]\r\nZ=9\r\n";
+    }
+    IniDamage damage;
+    bool midLine;
+    const IniDocument doc = TIniFile(path()).read(damage, midLine);
+    EXPECT_EQ(damage, IniDamage::TooLarge);
+    EXPECT_EQ(doc.value("Sec", "A", ""), "1");
+    EXPECT_FALSE(doc.hasSection("Late"));
+}
