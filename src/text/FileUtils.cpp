@@ -333,7 +333,9 @@ SaveResult SaveTextFile(const std::string &Text, const std::string &FileName)
             return r;
         }
     }
-    const std::string prepared = prepareFolderText(folder);
+    // A folder that is there already is the user's own: renaming it (a long last name cut, "&"
+    // mapped) would write the file into a new folder beside it while the caller names the old.
+    const std::string prepared = isDirectory(ToSystemPath(folder)) ? folder : prepareFolderText(folder);
     r.Path = prepared + name;
     // Decoding may have produced "%2e%2e" -> ".." or a NUL: never follow such a folder.
     if (HasUnsafeSegment(prepared)) {

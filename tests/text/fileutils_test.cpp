@@ -152,6 +152,14 @@ TEST_F(TempDir, SaveTextFileWritesBytesAndMapsNames)
         ASSERT_EQ(GCreatedDirList().count(), 1);
         EXPECT_EQ(GCreatedDirList()[0], d + c.written.substr(0, c.written.rfind('/') + 1));
     }
+    // A folder that is there already keeps its name, long or with "&": the file goes where it was asked.
+    for (const std::string existing : {std::string(40, 'E'), std::string("x&y+z")}) {
+        fs::create_directories(dir_ / existing);
+        const SaveResult r = SaveTextFile(text, d + existing + "/f.txt");
+        ASSERT_TRUE(r.ok()) << existing;
+        EXPECT_EQ(r.Path, d + existing + "/f.txt");
+        EXPECT_EQ(readFile(dir_ / existing / "f.txt"), text) << existing;
+    }
     // Replacing keeps no temporary file beside the target.
     fs::permissions(dir_ / "a_b.txt", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
     ASSERT_TRUE(SaveTextFile("second", d + "a_b.txt").ok());
