@@ -237,6 +237,7 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
         const int next = PosText("</head", work.substr(e));
         p = next > 0 ? e + static_cast<std::size_t>(next - 1) : npos;
     }
+    res.Before = work;
     for (const LineSpan& sp : splitSpans(work)) {
         const std::string line = work.substr(sp.begin, sp.end - sp.begin);
         curLineEnd = sp.end;

@@ -102,6 +102,7 @@ struct ReindentResult {
     LineList S;                   // the save list
     LineList T;                   // trace: label, TAB, line
     std::vector<char> RRaw;       // per R line: 1 when it is raw content written as it stands
+    std::string Before;           // the prepared text whose lines the run went through
     std::string Title;            // title the run wrote
     std::string BodyTag;          // body start tag the run wrote
 };

@@ -475,6 +475,8 @@ ReindentResult RunIndentation(const std::string& Source, const std::string& Head
         ReindentResult again = once(parts.Body, parts.Head, nullptr);
         if (again.Text == r.Text)
             break;
+        // What the page went in as stays what the run shows as its source.
+        again.Before = std::move(r.Before);
         r = std::move(again);
     }
     return r;

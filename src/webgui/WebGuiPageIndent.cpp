@@ -91,6 +91,7 @@ void WebGuiPage::btnGUITDCheckClick()
     toList(c_.ListBoxGUITDSrcLine, r.T);
     toList(c_.ListBoxGUISaveList, r.S);
     GIndentBodyTag = r.BodyTag;
+    c_.RichEditPageControlGUIRightEntireSrcBefore->setTextWhenShown(r.Before);
     if (c_.RadioGroupIndentImgAlt->itemIndex() <= 1) {
         c_.RichEditPageControlGUIRightEntireLocalFolder->clear();
         c_.RichEditPageControlGUIRightEntireSrcAfter->setText(r.Text);
