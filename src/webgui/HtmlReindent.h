@@ -52,6 +52,12 @@ class LineList {
 public:
     std::size_t size() const { return ends_.size(); }
     bool empty() const { return ends_.empty(); }
+    // Room for about this many bytes and lines, taken once instead of grown into.
+    void reserve(std::size_t bytes, std::size_t lines)
+    {
+        buf_.reserve(bytes);
+        ends_.reserve(lines);
+    }
     std::string_view operator[](std::size_t i) const
     {
         const std::size_t b = i == 0 ? 0 : ends_[i - 1];
