@@ -250,7 +250,10 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
         p = next > 0 ? e + static_cast<std::size_t>(next - 1) : npos;
     }
     res.Before = work;
+    std::size_t lineCount = 0;
     for (const LineSpan& sp : splitSpans(work)) {
+        if (in.Progress && (++lineCount & 1023) == 0)
+            in.Progress->store(30 + static_cast<int>(60.0 * double(sp.begin) / double(work.size())));
         const std::string line = work.substr(sp.begin, sp.end - sp.begin);
         curLineEnd = sp.end;
         lineInRaw = sp.begin > 0 && prot.intersects(sp.begin - 1, sp.begin);

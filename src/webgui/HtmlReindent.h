@@ -22,6 +22,7 @@
 // - Element tests match whole tag names ("<p" is not "<pre", "<head" not "<header").
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,8 @@ struct ReindentInputs {
     std::string LocalPageSource;
     std::string EditorUrl;
     std::string LocalFile;
+    // Where the run tells how far it has come (percent), read by another thread; may be null.
+    std::atomic<int>* Progress = nullptr;
 };
 
 // Lines kept end to end in one buffer. A run writes several lines per line of the page into

@@ -467,6 +467,8 @@ ReindentResult RunIndentation(const std::string& Source, const std::string& Head
     bool malformed = false;
     auto once = [&](const std::string& source, const std::string& head, bool* flag) {
         const std::string prepared = prepareIndentSource(source, head, RoundTrip, RemoveIndentComment, flag);
+        if (In.Progress)
+            In.Progress->store(30);
         if (prepared.empty())
             return ReindentResult{};
         ReindentResult r = Reindenter(Opt, In).run(prepared, false);

@@ -264,6 +264,7 @@ private:
     QStringList sheetLinks();
     bool closeAllTabs();
 
+    bool indentRunning_ = false;   // an indentation run is going (off the window's thread)
     quint64 pageGeneration_ = 0;   // counts opens; a hidden-editor load for an older page is dropped
     std::string roundTripIn_, roundTripOut_;
     quint64 roundTripGeneration_ = ~quint64(0);
