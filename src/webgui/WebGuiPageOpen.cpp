@@ -443,11 +443,13 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     const std::string source = currentSource();
     showWholeSource(source, c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
     MemoHTMLOrg = PageTextToSjis(Text);
-    c_.RichEditPageControlGUIRightOrgEntireSrc->setText(MemoHTMLOrg);
-    c_.RichEditPageControlGUIRightAltEntireSrc->setText(BodyOfPage(source));
+    // The panes of " 元HTML " take their text and colours when they are shown: on a large page
+    // both held the window for seconds at every open.
+    c_.RichEditPageControlGUIRightOrgEntireSrc->setTextWhenShown(MemoHTMLOrg);
+    c_.RichEditPageControlGUIRightAltEntireSrc->setTextWhenShown(BodyOfPage(source));
     if (c_.CheckBoxPageControlGUIRightTopOrgEitireSrc->isChecked()) {
-        ColorHTMLRichEdit(c_.RichEditPageControlGUIRightOrgEntireSrc);
-        ColorHTMLRichEdit(c_.RichEditPageControlGUIRightAltEntireSrc);
+        ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightOrgEntireSrc);
+        ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightAltEntireSrc);
     }
     // The first click after an open shows the editor's body there.
     GAltBodySourceShown = false;
