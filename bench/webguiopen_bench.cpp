@@ -1,17 +1,28 @@
-// The WebGUI page's "ﾌｧｲﾙ名で開く" of a 1 MB and a 2 MB local page, from the click until the
-// source panes are filled, beside one load of the same file in a plain browser pane in the same
-// run. Targets: at most 3x the plain load, 2 MB at most 2.3x the time of 1 MB. While an open
-// runs the status bar must show its progress: the benchmark records what it showed.
+// The WebGUI page's "ﾌｧｲﾙ名で開く" and its re-indentation ("４個のｽﾍﾟｰｽかならるｲﾝﾃﾞﾝﾄで整形") on
+// generated pages of 1 MB and 2 MB and on real ones: a chapter of a manual and a large manual
+// page, as Debian ships them (`scripts/install-deps bench` installs them; a page that is missing
+// is skipped). For each page, in the same run:
+// - the open, from the click until the source panes are filled, beside one load of the same
+//   file in a plain browser pane (target: at most 2x on every size);
+// - the re-indentation, from the click until its result lists are filled, beside `tidy -i` on
+//   the same file (target: tidy's time or less, and a time per MB that does not grow with the
+//   page);
+// - during both, the longest time the window's event loop went without running a 10 ms timer
+//   (target: under 100 ms), and what the status bar showed meanwhile.
+// Usage: webguiopen_bench [page.html ...]   (pages given are measured instead of all these)
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/Controls.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
+#include "state/AppState.h"
 #include "support/WaitUntil.h"
 #include "webgui/WebGuiPage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -21,6 +32,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,9 +54,63 @@ std::string page(std::size_t bytes)
     return s + "</body></html>\r\n";
 }
 
+// The longest gap between two runs of a 10 ms timer while it is on: how long the window went
+// without answering.
+class StallWatch {
+public:
+    StallWatch()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            max_ = std::max(max_, clock_.restart());
+        });
+    }
+    void start()
+    {
+        max_ = 0;
+        clock_.start();
+        timer_.start();
+    }
+    qint64 stop()
+    {
+        timer_.stop();
+        return std::max(max_, clock_.elapsed());
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 max_ = 0;
+};
+
+// What the page's status bar showed while it was being sampled.
+class StatusSamples {
+public:
+    explicit StatusSamples(TAMainForm &form) : form_(form)
+    {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (int i = 0; i < 5; ++i) {
+                const QString p = form_.gui.StatusBar->panelText(i);
+                if (!p.isEmpty() && seen.size() < 12) seen.insert(p);
+            }
+        });
+        timer_.start();
+    }
+    std::set<QString> seen;
+
+private:
+    TAMainForm &form_;
+    QTimer timer_;
+};
+
 struct Figures {
-    qint64 plainMs = -1, openMs = -1;
-    std::set<QString> progress;
+    std::string name;
+    qint64 bytes = 0;
+    qint64 plainMs = -1, openMs = -1, openStallMs = -1;
+    qint64 indentMs = -1, indentStallMs = -1;
+    qint64 tidyMs = -1;
+    std::set<QString> openStatus, indentStatus;
 };
 
 qint64 plainLoad(const std::string &file)
@@ -57,37 +123,75 @@ qint64 plainLoad(const std::string &file)
     bool done = false;
     QObject::connect(&pane, &TWebbrowser::DocumentComplete, &pane, [&] { done = true; });
     pane.Navigate(QUrl::fromLocalFile(QString::fromStdString(file)).toString());
-    if (!waitUntil([&] { return done; }, 120000)) return -1;
+    if (!waitUntil([&] { return done; }, 180000)) return -1;
     return t.elapsed();
 }
 
-Figures openOnce(TAMainForm &form, const std::string &file)
+// `tidy -i` on the file (every page here is UTF-8); -1 when tidy is not there.
+qint64 tidyTime(const std::string &file)
 {
-    Figures f;
-    f.plainMs = plainLoad(file);
-    form.dl.BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
-    // What the status bar shows while the open runs, sampled from the event loop.
-    QTimer sample;
-    QObject::connect(&sample, &QTimer::timeout, [&] {
-        for (int i = 0; i < 5; ++i) {
-            const QString p = form.gui.StatusBar->panelText(i);
-            if (!p.isEmpty()) f.progress.insert(p);
-        }
-    });
-    sample.start(50);
+    QProcess p;
     QElapsedTimer t;
     t.start();
-    form.gui.btnOpenFileDirect->click();
-    const bool filled = waitUntil([&] { return !form.gui.RichEditPageControlGUIRightEntireSrc->text().empty() &&
-                                               !form.gui.RichEditPageControlGUIRightOrgEntireSrc->text().empty(); },
-                                  120000);
-    f.openMs = filled ? t.elapsed() : -1;
-    sample.stop();
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(QStringLiteral("tidy"), {QStringLiteral("-i"), QStringLiteral("-q"),
+                                     QStringLiteral("-utf8"),
+                                     QStringLiteral("--show-warnings"), QStringLiteral("no"),
+                                     QStringLiteral("--force-output"), QStringLiteral("yes"), QString::fromStdString(file)});
+    if (!p.waitForStarted(10000)) return -1;
+    p.waitForFinished(600000);
+    return t.elapsed();
+}
+
+void measure(TAMainForm &form, const std::string &file, Figures &f)
+{
+    f.bytes = QFileInfo(QString::fromStdString(file)).size();
+    f.plainMs = plainLoad(file);
+    AppState &st = form.state();
+    form.dl.BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
+    StallWatch stall;
+    {
+        StatusSamples status(form);
+        stall.start();
+        QElapsedTimer t;
+        t.start();
+        form.gui.btnOpenFileDirect->click();
+        const bool filled = waitUntil([&] { return !form.gui.RichEditPageControlGUIRightEntireSrc->text().empty() &&
+                                                   !form.gui.RichEditPageControlGUIRightOrgEntireSrc->text().empty(); },
+                                      300000);
+        f.openMs = filled ? t.elapsed() : -1;
+        f.openStallMs = stall.stop();
+        f.openStatus = status.seen;
+    }
     // The open starts the page's second load for the re-indentation; it shares the engine's
-    // renderers, so the next measure waits until it is over.
-    TProfDHTMLEdit2 *hidden = form.state().GCurrentEditor;
-    waitUntil([&] { return !form.TimerGUILocalIndent->isActive() && !(hidden && hidden->IsBusy()); }, 120000);
-    return f;
+    // renderers, so the run and the next measure wait until it is over.
+    TProfDHTMLEdit2 *hidden = st.GCurrentEditor;
+    waitUntil([&] { return !form.TimerGUILocalIndent->isActive() && !(hidden && hidden->IsBusy()) && st.GIndentSourceReady; },
+              300000);
+    if (!st.GIndentSourceReady) return;
+    form.gui.ListBoxGUISaveFinal->clear();
+    {
+        StatusSamples status(form);
+        stall.start();
+        QElapsedTimer t;
+        t.start();
+        form.gui.btnGUITDCheck->click();
+        const bool done = waitUntil([&] { return form.gui.ListBoxGUISaveFinal->count() > 0; }, 600000);
+        f.indentMs = done ? t.elapsed() : -1;
+        f.indentStallMs = stall.stop();
+        f.indentStatus = status.seen;
+    }
+    f.tidyMs = tidyTime(file);
+}
+
+double mb(qint64 bytes) { return double(bytes) / 1048576.0; }
+
+void printStatus(const char *what, const std::set<QString> &seen)
+{
+    std::printf("  status during the %s:", what);
+    for (const QString &p : seen) std::printf(" [%s]", p.toUtf8().constData());
+    std::printf("\n");
 }
 
 }  // namespace
@@ -100,36 +204,81 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     TAMainForm form(dir.filePath(QStringLiteral("vornkym")));
+    form.resize(1600, 1000);
     form.show();
     auto write = [&](const char *name, std::size_t bytes) {
         const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
         std::ofstream(path, std::ios::binary) << page(bytes);
         return path;
     };
+    std::vector<std::pair<std::string, std::string>> pages;
+    std::vector<std::string> real;
+    for (int i = 1; i < argc; ++i) real.push_back(argv[i]);
+    if (real.empty()) {
+        pages = {{"generated 1 MB", write("one.html", 1 << 20)}, {"generated 2 MB", write("two.html", 2 << 20)}};
+        real = {"/usr/share/debian-reference/ch09.ja.html", "/usr/share/doc/nodejs/api/all.html"};
+    }
+    for (const std::string &p : real) {
+        if (QFileInfo::exists(QString::fromStdString(p)))
+            pages.push_back({p, p});
+        else
+            std::printf("%s: not installed (scripts/install-deps bench); skipped\n", p.c_str());
+    }
     // The engine's own start-up is not the open's cost: a small page first.
-    openOnce(form, write("warm.html", 20000));
-    const Figures one = openOnce(form, write("one.html", 1 << 20));
-    const Figures two = openOnce(form, write("two.html", 2 << 20));
+    Figures warm;
+    warm.name = "warm";
+    measure(form, write("warm.html", 20000), warm);
+
     bool ok = true;
-    for (const auto &[name, fig] : {std::pair<const char *, const Figures &>{"1 MB", one}, {"2 MB", two}}) {
-        if (fig.plainMs <= 0 || fig.openMs < 0) {
-            std::printf("%s: the page did not load (plain %lld ms, open %lld ms)\n", name,
-                        static_cast<long long>(fig.plainMs), static_cast<long long>(fig.openMs));
+    std::vector<Figures> all;
+    for (const auto &[name, file] : pages) {
+        Figures f;
+        f.name = name;
+        measure(form, file, f);
+        all.push_back(f);
+        std::printf("%s (%.2f MB)\n", name.c_str(), mb(f.bytes));
+        if (f.plainMs <= 0 || f.openMs < 0) {
+            std::printf("  the page did not load (plain %lld ms, open %lld ms)\n", static_cast<long long>(f.plainMs),
+                        static_cast<long long>(f.openMs));
             ok = false;
             continue;
         }
-        const double ratio = double(fig.openMs) / double(fig.plainMs);
-        std::printf("%s local page: open to filled panes %lld ms, plain browser pane load %lld ms: %.2fx (target 3x)\n",
-                    name, static_cast<long long>(fig.openMs), static_cast<long long>(fig.plainMs), ratio);
-        ok = ok && ratio <= 3.0;
-        std::printf("  status while it ran:");
-        for (const QString &p : fig.progress) std::printf(" [%s]", p.toUtf8().constData());
-        std::printf("\n");
+        const double ratio = double(f.openMs) / double(f.plainMs);
+        std::printf("  open to filled panes %lld ms, plain browser pane load %lld ms: %.2fx (target 2x); "
+                    "longest stall %lld ms (target < 100)\n",
+                    static_cast<long long>(f.openMs), static_cast<long long>(f.plainMs), ratio,
+                    static_cast<long long>(f.openStallMs));
+        ok = ok && ratio <= 2.0 && f.openStallMs < 100;
+        printStatus("open", f.openStatus);
+        if (f.indentMs < 0) {
+            std::printf("  the re-indentation did not finish\n");
+            ok = false;
+            continue;
+        }
+        std::printf("  re-indent %lld ms (%.0f ms/MB), longest stall %lld ms (target < 100)", static_cast<long long>(f.indentMs),
+                    double(f.indentMs) / mb(f.bytes), static_cast<long long>(f.indentStallMs));
+        ok = ok && f.indentStallMs < 100;
+        if (f.tidyMs > 0) {
+            const double r = double(f.tidyMs) / double(f.indentMs);
+            std::printf("; tidy -i %lld ms: ratio tidy/ours %.2f (target >= 1)\n", static_cast<long long>(f.tidyMs), r);
+            ok = ok && r >= 1.0;
+        } else {
+            std::printf("; tidy not installed (scripts/install-deps bench)\n");
+        }
+        printStatus("re-indentation", f.indentStatus);
     }
-    if (one.openMs > 0 && two.openMs > 0) {
-        const double growth = double(two.openMs) / double(one.openMs);
-        std::printf("2 MB open %.2fx the time of 1 MB (target 2.3x)\n", growth);
-        ok = ok && growth <= 2.3;
+    // Linear in the page's size: the time per MB of the largest page against the smallest.
+    if (all.size() >= 2) {
+        auto bySize = all;
+        bySize.erase(std::remove_if(bySize.begin(), bySize.end(), [](const Figures &f) { return f.indentMs <= 0; }), bySize.end());
+        std::sort(bySize.begin(), bySize.end(), [](const Figures &a, const Figures &b) { return a.bytes < b.bytes; });
+        if (bySize.size() >= 2) {
+            const Figures &s = bySize.front(), &l = bySize.back();
+            const double growth = (double(l.indentMs) / mb(l.bytes)) / (double(s.indentMs) / mb(s.bytes));
+            std::printf("re-indent per MB at %.2f MB is %.2fx that at %.2f MB (target: no more than 1.5x)\n", mb(l.bytes),
+                        growth, mb(s.bytes));
+            ok = ok && growth <= 1.5;
+        }
     }
     form.close();
     return ok ? 0 : 1;

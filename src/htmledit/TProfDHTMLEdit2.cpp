@@ -30,6 +30,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <thread>
 #include <cstdio>
 #include <unistd.h>
 #include <utility>
@@ -613,12 +614,33 @@ QString TProfDHTMLEdit2::GetDocumentLocation()
     return u == kAboutBlank ? QString() : u;
 }
 
+namespace {
+// The reading and writing of a large page's source done off the window's thread while the
+// window goes on answering (its repaints and timers; user input waits for the result, as it
+// does during the engine's own answer); a small page is done at once.
+template <class F> auto offWindowThread(qsizetype Size, F Work) -> decltype(Work())
+{
+    if (Size < (1 << 20)) return Work();
+    decltype(Work()) out;
+    QEventLoop loop;
+    std::thread worker([&] {
+        out = Work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    return out;
+}
+}  // namespace
+
 DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
 {
     const QVariant s = evalDoc(QStringLiteral("return e.sourceText();"));
     Answered = s.isValid() && !s.isNull();
     if (!Answered) return {};
-    DomSnapshot snap = ParseSnapshot(s.toString());
+    const QString text = s.toString();
+    snapshotChars_ = text.size();
+    DomSnapshot snap = offWindowThread(text.size(), [&] { return ParseSnapshot(text); });
     if (snap.valid) return snap;
     // The serialized form refuses what it cannot carry: the walk's compact form, then its JSON form.
     const QVariant v = evalDoc(QStringLiteral("return e.snapshotText();"));
@@ -641,7 +663,7 @@ QString TProfDHTMLEdit2::GenerateSource(const WriterContext &Ctx)
     c.documentFile = documentFile_;
     c.documentUrl = snap.url;
     c.baseHref = snap.baseHrefs.size() == 1 ? snap.baseHrefs.first() : QString();
-    return htmledit::GenerateSource(snap, c, DOCTYPE);
+    return offWindowThread(snapshotChars_, [&] { return htmledit::GenerateSource(snap, c, DOCTYPE); });
 }
 
 QString TProfDHTMLEdit2::GenerateElementSource(const QString &Tag, const WriterContext &Ctx)
@@ -654,7 +676,7 @@ QString TProfDHTMLEdit2::GenerateElementSource(const QString &Tag, const WriterC
     c.documentFile = documentFile_;
     c.documentUrl = snap.url;
     c.baseHref = snap.baseHrefs.size() == 1 ? snap.baseHrefs.first() : QString();
-    return htmledit::GenerateElementSource(snap, Tag, c);
+    return offWindowThread(snapshotChars_, [&] { return htmledit::GenerateElementSource(snap, Tag, c); });
 }
 
 QString TProfDHTMLEdit2::GetBaseElementHref()

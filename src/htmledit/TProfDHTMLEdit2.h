@@ -236,6 +236,7 @@ private:
     void runDoc(const QString &Script);
     // The whole document for the writer; Answered false when the page did not answer.
     htmledit::DomSnapshot documentSnapshot(bool &Answered);
+    qsizetype snapshotChars_ = 0;  // size of the last snapshot read: a large page is written off the window's thread
     void onBeforeNavigate(const QString &Url, bool *Cancel);
     void onConsole(const QString &Message);
     void watchFocusProxy();

@@ -128,7 +128,12 @@ std::vector<HtmlToken> ScanHtml(std::string_view s)
 {
     std::vector<HtmlToken> out;
     const std::size_t n = s.size();
-    out.reserve(n / 16 + 4); // about one token per 16 bytes of markup: no regrowth on big pages
+    // Every "<" opens at most a token and ends the text before it: room for all of them at
+    // once, so a large page's tokens are never moved to a bigger buffer while it is read.
+    std::size_t opens = 0;
+    for (const char* p = s.data(); n > 0 && (p = static_cast<const char*>(std::memchr(p, '<', s.data() + n - p))); ++p)
+        ++opens;
+    out.reserve(2 * opens + 2);
     std::size_t textBegin = 0;
     std::size_t i = 0;
     auto flushText = [&](std::size_t upTo) {

@@ -5,6 +5,7 @@
 #include "text/SjisBytes.h"
 #include "text/StrUtils.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace reindent_detail;
@@ -147,34 +148,44 @@ std::string Reindenter::prolog(std::string work)
 ReindentResult Reindenter::run(const std::string& Source, bool joinText)
 {
     marks = ReindentMarks::forText(Source + in.HtmlStartTag + in.EditorTitle + in.EditorUrl + in.LocalFile);
+    {
+        // The lists come out about as large as the page, with its lines indented and labelled.
+        const std::size_t lines = static_cast<std::size_t>(std::count(Source.begin(), Source.end(), '\n')) + 16;
+        const std::size_t bytes = Source.size() + Source.size() / 4 + lines * 8;
+        res.R.reserve(bytes, lines + lines / 2);
+        res.S.reserve(bytes, lines + lines / 2);
+        res.T.reserve(bytes + lines * 8, lines + lines / 2);
+        res.RRaw.reserve(lines + lines / 2);
+    }
     const std::string closed = escapeTitleText(closeUnpairedQuotes(Source));
-    std::vector<HtmlToken> toks = scanPage(closed);
-    std::string work = joinStructuralTags(closed, toks);
+    PageTokens toks = pageTokens(closed);
+    std::string work = joinStructuralTags(closed, *toks);
     if (work.size() != closed.size() || work != closed)
-        toks = scanPage(work);
+        toks = pageTokens(work);
 
     // Title and body tag come from this run's own texts.
     {
-        for (std::size_t i = 0; i < toks.size(); ++i) {
-            if (toks[i].kind == HtmlToken::Kind::StartTag && toks[i].name == "title") {
+        const std::vector<HtmlToken>& tv = *toks;
+        for (std::size_t i = 0; i < tv.size(); ++i) {
+            if (tv[i].kind == HtmlToken::Kind::StartTag && tv[i].name == "title") {
                 std::size_t e = npos;
-                for (std::size_t j = i + 1; j < toks.size(); ++j)
-                    if (toks[j].kind == HtmlToken::Kind::EndTag && toks[j].name == "title") {
-                        e = toks[j].begin;
+                for (std::size_t j = i + 1; j < tv.size(); ++j)
+                    if (tv[j].kind == HtmlToken::Kind::EndTag && tv[j].name == "title") {
+                        e = tv[j].begin;
                         break;
                     }
                 if (e == npos)
                     break; // a title that never ends names nothing
                 // Its text ends at the first end tag, as a browser reads it and the line rules
                 // take it, even where the scanner sees a comment around that tag.
-                for (std::size_t p = work.find("</", toks[i].end); p != npos && p < e; p = work.find("</", p + 2))
+                for (std::size_t p = work.find("</", tv[i].end); p != npos && p < e; p = work.find("</", p + 2))
                     if (StartsWithNoCase(std::string_view(work).substr(p, 7), "</title") &&
                         (p + 7 >= work.size() || endsTagName(work[p + 7]))) {
                         e = p;
                         break;
                     }
                 hasTitleEnd = true;
-                std::string t = work.substr(toks[i].end, e - toks[i].end);
+                std::string t = work.substr(tv[i].end, e - tv[i].end);
                 t = ReplaceAll(ReplaceAll(t, "\r", ""), "\n", "");
                 res.Title = Trim(t);
                 break;
@@ -189,18 +200,18 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
         const std::string& bodySrc = in.LocalPageSource.empty() ? work : in.LocalPageSource;
         res.BodyTag = "<body>";
         const std::vector<HtmlToken> localToks = in.LocalPageSource.empty() ? std::vector<HtmlToken>{} : scanPage(bodySrc);
-        for (const HtmlToken& t : in.LocalPageSource.empty() ? toks : localToks)
+        for (const HtmlToken& t : in.LocalPageSource.empty() ? tv : localToks)
             if (t.kind == HtmlToken::Kind::StartTag && t.name == "body") {
                 res.BodyTag = lowerTagName(tagText(bodySrc, t), 4);
                 break;
             }
         bool bodyTag = false, frameset = false;
-        for (const HtmlToken& t : toks) {
+        for (const HtmlToken& t : tv) {
             bodyTag = bodyTag || (t.kind == HtmlToken::Kind::StartTag && t.name == "body");
             frameset = frameset || (t.kind == HtmlToken::Kind::StartTag && t.name == "frameset");
         }
         framesetPage = frameset && !bodyTag;
-        for (const HtmlToken& t : toks)
+        for (const HtmlToken& t : tv)
             if (t.kind == HtmlToken::Kind::Markup && isDoctype(tagText(work, t)) &&
                 UpperCase(tagText(work, t)).find("XHTML") != npos)
                 xhtml = true;
@@ -208,24 +219,25 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
 
     if (opt.PrologMode == 1) {
         work = prolog(work);
-        toks = scanPage(work);
+        toks = pageTokens(work);
     }
-    Ranges prot = protectedRanges(work, toks, false);
+    Ranges prot = protectedRanges(work, *toks, false);
     {
         // Compared whole: the bytes dropped beside a cut can weigh what the line break adds
         // ("a\0\0<title>"), and a change missed by size leaves the tag on its raw line.
-        std::string isolated = isolateStructuralTags(work, toks, prot);
+        std::string isolated = isolateStructuralTags(work, *toks, prot);
         if (isolated != work) {
             work = std::move(isolated);
-            toks = scanPage(work);
-            prot = protectedRanges(work, toks, false);
+            toks = pageTokens(work);
+            prot = protectedRanges(work, *toks, false);
         }
     }
-    for (const HtmlToken& t : toks)
+    for (const HtmlToken& t : *toks)
         if (t.kind == HtmlToken::Kind::EndTag && t.name == "title")
             lastTitleEnd = t.begin;
     // The tokens take several times the page's size; the line loop needs only the ranges.
-    std::vector<HtmlToken>().swap(toks);
+    toks.reset();
+    releasePageTokens();
     // The head's end as the line rules will find it (outside raw content).
     hasHeadEnd = false;
     for (std::size_t p = PosText("</head", work) ? static_cast<std::size_t>(PosText("</head", work) - 1) : npos; p != npos;) {
@@ -237,7 +249,11 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
         const int next = PosText("</head", work.substr(e));
         p = next > 0 ? e + static_cast<std::size_t>(next - 1) : npos;
     }
+    res.Before = work;
+    std::size_t lineCount = 0;
     for (const LineSpan& sp : splitSpans(work)) {
+        if (in.Progress && (++lineCount & 1023) == 0)
+            in.Progress->store(30 + static_cast<int>(60.0 * double(sp.begin) / double(work.size())));
         const std::string line = work.substr(sp.begin, sp.end - sp.begin);
         curLineEnd = sp.end;
         lineInRaw = sp.begin > 0 && prot.intersects(sp.begin - 1, sp.begin);

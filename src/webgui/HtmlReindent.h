@@ -22,6 +22,7 @@
 // - Element tests match whole tag names ("<p" is not "<pre", "<head" not "<header").
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,8 @@ struct ReindentInputs {
     std::string LocalPageSource;
     std::string EditorUrl;
     std::string LocalFile;
+    // Where the run tells how far it has come (percent), read by another thread; may be null.
+    std::atomic<int>* Progress = nullptr;
 };
 
 // Lines kept end to end in one buffer. A run writes several lines per line of the page into
@@ -52,6 +55,12 @@ class LineList {
 public:
     std::size_t size() const { return ends_.size(); }
     bool empty() const { return ends_.empty(); }
+    // Room for about this many bytes and lines, taken once instead of grown into.
+    void reserve(std::size_t bytes, std::size_t lines)
+    {
+        buf_.reserve(bytes);
+        ends_.reserve(lines);
+    }
     std::string_view operator[](std::size_t i) const
     {
         const std::size_t b = i == 0 ? 0 : ends_[i - 1];
@@ -102,6 +111,7 @@ struct ReindentResult {
     LineList S;                   // the save list
     LineList T;                   // trace: label, TAB, line
     std::vector<char> RRaw;       // per R line: 1 when it is raw content written as it stands
+    std::string Before;           // the prepared text whose lines the run went through
     std::string Title;            // title the run wrote
     std::string BodyTag;          // body start tag the run wrote
 };

@@ -7,6 +7,7 @@
 #include "text/HtmlScan.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,14 @@ std::size_t titleTextEnd(std::string_view s, std::size_t from);
 // comment marks included. Every pass reads the page through this one view, so a "<!--" or a
 // tag over lines inside a title means the same to all of them.
 std::vector<HtmlToken> scanPage(std::string_view s);
+
+// The same tokens, shared. The passes of a run hand a large page on unchanged far more often
+// than not: a pass then reads the tokens the pass before it made instead of scanning the page
+// again. The last large page read is kept (per thread) until another one is read.
+using PageTokens = std::shared_ptr<const std::vector<HtmlToken>>;
+PageTokens pageTokens(std::string_view s);
+// Lets the kept page and its tokens go (at the end of a run).
+void releasePageTokens();
 
 // True when the "<" at p lies inside a tag begun before it on the line ("<x<head>" and
 // "<c<<head>" are one tag to a browser): between the nearest ">" before it and p stands a "<"

@@ -25,19 +25,31 @@ bool endsWithHtmlEnd(const std::string& s)
         --n;
     // Comments after the end tag do not count: the line rules write a comment after the text of
     // its line, so "<!-- c --></html>" comes out as "</html>" and the comment.
-    const std::vector<HtmlToken> toks = scanPage(std::string_view(s).substr(0, n));
-    std::size_t k = toks.size();
-    while (k > 0 && toks[k - 1].kind == HtmlToken::Kind::Comment && toks[k - 1].end - toks[k - 1].begin >= 5 &&
-           s.compare(toks[k - 1].end - 3, 3, "-->") == 0) {
+    // The page's tokens as they stand without the blanks at its end: those of the whole page
+    // (which later passes read too), with whatever begins in the blanks left out and what runs
+    // into them ended where they begin. No "<" or ">" stands there, so nothing else differs.
+    const PageTokens whole = pageTokens(s);
+    std::vector<HtmlToken> tail;
+    std::size_t count = whole->size();
+    while (count > 0 && (*whole)[count - 1].begin >= n)
+        --count;
+    if (count > 0 && (*whole)[count - 1].end > n) {
+        tail.push_back((*whole)[count - 1]);
+        tail.back().end = n;
+    }
+    auto tok = [&](std::size_t i) -> const HtmlToken& { return !tail.empty() && i == count - 1 ? tail[0] : (*whole)[i]; };
+    std::size_t k = count;
+    while (k > 0 && tok(k - 1).kind == HtmlToken::Kind::Comment && tok(k - 1).end - tok(k - 1).begin >= 5 &&
+           s.compare(tok(k - 1).end - 3, 3, "-->") == 0) {
         --k;
-        while (k > 0 && toks[k - 1].kind == HtmlToken::Kind::Text &&
-               std::all_of(s.begin() + toks[k - 1].begin, s.begin() + toks[k - 1].end,
+        while (k > 0 && tok(k - 1).kind == HtmlToken::Kind::Text &&
+               std::all_of(s.begin() + tok(k - 1).begin, s.begin() + tok(k - 1).end,
                            [](char c) { return static_cast<unsigned char>(c) <= 32; }))
             --k;
     }
     if (k == 0)
         return false;
-    const HtmlToken& last = toks[k - 1];
+    const HtmlToken& last = tok(k - 1);
     const std::size_t e = last.end;
     if (e < 7 || LowerCase(s.substr(e - 7, 7)) != "</html>")
         return false;
@@ -94,7 +106,8 @@ IndentSourceParts SplitIndentSource(const std::string& Page)
 {
     IndentSourceParts parts;
     std::size_t cut = 0;
-    for (const HtmlToken& t : scanPage(Page)) {
+    const PageTokens toks = pageTokens(Page);
+    for (const HtmlToken& t : *toks) {
         if (t.kind == HtmlToken::Kind::StartTag && t.name == "body") {
             cut = t.begin;
             break;
@@ -300,11 +313,11 @@ std::string prepareIndentSource(const std::string& Source, const std::string& He
         src += kCrLf + "</html>";
     // The page's tokens serve the next step too when this one changes nothing (blank lines
     // and TABs left only in raw content).
-    std::vector<HtmlToken> toks;
+    PageTokens toks;
     bool toksValid = false;
     if (src.find('\t') != npos || src.find("\r\n\r\n") != npos) {
-        toks = scanPage(src);
-        std::string collapsed = mapOutside(src, protectedRanges(src, toks, false), [](const std::string& seg) {
+        toks = pageTokens(src);
+        std::string collapsed = mapOutside(src, protectedRanges(src, *toks, false), [](const std::string& seg) {
             return collapseBlankLines(ReplaceAll(seg, "\t", "    "));
         });
         toksValid = collapsed == src;
@@ -319,10 +332,11 @@ std::string prepareIndentSource(const std::string& Source, const std::string& He
     // (its contents are left as they are), in one walk.
     {
         if (!toksValid)
-            toks = scanPage(src);
+            toks = pageTokens(src);
         if (Malformed)
-            *Malformed = malformedMarkup(src, toks);
-        const Ranges prot = protectedRanges(src, toks, true);
+            *Malformed = malformedMarkup(src, *toks);
+        const Ranges prot = protectedRanges(src, *toks, true);
+        toks.reset();
         std::string out;
         out.reserve(src.size() + src.size() / 16);
         std::size_t at = 0;
@@ -447,9 +461,14 @@ std::vector<std::string> LineList::toVector() const
 ReindentResult RunIndentation(const std::string& Source, const std::string& Head, const EditorRoundTrip& RoundTrip,
                               int RemoveIndentComment, const ReindentOptions& Opt, const ReindentInputs& In)
 {
+    struct Release {
+        ~Release() { releasePageTokens(); }
+    } release;
     bool malformed = false;
     auto once = [&](const std::string& source, const std::string& head, bool* flag) {
         const std::string prepared = prepareIndentSource(source, head, RoundTrip, RemoveIndentComment, flag);
+        if (In.Progress)
+            In.Progress->store(30);
         if (prepared.empty())
             return ReindentResult{};
         ReindentResult r = Reindenter(Opt, In).run(prepared, false);
@@ -475,6 +494,8 @@ ReindentResult RunIndentation(const std::string& Source, const std::string& Head
         ReindentResult again = once(parts.Body, parts.Head, nullptr);
         if (again.Text == r.Text)
             break;
+        // What the page went in as stays what the run shows as its source.
+        again.Before = std::move(r.Before);
         r = std::move(again);
     }
     return r;

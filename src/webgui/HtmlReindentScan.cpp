@@ -22,6 +22,40 @@ const std::string& sj(const char* utf8)
     return it->second;
 }
 
+namespace {
+struct Kept {
+    std::string text;
+    PageTokens tokens;
+};
+Kept& keptPage()
+{
+    thread_local Kept kept;
+    return kept;
+}
+} // namespace
+
+void releasePageTokens()
+{
+    Kept& kept = keptPage();
+    kept.tokens.reset();
+    std::string().swap(kept.text);
+}
+
+PageTokens pageTokens(std::string_view s)
+{
+    // A line or a cell is read where it stands; only a page is worth keeping.
+    constexpr std::size_t kLargePage = 64 * 1024;
+    if (s.size() < kLargePage)
+        return std::make_shared<const std::vector<HtmlToken>>(scanPage(s));
+    Kept& kept = keptPage();
+    if (kept.tokens && kept.text.size() == s.size() && std::string_view(kept.text) == s)
+        return kept.tokens;
+    kept.tokens.reset();
+    kept.text.assign(s);
+    kept.tokens = std::make_shared<const std::vector<HtmlToken>>(scanPage(s));
+    return kept.tokens;
+}
+
 // Where a title's text that begins at from ends: at the first "</title" after it.
 std::size_t titleTextEnd(std::string_view s, std::size_t from)
 {
@@ -189,7 +223,7 @@ Ranges protectedRanges(const std::string& text, const std::vector<HtmlToken>& to
 
 Ranges protectedRanges(const std::string& text, bool commentsToo)
 {
-    return protectedRanges(text, scanPage(text), commentsToo);
+    return protectedRanges(text, *pageTokens(text), commentsToo);
 }
 
 std::vector<LineSpan> splitSpans(const std::string& text)

@@ -131,7 +131,8 @@ std::string removeJoiners(const std::string& text)
     std::string out;
     out.reserve(text.size());
     std::size_t at = 0;
-    for (const HtmlToken& t : scanPage(text)) {
+    const PageTokens toks = pageTokens(text);
+    for (const HtmlToken& t : *toks) {
         if (t.kind != HtmlToken::Kind::Comment || !isJoiner(std::string_view(text).substr(t.begin, t.end - t.begin)))
             continue;
         std::size_t b = t.begin;

@@ -42,15 +42,6 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
 // back once it is ready. "" when the editor did not answer.
 std::string EditorBodyRoundTrip(TProfDHTMLEdit2 *Editor, const std::string &Html);
 
-// What the page-part sub-tabs list of an editor's document, as the document gives them
-// (addresses resolved by the engine, Shift_JIS).
-struct EditorPageParts {
-    bool Ok = false;  // false without a document or when it did not answer
-    std::vector<std::string> StyleSheets, Links, Images, BackgroundImages, ScriptFiles, IFrames;
-    std::string StyleBlocks, ScriptBlocks;  // the inline style and script texts, CRLF between
-};
-EditorPageParts ReadEditorPageParts(TProfDHTMLEdit2 *Editor);
-
 // Why a save of the page in Editor must not be written, in Japanese naming PageFile; "" when
 // it may. Only a page the editor holds whole is written: a load that failed, timed out or is
 // still going, or a document that is not the page named (a load that never started), would

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSplitter>
@@ -32,6 +33,24 @@ QString paneAddress(const std::string &item)
 }
 
 }  // namespace
+
+QUrl EntryAddress(const QString &Item, const QString &Page)
+{
+    if (Item.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return QUrl(Item);
+    const bool web = Page.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                     Page.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    QUrl base = web ? QUrl(Page) : Page.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? QUrl(Page)
+                                                                                                  : QUrl::fromLocalFile(Page);
+    if (Page.isEmpty()) base = QUrl::fromLocalFile(QDir::currentPath() + QLatin1Char('/'));
+    // A path of this machine's files, as the background list writes them.
+    if (!web && Item.startsWith(QLatin1Char('/')) && !Item.startsWith(QLatin1String("//"))) {
+        const int hash = Item.indexOf(QLatin1Char('#'));
+        QUrl u = QUrl::fromLocalFile(hash < 0 ? Item : Item.left(hash));
+        if (hash >= 0) u.setFragment(Item.mid(hash + 1));
+        return u;
+    }
+    return base.resolved(QUrl(Item));
+}
 
 WebGuiListsPage::WebGuiListsPage(WebGuiControls &c, WebGuiPage &page, WebGuiToolsContext ctx, QObject *parent)
     : QObject(parent), c_(c), page_(page), ctx_(std::move(ctx))
@@ -77,9 +96,18 @@ void WebGuiListsPage::listView(TListBox *List, TWebbrowser *Browser, QLineEdit *
         Browser->Navigate(q(item));
         Edit->setText(q(item));
     } else {
-        // Local paths are shown as the system writes them.
-        if (QFileInfo(q(item)).isFile()) Browser->Navigate(paneAddress(item));
-        Edit->setText(q(item));
+        // The lists keep what the page wrote ("b.html", "/img/a.png", a "file:" address, a
+        // path): an entry is read against the page's own address, and a local one is shown
+        // when its file is there, the edit naming the file as the system writes it.
+        const QUrl target = EntryAddress(q(item), q(st.GGUIFile));
+        if (target.isLocalFile()) {
+            const QString path = target.toLocalFile();
+            if (QFileInfo(path).isFile()) Browser->Navigate(target.toString());
+            Edit->setText(path);
+        } else {
+            if (target.isValid() && !target.isRelative()) Browser->Navigate(target.toString());
+            Edit->setText(target.isValid() && !target.isRelative() ? target.toString() : q(item));
+        }
     }
     QApplication::clipboard()->setText(q(item));
 }

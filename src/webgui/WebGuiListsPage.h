@@ -9,6 +9,12 @@
 #include <QObject>
 
 class WebGuiPage;
+class QUrl;
+
+// The address of an entry of the link or image list of the page at Page (its file or URL): the
+// lists keep what the page wrote, read here against the page's own address; a path of this
+// machine's files is a file.
+QUrl EntryAddress(const QString &Item, const QString &Page);
 
 class WebGuiListsPage : public QObject {
     Q_OBJECT

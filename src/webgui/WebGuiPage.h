@@ -177,6 +177,9 @@ public:
     void CloseIE();
     // The style-sheet addresses of the current editor's document into List; the count.
     int GetCSS(TListBox *List);
+    // The style sheets the editor's document links, "\\" written "/"; List stays as it is
+    // without a document.
+    int CSSFromDOM(TListBox *List);
 
     // --- toolbar ------------------------------------------------------------------------------------
     void ToolButtonOpenClick();
@@ -206,6 +209,9 @@ public:
 
     // State only this page reads.
     std::string GLocalPageSource, GIndentSource, GGUIBaseHref;
+    // The text of the page opened last as read (Shift_JIS, CRLF): what the source views show
+    // when the editor gives them nothing.
+    std::string MemoHTMLOrg;
     std::string GIndentBodyTag;  // the body start tag of the last indentation run
     bool GIndentSourcePrepared = false, GAltBodySourceShown = false;
     bool GHtmlSrcTabBuilt = false, GHeadTabBuilt = false, GBodyTabBuilt = false, GCssTabBuilt = false,
@@ -252,8 +258,13 @@ private:
     // The open buttons' road: the checks, then (closeCurrent) the current tab closed, then the open.
     bool openLocal(const std::string &FileName, bool closeCurrent);
     void showPageParts();
+    // The editor document's anchors into " Body "'s list.
+    void showAnchors();
+    // The href of every style-sheet link of the editor's document as written; empty without one.
+    QStringList sheetLinks();
     bool closeAllTabs();
 
+    bool indentRunning_ = false;   // an indentation run is going (off the window's thread)
     quint64 pageGeneration_ = 0;   // counts opens; a hidden-editor load for an older page is dropped
     std::string roundTripIn_, roundTripOut_;
     quint64 roundTripGeneration_ = ~quint64(0);

@@ -21,9 +21,14 @@
 #include "webgui/WebGuiPageInternal.h"
 #include "webgui/WebGuiText.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace webgui_page;
 
@@ -78,32 +83,87 @@ void WebGuiPage::btnGUITDCheckClick()
             return roundTripOut_;
         };
     }
-    const ReindentResult r = RunIndentation(body, head, roundTrip,
-                                            c_.RadioGroupRemoveIndentComment->itemIndex(), opt, in);
-    auto toList = [](TListBox *l, const auto &lines) {
-        QStringList items;
-        items.reserve(int(lines.size()));
-        for (std::string_view line : lines) items << q(std::string(line));
-        l->clear();
-        l->addItems(items);
+    // The run goes off the window's thread: a large page takes seconds, and the window answers
+    // meanwhile, its status bar telling how far the run has come. Only the hidden editor's
+    // round trip comes back to this thread (the editor lives here); the lists are filled here in
+    // slices. A second click while a run goes does nothing; a run whose page was replaced
+    // meanwhile leaves the panes as they are.
+    if (indentRunning_) return;
+    indentRunning_ = true;
+    const quint64 generation = pageGeneration_;
+    const int removeComment = c_.RadioGroupRemoveIndentComment->itemIndex();
+    std::atomic<int> percent{0};
+    in.Progress = &percent;
+    const std::string file = s.GGUIFile;
+    auto showProgress = [&] {
+        setStatus(2, sj("ｲﾝﾃﾞﾝﾄ整形中 ") + std::to_string(percent.load()) + sj("% 【 ") + file + sj(" 】"));
     };
-    toList(c_.ListBoxGUITDResultLine, r.R);
-    toList(c_.ListBoxGUITDSrcLine, r.T);
-    toList(c_.ListBoxGUISaveList, r.S);
+    showProgress();
+    EditorRoundTrip crossing;
+    if (roundTrip)
+        crossing = [this, &roundTrip, &percent](const std::string &page) {
+            percent.store(10);  // the hidden editor renders the cleaned page
+            std::string out;
+            QMetaObject::invokeMethod(this, [&] { out = roundTrip(page); }, Qt::BlockingQueuedConnection);
+            return out;
+        };
+    struct Lists {
+        ReindentResult r;
+        QStringList R, T, S, Final;
+    } out;
+    QEventLoop loop;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, showProgress);
+    tick.start(100);
+    std::thread worker([&] {
+        out.r = RunIndentation(body, head, crossing, removeComment, opt, in);
+        auto toStrings = [](const auto &lines, QStringList &items) {
+            items.reserve(int(lines.size()));
+            for (std::string_view line : lines) items << q(std::string(line));
+        };
+        toStrings(out.r.R, out.R);
+        toStrings(out.r.T, out.T);
+        toStrings(out.r.S, out.S);
+        const std::string &t = out.r.Text;
+        for (std::size_t at = 0; at < t.size();) {
+            std::size_t nl = t.find("\r\n", at);
+            if (nl == std::string::npos) nl = t.size();
+            out.Final << q(t.substr(at, nl - at));
+            at = nl + 2;
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    tick.stop();
+    const ReindentResult &r = out.r;
+    if (generation != pageGeneration_) {
+        indentRunning_ = false;
+        setStatus(2, std::string());
+        return;
+    }
+    // A list takes its lines a slice at a time, so the window answers between slices.
+    auto toList = [](TListBox *l, const QStringList &items) {
+        l->clear();
+        constexpr int kSlice = 4000;
+        for (int at = 0; at < items.size(); at += kSlice) {
+            l->addItems(items.mid(at, kSlice));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    };
+    toList(c_.ListBoxGUITDResultLine, out.R);
+    toList(c_.ListBoxGUITDSrcLine, out.T);
+    toList(c_.ListBoxGUISaveList, out.S);
     GIndentBodyTag = r.BodyTag;
+    c_.RichEditPageControlGUIRightEntireSrcBefore->setTextWhenShown(r.Before);
     if (c_.RadioGroupIndentImgAlt->itemIndex() <= 1) {
         c_.RichEditPageControlGUIRightEntireLocalFolder->clear();
-        c_.RichEditPageControlGUIRightEntireSrcAfter->setText(r.Text);
+        c_.RichEditPageControlGUIRightEntireSrcAfter->setTextWhenShown(r.Text);
     }
-    std::vector<std::string> finalLines;
-    for (std::size_t at = 0; at < r.Text.size();) {
-        std::size_t nl = r.Text.find("\r\n", at);
-        if (nl == std::string::npos) nl = r.Text.size();
-        finalLines.push_back(r.Text.substr(at, nl - at));
-        at = nl + 2;
-    }
-    toList(c_.ListBoxGUISaveFinal, finalLines);
+    toList(c_.ListBoxGUISaveFinal, out.Final);
     c_.PageControlGUIRightTab02AllHTMLSrcRight->setCurrentWidget(c_.PageControllGUIRightTab02AllHTMLSrcTab07Temp);
+    setStatus(2, std::string());
+    indentRunning_ = false;
 }
 
 void WebGuiPage::sbGUITDCheckSaveClick()

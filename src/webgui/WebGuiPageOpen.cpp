@@ -20,6 +20,7 @@
 #include "text/WebFetch.h"
 #include "webgui/HtmlReindent.h"
 #include "webgui/WebGuiEditorIo.h"
+#include "webgui/WebGuiListsPage.h"
 #include "webgui/WebGuiPageInternal.h"
 #include "webgui/WebGuiText.h"
 
@@ -112,9 +113,11 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     }
     GUIScreen(url);
     if (ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView) {
-        const EditorPageParts parts = ReadEditorPageParts(ed);
+        StringList links;
+        if (ed) ed->GetLinkList(&links);
         QStringList items;
-        for (const std::string &l : parts.Links) items << q(l);
+        // The viewer opens what it is given: each link as the address it names from this page.
+        for (int i = 0; i < links.count(); ++i) items << EntryAddress(q(links[i]), q(url)).toString();
         ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
         ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->addItems(items);
         if (ctx_.SpinEditLinkList) ctx_.SpinEditLinkList->setValue(int(items.size()) - 1);
@@ -170,6 +173,7 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
                                 "このﾍﾟｰｼﾞは保存できません\r\n【 %1 】").arg(q(Url)));
         GIndentSource.clear();
         GIndentSourcePrepared = false;
+        MemoHTMLOrg = NormalizeLineBreaks(PageTextToSjis(fetched_));
         const std::string text = convertByChoice(fetched_, c_.RadioGroupGULocalFileICharCode->itemIndex(), true);
         ed->SetOriginalSource(q(text));
         c_.MemoHTMLSrc->setText(text);
@@ -179,9 +183,10 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         ed->SetBaseURL(q(Url));
         c_.Memohead->setText(EditorSourceSjis(ed, EditorPart::Head));
         if (ed->HasIFrame()) {
-            const EditorPageParts parts = ReadEditorPageParts(ed);
+            StringList frames;
+            ed->GetIFrameList(frames);
             c_.ListBoxLinkList->clear();
-            for (const std::string &f : parts.IFrames) c_.ListBoxLinkList->addItem(q(f));
+            for (int i = 0; i < frames.count(); ++i) c_.ListBoxLinkList->addItem(q(frames[i]));
         }
         ed->SetDirty(false);
     }
@@ -437,11 +442,14 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     progress(QStringLiteral("ｿｰｽを表示中… 【 %1 】").arg(q(FileName)));
     const std::string source = currentSource();
     showWholeSource(source, c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
-    c_.RichEditPageControlGUIRightOrgEntireSrc->setText(PageTextToSjis(Text));
-    c_.RichEditPageControlGUIRightAltEntireSrc->setText(BodyOfPage(source));
+    MemoHTMLOrg = PageTextToSjis(Text);
+    // The panes of " 元HTML " take their text and colours when they are shown: on a large page
+    // both held the window for seconds at every open.
+    c_.RichEditPageControlGUIRightOrgEntireSrc->setTextWhenShown(MemoHTMLOrg);
+    c_.RichEditPageControlGUIRightAltEntireSrc->setTextWhenShown(BodyOfPage(source));
     if (c_.CheckBoxPageControlGUIRightTopOrgEitireSrc->isChecked()) {
-        ColorHTMLRichEdit(c_.RichEditPageControlGUIRightOrgEntireSrc);
-        ColorHTMLRichEdit(c_.RichEditPageControlGUIRightAltEntireSrc);
+        ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightOrgEntireSrc);
+        ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightAltEntireSrc);
     }
     // The first click after an open shows the editor's body there.
     GAltBodySourceShown = false;
@@ -539,14 +547,21 @@ return out;
 )JS";
 }  // namespace
 
+QStringList WebGuiPage::sheetLinks()
+{
+    QStringList out;
+    TProfDHTMLEdit2 *ed = st().GActiveEditor;
+    if (!ed || !ed->TryGetDocument()) return out;
+    for (const QVariant &v : ed->evalDoc(QString::fromUtf8(kSheetLinksScript)).toList())
+        if (!v.toString().isEmpty()) out << v.toString();
+    return out;
+}
+
 int WebGuiPage::GetCSS(TListBox *List)
 {
     if (!List) return 0;
     List->clear();
-    TProfDHTMLEdit2 *ed = st().GActiveEditor;
-    if (!ed || !ed->TryGetDocument()) return 0;
-    for (const QVariant &v : ed->evalDoc(QString::fromUtf8(kSheetLinksScript)).toList()) {
-        QString h = v.toString();
+    for (QString h : sheetLinks()) {
         if (h.startsWith(QLatin1Char('/'))) h.remove(0, 1);
         if (!h.isEmpty()) List->addItem(h);
     }

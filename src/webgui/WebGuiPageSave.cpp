@@ -92,8 +92,15 @@ void WebGuiPage::ToolButtonSaveClick()
     if (saveRefused(s.GGUIFile)) return;
     std::string page;
     if (!pageTextToSave(page)) return;
-    const BackupSaveResult r = SavePageOverFile(s.GGUIFile, SaveGUILocalPageText(page));
+    c_.ListBoxGUISaveList->clear();
+    const std::string text = SaveGUILocalPageText(page);
+    const BackupSaveResult r = SavePageOverFile(s.GGUIFile, text);
     if (r.Save.ok()) {
+        // The lines written, for the save list and the local-folder pane.
+        QStringList lines = q(text).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        c_.ListBoxGUISaveList->addItems(lines);
+        c_.RichEditPageControlGUIRightEntireLocalFolder->setText(text);
         s.GGUIBackupFile = r.BackupPath;
         // What the tab holds is on disk now: leaving it asks nothing.
         if (TProfDHTMLEdit2 *ed = s.GActiveEditor) ed->SetDirty(false);

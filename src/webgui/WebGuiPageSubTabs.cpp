@@ -27,6 +27,14 @@
 
 using namespace webgui_page;
 
+namespace {
+// A text the editor gives for a sub-tab; its "BUSY" and "ERROR" show as nothing.
+QString partText(const QString &Text)
+{
+    return Text == QLatin1String("BUSY") || Text == QLatin1String("ERROR") ? QString() : Text;
+}
+}  // namespace
+
 // --- sub-tabs -------------------------------------------------------------------------------
 
 void WebGuiPage::PageControlWebGUITopChange()
@@ -46,7 +54,7 @@ void WebGuiPage::PageControlWebGUITopChange()
         if (PosText("</html", src) == 0) src += "\r\n</html>";
         src = HtmlSourceTabText(src);
         showColoured(c_.MemoHTMLSrc, src);
-        if (c_.MemoHTMLSrc->text().empty()) c_.MemoHTMLSrc->setText(GLocalPageSource);
+        if (c_.MemoHTMLSrc->text().empty()) c_.MemoHTMLSrc->setText(MemoHTMLOrg);
         if (c_.RichEditPageControlGUIRightEntireSrc->text().empty()) {
             showWholeSource(src, true);
             showColoured(c_.RichEditPageControlGUIRightAltEntireSrc, src);
@@ -58,6 +66,7 @@ void WebGuiPage::PageControlWebGUITopChange()
         GHeadTabBuilt = true;
     } else if (page == c_.PageControlWebGUITopTab04Body) {
         if (GBodyTabBuilt) return;
+        showAnchors();
         std::string body = BodyOfPage(source);
         body = DeleteBetween(body, "<style ", "</style>");
         body = DeleteBetween(body, "<script ", "</script>");
@@ -66,44 +75,41 @@ void WebGuiPage::PageControlWebGUITopChange()
         showColoured(c_.MemoBody, body);
         GBodyTabBuilt = true;
     } else if (page == c_.PageControlWebGUITopTab05CSS) {
+        // The file chosen on the page before is not this page's.
+        c_.EditGUISelectedCSS->clear();
+        c_.PageControlWebGUITopTab05CSSRight->setCurrentWidget(c_.PageControlWebGUITopTab05CSSRightTab01AllText);
         if (GCssTabBuilt) return;
         setPanelHeight(400);
         TProfDHTMLEdit2 *ed = st().GActiveEditor;
         if (ed && !ed->IsHttpDocument()) c_.LabelGUICSS->setText(QStringLiteral("【 ") + ed->GetDocumentFileName() + QStringLiteral(" 】"));
-        const EditorPageParts parts = ReadEditorPageParts(ed);
-        if (parts.Ok) {
-            c_.ListBoxGUICSS->clear();
-            for (const std::string &h : parts.StyleSheets) c_.ListBoxGUICSS->addItem(q(ReplaceAll(h, "\\", "/")));
-            c_.MemoGUICSSInner->setPlainText(q(LowerCase(parts.StyleBlocks)));
+        if (ed && ed->TryGetDocument()) {
+            CSSFromDOM(c_.ListBoxGUICSS);
+            c_.MemoGUICSSInner->setWideText(partText(ed->ExtractStyleBlocks()).toLower());
         }
         setPanelHeight(600);
         GCssTabBuilt = true;
     } else if (page == c_.PageControlWebGUITopTab06JAVA) {
+        c_.EditlGUISelectedJAVA->clear();
+        c_.PageControlGUIJAVA->setCurrentWidget(c_.PageControlGUIJAVATab01JavaAll);
         if (GJavaTabBuilt) return;
         setPanelHeight(400);
         TProfDHTMLEdit2 *ed = st().GActiveEditor;
         const QString doc = ed ? ed->GetDocumentFileName() : q(st().GGUIFile);
         c_.LabelGUIJAVA->setText(QStringLiteral("【 ") + doc + QStringLiteral(" 】"));
-        QStringList items;
         if (!(ed && ed->IsHttpDocument())) {
+            // A local page whose parts cannot be read leaves the sub-tab to be tried again.
             std::vector<std::string> lines;
-            const int r = ctx_.pageParts ? ctx_.pageParts(toSjis(doc), lines) : -1;
-            if (r < 0) {
-                // Tried again at the next visit.
+            if ((ctx_.pageParts ? ctx_.pageParts(toSjis(doc), lines) : -1) < 0) {
                 c_.ListBoxGUIJAVA->clear();
                 setPanelHeight(600);
                 return;
             }
-            for (const std::string &l : lines)
-                if (l.find(".js") != std::string::npos && l.find('+') == std::string::npos && l.find(' ') == std::string::npos)
-                    items << q(l);
         }
-        const EditorPageParts parts = ReadEditorPageParts(ed);
-        for (const std::string &f : parts.ScriptFiles)
-            if (!items.contains(q(f))) items << q(f);
+        StringList files;
+        if (ed) ed->GetScriptFileList(files);
         c_.ListBoxGUIJAVA->clear();
-        c_.ListBoxGUIJAVA->addItems(items);
-        c_.MemoGUIJJavaIndivInner->setPlainText(q(parts.ScriptBlocks));
+        for (int i = 0; i < files.count(); ++i) c_.ListBoxGUIJAVA->addItem(q(files[i]));
+        c_.MemoGUIJJavaIndivInner->setWideText(ed ? partText(ed->ExtractScriptBlocks()) : QString());
         setPanelHeight(600);
         GJavaTabBuilt = true;
     } else if (page == c_.PageControlWebGUITopTab08Ahref) {
@@ -111,10 +117,14 @@ void WebGuiPage::PageControlWebGUITopChange()
         StringList &list = st().list(SharedList::GDocLinkList);
         list.clear();
         c_.ListBoxLinkList->clear();
-        const EditorPageParts parts = ReadEditorPageParts(st().GActiveEditor);
-        for (const std::string &l : parts.Links) list.add(l);
+        if (TProfDHTMLEdit2 *ed = st().GActiveEditor) {
+            StringList links;
+            ed->GetLinkList(&links);
+            for (int i = 0; i < links.count(); ++i) list.add(links[i]);
+        }
         for (int i = 0; i < list.count(); ++i) c_.ListBoxLinkList->addItem(q(list[i]));
         c_.SpinEditLinkEnd->setValue(c_.ListBoxLinkList->count() - 1);
+        StatusbarHomeURL();
         GLinkTabBuilt = true;
     } else if (page == c_.PageControlWebGUITopTab10ImageList) {
         if (GImageTabBuilt) return;
@@ -122,13 +132,34 @@ void WebGuiPage::PageControlWebGUITopChange()
         list.clear();
         c_.ListBoxImageList->clear();
         c_.ListBoxBackGroundList->clear();
-        const EditorPageParts parts = ReadEditorPageParts(st().GActiveEditor);
-        for (const std::string &l : parts.Images) list.add(l);
-        for (const std::string &l : parts.BackgroundImages) list.add(l);
+        if (TProfDHTMLEdit2 *ed = st().GActiveEditor) {
+            StringList images;
+            ed->GetImageList(&images);
+            ed->GetBackgroundImageList(toSjis(ed->GetDocumentFileName()), true, images);
+            for (int i = 0; i < images.count(); ++i) list.add(images[i]);
+        }
         for (int i = 0; i < list.count(); ++i) c_.ListBoxImageList->addItem(q(list[i]));
         c_.SpinEditImageEnd->setValue(c_.ListBoxImageList->count() - 1);
+        StatusbarHomeURL();
         GImageTabBuilt = true;
     }
+}
+
+void WebGuiPage::showAnchors()
+{
+    c_.ListBoxAnchor->clear();
+    StringList anchors;
+    if (TProfDHTMLEdit2 *ed = st().GActiveEditor; ed && ed->GetAnchorList(anchors))
+        for (int i = 0; i < anchors.count(); ++i) c_.ListBoxAnchor->addItem(q(anchors[i]));
+}
+
+int WebGuiPage::CSSFromDOM(TListBox *List)
+{
+    TProfDHTMLEdit2 *ed = st().GActiveEditor;
+    if (!List || !ed || !ed->TryGetDocument()) return List ? List->count() : 0;
+    List->clear();
+    for (QString h : sheetLinks()) List->addItem(h.replace(QLatin1Char('\\'), QLatin1Char('/')));
+    return List->count();
 }
 
 // --- the source and body sub-tabs' buttons -------------------------------------------------------
@@ -174,12 +205,7 @@ void WebGuiPage::btnReMakeBodyColorClick()
     AppState &s = st();
     if (s.GGUIRawHtml.empty()) return;
     c_.EditBodySearch->clear();
-    c_.ListBoxAnchor->clear();
-    if (TProfDHTMLEdit2 *ed = s.GActiveEditor) {
-        StringList anchors;
-        if (ed->GetAnchorList(anchors))
-            for (int i = 0; i < anchors.count(); ++i) c_.ListBoxAnchor->addItem(q(anchors[i]));
-    }
+    showAnchors();
     std::string body = BodyOfPage(currentSource());
     body = DeleteBetween(body, "<style ", "</style>");
     body = DeleteBetween(body, "<script ", "</script>");

@@ -136,6 +136,7 @@ void WebGuiPage::PageControlGUILeftChange()
         ctx_.BtnEditDownloadLocalFile->setText(q(s.GGUIFile));
     ed->SetBrowseMode(false);
     SetRichText(c_.MemoHTMLSrc, q(EditorSourceSjis(ed)));
+    if (c_.MemoHTMLSrc->text().empty()) c_.MemoHTMLSrc->setText(MemoHTMLOrg);
     StatusbarHomeURL();
     GUIApptitle();
 }
@@ -143,7 +144,8 @@ void WebGuiPage::PageControlGUILeftChange()
 void WebGuiPage::GUIAllClear()
 {
     for (TRichEdit *r : {c_.RichEditPageControlGUIRightEntireSrc, c_.RichEditPageControlGUIRightAltEntireSrc,
-                         c_.RichEditPageControlGUIRightEntireSrcAfter, c_.RichEditPageControlGUIRightOrgEntireSrc,
+                         c_.RichEditPageControlGUIRightEntireSrcBefore, c_.RichEditPageControlGUIRightEntireSrcAfter,
+                         c_.RichEditPageControlGUIRightOrgEntireSrc,
                          c_.RichEditPageControlGUIRightEntireLocalFolder, c_.RichEditPageControllGUIRightTab02AllHTMLSrcTab07CSS,
                          c_.RichEditPageControllGUIRightTab02AllHTMLSrcTab08JAVA,
                          c_.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All,
@@ -183,6 +185,11 @@ void WebGuiPage::GUIEditorClearAll()
                         c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSBottom,
                         c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab08JAVATopBottom})
         l->clear();
+    // The panes beside the link and image lists show nothing of the page before.
+    for (TEdit *e : {c_.EditGUILinkURL, c_.EditGUIImage, c_.EditGUISelectedCSS, c_.EditlGUISelectedJAVA})
+        e->clear();
+    c_.WebBrowserLink->Navigate(QStringLiteral("about:blank"));
+    c_.WebBrowserImageView->Navigate(QStringLiteral("about:blank"));
 }
 
 bool WebGuiPage::closeAllTabs()

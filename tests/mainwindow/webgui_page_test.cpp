@@ -267,6 +267,13 @@ TEST(WebGuiPage, IndentationRunAndItsSave)
     EXPECT_GT(f.gui().ListBoxGUITDResultLine->count(), 0);
     EXPECT_GT(f.gui().ListBoxGUITDSrcLine->count(), 0);
     EXPECT_NE(f.gui().RichEditPageControlGUIRightEntireSrcAfter->text().find("<p>two</p>"), std::string::npos);
+    // " 処理前のHTMLｿｰｽ " shows the prepared text the run went through (the page as the hidden
+    // editor gave it back), its raw content whole.
+    const std::string before = f.gui().RichEditPageControlGUIRightEntireSrcBefore->text();
+    EXPECT_NE(before.find("<p>two</p>"), std::string::npos) << before;
+    EXPECT_NE(before.find("\ta\r\n\r\n\r\n\tb"), std::string::npos) << before;
+    // The run went off the window's thread and is over: the status bar no longer tells of it.
+    EXPECT_TRUE(f.gui().StatusBar->panelText(2).isEmpty()) << f.gui().StatusBar->panelText(2).toStdString();
     // The toolbar's copy takes the result to the clipboard.
     QGuiApplication::clipboard()->clear();
     f.gui().ToolButtonGUICOPY->click();

@@ -14,6 +14,9 @@
 #include "webgui/WebGuiPage.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,6 +24,7 @@
 #include <QTest>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -156,6 +160,49 @@ TEST(WebGuiUrl, HttpsTakesTheUrlRoadAndFailuresAreReported)
     EXPECT_TRUE(f.messages[2].startsWith(QStringLiteral("URLが指定されていないか")));
 }
 
+namespace {
+// A local page whose parts are known, in a folder of its own.
+struct KnownPage {
+    QTemporaryDir files;
+    std::string write(const std::string &name, const std::string &text)
+    {
+        const QString path = files.filePath(QString::fromStdString(name));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        std::ofstream(ToSystemPath(toSjis(path)), std::ios::binary) << text;
+        return toSjis(path);
+    }
+    QString url(const std::string &name) const
+    {
+        return QUrl::fromLocalFile(files.filePath(QString::fromStdString(name))).toString();
+    }
+    std::string path(const std::string &name) const { return toSjis(files.filePath(QString::fromStdString(name))); }
+    std::string page;
+    KnownPage()
+    {
+        write("css/a.css", "p{color:red}");
+        write("js/one.js", "var one=1;");
+        write("js/two.js", "var two=2;");
+        write("img/p.png", "x");
+        write("img/q.gif", "x");
+        write("b.html", "<html><body><p>page b</p></body></html>");
+        page = write(
+            "parts.html",
+            "<html><head><title>parts</title><link rel=\"stylesheet\" href=\"css/a.css\">"
+            "<style type=\"text/css\">P.X{COLOR:Blue}</style>\r\n"
+            "<script type=\"text/javascript\" src=\"js/one.js\"></script>\r\n"
+            "<script type=\"text/javascript\" src=\"js/two.js\"></script>\r\n"
+            "<script type=\"text/javascript\" src=\"tracker.php?x=1\"></script>\r\n"
+            "<script type=\"text/javascript\">var inline1=1;</script>\r\n</head>\r\n"
+            "<body><a name=\"top\"></a><h1><a name=\"second\">s</a></h1>\r\n"
+            "<p><a href=\"b.html\">b</a> <a href=\"b.html#one\">b1</a> <a href=\"b.html#two\">b2</a> "
+            "<a href=\"http://127.0.0.1:9/x.html\">web</a></p>\r\n"
+            "<p><img src=\"img/p.png\"><img src=\"img/q.gif\"><img src=\"img/p.png\"></p>\r\n"
+            "<table background=\"img/bg.gif\"><tr><td>t</td></tr></table>\r\n"
+            "<script type=\"text/javascript\">var inline2=2;</script>\r\n</body></html>\r\n");
+    }
+};
+}  // namespace
+
 TEST(WebGuiUrl, FramesetIsListedAfterItsLoad)
 {
     TestHttpServer other;
@@ -175,6 +222,13 @@ TEST(WebGuiUrl, FramesetIsListedAfterItsLoad)
     });
     srv.start();
     Form f;
+    // As the window starts (the hidden editor prepared), and after a page with links and images.
+    f.gui().CheckBoxGUIIndent->setChecked(true);
+    KnownPage k;
+    f.page().GUIFileOpenCommon(k.page);
+    f.gui().PageControlWebGUITop->setCurrentWidget(f.gui().PageControlWebGUITopTab08Ahref);
+    f.gui().PageControlWebGUITop->setCurrentWidget(f.gui().PageControlWebGUITopTab10ImageList);
+    ASSERT_GT(f.gui().ListBoxImageList->count(), 0);
     f.open(srv.url("/fs.html"));
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
     EXPECT_EQ(f.gui().PageControlWebGUITop->currentWidget(), f.gui().PageControlWebGUITopTab07Frame);
@@ -187,8 +241,16 @@ TEST(WebGuiUrl, FramesetIsListedAfterItsLoad)
     EXPECT_NE(text.find("near body"), std::string::npos);
     EXPECT_NE(text.find("<-- ********************************* -->"), std::string::npos);
     EXPECT_EQ(text.find("far away"), std::string::npos);
-    // The frameset itself is not put into the editor.
+    // The frameset itself is not put into the editor, and the lists hold nothing of the page
+    // before.
     EXPECT_TRUE(f.st().GGUIFile.empty());
+    for (QWidget *tab : {f.gui().PageControlWebGUITopTab08Ahref, f.gui().PageControlWebGUITopTab10ImageList}) {
+        f.gui().PageControlWebGUITop->setCurrentWidget(tab);
+        f.gui().PageControlWebGUITop->setCurrentWidget(f.gui().PageControlWebGUITopTab07Frame);
+    }
+    EXPECT_EQ(f.gui().ListBoxLinkList->count(), 0);
+    EXPECT_EQ(f.gui().ListBoxImageList->count(), 0);
+    EXPECT_EQ(f.gui().ListBoxFrameURL->count(), 3);
 }
 
 TEST(WebGuiUrl, LocalOpenShowsTheFileInTheEditor)
@@ -219,62 +281,117 @@ TEST(WebGuiUrl, HtmlToSjisKeepsWhatShiftJisLacks)
     for (const auto &c : cases) EXPECT_EQ(HtmlToSjis(QString::fromUtf8(c.in)), sj(c.out)) << c.in;
 }
 
-TEST(WebGuiUrl, PagePartSubTabsFillOncePerPage)
+
+// Each sub-tab's list or pane against what the page holds, through the control's own readers:
+// a link once per page (its fragment cut), every script file once and no script that is no
+// ".js" file, the inline scripts in their elements with the separator between them.
+TEST(WebGuiUrl, PagePartListsOfAKnownPage)
 {
     Form f;
-    QTemporaryDir files;
-    auto write = [&](const char *name, const std::string &text) {
-        const std::string p = toSjis(files.filePath(QString::fromLatin1(name)));
-        std::ofstream(ToSystemPath(p), std::ios::binary) << text;
-        return p;
+    KnownPage k;
+    f.page().GUIFileOpenCommon(k.page);
+    WebGuiControls &g = f.gui();
+    const QString sep = QStringLiteral("<!--") + QString(50, u'*') + QStringLiteral("-->");
+    const struct {
+        QWidget *tab;
+        std::function<QStringList()> read;
+        QStringList want;
+    } rows[] = {
+        {g.PageControlWebGUITopTab08Ahref, [&] { return g.ListBoxLinkList->lines(); },
+         {QStringLiteral("b.html"), QStringLiteral("b.html#"), QStringLiteral("http://127.0.0.1:9/x.html")}},
+        {g.PageControlWebGUITopTab10ImageList, [&] { return g.ListBoxImageList->lines(); },
+         {QString::fromStdString(k.path("img/bg.gif")), QStringLiteral("img/p.png"), QStringLiteral("img/q.gif")}},
+        {g.PageControlWebGUITopTab06JAVA, [&] { return g.ListBoxGUIJAVA->lines(); },
+         {QStringLiteral("js/one.js"), QStringLiteral("js/two.js")}},
+        {g.PageControlWebGUITopTab06JAVA,
+         [&] { return QStringList{g.MemoGUIJJavaIndivInner->toPlainText().simplified()}; },
+         {QStringLiteral("<script type=\"text/javascript\">var inline1=1;</script> %1 "
+                         "<script type=\"text/javascript\">var inline2=2;</script>").arg(sep)}},
+        {g.PageControlWebGUITopTab05CSS, [&] { return g.ListBoxGUICSS->lines(); }, {QStringLiteral("css/a.css")}},
+        {g.PageControlWebGUITopTab05CSS, [&] { return QStringList{g.MemoGUICSSInner->toPlainText().simplified()}; },
+         {QStringLiteral("<style type=\"text/css\">p.x{color:blue}</style>")}},
+        {g.PageControlWebGUITopTab04Body, [&] { return g.ListBoxAnchor->lines(); },
+         {QStringLiteral("top"), QStringLiteral("second")}},
     };
-    write("s.css", "p{color:red}");
-    write("a.js", "var a=1;");
-    write("b.js", "var b=1;");
-    write("i.png", "x");
-    const std::string page = write(
-        "parts.html",
-        "<html><head><title>p</title><link rel=\"stylesheet\" href=\"s.css\"><style>P{COLOR:Blue}</style>"
-        "<script src=\"a.js\"></script><script src=\"b.js\"></script><script>var inline=1;</script></head>"
-        "<body><a href=\"z.html\">z</a><a href=\"b.html\">b</a><a href=\"z.html\">again</a>"
-        "<img src=\"i.png\"><img src=\"i.png\"><div background=\"back.gif\">d</div></body></html>");
-    f.page().GUIFileOpenCommon(page);
-    QTabWidget *top = f.gui().PageControlWebGUITop;
+    for (const auto &r : rows) {
+        g.PageControlWebGUITop->setCurrentWidget(r.tab);
+        EXPECT_EQ(r.read(), r.want) << g.PageControlWebGUITop->tabText(g.PageControlWebGUITop->currentIndex()).toStdString();
+    }
+    EXPECT_EQ(g.SpinEditLinkEnd->value(), 2);
+    EXPECT_EQ(g.SpinEditImageEnd->value(), 2);
 
-    top->setCurrentWidget(f.gui().PageControlWebGUITopTab08Ahref);
-    const QStringList links = f.gui().ListBoxLinkList->lines();
-    ASSERT_EQ(links.size(), 2);
-    EXPECT_TRUE(links[0].endsWith(QStringLiteral("/b.html")));
-    EXPECT_TRUE(links[1].endsWith(QStringLiteral("/z.html")));
-    EXPECT_EQ(f.gui().SpinEditLinkEnd->value(), 1);
+    // Shown again for the same page: not rebuilt; another page fills it again.
+    g.ListBoxLinkList->clear();
+    g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab01Main);
+    g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab08Ahref);
+    EXPECT_EQ(g.ListBoxLinkList->count(), 0);
+    g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab01Main);
+    f.page().GUIFileOpenCommon(k.write("other.html", "<html><body><a href=\"q.html\">q</a></body></html>"));
+    g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab08Ahref);
+    EXPECT_EQ(g.ListBoxLinkList->lines(), QStringList{QStringLiteral("q.html")});
+    EXPECT_EQ(g.SpinEditLinkEnd->value(), 0);
+}
 
-    top->setCurrentWidget(f.gui().PageControlWebGUITopTab10ImageList);
-    const QStringList images = f.gui().ListBoxImageList->lines();
-    ASSERT_EQ(images.size(), 2);
-    EXPECT_EQ(f.gui().SpinEditImageEnd->value(), 1);
+// The page's road on the window: a click in a list shows the entry beside it, " Body " lists
+// the anchors, the save leaves its lines in the save list and the local-folder pane, and the
+// next page opened leaves nothing of this one.
+TEST(WebGuiUrl, LocalPageRoadShowsEntriesSavesAndLeavesNothingBehind)
+{
+    Form f;
+    KnownPage k;
+    WebGuiControls &g = f.gui();
+    f.page().GUIFileOpenCommon(k.page);
+    auto click = [](TListBox *list, const QString &item) {
+        const auto found = list->findItems(item, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << item.toStdString();
+        list->setCurrentItem(found[0]);
+        emit list->itemClicked(found[0]);
+    };
+    g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab08Ahref);
+    click(g.ListBoxLinkList, QStringLiteral("b.html"));
+    EXPECT_TRUE(waitUntil([&] { return g.WebBrowserLink->LocationURL() == k.url("b.html"); }, 30000))
+        << g.WebBrowserLink->LocationURL().toStdString();
+    EXPECT_EQ(g.EditGUILinkURL->text().toStdString(), k.path("b.html"));
+    g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab10ImageList);
+    click(g.ListBoxImageList, QStringLiteral("img/q.gif"));
+    EXPECT_TRUE(waitUntil([&] { return g.WebBrowserImageView->LocationURL() == k.url("img/q.gif"); }, 30000))
+        << g.WebBrowserImageView->LocationURL().toStdString();
+    // A bare path (a background image) is shown too.
+    click(g.ListBoxImageList, QString::fromStdString(k.path("img/bg.gif")));
+    EXPECT_EQ(g.EditGUIImage->text().toStdString(), k.path("img/bg.gif"));
 
-    top->setCurrentWidget(f.gui().PageControlWebGUITopTab05CSS);
-    ASSERT_EQ(f.gui().ListBoxGUICSS->count(), 1);
-    EXPECT_EQ(f.gui().ListBoxGUICSS->item(0)->text(), QStringLiteral("s.css"));
-    EXPECT_TRUE(f.gui().MemoGUICSSInner->toPlainText().contains(QStringLiteral("p{color:blue}")));
+    g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab04Body);
+    EXPECT_EQ(g.ListBoxAnchor->count(), 2);
+    g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab06JAVA);
+    ASSERT_EQ(g.ListBoxGUIJAVA->count(), 2);
+    g.ListBoxGUIJAVA->setCurrentRow(0);
+    g.EditlGUISelectedJAVA->setText(QStringLiteral("js/one.js"));
 
-    top->setCurrentWidget(f.gui().PageControlWebGUITopTab06JAVA);
-    const QStringList scripts = f.gui().ListBoxGUIJAVA->lines();
-    EXPECT_GE(scripts.size(), 2);
-    for (const QString &s : scripts) EXPECT_TRUE(s.contains(QStringLiteral(".js"))) << s.toStdString();
-    EXPECT_TRUE(f.gui().MemoGUIJJavaIndivInner->toPlainText().contains(QStringLiteral("var inline=1;")));
+    f.page().ToolButtonSaveClick();
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
+    const QStringList saved = g.ListBoxGUISaveList->lines();
+    EXPECT_TRUE(saved.contains(QStringLiteral("<title>parts</title>"))) << saved.join(u'\n').toStdString();
+    EXPECT_NE(g.RichEditPageControlGUIRightEntireLocalFolder->text().find("var inline2=2;"), std::string::npos);
 
-    // Shown again for the same page: not rebuilt.
-    f.gui().ListBoxLinkList->clear();
-    top->setCurrentWidget(f.gui().PageControlWebGUITopTab01Main);
-    top->setCurrentWidget(f.gui().PageControlWebGUITopTab08Ahref);
-    EXPECT_EQ(f.gui().ListBoxLinkList->count(), 0);
-    // Another page fills it again.
-    top->setCurrentWidget(f.gui().PageControlWebGUITopTab01Main);
-    f.page().GUIFileOpenCommon(write("other.html", "<html><body><a href=\"q.html\">q</a></body></html>"));
-    top->setCurrentWidget(f.gui().PageControlWebGUITopTab08Ahref);
-    ASSERT_EQ(f.gui().ListBoxLinkList->count(), 1);
-    EXPECT_EQ(f.gui().SpinEditLinkEnd->value(), 0);
+    // The second page: nothing of the first stays.
+    f.page().GUIFileOpenCommon(k.write("plain.html", "<html><head><title>plain</title></head><body><p>x</p></body></html>"));
+    for (TListBox *l : {g.ListBoxLinkList, g.ListBoxImageList, g.ListBoxBackGroundList, g.ListBoxAnchor, g.ListBoxGUIJAVA,
+                        g.ListBoxGUICSS, g.ListBoxGUISaveList})
+        EXPECT_EQ(l->count(), 0) << l->objectName().toStdString();
+    EXPECT_TRUE(g.MemoGUIJJavaIndivInner->toPlainText().isEmpty());
+    EXPECT_TRUE(g.MemoGUICSSInner->toPlainText().isEmpty());
+    EXPECT_TRUE(g.EditGUILinkURL->text().isEmpty());
+    EXPECT_TRUE(g.EditGUIImage->text().isEmpty());
+    EXPECT_EQ(g.WebBrowserLink->LocationURL(), QStringLiteral("about:blank"));
+    EXPECT_EQ(g.WebBrowserImageView->LocationURL(), QStringLiteral("about:blank"));
+    for (QWidget *tab : {g.PageControlWebGUITopTab08Ahref, g.PageControlWebGUITopTab10ImageList,
+                         g.PageControlWebGUITopTab04Body, g.PageControlWebGUITopTab06JAVA})
+        g.PageControlWebGUITop->setCurrentWidget(tab);
+    EXPECT_EQ(g.ListBoxLinkList->count(), 0);
+    EXPECT_EQ(g.ListBoxImageList->count(), 0);
+    EXPECT_EQ(g.ListBoxAnchor->count(), 0);
+    EXPECT_EQ(g.ListBoxGUIJAVA->count(), 0);
+    EXPECT_TRUE(g.EditlGUISelectedJAVA->text().isEmpty());
 }
 
 TEST(WebGuiUrl, PasteOpensOnlyWebAddresses)

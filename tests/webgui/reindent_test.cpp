@@ -432,6 +432,29 @@ TEST(Reindent, CommentBlocksLeaveTheLineInOrder)
     EXPECT_EQ(ExtractCommentBlocks(attr, blocks), 0) << "a comment mark inside an attribute is not a comment";
 }
 
+// A comment that ends a text line goes on a line of its own right after the line's text (trace
+// "∇１"): in the head, and in the body where the line is not one the rules keep whole as a
+// comment line (more than ten characters holding "<!--" are written as they stand).
+TEST(Reindent, CommentEndingATextLineMovesToItsOwnLine)
+{
+    const std::string page = sj("<html><head><title>t</title>\r\n頭の文 <!-- h -->\r\n</head>\r\n<body>\r\n"
+                                "<div>\r\na <!--c-->\r\n</div>\r\n本<!--d-->\r\n"
+                                "<p>長い本文の行 <!-- kept --></p>\r\n</body></html>\r\n");
+    for (const ReindentOptions& o : allOptions()) {
+        const ReindentResult r = run(page, o);
+        const std::vector<std::string> lines = r.R.toVector();
+        const std::vector<std::string> trace = r.T.toVector();
+        for (const auto& [text, comment] : {std::pair{"頭の文", "<!-- h -->"}, {"a", "<!--c-->"}, {"本", "<!--d-->"}}) {
+            const auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return Trim(l) == sj(text); });
+            ASSERT_NE(it, lines.end()) << text << " " << describe(o) << "\n" << r.Text;
+            ASSERT_NE(it + 1, lines.end());
+            EXPECT_EQ(*(it + 1), sj(comment)) << describe(o) << "\n" << r.Text;
+            EXPECT_NE(std::find(trace.begin(), trace.end(), sj("∇１\t") + sj(comment)), trace.end()) << describe(o);
+        }
+        EXPECT_NE(r.Text.find(sj("<p>長い本文の行 <!-- kept --></p>")), std::string::npos) << describe(o) << "\n" << r.Text;
+    }
+}
+
 // A 1 MB cell on one line is cut in one pass (a quadratic cutter would not end in the test's
 // time limit) and keeps every byte.
 TEST(Reindent, LongCellLineStaysWhole)

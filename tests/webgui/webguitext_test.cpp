@@ -1,6 +1,9 @@
 // Text routines of the WebGUI page: saving with a backup in a real folder, the colour list of
 // a style sheet, the script line-breaker and the line search of the result lists.
 #include "webgui/WebGuiText.h"
+#include "webgui/WebGuiListsPage.h"
+
+#include <QUrl>
 
 #include "text/HtmlScan.h"
 #include "text/JCode.h"
@@ -501,4 +504,26 @@ TEST(Keywords, HitLinesFormatAndParse)
     EXPECT_EQ(line, 0);
     EXPECT_EQ(col, 0);
     EXPECT_FALSE(ParseHitLine("12 05", line, col));
+}
+
+// An entry of the link or image list read against the page's address: what a page wrote
+// relative to itself, to its site, a "file:" address and a path of this machine.
+TEST(WebGuiLists, EntryAddressReadsWhatThePageWrote)
+{
+    const struct {
+        const char *item, *page, *want;
+    } cases[] = {
+        {"b.html", "/tmp/d/a.html", "file:///tmp/d/b.html"},
+        {"b.html#", "/tmp/d/a.html", "file:///tmp/d/b.html#"},
+        {"img/p.png", "/tmp/d/a.html", "file:///tmp/d/img/p.png"},
+        {"/tmp/d/img/bg.gif", "/tmp/d/a.html", "file:///tmp/d/img/bg.gif"},
+        {"file:///tmp/e/x.png", "/tmp/d/a.html", "file:///tmp/e/x.png"},
+        {"b.html", "http://h.example/dir/a.html", "http://h.example/dir/b.html"},
+        {"/img/a.png", "http://h.example/dir/a.html", "http://h.example/img/a.png"},
+        {"//cdn.example/x.js", "https://h.example/a.html", "https://cdn.example/x.js"},
+        {"#", "http://h.example/dir/a.html", "http://h.example/dir/a.html#"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EntryAddress(QString::fromUtf8(c.item), QString::fromUtf8(c.page)).toString().toStdString(), c.want)
+            << c.item << " on " << c.page;
 }
