@@ -87,6 +87,8 @@ public:
     // A new run: a fresh fetch cache and fresh path claims (the fetches kept when asked, for
     // a run that continues what a look at the page began).
     void BeginRun(bool KeepFetches = false);
+    // Connections this run opened to servers (kept alive between its requests).
+    long ConnectionsOpened() const { return session_ ? session_->ConnectionsOpened() : 0; }
     // Fetches made so far in this run, by URL.
     std::shared_ptr<const HttpResponse> Fetched(const std::string &Url) { return cache_->Peek(Url); }
 
@@ -211,6 +213,7 @@ private:
     bool wholeRun_ = false; // inside DownloadAll
 
     FetchCache::Fetcher fetch_;
+    std::unique_ptr<HttpSession> session_; // one per run: its connections serve every step
     std::unique_ptr<FetchCache> cache_;
     std::map<std::string, StringList> lists_;
     std::map<std::string, DecodedText> decoded_;

@@ -6,10 +6,15 @@ bool LooksLikeHtmlPage(const std::string &ContentType, const std::string &Body)
     std::string ct;
     for (char c : ContentType) ct += static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
     if (ct.rfind("text/html", 0) == 0 || ct.rfind("application/xhtml", 0) == 0) return true;
+    // A type of its own (image/svg+xml, text/css) is what it says; only an answer without a
+    // telling type is judged by its first bytes.
+    const std::string main = ct.substr(0, ct.find(';'));
+    if (!main.empty() && main != "text/plain" && main != "application/octet-stream") return false;
     std::size_t i = Body.rfind("\xef\xbb\xbf", 0) == 0 ? 3 : 0;
     while (i < Body.size() && (Body[i] == ' ' || Body[i] == '\t' || Body[i] == '\r' || Body[i] == '\n')) ++i;
     if (i + 1 >= Body.size() || Body[i] != '<') return false;
     const char c = Body[i + 1];
+    if (Body.compare(i, 4, "<svg") == 0 || Body.compare(i, 4, "<SVG") == 0) return false;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
     if (Body.size() >= i + 9) {
         std::string d = Body.substr(i, 9);

@@ -17,8 +17,10 @@ enum class FetchVerdict {
     Empty,     // nothing came back
 };
 
-// A body that begins with an HTML tag (after blanks and a byte-order mark), or a text/html
-// answer. "<html" further in does not count: scripts carry such strings.
+// A text/html (or XHTML) answer, or one without a telling type (none, text/plain,
+// application/octet-stream) whose body begins with an HTML tag (after blanks and a byte-order
+// mark) other than <svg>. An image/svg+xml or text/css answer is never a page. "<html" further
+// in does not count: scripts carry such strings.
 bool LooksLikeHtmlPage(const std::string &ContentType, const std::string &Body);
 FetchVerdict CheckResource(const HttpResponse &R);
 

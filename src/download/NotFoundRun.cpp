@@ -1,4 +1,5 @@
 #include "download/NotFoundRun.h"
+#include "download/SjisPath.h"
 #include "download/RepairText.h"
 #include "download/SaveTree.h"
 #include "download/TextDecode.h"
@@ -218,8 +219,7 @@ bool NotFoundRun::RewriteObtainedSheet(const std::string &Local, const std::stri
     const std::string root = m.root() + "/";
     const std::string fromRel = Local.size() > root.size() ? Local.substr(root.size()) : filePart(Local);
     std::string urlRoot = Opt.CssUrlRoot.empty() ? root : Opt.CssUrlRoot;
-    for (char &c : urlRoot)
-        if (c == '\\') c = '/';
+    ForwardSlashesInPlace(urlRoot);
     if (urlRoot.back() != '/') urlRoot += '/';
     const std::string out = RewriteCssRefs(css, [&](const CssRef &, const std::string &v) -> std::optional<std::string> {
         const std::string t = Trim(v);

@@ -1,5 +1,6 @@
 // The image step, the page step and the whole-page run of the download engine.
 #include "download/DownloadEngine.h"
+#include "download/SjisPath.h"
 #include "text/CssScan.h"
 #include "text/FileUtils.h"
 #include "text/HtmlRewrite.h"
@@ -26,9 +27,19 @@ std::string lower(std::string s)
 
 bool has(const std::string &s, const std::string &sub) { return s.find(sub) != std::string::npos; }
 
+// The last "/" or "\\" that is a character of its own (a Shift_JIS trail byte may be "\\":
+// "表" is 0x95 0x5C), npos when none.
+std::size_t lastPathSep(const std::string &path)
+{
+    std::size_t last = std::string::npos;
+    for (std::size_t i = 0; i < path.size(); i += sjisCharLen(path, i))
+        if (path[i] == '/' || path[i] == '\\') last = i;
+    return last;
+}
+
 std::string fileNameOf(const std::string &path)
 {
-    const std::size_t s = path.find_last_of("/\\");
+    const std::size_t s = lastPathSep(path);
     return s == std::string::npos ? path : path.substr(s + 1);
 }
 
@@ -40,8 +51,7 @@ std::string folderOf(const std::string &path)
 
 std::string slashes(std::string s)
 {
-    for (char &c : s)
-        if (c == '\\') c = '/';
+    ForwardSlashesInPlace(s);
     return s;
 }
 
@@ -590,7 +600,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
         PageCharset = "Shitf_JIS";
 
     std::string T = Opt.CharCodeMode == 0 ? decodedPage(raw, contentType).Sjis
-                                          : ConvertTextToSjis(raw, Opt.CharCodeMode);
+                                          : ConvertFetchedToSjis(raw, contentType, Opt.CharCodeMode, FetchedKind::Html);
     InfoLabel = J("【 ") + Url + J("  】");
 
     // Background images of the page as the server wrote them.

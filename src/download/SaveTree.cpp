@@ -1,4 +1,5 @@
 #include "download/SaveTree.h"
+#include "download/SjisPath.h"
 #include "text/JCode.h"
 #include "text/PathGuard.h"
 #include <algorithm>
@@ -8,8 +9,7 @@
 
 SaveTree::SaveTree(const std::string &Root) : root_(Root)
 {
-    for (char &c : root_)
-        if (c == '\\') c = '/';
+    ForwardSlashesInPlace(root_);
     while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     const std::string text = LoadTextFile(root_ + "/" + kManifestName);
     std::size_t at = 0;

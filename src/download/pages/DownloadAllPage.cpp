@@ -1,4 +1,5 @@
 #include "download/pages/DownloadAllPage.h"
+#include "text/SjisBytes.h"
 #include "state/AppState.h"
 #include "download/CssTools.h"
 #include "download/DownloadEngine.h"
@@ -56,9 +57,19 @@ std::string extOf(const std::string &name)
     return name.substr(dot);
 }
 
+// The last "/" or "\\" that is a character of its own (a Shift_JIS trail byte may be "\\":
+// "表" is 0x95 0x5C), npos when none.
+std::size_t lastPathSep(const std::string &path)
+{
+    std::size_t last = std::string::npos;
+    for (std::size_t i = 0; i < path.size(); i += sjisCharLen(path, i))
+        if (path[i] == '/' || path[i] == '\\') last = i;
+    return last;
+}
+
 std::string fileNameOf(const std::string &path)
 {
-    const std::size_t s = path.find_last_of("\\/");
+    const std::size_t s = lastPathSep(path);
     return s == std::string::npos ? path : path.substr(s + 1);
 }
 
