@@ -240,6 +240,27 @@ HttpResponse DownloadEngine::fetchOnce(const std::string &Key)
     return r;
 }
 
+std::vector<HttpResponse> DownloadEngine::fetchMany(const std::vector<std::string> &Keys)
+{
+    std::vector<HttpResponse> out;
+    if (fetch_ || Stop || closed_) {
+        for (const std::string &k : Keys) out.push_back(fetchOnce(k));
+        return out;
+    }
+    std::vector<std::string> wires;
+    for (const std::string &k : Keys) wires.push_back(WireUrl(k, pageEncoding_));
+    out = session_->FetchAll(wires, &Stop);
+    // A server that keeps names in the page's own encoding: those asked once more that way.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i].Status != 404 || Stop) continue;
+        if (const std::string legacy = LegacyWireUrl(wires[i], pageEncoding_); !legacy.empty()) {
+            HttpResponse again = session_->Fetch(legacy, &Stop);
+            if (again.Status != 404 && again.Status != 0) out[i] = std::move(again);
+        }
+    }
+    return out;
+}
+
 DownloadEngine::Busy::Busy(DownloadEngine &e) : e_(e)
 {
     std::lock_guard<std::mutex> lock(e_.busyM_);
@@ -273,7 +294,8 @@ void DownloadEngine::BeginRun(bool KeepFetches)
 {
     if (!KeepFetches || !cache_) {
         session_ = std::make_unique<HttpSession>();
-        cache_ = std::make_unique<FetchCache>([this](const std::string &Key) { return fetchOnce(Key); });
+        cache_ = std::make_unique<FetchCache>([this](const std::string &Key) { return fetchOnce(Key); },
+                                              [this](const std::vector<std::string> &Keys) { return fetchMany(Keys); });
         pageEncoding_.clear();
         pageDecode_.reset();
     }
@@ -636,6 +658,14 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     std::string prev, lastSheet;
     const std::string cssFolder = Opt.CssSaveFolder;
 
+    // The page's own sheets and scripts fetched at once; those they import follow one by one.
+    {
+        std::vector<std::string> first;
+        for (const std::string &line : Lines("ListBoxPageCSS"))
+            if (!line.empty() && isCssOrJsName(MakeAbsoluteUrl(PageBaseUrl, line)))
+                first.push_back(MakeAbsoluteUrl(PageBaseUrl, line));
+        if (!stopNow()) cache_->Prefetch(first);
+    }
     // First pass: every style sheet and script of the list, as the list grows, once each.
     std::set<std::string> visited;
     for (;;) {

@@ -173,6 +173,7 @@ public:
 
 private:
     HttpResponse fetchOnce(const std::string &Key);
+    std::vector<HttpResponse> fetchMany(const std::vector<std::string> &Keys);
     std::string pageEncoding_; // the page's encoding, for the query of its references
     StringList &list(const std::string &name);
     const DecodedText &decoded(const std::string &Url, FetchedKind Kind);

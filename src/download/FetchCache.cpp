@@ -1,5 +1,6 @@
 #include "download/FetchCache.h"
 #include "download/UrlMapper.h"
+#include <algorithm>
 
 bool LooksLikeHtmlPage(const std::string &ContentType, const std::string &Body)
 {
@@ -52,4 +53,27 @@ std::shared_ptr<const HttpResponse> FetchCache::Peek(const std::string &AbsUrl) 
     std::lock_guard<std::mutex> lock(m_);
     auto it = done_.find(UrlKey(AbsUrl));
     return it == done_.end() ? nullptr : it->second;
+}
+
+void FetchCache::Prefetch(const std::vector<std::string> &AbsUrls)
+{
+    std::vector<std::string> keys;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        for (const std::string &u : AbsUrls) {
+            const std::string key = UrlKey(u);
+            if (key.empty() || done_.count(key) || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+            keys.push_back(key);
+        }
+    }
+    if (keys.empty()) return;
+    std::vector<HttpResponse> got;
+    if (batch_) {
+        got = batch_(keys);
+    } else {
+        for (const std::string &k : keys) got.push_back(fetch_(k));
+    }
+    std::lock_guard<std::mutex> lock(m_);
+    for (std::size_t i = 0; i < keys.size() && i < got.size(); ++i)
+        done_.emplace(keys[i], std::make_shared<const HttpResponse>(std::move(got[i])));
 }

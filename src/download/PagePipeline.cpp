@@ -212,6 +212,45 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
     };
 
     const std::vector<std::string> lines = Lines("ListBoxBodyPageCSSImage");
+    // The first request of each image, as the loop below makes it, fetched at once over the
+    // run's few connections; the loop then finds every answer in the run's cache.
+    {
+        std::vector<std::string> first;
+        for (const std::string &S : lines) {
+            const std::string t = Trim(S);
+            const std::string ls = lower(S);
+            if (t.empty() || t == Opt.WebRoot || t == "http:" || hasAnyChar(S, "#+[]()") || has(ls, ".pdf")) continue;
+            std::string A;
+            if (!has(ls, "http://") && !has(ls, "https://")) {
+                if (t.front() == '/' && (t.size() < 2 || t[1] != '/')) {
+                    const int p = HostEndSlashPos(Url);
+                    A = (p > 0 ? Url.substr(0, static_cast<std::size_t>(p - 1)) : Url) + t;
+                } else {
+                    A = MakeAbsoluteUrl(PageBaseUrl, t);
+                }
+            } else {
+                A = t;
+                std::size_t p = lower(A).find("http://", 5);
+                if (p == std::string::npos) p = lower(A).find("https://", 5);
+                if (p != std::string::npos) A = A.substr(p);
+            }
+            if (!Opt.WebRoot.empty() && has(A, Opt.WebRoot + "../")) continue;
+            const std::size_t q = A.find('?');
+            const std::size_t sl = A.rfind('/', q == std::string::npos ? std::string::npos : q);
+            if (sl != std::string::npos) {
+                const std::string seg = A.substr(sl + 1, q == std::string::npos ? std::string::npos : q - sl - 1);
+                if ((!Opt.LocalFilename.empty() && seg == Opt.LocalFilename) || seg == "index.html" || seg == "index.htm")
+                    continue;
+            }
+            for (const char *ext : {".png?", ".gif?", ".jpg?", ".jpeg?"}) {
+                const std::size_t p = lower(A).find(ext);
+                if (p != std::string::npos) A = A.substr(0, p + std::string(ext).size() - 1);
+            }
+            A = UrlKey(A).empty() ? A : UrlKey(A);
+            if (IsHttpUrl(A) && M.Peek(A, prefixes).ok()) first.push_back(A);
+        }
+        if (!Stop) cache_->Prefetch(first);
+    }
     for (const std::string &S : lines) {
         if (Stop) break;
         const std::string t = Trim(S);

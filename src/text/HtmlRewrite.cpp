@@ -518,14 +518,18 @@ bool ListPageRefUrls(const std::string& Text, const std::string& Left, const std
 bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::string& Right,
                     const std::string& BaseUrl, std::vector<std::string>& List, int Mode)
 {
-    std::string w;
-    w.reserve(Css.size());
+    // Blank runs squeezed in one pass over a buffer of the text's size (the text may be all
+    // the scripts of a page: a character appended at a time cost more than the scans after).
+    std::string w(Css.size(), '\0');
+    char* o = w.data();
     for (char c : Css) {
         if (c == '\t')
             c = ' ';
-        if (!(c == ' ' && !w.empty() && w.back() == ' '))
-            w += c;
+        if (c == ' ' && o != w.data() && o[-1] == ' ')
+            continue;
+        *o++ = c;
     }
+    w.resize(static_cast<std::size_t>(o - w.data()));
     w = ReplaceAllIgnoreCase(w, "@import'", "@import '");
     w = ReplaceAllIgnoreCase(w, "@import\"", "@import \"");
     if (Left.empty() || sjisFind(w, Left) == npos)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <mutex>
 #include <vector>
 
@@ -165,4 +166,43 @@ TEST(Offline, ShiftJisNamesWhoseSecondByteIsABackslashKeepEveryCharacter)
     const auto &nf = blocked.notObtained();
     EXPECT_NE(std::find(nf.begin(), nf.end(), J("表紙 絵.png")), nf.end());
     for (const std::string &n : nf) EXPECT_NE(n, J("紙 絵.png")) << n;
+}
+
+TEST(Offline, ARunKeepsItsConnectionsOpenAndAsksEachUrlOnce)
+{
+    // A page of 40 images and two sheets from a server that keeps connections alive: the run
+    // opens at most a few connections, not one a request.
+    TestHttpServer srv;
+    std::mutex m;
+    std::set<int> ports;
+    std::map<std::string, int> asked;
+    std::string page = "<html><head><link rel=\"stylesheet\" href=\"a.css\"><link rel=\"stylesheet\" href=\"b.css\"></head><body>";
+    for (int i = 0; i < 40; ++i) page += "<img src=\"img/i" + std::to_string(i) + ".png\">";
+    page += "</body></html>";
+    srv.server().Get(R"(/.*)", [&](const httplib::Request &req, httplib::Response &res) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            ports.insert(req.remote_port);
+            ++asked[req.target];
+        }
+        if (req.path == "/k/index.html")
+            res.set_content(page, "text/html");
+        else if (req.path.size() > 4 && req.path.compare(req.path.size() - 4, 4, ".css") == 0)
+            res.set_content("p { color: red; }\n", "text/css");
+        else
+            res.set_content(FixtureSite::png() + req.path, "image/png");
+    });
+    srv.start();
+    srv.server().set_keep_alive_max_count(1000);
+    SaveRun r;
+    ASSERT_EQ(r.go(srv.url("/k/index.html")), 0) << r.e.InfoLabel;
+    for (int i = 0; i < 40; ++i) {
+        const std::string p = "/k/img/i" + std::to_string(i) + ".png";
+        EXPECT_EQ(readFile(r.root + "/img/i" + std::to_string(i) + ".png"), FixtureSite::png() + p);
+    }
+    std::lock_guard<std::mutex> lock(m);
+    for (const auto &[target, n] : asked) EXPECT_EQ(n, 1) << target;
+    EXPECT_EQ(asked.size(), 43u);
+    EXPECT_LE(ports.size(), 4u);
+    EXPECT_EQ(r.e.ConnectionsOpened(), static_cast<long>(ports.size()));
 }
