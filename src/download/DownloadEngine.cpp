@@ -351,7 +351,7 @@ SaveTree &DownloadEngine::Tree(const std::string &Folder)
 {
     const std::string f = folderKey(Folder);
     auto it = trees_.find(f);
-    if (it == trees_.end()) it = trees_.emplace(f, std::make_unique<SaveTree>(f)).first;
+    if (it == trees_.end()) it = trees_.emplace(f, std::make_unique<SaveTree>(f, true)).first;
     return *it->second;
 }
 
@@ -370,6 +370,30 @@ void DownloadEngine::finishTrees()
         for (const std::string &d : tree->CreatedFolders())
             if (std::find(created_.begin(), created_.end(), d) == created_.end()) created_.push_back(d);
     }
+}
+
+std::vector<std::string> DownloadEngine::HeldUserFiles() const
+{
+    std::vector<std::string> out;
+    for (const auto &[root, tree] : trees_)
+        for (const std::string &f : tree->HeldFiles()) out.push_back(f);
+    return out;
+}
+
+int DownloadEngine::ResolveHeldUserFiles(bool Replace)
+{
+    int written = 0;
+    for (auto &[root, tree] : trees_) {
+        if (!Replace)
+            for (const std::string &f : tree->HeldFiles()) {
+                Add("ListBoxPageControlMainTopRightTab11WebNotFoundFile", fileNameOf(f));
+                Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile",
+                    f + J("\t■ 保存ﾌｫﾙﾀﾞｰにあったﾌｧｲﾙをそのまま残しました"));
+            }
+        written += tree->ReplaceHeld(Replace);
+    }
+    finishTrees();
+    return written;
 }
 
 std::vector<std::string> DownloadEngine::TakeCreatedFolders()
@@ -966,7 +990,7 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
                 if (saved.Status == SaveStatus::EmptyText) {
                     notObtained(true);
                 } else {
-                    ++WriteFailures;
+                    countWriteFailure(saved);
                     notObtained(false);
                     Add("ListBoxMainTopDownloadList", U + J("\t■ ") + SaveFailureText(saved) + " " + LP);
                 }

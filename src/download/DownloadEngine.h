@@ -165,6 +165,13 @@ public:
     // The local file this run saved for a URL ("" when none), relative to the save folder.
     std::string SavedRel(const std::string &AbsUrl) const;
 
+    // Files in the save folder that this program did not write and this run would replace
+    // (the user's own): held, not written, until the user answers. Absolute paths.
+    std::vector<std::string> HeldUserFiles() const;
+    // Replace: writes them over the user's files; otherwise they stay the user's and are listed
+    // as not obtained. The number written.
+    int ResolveHeldUserFiles(bool Replace);
+
     // Folders created by this engine's writes since the last call, for the window's list.
     std::vector<std::string> TakeCreatedFolders();
     // The save tree of a folder (manifest and writes), made on first use.
@@ -200,6 +207,11 @@ private:
     void recordSaved(const std::string &Url, const std::string &Rel);
     // A file fetched but not written: a not-obtained line with the reason, counted.
     void writeFailed(const std::string &List, const std::string &Url, const std::string &Local, const SaveResult &R);
+    // Counts a file not written and keeps its reason for the run's message.
+    void countWriteFailure(const SaveResult &R);
+    // "書き込めなかったﾌｧｲﾙ: N 個" with the reasons met, "" when every file was written.
+    std::string writeFailureSummary() const;
+    std::vector<std::string> writeReasons_;
     void status(const std::string &Text);
     struct SheetFile {
         std::string Rel, Url;

@@ -132,10 +132,27 @@ void DownloadEngine::addTop(const std::string &List, const std::string &Line)
     if (sink_) sink_({List, ListChange::AddTop, Line, {}});
 }
 
+void DownloadEngine::countWriteFailure(const SaveResult &R)
+{
+    ++WriteFailures;
+    std::string why = SaveFailureReason(R);
+    if (why.empty()) why = SaveFailureText(R);
+    if (std::find(writeReasons_.begin(), writeReasons_.end(), why) == writeReasons_.end()) writeReasons_.push_back(why);
+}
+
+std::string DownloadEngine::writeFailureSummary() const
+{
+    if (WriteFailures == 0) return {};
+    std::string why;
+    for (const std::string &w : writeReasons_) why += (why.empty() ? "" : J("、")) + w;
+    return J("書き込めなかったﾌｧｲﾙ: ") + std::to_string(WriteFailures) + J(" 個") +
+           (why.empty() ? std::string() : J("（") + why + J("）"));
+}
+
 void DownloadEngine::writeFailed(const std::string &List, const std::string &Url, const std::string &Local,
                                  const SaveResult &R)
 {
-    ++WriteFailures;
+    countWriteFailure(R);
     const std::string why = SaveFailureText(R);
     addTop(List, Url + J("\t■ ") + why + " " + Local);
     Add("ListBoxGetWebFileList", Url + J(" <\t■>") + Local);
@@ -670,9 +687,9 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     PageHtml = T;
     const std::string LP = root + "/" + rel;
     if (const SaveResult w = tree.Write(LP, T, Url); !w.ok()) {
-        ++WriteFailures;
+        countWriteFailure(w);
         InfoLabel = J("■■　【 ") + LP + J(" 】") + SaveFailureText(w);
-        Message = InfoLabel;
+        Message = InfoLabel + "\r\n" + writeFailureSummary();
         finishTrees();
         return -1;
     }
@@ -766,6 +783,7 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     PageCharset.clear();
     GlobalFile.clear();
     WriteFailures = 0;
+    writeReasons_.clear();
     std::vector<std::string> names;
     for (const auto &[n, l] : lists_) names.push_back(n);
     for (const std::string &n : names) Clear(n);
@@ -835,8 +853,9 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     }
     Set("ListBoxAbsExistFile", Lines("GExistFileList"));
     if (WriteFailures > 0) {
-        InfoLabel = J("書き込めなかったﾌｧｲﾙ: ") + std::to_string(WriteFailures) + J(" 個　") + InfoLabel;
-        status(J("書き込めなかったﾌｧｲﾙ: ") + std::to_string(WriteFailures) + J(" 個"));
+        InfoLabel = writeFailureSummary() + J("　") + InfoLabel;
+        status(writeFailureSummary());
+        Message = writeFailureSummary();
     }
     const std::string listName = J("画像一覧ﾘｽﾄ.txt");
     if (M.ClaimedUrl(listName).empty()) {

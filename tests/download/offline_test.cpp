@@ -206,3 +206,38 @@ TEST(Offline, ARunKeepsItsConnectionsOpenAndAsksEachUrlOnce)
     EXPECT_LE(ports.size(), 4u);
     EXPECT_EQ(r.e.ConnectionsOpened(), static_cast<long>(ports.size()));
 }
+
+TEST(Offline, TheUsersOwnFilesAreReplacedOnlyWhenTheUserSaysYes)
+{
+    Site site({{"/u/index.html", {"<html><body><img src=\"ok.png\"><img src=\"new.png\"></body></html>", "text/html"}},
+               {"/u/ok.png", {FixtureSite::png() + "site ok", "image/png"}},
+               {"/u/new.png", {FixtureSite::png() + "site new", "image/png"}}});
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        SaveRun r;
+        auto put = [&](const char *name, const std::string &bytes) {
+            QFile f(QString::fromStdString(r.root + "/" + name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        };
+        put("index.html", "my page");
+        put("ok.png", "my picture");
+        ASSERT_EQ(r.go(site.url("/u/index.html")), 0) << r.e.InfoLabel;
+        // Nothing of the user's is touched before the answer; the rest is written.
+        std::vector<std::string> held = r.e.HeldUserFiles();
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, (std::vector<std::string>{r.root + "/index.html", r.root + "/ok.png"}));
+        EXPECT_EQ(readFile(r.root + "/index.html"), "my page");
+        EXPECT_EQ(readFile(r.root + "/ok.png"), "my picture");
+        EXPECT_EQ(readFile(r.root + "/new.png"), FixtureSite::png() + "site new");
+
+        EXPECT_EQ(r.e.ResolveHeldUserFiles(yes), yes ? 2 : 0);
+        EXPECT_TRUE(r.e.HeldUserFiles().empty());
+        EXPECT_EQ(readFile(r.root + "/ok.png"), yes ? FixtureSite::png() + "site ok" : "my picture");
+        EXPECT_EQ(readFile(r.root + "/index.html") == "my page", !yes);
+        if (!yes) {
+            const auto &nf = r.notObtained();
+            EXPECT_NE(std::find(nf.begin(), nf.end(), "ok.png"), nf.end());
+        }
+    }
+}

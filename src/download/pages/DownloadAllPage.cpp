@@ -638,6 +638,21 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
     DownloadEngine &e = css_.engine();
     busy_ = false;
     lastResult_ = r;
+    // Files of the user's that the run would replace: one question for them all.
+    if (const std::vector<std::string> held = e.HeldUserFiles(); !held.empty()) {
+        const std::string folder = saveFolder();
+        QString list;
+        for (std::size_t i = 0; i < held.size() && i < 20; ++i) {
+            std::string f = held[i];
+            if (!folder.empty() && f.rfind(folder, 0) == 0) f = f.substr(folder.size());
+            list += QStringLiteral("\n  ") + fromSjis(f);
+        }
+        if (held.size() > 20) list += QStringLiteral("\n  ほか %1 個").arg(held.size() - 20);
+        const QString text = QStringLiteral("保存ﾌｫﾙﾀﾞｰにある次のﾌｧｲﾙは、このﾌﾟﾛｸﾞﾗﾑが書いたものではありません。"
+                                            "ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙで置き換えますか？") +
+                             list;
+        e.ResolveHeldUserFiles(dialogs.ask(ctx_.window, text, false) == QMessageBox::Yes);
+    }
     dl.LabelTopCSSInfo->setText(fromSjis(e.InfoLabel));
     if (r < 0) {
         if (!e.Message.empty()) ctx_.message(fromSjis(e.Message));
@@ -669,6 +684,8 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
         ctx_.gui.ComboBoxGUIEditorURL->setEditText(plain);
         dl.BtnEditDownloadLocalFile->setText(fromSjis(st.GGlobalFile));
         dl.btnDownloadStop->setEnabled(true);
+        // Files fetched but not written: how many and why.
+        if (!e.Message.empty()) ctx_.message(fromSjis(e.Message));
     }
     // What the click handler does once the driver is back.
     if (!dl.CheckBoxDontChangePage->isChecked() && dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile->count() > 0)
