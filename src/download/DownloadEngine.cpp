@@ -80,6 +80,31 @@ std::string blankStyleComments(const std::string &html)
     return out;
 }
 
+} // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> SrcsetUrls(std::string_view Srcset)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t i = 0;
+    const std::size_t n = Srcset.size();
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; };
+    while (i < n) {
+        while (i < n && (blank(Srcset[i]) || Srcset[i] == ',')) ++i;
+        if (i >= n) break;
+        const std::size_t b = i;
+        while (i < n && !blank(Srcset[i])) ++i;
+        std::size_t e = i;
+        while (e > b && Srcset[e - 1] == ',') --e; // "a.png," is a candidate without descriptor
+        if (e > b) out.push_back({b, e});
+        if (e < i) continue;
+        // The descriptor ("2x", "480w") runs to the next comma.
+        while (i < n && Srcset[i] != ',') ++i;
+    }
+    return out;
+}
+
+namespace {
+
 bool isDataUri(std::string v)
 {
     while (!v.empty() && (v.front() == ' ' || v.front() == '"' || v.front() == '\'' || v.front() == '\t')) v.erase(0, 1);
@@ -633,6 +658,25 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
             if (!v.empty()) Add("GTagValueList", v);
         }
     }
+    // Responsive images: every candidate of an img's or a source's srcset. Frame sources are
+    // pages, not parts of this one.
+    std::set<std::string> frameSources;
+    for (const HtmlToken &t : ScanHtml(text)) {
+        if (t.kind != HtmlToken::Kind::StartTag) continue;
+        const bool frame = t.name == "iframe" || t.name == "frame";
+        if (!frame && t.name != "img" && t.name != "source") continue;
+        const std::string_view tag(text.data() + t.begin, t.end - t.begin);
+        for (const HtmlAttr &a : ParseTagAttrs(tag)) {
+            if (!a.hasValue) continue;
+            const std::string name = lower(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
+            const std::string v(tag.substr(a.valueBegin, a.valueEnd - a.valueBegin));
+            if (frame && name == "src") {
+                frameSources.insert(Trim(v));
+            } else if (!frame && name == "srcset") {
+                for (const auto &[b, e] : SrcsetUrls(v)) Add("GTagValueList", v.substr(b, e - b));
+            }
+        }
+    }
     // Line scans.
     static const std::pair<const char *, const char *> scans[] = {
         {"url(\"", "\""}, {"url('", "'"}, {"url(", ")"}, {"SRC=\"", "\""}, {"src=\"", "\""},
@@ -642,7 +686,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         std::vector<std::string> found;
         ListMarkedCssRefUrls(scanText, left, right, found);
         for (const std::string &v : found)
-            if (!Trim(v).empty()) Add("GTagValueList", v);
+            if (!Trim(v).empty() && !frameSources.count(Trim(v))) Add("GTagValueList", v);
     }
     if (Lines("GTagValueList").empty()) return -1;
 

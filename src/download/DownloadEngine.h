@@ -254,5 +254,9 @@ int GetHTMLType(const std::string &Html, const std::string &Url, std::vector<std
 // and the like are no part of the page.
 bool IsRequisiteLink(std::string_view Tag);
 
+// The URLs of a srcset value's candidates, as [begin, end) offsets in order (descriptors and
+// separators left out).
+std::vector<std::pair<std::size_t, std::size_t>> SrcsetUrls(std::string_view Srcset);
+
 // The text before a second "http://" that begins at position 6 or later.
 std::string CutAtSecondUrl(const std::string &S);

@@ -437,7 +437,7 @@ std::string DownloadEngine::RewritePageHtml(const std::string &Html, const std::
     std::string cssRoot = slashes(Opt.CssUrlRoot.empty() ? Root + "/" : Opt.CssUrlRoot);
     if (cssRoot.back() != '/') cssRoot += '/';
 
-    enum class RefKind { Link, Sheet, Source };
+    enum class RefKind { Link, Sheet, Source, Frame };
     // The new text of one reference, or nothing to keep it as written.
     auto mapRef = [&](RefKind kind, const std::string &written) -> std::optional<std::string> {
         const std::string t = Trim(AttrValueToUrl(written));
@@ -463,6 +463,9 @@ std::string DownloadEngine::RewritePageHtml(const std::string &Html, const std::
             }
             return UrlMapper::RelativeRef(PageRel, saved) + frag;
         }
+        // A framed page is saved on its own (from the frame list): until then the copy names
+        // it by its address, never by a file that is not there.
+        if (kind == RefKind::Frame) return abs == t ? std::nullopt : std::optional<std::string>(abs);
         if (!sameSite(abs, Url)) return std::nullopt; // other sites stay as they are
         const bool absolute = StartsWithNoCase(t, "http://") || StartsWithNoCase(t, "https://");
         const bool protocolRelative = t.rfind("//", 0) == 0;
@@ -552,8 +555,22 @@ std::string DownloadEngine::RewritePageHtml(const std::string &Html, const std::
                     }
                 } else if (name == "href" && tk.name == "link") {
                     nv = mapRef(IsRequisiteLink(text) ? RefKind::Sheet : RefKind::Link, v);
+                } else if (name == "src" && (tk.name == "iframe" || tk.name == "frame")) {
+                    nv = mapRef(RefKind::Frame, v);
                 } else if (name == "src" || name == "background") {
                     nv = mapRef(RefKind::Source, v);
+                } else if (name == "srcset" && (tk.name == "img" || tk.name == "source")) {
+                    // Each candidate names the file saved for it; descriptors stay as written.
+                    std::string set;
+                    std::size_t from = 0;
+                    for (const auto &[b, e] : SrcsetUrls(v)) {
+                        set += v.substr(from, b - from);
+                        const std::string cand = v.substr(b, e - b);
+                        set += mapRef(RefKind::Source, cand).value_or(cand);
+                        from = e;
+                    }
+                    set += v.substr(from);
+                    if (set != v) nv = set;
                 } else if (name == "style" && Opt.RemoveUrlRoot == 0) {
                     const std::string css = RewriteCssRefs(
                         v, [&](const CssRef &, const std::string &u) { return mapRef(RefKind::Source, u); });

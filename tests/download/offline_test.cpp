@@ -241,3 +241,34 @@ TEST(Offline, TheUsersOwnFilesAreReplacedOnlyWhenTheUserSaysYes)
         }
     }
 }
+
+TEST(Offline, ResponsiveImagesAndInlineFramesPointAtWhatExists)
+{
+    // srcset candidates (also in <source>) are fetched and named by the files saved for them,
+    // also where a <base href> is commented out; an inline frame's page is not a requisite and
+    // its reference stays absolute until that page is saved.
+    Site site({{"/r/doc/index.html",
+                {"<html><head><!-- <base href=\"http://elsewhere.example/\"> --></head><body>\n"
+                 "<img src=\"img/a.png\" srcset=\"img/a.png 1x, img/a@2x.png 2x\">\n"
+                 "<picture><source srcset=\"img/p.webp 1x,img/p-2x.webp 2x\" type=\"image/webp\"><img src=\"img/p.png\"></picture>\n"
+                 "<iframe src=\"frame.html\"></iframe></body></html>",
+                 "text/html"}},
+               {"/r/doc/img/a.png", {FixtureSite::png() + "a", "image/png"}},
+               {"/r/doc/img/a@2x.png", {FixtureSite::png() + "a2", "image/png"}},
+               {"/r/doc/img/p.webp", {"RIFF....WEBPp", "image/webp"}},
+               {"/r/doc/img/p-2x.webp", {"RIFF....WEBPp2", "image/webp"}},
+               {"/r/doc/img/p.png", {FixtureSite::png() + "p", "image/png"}},
+               {"/r/doc/frame.html", {"<html><body>framed</body></html>", "text/html"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/r/doc/index.html")), 0) << r.e.InfoLabel;
+    const std::string page = readFile(r.root + "/index.html");
+    for (const char *f : {"img/a.png", "img/a@2x.png", "img/p.webp", "img/p-2x.webp", "img/p.png"}) {
+        EXPECT_NE(readFile(r.root + "/" + f), "<missing>") << f;
+        EXPECT_EQ(site.requests(std::string("/r/doc/") + f), 1) << f;
+    }
+    EXPECT_TRUE(has(page, "srcset=\"img/a.png 1x, img/a@2x.png 2x\"")) << page;
+    EXPECT_TRUE(has(page, "srcset=\"img/p.webp 1x,img/p-2x.webp 2x\"")) << page;
+    // The framed page: not listed as missing, and the reference leads to the site.
+    for (const std::string &n : r.notObtained()) EXPECT_FALSE(has(n, "frame")) << n;
+    EXPECT_TRUE(has(page, "src=\"" + site.url("/r/doc/frame.html") + "\"")) << page;
+}
