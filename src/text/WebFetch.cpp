@@ -647,7 +647,8 @@ std::string codePointToSjis(unsigned long cp)
     if (cp < 0x80) return std::string(1, static_cast<char>(cp));
     std::string u;
     appendUtf8(u, cp);
-    return Utf8ToAnsi(u);
+    // "&yen;" is no "\\", "&mdash;" no U+2015: what would read back as another character is "?".
+    return Utf8ToSjisWith(u, TSjisMissing::Question);
 }
 
 // The names pages use in titles and URLs; others stay as they stand.

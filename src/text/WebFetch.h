@@ -115,8 +115,8 @@ std::optional<std::vector<std::string>> ExtractResultLinks(const std::string &Ht
 bool IsSearchEngineOwnLink(const std::string &Url);
 
 // Character references (named, decimal, hexadecimal) of a Shift_JIS text decoded; a
-// character Shift_JIS lacks becomes "?", a no-break space a blank, and an unknown name or a
-// malformed reference stays as it stands.
+// character Shift_JIS lacks or would turn into another ("&yen;" into "\") becomes "?", a
+// no-break space a blank, and an unknown name or a malformed reference stays as it stands.
 std::string DecodeCharacterReferences(const std::string &S);
 
 // The editor marks a comment that it keeps inside one line with these texts; they are chosen
