@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     virtual void clearLog() = 0;
     // The start page's bytes as served.
     virtual std::string pageBody() const = 0;
+    // Connections the clients opened since the log was cleared; -1 when the server cannot tell.
+    virtual int connections() const { return -1; }
 };
 
 class FixtureServer : public Site {
@@ -61,13 +64,22 @@ private:
 
 class FolderServer : public Site {
 public:
-    FolderServer(const std::string &folder, const std::string &page) : folder_(folder), page_(page)
+    // DelayMs: the round trip of a network between client and server, paid once for each new
+    // connection (its handshake) and once for each request.
+    FolderServer(const std::string &folder, const std::string &page, int delayMs = 0)
+        : folder_(folder), page_(page), delayMs_(delayMs)
     {
         auto &s = srv_.server();
         s.set_mount_point("/", folder);
         // The same bytes for both clients (no compression for the one that asks for it).
-        s.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
+        s.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
             const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
+            bool fresh;
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                fresh = ports_.insert(req.remote_port).second;
+            }
+            if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_ * (fresh ? 2 : 1)));
             return httplib::Server::HandlerResponse::Unhandled;
         });
         s.set_logger([this](const httplib::Request &req, const httplib::Response &res) {
@@ -76,9 +88,18 @@ public:
             log_.push_back({req.get_header_value("Host"), req.path + (q == std::string::npos ? "" : req.target.substr(q)),
                             res.status, res.get_header_value("Content-Type").rfind("text/html", 0) == 0});
         });
+        // Answers sent at once (no wait for the client's delayed acknowledgement between
+        // header and body), and connections kept alive, as a real server does for both clients.
+        s.set_tcp_nodelay(true);
         srv_.start();
+        s.set_keep_alive_max_count(1000);
     }
     std::string pageUrl() const override { return srv_.url("/" + page_); }
+    int connections() const override
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return static_cast<int>(ports_.size());
+    }
     std::vector<LogEntry> log() const override
     {
         std::lock_guard<std::mutex> lock(m_);
@@ -88,6 +109,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_);
         log_.clear();
+        ports_.clear();
     }
     std::string pageBody() const override
     {
@@ -98,8 +120,10 @@ public:
 private:
     TestHttpServer srv_;
     std::string folder_, page_;
+    int delayMs_ = 0;
     mutable std::mutex m_;
     std::vector<LogEntry> log_;
+    std::set<int> ports_; // client ports seen: one a connection
 };
 
 inline bool imageLike(const std::string &path)
@@ -164,6 +188,7 @@ struct Outcome {
     std::map<std::string, int> requests;
     int failures = 0;
     int failedRuns = 0;
+    int connections = -1; // of the last run, as the server counted them
 };
 
 // Times of runs, each into a fresh folder; what the last run asked for. A run that times a
@@ -190,6 +215,10 @@ Outcome measure(Site &site, int runs, Run run)
         }
         if (s >= 0) o.seconds.push_back(s);
         if (i + 1 == runs) {
+            o.connections = site.connections();
+            o.requests.clear();
+            o.obtained.clear();
+            o.failures = o.htmlPages = 0;
             for (const LogEntry &e : site.log()) {
                 ++o.requests[e.host + e.target];
                 // Requisites only: the page itself is no requisite.
@@ -221,7 +250,8 @@ inline std::unique_ptr<Site> siteFromArgs(int argc, char **argv)
     const std::string folder = arg(argc, argv, "site");
     if (folder.empty()) return std::make_unique<FixtureServer>();
     const std::string page = arg(argc, argv, "page");
-    return std::make_unique<FolderServer>(folder, page.empty() ? "index.html" : page);
+    return std::make_unique<FolderServer>(folder, page.empty() ? "index.html" : page,
+                                          std::atoi(arg(argc, argv, "delay-ms").c_str()));
 }
 
 inline int runsFromArgs(int argc, char **argv)
@@ -230,13 +260,27 @@ inline int runsFromArgs(int argc, char **argv)
     return std::max(1, std::atoi(r.empty() ? "5" : r.c_str()));
 }
 
-inline Outcome measureWget(Site &site, int runs, const std::string &wget)
+inline void runWget(const Site &site, const std::string &wget, const std::string &dir)
 {
-    const std::string url = site.pageUrl();
-    return measure(site, runs, [&](const std::string &dir) {
-        const std::string cmd = "'" + wget + "' -q -p -k -E -e robots=off -nv -P '" + dir + "' '" + url + "' >/dev/null 2>&1";
-        std::system(cmd.c_str());
-    });
+    const std::string cmd =
+        "'" + wget + "' -q -p -k -E -e robots=off -nv -P '" + dir + "' '" + site.pageUrl() + "' >/dev/null 2>&1";
+    std::system(cmd.c_str());
+}
+
+// Runs of wget and of ours, alternating (wget first), so that a change of the machine's load
+// falls on both alike.
+template <class Run>
+void measureAlternating(Site &site, int runs, const std::string &wget, Run ours, Outcome &theirsOut, Outcome &oursOut)
+{
+    for (int i = 0; i < runs; ++i) {
+        Outcome t = measure(site, 1, [&](const std::string &dir) { runWget(site, wget, dir); });
+        Outcome o = measure(site, 1, ours);
+        t.seconds.insert(t.seconds.begin(), theirsOut.seconds.begin(), theirsOut.seconds.end());
+        o.seconds.insert(o.seconds.begin(), oursOut.seconds.begin(), oursOut.seconds.end());
+        o.failedRuns += oursOut.failedRuns;
+        theirsOut = std::move(t);
+        oursOut = std::move(o);
+    }
 }
 
 // Requisites, differences, failed requests, and the ratios files and time (ours / wget).
@@ -264,6 +308,12 @@ inline void report(const std::string &url, int runs, const Outcome &theirs, cons
             std::printf("  ours asked %d times: %s\n", n, target.c_str());
         }
     std::printf("failed requests (status 400 or more): wget %d, ours %d\n", theirs.failures, ours.failures);
+    if (ours.connections >= 0) {
+        int requests = 0;
+        for (const auto &[target, n] : ours.requests) requests += n;
+        std::printf("connections opened: wget %d, ours %d (for %d requests)\n", theirs.connections, ours.connections,
+                    requests);
+    }
     std::printf("HTML pages fetched that are no frame of the page (not requisites): wget %d, ours %d\n", theirs.htmlPages,
                 ours.htmlPages);
     const double files = theirs.obtained.empty() ? 0.0 : double(ours.obtained.size()) / double(theirs.obtained.size());
@@ -272,7 +322,7 @@ inline void report(const std::string &url, int runs, const Outcome &theirs, cons
     std::printf("time, median (best-worst): wget %.3f s (%.3f-%.3f), ours %.3f s (%.3f-%.3f)\n", theirs.median(),
                 theirs.best(), theirs.worst(), ours.median(), ours.best(), ours.worst());
     std::printf("ratio files (ours / wget): %.2f\n", files);
-    std::printf("ratio time of the medians (ours / wget): %.2f   (target: at most 1.50)\n", time);
+    std::printf("ratio time of the medians (ours / wget): %.2f   (target: at most 1.00)\n", time);
     std::printf("target: every requisite wget obtains is obtained too: %s (%d wget only, %d not by a skip rule); "
                 "each URL once: %s\n",
                 unexplained == 0 ? "met" : "NOT met", wgetOnly, unexplained, repeated == 0 ? "yes" : "no");

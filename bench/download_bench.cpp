@@ -30,13 +30,13 @@ int main(int argc, char **argv)
     // The engine takes the address as the window hands it over: Shift_JIS, as a typed page name is.
     const std::string sjisUrl = Utf8ToAnsi(url);
 
-    const Outcome theirs = measureWget(*site, runs, wget);
-    const Outcome ours = measure(*site, runs, [&](const std::string &dir) {
+    Outcome theirs, ours;
+    measureAlternating(*site, runs, wget, [&](const std::string &dir) {
         DownloadEngine e;
         const std::string local = "index.html";
         e.Opt.BaseWebDir = MainBaseDirNamesOf(sjisUrl, local).BaseWebDir.value_or("");
         e.DownloadAll(sjisUrl, local, dir + "/");
-    });
+    }, theirs, ours);
     std::printf("the engine alone:\n");
     report(url, runs, theirs, ours);
     return 0;

@@ -103,8 +103,9 @@ int main(int argc, char **argv)
         settle.exec();
     }
 
-    const Outcome theirs = measureWget(*site, runs, wget);
-    const Outcome ours = measure(*site, runs, [&](const std::string &dir) { return runThroughTheWindow(f, url, dir); });
+    Outcome theirs, ours;
+    measureAlternating(*site, runs, wget, [&](const std::string &dir) { return runThroughTheWindow(f, url, dir); },
+                       theirs, ours);
     std::printf("the whole road through the window (folder chosen to page written):\n");
     report(url, runs, theirs, ours);
     for (const QString &m : messages) std::printf("  message shown: %s\n", m.toUtf8().constData());

@@ -1,4 +1,5 @@
 #include "download/CssImageDownload.h"
+#include "download/SjisPath.h"
 #include "download/RepairText.h"
 #include "download/SaveTree.h"
 #include "download/UrlMapper.h"
@@ -19,8 +20,7 @@ bool isAbsolute(const std::string &Ref)
 
 std::string rootOf(std::string Folder)
 {
-    for (char &c : Folder)
-        if (c == '\\') c = '/';
+    ForwardSlashesInPlace(Folder);
     while (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
     return Folder;
 }
@@ -54,8 +54,7 @@ std::string CssImageLocal(const std::string &Folder, const std::string &Base, co
         UrlMapper m(root, ReplaceAll(Trim(Base), "\\", "/"));
         return m.Peek(CssImageUrl(Base, r)).Abs;
     }
-    for (char &c : r)
-        if (c == '\\') c = '/';
+    ForwardSlashesInPlace(r);
     for (bool again = true; again;) {
         again = false;
         for (const char *lead : {"/", "./", "../"})

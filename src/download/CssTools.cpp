@@ -1,4 +1,5 @@
 #include "download/CssTools.h"
+#include "download/SjisPath.h"
 #include "download/FolderCssReplace.h"
 #include "text/CssScan.h"
 #include "text/FileUtils.h"
@@ -64,8 +65,7 @@ bool needsQuotes(const std::string &v)
 
 std::string normalSlashes(std::string p)
 {
-    for (char &c : p)
-        if (c == '\\') c = '/';
+    ForwardSlashesInPlace(p);
     return p;
 }
 

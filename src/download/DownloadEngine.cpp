@@ -1,4 +1,5 @@
 #include "download/DownloadEngine.h"
+#include "download/SjisPath.h"
 #include "text/CssScan.h"
 #include "text/FileUtils.h"
 #include "text/HtmlRewrite.h"
@@ -39,6 +40,75 @@ std::string folderOf(const std::string &path)
 {
     const std::size_t s = path.rfind('/');
     return s == std::string::npos ? std::string() : path.substr(0, s + 1);
+}
+
+// The text with every CSS comment's characters made blanks (line ends kept, so lines stay
+// lines): a url() in a comment is no reference. Strings are stepped over whole.
+std::string blankCssComments(std::string t)
+{
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '"' || c == '\'') {
+            std::size_t j = i + 1;
+            while (j < t.size() && t[j] != c && t[j] != '\n') j += t[j] == '\\' ? 2 : 1;
+            i = j < t.size() ? j : t.size();
+            continue;
+        }
+        if (c != '/' || i + 1 >= t.size() || t[i + 1] != '*') continue;
+        const std::size_t e = t.find("*/", i + 2);
+        const std::size_t end = e == std::string::npos ? t.size() : e + 2;
+        for (std::size_t k = i; k < end; ++k)
+            if (t[k] != '\r' && t[k] != '\n') t[k] = ' ';
+        i = end - 1;
+    }
+    return t;
+}
+
+// The page with the comments of its <style> elements blanked.
+std::string blankStyleComments(const std::string &html)
+{
+    std::string out = html;
+    const std::string l = lower(html);
+    for (std::size_t p = l.find("<style"); p != std::string::npos; p = l.find("<style", p + 1)) {
+        const std::size_t b = l.find('>', p);
+        if (b == std::string::npos) break;
+        std::size_t e = l.find("</style", b);
+        if (e == std::string::npos) e = l.size();
+        out.replace(b + 1, e - b - 1, blankCssComments(out.substr(b + 1, e - b - 1)));
+        p = e;
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> SrcsetUrls(std::string_view Srcset)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t i = 0;
+    const std::size_t n = Srcset.size();
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; };
+    while (i < n) {
+        while (i < n && (blank(Srcset[i]) || Srcset[i] == ',')) ++i;
+        if (i >= n) break;
+        const std::size_t b = i;
+        while (i < n && !blank(Srcset[i])) ++i;
+        std::size_t e = i;
+        while (e > b && Srcset[e - 1] == ',') --e; // "a.png," is a candidate without descriptor
+        if (e > b) out.push_back({b, e});
+        if (e < i) continue;
+        // The descriptor ("2x", "480w") runs to the next comma.
+        while (i < n && Srcset[i] != ',') ++i;
+    }
+    return out;
+}
+
+namespace {
+
+bool isDataUri(std::string v)
+{
+    while (!v.empty() && (v.front() == ' ' || v.front() == '"' || v.front() == '\'' || v.front() == '\t')) v.erase(0, 1);
+    return StartsWithNoCase(v, "data:");
 }
 
 bool isCssOrJsName(const std::string &url)
@@ -181,7 +251,7 @@ HttpResponse DownloadEngine::fetchOnce(const std::string &Key)
             r.Error = "stopped";
             return r;
         }
-        return fetch_ ? fetch_(u) : HttpFetchUntil(u, &Stop);
+        return fetch_ ? fetch_(u) : session_->Fetch(u, &Stop);
     };
     const std::string wire = WireUrl(Key, pageEncoding_);
     HttpResponse r = get(wire);
@@ -193,6 +263,27 @@ HttpResponse DownloadEngine::fetchOnce(const std::string &Key)
         }
     }
     return r;
+}
+
+std::vector<HttpResponse> DownloadEngine::fetchMany(const std::vector<std::string> &Keys)
+{
+    std::vector<HttpResponse> out;
+    if (fetch_ || Stop || closed_) {
+        for (const std::string &k : Keys) out.push_back(fetchOnce(k));
+        return out;
+    }
+    std::vector<std::string> wires;
+    for (const std::string &k : Keys) wires.push_back(WireUrl(k, pageEncoding_));
+    out = session_->FetchAll(wires, &Stop);
+    // A server that keeps names in the page's own encoding: those asked once more that way.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i].Status != 404 || Stop) continue;
+        if (const std::string legacy = LegacyWireUrl(wires[i], pageEncoding_); !legacy.empty()) {
+            HttpResponse again = session_->Fetch(legacy, &Stop);
+            if (again.Status != 404 && again.Status != 0) out[i] = std::move(again);
+        }
+    }
+    return out;
 }
 
 DownloadEngine::Busy::Busy(DownloadEngine &e) : e_(e)
@@ -227,7 +318,9 @@ bool DownloadEngine::StopAndWait(int TimeoutMs)
 void DownloadEngine::BeginRun(bool KeepFetches)
 {
     if (!KeepFetches || !cache_) {
-        cache_ = std::make_unique<FetchCache>([this](const std::string &Key) { return fetchOnce(Key); });
+        session_ = std::make_unique<HttpSession>();
+        cache_ = std::make_unique<FetchCache>([this](const std::string &Key) { return fetchOnce(Key); },
+                                              [this](const std::vector<std::string> &Keys) { return fetchMany(Keys); });
         pageEncoding_.clear();
         pageDecode_.reset();
     }
@@ -283,7 +376,7 @@ SaveTree &DownloadEngine::Tree(const std::string &Folder)
 {
     const std::string f = folderKey(Folder);
     auto it = trees_.find(f);
-    if (it == trees_.end()) it = trees_.emplace(f, std::make_unique<SaveTree>(f)).first;
+    if (it == trees_.end()) it = trees_.emplace(f, std::make_unique<SaveTree>(f, true)).first;
     return *it->second;
 }
 
@@ -302,6 +395,30 @@ void DownloadEngine::finishTrees()
         for (const std::string &d : tree->CreatedFolders())
             if (std::find(created_.begin(), created_.end(), d) == created_.end()) created_.push_back(d);
     }
+}
+
+std::vector<std::string> DownloadEngine::HeldUserFiles() const
+{
+    std::vector<std::string> out;
+    for (const auto &[root, tree] : trees_)
+        for (const std::string &f : tree->HeldFiles()) out.push_back(f);
+    return out;
+}
+
+int DownloadEngine::ResolveHeldUserFiles(bool Replace)
+{
+    int written = 0;
+    for (auto &[root, tree] : trees_) {
+        if (!Replace)
+            for (const std::string &f : tree->HeldFiles()) {
+                Add("ListBoxPageControlMainTopRightTab11WebNotFoundFile", fileNameOf(f));
+                Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile",
+                    f + J("\t■ 保存ﾌｫﾙﾀﾞｰにあったﾌｧｲﾙをそのまま残しました"));
+            }
+        written += tree->ReplaceHeld(Replace);
+    }
+    finishTrees();
+    return written;
 }
 
 std::vector<std::string> DownloadEngine::TakeCreatedFolders()
@@ -373,10 +490,8 @@ std::string DownloadEngine::GetMaskedLocalFilename(const std::string &Path) cons
         const std::string m = Trim(line);
         if (m.empty()) continue;
         std::string mm = m, rr = r;
-        for (char &c : mm)
-            if (c == '\\') c = '/';
-        for (char &c : rr)
-            if (c == '\\') c = '/';
+        ForwardSlashesInPlace(mm);
+        ForwardSlashesInPlace(rr);
         if (rr.size() > mm.size() && rr.compare(0, mm.size(), mm) == 0) r = r.substr(m.size());
     }
     return r;
@@ -462,7 +577,7 @@ void DownloadEngine::sheetRefs(const std::string &SheetUrl, const std::string &T
     for (const std::string &l : Lines("GCssTextLines")) Add("GCssUrlList", l);
     if (!Css) return;
     std::vector<std::string> bg;
-    ListCssRefUrls(Text, "background: ", ";", ExtractUrlFolder(SheetUrl), bg, 1);
+    ListCssRefUrls(blankCssComments(Text), "background: ", ";", ExtractUrlFolder(SheetUrl), bg, 1);
     Clear("GCssUrlLines");
     for (const std::string &b : bg) {
         Add("GCssUrlLines", b);
@@ -543,15 +658,35 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
             if (!v.empty()) Add("GTagValueList", v);
         }
     }
+    // Responsive images: every candidate of an img's or a source's srcset. Frame sources are
+    // pages, not parts of this one.
+    std::set<std::string> frameSources;
+    for (const HtmlToken &t : ScanHtml(text)) {
+        if (t.kind != HtmlToken::Kind::StartTag) continue;
+        const bool frame = t.name == "iframe" || t.name == "frame";
+        if (!frame && t.name != "img" && t.name != "source") continue;
+        const std::string_view tag(text.data() + t.begin, t.end - t.begin);
+        for (const HtmlAttr &a : ParseTagAttrs(tag)) {
+            if (!a.hasValue) continue;
+            const std::string name = lower(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
+            const std::string v(tag.substr(a.valueBegin, a.valueEnd - a.valueBegin));
+            if (frame && name == "src") {
+                frameSources.insert(Trim(v));
+            } else if (!frame && name == "srcset") {
+                for (const auto &[b, e] : SrcsetUrls(v)) Add("GTagValueList", v.substr(b, e - b));
+            }
+        }
+    }
     // Line scans.
     static const std::pair<const char *, const char *> scans[] = {
         {"url(\"", "\""}, {"url('", "'"}, {"url(", ")"}, {"SRC=\"", "\""}, {"src=\"", "\""},
         {"SRC='", "'"},   {"src='", "'"}, {"background=\"", "\""}, {"background='", "'"}};
+    const std::string scanText = blankStyleComments(text);
     for (const auto &[left, right] : scans) {
         std::vector<std::string> found;
-        ListMarkedCssRefUrls(text, left, right, found);
+        ListMarkedCssRefUrls(scanText, left, right, found);
         for (const std::string &v : found)
-            if (!Trim(v).empty()) Add("GTagValueList", v);
+            if (!Trim(v).empty() && !frameSources.count(Trim(v))) Add("GTagValueList", v);
     }
     if (Lines("GTagValueList").empty()) return -1;
 
@@ -560,6 +695,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     Set("ListBoxWebPageCSS", Lines("GTagValueList"));
     const std::vector<std::string> values = Lines("GTagValueList");
     for (const std::string &V : values) {
+        if (isDataUri(V)) continue; // the data is in the page already
         const std::string lv = lower(V);
         if (has(lv, ".css") || has(lv, ".js") || has(lv, "http://") || has(lv, "https://")) {
             std::string A = MakeAbsoluteUrl(PageBaseUrl, attrUrl(V));
@@ -577,10 +713,27 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     Clear("GCssAggregateLines");
     Clear("GWorkList");
     Clear("GCssUrlList");
-    std::vector<std::string> agg;
+    // agg is shown; aggScan, the same lines with the sheets' comments blanked, is scanned.
+    std::vector<std::string> agg, aggScan;
+    auto banner = [&](const std::string &line) {
+        agg.push_back(line);
+        aggScan.push_back(line);
+    };
+    auto sheetLines = [&](const std::string &T) {
+        for (const std::string &l : Lines("GWorkList")) agg.push_back(l);
+        for (const std::string &l : splitCrlf(blankCssComments(T))) aggScan.push_back(l);
+    };
     std::string prev, lastSheet;
     const std::string cssFolder = Opt.CssSaveFolder;
 
+    // The page's own sheets and scripts fetched at once; those they import follow one by one.
+    {
+        std::vector<std::string> first;
+        for (const std::string &line : Lines("ListBoxPageCSS"))
+            if (!line.empty() && isCssOrJsName(MakeAbsoluteUrl(PageBaseUrl, line)))
+                first.push_back(MakeAbsoluteUrl(PageBaseUrl, line));
+        if (!stopNow()) cache_->Prefetch(first);
+    }
     // First pass: every style sheet and script of the list, as the list grows, once each.
     std::set<std::string> visited;
     for (;;) {
@@ -612,14 +765,14 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         sheetRefs(Cur, T, css);
         Set("ListBoxPageCSS", Lines("GCssUrlList"));
         if (!prev.empty()) {
-            agg.push_back("");
-            agg.push_back(kBannerCloseHead1 + prev + kBannerCloseTail);
+            banner("");
+            banner(kBannerCloseHead1 + prev + kBannerCloseTail);
         }
-        agg.push_back("");
-        agg.push_back(kBannerHead1 + Cur + kBannerOpenTail);
-        agg.push_back("");
+        banner("");
+        banner(kBannerHead1 + Cur + kBannerOpenTail);
+        banner("");
         prev = Cur;
-        for (const std::string &l : Lines("GWorkList")) agg.push_back(l);
+        sheetLines(T);
     }
 
     // Second pass: the list as it stands, from the run's fetches.
@@ -642,24 +795,25 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         Set("GWorkList", splitCrlf(T));
         sheetRefs(Cur, T, css);
         if (!prev.empty()) {
-            agg.push_back(kBannerCloseHead2 + prev + kBannerCloseTail);
-            agg.push_back("");
+            banner(kBannerCloseHead2 + prev + kBannerCloseTail);
+            banner("");
         }
-        agg.push_back("");
-        agg.push_back(kBannerHead2 + Cur + kBannerOpenTail);
-        agg.push_back("");
+        banner("");
+        banner(kBannerHead2 + Cur + kBannerOpenTail);
+        banner("");
         prev = Cur;
-        for (const std::string &l : Lines("GWorkList")) agg.push_back(l);
+        sheetLines(T);
     }
     Set("ListBoxPageCSS", Lines("GCssUrlList"));
-    agg.push_back(kBannerCloseHead2 + prev + kBannerCloseTail);
-    agg.push_back("");
+    banner(kBannerCloseHead2 + prev + kBannerCloseTail);
+    banner("");
     prev.clear();
     Set("GCssAggregateLines", agg);
 
-    // Targets of the aggregated text.
-    std::string X;
-    for (const std::string &l : agg) X += l + "\r\n";
+    // Targets of the aggregated text (its comments, but for the banners, blanked).
+    std::string X, shownX;
+    for (const std::string &l : aggScan) X += l + "\r\n";
+    for (const std::string &l : agg) shownX += l + "\r\n";
     Clear("GCssUrlLines");
     static const struct {
         const char *left, *right;
@@ -668,6 +822,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
                    {"@import \"", "\"", 0}, {"@import '", "'", 1}, {"@import\"", "\"", 0}, {"@import'", "'", 0}};
     std::vector<std::string> targets;
     for (const auto &t : triples) ListCssRefUrls(X, t.left, t.right, Url, targets, t.mode);
+    targets.erase(std::remove_if(targets.begin(), targets.end(), isDataUri), targets.end());
     for (const std::string &G : targets) {
         Add("GCssUrlLines", G);
         Add("ListBoxObtainedCSS", G + J("\t■"));
@@ -707,7 +862,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         }
     }
     for (const std::string &src : Opt.BrowserImages) Add("GImageUrlList", cutAtSecondUrlNoCase(src));
-    AggregatedText = X;
+    AggregatedText = shownX;
 
     if (!Lines("GImageUrlList").empty()) {
         std::vector<std::string> out;
@@ -739,8 +894,7 @@ std::string DownloadEngine::rewriteSheet(const std::string &Css, const std::stri
     const int item = Opt.RemoveCSSRoot;
     if (item == 1) return Css;
     std::string urlRoot = Opt.CssUrlRoot.empty() ? M.root() + "/" : Opt.CssUrlRoot;
-    for (char &c : urlRoot)
-        if (c == '\\') c = '/';
+    ForwardSlashesInPlace(urlRoot);
     if (urlRoot.back() != '/') urlRoot += '/';
     return RewriteCssRefs(Css, [&](const CssRef &, const std::string &v) -> std::optional<std::string> {
         const std::string t = Trim(v);
@@ -792,8 +946,7 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
     UrlMapper &M = Mapper(SaveFolder);
     SaveTree &tree = Tree(SaveFolder);
     std::string base = BaseWebDir;
-    for (char &c : base)
-        if (c == '\\') c = '/';
+    ForwardSlashesInPlace(base);
     while (!base.empty() && base.front() == '/') base.erase(0, 1);
     // In a whole-page run the sheets go where the image step puts the images (the page's web
     // folder left out), one copy each; the CSS tab alone mirrors the site.
@@ -865,7 +1018,9 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
         };
         if (sideFree(ZZrel)) tree.Write(ZZ, r->Body, U);
         const std::string T0 = decoded(U, css ? FetchedKind::Css : FetchedKind::Script).Sjis;
-        std::string T2 = Opt.CharCodeMode == 0 ? T0 : ConvertTextToSjis(r->Body, Opt.CharCodeMode);
+        std::string T2 = Opt.CharCodeMode == 0 ? T0
+                                                : ConvertFetchedToSjis(r->Body, r->ContentType, Opt.CharCodeMode,
+                                                                       css ? FetchedKind::Css : FetchedKind::Script);
         std::string T = T0;
         std::string Tfp = T0;
         if (css) {
@@ -879,7 +1034,7 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
                 if (saved.Status == SaveStatus::EmptyText) {
                     notObtained(true);
                 } else {
-                    ++WriteFailures;
+                    countWriteFailure(saved);
                     notObtained(false);
                     Add("ListBoxMainTopDownloadList", U + J("\t■ ") + SaveFailureText(saved) + " " + LP);
                 }
@@ -910,8 +1065,7 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
         const std::string bh = Trim(Opt.BaseHref);
         if (!bh.empty() && bh != "/" && !Opt.BaseHrefFolder.empty()) {
             std::string bf = Opt.BaseHrefFolder;
-            for (char &c : bf)
-                if (c == '\\') c = '/';
+            ForwardSlashesInPlace(bf);
             while (!bf.empty() && bf.front() == '/') bf.erase(0, 1);
             if (lp.Rel.size() > bf.size() && lp.Rel.compare(0, bf.size(), bf) == 0) {
                 const std::string rel = lp.Rel.substr(bf.size());
@@ -958,7 +1112,9 @@ int DownloadEngine::MainTopJSdownload(const std::string &Url, const std::string 
             ok = tree.Write(LP, r->Body, U).ok();
         } else {
             const std::string T = decoded(U, FetchedKind::Script).Sjis;
-            const std::string T2 = Opt.CharCodeMode == 0 ? T : ConvertTextToSjis(r->Body, Opt.CharCodeMode);
+            const std::string T2 = Opt.CharCodeMode == 0
+                                           ? T
+                                           : ConvertFetchedToSjis(r->Body, r->ContentType, Opt.CharCodeMode, FetchedKind::Script);
             if (Mode == 0 || (Mode == 1 && !tree.Exists(LP))) {
                 ok = tree.Write(LP, T, U).ok();
                 if (ok) {

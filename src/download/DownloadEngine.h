@@ -87,6 +87,8 @@ public:
     // A new run: a fresh fetch cache and fresh path claims (the fetches kept when asked, for
     // a run that continues what a look at the page began).
     void BeginRun(bool KeepFetches = false);
+    // Connections this run opened to servers (kept alive between its requests).
+    long ConnectionsOpened() const { return session_ ? session_->ConnectionsOpened() : 0; }
     // Fetches made so far in this run, by URL.
     std::shared_ptr<const HttpResponse> Fetched(const std::string &Url) { return cache_->Peek(Url); }
 
@@ -163,6 +165,13 @@ public:
     // The local file this run saved for a URL ("" when none), relative to the save folder.
     std::string SavedRel(const std::string &AbsUrl) const;
 
+    // Files in the save folder that this program did not write and this run would replace
+    // (the user's own): held, not written, until the user answers. Absolute paths.
+    std::vector<std::string> HeldUserFiles() const;
+    // Replace: writes them over the user's files; otherwise they stay the user's and are listed
+    // as not obtained. The number written.
+    int ResolveHeldUserFiles(bool Replace);
+
     // Folders created by this engine's writes since the last call, for the window's list.
     std::vector<std::string> TakeCreatedFolders();
     // The save tree of a folder (manifest and writes), made on first use.
@@ -171,6 +180,7 @@ public:
 
 private:
     HttpResponse fetchOnce(const std::string &Key);
+    std::vector<HttpResponse> fetchMany(const std::vector<std::string> &Keys);
     std::string pageEncoding_; // the page's encoding, for the query of its references
     StringList &list(const std::string &name);
     const DecodedText &decoded(const std::string &Url, FetchedKind Kind);
@@ -197,6 +207,11 @@ private:
     void recordSaved(const std::string &Url, const std::string &Rel);
     // A file fetched but not written: a not-obtained line with the reason, counted.
     void writeFailed(const std::string &List, const std::string &Url, const std::string &Local, const SaveResult &R);
+    // Counts a file not written and keeps its reason for the run's message.
+    void countWriteFailure(const SaveResult &R);
+    // "書き込めなかったﾌｧｲﾙ: N 個" with the reasons met, "" when every file was written.
+    std::string writeFailureSummary() const;
+    std::vector<std::string> writeReasons_;
     void status(const std::string &Text);
     struct SheetFile {
         std::string Rel, Url;
@@ -211,6 +226,7 @@ private:
     bool wholeRun_ = false; // inside DownloadAll
 
     FetchCache::Fetcher fetch_;
+    std::unique_ptr<HttpSession> session_; // one per run: its connections serve every step
     std::unique_ptr<FetchCache> cache_;
     std::map<std::string, StringList> lists_;
     std::map<std::string, DecodedText> decoded_;
@@ -237,6 +253,10 @@ int GetHTMLType(const std::string &Html, const std::string &Url, std::vector<std
 // (also a tag without rel). Neighbour pages (rel="next", "prev", "up", "home" ...), alternates
 // and the like are no part of the page.
 bool IsRequisiteLink(std::string_view Tag);
+
+// The URLs of a srcset value's candidates, as [begin, end) offsets in order (descriptors and
+// separators left out).
+std::vector<std::pair<std::size_t, std::size_t>> SrcsetUrls(std::string_view Srcset);
 
 // The text before a second "http://" that begins at position 6 or later.
 std::string CutAtSecondUrl(const std::string &S);

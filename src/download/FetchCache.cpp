@@ -1,15 +1,21 @@
 #include "download/FetchCache.h"
 #include "download/UrlMapper.h"
+#include <algorithm>
 
 bool LooksLikeHtmlPage(const std::string &ContentType, const std::string &Body)
 {
     std::string ct;
     for (char c : ContentType) ct += static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
     if (ct.rfind("text/html", 0) == 0 || ct.rfind("application/xhtml", 0) == 0) return true;
+    // A type of its own (image/svg+xml, text/css) is what it says; only an answer without a
+    // telling type is judged by its first bytes.
+    const std::string main = ct.substr(0, ct.find(';'));
+    if (!main.empty() && main != "text/plain" && main != "application/octet-stream") return false;
     std::size_t i = Body.rfind("\xef\xbb\xbf", 0) == 0 ? 3 : 0;
     while (i < Body.size() && (Body[i] == ' ' || Body[i] == '\t' || Body[i] == '\r' || Body[i] == '\n')) ++i;
     if (i + 1 >= Body.size() || Body[i] != '<') return false;
     const char c = Body[i + 1];
+    if (Body.compare(i, 4, "<svg") == 0 || Body.compare(i, 4, "<SVG") == 0) return false;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
     if (Body.size() >= i + 9) {
         std::string d = Body.substr(i, 9);
@@ -47,4 +53,27 @@ std::shared_ptr<const HttpResponse> FetchCache::Peek(const std::string &AbsUrl) 
     std::lock_guard<std::mutex> lock(m_);
     auto it = done_.find(UrlKey(AbsUrl));
     return it == done_.end() ? nullptr : it->second;
+}
+
+void FetchCache::Prefetch(const std::vector<std::string> &AbsUrls)
+{
+    std::vector<std::string> keys;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        for (const std::string &u : AbsUrls) {
+            const std::string key = UrlKey(u);
+            if (key.empty() || done_.count(key) || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+            keys.push_back(key);
+        }
+    }
+    if (keys.empty()) return;
+    std::vector<HttpResponse> got;
+    if (batch_) {
+        got = batch_(keys);
+    } else {
+        for (const std::string &k : keys) got.push_back(fetch_(k));
+    }
+    std::lock_guard<std::mutex> lock(m_);
+    for (std::size_t i = 0; i < keys.size() && i < got.size(); ++i)
+        done_.emplace(keys[i], std::make_shared<const HttpResponse>(std::move(got[i])));
 }

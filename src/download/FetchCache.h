@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // Why a fetched resource is not taken as the file that was asked for.
 enum class FetchVerdict {
@@ -17,15 +18,23 @@ enum class FetchVerdict {
     Empty,     // nothing came back
 };
 
-// A body that begins with an HTML tag (after blanks and a byte-order mark), or a text/html
-// answer. "<html" further in does not count: scripts carry such strings.
+// A text/html (or XHTML) answer, or one without a telling type (none, text/plain,
+// application/octet-stream) whose body begins with an HTML tag (after blanks and a byte-order
+// mark) other than <svg>. An image/svg+xml or text/css answer is never a page. "<html" further
+// in does not count: scripts carry such strings.
 bool LooksLikeHtmlPage(const std::string &ContentType, const std::string &Body);
 FetchVerdict CheckResource(const HttpResponse &R);
 
 class FetchCache {
 public:
     using Fetcher = std::function<HttpResponse(const std::string &)>;
-    explicit FetchCache(Fetcher F = HttpFetch) : fetch_(std::move(F)) {}
+    // Several URLs at once, the answers in their order.
+    using BatchFetcher = std::function<std::vector<HttpResponse>(const std::vector<std::string> &)>;
+    explicit FetchCache(Fetcher F = HttpFetch, BatchFetcher B = {}) : fetch_(std::move(F)), batch_(std::move(B)) {}
+
+    // Fetches at once what the run will ask for next (each URL not fetched yet, once), so that
+    // the steps, asking in their own order, find the answers here.
+    void Prefetch(const std::vector<std::string> &AbsUrls);
 
     // The answer for the URL, fetched on first use.
     std::shared_ptr<const HttpResponse> Get(const std::string &AbsUrl);
@@ -34,6 +43,7 @@ public:
 
 private:
     Fetcher fetch_;
+    BatchFetcher batch_;
     mutable std::mutex m_;
     std::map<std::string, std::shared_ptr<const HttpResponse>> done_;
 };

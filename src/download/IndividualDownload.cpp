@@ -1,4 +1,5 @@
 #include "download/IndividualDownload.h"
+#include "download/SjisPath.h"
 #include "download/SaveTree.h"
 #include "download/TextDecode.h"
 #include "download/UrlMapper.h"
@@ -60,8 +61,7 @@ std::string IndividualLocalPath(const std::string &Url, const std::string &Folde
     std::string rel;
     if (!Trim(LocalName).empty()) {
         std::string n = Trim(LocalName);
-        for (char &c : n)
-            if (c == '\\') c = '/';
+        ForwardSlashesInPlace(n);
         rel = SanitizeLocalPath(filePart(n));
     } else {
         UrlMapper m(Folder, Url);

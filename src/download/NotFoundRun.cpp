@@ -1,4 +1,5 @@
 #include "download/NotFoundRun.h"
+#include "download/SjisPath.h"
 #include "download/RepairText.h"
 #include "download/SaveTree.h"
 #include "download/TextDecode.h"
@@ -170,7 +171,7 @@ bool NotFoundRun::attempt(const std::string &Url, const std::string &Local, bool
     if (CheckResource(*r) != FetchVerdict::Ok) return false;
     if (probe) return true;
     SaveTree tree(Opt.SaveFolder);
-    const bool ok = tree.Write(Local, r->Body, Url).ok();
+    const bool ok = tree.WriteOver(Local, r->Body, Url).ok();
     tree.SaveManifest();
     if (ok) {
         obtained_.insert(Local);
@@ -203,7 +204,7 @@ void NotFoundRun::directoryEnd(const std::string &Local)
     converted_.insert(Local);
     if (text == bytes) return;
     SaveTree tree(Opt.SaveFolder);
-    tree.Write(Local, text, urlOf_[Local]);
+    tree.WriteOver(Local, text, urlOf_[Local]);
     tree.SaveManifest();
 }
 
@@ -218,8 +219,7 @@ bool NotFoundRun::RewriteObtainedSheet(const std::string &Local, const std::stri
     const std::string root = m.root() + "/";
     const std::string fromRel = Local.size() > root.size() ? Local.substr(root.size()) : filePart(Local);
     std::string urlRoot = Opt.CssUrlRoot.empty() ? root : Opt.CssUrlRoot;
-    for (char &c : urlRoot)
-        if (c == '\\') c = '/';
+    ForwardSlashesInPlace(urlRoot);
     if (urlRoot.back() != '/') urlRoot += '/';
     const std::string out = RewriteCssRefs(css, [&](const CssRef &, const std::string &v) -> std::optional<std::string> {
         const std::string t = Trim(v);
@@ -239,7 +239,7 @@ bool NotFoundRun::RewriteObtainedSheet(const std::string &Local, const std::stri
     const std::string zz = ZZBackupPath(Local);
     if (!FileExists(zz) && !SaveTextFile(css, zz).ok()) return false;
     SaveTree tree(Opt.SaveFolder);
-    const bool written = tree.Write(Local, out, SheetUrl).ok();
+    const bool written = tree.WriteOver(Local, out, SheetUrl).ok();
     tree.SaveManifest();
     return written;
 }

@@ -1,5 +1,6 @@
 // The image step, the page step and the whole-page run of the download engine.
 #include "download/DownloadEngine.h"
+#include "download/SjisPath.h"
 #include "text/CssScan.h"
 #include "text/FileUtils.h"
 #include "text/HtmlRewrite.h"
@@ -26,9 +27,19 @@ std::string lower(std::string s)
 
 bool has(const std::string &s, const std::string &sub) { return s.find(sub) != std::string::npos; }
 
+// The last "/" or "\\" that is a character of its own (a Shift_JIS trail byte may be "\\":
+// "表" is 0x95 0x5C), npos when none.
+std::size_t lastPathSep(const std::string &path)
+{
+    std::size_t last = std::string::npos;
+    for (std::size_t i = 0; i < path.size(); i += sjisCharLen(path, i))
+        if (path[i] == '/' || path[i] == '\\') last = i;
+    return last;
+}
+
 std::string fileNameOf(const std::string &path)
 {
-    const std::size_t s = path.find_last_of("/\\");
+    const std::size_t s = lastPathSep(path);
     return s == std::string::npos ? path : path.substr(s + 1);
 }
 
@@ -40,8 +51,7 @@ std::string folderOf(const std::string &path)
 
 std::string slashes(std::string s)
 {
-    for (char &c : s)
-        if (c == '\\') c = '/';
+    ForwardSlashesInPlace(s);
     return s;
 }
 
@@ -122,10 +132,27 @@ void DownloadEngine::addTop(const std::string &List, const std::string &Line)
     if (sink_) sink_({List, ListChange::AddTop, Line, {}});
 }
 
+void DownloadEngine::countWriteFailure(const SaveResult &R)
+{
+    ++WriteFailures;
+    std::string why = SaveFailureReason(R);
+    if (why.empty()) why = SaveFailureText(R);
+    if (std::find(writeReasons_.begin(), writeReasons_.end(), why) == writeReasons_.end()) writeReasons_.push_back(why);
+}
+
+std::string DownloadEngine::writeFailureSummary() const
+{
+    if (WriteFailures == 0) return {};
+    std::string why;
+    for (const std::string &w : writeReasons_) why += (why.empty() ? "" : J("、")) + w;
+    return J("書き込めなかったﾌｧｲﾙ: ") + std::to_string(WriteFailures) + J(" 個") +
+           (why.empty() ? std::string() : J("（") + why + J("）"));
+}
+
 void DownloadEngine::writeFailed(const std::string &List, const std::string &Url, const std::string &Local,
                                  const SaveResult &R)
 {
-    ++WriteFailures;
+    countWriteFailure(R);
     const std::string why = SaveFailureText(R);
     addTop(List, Url + J("\t■ ") + why + " " + Local);
     Add("ListBoxGetWebFileList", Url + J(" <\t■>") + Local);
@@ -202,6 +229,45 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
     };
 
     const std::vector<std::string> lines = Lines("ListBoxBodyPageCSSImage");
+    // The first request of each image, as the loop below makes it, fetched at once over the
+    // run's few connections; the loop then finds every answer in the run's cache.
+    {
+        std::vector<std::string> first;
+        for (const std::string &S : lines) {
+            const std::string t = Trim(S);
+            const std::string ls = lower(S);
+            if (t.empty() || t == Opt.WebRoot || t == "http:" || hasAnyChar(S, "#+[]()") || has(ls, ".pdf")) continue;
+            std::string A;
+            if (!has(ls, "http://") && !has(ls, "https://")) {
+                if (t.front() == '/' && (t.size() < 2 || t[1] != '/')) {
+                    const int p = HostEndSlashPos(Url);
+                    A = (p > 0 ? Url.substr(0, static_cast<std::size_t>(p - 1)) : Url) + t;
+                } else {
+                    A = MakeAbsoluteUrl(PageBaseUrl, t);
+                }
+            } else {
+                A = t;
+                std::size_t p = lower(A).find("http://", 5);
+                if (p == std::string::npos) p = lower(A).find("https://", 5);
+                if (p != std::string::npos) A = A.substr(p);
+            }
+            if (!Opt.WebRoot.empty() && has(A, Opt.WebRoot + "../")) continue;
+            const std::size_t q = A.find('?');
+            const std::size_t sl = A.rfind('/', q == std::string::npos ? std::string::npos : q);
+            if (sl != std::string::npos) {
+                const std::string seg = A.substr(sl + 1, q == std::string::npos ? std::string::npos : q - sl - 1);
+                if ((!Opt.LocalFilename.empty() && seg == Opt.LocalFilename) || seg == "index.html" || seg == "index.htm")
+                    continue;
+            }
+            for (const char *ext : {".png?", ".gif?", ".jpg?", ".jpeg?"}) {
+                const std::size_t p = lower(A).find(ext);
+                if (p != std::string::npos) A = A.substr(0, p + std::string(ext).size() - 1);
+            }
+            A = UrlKey(A).empty() ? A : UrlKey(A);
+            if (IsHttpUrl(A) && M.Peek(A, prefixes).ok()) first.push_back(A);
+        }
+        if (!Stop) cache_->Prefetch(first);
+    }
     for (const std::string &S : lines) {
         if (Stop) break;
         const std::string t = Trim(S);
@@ -371,7 +437,7 @@ std::string DownloadEngine::RewritePageHtml(const std::string &Html, const std::
     std::string cssRoot = slashes(Opt.CssUrlRoot.empty() ? Root + "/" : Opt.CssUrlRoot);
     if (cssRoot.back() != '/') cssRoot += '/';
 
-    enum class RefKind { Link, Sheet, Source };
+    enum class RefKind { Link, Sheet, Source, Frame };
     // The new text of one reference, or nothing to keep it as written.
     auto mapRef = [&](RefKind kind, const std::string &written) -> std::optional<std::string> {
         const std::string t = Trim(AttrValueToUrl(written));
@@ -397,6 +463,9 @@ std::string DownloadEngine::RewritePageHtml(const std::string &Html, const std::
             }
             return UrlMapper::RelativeRef(PageRel, saved) + frag;
         }
+        // A framed page is saved on its own (from the frame list): until then the copy names
+        // it by its address, never by a file that is not there.
+        if (kind == RefKind::Frame) return abs == t ? std::nullopt : std::optional<std::string>(abs);
         if (!sameSite(abs, Url)) return std::nullopt; // other sites stay as they are
         const bool absolute = StartsWithNoCase(t, "http://") || StartsWithNoCase(t, "https://");
         const bool protocolRelative = t.rfind("//", 0) == 0;
@@ -486,8 +555,22 @@ std::string DownloadEngine::RewritePageHtml(const std::string &Html, const std::
                     }
                 } else if (name == "href" && tk.name == "link") {
                     nv = mapRef(IsRequisiteLink(text) ? RefKind::Sheet : RefKind::Link, v);
+                } else if (name == "src" && (tk.name == "iframe" || tk.name == "frame")) {
+                    nv = mapRef(RefKind::Frame, v);
                 } else if (name == "src" || name == "background") {
                     nv = mapRef(RefKind::Source, v);
+                } else if (name == "srcset" && (tk.name == "img" || tk.name == "source")) {
+                    // Each candidate names the file saved for it; descriptors stay as written.
+                    std::string set;
+                    std::size_t from = 0;
+                    for (const auto &[b, e] : SrcsetUrls(v)) {
+                        set += v.substr(from, b - from);
+                        const std::string cand = v.substr(b, e - b);
+                        set += mapRef(RefKind::Source, cand).value_or(cand);
+                        from = e;
+                    }
+                    set += v.substr(from);
+                    if (set != v) nv = set;
                 } else if (name == "style" && Opt.RemoveUrlRoot == 0) {
                     const std::string css = RewriteCssRefs(
                         v, [&](const CssRef &, const std::string &u) { return mapRef(RefKind::Source, u); });
@@ -590,7 +673,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
         PageCharset = "Shitf_JIS";
 
     std::string T = Opt.CharCodeMode == 0 ? decodedPage(raw, contentType).Sjis
-                                          : ConvertTextToSjis(raw, Opt.CharCodeMode);
+                                          : ConvertFetchedToSjis(raw, contentType, Opt.CharCodeMode, FetchedKind::Html);
     InfoLabel = J("【 ") + Url + J("  】");
 
     // Background images of the page as the server wrote them.
@@ -621,9 +704,9 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     PageHtml = T;
     const std::string LP = root + "/" + rel;
     if (const SaveResult w = tree.Write(LP, T, Url); !w.ok()) {
-        ++WriteFailures;
+        countWriteFailure(w);
         InfoLabel = J("■■　【 ") + LP + J(" 】") + SaveFailureText(w);
-        Message = InfoLabel;
+        Message = InfoLabel + "\r\n" + writeFailureSummary();
         finishTrees();
         return -1;
     }
@@ -717,6 +800,7 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     PageCharset.clear();
     GlobalFile.clear();
     WriteFailures = 0;
+    writeReasons_.clear();
     std::vector<std::string> names;
     for (const auto &[n, l] : lists_) names.push_back(n);
     for (const std::string &n : names) Clear(n);
@@ -786,8 +870,9 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     }
     Set("ListBoxAbsExistFile", Lines("GExistFileList"));
     if (WriteFailures > 0) {
-        InfoLabel = J("書き込めなかったﾌｧｲﾙ: ") + std::to_string(WriteFailures) + J(" 個　") + InfoLabel;
-        status(J("書き込めなかったﾌｧｲﾙ: ") + std::to_string(WriteFailures) + J(" 個"));
+        InfoLabel = writeFailureSummary() + J("　") + InfoLabel;
+        status(writeFailureSummary());
+        Message = writeFailureSummary();
     }
     const std::string listName = J("画像一覧ﾘｽﾄ.txt");
     if (M.ClaimedUrl(listName).empty()) {

@@ -1,4 +1,5 @@
 #include "download/SaveTree.h"
+#include "download/SjisPath.h"
 #include "text/JCode.h"
 #include "text/PathGuard.h"
 #include <algorithm>
@@ -6,10 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-SaveTree::SaveTree(const std::string &Root) : root_(Root)
+SaveTree::SaveTree(const std::string &Root, bool HoldUsersFiles) : root_(Root), hold_(HoldUsersFiles)
 {
-    for (char &c : root_)
-        if (c == '\\') c = '/';
+    ForwardSlashesInPlace(root_);
     while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     const std::string text = LoadTextFile(root_ + "/" + kManifestName);
     std::size_t at = 0;
@@ -66,6 +66,46 @@ SaveResult SaveTree::Write(const std::string &AbsPath, const std::string &Bytes,
         r.Status = SaveStatus::UnsafePath;
         return r;
     }
+    // A file there that this program did not write is the user's: held until the user says
+    // it may be replaced (ReplaceHeld).
+    const std::string rel = AbsPath.substr(root_.size() + 1);
+    if (hold_ && !entries_.count(rel) && Exists(AbsPath)) {
+        auto it = std::find_if(held_.begin(), held_.end(), [&](const Held &h) { return h.AbsPath == AbsPath; });
+        if (it == held_.end()) held_.push_back({AbsPath, Bytes, Url});
+        else *it = {AbsPath, Bytes, Url};
+        r.Status = SaveStatus::Saved;
+        return r;
+    }
+    return writeNow(AbsPath, Bytes, Url);
+}
+
+SaveResult SaveTree::WriteOver(const std::string &AbsPath, const std::string &Bytes, const std::string &Url)
+{
+    if (Bytes.empty() || ConfinePathToRoot(root_, AbsPath) != AbsPath) return Write(AbsPath, Bytes, Url);
+    return writeNow(AbsPath, Bytes, Url);
+}
+
+std::vector<std::string> SaveTree::HeldFiles() const
+{
+    std::vector<std::string> out;
+    for (const Held &h : held_) out.push_back(h.AbsPath);
+    return out;
+}
+
+int SaveTree::ReplaceHeld(bool Replace)
+{
+    int written = 0;
+    std::vector<Held> held;
+    held.swap(held_);
+    if (Replace)
+        for (const Held &h : held) written += writeNow(h.AbsPath, h.Bytes, h.Url).ok();
+    return written;
+}
+
+SaveResult SaveTree::writeNow(const std::string &AbsPath, const std::string &Bytes, const std::string &Url)
+{
+    SaveResult r;
+    r.Path = AbsPath;
     const std::size_t slash = AbsPath.rfind('/');
     const std::string folder = AbsPath.substr(0, slash);
     const std::size_t madeBefore = created_.size();
@@ -82,12 +122,14 @@ SaveResult SaveTree::Write(const std::string &AbsPath, const std::string &Bytes,
         }
     };
     if (!makeFolders(folder)) {
+        r.Error = errno;
         r.Status = errno == ENAMETOOLONG ? SaveStatus::TooLong : SaveStatus::FolderFailed;
         undoFolders();
         return r;
     }
     const std::string sys = ToSystemPath(AbsPath);
     if (IsSystemDirectory(sys)) {
+        r.Error = EISDIR;
         r.Status = SaveStatus::WriteFailed;
         undoFolders();
         return r;
@@ -95,13 +137,17 @@ SaveResult SaveTree::Write(const std::string &AbsPath, const std::string &Bytes,
     std::string tmp;
     const int fd = OpenTempFileBeside(sys, tmp);
     if (fd < 0) {
+        r.Error = errno;
         r.Status = errno == ENAMETOOLONG ? SaveStatus::TooLong : SaveStatus::WriteFailed;
         undoFolders();
         return r;
     }
     const bool ok = WriteAllToFd(fd, Bytes.data(), Bytes.size());
+    int err = ok ? 0 : errno;
     const bool closed = ::close(fd) == 0;
+    if (!err && !closed) err = errno;
     if (!ok || !closed || ::rename(tmp.c_str(), sys.c_str()) != 0) {
+        r.Error = err ? err : errno;
         ::unlink(tmp.c_str());
         r.Status = SaveStatus::WriteFailed;
         undoFolders();
@@ -113,8 +159,31 @@ SaveResult SaveTree::Write(const std::string &AbsPath, const std::string &Bytes,
     return r;
 }
 
+std::string SaveFailureReason(const SaveResult &R)
+{
+    switch (R.Error) {
+    case ENOSPC:
+    case EDQUOT: return Utf8ToAnsi("ﾃﾞｨｽｸに空きがありません");
+    case EACCES:
+    case EPERM: return Utf8ToAnsi("書き込みの権限がありません");
+    case EROFS: return Utf8ToAnsi("読み取り専用の場所です");
+    case EFBIG: return Utf8ToAnsi("ﾌｧｲﾙが大きすぎます");
+    case EISDIR: return Utf8ToAnsi("同じ名前のﾌｫﾙﾀﾞｰがあります");
+    case ENAMETOOLONG: return Utf8ToAnsi("ﾊﾟｽが長すぎます");
+    default: return {};
+    }
+}
+
 std::string SaveFailureText(const SaveResult &R)
 {
+    if (R.Status != SaveStatus::Saved && R.Status != SaveStatus::EmptyText && R.Status != SaveStatus::UnsafePath &&
+        R.Status != SaveStatus::TooLong) {
+        const std::string why = SaveFailureReason(R);
+        if (!why.empty())
+            return (R.Status == SaveStatus::FolderFailed ? Utf8ToAnsi("ﾌｫﾙﾀﾞｰを作成できません（")
+                                                         : Utf8ToAnsi("ﾌｧｲﾙを書き込めません（")) +
+                   why + Utf8ToAnsi("）");
+    }
     switch (R.Status) {
     case SaveStatus::Saved: return {};
     case SaveStatus::EmptyText: return Utf8ToAnsi("空のﾌｧｲﾙ");

@@ -13,17 +13,29 @@ inline constexpr const char *kManifestName = ".vornkym-files";
 
 // Why a write failed, in Japanese (Shift_JIS) for the not-obtained lists; "" when it was saved.
 std::string SaveFailureText(const SaveResult &R);
+// The system's reason alone (disk full, no permission ...), "" when none is known.
+std::string SaveFailureReason(const SaveResult &R);
 
 class SaveTree {
 public:
     // Root: absolute save folder ("/" separators).
-    explicit SaveTree(const std::string &Root);
+    // HoldUsersFiles: a file already there that the manifest does not name is held, not
+    // replaced (see Write); otherwise it is replaced as any other.
+    explicit SaveTree(const std::string &Root, bool HoldUsersFiles = false);
 
     // Writes Bytes to AbsPath (which the mapper confined to the root): missing folders are
     // created, the old file is replaced only by a complete new one. An empty text writes
     // nothing (EmptyText). A written file goes into the manifest with Url; when the write
-    // fails, the folders made for it are removed again.
+    // fails, the folders made for it are removed again. With HoldUsersFiles, a file already
+    // there that the manifest does not name (the user's own) is not touched: the bytes are
+    // held (Saved is returned) until ReplaceHeld.
     SaveResult Write(const std::string &AbsPath, const std::string &Bytes, const std::string &Url);
+    // As Write, replacing whatever is there: for a repair the user asked for on files of the folder.
+    SaveResult WriteOver(const std::string &AbsPath, const std::string &Bytes, const std::string &Url);
+    // The user's files that writes of this object would have replaced, in order.
+    std::vector<std::string> HeldFiles() const;
+    // Writes the held files over the user's (Replace) or drops them; the number written.
+    int ReplaceHeld(bool Replace);
     bool Exists(const std::string &AbsPath) const;
 
     // The folders this object created, in order.
@@ -40,7 +52,13 @@ public:
     const std::string &root() const { return root_; }
 
 private:
+    SaveResult writeNow(const std::string &AbsPath, const std::string &Bytes, const std::string &Url);
     bool makeFolders(const std::string &folder);
+    struct Held {
+        std::string AbsPath, Bytes, Url;
+    };
+    std::vector<Held> held_;
+    bool hold_ = false;
     std::string root_;
     std::map<std::string, std::string> entries_;
     std::vector<std::string> created_;

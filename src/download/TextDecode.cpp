@@ -117,66 +117,41 @@ std::vector<char32_t> decodeUtf16(const std::string &s, bool le)
     return out;
 }
 
-std::string hex(char32_t cp)
-{
-    static const char d[] = "0123456789abcdef";
-    std::string h;
-    do {
-        h.insert(h.begin(), d[cp & 15]);
-        cp >>= 4;
-    } while (cp);
-    return h;
-}
-
-// One character the code page lacks, as the kind writes it.
-void appendMissing(std::string &out, char32_t cp, FetchedKind kind)
+TSjisMissing missingAs(FetchedKind kind)
 {
     switch (kind) {
-    case FetchedKind::Html: out += "&#" + std::to_string(static_cast<unsigned long>(cp)) + ";"; break;
-    case FetchedKind::Css: out += "\\" + hex(cp) + " "; break;
-    case FetchedKind::Script: out += "?"; break;
+    case FetchedKind::Html: return TSjisMissing::HtmlRef;
+    case FetchedKind::Css: return TSjisMissing::CssEscape;
+    default: return TSjisMissing::Question;
     }
 }
 
-void appendSjis(std::string &out, char32_t cp, FetchedKind kind)
+void appendUtf8(std::string &s, char32_t u)
 {
-    const unsigned s = SjisCodeOf(cp);
-    if (s == 0xFFFF) {
-        appendMissing(out, cp, kind);
-    } else if (s < 0x100) {
-        out += static_cast<char>(s);
+    if (u < 0x80) {
+        s += static_cast<char>(u);
+    } else if (u < 0x800) {
+        s += static_cast<char>(0xC0 | u >> 6);
+        s += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        s += static_cast<char>(0xE0 | u >> 12);
+        s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (u & 0x3F));
     } else {
-        out += static_cast<char>(s >> 8);
-        out += static_cast<char>(s & 0xFF);
+        s += static_cast<char>(0xF0 | u >> 18);
+        s += static_cast<char>(0x80 | (u >> 12 & 0x3F));
+        s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (u & 0x3F));
     }
 }
 
-// Code points to Shift_JIS; a character the code page lacks goes through the kind's fallback.
+// Code points to Shift_JIS through the one writer, as the kind says what it lacks.
 std::string encodeSjis(const std::vector<char32_t> &cps, FetchedKind kind)
 {
-    std::string out;
-    out.reserve(cps.size() * 2);
-    for (char32_t cp : cps) {
-        if (cp < 0x80)
-            out += static_cast<char>(cp);
-        else
-            appendSjis(out, cp, kind);
-    }
-    return out;
-}
-
-// UTF-8 straight to Shift_JIS, as encodeSjis writes its code points; false (out unfinished) when
-// the bytes are not well-formed UTF-8.
-bool utf8ToSjis(const std::string &s, FetchedKind kind, std::string &out)
-{
-    out.clear();
-    out.reserve(s.size());
-    return walkUtf8(s, [&](std::size_t b, std::size_t e, char32_t cp) {
-        if (cp == 0)
-            out.append(s, b, e - b);
-        else
-            appendSjis(out, cp, kind);
-    });
+    std::string utf8;
+    utf8.reserve(cps.size() * 3);
+    for (char32_t cp : cps) appendUtf8(utf8, cp);
+    return Utf8ToSjisWith(utf8, missingAs(kind));
 }
 
 // The text's own declaration: a style sheet's leading @charset, a page's first charset=.
@@ -339,8 +314,7 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
     if (haveCps) {
         sjis = encodeSjis(cps, Kind);
     } else if (enc == "utf-8") {
-        if (!utf8ToSjis(body, Kind, sjis))
-            sjis = Utf8ToAnsi(body); // a server that names UTF-8 and sends broken bytes
+        sjis = Utf8ToSjisWith(body, missingAs(Kind)); // broken bytes (a server naming UTF-8 wrongly) as "?"
     } else if (enc == "euc-jp") {
         sjis = EucToSjis(body);
     } else if (enc == "iso-2022-jp") {
@@ -359,4 +333,13 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
     if (Kind == FetchedKind::Css) sjis = renameCssCharset(sjis);
     r.Sjis = sjis;
     return r;
+}
+
+std::string ConvertFetchedToSjis(const std::string &Bytes, const std::string &ContentType, int Mode, FetchedKind Kind)
+{
+    if (Mode == ccmAuto) return DecodeToSjis(Bytes, ContentType, Kind).Sjis;
+    const bool bom = Bytes.rfind("\xef\xbb\xbf", 0) == 0 || Bytes.rfind("\xff\xfe", 0) == 0 || Bytes.rfind("\xfe\xff", 0) == 0;
+    if (bom || Mode == ccmUtf8 || Mode == ccmUtf8N || DeclaredCharset(Bytes) == TCharset::Utf8)
+        return DecodeToSjis(Bytes, "text/plain; charset=utf-8", Kind).Sjis;
+    return ConvertTextToSjis(Bytes, Mode);
 }

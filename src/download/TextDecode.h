@@ -23,5 +23,10 @@ std::string CharsetOfContentType(const std::string &ContentType);
 DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentType, FetchedKind Kind,
                          const std::string &ReferrerEncoding = {});
 
+// As DecodeToSjis in an encoding the user forces (TCharCodeMode; ccmAuto decides as
+// DecodeToSjis does). Text read as UTF-8 or UTF-16 goes through the same writer, so what
+// Shift_JIS lacks is written as the kind can say it; other encodings as ConvertTextToSjis.
+std::string ConvertFetchedToSjis(const std::string &Bytes, const std::string &ContentType, int Mode, FetchedKind Kind);
+
 // True when the bytes are well-formed UTF-8 (any length of sequence, no surrogates).
 bool IsValidUtf8(const std::string &Bytes);

@@ -1,4 +1,5 @@
 #include "download/UrlMapper.h"
+#include "download/SjisPath.h"
 #include "download/TextDecode.h"
 #include "text/JCode.h"
 #include "text/PathGuard.h"
@@ -344,11 +345,14 @@ std::string LegacyWireUrl(const std::string &WireUrl, const std::string &PageEnc
             }
             std::string conv;
             if (!IsValidUtf8(run) || !convertExact(to, "UTF-8", run, conv)) conv = run;
+            // Every byte of the converted run but the unreserved ones is escaped: a Shift_JIS
+            // trail byte may be "\\", "^", "{" or "|", which no path may carry raw.
             for (unsigned char c : conv)
-                if (c >= 0x80 || c <= 0x20)
-                    escapeByte(out, c);
-                else
+                if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                    c == '_' || c == '~')
                     out += static_cast<char>(c);
+                else
+                    escapeByte(out, c);
             i = j - 1;
             continue;
         }
@@ -361,8 +365,7 @@ std::string LegacyWireUrl(const std::string &WireUrl, const std::string &PageEnc
 UrlMapper::UrlMapper(const std::string &Root, const std::string &PageUrl) : page_(SplitUrl(PageUrl))
 {
     std::string r = Root;
-    for (char &c : r)
-        if (c == '\\') c = '/';
+    ForwardSlashesInPlace(r);
     while (r.size() > 1 && r.back() == '/') r.pop_back();
     root_ = r;
 }
@@ -388,7 +391,17 @@ std::string UrlMapper::relOf(const std::string &AbsUrl, const std::vector<std::s
     const UrlParts u = SplitUrl(UrlKey(AbsUrl));
     if (!u.Ok) return {};
     std::vector<std::string> raw = split(u.Path.substr(1), '/');
-    if (u.HasQuery) raw.back() += "_" + u.Query;
+    if (u.HasQuery) {
+        // The query joins the name before its extension, so that the copy keeps its type for a
+        // browser reading it from disk ("s.css?v=2" is "s_v=2.css"); a "/" or "\\" in it is no
+        // folder ("a.html?../../x.css" never lands on "x.css").
+        std::string q = u.Query;
+        for (std::size_t i = 0; i < q.size(); i += sjisCharLen(q, i))
+            if (q[i] == '/' || q[i] == '\\') q[i] = '_';
+        std::string &last = raw.back();
+        const std::size_t d = extPos(last);
+        last = d == std::string::npos ? last + "_" + q : last.substr(0, d) + "_" + q + last.substr(d);
+    }
     std::vector<std::string> segs;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const bool last = i + 1 == raw.size();
@@ -405,8 +418,7 @@ std::string UrlMapper::relOf(const std::string &AbsUrl, const std::vector<std::s
     const bool sameSite = u.Host == page_.Host && u.Port == page_.Port;
     if (sameSite) {
         for (std::string pre : Prefixes) {
-            for (char &c : pre)
-                if (c == '\\') c = '/';
+            ForwardSlashesInPlace(pre);
             while (!pre.empty() && pre.front() == '/') pre.erase(0, 1);
             if (pre.empty()) continue;
             if (rel.size() > pre.size() && rel.compare(0, pre.size(), pre) == 0) rel.erase(0, pre.size());

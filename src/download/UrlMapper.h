@@ -1,7 +1,8 @@
 // The one mapping from a resource URL to its local path under a save folder, shared by every
 // download step so that one step can compute where another puts a file.
 //
-// The path after the host is mirrored ("?" becomes "_"); percent-escapes become the names they
+// The path after the host is mirrored, a query joining the name before its extension
+// ("s.css?v=2" is "s_v=2.css", a "/" of the query made "_"); percent-escapes become the names they
 // stand for when they decode to UTF-8 that Shift_JIS can hold; resources of another host or
 // port go under a folder of that host ("host" or "host!port"); prefixes are removed from the
 // start of the relative path only; a segment that decodes to "." or ".." is refused; the

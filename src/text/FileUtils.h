@@ -60,6 +60,7 @@ enum class SaveStatus {
 struct SaveResult {
     SaveStatus Status = SaveStatus::WriteFailed;
     std::string Path; // the path written to (or that would have been), Shift_JIS
+    int Error = 0;    // the system's reason (errno) when it failed, 0 when unknown
     bool ok() const { return Status == SaveStatus::Saved; }
 };
 

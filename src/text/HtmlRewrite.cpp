@@ -518,14 +518,23 @@ bool ListPageRefUrls(const std::string& Text, const std::string& Left, const std
 bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::string& Right,
                     const std::string& BaseUrl, std::vector<std::string>& List, int Mode)
 {
-    std::string w;
-    w.reserve(Css.size());
+    // Squeezing blanks and inserting them after "@import" never makes a run of non-blank bytes
+    // appear: when Left's first such run is nowhere in the text, Left is not in it either.
+    const std::string_view lead = std::string_view(Left).substr(0, Left.find_first_of(" \t"));
+    if (!lead.empty() && sjisFindNoCase(Css, lead) == npos)
+        return false;
+    // Blank runs squeezed in one pass over a buffer of the text's size (the text may be all
+    // the scripts of a page: a character appended at a time cost more than the scans after).
+    std::string w(Css.size(), '\0');
+    char* o = w.data();
     for (char c : Css) {
         if (c == '\t')
             c = ' ';
-        if (!(c == ' ' && !w.empty() && w.back() == ' '))
-            w += c;
+        if (c == ' ' && o != w.data() && o[-1] == ' ')
+            continue;
+        *o++ = c;
     }
+    w.resize(static_cast<std::size_t>(o - w.data()));
     w = ReplaceAllIgnoreCase(w, "@import'", "@import '");
     w = ReplaceAllIgnoreCase(w, "@import\"", "@import \"");
     if (Left.empty() || sjisFind(w, Left) == npos)

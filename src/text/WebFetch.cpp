@@ -7,7 +7,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -178,13 +180,10 @@ CURLcode performCancellable(CURL *c, const std::atomic<bool> *cancel)
     return rc;
 }
 
-bool httpGet(const std::string &url, Sink sink, GetInfo *info = nullptr, const std::atomic<bool> *cancel = nullptr)
+// The options every GET shares. With info, an error status does not stop the body (the caller
+// keeps it) and the total time-out applies.
+void setGetOptions(CURL *c, const std::string &wire, const HttpTimeouts &t, Transfer &transfer, char *errbuf, bool info)
 {
-    curlGlobalInit();
-    const HttpTimeouts t = GetHttpTimeouts();
-    CURL *c = curl_easy_init();
-    if (!c) return false;
-    const std::string wire = wireUrl(url);
     curl_easy_setopt(c, CURLOPT_URL, wire.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -195,33 +194,46 @@ bool httpGet(const std::string &url, Sink sink, GetInfo *info = nullptr, const s
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, "MyApp");
-    curl_slist *headers = curl_slist_append(nullptr, kAcceptLanguageHeader);
+    // One list for every handle of the process: a handle keeps the pointer until it is done.
+    static curl_slist *const headers = curl_slist_append(nullptr, kAcceptLanguageHeader);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, t.ConnectMs);
-    Transfer transfer{std::move(sink), Clock::now(), std::chrono::milliseconds(t.StallMs), cancel};
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeToSink);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkStall);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-    char errbuf[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+}
+
+void readGetInfo(CURL *c, CURLcode rc, const char *errbuf, GetInfo &info)
+{
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &info.status);
+    char *eff = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &eff) == CURLE_OK && eff) info.effectiveUrl = eff;
+    char *ct = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) info.contentType = ct;
+    if (rc != CURLE_OK) info.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+}
+
+bool httpGet(const std::string &url, Sink sink, GetInfo *info = nullptr, const std::atomic<bool> *cancel = nullptr)
+{
+    curlGlobalInit();
+    const HttpTimeouts t = GetHttpTimeouts();
+    CURL *c = curl_easy_init();
+    if (!c) return false;
+    const std::string wire = wireUrl(url);
+    Transfer transfer{std::move(sink), Clock::now(), std::chrono::milliseconds(t.StallMs), cancel};
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    setGetOptions(c, wire, t, transfer, errbuf, info != nullptr);
     const CURLcode rc = performCancellable(c, cancel);
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (info) {
-        info->status = status;
-        char *eff = nullptr;
-        if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &eff) == CURLE_OK && eff) info->effectiveUrl = eff;
-        char *ct = nullptr;
-        if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) info->contentType = ct;
-        if (rc != CURLE_OK) info->error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
-    }
+    GetInfo local;
+    GetInfo &gi = info ? *info : local;
+    readGetInfo(c, rc, errbuf, gi);
     curl_easy_cleanup(c);
-    curl_slist_free_all(headers);
-    return rc == CURLE_OK && status < 400;
+    return rc == CURLE_OK && gi.status < 400;
 }
 
 std::vector<std::string> splitLines(const std::string &body)
@@ -343,6 +355,162 @@ HttpResponse HttpFetchUntil(const std::string &Url, const std::atomic<bool> *Can
     r.ContentType = info.contentType;
     r.Error = info.error;
     return r;
+}
+
+// --- connections kept for a run ------------------------------------------------------
+
+struct HttpSession::Impl {
+    CURLM *multi = nullptr;
+    std::mutex m;
+    long connects = 0;
+    int perHost = 4;
+};
+
+namespace {
+
+// One transfer of a session: its handle, its state and what came back.
+struct SessionJob {
+    CURL *c = nullptr;
+    std::string wire;
+    Transfer transfer;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    HttpResponse r;
+    bool done = false;
+};
+
+} // namespace
+
+HttpSession::HttpSession(int PerHost) : d_(std::make_unique<Impl>())
+{
+    curlGlobalInit();
+    d_->perHost = PerHost < 1 ? 1 : PerHost;
+    d_->multi = curl_multi_init();
+    if (d_->multi) {
+        curl_multi_setopt(d_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(d_->perHost));
+        // Kept-alive connections of every host the run meets (HTTP/2 streams share one).
+        curl_multi_setopt(d_->multi, CURLMOPT_MAXCONNECTS, static_cast<long>(4 * d_->perHost + 8));
+        curl_multi_setopt(d_->multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    }
+}
+
+HttpSession::~HttpSession()
+{
+    if (d_->multi) curl_multi_cleanup(d_->multi);
+}
+
+long HttpSession::ConnectionsOpened() const
+{
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->connects;
+}
+
+HttpResponse HttpSession::Fetch(const std::string &Url, const std::atomic<bool> *Cancel)
+{
+    std::vector<HttpResponse> r = FetchAll({Url}, Cancel);
+    return std::move(r.front());
+}
+
+std::vector<HttpResponse> HttpSession::FetchAll(const std::vector<std::string> &Urls, const std::atomic<bool> *Cancel,
+                                                const std::function<void(std::size_t, const HttpResponse &)> &Each)
+{
+    std::vector<HttpResponse> out(Urls.size());
+    if (Urls.empty()) return out;
+    auto cancelled = [&](std::size_t i) {
+        out[i].EffectiveUrl = Urls[i];
+        out[i].Error = "cancelled";
+    };
+    if (!d_->multi || (Cancel && Cancel->load())) {
+        for (std::size_t i = 0; i < Urls.size(); ++i) {
+            if (!d_->multi && !(Cancel && Cancel->load()))
+                out[i] = HttpFetchUntil(Urls[i], Cancel);
+            else
+                cancelled(i);
+        }
+        return out;
+    }
+    std::lock_guard<std::mutex> lock(d_->m);
+    const HttpTimeouts t = GetHttpTimeouts();
+    std::vector<std::unique_ptr<SessionJob>> jobs;
+    jobs.reserve(Urls.size());
+    for (const std::string &u : Urls) {
+        auto j = std::make_unique<SessionJob>();
+        j->c = curl_easy_init();
+        j->wire = wireUrl(u);
+        j->r.EffectiveUrl = u;
+        HttpResponse *body = &j->r;
+        j->transfer = Transfer{[body](const char *p, size_t n) {
+                                   body->Body.append(p, n);
+                                   return true;
+                               },
+                               Clock::now(), std::chrono::milliseconds(t.StallMs), Cancel};
+        if (j->c) {
+            setGetOptions(j->c, j->wire, t, j->transfer, j->errbuf, true);
+            curl_easy_setopt(j->c, CURLOPT_PRIVATE, j.get());
+            curl_multi_add_handle(d_->multi, j->c);
+        } else {
+            j->r.Error = "out of memory";
+            j->done = true;
+        }
+        jobs.push_back(std::move(j));
+    }
+    std::size_t left = 0;
+    for (const auto &j : jobs) left += !j->done;
+    bool stopped = false;
+    while (left > 0) {
+        if (Cancel && Cancel->load()) {
+            stopped = true;
+            break;
+        }
+        int running = 0;
+        if (curl_multi_perform(d_->multi, &running) != CURLM_OK) break;
+        int queued = 0;
+        while (CURLMsg *msg = curl_multi_info_read(d_->multi, &queued)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            SessionJob *j = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char **>(&j));
+            if (!j || j->done) continue;
+            const CURLcode rc = msg->data.result;
+            GetInfo gi;
+            readGetInfo(j->c, rc, j->errbuf, gi);
+            long n = 0;
+            if (curl_easy_getinfo(j->c, CURLINFO_NUM_CONNECTS, &n) == CURLE_OK) d_->connects += n;
+            j->r.Ok = rc == CURLE_OK && gi.status < 400;
+            j->r.Status = gi.status;
+            if (!gi.effectiveUrl.empty()) j->r.EffectiveUrl = gi.effectiveUrl;
+            j->r.ContentType = gi.contentType;
+            j->r.Error = gi.error;
+            curl_multi_remove_handle(d_->multi, j->c);
+            curl_easy_cleanup(j->c);
+            j->c = nullptr;
+            j->done = true;
+            --left;
+            if (Each) {
+                const std::size_t i = static_cast<std::size_t>(
+                    std::find_if(jobs.begin(), jobs.end(), [j](const auto &x) { return x.get() == j; }) - jobs.begin());
+                Each(i, j->r);
+            }
+        }
+        if (left > 0) curl_multi_poll(d_->multi, nullptr, 0, 100, nullptr);
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        SessionJob &j = *jobs[i];
+        if (j.c) {
+            curl_multi_remove_handle(d_->multi, j.c);
+            curl_easy_cleanup(j.c);
+            j.c = nullptr;
+        }
+        if (!j.done) {
+            if (stopped) {
+                j.r = HttpResponse{};
+                j.r.EffectiveUrl = Urls[i];
+                j.r.Error = "cancelled";
+            } else if (j.r.Error.empty()) {
+                j.r.Error = "transfer failed";
+            }
+        }
+        out[i] = std::move(j.r);
+    }
+    return out;
 }
 
 std::optional<std::vector<std::string>> HttpGetToStrings(const std::string &Url)
@@ -483,7 +651,8 @@ std::string codePointToSjis(unsigned long cp)
     if (cp < 0x80) return std::string(1, static_cast<char>(cp));
     std::string u;
     appendUtf8(u, cp);
-    return Utf8ToAnsi(u);
+    // "&yen;" is no "\\", "&mdash;" no U+2015: what would read back as another character is "?".
+    return Utf8ToSjisWith(u, TSjisMissing::Question);
 }
 
 // The names pages use in titles and URLs; others stay as they stand.

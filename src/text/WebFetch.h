@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,30 @@ HttpResponse HttpFetch(const std::string &Url);
 // says "cancelled" or curl's reason); a cancel already set fetches nothing.
 HttpResponse HttpFetchUntil(const std::string &Url, const std::atomic<bool> *Cancel);
 
+// Connections kept open between the GETs of one run (HTTP keep-alive, HTTP/2 where the server
+// offers it), at most PerHost at a time to one host; the same time-outs and rules as
+// HttpFetchUntil. Safe to call from one thread at a time (calls from others wait).
+class HttpSession {
+public:
+    explicit HttpSession(int PerHost = 4);
+    ~HttpSession();
+    HttpSession(const HttpSession &) = delete;
+    HttpSession &operator=(const HttpSession &) = delete;
+    // One GET, as HttpFetchUntil, over a kept connection where one is open.
+    HttpResponse Fetch(const std::string &Url, const std::atomic<bool> *Cancel);
+    // Several GETs at once; the answers in the order of Urls. Each hears every answer as it
+    // arrives (with its index). Once *Cancel turns true the transfers left end within about
+    // 100 ms with Error "cancelled".
+    std::vector<HttpResponse> FetchAll(const std::vector<std::string> &Urls, const std::atomic<bool> *Cancel,
+                                       const std::function<void(std::size_t, const HttpResponse &)> &Each = {});
+    // Connections opened so far (a reused one counts once).
+    long ConnectionsOpened() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
 // The body split at its line ends (CR LF, CR or LF); nothing when the fetch failed.
 std::optional<std::vector<std::string>> HttpGetToStrings(const std::string &Url);
 // The same lines handed one by one to AddLine (the window layer puts them into a memo);
@@ -90,8 +115,8 @@ std::optional<std::vector<std::string>> ExtractResultLinks(const std::string &Ht
 bool IsSearchEngineOwnLink(const std::string &Url);
 
 // Character references (named, decimal, hexadecimal) of a Shift_JIS text decoded; a
-// character Shift_JIS lacks becomes "?", a no-break space a blank, and an unknown name or a
-// malformed reference stays as it stands.
+// character Shift_JIS lacks or would turn into another ("&yen;" into "\") becomes "?", a
+// no-break space a blank, and an unknown name or a malformed reference stays as it stands.
 std::string DecodeCharacterReferences(const std::string &S);
 
 // The editor marks a comment that it keeps inside one line with these texts; they are chosen

@@ -56,7 +56,7 @@ TEST(CssStep, EncodingsBecomeShiftJisAndTheFetchedCopyKeepsTheBytes)
     } table[] = {
         {"/site/css/utf8.css", "@charset \"Shift_JIS\";"},
         {"/site/css/utf8.css", "content: \"日本語\""},
-        {"/site/css/utf8.css", "content: \"\\a9 \\a0 \""},
+        {"/site/css/utf8.css", "content: \"\\A9\\A0\""},
         {"/site/css/sjis.css", "/* utf-8 ではありません */"},
         {"/site/css/sjis.css", "content: \"漢字\""},
         {"/site/css/euc.css", "content: \"日本\""},
@@ -126,9 +126,9 @@ TEST(CssStep, ScriptsKeepTheirCode)
     Step s;
     s.e.Opt.RemoveCSSRoot = 0;
     s.run({s.site.url("/site/js/app.js?ver=2")}, s.site.pageUrl());
-    EXPECT_EQ(lf(readFile(s.root + "/site/js/app.js_ver=2")), s.site.body("/site/js/app.js"));
+    EXPECT_EQ(lf(readFile(s.root + "/site/js/app_ver=2.js")), s.site.body("/site/js/app.js"));
     EXPECT_EQ(s.e.Lines("ListBoxMainTopDownloadList"),
-              std::vector<std::string>{s.site.url("/site/js/app.js?ver=2") + J("\t◎○") + s.root + "/site/js/app.js_ver=2"});
+              std::vector<std::string>{s.site.url("/site/js/app.js?ver=2") + J("\t◎○") + s.root + "/site/js/app_ver=2.js"});
 
     Step js;
     js.site.put("/img.js", FixtureSite::gif() + std::string("\x00\xff", 2), "application/javascript");

@@ -87,15 +87,16 @@ TEST(TextDecode, Utf8PagesBecomeTheShiftJisIconvWritesAndKeepWhatItLacks)
     EXPECT_EQ(page.Encoding, "utf-8");
     EXPECT_EQ(page.Sjis, sjis);
 
-    // What Shift_JIS lacks (e acute, an emoji, the euro sign), as each kind writes it.
-    const std::string lacking = "\xE6\x97\xA5 a\xC3\xA9" "b\xF0\x9F\x98\x80" "c\xE2\x82\xAC";
+    // What Shift_JIS lacks (e acute, an emoji, the euro sign) or maps to another character (the
+    // yen sign to "\\", the em dash to U+2015), as each kind writes it.
+    const std::string lacking = "\xE6\x97\xA5 a\xC3\xA9" "b\xF0\x9F\x98\x80" "c\xE2\x82\xAC" "\xC2\xA5\xE2\x80\x94";
     const struct {
         FetchedKind kind;
         std::string want;
     } cases[] = {
-        {FetchedKind::Html, J("日 ") + "a&#233;b&#128512;c&#8364;"},
-        {FetchedKind::Css, J("日 ") + "a\\e9 b\\1f600 c\\20ac "},
-        {FetchedKind::Script, J("日 ") + "a?b?c?"},
+        {FetchedKind::Html, J("日 ") + "a&#233;b&#128512;c&#8364;&#165;&#8212;"},
+        {FetchedKind::Css, J("日 ") + "a\\E9 b\\1F600 c\\20AC\\A5\\2014"}, // a blank where a hex digit follows
+        {FetchedKind::Script, J("日 ") + "a?b?c???"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DecodeToSjis(lacking, "text/plain; charset=utf-8", c.kind).Sjis, c.want) << int(c.kind);

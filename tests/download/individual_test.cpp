@@ -45,7 +45,7 @@ TEST(IndividualDownload, WhereAUrlLands)
         {"http://h.jp/css/a/b.css", "", true, "/tmp/save/b.css"},
         {"http://h.jp/css/a/b.css", "/x/y.css", false, "/tmp/save/y.css"},
         {"http://h.jp/css/a/b.css", "d:\\x\\y.css", false, "/tmp/save/y.css"},
-        {"http://h.jp/a,b/c.css?v=1", "", false, "/tmp/save/a_b/c.css_v=1"},
+        {"http://h.jp/a,b/c.css?v=1", "", false, "/tmp/save/a_b/c_v=1.css"},
         {"http://h.jp/%E6%97%A5.css", "", false, "/tmp/save/\x93\xfa.css"},
         {"http://h.jp/a/../../../etc/x.css", "", false, "/tmp/save/etc/x.css"},
         {"http://h.jp/%2e%2e/%2e%2e/x.css", "", false, ""},

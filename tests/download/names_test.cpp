@@ -18,7 +18,9 @@ TEST(UrlMapper, EveryResultLiesBelowTheRootOrIsRefused)
         {"http://site.jp/a/b%2Fc.png", "a/b%2Fc.png"},                    // an encoded "/" stays one name
         {"http://site.jp/a/b%5C..%5Cc.png", "a/b%5C..%5Cc.png"},
         {"http://site.jp/a/b%00c.png", "a/b%00c.png"},
-        {"http://site.jp/a/img.png?v=1", "a/img.png_v=1"},
+        {"http://site.jp/a/img.png?v=1", "a/img_v=1.png"},               // the type's extension stays last
+        {"http://site.jp/a/s.css?../../x.css", "a/s_.._.._x.css.css"},  // a "/" of the query is no folder
+        {"http://site.jp/a/run?a/b", "a/run_a_b"},
         {"http://site.jp/a/img.png#frag", "a/img.png"},
         {"http://site.jp/a/%E6%97%A5%E6%9C%AC.png", "a/\x93\xfa\x96\x7b.png"}, // 日本.png in Shift_JIS
         {"http://site.jp/a/a%20b.png", "a/a b.png"},
@@ -50,10 +52,10 @@ TEST(UrlMapper, LongNamesAndCollisionsGetAStableHash)
     EXPECT_EQ(a.Rel.substr(a.Rel.size() - 4), ".css");
     EXPECT_EQ(UrlMapper("/r", "http://h/p.html").Map("http://h/" + longName + ".css").Rel, a.Rel);
 
-    // "a.png?x" and "a.png_x" would share a file: the second takes a hash before its extension.
+    // "a.png?x" and "a_x.png" would share a file: the second takes a hash before its extension.
     const UrlMapper::Result q = m.Map("http://h/a.png?x");
-    const UrlMapper::Result u = m.Map("http://h/a.png_x");
-    EXPECT_EQ(q.Rel, "a.png_x");
+    const UrlMapper::Result u = m.Map("http://h/a_x.png");
+    EXPECT_EQ(q.Rel, "a_x.png");
     EXPECT_NE(u.Rel, q.Rel);
     EXPECT_EQ(m.Map("http://h/a.png?x").Rel, q.Rel); // the same URL keeps its file
 }

@@ -556,6 +556,10 @@ TEST(Pipeline, AFileThatCannotBeWrittenIsNotObtainedAndLeavesNoFolders)
     EXPECT_TRUE(exists(root + "/index.html"));
     EXPECT_EQ(e.WriteFailures, 2);
     EXPECT_NE(e.InfoLabel.find(J("書き込めなかったﾌｧｲﾙ: 2 個")), std::string::npos) << e.InfoLabel;
+    // The window's message says how many and why, not only the page.
+    EXPECT_NE(e.Message.find(J("書き込めなかったﾌｧｲﾙ: 2 個（")), std::string::npos) << e.Message;
+    EXPECT_NE(e.Message.find(J("ﾌｧｲﾙが大きすぎます")), std::string::npos) << e.Message;
+    EXPECT_NE(e.Message.find(J("ﾊﾟｽが長すぎます")), std::string::npos) << e.Message;
     const auto &nf = e.Lines("ListBoxPageControlMainTopRightTab11WebNotFoundFile");
     for (const char *n : {"big.png", "x.png"}) EXPECT_NE(std::find(nf.begin(), nf.end(), n), nf.end()) << n;
     const auto &attempts = e.Lines("ListBoxBodyImageDownloaded");

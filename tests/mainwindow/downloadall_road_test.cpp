@@ -21,6 +21,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QLabel>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QTimer>
 #include <QEventLoop>
 #include <gtest/gtest.h>
@@ -356,4 +359,74 @@ TEST(DownloadAllRoad, TheSmallButtonsOfThePageDoWhatTheySay)
     dl.ListBoxBodyImageDownloaded->addItems({QStringLiteral("http://h/a.png\t◎  a.png"), QStringLiteral("http://h/b.png\t◎  b.png")});
     dl.btnListBoxDownloaded2Clipboard->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://h/a.png\t◎  a.png\r\nhttp://h/b.png\t◎  b.png"));
+}
+
+TEST(DownloadAllRoad, ListsStandOnSubTabsUnderCaptionsAndTheUsersFilesAreAskedFor)
+{
+    FixtureSite site;
+    DownloadAllWindow w;
+    auto &dl = w.f.dl;
+    // Each named list on its sub-tab, under a caption.
+    auto *tabs = w.f.findChild<QTabWidget *>(QStringLiteral("PageControlDownloadAllLists"));
+    ASSERT_NE(tabs, nullptr);
+    const struct {
+        QString tab;
+        std::vector<QListWidget *> lists;
+    } want[] = {{QStringLiteral(" Raw/Localﾌｧｲﾙ "), {dl.ListBoxWebRawWinFile, dl.ListBoxWebMaskedWinFile}},
+                {QStringLiteral(" ＣＳＳﾌｧｲﾙ一覧 "), {dl.ListBoxReplaceFileList, dl.ListBoxAdjusttedCSS, dl.ListBoxDownloadedCSSFile}},
+                {QStringLiteral(" ＪＳﾌｧｲﾙﾀﾞｳﾝﾛｰﾄﾞ・一覧ﾘｽﾄ "),
+                 {dl.ListBoxPageControlMainBodyTab04WebFileListRightTab04CSS, dl.ListBoxPageControlMainBodyTab04LocalFileListRightTab04CSS}}};
+    for (const auto &t : want) {
+        int at = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == t.tab) at = i;
+        ASSERT_GE(at, 0) << t.tab.toStdString();
+        for (QListWidget *l : t.lists) {
+            EXPECT_EQ(l->parentWidget(), tabs->widget(at)) << l->objectName().toStdString();
+            auto *caption = w.f.findChild<QLabel *>(l->objectName() + QStringLiteral("Caption"));
+            ASSERT_NE(caption, nullptr) << l->objectName().toStdString();
+            EXPECT_FALSE(caption->text().trimmed().isEmpty());
+        }
+    }
+    // Every other list of the page stands under a caption too.
+    for (int i = 0; i < tabs->count(); ++i)
+        for (QListWidget *l : tabs->widget(i)->findChildren<QListWidget *>())
+            EXPECT_NE(w.f.findChild<QLabel *>(l->objectName() + QStringLiteral("Caption")), nullptr)
+                << l->objectName().toStdString();
+
+    // A file of the user's where the page would go: one question naming it; No keeps it.
+    {
+        QFile mine(w.save + QStringLiteral("/index.html"));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("my own page");
+    }
+    std::vector<QString> asked;
+    w.f.downloadAllPage->dialogs.ask = [&](QWidget *, const QString &text, bool) {
+        asked.push_back(text);
+        return text.contains(QStringLiteral("置き換えますか")) ? int(QMessageBox::No) : int(QMessageBox::Yes);
+    };
+    w.setUrl(site.pageUrl());
+    dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
+    ASSERT_EQ(w.run(dl.btnDownloadAll), 0);
+    int questions = 0;
+    for (const QString &q : asked)
+        if (q.contains(QStringLiteral("置き換えますか"))) {
+            ++questions;
+            EXPECT_TRUE(q.contains(QStringLiteral("index.html"))) << q.toStdString();
+        }
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(readSys(w.save + QStringLiteral("/index.html")), "my own page");
+}
+
+TEST(DownloadAllRoad, TheCloseButtonsCloseTheWindow)
+{
+    for (int which = 0; which < 2; ++which) {
+        DownloadAllWindow w;
+        QAbstractButton *b = which == 0 ? static_cast<QAbstractButton *>(w.f.dl.btnClose)
+                                        : static_cast<QAbstractButton *>(w.f.dl.sbClose);
+        EXPECT_FALSE(b->text().isEmpty());
+        ASSERT_TRUE(w.f.isVisible());
+        b->click();
+        EXPECT_TRUE(waitUntil([&] { return !w.f.isVisible(); }, 5000)) << which;
+    }
 }

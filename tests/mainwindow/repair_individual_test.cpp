@@ -72,7 +72,7 @@ TEST(RepairIndividual, EnterInTheWebFileHandsItToTheIndividualTab)
 
     dl.EditWebFile->setText(QStringLiteral("http://www.example.jp/dir/a.css?v=1"));
     page->EditWebFileKeyDown();
-    EXPECT_EQ(dl.BtnEditWebSaveLocalFile->text(), save + QStringLiteral("dir/a.css_v=1"));
+    EXPECT_EQ(dl.BtnEditWebSaveLocalFile->text(), save + QStringLiteral("dir/a_v=1.css"));
     EXPECT_EQ(f.frame.PageControlMainBody->currentWidget(), f.frame.PageControlMainBodyTab05DownloadText);
     EXPECT_EQ(dl.ComboBoxURLDirect->currentText(), QStringLiteral("http://www.example.jp/dir/a.css?v=1"));
 }

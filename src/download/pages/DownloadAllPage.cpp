@@ -1,4 +1,5 @@
 #include "download/pages/DownloadAllPage.h"
+#include "text/SjisBytes.h"
 #include "state/AppState.h"
 #include "download/CssTools.h"
 #include "download/DownloadEngine.h"
@@ -27,6 +28,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <vector>
+#include <set>
+#include <map>
+#include <QTabWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -56,9 +61,19 @@ std::string extOf(const std::string &name)
     return name.substr(dot);
 }
 
+// The last "/" or "\\" that is a character of its own (a Shift_JIS trail byte may be "\\":
+// "表" is 0x95 0x5C), npos when none.
+std::size_t lastPathSep(const std::string &path)
+{
+    std::size_t last = std::string::npos;
+    for (std::size_t i = 0; i < path.size(); i += sjisCharLen(path, i))
+        if (path[i] == '/' || path[i] == '\\') last = i;
+    return last;
+}
+
 std::string fileNameOf(const std::string &path)
 {
-    const std::size_t s = path.find_last_of("\\/");
+    const std::size_t s = lastPathSep(path);
     return s == std::string::npos ? path : path.substr(s + 1);
 }
 
@@ -105,6 +120,11 @@ DownloadAllPage::DownloadAllPage(DownloadPageControls c, DownloadPageContext ctx
     auto &dl = c_.dl;
     layoutPage();
     connect(dl.btnDownloadAll, &QPushButton::clicked, this, [this] { btnDownloadAllClick(); });
+    // The page's two close buttons close the window, as the program's other close buttons do.
+    dl.btnClose->setText(QStringLiteral("終了"));
+    dl.sbClose->setText(QStringLiteral("終了"));
+    connect(dl.btnClose, &QAbstractButton::clicked, this, [this] { ctx_.closeMainWindow(); });
+    connect(dl.sbClose, &QAbstractButton::clicked, this, [this] { ctx_.closeMainWindow(); });
     connect(dl.btnHTMLPageSaveFolder, &QPushButton::clicked, this, [this] { css_.btnHTMLPageSaveFolderClick(); });
     connect(dl.btnSaveFolderClear, &QPushButton::clicked, this, [this] { btnSaveFolderClearClick(); });
     connect(dl.BtnEditLocalFilenameClar, &QPushButton::clicked, this, [this] { BtnEditLocalFilenameClarClick(); });
@@ -200,6 +220,8 @@ void DownloadAllPage::layoutPage()
                        static_cast<QWidget *>(dl.btnPageHTMLDownload)})
         buttons->addWidget(w);
     buttons->addStretch();
+    buttons->addWidget(dl.sbClose);
+    buttons->addWidget(dl.btnClose);
     grid->addLayout(buttons, 3, 1);
     grid->setColumnStretch(1, 1);
     outer->addWidget(header);
@@ -241,20 +263,67 @@ void DownloadAllPage::layoutPage()
     optGrid->addLayout(line);
     box->insertWidget(1, options);
 
-    // The lists the runs keep on this page, side by side rather than one under the other.
-    auto *lists = new QWidget(page);
-    lists->setObjectName(QStringLiteral("PanelDownloadAllLists"));
-    auto *listGrid = new QGridLayout(lists);
-    listGrid->setContentsMargins(2, 2, 2, 2);
-    int n = 0;
+    // The lists the runs keep on this page, on sub-tabs, each under its caption: the files as
+    // named before and after masking, the style sheets, the scripts, and the others.
+    auto *lists = new QTabWidget(page);
+    lists->setObjectName(QStringLiteral("PageControlDownloadAllLists"));
+    lists->setMinimumHeight(150);
+    struct Captioned {
+        QListWidget *list;
+        QString caption;
+        Captioned(QListWidget *l, const char *c) : list(l), caption(QString::fromUtf8(c)) {}
+        Captioned(QListWidget *l, QString c) : list(l), caption(std::move(c)) {}
+    };
+    const std::vector<std::pair<QString, std::vector<Captioned>>> tabs = {
+        {QStringLiteral(" Raw/Localﾌｧｲﾙ "),
+         {{dl.ListBoxWebRawWinFile, "Webﾌｧｲﾙ → ﾛｰｶﾙ・ﾌｧｲﾙ（ﾏｽｸ前）"},
+          {dl.ListBoxWebMaskedWinFile, "Webﾌｧｲﾙ → ﾛｰｶﾙ・ﾌｧｲﾙ（ﾏｽｸ後）"}}},
+        {QStringLiteral(" ＣＳＳﾌｧｲﾙ一覧 "),
+         {{dl.ListBoxReplaceFileList, "ﾌｧｲﾙ名（変更前 → 変更後）"},
+          {dl.ListBoxAdjusttedCSS, "url(/ を調整したＣＳＳﾌｧｲﾙ"},
+          {dl.ListBoxDownloadedCSSFile, "ﾀﾞｳﾝﾛｰﾄﾞしたＣＳＳﾌｧｲﾙ"}}},
+        {QStringLiteral(" ＪＳﾌｧｲﾙﾀﾞｳﾝﾛｰﾄﾞ・一覧ﾘｽﾄ "),
+         {{dl.ListBoxPageControlMainBodyTab04WebFileListRightTab04CSS, "Webﾌｧｲﾙ（.css/.js）"},
+          {dl.ListBoxPageControlMainBodyTab04LocalFileListRightTab04CSS, "ﾛｰｶﾙ・ﾌｧｲﾙ（.css/.js）"}}},
+    };
+    std::set<QListWidget *> placed;
+    auto addTab = [&](const QString &title, const std::vector<Captioned> &items) {
+        auto *tab = new QWidget(lists);
+        auto *row = new QHBoxLayout(tab);
+        row->setContentsMargins(2, 2, 2, 2);
+        for (const Captioned &c : items) {
+            auto *col = new QVBoxLayout;
+            auto *label = new QLabel(c.caption, tab);
+            label->setObjectName(c.list->objectName() + QStringLiteral("Caption"));
+            col->addWidget(label);
+            c.list->setParent(tab);
+            c.list->setMinimumWidth(60);
+            col->addWidget(c.list, 1);
+            row->addLayout(col, 1);
+            placed.insert(c.list);
+        }
+        lists->addTab(tab, title);
+    };
+    for (const auto &[title, items] : tabs) addTab(title, items);
+    // The page's other lists on a tab of their own, each under its name.
+    static const std::map<QString, const char *> otherCaptions = {
+        {QStringLiteral("ListBoxAbsExistFile"), "画像一覧"},
+        {QStringLiteral("ListBoxTriedWebFile"), "試行ﾌｧｲﾙ一覧"},
+        {QStringLiteral("ListBoxPageControlMainTopRightTab11WebNotFoundFile"), "取得できなかったﾌｧｲﾙ"},
+        {QStringLiteral("ListBoxPageControlMainTopRightTab11WebDir"), "Webﾌｫﾙﾀﾞｰ"},
+        {QStringLiteral("ListBoxDowloadLocalFile"), "ﾀﾞｳﾝﾛｰﾄﾞしたﾛｰｶﾙ・ﾌｧｲﾙ"},
+        {QStringLiteral("ListBoxZZCSSFile"), "取得したままのＣＳＳﾌｧｲﾙ（ZZ）"},
+        {QStringLiteral("ListBoxAdjLocalFile"), "調整したﾛｰｶﾙ・ﾌｧｲﾙ"},
+        {QStringLiteral("ListBoxWeb2WinFile"), "Webﾌｧｲﾙ → ﾛｰｶﾙ・ﾌｧｲﾙ"},
+    };
+    std::vector<Captioned> others;
     for (QListWidget *l : page->findChildren<QListWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (placed.count(l) || l == dl.ListBoxFrameSet) continue;
         if (l->isHidden() && l->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
-        l->setMaximumHeight(70);
-        l->setMinimumWidth(60);
-        listGrid->addWidget(l, n / 5, n % 5);
-        ++n;
+        const auto it = otherCaptions.find(l->objectName());
+        others.emplace_back(l, it != otherCaptions.end() ? QString::fromUtf8(it->second) : l->objectName());
     }
-    for (int c = 0; c < 5; ++c) listGrid->setColumnStretch(c, 1);
+    if (!others.empty()) addTab(QStringLiteral(" その他の一覧 "), others);
     box->insertWidget(box->count() - (page->property("vkTrailingStretch").toBool() ? 1 : 0), lists);
 
     // The boxes whose "..." no handler serves show none.
@@ -627,6 +696,21 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
     DownloadEngine &e = css_.engine();
     busy_ = false;
     lastResult_ = r;
+    // Files of the user's that the run would replace: one question for them all.
+    if (const std::vector<std::string> held = e.HeldUserFiles(); !held.empty()) {
+        const std::string folder = saveFolder();
+        QString list;
+        for (std::size_t i = 0; i < held.size() && i < 20; ++i) {
+            std::string f = held[i];
+            if (!folder.empty() && f.rfind(folder, 0) == 0) f = f.substr(folder.size());
+            list += QStringLiteral("\n  ") + fromSjis(f);
+        }
+        if (held.size() > 20) list += QStringLiteral("\n  ほか %1 個").arg(held.size() - 20);
+        const QString text = QStringLiteral("保存ﾌｫﾙﾀﾞｰにある次のﾌｧｲﾙは、このﾌﾟﾛｸﾞﾗﾑが書いたものではありません。"
+                                            "ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙで置き換えますか？") +
+                             list;
+        e.ResolveHeldUserFiles(dialogs.ask(ctx_.window, text, false) == QMessageBox::Yes);
+    }
     dl.LabelTopCSSInfo->setText(fromSjis(e.InfoLabel));
     if (r < 0) {
         if (!e.Message.empty()) ctx_.message(fromSjis(e.Message));
@@ -658,6 +742,8 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
         ctx_.gui.ComboBoxGUIEditorURL->setEditText(plain);
         dl.BtnEditDownloadLocalFile->setText(fromSjis(st.GGlobalFile));
         dl.btnDownloadStop->setEnabled(true);
+        // Files fetched but not written: how many and why.
+        if (!e.Message.empty()) ctx_.message(fromSjis(e.Message));
     }
     // What the click handler does once the driver is back.
     if (!dl.CheckBoxDontChangePage->isChecked() && dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile->count() > 0)

@@ -1,0 +1,274 @@
+// What a saved page needs to look like its site when opened from disk: each requisite saved
+// under a name that keeps its type, every reference pointing at a file that exists, and the
+// text's characters unchanged. Against a real server on 127.0.0.1.
+#include "download/DownloadEngine.h"
+#include "download/PageNames.h"
+#include "support/FixtureSite.h"
+#include "support/TestHttpServer.h"
+#include "text/FileUtils.h"
+#include "text/JCode.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
+
+std::string readFile(const std::string &path)
+{
+    QFile f(QString::fromUtf8(ToSystemPath(path).c_str()));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
+
+bool has(const std::string &s, const std::string &part) { return s.find(part) != std::string::npos; }
+
+// A site of files (path -> body, type); every request is logged as its target.
+class Site {
+public:
+    explicit Site(std::map<std::string, std::pair<std::string, std::string>> files) : files_(std::move(files))
+    {
+        srv_.server().Get(R"(/.*)", [this](const httplib::Request &req, httplib::Response &res) {
+            std::lock_guard<std::mutex> lock(m_);
+            log_.push_back(req.target);
+            auto it = files_.find(req.target);
+            if (it == files_.end()) it = files_.find(req.path);
+            if (it == files_.end()) {
+                res.status = 404;
+                res.set_content("<html><body>404</body></html>", "text/html");
+                return;
+            }
+            res.set_content(it->second.first, it->second.second.c_str());
+        });
+        srv_.start();
+    }
+    std::string url(const std::string &path) const { return srv_.url(path); }
+    int requests(const std::string &target) const
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return static_cast<int>(std::count(log_.begin(), log_.end(), target));
+    }
+
+private:
+    mutable std::mutex m_;
+    std::vector<std::string> log_;
+    std::map<std::string, std::pair<std::string, std::string>> files_;
+    TestHttpServer srv_;
+};
+
+struct SaveRun {
+    QTemporaryDir dir;
+    std::string root = dir.path().toStdString();
+    DownloadEngine e;
+    int go(const std::string &url)
+    {
+        e.Opt.BaseWebDir = MainBaseDirNamesOf(url, "index.html").BaseWebDir.value_or("");
+        return e.DownloadAll(url, "index.html", root + "/");
+    }
+    const std::vector<std::string> &notObtained() { return e.Lines("ListBoxPageControlMainTopRightTab11WebNotFoundFile"); }
+};
+
+const std::string kSvg = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"/>\n";
+const std::string kBareSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>\n";
+
+} // namespace
+
+TEST(Offline, SvgLogosAndVersionedSheetsAreSavedUnderTheirTypes)
+{
+    Site site({{"/m/index.html",
+                {"<html><head><meta charset=\"utf-8\">\n"
+                 "<link rel=\"stylesheet\" href=\"_static/theme.css?2022.1\">\n"
+                 "<link rel=\"stylesheet\" href=\"x.css\"><link rel=\"stylesheet\" href=\"s.css?../x.css\">\n"
+                 "</head><body><img src=\"logo.svg\"><img src=\"bare.svg\">\n"
+                 "<p>\xC2\xA5" "100 \xE2\x80\xBE \xE2\x80\x94 \xE2\x88\x92 \xE2\x80\x96 \xC2\xA9</p></body></html>\n",
+                 "text/html; charset=utf-8"}},
+               {"/m/_static/theme.css", {"body { color: #123456; }\n.c::before { content: \"\xC2\xA5\"; }\n", "text/css"}},
+               {"/m/x.css", {"/* x */\n", "text/css"}},
+               {"/m/s.css", {"/* s */\n", "text/css"}},
+               {"/m/logo.svg", {kSvg, "image/svg+xml"}},
+               {"/m/bare.svg", {kBareSvg, ""}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/m/index.html")), 0) << r.e.InfoLabel;
+
+    // SVG images are images, whether the server names their type or not.
+    EXPECT_EQ(readFile(r.root + "/logo.svg"), kSvg);
+    EXPECT_EQ(readFile(r.root + "/bare.svg"), kBareSvg);
+    for (const std::string &n : r.notObtained()) EXPECT_FALSE(has(n, ".svg")) << n;
+
+    // The versioned sheet keeps ".css" last, and the page names that file.
+    const std::string page = readFile(r.root + "/index.html");
+    EXPECT_TRUE(has(readFile(r.root + "/_static/theme_2022.1.css"), "#123456"));
+    EXPECT_TRUE(has(page, "href=\"_static/theme_2022.1.css\"")) << page;
+    // A query holding "../" names no other file: both sheets kept, each its own.
+    EXPECT_EQ(readFile(r.root + "/x.css").substr(0, 7), "/* x */");
+    EXPECT_TRUE(has(readFile(r.root + "/s_.._x.css.css"), "/* s */"));
+    EXPECT_EQ(site.requests("/m/x.css"), 1);
+
+    // Characters Shift_JIS lacks or would turn into others are references, in the page and
+    // escapes in the sheet; the rest is Shift_JIS.
+    EXPECT_TRUE(has(page, "&#165;100 &#8254; &#8212; &#8722; &#8214; &#169;")) << page;
+    EXPECT_TRUE(has(readFile(r.root + "/_static/theme_2022.1.css"), "content: \"\\A5\"")) ;
+}
+
+TEST(Offline, CommentsAndDataUrisInSheetsAreNoReferences)
+{
+    const std::string css = "/* .old { background: url(gone.png); }\n   @import url(gone.css); */\n"
+                            ".a { background: url(bg.png); }\n"
+                            ".b { background: url(data:image/png;base64,iVBORw0KGgo=); }\n"
+                            ".c { background: url(\"data:image/svg+xml;utf8,<svg xmlns='x'/>\"); }\n";
+    Site site({{"/c/index.html",
+                {"<html><head><link rel=\"stylesheet\" href=\"s.css\"><style>/* url(gone2.png) */ "
+                 ".d { background: url(data:image/gif;base64,R0lGODlh) }</style></head>"
+                 "<body><img src=\"data:image/png;base64,iVBORw0KGgo=\"><p>x</p></body></html>",
+                 "text/html"}},
+               {"/c/s.css", {css, "text/css"}},
+               {"/c/bg.png", {FixtureSite::png(), "image/png"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/c/index.html")), 0) << r.e.InfoLabel;
+    EXPECT_EQ(readFile(r.root + "/bg.png"), FixtureSite::png());
+    for (const char *gone : {"/c/gone.png", "/c/gone.css", "/c/gone2.png"}) EXPECT_EQ(site.requests(gone), 0) << gone;
+    for (const std::string &n : r.notObtained()) {
+        EXPECT_FALSE(has(n, "gone")) << n;
+        EXPECT_FALSE(has(n, "data:")) << n;
+        EXPECT_FALSE(has(n, "base64")) << n;
+    }
+    // The data URIs stay as they were written.
+    EXPECT_TRUE(has(readFile(r.root + "/s.css"), "url(data:image/png;base64,iVBORw0KGgo=)"));
+    EXPECT_TRUE(has(readFile(r.root + "/index.html"), "src=\"data:image/png;base64,iVBORw0KGgo=\""));
+}
+
+TEST(Offline, ShiftJisNamesWhoseSecondByteIsABackslashKeepEveryCharacter)
+{
+    // 表 is 0x95 0x5C, ソ 0x83 0x5C: a server that keeps its files under their Shift_JIS
+    // names is asked once more in the page's encoding, every byte of the name escaped.
+    const std::string page = J("<html><head><meta charset=\"Shift_JIS\"></head><body>"
+                               "<img src=\"表紙 絵.png\"><img src=\"ソース.png\"><img src=\"無い表.png\"></body></html>");
+    Site site({{"/j/index.html", {page, "text/html; charset=Shift_JIS"}},
+               {"/j/%95%5C%8E%86%20%8AG.png", {FixtureSite::png() + "cover", "image/png"}},
+               {"/j/%83%5C%81%5B%83X.png", {FixtureSite::png() + "source", "image/png"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/j/index.html")), 0) << r.e.InfoLabel;
+    EXPECT_EQ(site.requests("/j/%95%5C%8E%86%20%8AG.png"), 1);
+    EXPECT_EQ(site.requests("/j/%83%5C%81%5B%83X.png"), 1);
+    EXPECT_EQ(readFile(r.root + "/" + J("表紙 絵.png")), FixtureSite::png() + "cover");
+    EXPECT_EQ(readFile(r.root + "/" + J("ソース.png")), FixtureSite::png() + "source");
+    // A name that could not be written is listed whole ("紙 絵.png" was all that was left of it).
+    SaveRun blocked;
+    QDir().mkpath(QString::fromStdString(blocked.root) + QString::fromUtf8("/表紙 絵.png"));
+    ASSERT_EQ(blocked.go(site.url("/j/index.html")), 0) << blocked.e.InfoLabel;
+    const auto &nf = blocked.notObtained();
+    EXPECT_NE(std::find(nf.begin(), nf.end(), J("表紙 絵.png")), nf.end());
+    for (const std::string &n : nf) EXPECT_NE(n, J("紙 絵.png")) << n;
+}
+
+TEST(Offline, ARunKeepsItsConnectionsOpenAndAsksEachUrlOnce)
+{
+    // A page of 40 images and two sheets from a server that keeps connections alive: the run
+    // opens at most a few connections, not one a request.
+    TestHttpServer srv;
+    std::mutex m;
+    std::set<int> ports;
+    std::map<std::string, int> asked;
+    std::string page = "<html><head><link rel=\"stylesheet\" href=\"a.css\"><link rel=\"stylesheet\" href=\"b.css\"></head><body>";
+    for (int i = 0; i < 40; ++i) page += "<img src=\"img/i" + std::to_string(i) + ".png\">";
+    page += "</body></html>";
+    srv.server().Get(R"(/.*)", [&](const httplib::Request &req, httplib::Response &res) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            ports.insert(req.remote_port);
+            ++asked[req.target];
+        }
+        if (req.path == "/k/index.html")
+            res.set_content(page, "text/html");
+        else if (req.path.size() > 4 && req.path.compare(req.path.size() - 4, 4, ".css") == 0)
+            res.set_content("p { color: red; }\n", "text/css");
+        else
+            res.set_content(FixtureSite::png() + req.path, "image/png");
+    });
+    srv.start();
+    srv.server().set_keep_alive_max_count(1000);
+    SaveRun r;
+    ASSERT_EQ(r.go(srv.url("/k/index.html")), 0) << r.e.InfoLabel;
+    for (int i = 0; i < 40; ++i) {
+        const std::string p = "/k/img/i" + std::to_string(i) + ".png";
+        EXPECT_EQ(readFile(r.root + "/img/i" + std::to_string(i) + ".png"), FixtureSite::png() + p);
+    }
+    std::lock_guard<std::mutex> lock(m);
+    for (const auto &[target, n] : asked) EXPECT_EQ(n, 1) << target;
+    EXPECT_EQ(asked.size(), 43u);
+    EXPECT_LE(ports.size(), 4u);
+    EXPECT_EQ(r.e.ConnectionsOpened(), static_cast<long>(ports.size()));
+}
+
+TEST(Offline, TheUsersOwnFilesAreReplacedOnlyWhenTheUserSaysYes)
+{
+    Site site({{"/u/index.html", {"<html><body><img src=\"ok.png\"><img src=\"new.png\"></body></html>", "text/html"}},
+               {"/u/ok.png", {FixtureSite::png() + "site ok", "image/png"}},
+               {"/u/new.png", {FixtureSite::png() + "site new", "image/png"}}});
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        SaveRun r;
+        auto put = [&](const char *name, const std::string &bytes) {
+            QFile f(QString::fromStdString(r.root + "/" + name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        };
+        put("index.html", "my page");
+        put("ok.png", "my picture");
+        ASSERT_EQ(r.go(site.url("/u/index.html")), 0) << r.e.InfoLabel;
+        // Nothing of the user's is touched before the answer; the rest is written.
+        std::vector<std::string> held = r.e.HeldUserFiles();
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, (std::vector<std::string>{r.root + "/index.html", r.root + "/ok.png"}));
+        EXPECT_EQ(readFile(r.root + "/index.html"), "my page");
+        EXPECT_EQ(readFile(r.root + "/ok.png"), "my picture");
+        EXPECT_EQ(readFile(r.root + "/new.png"), FixtureSite::png() + "site new");
+
+        EXPECT_EQ(r.e.ResolveHeldUserFiles(yes), yes ? 2 : 0);
+        EXPECT_TRUE(r.e.HeldUserFiles().empty());
+        EXPECT_EQ(readFile(r.root + "/ok.png"), yes ? FixtureSite::png() + "site ok" : "my picture");
+        EXPECT_EQ(readFile(r.root + "/index.html") == "my page", !yes);
+        if (!yes) {
+            const auto &nf = r.notObtained();
+            EXPECT_NE(std::find(nf.begin(), nf.end(), "ok.png"), nf.end());
+        }
+    }
+}
+
+TEST(Offline, ResponsiveImagesAndInlineFramesPointAtWhatExists)
+{
+    // srcset candidates (also in <source>) are fetched and named by the files saved for them,
+    // also where a <base href> is commented out; an inline frame's page is not a requisite and
+    // its reference stays absolute until that page is saved.
+    Site site({{"/r/doc/index.html",
+                {"<html><head><!-- <base href=\"http://elsewhere.example/\"> --></head><body>\n"
+                 "<img src=\"img/a.png\" srcset=\"img/a.png 1x, img/a@2x.png 2x\">\n"
+                 "<picture><source srcset=\"img/p.webp 1x,img/p-2x.webp 2x\" type=\"image/webp\"><img src=\"img/p.png\"></picture>\n"
+                 "<iframe src=\"frame.html\"></iframe></body></html>",
+                 "text/html"}},
+               {"/r/doc/img/a.png", {FixtureSite::png() + "a", "image/png"}},
+               {"/r/doc/img/a@2x.png", {FixtureSite::png() + "a2", "image/png"}},
+               {"/r/doc/img/p.webp", {"RIFF....WEBPp", "image/webp"}},
+               {"/r/doc/img/p-2x.webp", {"RIFF....WEBPp2", "image/webp"}},
+               {"/r/doc/img/p.png", {FixtureSite::png() + "p", "image/png"}},
+               {"/r/doc/frame.html", {"<html><body>framed</body></html>", "text/html"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/r/doc/index.html")), 0) << r.e.InfoLabel;
+    const std::string page = readFile(r.root + "/index.html");
+    for (const char *f : {"img/a.png", "img/a@2x.png", "img/p.webp", "img/p-2x.webp", "img/p.png"}) {
+        EXPECT_NE(readFile(r.root + "/" + f), "<missing>") << f;
+        EXPECT_EQ(site.requests(std::string("/r/doc/") + f), 1) << f;
+    }
+    EXPECT_TRUE(has(page, "srcset=\"img/a.png 1x, img/a@2x.png 2x\"")) << page;
+    EXPECT_TRUE(has(page, "srcset=\"img/p.webp 1x,img/p-2x.webp 2x\"")) << page;
+    // The framed page: not listed as missing, and the reference leads to the site.
+    for (const std::string &n : r.notObtained()) EXPECT_FALSE(has(n, "frame")) << n;
+    EXPECT_TRUE(has(page, "src=\"" + site.url("/r/doc/frame.html") + "\"")) << page;
+}
