@@ -1003,6 +1003,96 @@ unsigned SjisCodeOf(char32_t Cp)
     return Cp < 0x10000 ? t->rev[Cp] : Cp932Tables::kNone;
 }
 
+namespace {
+
+// The code page 932 form of U that reads back as U, or kNone.
+inline std::uint16_t faithfulSjis(const Cp932Tables& t, std::uint32_t u)
+{
+    if (u >= 0x10000)
+        return Cp932Tables::kNone;
+    const std::uint16_t s = t.rev[u];
+    if (s == Cp932Tables::kNone)
+        return s;
+    const std::uint16_t back = s < 0x100 ? t.single[s] : (s >> 8) >= 0x80 ? t.pair[(s >> 8) - 0x80][s & 0xFF]
+                                                                         : Cp932Tables::kNone;
+    return back == u ? s : Cp932Tables::kNone;
+}
+
+inline bool isHexDigit(u8 c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+} // namespace
+
+std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How)
+{
+    if (Utf8.empty())
+        return {};
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(Utf8.size() + 16);
+    const std::size_t n = Utf8.size();
+    const u8* p = reinterpret_cast<const u8*>(Utf8.data());
+    std::size_t i = 0;
+    while (i < n) {
+        const u8 b = p[i];
+        if (b < 0x80 && t->asciiSame) {
+            std::size_t j = i + 1;
+            while (j < n && p[j] < 0x80)
+                ++j;
+            out.append(Utf8.data() + i, j - i);
+            i = j;
+            continue;
+        }
+        const std::size_t len = utf8UnitLen(p + i, n - i);
+        std::uint32_t u = b < 0x80 ? b : utf8CodePoint(p + i, len);
+        if (len == 4 && u == 0x10000)
+            u = (b & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
+        i += len;
+        if (u == 0xFFFFFFFF) {
+            out += '?';
+            continue;
+        }
+        const std::uint16_t s = faithfulSjis(*t, u);
+        if (s != Cp932Tables::kNone) {
+            if (s >= 0x100)
+                out += static_cast<char>(s >> 8);
+            out += static_cast<char>(s & 0xFF);
+            continue;
+        }
+        switch (How) {
+        case TSjisMissing::Question:
+            out += '?';
+            break;
+        case TSjisMissing::HtmlRef:
+            out += "&#";
+            out += std::to_string(u);
+            out += ';';
+            break;
+        case TSjisMissing::CssEscape: {
+            out += '\\';
+            char d[8];
+            int k = 0;
+            do {
+                d[k++] = kHex[u & 15];
+                u >>= 4;
+            } while (u);
+            while (k)
+                out += d[--k];
+            // The escape swallows the hex digits and one blank after it.
+            if (i < n && (isHexDigit(p[i]) || p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n' || p[i] == '\f'))
+                out += ' ';
+            break;
+        }
+        }
+    }
+    return out;
+}
+
 std::string SjisToUtf8(const std::string& S)
 {
     if (S.empty())

@@ -63,6 +63,17 @@ std::string Utf8ToAnsi(const std::string& S);
 // The Shift_JIS form of one code point, as Utf8ToAnsi converts it: below 0x100 one byte, else
 // lead byte * 256 + trail byte; 0xFFFF when Shift_JIS lacks it. Throws as Utf8ToAnsi.
 unsigned SjisCodeOf(char32_t Cp);
+// How Utf8ToSjisWith writes a character that has no faithful Shift_JIS form.
+enum class TSjisMissing {
+    Question,  // "?" (scripts, plain text)
+    HtmlRef,   // "&#N;" (pages)
+    CssEscape, // "\HEX" and a blank where the next character would extend the escape (style sheets)
+};
+// UTF-8 to Shift_JIS for every writer of Shift_JIS text: a character whose code page 932 form
+// reads back as itself is written as those bytes; one the code page lacks (U+00A9, U+20AC,
+// U+20BB7) or maps to another character (U+00A5 to "\", U+2014 to U+2015, U+2212 to U+FF0D)
+// is written as How says. Invalid UTF-8 becomes "?" a byte. Throws as Utf8ToAnsi.
+std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How);
 // Shift_JIS to UTF-8 without byte-order mark; undecodable bytes become "・".
 std::string SjisToUtf8(const std::string& S);
 std::string AnsiToUtf8(const std::string& S);

@@ -1,0 +1,130 @@
+// The one Shift_JIS writer: every character either comes out as code page 932 bytes that read
+// back as that character, or as the caller's stand-in. Checked against glibc iconv over the
+// whole Basic Multilingual Plane.
+#include "text/JCode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iconv.h>
+#include <optional>
+#include <string>
+
+namespace {
+
+std::string utf8Of(char32_t u)
+{
+    std::string s;
+    if (u < 0x80) {
+        s += static_cast<char>(u);
+    } else if (u < 0x800) {
+        s += static_cast<char>(0xC0 | u >> 6);
+        s += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        s += static_cast<char>(0xE0 | u >> 12);
+        s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | u >> 18);
+        s += static_cast<char>(0x80 | (u >> 12 & 0x3F));
+        s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (u & 0x3F));
+    }
+    return s;
+}
+
+struct Iconv {
+    iconv_t cd;
+    Iconv(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+    ~Iconv() { iconv_close(cd); }
+    std::optional<std::string> operator()(const std::string& in) const
+    {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        std::string out(in.size() * 4 + 8, '\0');
+        char* ip = const_cast<char*>(in.data());
+        char* op = out.data();
+        std::size_t il = in.size(), ol = out.size();
+        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0)
+            return std::nullopt;
+        out.resize(out.size() - ol);
+        return out;
+    }
+};
+
+// What the writer must give for one character: the code page bytes when iconv both writes it
+// and reads those bytes back as the same character, else nothing.
+std::optional<std::string> faithful(char32_t u)
+{
+    static const Iconv enc("CP932", "UTF-8"), dec("UTF-8", "CP932");
+    const std::string c = utf8Of(u);
+    const auto s = enc(c);
+    if (!s)
+        return std::nullopt;
+    const auto back = dec(*s);
+    if (!back || *back != c)
+        return std::nullopt;
+    return s;
+}
+
+std::string upperHex(char32_t u)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "%X", static_cast<unsigned>(u));
+    return b;
+}
+
+TEST(SjisWriter, EveryBmpCharacterAsIconvReadsItBack)
+{
+    std::string all, wantQ, wantRef, wantCss;
+    int missing = 0;
+    for (char32_t u = 0; u < 0x10000; ++u) {
+        if (u >= 0xD800 && u <= 0xDFFF)
+            continue;
+        const std::string c = utf8Of(u);
+        const auto f = faithful(u);
+        const std::string ref = "&#" + std::to_string(static_cast<unsigned>(u)) + ";";
+        const std::string css = "\\" + upperHex(u);
+        missing += !f;
+        ASSERT_EQ(Utf8ToSjisWith(c, TSjisMissing::Question), f ? *f : "?") << "U+" << upperHex(u);
+        ASSERT_EQ(Utf8ToSjisWith(c, TSjisMissing::HtmlRef), f ? *f : ref) << "U+" << upperHex(u);
+        ASSERT_EQ(Utf8ToSjisWith(c, TSjisMissing::CssEscape), f ? *f : css) << "U+" << upperHex(u);
+        // The same characters in one text, each followed by "z": no blank needed after an escape.
+        all += c + "z";
+        wantQ += (f ? *f : "?") + "z";
+        wantRef += (f ? *f : ref) + "z";
+        wantCss += (f ? *f : css) + "z";
+    }
+    EXPECT_EQ(Utf8ToSjisWith(all, TSjisMissing::Question), wantQ);
+    EXPECT_EQ(Utf8ToSjisWith(all, TSjisMissing::HtmlRef), wantRef);
+    EXPECT_EQ(Utf8ToSjisWith(all, TSjisMissing::CssEscape), wantCss);
+    EXPECT_GT(missing, 50000); // the table was really consulted
+}
+
+TEST(SjisWriter, LossyMappingsAndOtherPlanes)
+{
+    struct Case {
+        const char* utf8;
+        const char* ref;
+        const char* css;
+    } cases[] = {
+        {"\xc2\xa5" "100", "&#165;100", "\\A5 100"},      // yen sign, not "\"
+        {"\xe2\x80\xbe", "&#8254;", "\\203E"},           // overline, not "~"
+        {"\xe2\x80\x94", "&#8212;", "\\2014"},           // em dash, not U+2015
+        {"\xe2\x88\x92" "1", "&#8722;1", "\\2212 1"},    // minus, not U+FF0D
+        {"\xe2\x80\x96", "&#8214;", "\\2016"},           // double vertical line, not U+2225
+        {"\xc2\xa9 x", "&#169; x", "\\A9  x"},           // a blank after the escape is kept
+        {"\xc3\xa9t\xc3\xa9", "&#233;t&#233;", "\\E9t\\E9"},
+        {"\xe2\x82\xac" "\xf0\xa0\xae\xb7", "&#8364;&#134071;", "\\20AC\\20BB7"},
+        {"\xe6\x97\xa5\xe6\x9c\xac", "\x93\xfa\x96\x7b", "\x93\xfa\x96\x7b"}, // kept as it is
+        {"\xef\xbd\xb1", "\xb1", "\xb1"},                // half-width katakana
+        {"a\xffz\xe6\x97", "a?z?", "a?z?"},              // broken UTF-8: "?" a unit
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8ToSjisWith(c.utf8, TSjisMissing::HtmlRef), c.ref) << c.utf8;
+        EXPECT_EQ(Utf8ToSjisWith(c.utf8, TSjisMissing::CssEscape), c.css) << c.utf8;
+    }
+    EXPECT_EQ(Utf8ToSjisWith("\xc2\xa5\xf0\xa0\xae\xb7", TSjisMissing::Question), "??");
+    EXPECT_EQ(Utf8ToSjisWith(std::string_view("a\0b", 3), TSjisMissing::HtmlRef), std::string("a\0b", 3));
+}
+
+} // namespace
