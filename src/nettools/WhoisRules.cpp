@@ -1,6 +1,7 @@
 #include "nettools/WhoisRules.h"
 
 #include "text/JCode.h"
+#include "text/TextConverter.h"
 #include "text/StrUtils.h"
 
 #include <algorithm>
@@ -25,66 +26,6 @@ bool isHostNameChar(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
            c == '_';
-}
-
-bool hasJisEscape(const std::string &S)
-{
-    for (std::size_t p = S.find('\x1b'); p != std::string::npos; p = S.find('\x1b', p + 1))
-        if (p + 1 < S.size() && (S[p + 1] == '$' || S[p + 1] == '(')) return true;
-    return false;
-}
-
-bool hasHighByte(const std::string &S)
-{
-    return std::any_of(S.begin(), S.end(), [](char c) { return (unsigned char)c >= 0x80; });
-}
-
-bool isValidUtf8(const std::string &S)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(S.data());
-    const std::size_t n = S.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        int more;
-        unsigned char lo = 0x80, hi = 0xBF; // the range of the first continuation byte
-        if (b >= 0xC2 && b <= 0xDF) more = 1;
-        else if (b == 0xE0) more = 2, lo = 0xA0;
-        else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) more = 2;
-        else if (b == 0xED) more = 2, hi = 0x9F;
-        else if (b == 0xF0) more = 3, lo = 0x90;
-        else if (b >= 0xF1 && b <= 0xF3) more = 3;
-        else if (b == 0xF4) more = 3, hi = 0x8F;
-        else return false;
-        // A character cut off by the end (an answer stopped at its size bound) spoils nothing.
-        if (i + 1 < n && (p[i + 1] < lo || p[i + 1] > hi)) return false;
-        for (int k = 2; k <= more && i + std::size_t(k) < n; ++k)
-            if (p[i + std::size_t(k)] < 0x80 || p[i + std::size_t(k)] > 0xBF) return false;
-        i += std::size_t(more) + 1;
-    }
-    return true;
-}
-
-bool isValidEucJp(const std::string &S)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(S.data());
-    const std::size_t n = S.size();
-    auto euc = [](unsigned char c) { return c >= 0xA1 && c <= 0xFE; };
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        if (b < 0x80) ++i;
-        else if (i + 1 == n && (euc(b) || b == 0x8E || b == 0x8F)) ++i; // cut off by the end
-        else if (euc(b) && i + 1 < n && euc(p[i + 1])) i += 2;
-        else if (b == 0x8E && i + 1 < n && p[i + 1] >= 0xA1 && p[i + 1] <= 0xDF) i += 2;
-        else if (b == 0x8F && i + 2 < n && euc(p[i + 1]) && euc(p[i + 2])) i += 3;
-        else return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -125,18 +66,17 @@ std::string WhoisReferral(const std::string &Answer)
 
 std::string WhoisAnswerToSjis(const std::string &Raw)
 {
-    if (hasJisEscape(Raw)) return JisToSjisB(Raw);
-    if (!hasHighByte(Raw)) return Raw;
-    if (isValidUtf8(Raw)) {
-        const bool bom = Raw.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    switch (DetectCharset(Raw)) {
+    case TCharset::Jis: return JisToSjisB(Raw);
+    case TCharset::Euc: return EucToSjis(Raw);
+    case TCharset::Utf8:
         try {
-            return Utf8ToAnsi(bom ? Raw.substr(3) : Raw);
+            return Utf8ToAnsi(Raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? Raw.substr(3) : Raw);
         } catch (const ETextConvertError &) {
             return Raw;
         }
+    default: return Raw;
     }
-    if (isValidEucJp(Raw)) return EucToSjis(Raw);
-    return Raw;
 }
 
 bool IsWhoisServerName(const std::string &Server) { return LowerCase(Server).find("whois") != std::string::npos; }

@@ -18,9 +18,8 @@ bool NamesIpv6Host(const std::string &Text);
 // colon and its blanks, at most 99 characters; "" when no line names one.
 std::string WhoisReferral(const std::string &Answer);
 
-// A server's answer as Shift_JIS, decoded by what it is: ISO-2022-JP when it holds that
-// encoding's escapes, UTF-8 when its high bytes are all valid UTF-8, EUC-JP when they are all
-// valid EUC-JP, else taken as Shift_JIS already.
+// A server's answer as Shift_JIS, decoded by what DetectCharset finds it is (a character cut
+// off by the answer's size bound spoils nothing); Shift_JIS is taken as it is.
 std::string WhoisAnswerToSjis(const std::string &Raw);
 
 // True when a whois server box text may be asked: it names "whois" (in any letter case).

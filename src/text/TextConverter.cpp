@@ -305,6 +305,214 @@ std::string decodeUtf8Lenient(const std::string& t)
     return rewriteDeclsToSjis(Utf8ToAnsi(t));
 }
 
+
+// ISO-2022-JP announces itself: an escape into a double-byte set or into JIS X 0201 kana.
+bool hasJisEscapes(std::string_view s)
+{
+    for (const char* hit = static_cast<const char*>(std::memchr(s.data(), '\x1B', s.size())); hit;) {
+        const std::size_t p = static_cast<std::size_t>(hit - s.data());
+        const std::string_view e = s.substr(p + 1, 3);
+        if (e.substr(0, 2) == "$B" || e.substr(0, 2) == "$@" || e == "$(D" || e == "$(Q" || e == "$(O" ||
+            e.substr(0, 2) == "(I")
+            return true;
+        hit = static_cast<const char*>(std::memchr(hit + 1, '\x1B', s.size() - p - 1));
+    }
+    return false;
+}
+
+// Enough characters outside ASCII to judge a text by; a long text is judged by its start
+// (as far as it takes to see this many), so a 50 MB file costs no more than a page.
+constexpr std::size_t kEnoughEvidence = 8192;
+
+// UTF-8 read strictly (four-byte sequences allowed), a sequence cut off by the end of the text
+// forgiven: a whois answer stopped at its size bound or a file's first part still reads.
+// Counts the multi-byte sequences; false at the first byte that is not UTF-8.
+bool readsAsUtf8(std::string_view s, std::size_t& multiByte)
+{
+    const u8* p = reinterpret_cast<const u8*>(s.data());
+    const std::size_t n = s.size();
+    multiByte = 0;
+    std::size_t i = 0;
+    while (i < n && multiByte < kEnoughEvidence) {
+        while (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        const u8 b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF)
+            len = 2;
+        else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            lo = b == 0xE0 ? 0xA0 : 0x80;
+            hi = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            lo = b == 0xF0 ? 0x90 : 0x80;
+            hi = b == 0xF4 ? 0x8F : 0xBF;
+        } else
+            return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            if (i + k >= n)
+                return true; // cut off by the end
+            const u8 c = p[i + k];
+            if (k == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF))
+                return false;
+        }
+        ++multiByte;
+        i += len;
+    }
+    return true;
+}
+
+// How likely a JIS X 0208 row (0x21-0x7E) is in Japanese prose: kana first, then the common
+// kanji, symbols, the rarer kanji; rows no standard fills count against.
+int rowWeight(unsigned row)
+{
+    if (row == 0x24 || row == 0x25)
+        return 4; // hiragana, katakana
+    if (row >= 0x30 && row <= 0x4F)
+        return 3; // level-1 kanji
+    if (row == 0x21)
+        return 2; // punctuation
+    if (row <= 0x28 || (row >= 0x50 && row <= 0x74) || row == 0x2D)
+        return 1; // symbols, level-2 kanji, the NEC row
+    if (row >= 0x79 && row <= 0x7C)
+        return 0; // IBM extensions
+    return -4;
+}
+
+struct Reading {
+    std::size_t errors = 0, chars = 0;
+    long score = 0;
+};
+
+// The text read as EUC-JP and as Shift_JIS (CP932), each reading scored by how plausible its
+// characters are. A character cut off by the end counts for nothing.
+void readEucAndSjis(std::string_view s, Reading& euc, Reading& sjis)
+{
+    const u8* p = reinterpret_cast<const u8*>(s.data());
+    const std::size_t n = s.size();
+    auto ascii8 = [&](std::size_t& i) {
+        while (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
+    };
+    auto isEuc = [](u8 c) { return c >= 0xA1 && c <= 0xFE; };
+    for (std::size_t i = 0; i < n && euc.chars < kEnoughEvidence;) {
+        ascii8(i);
+        if (i >= n)
+            break;
+        const u8 b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        ++euc.chars;
+        if (isEuc(b) && i + 1 < n && isEuc(p[i + 1])) {
+            euc.score += rowWeight(b - 0x80u);
+            i += 2;
+        } else if (b == 0x8E && i + 1 < n && p[i + 1] >= 0xA1 && p[i + 1] <= 0xDF) {
+            euc.score += 1;
+            i += 2;
+        } else if (b == 0x8F && i + 2 < n && isEuc(p[i + 1]) && isEuc(p[i + 2])) {
+            i += 3;
+        } else if (i + 1 >= n || (b == 0x8F && i + 2 >= n)) {
+            break;
+        } else {
+            ++euc.errors;
+            ++i;
+        }
+    }
+    for (std::size_t i = 0; i < n && sjis.chars < kEnoughEvidence;) {
+        ascii8(i);
+        if (i >= n)
+            break;
+        const u8 b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        ++sjis.chars;
+        if (isSjisHalfKana(b)) {
+            sjis.score += 1;
+            ++i;
+        } else if (isSjisLead(b) && i + 1 < n && isSjisTrail(p[i + 1])) {
+            const u8 t = p[i + 1];
+            if (b >= 0xF0 && b <= 0xF9)
+                sjis.score -= 4; // the user-defined area
+            else if (b >= 0xFA)
+                ; // IBM extensions
+            else {
+                const unsigned row = ((b - (b < 0xA0 ? 0x70u : 0xB0u)) * 2u - (t < 0x9F ? 1u : 0u)) & 0xFFu;
+                sjis.score += rowWeight(row);
+            }
+            i += 2;
+        } else if (isSjisLead(b) && i + 1 >= n) {
+            break;
+        } else {
+            ++sjis.errors;
+            ++i;
+        }
+    }
+}
+
+// What the bytes say when the text declares nothing: Unknown when they cannot tell (nothing
+// outside ASCII, or EUC-JP and Shift_JIS equally good).
+TCharset charsetOfBytes(std::string_view s)
+{
+    if (hasJisEscapes(s))
+        return TCharset::Jis;
+    std::size_t multiByte = 0;
+    if (readsAsUtf8(s, multiByte) && multiByte > 0)
+        return TCharset::Utf8;
+    Reading euc, sjis;
+    readEucAndSjis(s, euc, sjis);
+    if (euc.chars == 0 && sjis.chars == 0)
+        return TCharset::Unknown;
+    if (euc.errors != sjis.errors)
+        return euc.errors < sjis.errors ? TCharset::Euc : TCharset::Sjis;
+    if (euc.score != sjis.score)
+        return euc.score > sjis.score ? TCharset::Euc : TCharset::Sjis;
+    return TCharset::Unknown;
+}
+
+// The charset words anywhere in a text whose bytes did not tell, in the order they have
+// always been weighed; a text that names none is Shift_JIS.
+TCharset charsetOfWords(std::string_view s)
+{
+    const unsigned words = scanWords(s);
+    auto has = [&](Word w) { return (words & (1u << w)) != 0; };
+    const bool namesSjis = has(wShiftJis) || has(wXSjis) || has(wShiftHyphen);
+    const bool namesEuc = has(wEucJp);
+    if (has(wDeclSjis))
+        return TCharset::Sjis;
+    if (has(wDeclEuc))
+        return TCharset::Euc;
+    if (has(wDeclJis) || has(wIso2022))
+        return TCharset::Jis;
+    if (has(wDeclUtf8))
+        return TCharset::Utf8;
+    if (!namesSjis && !namesEuc && has(wUtf8))
+        return isStrictUtf8(s, true) ? TCharset::Utf8 : TCharset::Sjis;
+    if (!namesSjis && namesEuc)
+        return TCharset::Euc;
+    return TCharset::Sjis;
+}
 } // namespace
 
 TCharset CharsetOfName(std::string_view Name)
@@ -348,6 +556,15 @@ TCharset DeclaredCharset(std::string_view Text)
     if (found == TCharset::Utf16Le || found == TCharset::Utf16Be)
         return TCharset::Utf8;
     return found;
+}
+
+TCharset DetectCharset(std::string_view Text)
+{
+    if (const TCharset declared = DeclaredCharset(Text); declared != TCharset::Unknown)
+        return declared;
+    if (const TCharset bytes = charsetOfBytes(Text); bytes != TCharset::Unknown)
+        return bytes;
+    return charsetOfWords(Text);
 }
 
 std::string RenameCharsetDecls(std::string Text, std::string_view To)
@@ -447,16 +664,10 @@ std::string ConvertTextToSjis(const std::string& Text, int Mode)
     if (T.size() >= 3 && T.compare(0, 3, "\xEF\xBB\xBF") == 0)
         return decodeUtf8Lenient(T.substr(3));
 
-    const unsigned words = scanWords(T);
-    auto has = [&](Word w) { return (words & (1u << w)) != 0; };
-    const TCharset declared = DeclaredCharset(T);
-
-    if (Mode == ccmAuto || (declared == TCharset::Utf8 && Mode != ccmUtf8)) {
-        // What the text declares decides before any word in it: a UTF-8 page that talks
-        // about Shift_JIS is still UTF-8.
-        switch (declared) {
-        case TCharset::Sjis:
-            return rewriteDeclsToSjis(std::move(T));
+    if (Mode == ccmAuto) {
+        // What the text declares decides before its bytes, and its bytes before any word in
+        // it: a UTF-8 page that talks about Shift_JIS is still UTF-8.
+        switch (DetectCharset(T)) {
         case TCharset::Euc:
             return rewriteDeclsToSjis(EucToSjis(T));
         case TCharset::Jis:
@@ -464,33 +675,25 @@ std::string ConvertTextToSjis(const std::string& Text, int Mode)
         case TCharset::Utf8:
             return decodeUtf8Lenient(T);
         default:
-            break;
+            return rewriteDeclsToSjis(std::move(T));
         }
     }
+
+    const unsigned words = scanWords(T);
+    auto has = [&](Word w) { return (words & (1u << w)) != 0; };
+    const TCharset declared = DeclaredCharset(T);
+
+    if (declared == TCharset::Utf8 && Mode != ccmUtf8)
+        return decodeUtf8Lenient(T);
 
     // "x-sjis" and "shift-jis" are Shift_JIS too (only declarations are renamed, above).
     const bool namesSjis = has(wShiftJis) || has(wXSjis) || has(wShiftHyphen);
     const bool namesEuc = has(wEucJp);
     const bool namesUtf8 = has(wUtf8);
-    const bool namesIso2022 = has(wIso2022);
-    const bool declaresJis = has(wDeclJis);
-    if (Mode == ccmAuto && !namesSjis && !namesEuc && !namesUtf8 && !namesIso2022 && !declaresJis)
-        return T;
-
     const bool bomHint = static_cast<u8>(T[0]) == 0xEF;
     const bool declaresUtf8 = has(wDeclUtf8);
 
-    if (Mode == ccmAuto) {
-        // Charset words outside any declaration, in this order, wherever they stand.
-        if (has(wDeclSjis))
-            return T;
-        if (has(wDeclEuc))
-            return rewriteDeclsToSjis(EucToSjis(T));
-        if (declaresJis || namesIso2022)
-            return rewriteDeclsToSjis(JisToSjisB(T));
-        if (declaresUtf8)
-            return decodeUtf8Lenient(T);
-    } else if (!declaresUtf8) {
+    if (!declaresUtf8) {
         switch (Mode) {
         case ccmEucJp:
             return rewriteDeclsToSjis(EucToSjis(T));
@@ -513,7 +716,8 @@ std::string ConvertTextToSjis(const std::string& Text, int Mode)
         }
     }
 
-    // Detection by the charset words anywhere in the text.
+    // A forced mode on a text that says "charset=utf-8" outside a declaration: the charset
+    // words anywhere in it decide.
     if (!namesSjis && !namesEuc && (namesUtf8 || bomHint || Mode == ccmUtf8)) {
         // Text that is not UTF-8 at all (a Shift_JIS page that merely mentions "utf-8") stays.
         if (!isStrictUtf8(T, true)) {

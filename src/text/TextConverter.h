@@ -29,6 +29,15 @@ TCharset CharsetOfName(std::string_view Name);
 // browsers take it.
 TCharset DeclaredCharset(std::string_view Text);
 
+// The encoding of a text as it comes, judged in this order: a byte-order mark, the
+// declaration (DeclaredCharset); then, for a text that declares nothing, its bytes:
+// ISO-2022-JP escapes, valid UTF-8 holding multi-byte sequences, EUC-JP against Shift_JIS by
+// which reads with fewer errors and more plausible characters (a long text by its first few
+// thousand such characters; a character cut off by the end is forgiven); when the bytes cannot
+// tell (nothing outside ASCII), the charset words anywhere in the text; else Shift_JIS. Never
+// Unknown.
+TCharset DetectCharset(std::string_view Text);
+
 // Every declaration that names a Japanese or Unicode encoding made to name To, unless it
 // names To already (letter case ignored). Declarations are: the XML declaration's encoding
 // at the start of the text, "charset" in a meta tag of the head (the HTML5 attribute in
@@ -45,12 +54,10 @@ std::string Utf16BytesToSjis(std::string Bytes, bool CrLfLineEnds = false);
 
 // Text of any Japanese encoding to Shift_JIS. Every line end (CR LF, CR, LF) becomes exactly
 // one CR LF. A byte-order mark (UTF-8, UTF-16 LE/BE) decides the encoding whatever the mode;
-// UTF-16 is decoded before any line end is looked at. In ccmAuto a declaration (see
-// DeclaredCharset) decides next, and only a text that declares nothing is judged by the
-// charset words anywhere in it; other modes force the encoding, except that a text declaring
-// UTF-8 is read as UTF-8. Wherever the text is converted, its declarations are renamed to
-// Shift_JIS. A text in ccmAuto that declares and names no charset is taken as Shift_JIS
-// already. No size limit; NUL bytes are kept.
+// UTF-16 is decoded before any line end is looked at. In ccmAuto DetectCharset decides; other
+// modes force the encoding, except that a text declaring UTF-8 is read as UTF-8. Wherever the
+// text is converted, its declarations are renamed to Shift_JIS. No size limit; NUL bytes are
+// kept.
 // Pass an int radio index straight in: TCharCodeMode values are ints.
 std::string ConvertTextToSjis(const std::string& Text, int Mode);
 
