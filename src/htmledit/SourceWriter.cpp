@@ -244,7 +244,8 @@ struct Writer {
             QString value = a.value;
             const bool boolean = IsBooleanAttribute(an);
             if (an == QLatin1String("style") && has(o, LowercaseStylePropertyNames)) value = LowercaseStyleText(value);
-            if (!boolean && value.isEmpty()) continue;
+            // An empty value the page gave (href="", alt="", value="") is written too: left out it
+            // would mean another thing (a link without a target, an image that is not decorative).
             if (lname == QLatin1String("meta")) {
                 if (an == QLatin1String("content") &&
                     (value.startsWith(QLatin1String("MSHTML ")) || value == QLatin1String("Microsoft DHTML Editing Control")))
