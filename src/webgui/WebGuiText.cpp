@@ -991,7 +991,8 @@ std::string MarkedSaveText(const std::string& Head, const std::string& Body, con
     }
     t = joinCrLf(kept);
     t = RestructureHead(t);
-    t = NormalizeHtmlSource(t);
+    // Ids stay as the page wrote them: other pages link to them too ("page.html#_intro").
+    t = NormalizeHtmlSource(t, false);
     t = RemoveWinDiskRoot(t, Root);
     t = NormalizeHtmlForSjis(t);
     const std::string mark = "<!-- made from \"" + MarkSource + "\" by VORN-KYMBrowser -->";

@@ -520,3 +520,13 @@ TEST(SaveTexts, OverwriteKeepsRawContentWholeAndTheTitleOutOfIt)
     const std::string marked = MarkedSaveText("", page.substr(page.find("<body>")), "", "", "x");
     EXPECT_NE(marked.find("<pre>one\r\n\r\ntwo</pre>"), std::string::npos) << marked;
 }
+
+// The marked save writes names and ids as the page wrote them: other pages link to "#Top" and
+// "#_intro"; a keyword value (align) may still be lower-cased.
+TEST(SaveTexts, MarkedSaveKeepsNamesAndIds)
+{
+    const std::string out = MarkedSaveText("", "<body>\r\n<a name=\"Top\" id=\"_intro\"></a><p align=\"CENTER\">x</p>\r\n</body>", "", "", "p");
+    EXPECT_NE(out.find("name=\"Top\""), std::string::npos) << out;
+    EXPECT_NE(out.find("id=\"_intro\""), std::string::npos) << out;
+    EXPECT_NE(out.find("align=\"center\""), std::string::npos) << out;
+}
