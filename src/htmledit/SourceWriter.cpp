@@ -244,7 +244,8 @@ struct Writer {
             QString value = a.value;
             const bool boolean = IsBooleanAttribute(an);
             if (an == QLatin1String("style") && has(o, LowercaseStylePropertyNames)) value = LowercaseStyleText(value);
-            if (!boolean && value.isEmpty()) continue;
+            // An empty value the page gave (href="", alt="", value="") is written too: left out it
+            // would mean another thing (a link without a target, an image that is not decorative).
             if (lname == QLatin1String("meta")) {
                 if (an == QLatin1String("content") &&
                     (value.startsWith(QLatin1String("MSHTML ")) || value == QLatin1String("Microsoft DHTML Editing Control")))
@@ -273,7 +274,8 @@ struct Writer {
                 }
                 continue;
             }
-            if (IsUrlAttribute(lname, an)) value = ConvertUrlAttribute(lname, a.value, a.absolute, ctx);
+            // An empty reference (the page itself) stays empty: resolved, it would name a file.
+            if (IsUrlAttribute(lname, an) && !a.value.isEmpty()) value = ConvertUrlAttribute(lname, a.value, a.absolute, ctx);
             const bool quote = has(o, QuoteAttributeValues) || needsQuotes(value);
             out += QLatin1Char(' ');
             out += wname;
@@ -1320,8 +1322,10 @@ bool isPageRelative(const QString &v)
 // Whether a reference the page wrote with its own scheme ("https://host", "https://host/wiki/標準")
 // names the same place as the engine's resolved form of it, which adds a "/" to a bare host and
 // percent-encodes what is not ASCII.
-bool sameAbsoluteUrl(const QString &written, const QString &resolved)
+bool sameAbsoluteUrl(const QString &writtenAsIs, const QString &resolved)
 {
+    // A browser reads a reference without the blanks around it ("http://host/x ").
+    const QString written = writtenAsIs.trimmed();
     if (isPageRelative(written) || written.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return false;
     QUrl a(written), b(resolved);
     if (!a.isValid() || !b.isValid() || a.scheme().isEmpty() || a.isLocalFile()) return false;

@@ -1,6 +1,7 @@
 #include "htmledit/TCustomProfDHTMLEdit.h"
 #include "htmledit/HtmlEditUnit.h"
 #include <QRegularExpression>
+#include <functional>
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +30,61 @@ QString trimmedLinesJoined(const QString &S)
         while (b > a && l[b - 1].unicode() <= 32) --b;
         if (b > a) out += l.mid(a, b - a) + kCrLf;
     }
+    return out;
+}
+// The head's markup tidied (Step, then its lines trimmed and blank ones dropped) while the
+// contents of its script and style elements stay as the page wrote them: a style sheet keeps its
+// indents and blank lines, a script its tabs.
+QString tidyHeadOutsideRaw(const QString &Head, const std::function<QString(QString)> &Step)
+{
+    static const QRegularExpression rawOpen(QStringLiteral("<(script|style)\\b[^>]*>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    int at = 0;
+    auto markup = [&](const QString &seg, bool rawFollows) {
+        const QStringList lines = Step(seg).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString &l = lines[i];
+            int a = 0, b = l.size();
+            while (a < b && l[a].unicode() <= 32) ++a;
+            while (b > a && l[b - 1].unicode() <= 32) --b;
+            if (b > a) out += l.mid(a, b - a);
+            // The raw content goes on from the line its start tag ends.
+            if (b > a && !(rawFollows && i == lines.size() - 1)) out += kCrLf;
+        }
+    };
+    while (at < Head.size()) {
+        const QRegularExpressionMatch m = rawOpen.match(Head, at);
+        if (!m.hasMatch()) break;
+        const int contentStart = m.capturedEnd();
+        const int close = Head.indexOf(QStringLiteral("</") + m.captured(1), contentStart, Qt::CaseInsensitive);
+        if (close < 0) break;
+        markup(Head.mid(at, contentStart - at), true);
+        out += Head.mid(contentStart, close - contentStart);
+        at = close;
+    }
+    markup(Head.mid(at), false);
+    return out;
+}
+
+// Every blank line (CR LF CR LF) of a head made one line end, outside its scripts and style sheets.
+QString dropHeadBlankLines(const QString &Head)
+{
+    static const QRegularExpression rawOpen(QStringLiteral("<(script|style)\\b[^>]*>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    int at = 0;
+    auto markup = [&](QString seg) { out += seg.replace(QStringLiteral("\r\n\r\n"), kCrLf); };
+    while (at < Head.size()) {
+        const QRegularExpressionMatch m = rawOpen.match(Head, at);
+        if (!m.hasMatch()) break;
+        const int close = Head.indexOf(QStringLiteral("</") + m.captured(1), m.capturedEnd(), Qt::CaseInsensitive);
+        if (close < 0) break;
+        markup(Head.mid(at, m.capturedEnd() - at));
+        out += Head.mid(m.capturedEnd(), close - m.capturedEnd());
+        at = close;
+    }
+    markup(Head.mid(at));
     return out;
 }
 } // namespace
@@ -186,8 +242,7 @@ QString TCustomProfDHTMLEdit::GetSource()
     const int he = headEnd(FOriginalSource);
     QString h;
     if (he >= 0) {
-        h = FOriginalSource.left(he);
-        h.replace(QStringLiteral("\r\n\r\n"), kCrLf);
+        h = dropHeadBlankLines(FOriginalSource.left(he));
     }
     if (PreservesSource()) {
         QString s = GetDocumentHTML();
@@ -218,15 +273,14 @@ QString TCustomProfDHTMLEdit::GetHeadSource()
     const int he = headEnd(h);
     if (PreservesSource()) return he >= 0 ? h.left(he) : h;
     if (he >= 0) {
-        h = h.left(he);
-        h.remove(QLatin1Char('\t'));
-        h = WideStringReplace(h, QStringLiteral("><"), QStringLiteral(">\r\n<"), true, true);
-        h = WideStringReplace(h, QStringLiteral("/>"), QStringLiteral("/>\r\n"), true, true);
-        h = WideStringReplace(h, QStringLiteral(">\r\n</script>"), QStringLiteral("></script>"), true, true);
-        h = WideStringReplace(h, QStringLiteral("\r\n\r\n"), kCrLf, true, true);
-        h = trimmedLinesJoined(h);
+        h = tidyHeadOutsideRaw(h.left(he), [](QString m) {
+            m.remove(QLatin1Char('\t'));
+            m = WideStringReplace(m, QStringLiteral("><"), QStringLiteral(">\r\n<"), true, true);
+            m = WideStringReplace(m, QStringLiteral("/>"), QStringLiteral("/>\r\n"), true, true);
+            return WideStringReplace(m, QStringLiteral("\r\n\r\n"), kCrLf, true, true);
+        });
     }
-    h = WideStringReplace(h, QStringLiteral("\r\n\r\n"), kCrLf, true, true);
+    h = dropHeadBlankLines(h);
     if (!FHtmlAttributes.isEmpty()) {
         const QString tag = ExtractHtmlStartTag(h);
         if (tag != h) h = WideStringReplace(h, tag, QStringLiteral("<html") + FHtmlAttributes + QStringLiteral(">\r\n"), true, true);

@@ -478,11 +478,11 @@ bool TProfDHTMLEdit2::LoadURL(const QString &URL)
 
 bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName)
 {
-    const QString name = fromSjis(FileName);
+    const QString name = pathFromSjis(FileName);
     const bool hasFolder = name.contains(QLatin1Char('/'));
     const QString path = hasFolder ? name : FBaseURL + name;
     // The path that is loaded is the one that must exist.
-    const QFileInfo fi(QString::fromUtf8(ToSystemPath(toSjis(path)).c_str()));
+    const QFileInfo fi(path);
     if (!fi.exists() || !fi.isFile() || !waitForCreation() || !TryGetDocument()) return false;
     FDocumentFileName = name;
     BeginUpdate();
@@ -589,7 +589,7 @@ void TProfDHTMLEdit2::SaveDocumentAs(const QString &InitialDir, QString &FileNam
         if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) chosen = d.selectedFiles().first();
     }
     if (chosen.isEmpty()) return;
-    if (!SaveToFile(toSjis(chosen))) {
+    if (!SaveToFile(pathToSjis(chosen))) {
         QMessageBox::warning(this, QApplication::applicationName(),
                              QStringLiteral("保存できませんでした【 %1 】").arg(chosen));
         return;
@@ -719,13 +719,13 @@ void TProfDHTMLEdit2::SetBaseElementHref(const QString &URL)
 
 bool TProfDHTMLEdit2::SaveToFile(const std::string &FileName)
 {
-    const QString name = fromSjis(FileName);
+    const QString name = pathFromSjis(FileName);
     if (name.isEmpty() || name.endsWith(QLatin1Char('/')) || !TryGetDocument()) return false;
     const QString s = GetSource();
     if (s == kBusy || s == kError) return false;
     QString full = name;
     if (!name.contains(QLatin1Char('/'))) full = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-    const std::string sys = ToSystemPath(toSjis(full));
+    const std::string sys = ToSystemPath(pathToSjis(full));
     std::string bytes;
     std::string sjis;
     if (TryWideToAnsi(s, sjis)) {

@@ -5,3 +5,8 @@
 
 QString fromSjis(const std::string &sjis);
 std::string toSjis(const QString &text);
+
+// A path between a widget or dialog and the program: the Shift_JIS path text keeps every
+// character the user gave (see ToSystemPath), and is shown as the user wrote it.
+std::string pathToSjis(const QString &path);
+QString pathFromSjis(const std::string &path);

@@ -219,12 +219,60 @@ std::mutex &osVersionMutex()
 
 std::string ToSystemPath(const std::string &SjisPath)
 {
-    return SjisToUtf8(SjisPath);
+    std::string u = SjisToUtf8(SjisPath);
+    if (u.find("&#") == std::string::npos) return u;
+    // The characters Shift_JIS cannot hold, kept as references by Utf8PathToSjis, back as
+    // themselves; one pass, so "&#38;#" gives a literal "&#".
+    std::string out;
+    out.reserve(u.size());
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        if (u.compare(i, 2, "&#") == 0) {
+            std::size_t j = i + 2;
+            unsigned long cp = 0;
+            while (j < u.size() && j < i + 10 && u[j] >= '0' && u[j] <= '9') cp = cp * 10 + unsigned(u[j++] - '0');
+            if (j > i + 2 && j < u.size() && u[j] == ';' && cp > 0 && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF)) {
+                if (cp < 0x80) {
+                    out += char(cp);
+                } else if (cp < 0x800) {
+                    out += char(0xC0 | (cp >> 6));
+                    out += char(0x80 | (cp & 0x3F));
+                } else if (cp < 0x10000) {
+                    out += char(0xE0 | (cp >> 12));
+                    out += char(0x80 | ((cp >> 6) & 0x3F));
+                    out += char(0x80 | (cp & 0x3F));
+                } else {
+                    out += char(0xF0 | (cp >> 18));
+                    out += char(0x80 | ((cp >> 12) & 0x3F));
+                    out += char(0x80 | ((cp >> 6) & 0x3F));
+                    out += char(0x80 | (cp & 0x3F));
+                }
+                i = j;
+                continue;
+            }
+        }
+        out += u[i];
+    }
+    return out;
+}
+
+std::string Utf8PathToSjis(const std::string &Utf8Path)
+{
+    // A literal "&#" is itself written as a reference, so that reading the name back is exact.
+    std::string u;
+    u.reserve(Utf8Path.size());
+    for (std::size_t i = 0; i < Utf8Path.size(); ++i) {
+        if (Utf8Path.compare(i, 2, "&#") == 0) {
+            u += "&#38;";
+            continue;
+        }
+        u += Utf8Path[i];
+    }
+    return Utf8ToSjisWith(u, TSjisMissing::HtmlRef);
 }
 
 std::string FromSystemName(const std::string &Utf8Name)
 {
-    return Utf8ToAnsi(Utf8Name);
+    return Utf8PathToSjis(Utf8Name);
 }
 
 int OpenTempFileBeside(const std::string &SysTarget, std::string &SysTempPath)
@@ -458,7 +506,7 @@ void walkFolder(const std::string &folder, const std::string &mask, bool hidden,
         if (sysName == "." || sysName == "..") continue;
         if (!hidden && sysName[0] == '.') continue;
         const std::string name = FromSystemName(sysName);
-        if (ToSystemPath(name) != sysName) continue; // Shift_JIS cannot name it
+        if (ToSystemPath(name) != sysName) continue; // not a name the path text can carry (bytes that are no UTF-8)
         struct stat st;
         if (::lstat((sysFolder + sysName).c_str(), &st) != 0) continue;
         if (S_ISREG(st.st_mode) && fileMaskMatches(name, mask))

@@ -9,9 +9,14 @@
 
 // --- path text at the system boundary --------------------------------------------------
 
-// A Shift_JIS path as the system wants it (UTF-8).
+// A path is the user's own, whatever its characters: a character Shift_JIS cannot hold
+// faithfully ("한", "é", "〜") is kept in the Shift_JIS path text as "&#N;" (a literal "&#" as
+// "&#38;#"), and reaches the system as itself.
+// A Shift_JIS path as the system wants it (UTF-8), its references read back.
 std::string ToSystemPath(const std::string &SjisPath);
-// A UTF-8 name from the system as Shift_JIS text.
+// A UTF-8 path (from the system or a dialog) as Shift_JIS path text.
+std::string Utf8PathToSjis(const std::string &Utf8Path);
+// A UTF-8 name from the system as Shift_JIS path text.
 std::string FromSystemName(const std::string &Utf8Name);
 
 // Creates a new empty file in the folder of SysTarget (a UTF-8 path) under a unique hidden

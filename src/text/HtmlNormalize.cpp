@@ -163,7 +163,17 @@ bool startsWithAny(std::string_view text, const char* const (&rows)[N])
     return startsWithAnyNoCase(text, rows, N);
 }
 
-std::string normalizeStartTag(std::string tag, const std::set<std::string>& linked)
+// Attributes whose values are keywords, where "CENTER" and "center" say the same; any other
+// value (a name="Top" that links point to, a title, a class) keeps its letters.
+bool keywordValued(std::string_view name)
+{
+    for (const char* k : {"align", "valign", "frame", "rules", "clear", "scrolling"})
+        if (name.size() == std::string_view(k).size() && StartsWithNoCase(name, k))
+            return true;
+    return false;
+}
+
+std::string normalizeStartTag(std::string tag, const std::set<std::string>& linked, bool repairIds)
 {
     for (const char* row : kOpenTagRows)
         if (StartsWithNoCase(tag, row))
@@ -182,7 +192,7 @@ std::string normalizeStartTag(std::string tag, const std::set<std::string>& link
         }
     }
     for (const auto& a : attrs) {
-        if (a.quote != '"' || !a.closed)
+        if (a.quote != '"' || !a.closed || !keywordValued(std::string_view(tag).substr(a.nameBegin, a.nameEnd - a.nameBegin)))
             continue;
         const std::string_view value = std::string_view(tag).substr(a.valueBegin, a.valueEnd - a.valueBegin);
         for (const char* row : kAttrValueRows)
@@ -194,7 +204,7 @@ std::string normalizeStartTag(std::string tag, const std::set<std::string>& link
     // unless the page links to it by that name.
     std::vector<std::size_t> underscores;
     for (const auto& a : attrs) {
-        if (a.quote != '"' || a.nameEnd - a.nameBegin < 2 || a.valueBegin != a.nameEnd + 2 || a.valueEnd == a.valueBegin ||
+        if (!repairIds || a.quote != '"' || a.nameEnd - a.nameBegin < 2 || a.valueBegin != a.nameEnd + 2 || a.valueEnd == a.valueBegin ||
             tag[a.valueBegin] != '_' || !StartsWithNoCase(std::string_view(tag).substr(a.nameEnd - 2), "id") ||
             linked.count(tag.substr(a.valueBegin, a.valueEnd - a.valueBegin)))
             continue;
@@ -273,7 +283,7 @@ std::string removeStrayQuotesInTag(std::string tag)
 
 } // namespace
 
-std::string NormalizeHtmlSource(const std::string& Html)
+std::string NormalizeHtmlSource(const std::string& Html, bool RepairIds)
 {
     const std::string html = RewriteCharsetDeclsToSjis(Html);
     const std::set<std::string> linked = LinkedUnderscoreFragments(html);
@@ -282,7 +292,7 @@ std::string NormalizeHtmlSource(const std::string& Html)
     for (const HtmlToken& t : ScanHtml(html)) {
         const std::string_view text = tokenText(html, t);
         if (t.kind == HtmlToken::Kind::StartTag)
-            out += normalizeStartTag(std::string(text), linked);
+            out += normalizeStartTag(std::string(text), linked, RepairIds);
         else if (t.kind == HtmlToken::Kind::EndTag)
             out += normalizeEndTag(std::string(text));
         else

@@ -11,9 +11,10 @@
 
 #include <string>
 
-// id="_ repair, charset declarations to Shift_JIS, lower-case tag names, closing tags,
-// attribute names and values, then BreakBeforeTags.
-std::string NormalizeHtmlSource(const std::string& Html);
+// id="_ repair (unless RepairIds is false), charset declarations to Shift_JIS, lower-case tag
+// names, closing tags, attribute names and keyword values (align="CENTER"), then
+// BreakBeforeTags. Names, ids and other values keep their letters.
+std::string NormalizeHtmlSource(const std::string& Html, bool RepairIds = true);
 // A CRLF before a block-level tag that directly follows another tag's ">", and after every
 // "<br>" and "<br />".
 std::string BreakBeforeTags(const std::string& Html);

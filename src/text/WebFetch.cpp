@@ -2,6 +2,7 @@
 #include "text/AcceptLanguage.h"
 
 #include "text/FileUtils.h"
+#include "text/HtmlScan.h"
 #include "text/JCode.h"
 #include "text/StrUtils.h"
 
@@ -705,20 +706,35 @@ std::string DecodeCharacterReferences(const std::string &S)
 
 std::string NormalizeHtmlForSjis(const std::string &Html)
 {
-    std::string s = Html;
-    for (const char *cs : {"charset=EUC-JP", "charset=euc-jp", "charset=UTF-8", "charset=utf-8"})
-        s = ReplaceFirst(s, cs, "charset=Shift_JIS");
+    // The tag rows change tags only: the same words in the page's text, its scripts or its
+    // preformatted blocks ("w3m -o display_charset=UTF-8") are the page's own.
+    std::string s;
+    s.reserve(Html.size());
+    bool charsetDone[5] = {};
+    for (const HtmlToken &t : ScanHtml(Html)) {
+        std::string tok = Html.substr(t.begin, t.end - t.begin);
+        if (t.isMarkup() && t.kind != HtmlToken::Kind::Comment) {
+            int k = 0;
+            for (const char *cs : {"charset=EUC-JP", "charset=euc-jp", "charset=UTF-8", "charset=utf-8", "charset=Shift-JIS"}) {
+                if (!charsetDone[k] && tok.find(cs) != std::string::npos) {
+                    tok = ReplaceFirst(tok, cs, "charset=Shift_JIS");
+                    charsetDone[k] = true;
+                }
+                ++k;
+            }
+            tok = ReplaceAllIgnoreCase(tok, "<META ", "<meta ");
+            tok = ReplaceAllIgnoreCase(tok, "<SCRIPT", "<script");
+            tok = ReplaceAllIgnoreCase(tok, "<HTML", "<html");
+            tok = ReplaceAllIgnoreCase(tok, "</HTML", "</html");
+            tok = ReplaceAllIgnoreCase(tok, "</TITLE", "</title");
+            tok = ReplaceAllIgnoreCase(tok, "HTTP-EQUIV=\"CONTENT-TYPE\"", "http-equiv=\"Content-Type\"");
+            tok = ReplaceAllIgnoreCase(tok, "HTTP-EQUIV=\"CONTENT-SCRIPT-TYPE\"", "http-equiv=\"Content-Script-Type\"");
+            tok = ReplaceAllIgnoreCase(tok, "HTTP-EQUIV=\"CONTENT-STYLE-TYPE\"", "http-equiv=\"Content-Style-Type\"");
+            tok = ReplaceAllIgnoreCase(tok, "NAME=\"", "name=\"");
+        }
+        s += tok;
+    }
     s = ReplaceAllIgnoreCase(s, "&amp;nbsp;", "&nbsp;");
-    s = ReplaceAllIgnoreCase(s, "<META ", "<meta ");
-    s = ReplaceAllIgnoreCase(s, "<SCRIPT", "<script");
-    s = ReplaceAllIgnoreCase(s, "<HTML", "<html");
-    s = ReplaceAllIgnoreCase(s, "</HTML", "</html");
-    s = ReplaceAllIgnoreCase(s, "</TITLE", "</title");
-    s = ReplaceFirst(s, "charset=Shift-JIS", "charset=Shift_JIS");
-    s = ReplaceAllIgnoreCase(s, "HTTP-EQUIV=\"CONTENT-TYPE\"", "http-equiv=\"Content-Type\"");
-    s = ReplaceAllIgnoreCase(s, "HTTP-EQUIV=\"CONTENT-SCRIPT-TYPE\"", "http-equiv=\"Content-Script-Type\"");
-    s = ReplaceAllIgnoreCase(s, "HTTP-EQUIV=\"CONTENT-STYLE-TYPE\"", "http-equiv=\"Content-Style-Type\"");
-    s = ReplaceAllIgnoreCase(s, "NAME=\"", "name=\"");
     // The editor's placeholders back to tags.
     s = ReplaceAllIgnoreCase(s, "<^^>", "<br />");
     s = ReplaceAllIgnoreCase(s, "{!-- =={iframe", "<iframe");

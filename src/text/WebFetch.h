@@ -124,7 +124,8 @@ std::string DecodeCharacterReferences(const std::string &S);
 inline constexpr const char *kCommentOpenPlaceholder = "{!--@vk@";
 inline constexpr const char *kCommentClosePlaceholder = "@vk@--}";
 
-// Charset names made "charset=Shift_JIS", upper-case META/SCRIPT/HTML/TITLE tags and
+// In tags only (never the page's text, scripts or preformatted blocks): charset names made
+// "charset=Shift_JIS", upper-case META/SCRIPT/HTML/TITLE tags and
 // HTTP-EQUIV/NAME attributes lower-cased, "&amp;nbsp;" made "&nbsp;", and the editor's
 // placeholders turned back into tags and comments.
 std::string NormalizeHtmlForSjis(const std::string &Html);

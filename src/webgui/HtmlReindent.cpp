@@ -205,12 +205,16 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
                 res.BodyTag = lowerTagName(tagText(bodySrc, t), 4);
                 break;
             }
-        bool bodyTag = false, frameset = false;
+        // A frameset page: its frameset comes before any body (a body inside its noframes is
+        // no page body).
         for (const HtmlToken& t : tv) {
-            bodyTag = bodyTag || (t.kind == HtmlToken::Kind::StartTag && t.name == "body");
-            frameset = frameset || (t.kind == HtmlToken::Kind::StartTag && t.name == "frameset");
+            if (t.kind == HtmlToken::Kind::StartTag && t.name == "body")
+                break;
+            if (t.kind == HtmlToken::Kind::StartTag && t.name == "frameset") {
+                framesetPage = true;
+                break;
+            }
         }
-        framesetPage = frameset && !bodyTag;
         for (const HtmlToken& t : tv)
             if (t.kind == HtmlToken::Kind::Markup && isDoctype(tagText(work, t)) &&
                 UpperCase(tagText(work, t)).find("XHTML") != npos)

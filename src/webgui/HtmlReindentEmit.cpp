@@ -72,6 +72,11 @@ void Reindenter::writeTitle(const char* label, const std::string* traceText)
 {
     if (titleWritten || lineInRaw)
         return;
+    // A page without a title is given none (an empty one would be written into its body).
+    if (!hasTitleEnd && res.Title.empty()) {
+        titleWritten = true;
+        return;
+    }
     write("<title>" + res.Title + "</title>", label, ORT, traceText);
     titleWritten = true;
 }
@@ -80,9 +85,7 @@ void Reindenter::writeBodyTag(const char* label, const std::string& prefix)
 {
     if (bodyTagWritten)
         return;
-    // A browser shows a frameset only where no body begins before it.
-    if (!framesetPage)
-        write(prefix + res.BodyTag, label, ORT);
+    write(prefix + res.BodyTag, label, ORT);
     bodyTagWritten = true;
     bodyStarted = true; // as a second run will find it: the body begins at its tag
 }

@@ -218,7 +218,7 @@ private:
     bool bodyTagWritten = false, headItemSeen = false, metaSeen = false, afterMeta = false, inScript = false;
     bool bareScriptOpen = false, lineCommentOpen = false, commentPending = false, hasHeadEnd = false;
     bool traceOn = false;
-    bool framesetPage = false; // a frameset and no body start tag: no body tag is written
+    bool framesetPage = false; // the frameset comes before any body: no body tag at the head end
     bool hasTitleEnd = false; // the first title element is closed somewhere
     std::size_t lastTitleEnd = 0; // offset of the last title end tag in the work text (0: none)
     std::size_t curLineEnd = 0;   // offset where the line being worked on ends

@@ -277,7 +277,12 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
                 processLine(before, before);
             writeTitle("◆２");
             write("</head>", "□４", ORT);
-            writeBodyTag("□６", " ");
+            // A browser shows a frameset only where no body begins before it: a frameset page's
+            // body tag (inside its noframes) is written where it stands.
+            if (framesetPage)
+                bodyStarted = true;
+            else
+                writeBodyTag("□６", " ");
             if (!Trim(after).empty())
                 processLine(after, after);
             return;

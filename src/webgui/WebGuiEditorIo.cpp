@@ -1,9 +1,12 @@
 #include "webgui/WebGuiEditorIo.h"
 
 #include "htmledit/HtmlEditUnit.h"
+#include "htmledit/SourceWriter.h"
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/QtSjis.h"
 #include "text/FileUtils.h"
+#include "text/JCode.h"
+#include "text/StrUtils.h"
 #include "text/TextConverter.h"
 #include "text/WebFetch.h"
 #include "webgui/WebGuiText.h"
@@ -22,52 +25,26 @@
 
 std::string HtmlToSjis(const QString &Html)
 {
-    std::string whole = toSjis(Html);
-    // The converter writes "?" for what Shift_JIS lacks: as many as the text had means none.
-    if (std::count(whole.begin(), whole.end(), '?') == Html.count(QLatin1Char('?'))) return whole;
-    std::string out;
-    out.reserve(whole.size() + 64);
-    QString run;  // characters that convert, sent in one piece
-    auto flush = [&] {
-        if (run.isEmpty()) return;
-        out += toSjis(run);
-        run.clear();
-    };
-    for (int i = 0; i < Html.size(); ++i) {
-        const QChar c = Html.at(i);
-        if (c.unicode() < 0x80) {
-            run += c;
-            continue;
-        }
-        char32_t code = c.unicode();
-        QString one(c);
-        if (c.isHighSurrogate() && i + 1 < Html.size() && Html.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c, Html.at(i + 1));
-            one += Html.at(++i);
-        }
-        const std::string s = code > 0xFFFF ? std::string("?") : toSjis(one);
-        if (s == "?") {
-            flush();
-            out += "&#" + std::to_string(unsigned(code)) + ";";
-        } else {
-            run += one;
-        }
-    }
-    flush();
-    return out;
+    const QByteArray u = Html.toUtf8();
+    return Utf8ToSjisWith(std::string_view(u.constData(), std::size_t(u.size())), TSjisMissing::HtmlRef);
 }
 
 std::string PageTextToSjis(const std::string &Text)
 {
-    std::string sjis = ConvertTextToSjis(Text, ccmAuto);
-    // As many "?" as the page had: nothing was lost.
-    if (std::count(sjis.begin(), sjis.end(), '?') == std::count(Text.begin(), Text.end(), '?')) return sjis;
-    if (sjis != ConvertTextToSjis(Text, ccmUtf8)) return sjis;  // not read as UTF-8
+    // One reading for every road: the encoding DetectCharset judges the page to be in.
+    if (DetectCharset(Text) != TCharset::Utf8) return ConvertTextToSjis(Text, ccmAuto);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString page = utf8.decode(QByteArrayView(Text.data(), qsizetype(Text.size())));
-    if (utf8.hasError()) return sjis;
+    if (utf8.hasError()) return ConvertTextToSjis(Text, ccmAuto);
     if (page.startsWith(QChar(0xFEFF))) page.remove(0, 1);
     return NormalizeLineBreaks(RenameCharsetDecls(HtmlToSjis(page), "Shift_JIS"));
+}
+
+bool IsXhtmlPage(const std::string &Text)
+{
+    const std::string head = LowerCase(Text.substr(0, std::min<std::size_t>(Text.size(), 4096)));
+    return head.find("<!doctype html public \"-//w3c//dtd xhtml") != std::string::npos ||
+           head.find("xmlns=\"http://www.w3.org/1999/xhtml\"") != std::string::npos;
 }
 
 bool WaitEditorReady(TProfDHTMLEdit2 *Editor, int TimeoutMs)
@@ -110,31 +87,39 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
 {
     if (!WaitEditorReady(Editor)) return false;
     const std::string folder = folderPart(FileName);
+    // Empty elements are written the way the page writes them: "<br />" in an XHTML page,
+    // "<br>" in any other (a local page is saved without closing them).
+    Editor->SourceCodeOptions = IsXhtmlPage(Text) ? htmledit::kEditorSourceOptions
+                                                  : htmledit::kEditorSourceOptions & ~htmledit::TerminateEmptyElements;
     bool ok = false;
     const std::string onDisk = LoadTextFile(FileName);
     const std::string shown = CloseEmptyXhtmlElements(Text);
-    if (shown == onDisk) {
+    // A page that declares no encoding is given to the engine as this program reads it: the
+    // engine's own guess could read it otherwise than the saves do.
+    const bool ownReading = DeclaredCharset(shown) == TCharset::Unknown &&
+                            std::any_of(shown.begin(), shown.end(), [](char c) { return (c & 0x80) != 0; });
+    if (shown == onDisk && !ownReading) {
         ok = Editor->LoadFromFile(FileName);
-    } else if (Text == onDisk) {
+    } else if (Text == onDisk || shown == onDisk) {
         // The file itself first, so that the document's address is the file's and its images,
-        // style sheets and links resolve from its folder; then the same page with its empty
-        // elements ended.
+        // style sheets and links resolve from its folder; then the page as this program reads
+        // it (its empty elements ended).
         ok = Editor->LoadFromFile(FileName);
         if (ok) {
             Editor->SetSource(fromSjis(PageTextToSjis(shown)));
             ok = Editor->DocumentReady();
         }
     } else {
-        Editor->SetBaseURL(fromSjis(folder));
+        Editor->SetBaseURL(pathFromSjis(folder));
         Editor->SetSource(fromSjis(PageTextToSjis(shown)));
-        Editor->SetDocumentFileName(fromSjis(FileName));
+        Editor->SetDocumentFileName(pathFromSjis(FileName));
         ok = Editor->DocumentReady();
     }
     const std::string w = PageTextToSjis(Text);
     Editor->SetOriginalSource(fromSjis(w));
     Editor->SetHtmlAttributes(fromSjis(HtmlAttributesText(w)));
     Editor->SetBodyAttributes(fromSjis(BodyAttributesText(w)));
-    Editor->SetBaseURL(fromSjis(folder));
+    Editor->SetBaseURL(pathFromSjis(folder));
     Editor->SetDirty(false);
     return ok;
 }
@@ -150,7 +135,7 @@ namespace {
 // One spelling per file, whatever way it was named ("./", "//", a link).
 QString canonicalName(const std::string &sjisPath)
 {
-    const QFileInfo f(fromSjis(sjisPath));
+    const QFileInfo f(pathFromSjis(sjisPath));
     const QString c = f.canonicalFilePath();
     return c.isEmpty() ? f.absoluteFilePath() : c;
 }
@@ -166,16 +151,16 @@ bool sameDocument(const QString &editorName, const std::string &pageFile)
     if (editorName.isEmpty() || pageFile.empty()) return false;
     QString n = editorName;
     if (n.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) n = QUrl(n).toLocalFile();
-    if (n == fromSjis(pageFile)) return true;
+    if (n == pathFromSjis(pageFile)) return true;
     if (IsHttpUrl(pageFile)) return false;
-    return canonicalName(toSjis(n)) == canonicalName(pageFile);
+    return canonicalName(pathToSjis(n)) == canonicalName(pageFile);
 }
 }  // namespace
 
 QString SaveRefusal(TProfDHTMLEdit2 *Editor, const std::string &PageFile)
 {
     if (!Editor) return {};
-    const QString file = fromSjis(PageFile);
+    const QString file = pathFromSjis(PageFile);
     QString why;
     if (Editor->pageLoad() == TProfDHTMLEdit2::PageLoad::Loading)
         why = QStringLiteral("ﾍﾟｰｼﾞの読み込みがまだ終わっていません");
@@ -187,10 +172,20 @@ QString SaveRefusal(TProfDHTMLEdit2 *Editor, const std::string &PageFile)
     return QStringLiteral("%1。保存しません（ﾌｧｲﾙは変更していません）\r\n【 %2 】").arg(why, file);
 }
 
+QString ReadOnlyQuestion(const std::string &FileName)
+{
+    const QFileInfo f(QString::fromStdString(ToSystemPath(FileName)));
+    if (!f.isFile()) return {};
+    // A file without any write permission is read-only even to a user the system would let write.
+    const bool anyWrite = f.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    if (anyWrite && f.isWritable()) return {};
+    return QStringLiteral("「%1」は読み取り専用です。上書きしますか？").arg(f.fileName());
+}
+
 QString EditorReadRefusal(const std::string &PageFile)
 {
     return QStringLiteral("ｴﾃﾞｨﾀからﾍﾟｰｼﾞを読み出せませんでした（応答がありません）。保存しません（ﾌｧｲﾙは変更していません）\r\n【 %1 】")
-        .arg(fromSjis(PageFile));
+        .arg(pathFromSjis(PageFile));
 }
 
 void NotePageWritten(const std::string &FileName)
@@ -204,7 +199,7 @@ BackupSaveResult SavePageOverFile(const std::string &FileName, const std::string
     if (writtenFiles().count(canonicalName(FileName))) {
         // The backup made before this program's first write stays the user's own file.
         r.Save = SaveChosenFile(FileName, Text);
-        if (r.Save.ok() && QFileInfo::exists(fromSjis(BackupFileName(FileName)))) r.BackupPath = BackupFileName(FileName);
+        if (r.Save.ok() && QFileInfo::exists(pathFromSjis(BackupFileName(FileName)))) r.BackupPath = BackupFileName(FileName);
     } else {
         r = SaveWithBackup(FileName, Text);
     }

@@ -9,15 +9,21 @@
 
 class TProfDHTMLEdit2;
 
-// Shift_JIS of an editor's text; every character Shift_JIS lacks becomes "&#NNNNN;" so that
-// nothing typed into the page is lost when it is saved.
+// Shift_JIS of an editor's text; every character without a faithful Shift_JIS form (one the
+// code page lacks, or maps to another: "©", "—") becomes "&#NNNNN;" so that nothing typed into
+// the page is lost when it is saved.
 std::string HtmlToSjis(const QString &Html);
 
 // A page's text (any Japanese encoding) as Shift_JIS with CRLF line ends and its charset
-// declarations naming Shift_JIS, as ConvertTextToSjis gives it, except that in a UTF-8 page
-// every character Shift_JIS lacks ("©", a no-break space, "😀") becomes "&#NNNNN;" instead
-// of "?": the source panes and every save show the page's own characters.
+// declarations naming Shift_JIS, as ConvertTextToSjis gives it, except that a UTF-8 page is
+// written as HtmlToSjis writes it: a character without a faithful Shift_JIS form ("©", a
+// no-break space, "—", "😀") becomes "&#NNNNN;" instead of "?" or a look-alike, so the source
+// panes and every save show the page's own characters.
 std::string PageTextToSjis(const std::string &Text);
+
+// Whether a page is XHTML (its doctype or the XHTML namespace near its start): such a page
+// writes its empty elements closed ("<br />"), any other leaves them open.
+bool IsXhtmlPage(const std::string &Text);
 
 // Waits, pumping events, until the editor has a document and nothing pending (its first blank
 // document included), at most TimeoutMs. True when it is ready.
@@ -48,6 +54,9 @@ std::string EditorBodyRoundTrip(TProfDHTMLEdit2 *Editor, const std::string &Html
 // replace the user's file by a stub. Without an editor the page's own text stands, and the
 // save may go on.
 QString SaveRefusal(TProfDHTMLEdit2 *Editor, const std::string &PageFile);
+// The question asked before a read-only file is written over ("" when it is not read-only or
+// does not exist): a desktop editor does not replace such a file unasked.
+QString ReadOnlyQuestion(const std::string &FileName);
 // The Japanese refusal of a save whose read of the editor did not answer, naming PageFile.
 QString EditorReadRefusal(const std::string &PageFile);
 

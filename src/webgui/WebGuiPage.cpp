@@ -35,6 +35,7 @@
 namespace webgui_page {
 
 QString q(const std::string &sjis) { return fromSjis(sjis); }
+QString qp(const std::string &sjisPath) { return pathFromSjis(sjisPath); }
 std::string sj(const char *utf8) { return toSjis(QString::fromUtf8(utf8)); }
 
 bool fileExists(const std::string &sjisPath)
@@ -64,7 +65,7 @@ using namespace webgui_page;
 
 namespace {
 
-std::string sjisPathOrEmpty(const QString &path) { return path.isEmpty() ? std::string() : toSjis(path); }
+std::string sjisPathOrEmpty(const QString &path) { return path.isEmpty() ? std::string() : pathToSjis(path); }
 
 }  // namespace
 
@@ -73,11 +74,11 @@ WebGuiDialogs WebGuiDialogs::system()
     WebGuiDialogs d;
     const QString filter = QStringLiteral("HTMLﾃｷｽﾄ（ *.html/htm ） (*.html *.htm);;すべてのﾌｧｲﾙ（　*.* ） (*)");
     d.openHtml = [filter](QWidget *parent, const std::string &folder) {
-        return sjisPathOrEmpty(QFileDialog::getOpenFileName(parent, QString(), q(folder), filter));
+        return sjisPathOrEmpty(QFileDialog::getOpenFileName(parent, QString(), qp(folder), filter));
     };
     // The dialog asks before it lets an existing file be chosen.
     d.saveHtml = [filter](QWidget *parent, const std::string &folder) {
-        return sjisPathOrEmpty(QFileDialog::getSaveFileName(parent, QString(), q(folder), filter));
+        return sjisPathOrEmpty(QFileDialog::getSaveFileName(parent, QString(), qp(folder), filter));
     };
     d.ask = [](QWidget *parent, const QString &text, bool withCancel) {
         auto buttons = QMessageBox::Yes | QMessageBox::No;
@@ -263,7 +264,7 @@ void WebGuiPage::GUIApptitle()
             w->setWindowTitle(q(sj(" 【 ") + s.GAppName + sj(" 】 - [ ")) + ed->GetDocumentFileName() + QStringLiteral(" ]"));
     }
     setStatus(2, std::string());
-    if (ctx_.StatusBar1) ctx_.StatusBar1->setPanelText(3, q(sj(" 【 ") + s.GGUIFile + sj(" 】")));
+    if (ctx_.StatusBar1) ctx_.StatusBar1->setPanelText(3, QStringLiteral(" 【 %1 】").arg(qp(s.GGUIFile)));
 }
 
 void WebGuiPage::CloseIE()

@@ -242,6 +242,8 @@ private:
     void reportSave(const std::string &file, bool ok, const std::string &why);
     // Tells why the current editor's page may not be saved over File; true when refused.
     bool saveRefused(const std::string &File);
+    // True when File is read-only and the user would not have it overwritten.
+    bool overwriteDeclined(const std::string &File);
     // The whole-source pane filled from the page (remembered, so that a change made in the
     // pane afterwards is told from the page's own text).
     void showWholeSource(const std::string &Text, bool Colour);

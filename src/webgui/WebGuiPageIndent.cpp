@@ -180,6 +180,7 @@ void WebGuiPage::sbGUITDCheckSaveClick()
     std::string name = chosen;
     if (filePart(name).find('.') == std::string::npos) name = ChangeFileExtension(name, ".html");
     if (sameFile(name, s.GGUIFile)) name = folderPart(name) + "WW_" + filePart(name);
+    if (overwriteDeclined(name)) return;
     std::vector<std::string> lines;
     for (int i = 0; i < c_.ListBoxGUISaveFinal->count(); ++i) lines.push_back(toSjis(c_.ListBoxGUISaveFinal->item(i)->text()));
     const SaveResult r = SaveChosenFile(name, IndentSaveText(lines));

@@ -8,6 +8,8 @@ class TRichEdit;
 namespace webgui_page {
 
 QString q(const std::string &sjis);
+// A file name as the user gave it (its characters Shift_JIS cannot hold included).
+QString qp(const std::string &sjisPath);
 std::string sj(const char *utf8);
 bool fileExists(const std::string &sjisPath);
 void showColoured(TRichEdit *pane, const std::string &sjis);

@@ -275,8 +275,8 @@ void WebGuiPage::MenuFileOpenClick(bool closeCurrent)
     std::string folder;
     if (!st().GGUILastFile.empty())
         folder = folderPart(st().GGUILastFile);
-    else if (ctx_.BtnEditDownloadLocalFile && folderExists(folderPart(toSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed()))))
-        folder = folderPart(toSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed()));
+    else if (ctx_.BtnEditDownloadLocalFile && folderExists(folderPart(pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed()))))
+        folder = folderPart(pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed()));
     const std::string name = dialogs.openHtml(c_.PageControlGUILeft, folder);
     if (name.empty()) return;
     openLocal(name, closeCurrent);
@@ -285,9 +285,9 @@ void WebGuiPage::MenuFileOpenClick(bool closeCurrent)
 void WebGuiPage::btnOpenFileDirectClick()
 {
     if (!ctx_.BtnEditDownloadLocalFile) return;
-    const std::string name = toSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
+    const std::string name = pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
     if (!fileExists(name)) {
-        tell(q(st().GMsgPathNotFound) + QStringLiteral("\r\n【 %1 】").arg(q(name)));
+        tell(q(st().GMsgPathNotFound) + QStringLiteral("\r\n【 %1 】").arg(qp(name)));
         return;
     }
     st().GGUILastFile = name;
@@ -297,7 +297,7 @@ void WebGuiPage::btnOpenFileDirectClick()
 void WebGuiPage::sbGUILocalIEOpenClick()
 {
     if (!ctx_.BtnEditDownloadLocalFile) return;
-    const std::string name = toSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
+    const std::string name = pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
     if (fileExists(name)) OpenUrlInBrowser(name);
 }
 
@@ -310,13 +310,13 @@ int WebGuiPage::GUIFileOpenCommon(const std::string &FileName, int)
 bool WebGuiPage::acceptLocalFile(const std::string &FileName, std::string &Text)
 {
     if (!fileExists(FileName)) {
-        tell(q(st().GMsgPathNotFound) + QStringLiteral("\r\n【 %1 】").arg(q(FileName)));
+        tell(q(st().GMsgPathNotFound) + QStringLiteral("\r\n【 %1 】").arg(qp(FileName)));
         return false;
     }
     bool ok = true;
     Text = LoadTextFile(FileName, &ok);
     if (!ok) {
-        tell(QStringLiteral("ﾌｧｲﾙを読めませんでした【 %1 】").arg(q(FileName)));
+        tell(QStringLiteral("ﾌｧｲﾙを読めませんでした【 %1 】").arg(qp(FileName)));
         return false;
     }
     const int kind = CheckFramesetText(Text);
@@ -406,7 +406,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
             loadFailedNote = sj("読み込めませんでした（保存できません） 【 ") + FileName + sj(" 】");
             setStatus(2, loadFailedNote);
             tell(QStringLiteral("ﾍﾟｰｼﾞを最後まで読み込めませんでした（時間切れ、または読み込みの失敗）。"
-                                "このﾍﾟｰｼﾞは保存できません\r\n【 %1 】").arg(q(FileName)));
+                                "このﾍﾟｰｼﾞは保存できません\r\n【 %1 】").arg(qp(FileName)));
         } else {
             setStatus(2, std::string());
         }
@@ -432,14 +432,14 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
 
     tabs->setTabText(tabs->indexOf(tab), QString::number(tabs->count()) + QLatin1Char('[') +
                                              q(LocalFileCaptionName(FileName)) + QLatin1Char(']'));
-    tabs->setTabToolTip(tabs->indexOf(tab), q(FileName));
+    tabs->setTabToolTip(tabs->indexOf(tab), qp(FileName));
     markTab(tab, false);
 
     c_.EditGUISearchWord->setText(q(folderPart(FileName)));
-    if (ctx_.BtnEditDownloadLocalFile) ctx_.BtnEditDownloadLocalFile->setText(q(FileName));
+    if (ctx_.BtnEditDownloadLocalFile) ctx_.BtnEditDownloadLocalFile->setText(qp(FileName));
     c_.ComboBoxGUIEditorURL->setEditText(QString());
 
-    progress(QStringLiteral("ｿｰｽを表示中… 【 %1 】").arg(q(FileName)));
+    progress(QStringLiteral("ｿｰｽを表示中… 【 %1 】").arg(qp(FileName)));
     const std::string source = currentSource();
     showWholeSource(source, c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
     MemoHTMLOrg = PageTextToSjis(Text);
@@ -489,7 +489,7 @@ void WebGuiPage::loadHiddenEditor(bool url)
     if (url)
         target = toSjis(c_.ComboBoxGUIEditorURL->currentText().trimmed());
     else if (ctx_.BtnEditDownloadLocalFile)
-        target = toSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
+        target = pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
     if (target.empty()) target = s.GGUIFile;
     if (target.empty()) return;
     if (!hidden) {

@@ -22,6 +22,7 @@
 #include "webgui/WebGuiPageInternal.h"
 #include "webgui/WebGuiText.h"
 
+#include <QMessageBox>
 #include <QTabWidget>
 
 using namespace webgui_page;
@@ -31,12 +32,20 @@ using namespace webgui_page;
 void WebGuiPage::reportSave(const std::string &file, bool ok, const std::string &why)
 {
     if (ok) {
+        // The encoding the file now has, not the one the page was read in.
+        setStatus(0, sj("[ Shift_JIS ]"));
         setStatus(2, sj("Saved!!"));
-        setStatus(3, sj(" 【 ") + file + sj(" 】"));
+        c_.StatusBar->setPanelText(3, QStringLiteral(" 【 %1 】").arg(qp(file)));
     } else {
         setStatus(2, std::string());
-        tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(q(file), q(why)));
+        tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(qp(file), q(why)));
     }
+}
+
+bool WebGuiPage::overwriteDeclined(const std::string &File)
+{
+    const QString question = ReadOnlyQuestion(File);
+    return !question.isEmpty() && dialogs.ask(c_.PageControlGUILeft, question, false) != QMessageBox::Yes;
 }
 
 bool WebGuiPage::saveRefused(const std::string &File)
@@ -89,7 +98,7 @@ void WebGuiPage::ToolButtonSaveClick()
         ToolButtonSaveWithNameClick();
         return;
     }
-    if (saveRefused(s.GGUIFile)) return;
+    if (saveRefused(s.GGUIFile) || overwriteDeclined(s.GGUIFile)) return;
     std::string page;
     if (!pageTextToSave(page)) return;
     c_.ListBoxGUISaveList->clear();
@@ -120,6 +129,7 @@ void WebGuiPage::ToolButtonSaveWithNameClick()
     if (name.empty()) return;
     const std::string ext = LowerCase(name.substr(name.find_last_of('.') == std::string::npos ? name.size() : name.find_last_of('.')));
     if (ext != ".html" && ext != ".htm") name = ChangeFileExtension(name, ".html");
+    if (overwriteDeclined(name)) return;
     CloseIE();
     const std::string root = Trim(toSjis(c_.EditHeaderRoot->text()));
     const SaveResult r = SaveChosenFile(name, RemoveWinDiskRoot(SaveGUILocalPageText(page), root));
@@ -132,7 +142,7 @@ void WebGuiPage::ToolButtonSaveWithNameClick()
         s.GGUISaveFile = r.Path;
         // The tab's page is the file now: the next overwrite goes there.
         if (TProfDHTMLEdit2 *ed = s.GActiveEditor) {
-            ed->SetDocumentFileName(q(r.Path));
+            ed->SetDocumentFileName(qp(r.Path));
             ed->SetDirty(false);
         }
     }
@@ -162,8 +172,9 @@ void WebGuiPage::btnGUISaveLocalHTMLSrcWihtIndentClick()
     const std::size_t dot = name.find_last_of('.');
     const std::string ext = LowerCase(dot == std::string::npos ? std::string() : name.substr(dot));
     if (ext != ".html" && ext != ".htm") name = ChangeFileExtension(name, ".html");
+    if (overwriteDeclined(name)) return;
     const std::string url = Trim(toSjis(c_.ComboBoxGUIEditorURL->currentText()));
-    const std::string local = ctx_.BtnEditDownloadLocalFile ? toSjis(ctx_.BtnEditDownloadLocalFile->text()) : std::string();
+    const std::string local = ctx_.BtnEditDownloadLocalFile ? pathToSjis(ctx_.BtnEditDownloadLocalFile->text()) : std::string();
     CloseIE();
     s.GWebRoot.clear();
     const std::string text = MarkedSaveText(head, body, toSjis(c_.EditGUISearchWord->text()),

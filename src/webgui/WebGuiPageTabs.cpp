@@ -133,7 +133,7 @@ void WebGuiPage::PageControlGUILeftChange()
     if (IsHttpUrl(s.GGUIFile))
         c_.ComboBoxGUIEditorURL->setEditText(q(s.GGUIFile));
     else if (ctx_.BtnEditDownloadLocalFile)
-        ctx_.BtnEditDownloadLocalFile->setText(q(s.GGUIFile));
+        ctx_.BtnEditDownloadLocalFile->setText(qp(s.GGUIFile));
     ed->SetBrowseMode(false);
     SetRichText(c_.MemoHTMLSrc, q(EditorSourceSjis(ed)));
     if (c_.MemoHTMLSrc->text().empty()) c_.MemoHTMLSrc->setText(MemoHTMLOrg);

@@ -26,7 +26,7 @@ QString clipboardText() { return QApplication::clipboard()->text(); }
 
 bool fileExists(const std::string &sjisPath)
 {
-    return !sjisPath.empty() && QFileInfo(fromSjis(sjisPath)).isFile();
+    return !sjisPath.empty() && QFileInfo(pathFromSjis(sjisPath)).isFile();
 }
 
 std::vector<std::string> listItems(const QListWidget *l)
@@ -44,12 +44,12 @@ WebGuiToolDialogs WebGuiToolDialogs::system()
     WebGuiToolDialogs d;
     d.save = [](QWidget *parent, const std::string &preset, const QString &filter) {
         // The dialog asks itself before an existing file is chosen.
-        const QString f = QFileDialog::getSaveFileName(parent, QString(), fromSjis(preset), filter);
+        const QString f = QFileDialog::getSaveFileName(parent, QString(), pathFromSjis(preset), filter);
         return f.isEmpty() ? std::string() : toSjis(f);
     };
     d.open = [](QWidget *parent, const QString &filter) {
         const QString f = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
-        return f.isEmpty() ? std::string() : toSjis(f);
+        return f.isEmpty() ? std::string() : pathToSjis(f);
     };
     d.askYesNo = [](QWidget *parent, const QString &text) {
         return QMessageBox::question(parent, QApplication::applicationName(), text,
@@ -315,7 +315,7 @@ void WebGuiSearchPage::MemoBodyResizeRequest() { paneTextChanged(RowBody, 0, c_.
 void WebGuiSearchPage::btnSaveHTMLSrClick()
 {
     const std::string file =
-        ctx_.BtnEditDownloadLocalFile ? toSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed()) : std::string();
+        ctx_.BtnEditDownloadLocalFile ? pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed()) : std::string();
     if (file.empty()) {
         btnSaveHTMLSrWithNameClick();
         return;
@@ -324,15 +324,18 @@ void WebGuiSearchPage::btnSaveHTMLSrClick()
     const std::string text = c_.MemoHTMLSrc->text();
     if (text.empty()) {
         // Nothing to write: the page's file stays as it is.
-        tell(QStringLiteral("保存するHTMLｿｰｽがありません（ﾌｧｲﾙはそのままです）\r\n【 %1 】").arg(q(file)));
+        tell(QStringLiteral("保存するHTMLｿｰｽがありません（ﾌｧｲﾙはそのままです）\r\n【 %1 】").arg(pathFromSjis(file)));
         return;
     }
+    const QString readOnly = ReadOnlyQuestion(file);
+    if (!readOnly.isEmpty() && !dialogs.askYesNo(c_.MemoHTMLSrc, readOnly)) return;
     const BackupSaveResult r = SavePageOverFile(file, text);
     if (r.Save.ok()) {
-        setStatus(2, QStringLiteral(" Replace!! 【 %1 】").arg(q(file)));
+        setStatus(0, QStringLiteral("[ Shift_JIS ]"));
+        setStatus(2, QStringLiteral(" Replace!! 【 %1 】").arg(pathFromSjis(file)));
     } else {
         setStatus(2, QString());
-        tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(q(file), q(SaveStatusText(r))));
+        tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(pathFromSjis(file), q(SaveStatusText(r))));
     }
 }
 
@@ -360,18 +363,21 @@ void WebGuiSearchPage::btnSaveHTMLSrWithNameClick()
         name = ChangeFileExtension(name, "html");
         // The dialog asked about the name chosen, not about this one.
         if (fileExists(name) &&
-            !dialogs.askYesNo(c_.MemoHTMLSrc, QStringLiteral("「%1」は既に存在します。上書きしますか？").arg(q(name))))
+            !dialogs.askYesNo(c_.MemoHTMLSrc, QStringLiteral("「%1」は既に存在します。上書きしますか？").arg(pathFromSjis(name))))
             return;
     }
+    const QString readOnly = ReadOnlyQuestion(name);
+    if (!readOnly.isEmpty() && !dialogs.askYesNo(c_.MemoHTMLSrc, readOnly)) return;
     const SaveResult r = SaveChosenFile(name, c_.MemoHTMLSrc->text());
     if (r.ok()) {
         NotePageWritten(r.Path);
-        setStatus(2, QStringLiteral(" New!! 【 %1 】").arg(q(r.Path)));
+        setStatus(0, QStringLiteral("[ Shift_JIS ]"));
+        setStatus(2, QStringLiteral(" New!! 【 %1 】").arg(pathFromSjis(r.Path)));
     } else {
         BackupSaveResult b;
         b.Save = r;
         setStatus(2, QString());
-        tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(q(name), q(SaveStatusText(b))));
+        tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(pathFromSjis(name), q(SaveStatusText(b))));
     }
 }
 

@@ -722,6 +722,41 @@ std::string joinCrLf(const std::vector<std::string>& lines)
     return out;
 }
 
+// The lines of a text, each with where it starts against raw content (script, style, pre,
+// textarea, xmp): Inside when it starts within such content, so that it is written as it
+// stands, blank or not; Closing when it starts at the content's end tag, where nothing may be
+// put before it without landing inside the element.
+struct RawLine {
+    std::string text;
+    bool inside = false, closing = false;
+};
+std::vector<RawLine> rawLines(const std::string& t)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> raw;
+    for (const HtmlToken& k : ScanHtml(t))
+        if (k.kind == HtmlToken::Kind::Raw)
+            raw.emplace_back(k.begin, k.end);
+    std::vector<RawLine> out;
+    std::size_t at = 0, r = 0;
+    while (at < t.size()) {
+        const std::size_t nl = t.find('\n', at);
+        const std::size_t end = nl == npos ? t.size() : nl;
+        RawLine l;
+        l.text = t.substr(at, end - at);
+        if (!l.text.empty() && l.text.back() == '\r')
+            l.text.pop_back();
+        while (r < raw.size() && raw[r].second < at)
+            ++r;
+        if (r < raw.size() && raw[r].first < at) {
+            l.inside = at < raw[r].second;
+            l.closing = at == raw[r].second;
+        }
+        out.push_back(std::move(l));
+        at = nl == npos ? t.size() : nl + 1;
+    }
+    return out;
+}
+
 // Removes the markup tokens of a line for which pred holds; the line's text stays.
 template <class Pred> std::string removeTokens(const std::string& line, Pred pred)
 {
@@ -786,9 +821,14 @@ std::string SaveGUILocalPageText(const std::string& Text)
 
     const std::string titleLine = "<title>" + title + "</title>";
     bool titleWritten = false, metaRun = false, inTitle = false;
-    for (std::string line : splitLines(t)) {
+    for (const RawLine& rl : rawLines(t)) {
+        if (rl.inside) {
+            // Scripts, style sheets and preformatted text go out as they stand, blank lines too.
+            out.push_back(rl.text);
+            continue;
+        }
         // The title element and websphere marks leave the line; the rest stays.
-        line = removeTokens(line, [&](const HtmlToken& tok, const std::string& s) {
+        std::string line = removeTokens(rl.text, [&](const HtmlToken& tok, const std::string& s) {
             if (tok.kind == HtmlToken::Kind::StartTag && tok.name == "title") {
                 inTitle = true;
                 return true;
@@ -803,15 +843,17 @@ std::string SaveGUILocalPageText(const std::string& Text)
             continue; // title text over several lines
         }
         const std::string l = LowerCase(line);
+        // The title never goes before the end tag of a style sheet or script whose content the
+        // meta line opened: it would be written inside it.
         if (l.find("<meta") != npos) {
             metaRun = true;
-        } else if (metaRun && !Trim(line).empty()) {
+        } else if (metaRun && !Trim(line).empty() && !rl.closing) {
             if (!titleWritten)
                 out.push_back(titleLine);
             titleWritten = true;
             metaRun = false;
         }
-        if (!titleWritten && l.find("</head") != npos && !title.empty()) {
+        if (!titleWritten && l.find("</head") != npos && !title.empty() && !rl.closing) {
             out.push_back(titleLine);
             titleWritten = true;
         }
@@ -949,7 +991,8 @@ std::string MarkedSaveText(const std::string& Head, const std::string& Body, con
     }
     t = joinCrLf(kept);
     t = RestructureHead(t);
-    t = NormalizeHtmlSource(t);
+    // Ids stay as the page wrote them: other pages link to them too ("page.html#_intro").
+    t = NormalizeHtmlSource(t, false);
     t = RemoveWinDiskRoot(t, Root);
     t = NormalizeHtmlForSjis(t);
     const std::string mark = "<!-- made from \"" + MarkSource + "\" by VORN-KYMBrowser -->";

@@ -186,3 +186,93 @@ TEST(WebGuiSaves, AReadThatDoesNotAnswerIsNeverSaved)
     EXPECT_NE(readFile(file).find("edited"), std::string::npos);
     EXPECT_NE(readFile(file).find("id=\"p100\""), std::string::npos);
 }
+
+// A read-only page is written over only when the user says so, as a desktop editor asks; "No"
+// changes nothing. The status bar then names the encoding the file has: Shift_JIS, whatever the
+// page was read in. A plain HTML page keeps its empty elements open ("<br>", not "<br />").
+TEST(WebGuiSaves, ReadOnlyFileIsAskedForAndTheStatusNamesShiftJis)
+{
+    Form f;
+    const std::string original = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>読み取り専用</title></head>"
+                                 "<body>\n<p>一行<br>二行</p>\n<hr>\n</body></html>\n";
+    const std::string file = f.path("ro/page.html");
+    writeFile(file, original);
+    f.open(file);
+    ASSERT_TRUE(f.st().GActiveEditor->LoadedWhole());
+    QFile::setPermissions(fromSjis(file), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QStringList asked;
+    int answer = QMessageBox::No;
+    f.page().dialogs.ask = [&](QWidget *, const QString &text, bool) {
+        asked << text;
+        return answer;
+    };
+    f.gui().ToolButtonSave->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QStringLiteral("「page.html」は読み取り専用です。上書きしますか？"));
+    EXPECT_EQ(readFile(file), original);
+    EXPECT_FALSE(QFileInfo::exists(fromSjis(f.path("ro/YY_page.html"))));
+    EXPECT_NE(f.gui().StatusBar->panelText(2), QStringLiteral("Saved!!"));
+
+    answer = QMessageBox::Yes;
+    f.gui().ToolButtonSave->click();
+    EXPECT_EQ(asked.size(), 2);
+    const std::string saved = readFile(file);
+    EXPECT_NE(saved.find("charset=\"Shift_JIS\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<br>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<hr>"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("/>"), std::string::npos) << saved;
+    EXPECT_EQ(f.gui().StatusBar->panelText(2), QStringLiteral("Saved!!"));
+    EXPECT_EQ(f.gui().StatusBar->panelText(0), QStringLiteral("[ Shift_JIS ]"));
+    // The file stays read-only, as the user had it.
+    EXPECT_FALSE(QFileInfo(fromSjis(file)).permissions() & QFileDevice::WriteOwner);
+
+    // The search page's "そのまま保存" asks the same.
+    QStringList searchAsked;
+    f.search().dialogs.askYesNo = [&](QWidget *, const QString &t) {
+        searchAsked << t;
+        return false;
+    };
+    f.gui().PageControlWebGUITop->setCurrentWidget(f.gui().PageControlWebGUITopTab02HTMLSrc);
+    f.search().btnSaveHTMLSrClick();
+    EXPECT_EQ(searchAsked.size(), 1);
+    EXPECT_EQ(readFile(file), saved);
+    QFile::setPermissions(fromSjis(file), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// File names with characters Shift_JIS cannot hold (Hangul, "é", the wave dash that code page
+// 932 reads back as a full-width tilde) are opened and saved under the user's own name: only
+// the text inside the file is Shift_JIS.
+TEST(WebGuiSaves, FileNamesOutsideShiftJisStayTheUsersOwn)
+{
+    Form f;
+    const QString dir = f.files.filePath(QStringLiteral("名前"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const QString &name : {QStringLiteral("한글_café.html"), QStringLiteral("資料〜2024.html")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString full = dir + QLatin1Char('/') + name;
+        QFile out(full);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<html><head><meta charset=\"utf-8\"><title>\xE5\x90\x8D</title></head><body><p>\xE6\x9C\xAC</p></body></html>\n");
+        out.close();
+        f.messages.clear();
+        f.form->dl.BtnEditDownloadLocalFile->setText(full);
+        f.page().btnOpenFileDirectClick();
+        EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
+        ASSERT_TRUE(f.st().GActiveEditor && f.st().GActiveEditor->LoadedWhole());
+        EXPECT_EQ(pathFromSjis(f.st().GGUIFile), full);
+        EXPECT_EQ(f.form->dl.BtnEditDownloadLocalFile->text(), full);
+        f.gui().ToolButtonSave->click();
+        EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
+        QFile in(full);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(in.readAll().contains("charset=\"Shift_JIS\""));
+        EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/YY_") + name));
+    }
+    const QString chosen = dir + QStringLiteral("/保存_café〜.html");
+    f.saveAs = pathToSjis(chosen);
+    f.gui().ToolButtonSaveWithName->click();
+    EXPECT_TRUE(QFileInfo::exists(chosen)) << QDir(dir).entryList().join(u'|').toStdString();
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files).filter(QStringLiteral("保存")).size(), 1);
+    EXPECT_EQ(f.gui().StatusBar->panelText(2), QStringLiteral("Saved!!"));
+    EXPECT_TRUE(f.gui().StatusBar->panelText(3).contains(QStringLiteral("保存_café〜.html")));
+}

@@ -235,7 +235,7 @@ TEST_F(TempDir, GetFileList)
                           "x.css/inner.css", "sub2/e.css"})
         writeFile(dir_ / f, "x");
     writeFile(dir_ / SjisToUtf8("\x95\x5C.css"), "x");  // "表.css"
-    writeFile(dir_ / "\xF0\x9F\x98\x80.css", "x");      // an emoji: no Shift_JIS form
+    writeFile(dir_ / "\xF0\x9F\x98\x80.css", "x");      // an emoji: kept as a reference in the path text
     char outsideTmpl[] = "/tmp/vk-outside-XXXXXX";
     ASSERT_NE(::mkdtemp(outsideTmpl), nullptr);
     const fs::path outside = outsideTmpl;
@@ -245,11 +245,11 @@ TEST_F(TempDir, GetFileList)
 
     const std::string d = dir_.string() + "/";
     EXPECT_EQ(GetFileList(d + "*.css"),
-              (std::vector<std::string>{d + ".hidden.css", d + "B.CSS", d + "a.css", d + "\x95\x5C.css",
+              (std::vector<std::string>{d + "&#128512;.css", d + ".hidden.css", d + "B.CSS", d + "a.css", d + "\x95\x5C.css",
                                         d + "sub/c.css", d + "sub/deeper/d.Css", d + "sub2/e.css",
                                         d + "x.css/inner.css"}));
     EXPECT_EQ(GetFileList(d + "*.*", 1),
-              (std::vector<std::string>{d + "B.CSS", d + "a.css", d + "readme", d + "z.txt", d + "\x95\x5C.css",
+              (std::vector<std::string>{d + "&#128512;.css", d + "B.CSS", d + "a.css", d + "readme", d + "z.txt", d + "\x95\x5C.css",
                                         d + "sub/c.css", d + "sub/deeper/d.Css", d + "sub2/e.css",
                                         d + "x.css/inner.css"}));
     EXPECT_EQ(GetFileList(d + "?.txt"), (std::vector<std::string>{d + "z.txt"}));
@@ -360,4 +360,23 @@ TEST(OSVersion, FromTheKernelsReleaseText)
     const OSVersionInfo now = ParseKernelRelease(GetOSVersionInfo().Release);
     EXPECT_EQ(GetOSMajorVersion(), now.MajorVersion);
     EXPECT_EQ(GetOSMinorVersion(), now.MinorVersion);
+}
+
+// A name with characters Shift_JIS cannot hold faithfully reaches the file system as the user
+// gave it, and a literal "&#" in a name is no reference.
+TEST(FileUtils, PathsKeepCharactersShiftJisLacks)
+{
+    for (const std::string name : {"/tmp/\xED\x95\x9C\xEA\xB8\x80_caf\xC3\xA9.html", "/tmp/\xE8\xB3\x87\xE6\x96\x99\xE3\x80\x9C" "2024.html",
+                                   "/tmp/a&#65;b&#.html", "/tmp/\xE6\x97\xA5\xE6\x9C\xAC.html", "/tmp/plain.html"}) {
+        const std::string sjis = Utf8PathToSjis(name);
+        EXPECT_EQ(ToSystemPath(sjis), name) << sjis;
+        EXPECT_EQ(FromSystemName(name), sjis);
+    }
+    EXPECT_EQ(Utf8PathToSjis("/tmp/\xE6\x97\xA5.html"), "/tmp/\x93\xFA.html");  // Shift_JIS bytes where it can
+    const std::string dir = "/tmp/vk-path-\xED\x95\x9C\xE3\x80\x9C";
+    ASSERT_TRUE(CreateFolderTree(Utf8PathToSjis(dir) + "/"));
+    EXPECT_TRUE(SaveTextFile("x", Utf8PathToSjis(dir + "/f.html")).ok());
+    EXPECT_TRUE(IsSystemDirectory(dir));
+    std::remove((dir + "/f.html").c_str());
+    ::rmdir(dir.c_str());
 }

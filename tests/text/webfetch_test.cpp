@@ -400,9 +400,12 @@ TEST(WebFetchHtml, NormalizeHtmlForSjis)
     } cases[] = {
         {"<META HTTP-EQUIV=\"CONTENT-TYPE\" content=\"text/html; charset=EUC-JP\">",
          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"},
-        {"charset=utf-8 charset=utf-8", "charset=Shift_JIS charset=utf-8"},
+        // Tags only: the page's own text keeps its words ("w3m -o display_charset=UTF-8").
+        {"charset=utf-8 <meta content=\"text/html; charset=utf-8\"><meta content=\"text/html; charset=utf-8\">",
+         "charset=utf-8 <meta content=\"text/html; charset=Shift_JIS\"><meta content=\"text/html; charset=utf-8\">"},
+        {"<pre>display_charset=UTF-8 NAME=\"x\"</pre>", "<pre>display_charset=UTF-8 NAME=\"x\"</pre>"},
         {"<HTML><TITLE>t</TITLE></HTML>", "<html><TITLE>t</title></html>"},
-        {"<SCRIPT>a&amp;nbsp;b</SCRIPT> NAME=\"n\"", "<script>a&nbsp;b</SCRIPT> name=\"n\""},
+        {"<SCRIPT>a&amp;nbsp;b</SCRIPT><a NAME=\"n\">", "<script>a&nbsp;b</SCRIPT><a name=\"n\">"},
         {"a<^^>b", "a<br />b"},
         {"x " + open + " note " + close + " y", "x <!-- note --> y"},
         {"{!-- =={iframe src=\"a\"}{/iframe}== --}", "<iframe src=\"a\"></iframe>"},

@@ -742,3 +742,22 @@ TEST(Reindent, WholePageKeptAtEverySize)
         EXPECT_NE(out.find("last paragraph"), std::string::npos) << mb << " MB";
     }
 }
+
+// A frameset page keeps its frameset before any body (a browser shows no frames after a body
+// start), even where its noframes holds a body; a page without a title is given none.
+TEST(Reindent, FramesetStaysFirstAndNoTitleIsMadeUp)
+{
+    const auto identity = [](const std::string& s) { return s; };
+    const std::string frames = "<html><head><title>F</title></head>\r\n<frameset cols=\"50%,50%\">\r\n<frame src=\"a.html\">\r\n"
+                               "<noframes><body>\r\n<p>no frames</p>\r\n</body></noframes>\r\n</frameset>\r\n</html>\r\n";
+    const std::string out = RunIndentation(frames, "", identity, 0, ReindentOptions{}, {}).Text;
+    ASSERT_NE(out.find("<frameset"), std::string::npos) << out;
+    ASSERT_NE(out.find("<body"), std::string::npos) << out;
+    EXPECT_LT(out.find("<frameset"), out.find("<body")) << out;
+    EXPECT_EQ(out, RunIndentation(out, "", identity, 0, ReindentOptions{}, {}).Text);
+
+    for (const char* page : {"<html><body>\r\n<p>x</p>\r\n</body></html>\r\n", "<p>only a paragraph</p>\r\n"}) {
+        const std::string r = RunIndentation(page, "", identity, 0, ReindentOptions{}, {}).Text;
+        EXPECT_EQ(r.find("<title>"), std::string::npos) << r;
+    }
+}

@@ -527,3 +527,31 @@ TEST(WebGuiLists, EntryAddressReadsWhatThePageWrote)
         EXPECT_EQ(EntryAddress(QString::fromUtf8(c.item), QString::fromUtf8(c.page)).toString().toStdString(), c.want)
             << c.item << " on " << c.page;
 }
+
+// A head on one line that opens a style sheet: the title never goes into the sheet; blank lines
+// of style sheets, scripts and preformatted text are written as they were.
+TEST(SaveTexts, OverwriteKeepsRawContentWholeAndTheTitleOutOfIt)
+{
+    const std::string page = "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>T</title><style type=\"text/css\">\r\n"
+                             "  body { color: red; }\r\n\r\n  p { margin: 0; }\r\n</style>\r\n</head>\r\n<body>\r\n"
+                             "<pre>one\r\n\r\ntwo</pre>\r\n<script>\r\nvar a;\r\n\r\nvar b;\r\n</script>\r\n</body></html>\r\n";
+    const std::string out = SaveGUILocalPageText(page);
+    const std::size_t title = out.find("<title>T</title>");
+    ASSERT_NE(title, std::string::npos) << out;
+    EXPECT_TRUE(title < out.find("<style") || title > out.find("</style>")) << out;
+    for (const char* kept : {"  body { color: red; }\r\n\r\n  p { margin: 0; }\r\n</style>", "<pre>one\r\n\r\ntwo</pre>",
+                             "var a;\r\n\r\nvar b;\r\n</script>"})
+        EXPECT_NE(out.find(kept), std::string::npos) << kept << "\n" << out;
+    const std::string marked = MarkedSaveText("", page.substr(page.find("<body>")), "", "", "x");
+    EXPECT_NE(marked.find("<pre>one\r\n\r\ntwo</pre>"), std::string::npos) << marked;
+}
+
+// The marked save writes names and ids as the page wrote them: other pages link to "#Top" and
+// "#_intro"; a keyword value (align) may still be lower-cased.
+TEST(SaveTexts, MarkedSaveKeepsNamesAndIds)
+{
+    const std::string out = MarkedSaveText("", "<body>\r\n<a name=\"Top\" id=\"_intro\"></a><p align=\"CENTER\">x</p>\r\n</body>", "", "", "p");
+    EXPECT_NE(out.find("name=\"Top\""), std::string::npos) << out;
+    EXPECT_NE(out.find("id=\"_intro\""), std::string::npos) << out;
+    EXPECT_NE(out.find("align=\"center\""), std::string::npos) << out;
+}

@@ -1,0 +1,62 @@
+// The differences between a page and its save that the corpus test lets pass, each with its
+// reason. HtmlCompare.cpp applies exactly these (each place marked with the row's key); any
+// other difference fails the test. The test prints this table with its count.
+#pragma once
+
+namespace corpus {
+
+struct AllowedDifference {
+    const char *key;
+    const char *what;
+    const char *reason;
+};
+
+inline constexpr AllowedDifference kAllowedDifferences[] = {
+    {"charset",
+     "the encoding a declaration names (meta charset, charset= of a Content-Type meta, the XML declaration's encoding)",
+     "every save writes Shift_JIS bytes and its declaration names them; each page is read by its own declaration"},
+    {"undeclared",
+     "a page without any declaration is saved without one and read as Shift_JIS",
+     "Shift_JIS is the encoding of every text the program writes; no declaration is invented"},
+    {"xhtml-empty",
+     "in an XHTML page an element HTML has no empty form for, written self-closed (<a id=\"x\"/>), is compared as "
+     "ended where it stands (<a id=\"x\"></a>)",
+     "the program opens such a page as its author meant it (an HTML parser would let the element run over the rest of "
+     "the page) and saves it so"},
+    {"layout-blanks",
+     "white space outside pre, textarea, script, style, xmp, listing and plaintext: runs compared as one blank, none at a "
+     "text's edges, white-space-only text left out",
+     "the saves and the re-indenter lay lines out anew (one element a line, indents); a browser shows such white space "
+     "as one blank or none"},
+    {"raw-line-ends",
+     "line ends inside pre, textarea, script and style: CR LF for LF or CR",
+     "every text the program writes has CR LF line ends"},
+    {"attribute-order",
+     "attributes compared by name, not by their order in the tag",
+     "the source writer writes attributes in the document model's order; HTML gives the order no meaning"},
+    {"boolean-spelling",
+     "a boolean attribute written bare or as name=\"name\" (checked, selected, disabled, readonly, multiple, noshade, "
+     "nowrap, ismap, compact, declare, defer, nohref, noresize)",
+     "the editor's source options write boolean attributes unminimised; both spellings mean the same"},
+    {"nbsp-in-empty",
+     "an element the page left empty (a table cell, a paragraph) holding one no-break space",
+     "the editor's source writer gives an element without content \"&nbsp;\" (its AddNbsp option), so that an "
+     "empty cell keeps its borders"},
+    {"file-url-as-path",
+     "a file URL the page wrote (href=\"file:///usr/share/doc/x/\") written as its path (href=\"/usr/share/doc/x/\")",
+     "the editor's source writer writes local references as paths (its ExcludeFileProtocol option); from a page on "
+     "disk both name the same file"},
+    {"head-order",
+     "the head's children in another order (the overwrite and \"名前を付けて保存\" only)",
+     "the overwrite rebuilds the prolog and writes the title after the page's meta lines"},
+    {"made-from",
+     "the comment <!-- made from \"...\" by VORN-KYMBrowser --> (the marked save only)",
+     "the marked save names the page it was made from"},
+    {"sjis-missing",
+     "a character Shift_JIS cannot hold written as &#N; in text and attribute values, or as a CSS escape in a style "
+     "sheet",
+     "the bytes are Shift_JIS; the reference or escape reads back as the same character (text and values compare "
+     "equal after parsing; style text is compared with its escapes read)"},
+};
+
+}  // namespace corpus

@@ -1,0 +1,383 @@
+#include "HtmlCompare.h"
+
+#include <gumbo.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <regex>
+
+namespace corpus {
+namespace {
+
+std::string lower(std::string s)
+{
+    for (char &c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The declaration as the writer wrote it: the head (or the first 64 KB when there is none).
+std::string headPart(const std::string &b)
+{
+    const std::string l = lower(b.substr(0, 1 << 16));
+    const std::size_t e = l.find("</head");
+    return e == std::string::npos ? b.substr(0, 1 << 16) : b.substr(0, e);
+}
+
+void appendUtf8(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+std::string iconvName(const std::string &charset)
+{
+    const std::string c = lower(charset);
+    if (c == "utf-8" || c == "utf8") return "UTF-8";
+    if (c == "shift_jis" || c == "shift-jis" || c == "sjis" || c == "x-sjis" || c == "windows-31j" || c == "cp932" ||
+        c == "ms_kanji" || c == "csshiftjis")
+        return "CP932";  // what browsers read for every name of Shift_JIS
+    if (c == "euc-jp" || c == "x-euc-jp" || c == "eucjp" || c == "cseucpkdfmtjapanese") return "EUC-JP-MS";
+    if (c == "iso-2022-jp" || c == "csiso2022jp") return "ISO-2022-JP-3";
+    if (c == "utf-16" || c == "utf-16le") return "UTF-16LE";
+    if (c == "utf-16be") return "UTF-16BE";
+    return "UTF-8";
+}
+
+// ---- flattening ------------------------------------------------------------------------
+
+bool isRawParent(GumboTag t)
+{
+    return t == GUMBO_TAG_PRE || t == GUMBO_TAG_TEXTAREA || t == GUMBO_TAG_SCRIPT || t == GUMBO_TAG_STYLE ||
+           t == GUMBO_TAG_XMP || t == GUMBO_TAG_LISTING || t == GUMBO_TAG_PLAINTEXT;
+}
+
+bool isBoolean(const std::string &n)
+{
+    static const char *const names[] = {"checked", "selected", "disabled", "readonly", "multiple", "noshade", "nowrap",
+                                        "ismap",   "compact",  "declare",  "defer",    "nohref",   "noresize"};
+    return std::any_of(std::begin(names), std::end(names), [&](const char *x) { return n == x; });
+}
+
+std::string tagName(const GumboElement &e)
+{
+    if (e.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(e.tag);
+    GumboStringPiece p = e.original_tag;
+    gumbo_tag_from_original_text(&p);
+    return lower(std::string(p.data, p.length));
+}
+
+// Runs of white space made one blank, none at the edges.
+std::string collapse(const std::string &s)
+{
+    std::string out;
+    bool blank = false;
+    for (char c : s) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+std::string rawText(std::string s)
+{
+    // raw-line-ends
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            out += '\n';
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// sjis-missing: a CSS escape of a character ("\A9 " or "\0000A9") read as the character.
+std::string readCssEscapes(const std::string &s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1]))) {
+            out += s[i];
+            continue;
+        }
+        std::size_t j = i + 1;
+        char32_t c = 0;
+        while (j < s.size() && j < i + 7 && std::isxdigit(static_cast<unsigned char>(s[j])))
+            c = c * 16 + char32_t(std::stoi(std::string(1, s[j++]), nullptr, 16));
+        if (j < s.size() && s[j] == ' ') ++j;
+        // Only what Shift_JIS lacks is written so; an author's own escape of ASCII stays.
+        if (c < 0x80) {
+            out += s[i];
+            continue;
+        }
+        appendUtf8(out, c);
+        i = j - 1;
+    }
+    return out;
+}
+
+std::string quoteShort(const std::string &s)
+{
+    // At most 80 bytes, cut on a character boundary.
+    if (s.size() <= 80) return s;
+    std::size_t n = 80;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n) + "...";
+}
+
+struct Flattener {
+    const CompareOptions &opt;
+    bool saved;
+    std::vector<DocItem> out;
+
+    void element(const GumboNode *n, const std::string &path)
+    {
+        const GumboElement &e = n->v.element;
+        const std::string name = tagName(e);
+        std::vector<std::pair<std::string, std::string>> attrs;
+        for (unsigned i = 0; i < e.attributes.length; ++i) {
+            const auto *a = static_cast<const GumboAttribute *>(e.attributes.data[i]);
+            std::string an = lower(a->name), av = a->value;
+            if (isBoolean(an)) av = an;  // boolean-spelling
+            // file-url-as-path
+            if ((an == "href" || an == "src") && av.rfind("file:///", 0) == 0) av.erase(0, 7);
+            attrs.emplace_back(an, av);
+        }
+        // charset
+        if (name == "meta") {
+            for (auto &[an, av] : attrs) {
+                if (an == "charset") av = "(charset)";
+                if (an == "content") {
+                    const std::string l = lower(av);
+                    const std::size_t p = l.find("charset=");
+                    if (p != std::string::npos) av = collapse(av.substr(0, p)) + "charset=(charset)";
+                }
+            }
+        }
+        std::sort(attrs.begin(), attrs.end());  // attribute-order
+        std::string tag = "<" + name;
+        for (const auto &[an, av] : attrs) tag += " " + an + "=\"" + av + "\"";
+        tag += ">";
+        out.push_back({path, tag});
+        if (name == "head" && opt.headInAnyOrder) {
+            // head-order: each child as one item, in sorted order
+            std::vector<DocItem> kids;
+            Flattener sub{opt, saved, {}};
+            sub.children(n, path);
+            std::vector<std::string> whole;
+            std::string cur;
+            int depth = 0;
+            for (const DocItem &k : sub.out) {
+                cur += k.what + "\n";
+                if (k.what.size() > 1 && k.what[0] == '<' && k.what[1] != '/') {
+                    ++depth;  // every element has its end item, a void one too
+                } else if (k.what.rfind("</", 0) == 0) {
+                    --depth;
+                }
+                if (depth == 0) {
+                    whole.push_back(cur);
+                    cur.clear();
+                }
+            }
+            if (!cur.empty()) whole.push_back(cur);
+            std::sort(whole.begin(), whole.end());
+            for (const std::string &w : whole) out.push_back({path + "/(head child)", w});
+        } else {
+            children(n, path);
+        }
+        out.push_back({path, "</" + name + ">"});
+    }
+
+    void children(const GumboNode *n, const std::string &path)
+    {
+        const GumboVector &kids = n->type == GUMBO_NODE_DOCUMENT ? n->v.document.children : n->v.element.children;
+        const bool raw = n->type == GUMBO_NODE_ELEMENT && isRawParent(n->v.element.tag);
+        // nbsp-in-empty: an element whose whole content is one no-break space counts as empty
+        if (n->type == GUMBO_NODE_ELEMENT && !raw && kids.length == 1) {
+            const auto *only = static_cast<const GumboNode *>(kids.data[0]);
+            if (only->type == GUMBO_NODE_TEXT && collapse(only->v.text.text) == "\xC2\xA0") return;
+        }
+        const bool style = n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_STYLE;
+        std::vector<int> counts(GUMBO_TAG_LAST + 2, 0);
+        std::string text;
+        auto flushText = [&] {
+            if (text.empty()) return;
+            const std::string t = raw ? rawText(style ? readCssEscapes(text) : text) : collapse(text);
+            if (!t.empty()) out.push_back({path + "/#text", "text: " + t});
+            text.clear();
+        };
+        for (unsigned i = 0; i < kids.length; ++i) {
+            const auto *k = static_cast<const GumboNode *>(kids.data[i]);
+            switch (k->type) {
+            case GUMBO_NODE_TEXT:
+            case GUMBO_NODE_WHITESPACE:
+            case GUMBO_NODE_CDATA:
+                text += k->v.text.text;
+                break;
+            case GUMBO_NODE_COMMENT: {
+                flushText();
+                std::string c = k->v.text.text;
+                // made-from
+                if (saved && opt.madeFromMark && c.rfind(" made from \"", 0) == 0 &&
+                    c.find("\" by VORN-KYMBrowser") != std::string::npos)
+                    break;
+                // charset: the XML declaration, a bogus comment to an HTML parser
+                if (c.rfind("?xml", 0) == 0) c = std::regex_replace(c, std::regex("\\s+encoding=[\"'][^\"']*[\"']"), "");
+                out.push_back({path + "/#comment", "comment: " + c});
+                break;
+            }
+            case GUMBO_NODE_ELEMENT:
+            case GUMBO_NODE_TEMPLATE: {
+                flushText();
+                const int t = int(k->v.element.tag);
+                const std::string name = tagName(k->v.element);
+                element(k, (path.empty() ? "" : path + "/") + name + "[" + std::to_string(++counts[t]) + "]");
+                break;
+            }
+            default: break;
+            }
+        }
+        flushText();
+    }
+};
+
+}  // namespace
+
+std::string DeclaredCharset(const std::string &b)
+{
+    if (b.rfind("\xEF\xBB\xBF", 0) == 0) return "UTF-8";
+    if (b.rfind("\xFF\xFE", 0) == 0) return "UTF-16LE";
+    if (b.rfind("\xFE\xFF", 0) == 0) return "UTF-16BE";
+    const std::string h = headPart(b);
+    static const std::regex meta(R"(<meta\b[^>]*>)", std::regex::icase);
+    static const std::regex cs(R"(charset\s*=\s*["']?\s*([A-Za-z0-9_.:-]+))", std::regex::icase);
+    for (auto it = std::sregex_iterator(h.begin(), h.end(), meta); it != std::sregex_iterator(); ++it) {
+        std::smatch m;
+        const std::string tag = it->str();
+        if (std::regex_search(tag, m, cs)) return m[1].str();
+    }
+    static const std::regex xml(R"(^\s*<\?xml[^>]*encoding\s*=\s*["']([^"']+)["'])", std::regex::icase);
+    std::smatch m;
+    const std::string start = b.substr(0, 200);
+    if (std::regex_search(start, m, xml)) return m[1].str();
+    return {};
+}
+
+std::string DecodeToUtf8(const std::string &Bytes, const std::string &Charset)
+{
+    std::string in = Bytes;
+    const std::string name = iconvName(Charset);
+    if (name == "UTF-8" && in.rfind("\xEF\xBB\xBF", 0) == 0) in.erase(0, 3);
+    if (name.rfind("UTF-16", 0) == 0 && in.size() >= 2 &&
+        (in.rfind("\xFF\xFE", 0) == 0 || in.rfind("\xFE\xFF", 0) == 0))
+        in.erase(0, 2);
+    iconv_t cd = iconv_open("UTF-8", name.c_str());
+    if (cd == iconv_t(-1)) return Bytes;
+    std::string out;
+    out.reserve(in.size() * 3 / 2);
+    char *src = in.data();
+    std::size_t left = in.size();
+    char buf[8192];
+    while (left > 0) {
+        char *dst = buf;
+        std::size_t room = sizeof buf;
+        const std::size_t r = iconv(cd, &src, &left, &dst, &room);
+        out.append(buf, std::size_t(dst - buf));
+        if (r == std::size_t(-1)) {
+            if (errno == E2BIG) continue;
+            out += "\xEF\xBF\xBD";  // a byte that cannot be read
+            ++src;
+            --left;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+std::string DecodePage(const std::string &Bytes, const std::string &Fallback)
+{
+    const std::string cs = DeclaredCharset(Bytes);
+    return DecodeToUtf8(Bytes, cs.empty() ? Fallback : cs);
+}
+
+std::vector<DocItem> Flatten(const std::string &Utf8Page, const CompareOptions &Options, bool Saved)
+{
+    GumboOutput *g = gumbo_parse_with_options(&kGumboDefaultOptions, Utf8Page.data(), Utf8Page.size());
+    Flattener f{Options, Saved, {}};
+    const GumboDocument &d = g->document->v.document;
+    if (d.has_doctype)
+        f.out.push_back({"", "doctype: " + lower(d.name) + " public=\"" + d.public_identifier + "\" system=\"" +
+                                 d.system_identifier + "\""});
+    f.children(g->document, "");
+    gumbo_destroy_output(&kGumboDefaultOptions, g);
+    return std::move(f.out);
+}
+
+std::string ReadAsXhtmlAuthorMeant(const std::string &Page)
+{
+    // xhtml-empty: only an XHTML page, and only elements HTML has no empty form for
+    const std::string start = lower(Page.substr(0, 4096));
+    if (start.find("xhtml") == std::string::npos) return Page;
+    static const std::regex selfClosed(R"(<([A-Za-z][A-Za-z0-9]*)((?:\s[^<>]*?)?)\s*/>)");
+    static const char *const voids[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link",
+                                        "meta", "param", "source", "track", "wbr", "basefont", "frame", "isindex"};
+    std::string out;
+    auto last = Page.cbegin();
+    for (auto it = std::sregex_iterator(Page.begin(), Page.end(), selfClosed); it != std::sregex_iterator(); ++it) {
+        const std::string name = lower((*it)[1].str());
+        if (std::any_of(std::begin(voids), std::end(voids), [&](const char *v) { return name == v; })) continue;
+        out.append(last, (*it)[0].first);
+        out += "<" + (*it)[1].str() + (*it)[2].str() + "></" + (*it)[1].str() + ">";
+        last = (*it)[0].second;
+    }
+    out.append(last, Page.cend());
+    return out;
+}
+
+std::string FirstDifference(const std::string &OriginalUtf8, const std::string &SavedUtf8, const CompareOptions &Options)
+{
+    const std::vector<DocItem> a = Flatten(ReadAsXhtmlAuthorMeant(OriginalUtf8), Options, false),
+                               b = Flatten(SavedUtf8, Options, true);
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i].what == b[i].what) ++i;
+    if (i == a.size() && i == b.size()) return {};
+    const std::string where = i < a.size() ? a[i].path : b[i].path;
+    if (i < a.size() && i < b.size() && a[i].what.rfind("text: ", 0) == 0 && b[i].what.rfind("text: ", 0) == 0) {
+        // Two texts: shown from a little before where they part.
+        std::size_t at = 0;
+        while (at < a[i].what.size() && at < b[i].what.size() && a[i].what[at] == b[i].what[at]) ++at;
+        std::size_t from = at > 30 ? at - 30 : 6;
+        while (from > 6 && (static_cast<unsigned char>(a[i].what[from]) & 0xC0) == 0x80) --from;
+        return "at " + where + " (node " + std::to_string(i + 1) + "), text byte " + std::to_string(at - 6) +
+               ": the page has [..." + quoteShort(a[i].what.substr(from)) + "], the save [..." +
+               quoteShort(b[i].what.substr(from)) + "]";
+    }
+    return "at " + (where.empty() ? std::string("(document)") : where) + " (node " + std::to_string(i + 1) +
+           "): the page has [" + (i < a.size() ? quoteShort(a[i].what) : std::string("nothing more")) +
+           "], the save [" + (i < b.size() ? quoteShort(b[i].what) : std::string("nothing more")) + "]";
+}
+
+}  // namespace corpus

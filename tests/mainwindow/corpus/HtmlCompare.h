@@ -1,0 +1,45 @@
+// Two HTML pages compared as documents: each decoded by its own declaration, parsed by a real
+// HTML5 parser (gumbo), then node by node. The differences the program makes on purpose are
+// listed in AllowedDifferences.h; every other one is reported with the node where it starts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corpus {
+
+// The encoding a page's bytes declare: a byte-order mark, then a meta charset declaration
+// (either form), then the XML declaration's encoding; "" when none.
+std::string DeclaredCharset(const std::string &Bytes);
+// The bytes as UTF-8, read as Charset says (any spelling of UTF-8, Shift_JIS, EUC-JP,
+// ISO-2022-JP, UTF-16); a byte that cannot be read becomes U+FFFD.
+std::string DecodeToUtf8(const std::string &Bytes, const std::string &Charset);
+// A page read by its own declaration, else as Fallback.
+std::string DecodePage(const std::string &Bytes, const std::string &Fallback);
+
+// One node of a document laid out flat, in document order.
+struct DocItem {
+    std::string path;  // where it is: "html/body/div[2]/pre[1]"
+    std::string what;  // "<p class="x">", "</p>", "text: ...", "comment: ...", "doctype: ..."
+};
+
+// Which allowances of AllowedDifferences.h a comparison uses; a page saved by a road that
+// writes a mark gets that mark allowed, and so on.
+struct CompareOptions {
+    bool headInAnyOrder = false;     // the overwrite rebuilds the head's order
+    bool madeFromMark = false;       // the marked save writes its "made from" comment
+};
+
+// The document laid out with the allowed differences normalised away.
+std::vector<DocItem> Flatten(const std::string &Utf8Page, const CompareOptions &Options, bool Saved);
+
+// An XHTML page read as its author meant it: an element HTML has no empty form for, written
+// self-closed ("<a id="x"/>"), ended where it stands.
+std::string ReadAsXhtmlAuthorMeant(const std::string &Page);
+
+// "" when the saved page is the original as a document; otherwise the first differing node:
+// its path, what the original has there and what the save has.
+std::string FirstDifference(const std::string &OriginalUtf8, const std::string &SavedUtf8,
+                            const CompareOptions &Options);
+
+}  // namespace corpus

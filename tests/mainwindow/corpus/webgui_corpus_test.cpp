@@ -1,0 +1,347 @@
+// Every HTML page of the Japanese manuals Debian ships, opened on the WebGUI page and saved by
+// every save road without an edit, comes back as the same document (AllowedDifferences.h lists
+// what may differ, and why). One window and one editor serve every page of a shard.
+//
+// Which copies go through which road: every page goes through every road as shipped (UTF-8
+// with its declaration). Its copy with no declaration at all and its Shift_JIS and EUC-JP
+// copies (declaration rewritten) differ only in how the page is read, and a page is read in
+// two places: the editor's load (LoadLocalPage, behind the overwrite, "名前を付けて保存",
+// SaveToFile and the hidden editor of the re-indented save) and the stored page text (the
+// head of the marked and the re-indented saves). The copies go through the overwrite and the
+// marked save, which between them read the page both ways; the other roads would read it
+// again the same way and double the entry's time.
+//
+// The shards: VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; CTest runs
+// them side by side. VK_CORPUS_ONLY=<part of a path> runs the pages whose path holds it, VK_CORPUS_DUMP=<dir>
+// keeps every saved file.
+#include "../WebGuiSavesForm.h"
+#include "AllowedDifferences.h"
+#include "HtmlCompare.h"
+
+#include "text/HtmlRewrite.h"
+#include "text/JCode.h"
+#include "text/TextConverter.h"
+#include "webgui/HtmlReindent.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstdio>
+#include <regex>
+
+using namespace savestest;
+using namespace corpus;
+
+namespace {
+
+const char *const kPackages[] = {"debian-reference-ja", "debian-faq-ja",  "maint-guide-ja",
+                                 "developers-reference-ja", "debian-policy-ja", "aptitude-doc-ja"};
+
+struct Page {
+    std::string package, path;
+};
+
+// The HTML files a package installed, from dpkg's own list of them.
+std::vector<Page> corpusPages(std::string &missing)
+{
+    std::vector<Page> pages;
+    for (const char *pkg : kPackages) {
+        std::ifstream list(std::string("/var/lib/dpkg/info/") + pkg + ".list");
+        if (!list) {
+            missing += std::string(missing.empty() ? "" : ", ") + pkg;
+            continue;
+        }
+        std::string line;
+        while (std::getline(list, line)) {
+            const bool html = (line.size() > 5 && line.compare(line.size() - 5, 5, ".html") == 0) ||
+                              (line.size() > 4 && line.compare(line.size() - 4, 4, ".htm") == 0);
+            if (html && QFileInfo(QString::fromStdString(line)).isFile()) pages.push_back({pkg, line});
+        }
+    }
+    std::sort(pages.begin(), pages.end(), [](const Page &a, const Page &b) { return a.path < b.path; });
+    return pages;
+}
+
+// ---- the copies ------------------------------------------------------------------------------
+
+// The charset a declaration names replaced by Name in the head's meta tags and the XML
+// declaration; an empty Name takes the declarations out.
+std::string redeclare(const std::string &page, const std::string &name)
+{
+    std::string l = page;
+    for (char &c : l) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t headEnd = std::min(l.find("</head"), page.size());
+    std::string head = page.substr(0, headEnd), rest = page.substr(headEnd);
+    static const std::regex metaCharset(R"(<meta\s+charset\s*=\s*["']?[A-Za-z0-9_-]+["']?\s*/?>)", std::regex::icase);
+    static const std::regex metaContent(R"(<meta\b[^>]*charset=[A-Za-z0-9_-]+[^>]*>)", std::regex::icase);
+    static const std::regex charsetWord(R"(charset=[A-Za-z0-9_-]+)", std::regex::icase);
+    static const std::regex xmlEncoding(R"((<\?xml[^>]*?)\s+encoding=["'][^"']*["'])", std::regex::icase);
+    if (name.empty()) {
+        head = std::regex_replace(head, metaCharset, "");
+        head = std::regex_replace(head, metaContent, "");
+        head = std::regex_replace(head, xmlEncoding, "$1");
+    } else {
+        std::string out;
+        auto last = head.cbegin();
+        static const std::regex metaTag(R"(<meta\b[^>]*>)", std::regex::icase);
+        for (auto it = std::sregex_iterator(head.begin(), head.end(), metaTag);
+             it != std::sregex_iterator(); ++it) {
+            out.append(last, (*it)[0].first);
+            std::string tag = it->str();
+            tag = std::regex_replace(tag, charsetWord, "charset=" + name);
+            tag = std::regex_replace(tag, std::regex(R"(charset\s*=\s*(["'])[A-Za-z0-9_-]+(["']))", std::regex::icase),
+                                     "charset=$1" + name + "$2");
+            out += tag;
+            last = (*it)[0].second;
+        }
+        out.append(last, head.cend());
+        head = std::regex_replace(out, std::regex(R"((<\?xml[^>]*?encoding=["'])[^"']*(["']))", std::regex::icase),
+                                  "$1" + name + "$2");
+    }
+    return head + rest;
+}
+
+std::string toSjisCopy(const std::string &utf8)
+{
+    return redeclare(Utf8ToSjisWith(utf8, TSjisMissing::HtmlRef), "Shift_JIS");
+}
+
+// EUC-JP from the Shift_JIS copy: the double-byte characters of JIS X 0208 (NEC's row 13
+// included) moved arithmetically, half-width katakana after 0x8E; the IBM extensions, which
+// EUC-JP lacks, as numeric references.
+std::string toEucCopy(const std::string &sjisCopy)
+{
+    std::string out;
+    const std::string &s = sjisCopy;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c >= 0xA1 && c <= 0xDF) {
+            out += '\x8E';
+            out += char(c);
+        } else if (i + 1 < s.size()) {
+            unsigned char t = static_cast<unsigned char>(s[i + 1]);
+            ++i;
+            if (c >= 0xED) {
+                const std::string u = DecodeToUtf8(std::string{char(c), char(t)}, "Shift_JIS");
+                // one code point back out of its UTF-8
+                char32_t cp = 0;
+                const unsigned char b0 = static_cast<unsigned char>(u[0]);
+                if (b0 >= 0xE0 && u.size() >= 3)
+                    cp = ((b0 & 0x0F) << 12) | ((static_cast<unsigned char>(u[1]) & 0x3F) << 6) |
+                         (static_cast<unsigned char>(u[2]) & 0x3F);
+                out += "&#" + std::to_string(unsigned(cp)) + ";";
+                continue;
+            }
+            unsigned hi = c, lo = t;
+            hi = (hi <= 0x9F ? hi - 0x71 : hi - 0xB1) * 2 + 1;
+            if (lo > 0x7F) --lo;
+            if (lo >= 0x9E) {
+                lo -= 0x7D;
+                ++hi;
+            } else {
+                lo -= 0x1F;
+            }
+            out += char(hi | 0x80);
+            out += char(lo | 0x80);
+        }
+    }
+    return redeclare(out, "EUC-JP");
+}
+
+struct Copy {
+    const char *name;
+    std::string bytes;
+    std::string readAs;  // how the original is read when it declares nothing
+    bool allRoads;
+};
+
+// ---- the roads -----------------------------------------------------------------------------
+
+struct Road {
+    const char *name;
+    CompareOptions options;
+    std::function<std::string(Form &, const std::string &file)> run;  // the file written; "" when none
+};
+
+std::vector<Road> roads()
+{
+    CompareOptions plain, headFree, marked;
+    headFree.headInAnyOrder = true;
+    marked.madeFromMark = true;
+    return {
+        {"単純ｲﾝﾃﾞﾝﾄ整形して保存", marked,
+         [](Form &f, const std::string &file) {
+             f.saveAs = folderOf(file) + "marked.html";
+             f.page().btnGUISaveLocalHTMLSrcWihtIndentClick();
+             return f.saveAs;
+         }},
+        {"整形結果を保存 (４個のｽﾍﾟｰｽ)", plain,
+         [](Form &f, const std::string &file) {
+             // The second load starts now instead of after the timer's three seconds.
+             if (f.form->TimerGUILocalIndent->isActive()) {
+                 f.form->TimerGUILocalIndent->stop();
+                 f.page().TimerGUILocalIndentTimer();
+             }
+             if (!waitUntil([&] { return f.st().GIndentSourceReady; }, 120000)) return std::string();
+             f.page().btnGUITDCheckClick();
+             f.saveAs = file;  // the page's own name: written beside it as "WW_"
+             f.page().sbGUITDCheckSaveClick();
+             return folderOf(file) + "WW_" + file.substr(file.rfind('/') + 1);
+         }},
+        {"SaveToFile", plain,
+         [](Form &f, const std::string &file) {
+             const std::string out = folderOf(file) + "editor.html";
+             TProfDHTMLEdit2 *ed = f.st().GActiveEditor;
+             return ed && ed->SaveToFile(out) ? out : std::string();
+         }},
+        {"上書き保存", headFree,
+         [](Form &f, const std::string &file) {
+             f.gui().ToolButtonSave->click();
+             return file;
+         }},
+        {"名前を付けて保存", headFree,
+         [](Form &f, const std::string &file) {
+             f.saveAs = folderOf(file) + "saved_as.html";
+             f.gui().ToolButtonSaveWithName->click();
+             return f.saveAs;
+         }},
+    };
+}
+
+bool encodedRoad(const Road &r)
+{
+    const std::string n = r.name;
+    return n == "上書き保存" || n.rfind("単純", 0) == 0;
+}
+
+// The first line where two texts part, for the re-indenter's second-run check.
+std::string firstLineDifference(const std::string &a, const std::string &b)
+{
+    std::size_t line = 1, i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        if (a[i++] == '\n') ++line;
+    auto lineAt = [](const std::string &s, std::size_t at) {
+        const std::size_t from = s.rfind('\n', at == 0 ? 0 : at - 1);
+        const std::size_t b = from == std::string::npos ? 0 : from + 1;
+        return SjisToUtf8(s.substr(b, std::min<std::size_t>(s.find('\n', b) - b, 100)));
+    };
+    return "line " + std::to_string(line) + ": [" + lineAt(a, i) + "] then [" + lineAt(b, i) + "]";
+}
+
+}  // namespace
+
+TEST(WebGuiCorpus, EverySaveRoadKeepsEveryManualPage)
+{
+    std::string missing;
+    const std::vector<Page> all = corpusPages(missing);
+    ASSERT_TRUE(missing.empty()) << "corpus packages not installed (scripts/install-deps installs them): " << missing;
+    ASSERT_GT(all.size(), 100u);
+
+    int shard = 0, shards = 1;
+    if (const char *s = getenv("VK_CORPUS_SHARD")) std::sscanf(s, "%d/%d", &shard, &shards);
+    const char *only = getenv("VK_CORPUS_ONLY");
+    const char *dump = getenv("VK_CORPUS_DUMP");
+    // Shards of even work: the largest page first to the shard with the fewest bytes so far.
+    std::vector<std::pair<qint64, std::size_t>> bySize;
+    for (std::size_t i = 0; i < all.size(); ++i) bySize.emplace_back(QFileInfo(QString::fromStdString(all[i].path)).size(), i);
+    std::sort(bySize.begin(), bySize.end(), [](const auto &a, const auto &b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    std::vector<qint64> load(std::size_t(std::max(shards, 1)), 0);
+    std::vector<int> shardOf(all.size(), 0);
+    for (const auto &[size, i] : bySize) {
+        const std::size_t k = std::size_t(std::min_element(load.begin(), load.end()) - load.begin());
+        load[k] += size + 20000;  // a page costs its bytes and a fixed part (opening it, each road)
+        shardOf[i] = int(k);
+    }
+    std::vector<Page> pages;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (shardOf[i] == shard && (!only || all[i].path.find(only) != std::string::npos)) pages.push_back(all[i]);
+
+    if (shard == 0) {
+        std::printf("Allowed differences (tests/mainwindow/corpus/AllowedDifferences.h):\n");
+        for (const AllowedDifference &d : kAllowedDifferences) std::printf("  %-17s %s\n", d.key, d.what);
+    }
+
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // the progress lines as they come, into CTest's log too
+    Form f;
+    // Colouring the source panes is no part of any save, and costs a second on a large page.
+    f.gui().CheckBoxPageControlGUIRightTopEitireSrc->setChecked(false);
+    f.gui().CheckBoxPageControlGUIRightTopOrgEitireSrc->setChecked(false);
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<Road> rs = roads();
+    std::vector<std::string> failures;
+    int pageRoads = 0, whole = 0, copies = 0, reindentChecks = 0;
+    for (const Page &pg : pages) {
+        const std::string shipped = readFile(pg.path);
+        ASSERT_FALSE(shipped.empty()) << pg.path;
+        const std::string sjis = toSjisCopy(shipped);
+        const std::vector<Copy> cs = {
+            {"as shipped", shipped, "UTF-8", true},
+            {"no declaration", redeclare(shipped, ""), "UTF-8", false},
+            {"Shift_JIS copy", sjis, "Shift_JIS", false},
+            {"EUC-JP copy", toEucCopy(sjis), "EUC-JP", false},
+        };
+        const std::string base = pg.path.substr(pg.path.rfind('/') + 1);
+        for (const Copy &c : cs) {
+            ++copies;
+            const std::string where = pg.path + " [" + c.name + "]";
+            const std::string file = f.path(std::to_string(copies) + "/" + base);
+            writeFile(file, c.bytes);
+            const std::string original = DecodePage(c.bytes, c.readAs);
+            f.messages.clear();
+            QElapsedTimer step;
+            step.start();
+            f.open(file);
+            if (getenv("VK_CORPUS_TIMES")) std::printf("%s open %lld ms\n", where.c_str(), step.restart());
+            const bool loaded = f.st().GActiveEditor && f.st().GActiveEditor->LoadedWhole();
+            for (const Road &r : rs) {
+                if (!c.allRoads && !encodedRoad(r)) continue;
+                ++pageRoads;
+                if (!loaded) {
+                    failures.push_back(where + " / " + r.name + ": the page did not load whole");
+                    continue;
+                }
+                f.messages.clear();
+                const std::string written = r.run(f, file);
+                if (getenv("VK_CORPUS_TIMES")) std::printf("  %s %lld ms\n", r.name, step.restart());
+                const std::string saved = written.empty() ? std::string() : readFile(written);
+                std::string diff;
+                if (!f.messages.isEmpty())
+                    diff = "said " + f.messages.join(u'|').toStdString();
+                else if (saved.empty())
+                    diff = "wrote nothing";
+                else
+                    diff = FirstDifference(original, DecodePage(saved, "Shift_JIS"), r.options);
+                if (diff.empty())
+                    ++whole;
+                else
+                    failures.push_back(where + " / " + r.name + ": " + diff);
+                if (dump && !saved.empty())
+                    writeFile(std::string(dump) + "/" + std::to_string(copies) + "-" + base + "." +
+                                  std::to_string(&r - rs.data()) + ".html",
+                              saved);
+            }
+            QDir(fromSjis(folderOf(file))).removeRecursively();
+        }
+        // The re-indenter alone: a second run over its result changes nothing.
+        {
+            ++reindentChecks;
+            const std::string page = RewriteCharsetDeclsToSjis(ConvertTextToSjis(shipped, ccmAuto));
+            const auto identity = [](const std::string &s) { return s; };
+            ReindentOptions opt;
+            const std::string once = RunIndentation(page, "", identity, 0, opt, {}).Text;
+            const std::string twice = RunIndentation(once, "", identity, 0, opt, {}).Text;
+            if (once != twice)
+                failures.push_back(pg.path + " / re-indenting twice: the second run changed " +
+                                   firstLineDifference(once, twice));
+        }
+    }
+    const double seconds = double(clock.elapsed()) / 1000.0;
+    std::printf("Corpus shard %d/%d: %zu pages, %d page copies, %d page-roads, %d whole, %zu not; "
+                "%d second re-indent runs; %.1f s\n",
+                shard, shards, pages.size(), copies, pageRoads, whole, failures.size() - 0, reindentChecks, seconds);
+    std::string report;
+    for (const std::string &x : failures) report += x + "\n";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " page-roads differ:\n" << report;
+}
