@@ -27,6 +27,8 @@
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiToolPages.h"
 #include <QAction>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QClipboard>
 #include <QApplication>
@@ -78,6 +80,24 @@ public:
 
 private:
     TAMainForm &f_;
+};
+
+// Holds the search options: on a screen too low for them the rows scroll here, so the panes
+// below keep their third and no row is out of reach. It asks for the options' whole width, and
+// for the scroll bar's only while the rows are cut.
+class SearchTopScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override
+    {
+        QSize s = QScrollArea::minimumSizeHint();
+        if (const QWidget *w = widget()) {
+            int need = w->minimumSizeHint().width() + 2 * frameWidth();
+            if (height() < w->height()) need += verticalScrollBar()->sizeHint().width();
+            s.setWidth(need);
+        }
+        return s;
+    }
 };
 
 // The search page's top panel is fitted again whenever the page shows or changes its height.
@@ -252,7 +272,21 @@ void TAMainForm::layoutNetSearchPage()
     net.RadioGroupSearchNoList->setItems({QStringLiteral("非表示"), QStringLiteral("表示")});
     for (auto *combo : {net.edGoogleSearch, net.edGoogleURL, net.EditCurrentLinkURL}) combo->setMinimumWidth(260);
     TRowClipper::attach(net.PanelPageControlMainTopTab00GoogleSearchTop);
-    frame.PageControlMainTopTab00GoogleSearch->installEventFilter(new SearchTopFitter(*this));
+    {
+        TPanel *top = net.PanelPageControlMainTopTab00GoogleSearchTop;
+        auto *area = new SearchTopScroll(top->parentWidget());
+        area->setObjectName(QStringLiteral("ScrollPanelPageControlMainTopTab00GoogleSearchTop"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        delete top->parentWidget()->layout()->replaceWidget(top, area);
+        area->setWidget(top);
+    }
+    auto *fitter = new SearchTopFitter(*this);
+    frame.PageControlMainTopTab00GoogleSearch->installEventFilter(fitter);
+    // A narrow window scrolls the page sideways; the bar that appears takes height from the panes.
+    if (auto *page = frame.PageControlMainTopTab00GoogleSearch->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly))
+        page->viewport()->installEventFilter(fitter);
     // A page with a small top (WebGUI, code conversion) gets its small height, not the largest page's minimum.
     SizeTabsToCurrentPage(frame.PageControlMainTop);
 }
