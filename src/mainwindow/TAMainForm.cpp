@@ -28,7 +28,6 @@
 #include "webgui/WebGuiToolPages.h"
 #include <QAction>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QGuiApplication>
 #include <QClipboard>
 #include <QApplication>
@@ -80,24 +79,6 @@ public:
 
 private:
     TAMainForm &f_;
-};
-
-// Holds the search options: on a screen too low for them the rows scroll here, so the panes
-// below keep their third and no row is out of reach. It asks for the options' whole width, and
-// for the scroll bar's only while the rows are cut.
-class SearchTopScroll : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-    QSize minimumSizeHint() const override
-    {
-        QSize s = QScrollArea::minimumSizeHint();
-        if (const QWidget *w = widget()) {
-            int need = w->minimumSizeHint().width() + 2 * frameWidth();
-            if (height() < w->height()) need += verticalScrollBar()->sizeHint().width();
-            s.setWidth(need);
-        }
-        return s;
-    }
 };
 
 // The search page's top panel is fitted again whenever the page shows or changes its height.
@@ -274,7 +255,9 @@ void TAMainForm::layoutNetSearchPage()
     TRowClipper::attach(net.PanelPageControlMainTopTab00GoogleSearchTop);
     {
         TPanel *top = net.PanelPageControlMainTopTab00GoogleSearchTop;
-        auto *area = new SearchTopScroll(top->parentWidget());
+        // On a screen too low (or narrow) for the options their rows scroll here, so the panes keep
+        // their third, no row is out of reach and the scroll bars stay inside the window.
+        auto *area = new QScrollArea(top->parentWidget());
         area->setObjectName(QStringLiteral("ScrollPanelPageControlMainTopTab00GoogleSearchTop"));
         area->setFrameShape(QFrame::NoFrame);
         area->setWidgetResizable(true);

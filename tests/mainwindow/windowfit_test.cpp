@@ -151,6 +151,8 @@ TEST(WindowFit, AtSixFortyByFourEightyEveryNetSearchOptionCanBeReached)
     EXPECT_EQ(top->height(), TRowClipper::contentHeight(top));
     QScrollBar *bar = area->verticalScrollBar();
     ASSERT_TRUE(bar->isVisible());
+    // The bar itself lies inside the window, not beyond a page that scrolls sideways.
+    EXPECT_LE(bar->mapTo(&f, QPoint(bar->width() - 1, 0)).x(), f.width() - 1);
     EXPECT_EQ(bar->maximum(), top->height() - area->viewport()->height());
     for (QWidget *w : options) {
         SCOPED_TRACE(w->objectName().toStdString());
