@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QLayout>
+#include <QScrollArea>
 #include <QRect>
 #include <QSpinBox>
 #include <algorithm>
@@ -305,6 +306,17 @@ void fitSearchTopHeight(TAMainForm &form)
                  form.net.StatusBarGoogle->sizeHint().height();
     if (QLayout *lay = page->layout()) others += 3 * std::max(0, lay->spacing());
     // A page not on the screen has no height of its own yet: it is fitted when it shows.
-    const int room = page->isVisible() ? page->height() - others - form.height() / 3 : asked.toInt();
-    top->setFixedHeight(FitPanelHeight(asked.toInt(), TRowClipper::contentHeight(top), room));
+    // A page scrolled sideways loses its scroll bar's height.
+    int pageHeight = page->height();
+    if (auto *pageArea = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)) pageHeight = pageArea->viewport()->height();
+    const int room = page->isVisible() ? pageHeight - others - form.height() / 3 : asked.toInt();
+    // The options keep their rows whole; where the window is too low for them, the area
+    // holding them takes the room left and scrolls.
+    const int content = TRowClipper::contentHeight(top);
+    top->setFixedHeight(FitPanelHeight(asked.toInt(), content, asked.toInt()));
+    QWidget *view = top->parentWidget();
+    if (auto *area = view ? qobject_cast<QScrollArea *>(view->parentWidget()) : nullptr) {
+        area->setFixedHeight(FitPanelHeight(asked.toInt(), content, room));
+        area->updateGeometry();
+    }
 }

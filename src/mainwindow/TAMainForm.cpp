@@ -27,6 +27,7 @@
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiToolPages.h"
 #include <QAction>
+#include <QScrollArea>
 #include <QGuiApplication>
 #include <QClipboard>
 #include <QApplication>
@@ -252,7 +253,23 @@ void TAMainForm::layoutNetSearchPage()
     net.RadioGroupSearchNoList->setItems({QStringLiteral("非表示"), QStringLiteral("表示")});
     for (auto *combo : {net.edGoogleSearch, net.edGoogleURL, net.EditCurrentLinkURL}) combo->setMinimumWidth(260);
     TRowClipper::attach(net.PanelPageControlMainTopTab00GoogleSearchTop);
-    frame.PageControlMainTopTab00GoogleSearch->installEventFilter(new SearchTopFitter(*this));
+    {
+        TPanel *top = net.PanelPageControlMainTopTab00GoogleSearchTop;
+        // On a screen too low (or narrow) for the options their rows scroll here, so the panes keep
+        // their third, no row is out of reach and the scroll bars stay inside the window.
+        auto *area = new QScrollArea(top->parentWidget());
+        area->setObjectName(QStringLiteral("ScrollPanelPageControlMainTopTab00GoogleSearchTop"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        delete top->parentWidget()->layout()->replaceWidget(top, area);
+        area->setWidget(top);
+    }
+    auto *fitter = new SearchTopFitter(*this);
+    frame.PageControlMainTopTab00GoogleSearch->installEventFilter(fitter);
+    // A narrow window scrolls the page sideways; the bar that appears takes height from the panes.
+    if (auto *page = frame.PageControlMainTopTab00GoogleSearch->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly))
+        page->viewport()->installEventFilter(fitter);
     // A page with a small top (WebGUI, code conversion) gets its small height, not the largest page's minimum.
     SizeTabsToCurrentPage(frame.PageControlMainTop);
 }

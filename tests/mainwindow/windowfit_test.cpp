@@ -117,3 +117,59 @@ TEST(WindowFit, AtTheSmallestScreenEveryPageFitsItsWidth)
         }
     }
 }
+
+// On a 640x480 screen the search options do not fit above the panes: every option the page
+// shows on a large screen is still there, in view or reached by scrolling the options' area,
+// and the panes keep their third.
+TEST(WindowFit, AtSixFortyByFourEightyEveryNetSearchOptionCanBeReached)
+{
+    QTemporaryDir dir;
+    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab00GoogleSearch);
+    TPanel *top = f.net.PanelPageControlMainTopTab00GoogleSearchTop;
+    auto *area = f.findChild<QScrollArea *>(QStringLiteral("ScrollPanelPageControlMainTopTab00GoogleSearchTop"));
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(top->parentWidget(), area->viewport());
+
+    f.fitToScreen(QRect(0, 0, 1600, 1000), true);
+    ASSERT_TRUE(waitUntil([&] { return area->height() == top->height(); }, 5000)) << area->height() << " " << top->height();
+    QList<QWidget *> options;
+    for (QWidget *w : top->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible()) options << w;
+    ASSERT_GE(options.size(), 20);
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+
+    const QRect small(0, 0, 640, 480);
+    f.fitToScreen(small, true);
+    ASSERT_TRUE(waitUntil([&] { return small.contains(f.frameGeometry()) && area->height() < top->height(); }, 5000))
+        << f.frameGeometry().width() << "x" << f.frameGeometry().height() << " area " << area->height() << " of " << top->height();
+    for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+    EXPECT_GE(f.net.SplitterGoogleSearch->height(), f.height() / 3) << f.net.SplitterGoogleSearch->height() << " of " << f.height();
+    // The rows keep their height; the area shows what fits and scrolls to the rest.
+    EXPECT_EQ(top->height(), TRowClipper::contentHeight(top));
+    QScrollBar *bar = area->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    // The bar itself lies inside the window, not beyond a page that scrolls sideways.
+    EXPECT_LE(bar->mapTo(&f, QPoint(bar->width() - 1, 0)).x(), f.width() - 1);
+    EXPECT_EQ(bar->maximum(), top->height() - area->viewport()->height());
+    for (QWidget *w : options) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(w->isVisible());
+        const QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+        EXPECT_LE(r.bottom(), area->viewport()->height() - 1 + bar->maximum());
+        EXPECT_LE(r.right(), area->viewport()->width() - 1 + area->horizontalScrollBar()->maximum());
+    }
+    // Scrolled to the end, the last row is in view.
+    bar->setValue(bar->maximum());
+    int lowest = 0;
+    for (QWidget *w : options) lowest = std::max(lowest, w->mapTo(area->viewport(), QPoint(0, w->height())).y());
+    EXPECT_LE(lowest, area->viewport()->height());
+
+    // Back on a large screen nothing scrolls.
+    f.fitToScreen(QRect(0, 0, 1024, 768), true);
+    EXPECT_TRUE(waitUntil([&] { return area->height() == top->height() && !bar->isVisible(); }, 5000))
+        << area->height() << " of " << top->height();
+    f.close();
+}
