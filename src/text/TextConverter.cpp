@@ -124,13 +124,16 @@ unsigned scanWords(std::string_view s)
     return found;
 }
 
-// Strict: one- to three-byte sequences only, no overlong forms, no surrogates.
-bool isStrictUtf8(std::string_view s, bool allowFourByte = false)
+// UTF-8 read strictly: no overlong forms, no surrogates, four-byte sequences only when asked.
+// A sequence cut off by the end of the text is forgiven when asked; the walk stops once Limit
+// multi-byte sequences are counted. False at the first byte that is not UTF-8.
+bool scanUtf8(std::string_view s, bool allowFourByte, bool forgiveCutEnd, std::size_t limit, std::size_t& multiByte)
 {
     const u8* p = reinterpret_cast<const u8*>(s.data());
     const std::size_t n = s.size();
+    multiByte = 0;
     std::size_t i = 0;
-    while (i < n) {
+    while (i < n && multiByte < limit) {
         // ASCII runs go eight bytes at a time.
         while (i + 8 <= n) {
             std::uint64_t w;
@@ -152,26 +155,32 @@ bool isStrictUtf8(std::string_view s, bool allowFourByte = false)
             len = 2;
         else if (b >= 0xE0 && b <= 0xEF) {
             len = 3;
-            if (b == 0xE0)
-                lo = 0xA0;
-            else if (b == 0xED)
-                hi = 0x9F;
+            lo = b == 0xE0 ? 0xA0 : 0x80;
+            hi = b == 0xED ? 0x9F : 0xBF;
         } else if (allowFourByte && b >= 0xF0 && b <= 0xF4) {
             len = 4;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F;
+            lo = b == 0xF0 ? 0x90 : 0x80;
+            hi = b == 0xF4 ? 0x8F : 0xBF;
         } else
             return false;
-        if (n - i < len || p[i + 1] < lo || p[i + 1] > hi)
-            return false;
-        for (std::size_t k = 2; k < len; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+        for (std::size_t k = 1; k < len; ++k) {
+            if (i + k >= n)
+                return forgiveCutEnd;
+            const u8 c = p[i + k];
+            if (k == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF))
                 return false;
+        }
+        ++multiByte;
         i += len;
     }
     return true;
+}
+
+// Strict: one- to three-byte sequences only unless four are allowed, the whole text.
+bool isStrictUtf8(std::string_view s, bool allowFourByte = false)
+{
+    std::size_t multiByte = 0;
+    return scanUtf8(s, allowFourByte, false, static_cast<std::size_t>(-1), multiByte);
 }
 
 bool isBlank(char c)
@@ -327,53 +336,10 @@ constexpr std::size_t kEnoughEvidence = 8192;
 
 // UTF-8 read strictly (four-byte sequences allowed), a sequence cut off by the end of the text
 // forgiven: a whois answer stopped at its size bound or a file's first part still reads.
-// Counts the multi-byte sequences; false at the first byte that is not UTF-8.
+// Counts the multi-byte sequences.
 bool readsAsUtf8(std::string_view s, std::size_t& multiByte)
 {
-    const u8* p = reinterpret_cast<const u8*>(s.data());
-    const std::size_t n = s.size();
-    multiByte = 0;
-    std::size_t i = 0;
-    while (i < n && multiByte < kEnoughEvidence) {
-        while (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ULL)
-                break;
-            i += 8;
-        }
-        if (i >= n)
-            break;
-        const u8 b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len;
-        unsigned lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF)
-            len = 2;
-        else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            lo = b == 0xE0 ? 0xA0 : 0x80;
-            hi = b == 0xED ? 0x9F : 0xBF;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            lo = b == 0xF0 ? 0x90 : 0x80;
-            hi = b == 0xF4 ? 0x8F : 0xBF;
-        } else
-            return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if (i + k >= n)
-                return true; // cut off by the end
-            const u8 c = p[i + k];
-            if (k == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF))
-                return false;
-        }
-        ++multiByte;
-        i += len;
-    }
-    return true;
+    return scanUtf8(s, true, true, kEnoughEvidence, multiByte);
 }
 
 // How likely a JIS X 0208 row (0x21-0x7E) is in Japanese prose: kana first, then the common
