@@ -1,0 +1,216 @@
+#include "PageParts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <gumbo.h>
+
+#include <algorithm>
+
+namespace corpus {
+namespace {
+
+std::string lower(std::string s)
+{
+    for (char &c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trimmed(const std::string &s)
+{
+    std::size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    return s.substr(a, b - a);
+}
+
+const char *attr(const GumboElement &e, const char *name)
+{
+    const GumboAttribute *a = gumbo_get_attribute(&e.attributes, name);
+    return a ? a->value : nullptr;
+}
+
+std::string textOf(const GumboNode *n)
+{
+    std::string t;
+    const GumboVector &kids = n->v.element.children;
+    for (unsigned i = 0; i < kids.length; ++i) {
+        const auto *k = static_cast<const GumboNode *>(kids.data[i]);
+        if (k->type == GUMBO_NODE_TEXT || k->type == GUMBO_NODE_WHITESPACE || k->type == GUMBO_NODE_CDATA)
+            t += k->v.text.text;
+    }
+    return t;
+}
+
+bool hasRelToken(const char *rel, const std::string &token)
+{
+    if (!rel) return false;
+    const std::string r = " " + lower(rel) + " ";
+    std::string spaced = r;
+    for (char &c : spaced)
+        if (std::isspace(static_cast<unsigned char>(c))) c = ' ';
+    return spaced.find(" " + token + " ") != std::string::npos;
+}
+
+// A URL attribute as the page's lists show it: made absolute against the page, a file of this
+// machine written as its path, an anchor of the page itself as its bare fragment.
+std::string listedForm(const std::string &Value, const std::string &PagePath, bool LinkOfA)
+{
+    const QUrl page = QUrl::fromLocalFile(QString::fromStdString(PagePath));
+    const QUrl abs = page.resolved(QUrl(QString::fromStdString(trimmed(Value))));
+    if (abs.isLocalFile()) {
+        if (LinkOfA && abs.hasFragment() && abs.toLocalFile() == page.toLocalFile())
+            return "#" + abs.fragment(QUrl::FullyEncoded).toStdString();
+        std::string p = abs.toLocalFile().toStdString();
+        if (abs.hasQuery()) p += "?" + abs.query(QUrl::FullyEncoded).toStdString();
+        if (abs.hasFragment()) p += "#" + abs.fragment(QUrl::FullyEncoded).toStdString();
+        return p;
+    }
+    return abs.toString(QUrl::FullyEncoded).toStdString();
+}
+
+std::string cutFragment(std::string v)
+{
+    const std::size_t h = v.find('#');
+    if (h != std::string::npos) v.erase(h + 1);
+    return v;
+}
+
+struct Walker {
+    PagePartsExpected out;
+    std::string page;
+    // script and style elements written with attributes (the only ones the block scans find)
+    struct Block {
+        std::string text, startAttrs;
+        bool excluded;
+    };
+    std::vector<Block> scripts, styles;
+    std::vector<std::pair<bool, std::string>> scriptSrcs;  // (language first, src)
+
+    void element(const GumboNode *n)
+    {
+        const GumboElement &e = n->v.element;
+        const GumboTag t = e.tag;
+        if ((t == GUMBO_TAG_A || t == GUMBO_TAG_AREA)) {
+            if (const char *h = attr(e, "href")) out.links.push_back(cutFragment(listedForm(h, page, true)));
+        }
+        if (t == GUMBO_TAG_A) {
+            const char *name = attr(e, "name"), *id = attr(e, "id");
+            if (name || id) out.anchors.push_back(name && *name ? name : id ? id : "");
+        }
+        if (t == GUMBO_TAG_IMG) out.images.push_back(listedForm(attr(e, "src") ? attr(e, "src") : "", page, false));
+        if (const char *b = attr(e, "background")) out.backgrounds.push_back(listedForm(b, page, false));
+        if (t == GUMBO_TAG_LINK && hasRelToken(attr(e, "rel"), "stylesheet")) {
+            const char *h = attr(e, "href");
+            if (h && *h) out.sheets.push_back(listedForm(h, page, false));
+        }
+        if ((t == GUMBO_TAG_SCRIPT || t == GUMBO_TAG_STYLE) && e.attributes.length > 0) {
+            const bool script = t == GUMBO_TAG_SCRIPT;
+            const char *src = attr(e, script ? "src" : "href");
+            (script ? scripts : styles).push_back({textOf(n), "", src != nullptr});
+            if (script && src) {
+                const auto *first = static_cast<const GumboAttribute *>(e.attributes.data[0]);
+                scriptSrcs.emplace_back(lower(first->name) == "language", src);
+            }
+        }
+        const GumboVector &kids = e.children;
+        for (unsigned i = 0; i < kids.length; ++i) {
+            const auto *k = static_cast<const GumboNode *>(kids.data[i]);
+            if (k->type == GUMBO_NODE_ELEMENT || k->type == GUMBO_NODE_TEMPLATE) element(k);
+        }
+    }
+
+    // The pane's blocks: a page's only block whatever it is, else every block not naming a file.
+    static std::vector<std::string> shown(const std::vector<Block> &blocks)
+    {
+        std::vector<std::string> r;
+        if (blocks.size() == 1) return {blocks[0].text};
+        for (const Block &b : blocks)
+            if (!b.excluded) r.push_back(b.text);
+        return r;
+    }
+};
+
+void dropBlankLineRuns(std::string &s)
+{
+    std::string out;
+    for (char c : s)
+        if (!(c == '\n' && !out.empty() && out.back() == '\n')) out += c;
+    s = out;
+}
+
+}  // namespace
+
+PagePartsExpected ReadPageParts(const std::string &Utf8Page, const std::string &PagePath)
+{
+    GumboOutput *g = gumbo_parse_with_options(&kGumboDefaultOptions, Utf8Page.data(), Utf8Page.size());
+    Walker w;
+    w.page = PagePath;
+    const GumboVector &kids = g->document->v.document.children;
+    for (unsigned i = 0; i < kids.length; ++i) {
+        const auto *k = static_cast<const GumboNode *>(kids.data[i]);
+        if (k->type == GUMBO_NODE_ELEMENT) w.element(k);
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, g);
+    // Script files: tags opening with a language attribute first, then the others.
+    for (bool languageFirst : {true, false})
+        for (const auto &[lang, src] : w.scriptSrcs) {
+            if (lang != languageFirst) continue;
+            std::string v = listedForm(src, PagePath, false);
+            if (v.find(".js") != std::string::npos) w.out.scriptFiles.push_back(v);
+        }
+    w.out.inlineScripts = Walker::shown(w.scripts);
+    w.out.styleBlocks = Walker::shown(w.styles);
+    return w.out;
+}
+
+std::string EntryKey(const std::string &Entry, const std::string &PagePath)
+{
+    const std::string e = trimmed(Entry);
+    if (e.empty() || e[0] == '#') return e.empty() ? e : "#";
+    const bool cut = e.back() == '#';
+    std::string k = listedForm(cut ? e.substr(0, e.size() - 1) : e, PagePath, true);
+    if (k.rfind("#", 0) == 0) return "#";
+    return cut ? k + "#" : k;
+}
+
+std::vector<DocItem> SubtreeItems(const std::string &Utf8Page, const std::string &Under, bool Saved, bool DropScripts)
+{
+    CompareOptions opt;
+    const std::vector<DocItem> all = Flatten(Utf8Page, opt, Saved);
+    std::vector<DocItem> r;
+    std::string skipping;  // the path of a script or style element being left out
+    for (const DocItem &d : all) {
+        if (d.path.rfind(Under, 0) != 0) continue;
+        if (!skipping.empty()) {
+            if (d.path == skipping && (d.what == "</script>" || d.what == "</style>")) skipping.clear();
+            continue;
+        }
+        if (DropScripts) {
+            if (d.what.rfind("comment: ", 0) == 0) continue;
+            if (d.what.rfind("<script ", 0) == 0 || d.what.rfind("<style ", 0) == 0) {
+                skipping = d.path;
+                continue;
+            }
+        }
+        DocItem x = d;
+        if (DropScripts && x.what.rfind("text: ", 0) == 0 && x.path.find("/pre[") != std::string::npos)
+            dropBlankLineRuns(x.what);
+        r.push_back(x);
+    }
+    return r;
+}
+
+std::string FirstItemDifference(const std::vector<DocItem> &a, const std::vector<DocItem> &b)
+{
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i].what == b[i].what) ++i;
+    if (i == a.size() && i == b.size()) return {};
+    auto shortText = [](const std::string &s) { return s.size() <= 100 ? s : s.substr(0, 100) + "..."; };
+    const std::string where = i < a.size() ? a[i].path : b[i].path;
+    return "at " + where + " (node " + std::to_string(i + 1) + "): the page has [" +
+           (i < a.size() ? shortText(a[i].what) : std::string("nothing more")) + "], the pane [" +
+           (i < b.size() ? shortText(b[i].what) : std::string("nothing more")) + "]";
+}
+
+}  // namespace corpus

@@ -1,0 +1,43 @@
+// What a real HTML5 parser (gumbo) reads of a page's parts, in the form the WebGUI page's lists
+// and panes show them: links, images, background images, style sheets, script files, inline
+// script and style blocks, anchors, and the head and body as documents. The lists are the
+// expected side of the parts corpus test; they are read from the page file, never from the
+// editor.
+#pragma once
+
+#include "HtmlCompare.h"
+
+#include <string>
+#include <vector>
+
+namespace corpus {
+
+struct PagePartsExpected {
+    std::vector<std::string> links;          // a and area elements with href, in page order, fragment cut
+    std::vector<std::string> images;         // img src, in page order
+    std::vector<std::string> backgrounds;    // background="..." values, absolute
+    std::vector<std::string> sheets;         // link rel=stylesheet href, in page order
+    std::vector<std::string> scriptFiles;    // src of script elements naming a ".js" file
+    std::vector<std::string> inlineScripts;  // the text of each script block the script pane shows
+    std::vector<std::string> styleBlocks;    // the text of each style block the style pane shows
+    std::vector<std::string> anchors;        // name, else id, of each a element having one
+};
+
+// Utf8Page is the page as its author meant it (ReadAsXhtmlAuthorMeant); PagePath the file.
+PagePartsExpected ReadPageParts(const std::string &Utf8Page, const std::string &PagePath);
+
+// What a list entry names, so that two spellings of one target compare equal: a fragment-only
+// entry is "#"; a reference relative to the page, a path and a file URL all become the file's
+// path (with "#" kept when the entry ends in one); a web address its normal form.
+std::string EntryKey(const std::string &Entry, const std::string &PagePath);
+
+// The document's items under one element ("html[1]/head[1]" or "html[1]/body[1]"), with the
+// allowed differences of Flatten normalised away. DropScripts leaves out comments, and the
+// script and style elements the body pane leaves out (those written with attributes).
+std::vector<DocItem> SubtreeItems(const std::string &Utf8Page, const std::string &Under, bool Saved,
+                                  bool DropScripts);
+
+// "" when equal, else where the two item lists part.
+std::string FirstItemDifference(const std::vector<DocItem> &Want, const std::vector<DocItem> &Got);
+
+}  // namespace corpus

@@ -1,0 +1,286 @@
+// Every HTML page of the Japanese manuals Debian ships, opened on the WebGUI page with
+// "ﾌｧｲﾙ名で開く", shows in each list and pane of its sub-tabs what a real HTML5 parser reads
+// from the same file: " LinkList " (each link once, fragment cut, sorted), " ImageList " (images
+// and background images), " CSS " (sheets and inline style blocks), " JAVA " (script files and
+// inline script blocks), the anchors of " Body ", the frame list, and the head and body panes.
+// The pages of a shard go one after another through one window, so whatever a list keeps of
+// the page before shows as a difference. One link and one image entry per shard are clicked and
+// must show in their pane. Allowed differences, each with its reason, are in kAllowed below.
+//
+// VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY=<part of
+// a path> runs the pages whose path holds it.
+#include "../WebGuiSavesForm.h"
+#include "HtmlCompare.h"
+#include "PageParts.h"
+
+#include "htmledit/PageParts.h"
+
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTabWidget>
+#include <cstdio>
+#include <set>
+
+using namespace savestest;
+using namespace corpus;
+
+namespace {
+
+const char *const kPackages[] = {"debian-reference-ja", "debian-faq-ja",  "maint-guide-ja",
+                                 "developers-reference-ja", "debian-policy-ja", "aptitude-doc-ja"};
+
+struct Allowed {
+    const char *key, *what, *reason;
+};
+const Allowed kAllowed[] = {
+    {"relative-as-written",
+     "a reference the page wrote relative to itself is listed as written, not as the file's path",
+     "the editor writes such references as the page wrote them (a page keeps working when its folder moves); the "
+     "list's click reads the entry against the page, so both name the same file"},
+    {"web-spelling",
+     "an absolute web address compared in its normal form (\"http://host\" and \"http://host/\" alike)",
+     "the editor keeps the page's own spelling of an address it wrote in full"},
+    {"block-spacing",
+     "inline script and style blocks compared without their white space",
+     "the block scan drops the blank lines of the generated source; the code stays the same"},
+    {"body-blank-lines",
+     "runs of line ends inside pre shown as one in the \" Body \" pane",
+     "the pane joins runs of line ends after taking scripts, styles and comments out"},
+};
+
+struct Page {
+    std::string package, path;
+};
+
+std::vector<Page> corpusPages(std::string &missing)
+{
+    std::vector<Page> pages;
+    for (const char *pkg : kPackages) {
+        std::ifstream list(std::string("/var/lib/dpkg/info/") + pkg + ".list");
+        if (!list) {
+            missing += std::string(missing.empty() ? "" : ", ") + pkg;
+            continue;
+        }
+        std::string line;
+        while (std::getline(list, line)) {
+            const bool html = (line.size() > 5 && line.compare(line.size() - 5, 5, ".html") == 0) ||
+                              (line.size() > 4 && line.compare(line.size() - 4, 4, ".htm") == 0);
+            if (html && QFileInfo(QString::fromStdString(line)).isFile()) pages.push_back({pkg, line});
+        }
+    }
+    std::sort(pages.begin(), pages.end(), [](const Page &a, const Page &b) { return a.path < b.path; });
+    return pages;
+}
+
+std::vector<std::string> items(QListWidget *l)
+{
+    std::vector<std::string> r;
+    for (int i = 0; i < l->count(); ++i) r.push_back(l->item(i)->text().toStdString());
+    return r;
+}
+
+std::string bracketed(const std::string &s)
+{
+    return "[" + (s.size() <= 120 ? s : s.substr(0, 120) + "...") + "]";
+}
+
+// A sorted list of entries (the Parts' GDocLinkList: ascending Shift_JIS bytes, no repeats)
+// against the set of targets the page names.
+std::string compareSortedList(const std::vector<std::string> &want, const std::vector<std::string> &got,
+                              const std::string &page)
+{
+    for (std::size_t i = 1; i < got.size(); ++i) {
+        const std::string a = toSjis(QString::fromStdString(got[i - 1])), b = toSjis(QString::fromStdString(got[i]));
+        if (!(a < b)) return "entry " + std::to_string(i + 1) + " " + bracketed(got[i]) + " is not after " + bracketed(got[i - 1]);
+    }
+    std::map<std::string, std::string> gotKeys;
+    for (const std::string &g : got) {
+        const std::string k = EntryKey(g, page);
+        if (!gotKeys.emplace(k, g).second)
+            return "one target listed twice: " + bracketed(gotKeys[k]) + " and " + bracketed(g);
+    }
+    std::set<std::string> wantKeys;
+    for (const std::string &w : want) wantKeys.insert(EntryKey(w, page));
+    for (const std::string &k : wantKeys)
+        if (!gotKeys.count(k)) return "missing " + bracketed(k) + " (" + std::to_string(wantKeys.size()) + " wanted, " +
+                                      std::to_string(gotKeys.size()) + " listed)";
+    for (const auto &[k, g] : gotKeys)
+        if (!wantKeys.count(k)) return "not on the page: " + bracketed(g);
+    return {};
+}
+
+// Two lists in order, entries compared by what they name.
+std::string compareInOrder(const std::vector<std::string> &want, const std::vector<std::string> &got,
+                           const std::string &page, bool byKey)
+{
+    const std::size_t n = std::max(want.size(), got.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string w = i < want.size() ? (byKey ? EntryKey(want[i], page) : want[i]) : "(nothing more)";
+        const std::string g = i < got.size() ? (byKey ? EntryKey(got[i], page) : got[i]) : "(nothing more)";
+        if (w != g)
+            return "entry " + std::to_string(i + 1) + ": the page has " + bracketed(i < want.size() ? want[i] : w) +
+                   ", the list " + bracketed(i < got.size() ? got[i] : g);
+    }
+    return {};
+}
+
+std::string noSpace(const std::string &s, bool lowerCase)
+{
+    std::string r;
+    for (char c : s)
+        if (!std::isspace(static_cast<unsigned char>(c))) r += lowerCase ? char(std::tolower(static_cast<unsigned char>(c))) : c;
+    return r;
+}
+
+// The element texts of a block pane: the blocks between the separator lines, each without its
+// start and end tag.
+std::vector<std::string> paneBlocks(const QString &pane, bool lowerCase)
+{
+    std::vector<std::string> r;
+    if (pane.trimmed().isEmpty()) return r;
+    for (const QString &b : pane.split(htmledit::kPartSeparator)) {
+        const QString t = b.trimmed();
+        const int open = t.indexOf(QLatin1Char('>'));
+        const int close = t.lastIndexOf(QLatin1String("</"));
+        const QString inner = open >= 0 && close > open ? t.mid(open + 1, close - open - 1) : t;
+        r.push_back(noSpace(inner.toStdString(), lowerCase));
+    }
+    return r;
+}
+
+bool waitPane(TWebbrowser *wb, const QString &url)
+{
+    return waitUntil([&] { return !wb->Busy() && wb->LocationURL() == url; }, 30000);
+}
+
+// The user's click on an entry of a list that is shown.
+void clickEntry(QListWidget *list, int row)
+{
+    QListWidgetItem *it = list->item(row);
+    list->scrollToItem(it);
+    const QRect r = list->visualItemRect(it);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+}  // namespace
+
+TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
+{
+    std::string missing;
+    const std::vector<Page> all = corpusPages(missing);
+    ASSERT_TRUE(missing.empty()) << "corpus packages not installed (scripts/install-deps installs them): " << missing;
+    ASSERT_GT(all.size(), 100u);
+
+    int shard = 0, shards = 1;
+    if (const char *s = getenv("VK_CORPUS_SHARD")) std::sscanf(s, "%d/%d", &shard, &shards);
+    const char *only = getenv("VK_CORPUS_ONLY");
+    std::vector<std::pair<qint64, std::size_t>> bySize;
+    for (std::size_t i = 0; i < all.size(); ++i) bySize.emplace_back(QFileInfo(QString::fromStdString(all[i].path)).size(), i);
+    std::sort(bySize.begin(), bySize.end(), [](const auto &a, const auto &b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    std::vector<qint64> load(std::size_t(std::max(shards, 1)), 0);
+    std::vector<int> shardOf(all.size(), 0);
+    for (const auto &[size, i] : bySize) {
+        const std::size_t k = std::size_t(std::min_element(load.begin(), load.end()) - load.begin());
+        load[k] += size + 20000;
+        shardOf[i] = int(k);
+    }
+    std::vector<Page> pages;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (shardOf[i] == shard && (!only || all[i].path.find(only) != std::string::npos)) pages.push_back(all[i]);
+
+    if (shard == 0) {
+        std::printf("Allowed differences:\n");
+        for (const Allowed &a : kAllowed) std::printf("  %-20s %s\n", a.key, a.what);
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    Form f;
+    WebGuiControls &g = f.gui();
+    // Neither the second load for re-indenting nor colouring is part of any list.
+    g.CheckBoxGUIIndent->setChecked(false);
+    g.CheckBoxPageControlGUIRightTopEitireSrc->setChecked(false);
+    g.CheckBoxPageControlGUIRightTopOrgEitireSrc->setChecked(false);
+    QTabWidget *top = g.PageControlWebGUITop;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::string> failures;
+    bool linkClicked = false, imageClicked = false;
+    int lists = 0;
+    for (const Page &pg : pages) {
+        const std::string bytes = readFile(pg.path);
+        const std::string page = ReadAsXhtmlAuthorMeant(DecodePage(bytes, "UTF-8"));
+        const PagePartsExpected want = ReadPageParts(page, pg.path);
+        auto fail = [&](const char *list, const std::string &diff) {
+            if (!diff.empty()) failures.push_back(pg.path + " / " + list + ": " + diff);
+        };
+
+        f.messages.clear();
+        f.open(pg.path);
+        TProfDHTMLEdit2 *ed = f.st().GActiveEditor;
+        if (!ed || !WaitEditorReady(ed) || !ed->LoadedWhole()) {
+            failures.push_back(pg.path + ": the page did not load whole");
+            continue;
+        }
+        if (!f.messages.isEmpty()) fail("open", "said " + f.messages.join(u'|').toStdString());
+        for (QWidget *tab : {g.PageControlWebGUITopTab03Head, g.PageControlWebGUITopTab04Body,
+                             g.PageControlWebGUITopTab05CSS, g.PageControlWebGUITopTab06JAVA,
+                             g.PageControlWebGUITopTab07Frame, g.PageControlWebGUITopTab08Ahref,
+                             g.PageControlWebGUITopTab10ImageList})
+            top->setCurrentWidget(tab);
+
+        fail("ListBoxLinkList", compareSortedList(want.links, items(g.ListBoxLinkList), pg.path));
+        std::vector<std::string> pictures = want.images;
+        pictures.insert(pictures.end(), want.backgrounds.begin(), want.backgrounds.end());
+        fail("ListBoxImageList", compareSortedList(pictures, items(g.ListBoxImageList), pg.path));
+        fail("ListBoxBackGroundList", compareInOrder({}, items(g.ListBoxBackGroundList), pg.path, false));
+        fail("ListBoxGUICSS", compareInOrder(want.sheets, items(g.ListBoxGUICSS), pg.path, true));
+        fail("ListBoxGUIJAVA", compareInOrder(want.scriptFiles, items(g.ListBoxGUIJAVA), pg.path, true));
+        fail("ListBoxAnchor", compareInOrder(want.anchors, items(g.ListBoxAnchor), pg.path, false));
+        fail("ListBoxFrameURL", compareInOrder({}, items(g.ListBoxFrameURL), pg.path, false));
+        {
+            std::vector<std::string> w;
+            for (const std::string &s : want.inlineScripts) w.push_back(noSpace(s, false));
+            fail("MemoGUIJJavaIndivInner", compareInOrder(w, paneBlocks(g.MemoGUIJJavaIndivInner->toPlainText(), false), pg.path, false));
+            w.clear();
+            for (const std::string &s : want.styleBlocks) w.push_back(noSpace(s, true));
+            fail("MemoGUICSSInner", compareInOrder(w, paneBlocks(g.MemoGUICSSInner->toPlainText(), true), pg.path, false));
+        }
+        fail("Memohead", FirstItemDifference(SubtreeItems(page, "html[1]/head[1]", false, false),
+                                             SubtreeItems(g.Memohead->toPlainText().toStdString(), "html[1]/head[1]", true, false)));
+        fail("MemoBody", FirstItemDifference(SubtreeItems(page, "html[1]/body[1]", false, true),
+                                             SubtreeItems(g.MemoBody->toPlainText().toStdString(), "html[1]/body[1]", true, true)));
+        lists += 11;
+
+        // One entry of each list per shard, clicked as a user does, shows in its pane.
+        for (auto [list, done, pane, edit, tab] :
+             {std::tuple{g.ListBoxLinkList, &linkClicked, g.WebBrowserLink, g.EditGUILinkURL, g.PageControlWebGUITopTab08Ahref},
+              std::tuple{g.ListBoxImageList, &imageClicked, g.WebBrowserImageView, g.EditGUIImage, g.PageControlWebGUITopTab10ImageList}}) {
+            if (*done) continue;
+            for (int row = 0; row < list->count(); ++row) {
+                const std::string key = EntryKey(list->item(row)->text().toStdString(), pg.path);
+                if (key.empty() || key[0] != '/' || key.back() == '#' || !QFileInfo(QString::fromStdString(key)).isFile()) continue;
+                top->setCurrentWidget(tab);
+                clickEntry(list, row);
+                const QString url = QUrl::fromLocalFile(QString::fromStdString(key)).toString();
+                if (!waitPane(pane, url))
+                    fail(list->objectName().toUtf8().constData(),
+                         "a click on " + bracketed(list->item(row)->text().toStdString()) + " left the pane at " +
+                             bracketed(pane->LocationURL().toStdString()));
+                else if (edit->text().toStdString() != key)
+                    fail(list->objectName().toUtf8().constData(), "the edit shows " + bracketed(edit->text().toStdString()));
+                *done = true;
+                break;
+            }
+        }
+        top->setCurrentWidget(g.PageControlWebGUITopTab01Main);
+    }
+    if (!only) {
+        EXPECT_TRUE(linkClicked) << "no link entry of this shard names a file to show";
+        EXPECT_TRUE(imageClicked) << "no image entry of this shard names a file to show";
+    }
+    std::printf("Parts corpus shard %d/%d: %zu pages, %d lists and panes, %zu differ; %.1f s\n", shard, shards,
+                pages.size(), lists, failures.size(), double(clock.elapsed()) / 1000.0);
+    std::string report;
+    for (const std::string &x : failures) report += x + "\n";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " lists differ:\n" << report;
+}
