@@ -1,5 +1,7 @@
 #include "htmledit/PageParts.h"
 
+#include <QUrl>
+
 namespace htmledit {
 
 const QString kPartSeparator = QStringLiteral("<!--") + QString(50, QLatin1Char('*')) + QStringLiteral("-->");
@@ -186,6 +188,14 @@ QString FinishLinkUrl(const QString &V, const QString &Scheme)
     if (h >= 0) v.truncate(h + 1);
     if (v.startsWith(QLatin1String("//"))) v = Scheme + QLatin1Char(':') + v;
     return v;
+}
+
+QString SameDocumentLocation(const QString &Absolute, const QString &DocumentFile)
+{
+    if (DocumentFile.isEmpty() || !Absolute.startsWith(QLatin1String("file:"), CI)) return QString();
+    const QUrl u(Absolute);
+    if (!u.hasFragment() || u.toLocalFile() != DocumentFile) return QString();
+    return QLatin1Char('#') + u.fragment(QUrl::FullyEncoded);
 }
 
 QString RemoveDesignTimeAttributes(const QString &Html)

@@ -1360,7 +1360,12 @@ QString ConvertUrlAttribute(const QString &Tag, const QString &Value, const QStr
     else r = U;
     if (!Ctx.stripPrefix.isEmpty() && r.startsWith(Ctx.stripPrefix, Qt::CaseInsensitive) &&
         r.mid(Ctx.stripPrefix.size(), 1) == QLatin1String("/")) {
-        r.remove(0, Ctx.stripPrefix.size());
+        // A web site's prefix leaves a path rooted at the site. A folder of this machine goes
+        // with its "/": what is left then reads against the page, where a leading "/" would
+        // name a file at the root of the disk.
+        const bool folder = !Ctx.stripPrefix.contains(QLatin1String("://"));
+        if (folder && r.size() == Ctx.stripPrefix.size() + 1) return r;
+        r.remove(0, Ctx.stripPrefix.size() + (folder ? 1 : 0));
         return r;
     }
     // Written in full by the page and left in full here: the page's own spelling, so a link to

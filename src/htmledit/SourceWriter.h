@@ -70,7 +70,8 @@ struct WriterContext {
     QString documentUrl;   // the document's URL when it has no file
     QString baseHref;      // href of the one BASE element, "" when none
     // A site prefix such as "http://host" taken off the start of URL attribute values
-    // (the leading "/" of the path stays); empty for none.
+    // (the leading "/" of the path stays), or the page's folder on this machine (taken off
+    // with its "/", leaving a reference relative to the page); empty for none.
     QString stripPrefix;
     QVector<TagSubstitution> substitutions;
 };

@@ -408,7 +408,9 @@ bool TProfDHTMLEdit2::GetLinkList(StringList *List)
     const QString scheme = SchemeOf(c.documentUrl);
     for (const auto &v : a) {
         const QJsonArray p = v.toArray();
-        List->add(toSjis(FinishLinkUrl(ConvertUrlAttribute(QStringLiteral("a"), p.at(0).toString(), p.at(1).toString(), c), scheme)));
+        QString href = SameDocumentLocation(p.at(1).toString(), c.documentFile);
+        if (href.isEmpty()) href = ConvertUrlAttribute(QStringLiteral("a"), p.at(0).toString(), p.at(1).toString(), c);
+        List->add(toSjis(FinishLinkUrl(href, scheme)));
     }
     return true;
 }

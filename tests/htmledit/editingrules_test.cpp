@@ -185,6 +185,20 @@ TEST(PageParts, ListEntriesAndSelectionWriting)
     EXPECT_EQ(FinishLinkUrl(QStringLiteral("#"), QStringLiteral("http")), QStringLiteral("#"));
     EXPECT_EQ(FinishLinkUrl(QStringLiteral("//h/x"), QStringLiteral("https")), QStringLiteral("https://h/x"));
     EXPECT_EQ(FinishLinkUrl(QStringLiteral("file:///a"), QStringLiteral("http")), QStringLiteral("file://a"));
+    // A link into the page itself, whatever name it gives the page, is its bare location.
+    const struct {
+        const char *absolute, *documentFile, *location;
+    } self[] = {
+        {"file:///d/page.html#sec", "/d/page.html", "#sec"},
+        {"file:///d/page.html#%E7%AB%A0", "/d/page.html", "#%E7%AB%A0"},
+        {"file:///d/page.html", "/d/page.html", ""},
+        {"file:///d/other.html#sec", "/d/page.html", ""},
+        {"http://h/d/page.html#sec", "/d/page.html", ""},
+        {"file:///d/page.html#sec", "", ""},
+    };
+    for (const auto &c : self)
+        EXPECT_EQ(SameDocumentLocation(QString::fromUtf8(c.absolute), QString::fromUtf8(c.documentFile)),
+                  QString::fromUtf8(c.location)) << c.absolute << " in " << c.documentFile;
     EXPECT_EQ(FinishImageUrl(QStringLiteral("//www.www.h/i.png"), QStringLiteral("http")), QStringLiteral("http://www.h/i.png"));
     EXPECT_EQ(FinishImageUrl(QStringLiteral("i.png"), QStringLiteral("http")), QStringLiteral("i.png"));
 

@@ -158,6 +158,21 @@ TEST(SourceWriter, UrlsRelativeToTheBaseElement)
               QStringLiteral("http://o/?u=http://h/d"));
     EXPECT_EQ(ConvertUrlAttribute(QStringLiteral("a"), QString(), QStringLiteral("http://hx/d"), s),
               QStringLiteral("http://hx/d"));
+    // The page's folder on this machine comes off with its "/": the rest reads against the
+    // page (a leading "/" would name a file at the root of the disk).
+    s.stripPrefix = QStringLiteral("/usr/share/doc/m");
+    const struct {
+        const char *absolute, *written;
+    } local[] = {
+        {"file:///usr/share/doc/m/scope.html", "scope.html"},
+        {"file:///usr/share/doc/m/sub/x.html", "sub/x.html"},
+        {"file:///usr/share/doc/m/", "/usr/share/doc/m/"},
+        {"file:///usr/share/doc/other.html", "/usr/share/doc/other.html"},
+        {"file:///usr/share/doc/mx/a.html", "/usr/share/doc/mx/a.html"},
+    };
+    for (const auto &c : local)
+        EXPECT_EQ(ConvertUrlAttribute(QStringLiteral("a"), QString(), QString::fromUtf8(c.absolute), s),
+                  QString::fromUtf8(c.written)) << c.absolute;
 }
 
 TEST(SourceWriter, WholeDocumentAndMarkers)

@@ -213,6 +213,10 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
         auto fail = [&](const char *list, const std::string &diff) {
             if (!diff.empty()) failures.push_back(pg.path + " / " + list + ": " + diff);
         };
+        if (getenv("VK_CORPUS_LISTS")) {
+            std::printf("%s\n  links wanted:", pg.path.c_str());
+            for (const std::string &l : want.links) std::printf(" %s", l.c_str());
+        }
 
         f.messages.clear();
         f.open(pg.path);
@@ -228,6 +232,11 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
                              g.PageControlWebGUITopTab10ImageList})
             top->setCurrentWidget(tab);
 
+        if (getenv("VK_CORPUS_LISTS")) {
+            std::printf("\n  links listed:");
+            for (const std::string &l : items(g.ListBoxLinkList)) std::printf(" %s", l.c_str());
+            std::printf("\n");
+        }
         fail("ListBoxLinkList", compareSortedList(want.links, items(g.ListBoxLinkList), pg.path));
         std::vector<std::string> pictures = want.images;
         pictures.insert(pictures.end(), want.backgrounds.begin(), want.backgrounds.end());
@@ -245,10 +254,11 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
             for (const std::string &s : want.styleBlocks) w.push_back(noSpace(s, true));
             fail("MemoGUICSSInner", compareInOrder(w, paneBlocks(g.MemoGUICSSInner->toPlainText(), true), pg.path, false));
         }
-        fail("Memohead", FirstItemDifference(SubtreeItems(page, "html[1]/head[1]", false, false),
-                                             SubtreeItems(g.Memohead->toPlainText().toStdString(), "html[1]/head[1]", true, false)));
-        fail("MemoBody", FirstItemDifference(SubtreeItems(page, "html[1]/body[1]", false, true),
-                                             SubtreeItems(g.MemoBody->toPlainText().toStdString(), "html[1]/body[1]", true, true)));
+        const std::vector<DocItem> head = SubtreeItems(page, "html[1]/head[1]", false, false),
+                                   body = SubtreeItems(page, "html[1]/body[1]", false, true);
+        if (head.size() < 3 || body.size() < 3) fail("gumbo", "the page's head or body reads empty");
+        fail("Memohead", FirstItemDifference(head, SubtreeItems(g.Memohead->toPlainText().toStdString(), "html[1]/head[1]", true, false)));
+        fail("MemoBody", FirstItemDifference(body, SubtreeItems(g.MemoBody->toPlainText().toStdString(), "html[1]/body[1]", true, true)));
         lists += 11;
 
         // One entry of each list per shard, clicked as a user does, shows in its pane.
