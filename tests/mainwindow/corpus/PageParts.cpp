@@ -174,8 +174,9 @@ std::string EntryKey(const std::string &Entry, const std::string &PagePath)
     return cut ? k + "#" : k;
 }
 
-std::vector<DocItem> SubtreeItems(const std::string &Utf8Page, const std::string &Under, bool Saved, bool DropScripts)
+std::vector<DocItem> SubtreeItems(const std::string &Utf8Page, const std::string &Under, bool Saved, PaneForm Form)
 {
+    const bool DropScripts = Form == PaneForm::Body;
     CompareOptions opt;
     const std::vector<DocItem> all = Flatten(Utf8Page, opt, Saved);
     std::vector<DocItem> r;
@@ -194,8 +195,12 @@ std::vector<DocItem> SubtreeItems(const std::string &Utf8Page, const std::string
             }
         }
         DocItem x = d;
-        if (DropScripts && x.what.rfind("text: ", 0) == 0 && x.path.find("/pre[") != std::string::npos)
+        if (Form == PaneForm::Body && x.what.rfind("text: ", 0) == 0 && x.path.find("/pre[") != std::string::npos)
             dropBlankLineRuns(x.what);
+        if (Form == PaneForm::Source && x.what.rfind("text: ", 0) == 0) {
+            std::replace(x.what.begin(), x.what.end(), '\t', ' ');
+            dropBlankLineRuns(x.what);
+        }
         r.push_back(x);
     }
     return r;

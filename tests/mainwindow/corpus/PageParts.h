@@ -31,11 +31,14 @@ PagePartsExpected ReadPageParts(const std::string &Utf8Page, const std::string &
 // path (with "#" kept when the entry ends in one); a web address its normal form.
 std::string EntryKey(const std::string &Entry, const std::string &PagePath);
 
-// The document's items under one element ("html[1]/head[1]" or "html[1]/body[1]"), with the
-// allowed differences of Flatten normalised away. DropScripts leaves out comments, and the
-// script and style elements the body pane leaves out (those written with attributes).
-std::vector<DocItem> SubtreeItems(const std::string &Utf8Page, const std::string &Under, bool Saved,
-                                  bool DropScripts);
+// How a pane shows the page's source: as it stands (" Head "), without comments and without
+// the script and style elements written with attributes, blank lines joined (" Body "), or with
+// tabs made blanks and blank lines joined (" HTMLｿｰｽ ").
+enum class PaneForm { AsIs, Body, Source };
+
+// The document's items under one element ("html[1]/head[1]", "html[1]/body[1]", "" for all),
+// with the allowed differences of Flatten and those of the pane's form normalised away.
+std::vector<DocItem> SubtreeItems(const std::string &Utf8Page, const std::string &Under, bool Saved, PaneForm Form);
 
 // "" when equal, else where the two item lists part.
 std::string FirstItemDifference(const std::vector<DocItem> &Want, const std::vector<DocItem> &Got);

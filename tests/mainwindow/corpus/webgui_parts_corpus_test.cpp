@@ -2,7 +2,7 @@
 // "ﾌｧｲﾙ名で開く", shows in each list and pane of its sub-tabs what a real HTML5 parser reads
 // from the same file: " LinkList " (each link once, fragment cut, sorted), " ImageList " (images
 // and background images), " CSS " (sheets and inline style blocks), " JAVA " (script files and
-// inline script blocks), the anchors of " Body ", the frame list, and the head and body panes.
+// inline script blocks), the anchors of " Body ", the frame list, and the " HTMLｿｰｽ ", " Head " and " Body " panes.
 // The pages of a shard go one after another through one window, so whatever a list keeps of
 // the page before shows as a difference. One link and one image entry per shard are clicked and
 // must show in their pane. Allowed differences, each with its reason, are in kAllowed below.
@@ -134,12 +134,18 @@ std::string noSpace(const std::string &s, bool lowerCase)
 
 // The element texts of a block pane: the blocks between the separator lines, each without its
 // start and end tag.
-std::vector<std::string> paneBlocks(const QString &pane, bool lowerCase)
+std::vector<std::string> paneBlocks(const QString &pane, const QString &tag, bool lowerCase)
 {
     std::vector<std::string> r;
     if (pane.trimmed().isEmpty()) return r;
     for (const QString &b : pane.split(htmledit::kPartSeparator)) {
         const QString t = b.trimmed();
+        // A block is shown with its element, not as bare code.
+        if (!t.startsWith(QLatin1Char('<') + tag, Qt::CaseInsensitive) ||
+            !t.endsWith(QStringLiteral("</") + tag + QLatin1Char('>'), Qt::CaseInsensitive)) {
+            r.push_back("(not a whole element) " + t.left(60).toStdString());
+            continue;
+        }
         const int open = t.indexOf(QLatin1Char('>'));
         const int close = t.lastIndexOf(QLatin1String("</"));
         const QString inner = open >= 0 && close > open ? t.mid(open + 1, close - open - 1) : t;
@@ -206,10 +212,17 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
     std::vector<std::string> failures;
     bool linkClicked = false, imageClicked = false;
     int lists = 0;
+    // How many entries the page files hold, so a run shows what it compared.
+    std::map<std::string, std::size_t> held;
     for (const Page &pg : pages) {
         const std::string bytes = readFile(pg.path);
         const std::string page = ReadAsXhtmlAuthorMeant(DecodePage(bytes, "UTF-8"));
         const PagePartsExpected want = ReadPageParts(page, pg.path);
+        for (const auto &[name, v] : {std::pair{"links", &want.links}, {"images", &want.images}, {"backgrounds", &want.backgrounds},
+                                      {"sheets", &want.sheets}, {"script files", &want.scriptFiles},
+                                      {"script blocks", &want.inlineScripts}, {"style blocks", &want.styleBlocks},
+                                      {"anchors", &want.anchors}})
+            held[name] += v->size();
         auto fail = [&](const char *list, const std::string &diff) {
             if (!diff.empty()) failures.push_back(pg.path + " / " + list + ": " + diff);
         };
@@ -226,7 +239,7 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
             continue;
         }
         if (!f.messages.isEmpty()) fail("open", "said " + f.messages.join(u'|').toStdString());
-        for (QWidget *tab : {g.PageControlWebGUITopTab03Head, g.PageControlWebGUITopTab04Body,
+        for (QWidget *tab : {g.PageControlWebGUITopTab02HTMLSrc, g.PageControlWebGUITopTab03Head, g.PageControlWebGUITopTab04Body,
                              g.PageControlWebGUITopTab05CSS, g.PageControlWebGUITopTab06JAVA,
                              g.PageControlWebGUITopTab07Frame, g.PageControlWebGUITopTab08Ahref,
                              g.PageControlWebGUITopTab10ImageList})
@@ -249,17 +262,21 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
         {
             std::vector<std::string> w;
             for (const std::string &s : want.inlineScripts) w.push_back(noSpace(s, false));
-            fail("MemoGUIJJavaIndivInner", compareInOrder(w, paneBlocks(g.MemoGUIJJavaIndivInner->toPlainText(), false), pg.path, false));
+            fail("MemoGUIJJavaIndivInner", compareInOrder(w, paneBlocks(g.MemoGUIJJavaIndivInner->toPlainText(), QStringLiteral("script"), false), pg.path, false));
             w.clear();
             for (const std::string &s : want.styleBlocks) w.push_back(noSpace(s, true));
-            fail("MemoGUICSSInner", compareInOrder(w, paneBlocks(g.MemoGUICSSInner->toPlainText(), true), pg.path, false));
+            fail("MemoGUICSSInner", compareInOrder(w, paneBlocks(g.MemoGUICSSInner->toPlainText(), QStringLiteral("style"), true), pg.path, false));
         }
-        const std::vector<DocItem> head = SubtreeItems(page, "html[1]/head[1]", false, false),
-                                   body = SubtreeItems(page, "html[1]/body[1]", false, true);
+        const std::vector<DocItem> head = SubtreeItems(page, "html[1]/head[1]", false, PaneForm::AsIs),
+                                   body = SubtreeItems(page, "html[1]/body[1]", false, PaneForm::Body);
         if (head.size() < 3 || body.size() < 3) fail("gumbo", "the page's head or body reads empty");
-        fail("Memohead", FirstItemDifference(head, SubtreeItems(g.Memohead->toPlainText().toStdString(), "html[1]/head[1]", true, false)));
-        fail("MemoBody", FirstItemDifference(body, SubtreeItems(g.MemoBody->toPlainText().toStdString(), "html[1]/body[1]", true, true)));
-        lists += 11;
+        auto pane = [](TRichEdit *e, const char *under, PaneForm form) {
+            return SubtreeItems(e->toPlainText().toStdString(), under, true, form);
+        };
+        fail("MemoHTMLSrc", FirstItemDifference(SubtreeItems(page, "", false, PaneForm::Source), pane(g.MemoHTMLSrc, "", PaneForm::Source)));
+        fail("Memohead", FirstItemDifference(head, pane(g.Memohead, "html[1]/head[1]", PaneForm::AsIs)));
+        fail("MemoBody", FirstItemDifference(body, pane(g.MemoBody, "html[1]/body[1]", PaneForm::Body)));
+        lists += 12;
 
         // One entry of each list per shard, clicked as a user does, shows in its pane.
         for (auto [list, done, pane, edit, tab] :
@@ -282,6 +299,14 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
                 break;
             }
         }
+        if (const char *shots = getenv("VK_CORPUS_SHOTS"); shots && &pg == &pages.front()) {
+            // The window as a user sees each sub-tab of the first page (run under a real X server).
+            for (int i = 0; i < top->count(); ++i) {
+                top->setCurrentIndex(i);
+                waitUntil([&] { return top->currentWidget()->isVisible(); }, 5000);
+                f.form->grab().save(QString::fromUtf8(shots) + QStringLiteral("/subtab%1.png").arg(i, 2, 10, QLatin1Char('0')));
+            }
+        }
         top->setCurrentWidget(g.PageControlWebGUITopTab01Main);
     }
     if (!only) {
@@ -290,6 +315,9 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
     }
     std::printf("Parts corpus shard %d/%d: %zu pages, %d lists and panes, %zu differ; %.1f s\n", shard, shards,
                 pages.size(), lists, failures.size(), double(clock.elapsed()) / 1000.0);
+    std::printf("  entries compared:");
+    for (const auto &[name, n] : held) std::printf(" %s %zu,", name.c_str(), n);
+    std::printf("\n");
     std::string report;
     for (const std::string &x : failures) report += x + "\n";
     EXPECT_TRUE(failures.empty()) << failures.size() << " lists differ:\n" << report;
