@@ -207,6 +207,8 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
     g.CheckBoxPageControlGUIRightTopEitireSrc->setChecked(false);
     g.CheckBoxPageControlGUIRightTopOrgEitireSrc->setChecked(false);
     QTabWidget *top = g.PageControlWebGUITop;
+    // The tool page a user opens files from; its lower panes show only there.
+    f.form->frame.PageControlMainTop->setCurrentWidget(f.form->frame.PageControlMainTopTab06WebGUI);
     QElapsedTimer clock;
     clock.start();
     std::vector<std::string> failures;
@@ -304,6 +306,9 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
             for (int i = 0; i < top->count(); ++i) {
                 top->setCurrentIndex(i);
                 waitUntil([&] { return top->currentWidget()->isVisible(); }, 5000);
+                for (TWebbrowser *wb : {g.WebBrowserLink, g.WebBrowserImageView})
+                    if (wb->isVisible())
+                        waitUntil([&] { return wb->evalSync(QStringLiteral("performance.getEntriesByType('paint').length > 0")).toBool(); }, 5000);
                 f.form->grab().save(QString::fromUtf8(shots) + QStringLiteral("/subtab%1.png").arg(i, 2, 10, QLatin1Char('0')));
             }
         }
