@@ -241,6 +241,10 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
             continue;
         }
         if (!f.messages.isEmpty()) fail("open", "said " + f.messages.join(u'|').toStdString());
+        // An entry shown for the page before is gone with it.
+        for (TWebbrowser *wb : {g.WebBrowserLink, g.WebBrowserImageView})
+            if (!waitUntil([&] { return !wb->LocationURL().startsWith(QLatin1String("file:")); }, 10000))
+                fail(wb->objectName().toUtf8().constData(), "still shows " + bracketed(wb->LocationURL().toStdString()));
         for (QWidget *tab : {g.PageControlWebGUITopTab02HTMLSrc, g.PageControlWebGUITopTab03Head, g.PageControlWebGUITopTab04Body,
                              g.PageControlWebGUITopTab05CSS, g.PageControlWebGUITopTab06JAVA,
                              g.PageControlWebGUITopTab07Frame, g.PageControlWebGUITopTab08Ahref,
