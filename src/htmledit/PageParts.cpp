@@ -190,11 +190,16 @@ QString FinishLinkUrl(const QString &V, const QString &Scheme)
     return v;
 }
 
-QString SameDocumentLocation(const QString &Absolute, const QString &DocumentFile)
+QString SameDocumentLocation(const QString &Absolute, const QString &Document)
 {
-    if (DocumentFile.isEmpty() || !Absolute.startsWith(QLatin1String("file:"), CI)) return QString();
+    if (Document.isEmpty()) return QString();
     const QUrl u(Absolute);
-    if (!u.hasFragment() || u.toLocalFile() != DocumentFile) return QString();
+    if (!u.hasFragment()) return QString();
+    if (Document.startsWith(QLatin1Char('/'))) {
+        if (!Absolute.startsWith(QLatin1String("file:"), CI) || u.toLocalFile() != Document) return QString();
+    } else if (u.adjusted(QUrl::RemoveFragment) != QUrl(Document).adjusted(QUrl::RemoveFragment)) {
+        return QString();
+    }
     return QLatin1Char('#') + u.fragment(QUrl::FullyEncoded);
 }
 

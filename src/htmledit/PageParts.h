@@ -27,9 +27,10 @@ QString SchemeOf(const QString &BaseURL);
 // Finishing of an image list entry and of a link list entry (fragment cut after the "#").
 QString FinishImageUrl(const QString &V, const QString &Scheme);
 QString FinishLinkUrl(const QString &V, const QString &Scheme);
-// "#" + the fragment when Absolute is a file URL into DocumentFile itself, else empty: a link
-// to an anchor of the page lists as its bare location, however the page spelled its own name.
-QString SameDocumentLocation(const QString &Absolute, const QString &DocumentFile);
+// "#" + the fragment when Absolute points into the document itself (Document: its file as a
+// "/" path, or its address), else empty: a link to an anchor of the page lists as its bare
+// location, however the page spelled its own name.
+QString SameDocumentLocation(const QString &Absolute, const QString &Document);
 
 // Drops the editor's design-time attributes; a value without its closing quote ends the scan.
 QString RemoveDesignTimeAttributes(const QString &Html);

@@ -1340,7 +1340,17 @@ QString ConvertUrlAttribute(const QString &Tag, const QString &Value, const QStr
     // Under the options that keep URLs from being absolute, what the page wrote relative to
     // itself stays byte for byte: made a path (or cut down to a site path) it would point
     // elsewhere once the file is opened from its folder.
-    if ((has(Ctx.options, ExcludeFileProtocol) || has(Ctx.options, ExcludeBaseURL)) && isPageRelative(Value)) return Value;
+    const bool keepRelative = has(Ctx.options, ExcludeFileProtocol) || has(Ctx.options, ExcludeBaseURL);
+    if (keepRelative && isPageRelative(Value)) return Value;
+    // An empty value names the page itself; it is spelled as the page's own name, the way the
+    // page's other references to itself are kept (a site path beside them would list the page
+    // twice).
+    if (keepRelative && Value.isEmpty() && !Absolute.isEmpty()) {
+        const QUrl u(Absolute);
+        const bool self = u.isLocalFile() ? u.toLocalFile() == Ctx.documentFile
+                                          : !Ctx.documentUrl.isEmpty() && u == QUrl(Ctx.documentUrl).adjusted(QUrl::RemoveFragment);
+        if (self && !u.hasQuery() && !u.hasFragment() && !u.fileName().isEmpty()) return u.fileName(QUrl::FullyEncoded);
+    }
     const QString abs = Absolute.isEmpty() ? Value : Absolute;
     const QString lt = Tag.toLower();
     const unsigned o = Ctx.options;

@@ -408,7 +408,7 @@ bool TProfDHTMLEdit2::GetLinkList(StringList *List)
     const QString scheme = SchemeOf(c.documentUrl);
     for (const auto &v : a) {
         const QJsonArray p = v.toArray();
-        QString href = SameDocumentLocation(p.at(1).toString(), c.documentFile);
+        QString href = SameDocumentLocation(p.at(1).toString(), c.documentFile.isEmpty() ? c.documentUrl : c.documentFile);
         if (href.isEmpty()) href = ConvertUrlAttribute(QStringLiteral("a"), p.at(0).toString(), p.at(1).toString(), c);
         List->add(toSjis(FinishLinkUrl(href, scheme)));
     }

@@ -195,6 +195,10 @@ TEST(PageParts, ListEntriesAndSelectionWriting)
         {"file:///d/other.html#sec", "/d/page.html", ""},
         {"http://h/d/page.html#sec", "/d/page.html", ""},
         {"file:///d/page.html#sec", "", ""},
+        {"http://h/d/page.html#sec", "http://h/d/page.html", "#sec"},
+        {"http://h/d/page.html?q=1#sec", "http://h/d/page.html", ""},
+        {"http://h/d/other.html#sec", "http://h/d/page.html", ""},
+        {"http://h/d/page.html", "http://h/d/page.html", ""},
     };
     for (const auto &c : self)
         EXPECT_EQ(SameDocumentLocation(QString::fromUtf8(c.absolute), QString::fromUtf8(c.documentFile)),

@@ -173,6 +173,25 @@ TEST(SourceWriter, UrlsRelativeToTheBaseElement)
     for (const auto &c : local)
         EXPECT_EQ(ConvertUrlAttribute(QStringLiteral("a"), QString(), QString::fromUtf8(c.absolute), s),
                   QString::fromUtf8(c.written)) << c.absolute;
+    // An empty href names the page itself, by its own name, on disk and on a web site alike.
+    const struct {
+        const char *documentFile, *documentUrl, *absolute, *written;
+    } self[] = {
+        {"/usr/share/doc/m/scope.html", "", "file:///usr/share/doc/m/scope.html", "scope.html"},
+        {"", "http://h/d/index.html", "http://h/d/index.html", "index.html"},
+        {"", "http://h/d/%E7%AB%A0.html", "http://h/d/%E7%AB%A0.html", "%E7%AB%A0.html"},
+        {"", "http://h/d/", "http://h/d/", "/d/"},
+        {"", "http://h/d/index.html?q=1", "http://h/d/index.html?q=1", "/d/index.html?q=1"},
+    };
+    s.stripPrefix = QStringLiteral("http://h");
+    for (const auto &c : self) {
+        s.documentFile = QString::fromUtf8(c.documentFile);
+        s.documentUrl = QString::fromUtf8(c.documentUrl);
+        if (!s.documentFile.isEmpty()) s.stripPrefix = QStringLiteral("/usr/share/doc/m");
+        EXPECT_EQ(ConvertUrlAttribute(QStringLiteral("a"), QString(), QString::fromUtf8(c.absolute), s),
+                  QString::fromUtf8(c.written)) << c.absolute;
+        s.stripPrefix = QStringLiteral("http://h");
+    }
 }
 
 TEST(SourceWriter, WholeDocumentAndMarkers)

@@ -54,12 +54,18 @@ bool hasRelToken(const char *rel, const std::string &token)
 
 // A URL attribute as the page's lists show it: made absolute against the page, a file of this
 // machine written as its path, an anchor of the page itself as its bare fragment.
+QUrl pageUrl(const std::string &Page)
+{
+    const QString p = QString::fromStdString(Page);
+    return p.startsWith(QLatin1String("http://")) || p.startsWith(QLatin1String("https://")) ? QUrl(p) : QUrl::fromLocalFile(p);
+}
+
 std::string listedForm(const std::string &Value, const std::string &PagePath, bool LinkOfA)
 {
-    const QUrl page = QUrl::fromLocalFile(QString::fromStdString(PagePath));
+    const QUrl page = pageUrl(PagePath);
     const QUrl abs = page.resolved(QUrl(QString::fromStdString(trimmed(Value))));
     if (abs.isLocalFile()) {
-        if (LinkOfA && abs.hasFragment() && abs.toLocalFile() == page.toLocalFile())
+        if (LinkOfA && abs.hasFragment() && page.isLocalFile() && abs.toLocalFile() == page.toLocalFile())
             return "#" + abs.fragment(QUrl::FullyEncoded).toStdString();
         std::string p = abs.toLocalFile().toStdString();
         if (abs.hasQuery()) p += "?" + abs.query(QUrl::FullyEncoded).toStdString();
@@ -167,7 +173,10 @@ PagePartsExpected ReadPageParts(const std::string &Utf8Page, const std::string &
 std::string EntryKey(const std::string &Entry, const std::string &PagePath)
 {
     const std::string e = trimmed(Entry);
-    if (e.empty() || e[0] == '#') return e.empty() ? e : "#";
+    if (e.empty()) return e;
+    // A web page's link into itself names the page's address.
+    if (e[0] == '#')
+        return pageUrl(PagePath).isLocalFile() ? "#" : pageUrl(PagePath).adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded).toStdString() + "#";
     const bool cut = e.back() == '#';
     std::string k = listedForm(cut ? e.substr(0, e.size() - 1) : e, PagePath, true);
     if (k.rfind("#", 0) == 0) return "#";

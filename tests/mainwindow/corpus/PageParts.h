@@ -23,12 +23,14 @@ struct PagePartsExpected {
     std::vector<std::string> anchors;        // name, else id, of each a element having one
 };
 
-// Utf8Page is the page as its author meant it (ReadAsXhtmlAuthorMeant); PagePath the file.
+// Utf8Page is the page as its author meant it (ReadAsXhtmlAuthorMeant); PagePath the file, or
+// the page's web address when it was opened from a server.
 PagePartsExpected ReadPageParts(const std::string &Utf8Page, const std::string &PagePath);
 
 // What a list entry names, so that two spellings of one target compare equal: a fragment-only
-// entry is "#"; a reference relative to the page, a path and a file URL all become the file's
-// path (with "#" kept when the entry ends in one); a web address its normal form.
+// entry is "#" (on a web page, the page's address and "#"); a reference relative to the page, a
+// path and a file URL all become the file's path (with "#" kept when the entry ends in one); a
+// web address its normal form.
 std::string EntryKey(const std::string &Entry, const std::string &PagePath);
 
 // How a pane shows the page's source: as it stands (" Head "), without comments and without

@@ -3,8 +3,9 @@
 // from the same file: " LinkList " (each link once, fragment cut, sorted), " ImageList " (images
 // and background images), " CSS " (sheets and inline style blocks), " JAVA " (script files and
 // inline script blocks), the anchors of " Body ", the frame list, and the " HTMLｿｰｽ ", " Head " and " Body " panes.
-// The pages of a shard go one after another through one window, so whatever a list keeps of
-// the page before shows as a difference. One link and one image entry per shard are clicked and
+// Each page goes by both of the page's open roads: by its file, and by its address on a web server
+// on 127.0.0.1. The pages of a shard go one after another through one window, so whatever a list
+// keeps of the page before shows as a difference. One link and one image entry per shard are clicked and
 // must show in their pane. Allowed differences, each with its reason, are in kAllowed below.
 //
 // VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY=<part of
@@ -14,6 +15,7 @@
 #include "PageParts.h"
 
 #include "htmledit/PageParts.h"
+#include "support/TestHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -43,6 +45,12 @@ const Allowed kAllowed[] = {
     {"block-spacing",
      "inline script and style blocks compared without their white space",
      "the block scan drops the blank lines of the generated source; the code stays the same"},
+    {"runaway-anchors",
+     "on the web road, a page with self-closed anchors (<a id=\"x\"/>) has its anchor list and its source panes left "
+     "uncompared",
+     "served as text/html each such anchor runs over what follows it; the browser and the parser then build their trees "
+     "by the adoption rules each its own way (they part on debian-reference's ch10), and such a tree cannot be written "
+     "as HTML that reads back the same; the file road opens the page as its author meant it and compares all of it"},
     {"body-blank-lines",
      "runs of line ends inside pre shown as one in the \" Body \" pane",
      "the pane joins runs of line ends after taking scripts, styles and comments out"},
@@ -200,6 +208,9 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
+    TestHttpServer server;
+    server.server().set_mount_point("/usr/share", "/usr/share");
+    server.start();
     Form f;
     WebGuiControls &g = f.gui();
     // Neither the second load for re-indenting nor colouring is part of any list.
@@ -218,105 +229,125 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
     std::map<std::string, std::size_t> held;
     for (const Page &pg : pages) {
         const std::string bytes = readFile(pg.path);
-        const std::string page = ReadAsXhtmlAuthorMeant(DecodePage(bytes, "UTF-8"));
-        const PagePartsExpected want = ReadPageParts(page, pg.path);
-        for (const auto &[name, v] : {std::pair{"links", &want.links}, {"images", &want.images}, {"backgrounds", &want.backgrounds},
-                                      {"sheets", &want.sheets}, {"script files", &want.scriptFiles},
-                                      {"script blocks", &want.inlineScripts}, {"style blocks", &want.styleBlocks},
-                                      {"anchors", &want.anchors}})
-            held[name] += v->size();
-        auto fail = [&](const char *list, const std::string &diff) {
-            if (!diff.empty()) failures.push_back(pg.path + " / " + list + ": " + diff);
-        };
-        if (getenv("VK_CORPUS_LISTS")) {
-            std::printf("%s\n  links wanted:", pg.path.c_str());
-            for (const std::string &l : want.links) std::printf(" %s", l.c_str());
-        }
+        const std::string asShipped = DecodePage(bytes, "UTF-8"), asMeant = ReadAsXhtmlAuthorMeant(asShipped);
+        // Each page by both of the page's open roads: its file by name, and its address on a web server.
+        for (const bool web : {false, true}) {
+            const std::string address = web ? server.url(pg.path) : pg.path;
+            // A web page is read as a browser reads what the server sends (text/html); a file as its
+            // author meant it (xhtml-empty).
+            const std::string &page = web ? asShipped : asMeant;
+            const PagePartsExpected want = ReadPageParts(page, address);
+            for (const auto &[name, v] : {std::pair{"links", &want.links}, {"images", &want.images}, {"backgrounds", &want.backgrounds},
+                                          {"sheets", &want.sheets}, {"script files", &want.scriptFiles},
+                                          {"script blocks", &want.inlineScripts}, {"style blocks", &want.styleBlocks},
+                                          {"anchors", &want.anchors}})
+                if (!web) held[name] += v->size();
+            auto fail = [&](const char *list, const std::string &diff) {
+                if (!diff.empty()) failures.push_back(address + " / " + list + ": " + diff);
+            };
+            if (getenv("VK_CORPUS_LISTS")) {
+                std::printf("%s\n  links wanted:", address.c_str());
+                for (const std::string &l : want.links) std::printf(" %s", l.c_str());
+            }
 
-        f.messages.clear();
-        f.open(pg.path);
-        TProfDHTMLEdit2 *ed = f.st().GActiveEditor;
-        if (!ed || !WaitEditorReady(ed) || !ed->LoadedWhole()) {
-            failures.push_back(pg.path + ": the page did not load whole");
-            continue;
-        }
-        if (!f.messages.isEmpty()) fail("open", "said " + f.messages.join(u'|').toStdString());
-        // An entry shown for the page before is gone with it.
-        for (TWebbrowser *wb : {g.WebBrowserLink, g.WebBrowserImageView})
-            if (!waitUntil([&] { return !wb->LocationURL().startsWith(QLatin1String("file:")); }, 10000))
-                fail(wb->objectName().toUtf8().constData(), "still shows " + bracketed(wb->LocationURL().toStdString()));
-        for (QWidget *tab : {g.PageControlWebGUITopTab02HTMLSrc, g.PageControlWebGUITopTab03Head, g.PageControlWebGUITopTab04Body,
-                             g.PageControlWebGUITopTab05CSS, g.PageControlWebGUITopTab06JAVA,
-                             g.PageControlWebGUITopTab07Frame, g.PageControlWebGUITopTab08Ahref,
-                             g.PageControlWebGUITopTab10ImageList})
-            top->setCurrentWidget(tab);
-
-        if (getenv("VK_CORPUS_LISTS")) {
-            std::printf("\n  links listed:");
-            for (const std::string &l : items(g.ListBoxLinkList)) std::printf(" %s", l.c_str());
-            std::printf("\n");
-        }
-        fail("ListBoxLinkList", compareSortedList(want.links, items(g.ListBoxLinkList), pg.path));
-        std::vector<std::string> pictures = want.images;
-        pictures.insert(pictures.end(), want.backgrounds.begin(), want.backgrounds.end());
-        fail("ListBoxImageList", compareSortedList(pictures, items(g.ListBoxImageList), pg.path));
-        fail("ListBoxBackGroundList", compareInOrder({}, items(g.ListBoxBackGroundList), pg.path, false));
-        fail("ListBoxGUICSS", compareInOrder(want.sheets, items(g.ListBoxGUICSS), pg.path, true));
-        fail("ListBoxGUIJAVA", compareInOrder(want.scriptFiles, items(g.ListBoxGUIJAVA), pg.path, true));
-        fail("ListBoxAnchor", compareInOrder(want.anchors, items(g.ListBoxAnchor), pg.path, false));
-        fail("ListBoxFrameURL", compareInOrder({}, items(g.ListBoxFrameURL), pg.path, false));
-        {
-            std::vector<std::string> w;
-            for (const std::string &s : want.inlineScripts) w.push_back(noSpace(s, false));
-            fail("MemoGUIJJavaIndivInner", compareInOrder(w, paneBlocks(g.MemoGUIJJavaIndivInner->toPlainText(), QStringLiteral("script"), false), pg.path, false));
-            w.clear();
-            for (const std::string &s : want.styleBlocks) w.push_back(noSpace(s, true));
-            fail("MemoGUICSSInner", compareInOrder(w, paneBlocks(g.MemoGUICSSInner->toPlainText(), QStringLiteral("style"), true), pg.path, false));
-        }
-        const std::vector<DocItem> head = SubtreeItems(page, "html[1]/head[1]", false, PaneForm::AsIs),
-                                   body = SubtreeItems(page, "html[1]/body[1]", false, PaneForm::Body);
-        if (head.size() < 3 || body.size() < 3) fail("gumbo", "the page's head or body reads empty");
-        auto pane = [](TRichEdit *e, const char *under, PaneForm form) {
-            return SubtreeItems(e->toPlainText().toStdString(), under, true, form);
-        };
-        fail("MemoHTMLSrc", FirstItemDifference(SubtreeItems(page, "", false, PaneForm::Source), pane(g.MemoHTMLSrc, "", PaneForm::Source)));
-        fail("Memohead", FirstItemDifference(head, pane(g.Memohead, "html[1]/head[1]", PaneForm::AsIs)));
-        fail("MemoBody", FirstItemDifference(body, pane(g.MemoBody, "html[1]/body[1]", PaneForm::Body)));
-        lists += 12;
-
-        // One entry of each list per shard, clicked as a user does, shows in its pane.
-        for (auto [list, done, pane, edit, tab] :
-             {std::tuple{g.ListBoxLinkList, &linkClicked, g.WebBrowserLink, g.EditGUILinkURL, g.PageControlWebGUITopTab08Ahref},
-              std::tuple{g.ListBoxImageList, &imageClicked, g.WebBrowserImageView, g.EditGUIImage, g.PageControlWebGUITopTab10ImageList}}) {
-            if (*done) continue;
-            for (int row = 0; row < list->count(); ++row) {
-                const std::string key = EntryKey(list->item(row)->text().toStdString(), pg.path);
-                if (key.empty() || key[0] != '/' || key.back() == '#' || !QFileInfo(QString::fromStdString(key)).isFile()) continue;
+            f.messages.clear();
+            if (web) {
+                g.ComboBoxGUIEditorURL->setEditText(QString::fromStdString(address));
+                f.page().btnGUIEditorURLNavigateClick();
+            } else {
+                f.open(pg.path);
+            }
+            TProfDHTMLEdit2 *ed = f.st().GActiveEditor;
+            if (!ed || !WaitEditorReady(ed) || !ed->LoadedWhole()) {
+                failures.push_back(address + ": the page did not load whole");
+                continue;
+            }
+            if (!f.messages.isEmpty()) fail("open", "said " + f.messages.join(u'|').toStdString());
+            // An entry shown for the page before is gone with it.
+            for (TWebbrowser *wb : {g.WebBrowserLink, g.WebBrowserImageView})
+                if (!waitUntil([&] { return wb->LocationURL().isEmpty() || wb->LocationURL().startsWith(QLatin1String("about:")); }, 10000))
+                    fail(wb->objectName().toUtf8().constData(), "still shows " + bracketed(wb->LocationURL().toStdString()));
+            for (QWidget *tab : {g.PageControlWebGUITopTab02HTMLSrc, g.PageControlWebGUITopTab03Head, g.PageControlWebGUITopTab04Body,
+                                 g.PageControlWebGUITopTab05CSS, g.PageControlWebGUITopTab06JAVA,
+                                 g.PageControlWebGUITopTab07Frame, g.PageControlWebGUITopTab08Ahref,
+                                 g.PageControlWebGUITopTab10ImageList})
                 top->setCurrentWidget(tab);
-                clickEntry(list, row);
-                const QString url = QUrl::fromLocalFile(QString::fromStdString(key)).toString();
-                if (!waitPane(pane, url))
-                    fail(list->objectName().toUtf8().constData(),
-                         "a click on " + bracketed(list->item(row)->text().toStdString()) + " left the pane at " +
-                             bracketed(pane->LocationURL().toStdString()));
-                else if (edit->text().toStdString() != key)
-                    fail(list->objectName().toUtf8().constData(), "the edit shows " + bracketed(edit->text().toStdString()));
-                *done = true;
-                break;
+
+            if (getenv("VK_CORPUS_LISTS")) {
+                std::printf("\n  links listed:");
+                for (const std::string &l : items(g.ListBoxLinkList)) std::printf(" %s", l.c_str());
+                std::printf("\n");
             }
-        }
-        if (const char *shots = getenv("VK_CORPUS_SHOTS"); shots && &pg == &pages.front()) {
-            // The window as a user sees each sub-tab of the first page (run under a real X server).
-            for (int i = 0; i < top->count(); ++i) {
-                top->setCurrentIndex(i);
-                waitUntil([&] { return top->currentWidget()->isVisible(); }, 5000);
-                for (TWebbrowser *wb : {g.WebBrowserLink, g.WebBrowserImageView})
-                    if (wb->isVisible())
-                        waitUntil([&] { return wb->evalSync(QStringLiteral("performance.getEntriesByType('paint').length > 0")).toBool(); }, 5000);
-                f.form->grab().save(QString::fromUtf8(shots) + QStringLiteral("/subtab%1.png").arg(i, 2, 10, QLatin1Char('0')));
+            fail("ListBoxLinkList", compareSortedList(want.links, items(g.ListBoxLinkList), address));
+            std::vector<std::string> pictures = want.images;
+            pictures.insert(pictures.end(), want.backgrounds.begin(), want.backgrounds.end());
+            fail("ListBoxImageList", compareSortedList(pictures, items(g.ListBoxImageList), address));
+            fail("ListBoxBackGroundList", compareInOrder({}, items(g.ListBoxBackGroundList), address, false));
+            fail("ListBoxGUICSS", compareInOrder(want.sheets, items(g.ListBoxGUICSS), address, true));
+            fail("ListBoxGUIJAVA", compareInOrder(want.scriptFiles, items(g.ListBoxGUIJAVA), address, true));
+            // runaway-anchors
+            const bool treeCompared = !web || asShipped == asMeant;
+            if (treeCompared)
+                fail("ListBoxAnchor", compareInOrder(want.anchors, items(g.ListBoxAnchor), address, false));
+            fail("ListBoxFrameURL", compareInOrder({}, items(g.ListBoxFrameURL), address, false));
+            {
+                std::vector<std::string> w;
+                for (const std::string &s : want.inlineScripts) w.push_back(noSpace(s, false));
+                fail("MemoGUIJJavaIndivInner",
+                     compareInOrder(w, paneBlocks(g.MemoGUIJJavaIndivInner->toPlainText(), QStringLiteral("script"), false), address, false));
+                w.clear();
+                for (const std::string &s : want.styleBlocks) w.push_back(noSpace(s, true));
+                fail("MemoGUICSSInner",
+                     compareInOrder(w, paneBlocks(g.MemoGUICSSInner->toPlainText(), QStringLiteral("style"), true), address, false));
             }
+            const std::vector<DocItem> head = SubtreeItems(page, "html[1]/head[1]", false, PaneForm::AsIs),
+                                       body = SubtreeItems(page, "html[1]/body[1]", false, PaneForm::Body);
+            if (head.size() < 3 || body.size() < 3) fail("gumbo", "the page's head or body reads empty");
+            auto pane = [](TRichEdit *e, const char *under, PaneForm form) {
+                return SubtreeItems(e->toPlainText().toStdString(), under, true, form);
+            };
+            if (treeCompared) {
+                fail("MemoHTMLSrc", FirstItemDifference(SubtreeItems(page, "", false, PaneForm::Source),
+                                                        pane(g.MemoHTMLSrc, "", PaneForm::Source)));
+                fail("Memohead", FirstItemDifference(head, pane(g.Memohead, "html[1]/head[1]", PaneForm::AsIs)));
+                fail("MemoBody", FirstItemDifference(body, pane(g.MemoBody, "html[1]/body[1]", PaneForm::Body)));
+            }
+            lists += treeCompared ? 12 : 8;
+
+            // One entry of each list per shard, clicked as a user does, shows in its pane.
+            for (auto [list, done, pane, edit, tab] :
+                 {std::tuple{g.ListBoxLinkList, &linkClicked, g.WebBrowserLink, g.EditGUILinkURL, g.PageControlWebGUITopTab08Ahref},
+                  std::tuple{g.ListBoxImageList, &imageClicked, g.WebBrowserImageView, g.EditGUIImage, g.PageControlWebGUITopTab10ImageList}}) {
+                if (*done || web) continue;
+                for (int row = 0; row < list->count(); ++row) {
+                    const std::string key = EntryKey(list->item(row)->text().toStdString(), pg.path);
+                    if (key.empty() || key[0] != '/' || key.back() == '#' || !QFileInfo(QString::fromStdString(key)).isFile()) continue;
+                    top->setCurrentWidget(tab);
+                    clickEntry(list, row);
+                    const QString url = QUrl::fromLocalFile(QString::fromStdString(key)).toString();
+                    if (!waitPane(pane, url))
+                        fail(list->objectName().toUtf8().constData(),
+                             "a click on " + bracketed(list->item(row)->text().toStdString()) + " left the pane at " +
+                                 bracketed(pane->LocationURL().toStdString()));
+                    else if (edit->text().toStdString() != key)
+                        fail(list->objectName().toUtf8().constData(), "the edit shows " + bracketed(edit->text().toStdString()));
+                    *done = true;
+                    break;
+                }
+            }
+            if (const char *shots = getenv("VK_CORPUS_SHOTS"); shots && !web && &pg == &pages.front()) {
+                // The window as a user sees each sub-tab of the first page (run under a real X server).
+                for (int i = 0; i < top->count(); ++i) {
+                    top->setCurrentIndex(i);
+                    waitUntil([&] { return top->currentWidget()->isVisible(); }, 5000);
+                    for (TWebbrowser *wb : {g.WebBrowserLink, g.WebBrowserImageView})
+                        if (wb->isVisible())
+                            waitUntil([&] { return wb->evalSync(QStringLiteral("performance.getEntriesByType('paint').length > 0")).toBool(); }, 5000);
+                    f.form->grab().save(QString::fromUtf8(shots) + QStringLiteral("/subtab%1.png").arg(i, 2, 10, QLatin1Char('0')));
+                }
+            }
+            top->setCurrentWidget(g.PageControlWebGUITopTab01Main);
         }
-        top->setCurrentWidget(g.PageControlWebGUITopTab01Main);
     }
     if (!only) {
         EXPECT_TRUE(linkClicked) << "no link entry of this shard names a file to show";
