@@ -9,7 +9,8 @@
 // must show in their pane. Allowed differences, each with its reason, are in kAllowed below.
 //
 // VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY=<part of
-// a path> runs the pages whose path holds it.
+// a path> runs the pages whose path holds it; VK_CORPUS_LISTS=1 prints the links wanted and
+// listed; VK_CORPUS_SHOTS=<dir> saves the window on each sub-tab of the first page (under X).
 #include "../WebGuiSavesForm.h"
 #include "HtmlCompare.h"
 #include "PageParts.h"
