@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace htmledit {
 
 const QString kPartSeparator = QStringLiteral("<!--") + QString(50, QLatin1Char('*')) + QStringLiteral("-->");
@@ -22,11 +24,18 @@ QString extractBlocks(const QString &Source, const QString &Tag, const QString &
     s.remove(QStringLiteral("\r\n\r\n"));
     s.remove(QStringLiteral("\n\n"));
     s.remove(QStringLiteral("\r\r"));
+    // A block opens with its tag bare or with attributes; the bare form was missed, and with it
+    // most inline scripts and sheets of today's pages.
     const QString open = QLatin1Char('<') + Tag + QLatin1Char(' ');
+    const QString bare = QLatin1Char('<') + Tag + QLatin1Char('>');
     const QString close = QStringLiteral("</") + Tag + QLatin1Char('>');
+    auto openAt = [&](const QString &R, int From) {
+        const int a = R.indexOf(open, From, CI), b = R.indexOf(bare, From, CI);
+        return a < 0 ? b : b < 0 ? a : std::min(a, b);
+    };
     // The next block of R from From: [start, end) or false when none is complete.
     auto next = [&](const QString &R, int From, int &A, int &B) {
-        A = R.indexOf(open, From, CI);
+        A = openAt(R, From);
         if (A < 0) return false;
         const int e = R.indexOf(close, A, CI);
         if (e < 0) return false;
@@ -38,7 +47,7 @@ QString extractBlocks(const QString &Source, const QString &Tag, const QString &
     if (!next(s, 0, a, b)) return QString();
     const QString first = s.mid(a, b - a);
     int from = b + 1;  // one character after the end tag is skipped
-    if (from > s.size() || s.indexOf(open, from, CI) < 0) return first;
+    if (from > s.size() || openAt(s, from) < 0) return first;
     QString c = excluded(first) ? QString() : first;
     while (next(s, from, a, b)) {
         const QString block = s.mid(a, b - a);

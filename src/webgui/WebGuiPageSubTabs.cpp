@@ -67,10 +67,7 @@ void WebGuiPage::PageControlWebGUITopChange()
     } else if (page == c_.PageControlWebGUITopTab04Body) {
         if (GBodyTabBuilt) return;
         showAnchors();
-        std::string body = BodyOfPage(source);
-        body = DeleteBetween(body, "<style ", "</style>");
-        body = DeleteBetween(body, "<script ", "</script>");
-        body = DeleteBetween(body, "<!--", "-->");
+        std::string body = BodyWithoutScriptsStylesComments(BodyOfPage(source));
         body = ReplaceAll(ReplaceAll(body, "\r\n\r\n\r\n", "\r\n"), "\r\n\r\n", "\r\n");
         showColoured(c_.MemoBody, body);
         GBodyTabBuilt = true;
@@ -206,10 +203,7 @@ void WebGuiPage::btnReMakeBodyColorClick()
     if (s.GGUIRawHtml.empty()) return;
     c_.EditBodySearch->clear();
     showAnchors();
-    std::string body = BodyOfPage(currentSource());
-    body = DeleteBetween(body, "<style ", "</style>");
-    body = DeleteBetween(body, "<script ", "</script>");
-    body = DeleteBetween(body, "<!--", "-->");
+    const std::string body = BodyWithoutScriptsStylesComments(BodyOfPage(currentSource()));
     SetRichText(c_.MemoBody, q(body));
     setPanelHeight(600);
     GBodyTabBuilt = true;

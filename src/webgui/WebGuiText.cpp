@@ -523,6 +523,14 @@ std::string BodyOfPage(const std::string& Page)
     return e == std::string::npos || e < b ? Page.substr(b) : Page.substr(b, e + 7 - b);
 }
 
+std::string BodyWithoutScriptsStylesComments(const std::string& Body)
+{
+    std::string b = Body;
+    for (const char* open : {"<style ", "<style>"}) b = DeleteBetween(b, open, "</style>");
+    for (const char* open : {"<script ", "<script>"}) b = DeleteBetween(b, open, "</script>");
+    return DeleteBetween(b, "<!--", "-->");
+}
+
 int CheckFramesetText(const std::string& Text)
 {
     const std::string l = LowerCase(Text);

@@ -91,6 +91,10 @@ std::string HeadOfPage(const std::string& Page);
 // The page's body element, from "<body" through its last "</body>"; the whole text when it has
 // no body tag.
 std::string BodyOfPage(const std::string& Page);
+// Body with its style and script elements and its comments removed, as the " Body " pane shows
+// it. An element written bare ("<script>", "<style>") goes too: only those with attributes did,
+// which left a page's inline scripts in the pane as text.
+std::string BodyWithoutScriptsStylesComments(const std::string& Body);
 
 // -1 for a frameset page, -2 for inline frames not yet disabled, 0 otherwise.
 int CheckFramesetText(const std::string& Text);

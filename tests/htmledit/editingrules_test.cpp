@@ -119,6 +119,10 @@ TEST(PageParts, ScriptAndStyleBlocks)
         // a missing end tag ends the scan
         {"<script type=\"a\">A()</script>\r\n<script type=\"b\">B()", "<script type=\"a\">A()</script>"},
         {"<script type=\"a\">A()", ""},
+        // a bare tag opens a block as one with attributes does
+        {"<script>A()</script>\r\n<script src=\"x.js\"></script>\r\n<SCRIPT>B()</SCRIPT>",
+         "<script>A()</script>@@<SCRIPT>B()</SCRIPT>"},
+        {"<p>x</p><script>only()</script>", "<script>only()</script>"},
     };
     for (const Case &c : scripts) {
         QString want = QString::fromUtf8(c.want);
@@ -129,6 +133,8 @@ TEST(PageParts, ScriptAndStyleBlocks)
     const QString styles = QStringLiteral("<style type=\"text/css\">P{Font-Family:\"MS Gothic\"}</style>\r\n"
                                           "<style href=\"x.css\"></style>\r\n"
                                           "<style type=\"text/css\">A{background:url(Img/Bg.PNG)}</style>");
+    EXPECT_EQ(ExtractStyleBlocks(QStringLiteral("<style>p{}</style><scriptx><style media=\"all\">q{}</style>")),
+              QStringLiteral("<style>p{}</style>") + sep + QStringLiteral("<style media=\"all\">q{}</style>"));
     EXPECT_EQ(ExtractStyleBlocks(styles), QStringLiteral("<style type=\"text/css\">P{Font-Family:\"MS Gothic\"}</style>") + sep +
                                               QStringLiteral("<style type=\"text/css\">A{background:url(Img/Bg.PNG)}</style>"));
 }

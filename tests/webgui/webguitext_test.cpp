@@ -254,6 +254,14 @@ TEST(PageNames, HeadAndBodyElements)
     }
 }
 
+// The " Body " pane leaves out scripts, sheets and comments however their tags are written.
+TEST(HeadAndBody, BodyPaneLeavesOutScriptsStylesAndComments)
+{
+    const std::string body = "<body><script>var a=1;</script><p>x</p><style>p{}</style>"
+                             "<script type=\"text/javascript\">b()</script><!-- c --><style media=\"all\">q{}</style>y</body>";
+    EXPECT_EQ(BodyWithoutScriptsStylesComments(body), "<body><p>x</p>y</body>");
+}
+
 // An XHTML page's empty elements are ended where its author ended them; what HTML reads the
 // same either way, and any page that is not XHTML, stays as written.
 TEST(XhtmlEmptyElements, ClosedOnlyWhereHtmlWouldReadThemOpen)

@@ -85,7 +85,7 @@ std::string cutFragment(std::string v)
 struct Walker {
     PagePartsExpected out;
     std::string page;
-    // script and style elements written with attributes (the only ones the block scans find)
+    // script and style elements, bare or with attributes
     struct Block {
         std::string text, startAttrs;
         bool excluded;
@@ -110,7 +110,7 @@ struct Walker {
             const char *h = attr(e, "href");
             if (h && *h) out.sheets.push_back(listedForm(h, page, false));
         }
-        if ((t == GUMBO_TAG_SCRIPT || t == GUMBO_TAG_STYLE) && e.attributes.length > 0) {
+        if (t == GUMBO_TAG_SCRIPT || t == GUMBO_TAG_STYLE) {
             const bool script = t == GUMBO_TAG_SCRIPT;
             const char *src = attr(e, script ? "src" : "href");
             (script ? scripts : styles).push_back({textOf(n), "", src != nullptr});
@@ -198,7 +198,7 @@ std::vector<DocItem> SubtreeItems(const std::string &Utf8Page, const std::string
         }
         if (DropScripts) {
             if (d.what.rfind("comment: ", 0) == 0) continue;
-            if (d.what.rfind("<script ", 0) == 0 || d.what.rfind("<style ", 0) == 0) {
+            if (d.what.rfind("<script", 0) == 0 || d.what.rfind("<style", 0) == 0) {
                 skipping = d.path;
                 continue;
             }
