@@ -45,6 +45,13 @@ struct Rows {
         add(key, IniType::String, [c] { return toSjis(c->currentText()); },
             [c](const std::string &s) { c->setEditText(fromSjis(s)); }, r);
     }
+    // A file name the control takes from a file dialog whole: characters Shift_JIS lacks are
+    // kept in the file as references and come back as themselves.
+    void path(const char *key, QLineEdit *e, IniRule r = IniRule::None)
+    {
+        add(key, IniType::String, [e] { return pathToSjis(e->text()); },
+            [e](const std::string &s) { e->setText(pathFromSjis(s)); }, r);
+    }
     void global(const char *key, std::string *g, IniRule r = IniRule::None)
     {
         add(key, IniType::String, [g] { return *g; }, [g](const std::string &s) { *g = s; }, r);
@@ -130,7 +137,7 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     r.text("Target", f.fav.edFavTarget);
     r.section = "GUIEditor";
     r.text("WebUrl", gui.ComboBoxGUIEditorURL);
-    r.text("File", dl.BtnEditDownloadLocalFile);
+    r.path("File", dl.BtnEditDownloadLocalFile);
     r.number("AreaHeight", gui.SpinEditGUIAreaHeight);
     r.radio("Indentation", gui.RadioGroupTDIndentation);
     r.radio("HTMLOption", gui.RadioGroupGUIHTMLOption);
@@ -257,14 +264,17 @@ void LoadIniSettings(TAMainForm &form, const std::string &FileName)
         // One snapshot of the file for the whole load.
         IniDamage damage = IniDamage::None;
         bool midLine = false;
-        const IniDocument doc = ini.read(damage, midLine);
-        bool lacksKeys = false;
-        for (const SettingKey &k : settingKeys(form)) {
-            if (!k.readable) continue;
-            if (!doc.hasKey(k.section, k.key)) {
-                lacksKeys = true;
-                continue;
-            }
+        const std::vector<SettingKey> keys = settingKeys(form);
+        // A file the program wrote ends with a line end and holds every key; one that lacks
+        // both was cut off (a crash in the middle of a copy, a full disk), and its last line
+        // is not read.
+        const IniDocument doc = ini.read(damage, midLine, [&keys](const IniDocument &d) {
+            for (const SettingKey &k : keys)
+                if (k.readable && !d.hasKey(k.section, k.key)) return false;
+            return true;
+        });
+        for (const SettingKey &k : keys) {
+            if (!k.readable || !doc.hasKey(k.section, k.key)) continue;
             std::string v = doc.value(k.section, k.key, std::string());
             if (!readableAs(k.type, v)) continue;
             switch (k.rule) {
@@ -285,9 +295,6 @@ void LoadIniSettings(TAMainForm &form, const std::string &FileName)
             }
             k.set(v);
         }
-        // A file the program wrote ends with a line end and holds every key; one that lacks
-        // both was cut off (a crash in the middle of a copy, a full disk).
-        if (damage == IniDamage::None && midLine && lacksKeys) damage = IniDamage::Truncated;
         form.settingsDamage = damage;
         form.damagedSettingsFile = damage == IniDamage::None ? std::string() : FileName;
     }
@@ -304,6 +311,7 @@ QString SettingsDamageMessage(const std::string &FileName, IniDamage damage)
         break;
     case IniDamage::Binary: why = QStringLiteral("文字でないﾃﾞｰﾀを含んでいます"); break;
     case IniDamage::Utf8: why = QStringLiteral("UTF-8 で保存されています。Shift_JIS に直して読みました"); break;
+    case IniDamage::Utf16: why = QStringLiteral("UTF-16 で保存されています。Shift_JIS に直して読みました"); break;
     case IniDamage::BadLines: why = QStringLiteral("「 ｷｰ=値 」の形でない行があります"); break;
     case IniDamage::Truncated: why = QStringLiteral("途中で切れています"); break;
     }

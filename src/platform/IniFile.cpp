@@ -108,13 +108,52 @@ bool looksUtf8(std::string_view s)
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (n == 0 || (n == 2 && c < 0xC2) || i + n > s.size()) return false;
+        // A sequence cut off by the end of the bytes is a cut file, not another encoding.
+        if (n > 1 && i + n > s.size()) n = s.size() - i;
+        if (n == 0 || (n == 2 && c < 0xC2)) return false;
         for (size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
         multi = multi || n > 1;
         i += n;
     }
     return multi;
+}
+
+// Bytes that begin with a UTF-16 byte-order mark; *bigEndian tells which.
+bool utf16Mark(std::string_view s, bool *bigEndian = nullptr)
+{
+    if (s.size() < 2) return false;
+    const bool le = s[0] == '\xFF' && s[1] == '\xFE', be = s[0] == '\xFE' && s[1] == '\xFF';
+    if (bigEndian) *bigEndian = be;
+    return le || be;
+}
+
+// The text of a file saved in another encoding, as Shift_JIS; other bytes as they are.
+std::string decodedText(const std::string &bytes, IniDamage damage)
+{
+    if (damage == IniDamage::Utf8) {
+        std::string text = bytes;
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+        return Utf8ToAnsi(text);
+    }
+    bool bigEndian = false;
+    if (damage == IniDamage::Utf16 && utf16Mark(bytes, &bigEndian)) {
+        std::string units = bytes.substr(2);
+        if (bigEndian)
+            for (size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
+        return Utf16LeBytesToAnsi(units);
+    }
+    return bytes;
+}
+
+// The last byte is the first half of a double-byte character whose second half is missing:
+// the file was cut inside the character.
+bool cutInsideCharacter(std::string_view s)
+{
+    if (s.empty() || !isSjisLead(static_cast<unsigned char>(s.back()))) return false;
+    size_t i = 0;
+    while (i + 1 < s.size()) i += sjisCharLen(s, i);
+    return i == s.size() - 1;
 }
 
 std::vector<std::string> splitLines(const std::string &bytes)
@@ -184,12 +223,14 @@ int IniDocument::sectionEnd(int h) const
 
 int IniDocument::findKey(const std::string &section, const std::string &key) const
 {
-    const int h = findSection(section);
-    if (h < 0) return -1;
-    const int end = sectionEnd(h);
-    std::string k;
-    for (int i = h + 1; i < end; ++i)
-        if (lineKey(lines_[static_cast<size_t>(i)], k) && sameName(k, key)) return i;
+    // A section that stands twice (an editor's paste, two files joined) is read as one: the
+    // first line of the key in file order wins, as in a section that holds it twice.
+    std::string name, k;
+    bool inSection = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (headerName(lines_[i], name)) inSection = sameName(name, section);
+        else if (inSection && lineKey(lines_[i], k) && sameName(k, key)) return static_cast<int>(i);
+    }
     return -1;
 }
 
@@ -212,11 +253,23 @@ std::string IniDocument::value(const std::string &section, const std::string &ke
     return v;
 }
 
+// The reader takes blanks off both ends of a value and one pair of matching quotes around it;
+// a value that would lose either is written inside a pair of double quotes, which the reader
+// (and the Windows one) takes off again, so it reads back as it was.
+static bool needsQuotes(const std::string &v)
+{
+    if (v.empty()) return false;
+    const auto blankAt = [](char c) { return c == ' ' || c == '\t'; };
+    if (blankAt(v.front()) || blankAt(v.back())) return true;
+    return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+}
+
 void IniDocument::setValue(const std::string &section, const std::string &key, const std::string &value)
 {
     std::string v = value;
     for (char &c : v)
         if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    if (needsQuotes(v)) v = '"' + v + '"';
     const std::string line = key + "=" + v;
     const int i = findKey(section, key);
     if (i >= 0) {
@@ -255,23 +308,28 @@ std::vector<std::string> IniDocument::sectionLines(const std::string &section) c
 IniDamage IniCheckBytes(const std::string &bytes, bool cut)
 {
     if (cut) return IniDamage::TooLarge;
+    if (utf16Mark(bytes)) return IniDamage::Utf16;
     if (looksUtf8(bytes)) return IniDamage::Utf8;
-    if (!readableSjis(bytes)) return IniDamage::Binary;
+    // A cut inside a double-byte character leaves half of it at the end: the file is cut,
+    // not binary.
+    const bool halfCharacter = cutInsideCharacter(bytes);
+    if (!readableSjis(std::string_view(bytes).substr(0, bytes.size() - (halfCharacter ? 1 : 0)))) return IniDamage::Binary;
+    if (halfCharacter) return IniDamage::Truncated;
     const std::vector<std::string> lines = splitLines(bytes);
     for (size_t i = 0; i < lines.size(); ++i)
         if (!wellFormed(lines[i])) return i + 1 == lines.size() && endsMidLine(bytes) ? IniDamage::Truncated : IniDamage::BadLines;
     return IniDamage::None;
 }
 
+bool IniEndsMidLine(const std::string &bytes, IniDamage damage)
+{
+    return endsMidLine(damage == IniDamage::Utf8 || damage == IniDamage::Utf16 ? decodedText(bytes, damage) : bytes);
+}
+
 IniDocument IniDocumentFromBytes(const std::string &bytes, IniDamage damage, bool midLine)
 {
     if (damage == IniDamage::None) return IniDocument(bytes);
-    std::string text = bytes;
-    if (damage == IniDamage::Utf8) {
-        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-        text = Utf8ToAnsi(text);
-    }
-    std::vector<std::string> lines = splitLines(text);
+    std::vector<std::string> lines = splitLines(decodedText(bytes, damage));
     if (midLine && !lines.empty()) lines.pop_back();
     // Of a file too large, a quarter of what is read is kept: enough for any real settings,
     // and the file written from it reads whole at the next start.
@@ -344,14 +402,26 @@ IniDocument TIniFile::read() const
 
 IniDocument TIniFile::read(IniDamage &damage, bool &midLine) const
 {
+    return read(damage, midLine, {});
+}
+
+IniDocument TIniFile::read(IniDamage &damage, bool &midLine, const std::function<bool(const IniDocument &)> &whole) const
+{
     damage = IniDamage::None;
     midLine = false;
     std::string bytes;
     bool cut = false;
     if (!readBytes(bytes, cut)) return {};
     damage = IniCheckBytes(bytes, cut);
-    midLine = endsMidLine(bytes);
-    return IniDocumentFromBytes(bytes, damage, midLine);
+    midLine = IniEndsMidLine(bytes, damage);
+    IniDocument doc = IniDocumentFromBytes(bytes, damage, midLine);
+    // A last line without its line end in a file that lacks what a whole one holds is where
+    // the file was cut: a fragment, whose value is not what was written.
+    if (damage == IniDamage::None && midLine && whole && !whole(doc)) {
+        damage = IniDamage::Truncated;
+        doc = IniDocumentFromBytes(bytes, damage, midLine);
+    }
+    return doc;
 }
 
 std::string TIniFile::ReadString(const std::string &Section, const std::string &Ident, const std::string &Default) const
@@ -425,7 +495,7 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
         }
         IniDamage damage = IniCheckBytes(bytes, cut);
         if (damage == IniDamage::None && keepCopy_) damage = IniDamage::Truncated;
-        doc = IniDocumentFromBytes(bytes, damage, damage != IniDamage::None && endsMidLine(bytes));
+        doc = IniDocumentFromBytes(bytes, damage, damage != IniDamage::None && IniEndsMidLine(bytes, damage));
         // The old file stays whole under another name: a hard link costs nothing, however
         // large the file; a copy where links cannot be made.
         if (damage != IniDamage::None) {
