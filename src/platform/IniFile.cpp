@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +179,25 @@ std::vector<std::string> splitLines(const std::string &bytes)
 bool endsMidLine(const std::string &bytes)
 {
     return !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r';
+}
+
+// Settings files a read found cut where their bytes look whole (only the caller knows what a
+// whole one holds). Every writer of such a file, not only the one whose read judged it, keeps
+// the old file as a copy at its next write and leaves the fragment out.
+std::mutex cutFilesLock;
+std::set<std::string> cutFiles;
+
+void markCut(const std::string &file, bool cut)
+{
+    const std::lock_guard<std::mutex> lock(cutFilesLock);
+    if (cut) cutFiles.insert(file);
+    else cutFiles.erase(file);
+}
+
+bool markedCut(const std::string &file)
+{
+    const std::lock_guard<std::mutex> lock(cutFilesLock);
+    return cutFiles.count(file) != 0;
 }
 
 } // namespace
@@ -420,6 +441,7 @@ IniDocument TIniFile::read(IniDamage &damage, bool &midLine, const std::function
     if (damage == IniDamage::None && midLine && whole && !whole(doc)) {
         damage = IniDamage::Truncated;
         doc = IniDocumentFromBytes(bytes, damage, midLine);
+        markCut(fileName_, true);
     }
     return doc;
 }
@@ -494,7 +516,7 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
             return false;
         }
         IniDamage damage = IniCheckBytes(bytes, cut);
-        if (damage == IniDamage::None && keepCopy_) damage = IniDamage::Truncated;
+        if (damage == IniDamage::None && (keepCopy_ || markedCut(fileName_))) damage = IniDamage::Truncated;
         doc = IniDocumentFromBytes(bytes, damage, damage != IniDamage::None && IniEndsMidLine(bytes, damage));
         // The old file stays whole under another name: a hard link costs nothing, however
         // large the file; a copy where links cannot be made.
@@ -544,6 +566,7 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
     if (ok) {
         backupMade_ = backup;
         keepCopy_ = false;
+        markCut(fileName_, false);
     } else if (!backup.empty()) {
         ::unlink(ToSystemPath(backup).c_str());  // the old file is still there itself
     }

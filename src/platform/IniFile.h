@@ -85,7 +85,8 @@ public:
     IniDocument read(IniDamage &damage, bool &endsMidLine) const;
     // The same, with whole telling whether a document holds all that a whole file holds: a
     // file that ends without a line end and is not whole was cut, and its last line is a
-    // fragment that is not read (damage Truncated).
+    // fragment that is not read (damage Truncated). Every TIniFile's next write of such a
+    // file keeps the old one as a copy and leaves the fragment out.
     IniDocument read(IniDamage &damage, bool &endsMidLine, const std::function<bool(const IniDocument &)> &whole) const;
     // The next write first keeps the old file as a copy even when it looks whole (the caller
     // found it cut off).
