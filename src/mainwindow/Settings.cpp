@@ -316,9 +316,9 @@ QString SettingsDamageMessage(const std::string &FileName, IniDamage damage)
     case IniDamage::Truncated: why = QStringLiteral("途中で切れています"); break;
     }
     return QStringLiteral("設定ファイルが壊れています（ ") + why +
-           QStringLiteral(" ）。\r\n読めなかった項目は既定値で始めます。\r\n\r\n【 ") + fromSjis(FileName) +
+           QStringLiteral(" ）。\r\n読めなかった項目は既定値で始めます。\r\n\r\n【 ") + pathFromSjis(FileName) +
            QStringLiteral(" 】\r\n\r\n次に設定を保存するとき、元のﾌｧｲﾙを次の名前で残します。\r\n【 ") +
-           fromSjis(IniBackupName(FileName)) + QStringLiteral(" 】");
+           pathFromSjis(IniBackupName(FileName)) + QStringLiteral(" 】");
 }
 
 bool SaveIniSettings(TAMainForm &form, const std::string &FileName, std::string *error)
@@ -336,14 +336,14 @@ bool SaveIniSettings(TAMainForm &form, const std::string &FileName, std::string 
         form.settingsDamage = IniDamage::None;
     }
     if (ok && !ini.backupMade().empty())
-        ShowStatusNotice(form, QStringLiteral("元の設定ﾌｧｲﾙは「 ") + fromSjis(ini.backupMade()) +
+        ShowStatusNotice(form, QStringLiteral("元の設定ﾌｧｲﾙは「 ") + pathFromSjis(ini.backupMade()) +
                                    QStringLiteral(" 」として残しました"));
     return ok;
 }
 
 static void reportWriteError(QWidget *parent, const std::string &file, const std::string &why)
 {
-    ShowMessageBox(parent, QStringLiteral("設定ファイルに書き込めませんでした\r\n\r\n【 ") + fromSjis(file) +
+    ShowMessageBox(parent, QStringLiteral("設定ファイルに書き込めませんでした\r\n\r\n【 ") + pathFromSjis(file) +
                                QStringLiteral(" 】\r\n") + QString::fromLocal8Bit(why.c_str()));
 }
 

@@ -508,3 +508,27 @@ TEST(Settings, DamagedFileStartsWithDefaultsAndIsKeptAsACopyBeforeTheNextSave)
         again->close();
     }
 }
+
+// A program folder (or a home folder, for the one under ~/.config) whose name Shift_JIS cannot
+// hold: the settings are found, saved there and read back, and no folder is made elsewhere.
+TEST(Settings, AFolderNamedOutsideShiftJisHoldsTheSettings)
+{
+    QTemporaryDir dir;
+    const QString prog = dir.filePath(QStringLiteral("José Müller 😀"));
+    ASSERT_TRUE(QDir().mkpath(prog));
+    {
+        TAMainForm a(prog + QStringLiteral("/vornkym"));
+        showForm(a);
+        a.net.edGoogleSearch->setEditText(QStringLiteral("検索語"));
+        MessageSpy spy;
+        a.menu.MenuSettingsSave->trigger();
+        EXPECT_TRUE(spy.texts.isEmpty()) << (spy.texts.isEmpty() ? std::string() : spy.texts[0].toStdString());
+        a.close();
+    }
+    EXPECT_TRUE(QFile::exists(prog + QStringLiteral("/VORNKYMB.inf")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("José Müller 😀")});
+    TAMainForm b(prog + QStringLiteral("/vornkym"));
+    showForm(b);
+    EXPECT_EQ(b.net.edGoogleSearch->currentText(), QStringLiteral("検索語"));
+    b.close();
+}
