@@ -102,11 +102,13 @@ bool readableSjis(std::string_view s)
 }
 
 // Valid UTF-8 holding at least one multi-byte character (Shift_JIS text with Japanese in
-// it practically never is), or a UTF-8 byte-order mark.
+// it practically never is), or a UTF-8 byte-order mark. Half-width katakana in pairs ("ﾏｲ",
+// "ﾃｽ") are also valid two-byte UTF-8 (Latin letters such as "ﾏｲ" as "ϲ"): text that holds no
+// longer sequence and reads as Shift_JIS is taken as the Shift_JIS the program writes.
 bool looksUtf8(std::string_view s)
 {
     if (s.substr(0, 3) == "\xEF\xBB\xBF") return true;
-    bool multi = false;
+    bool multi = false, longer = false;
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
@@ -116,9 +118,10 @@ bool looksUtf8(std::string_view s)
         for (size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
         multi = multi || n > 1;
+        longer = longer || c >= 0xE0;
         i += n;
     }
-    return multi;
+    return multi && (longer || !readableSjis(s));
 }
 
 // Bytes that begin with a UTF-16 byte-order mark; *bigEndian tells which.

@@ -168,6 +168,8 @@ TEST_F(IniFileTest, DamageOfAFile)
         {"empty", "", false, IniDamage::None},
         {"more than the limit", sjisText, true, IniDamage::TooLarge},
         {"UTF-8", "[Sec]\r\nText=日本語\r\n", false, IniDamage::Utf8},
+        {"half-width kana that read as UTF-8 too", Utf8ToAnsi("[Sec]\r\nText=ﾏｲﾃｽ\r\n"), false, IniDamage::None},
+        {"UTF-8 Latin letters only", "[Sec]\r\nText=Müller\r\n", false, IniDamage::None},
         {"UTF-8 mark on ASCII", "\xEF\xBB\xBF[Sec]\r\nA=1\r\n", false, IniDamage::Utf8},
         {"a NUL byte", std::string("[Sec]\r\nA=1\0\r\n", 13), false, IniDamage::Binary},
         {"a lead byte without its second", "[Sec]\r\nA=\x82\r\n", false, IniDamage::Binary},
