@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -687,4 +688,67 @@ TEST_F(Corpus, EveryDamageReadsWhatCameThroughAndIsKeptBeforeTheFirstSave)
     }
     std::printf("%zu of %zu damaged files checked in %lld ms, %zu failed\n", ran, damages.size(),
                 static_cast<long long>(t.elapsed()), failed);
+}
+
+// A few of the damaged files through the real road: a start (its message, once, after the
+// window is up), the Settings menu's save, and the start after it, which has nothing to say
+// and reads what the first window held.
+TEST_F(Corpus, AFewDamagesThroughARealStart)
+{
+    const std::vector<Damaged> damages = damagesOf(*written);
+    const std::set<std::string> chosen = {
+        "cut inside line 41 (WebSearch/Keyword) after byte 16",  // inside a two-byte character
+        "UTF-16LE with mark", "NUL inside a Japanese value", "Notepad save in UTF-8 (Windows 10)",
+        "comments and blank lines as an editor adds them", "cut after CR LF after line 20"};
+    size_t ran = 0;
+    for (const Damaged &d : damages) {
+        if (!chosen.count(d.name)) continue;
+        ++ran;
+        SCOPED_TRACE(d.name);
+        QTemporaryDir dir;
+        const std::string sysFile = dir.filePath(QStringLiteral("VORNKYMB.inf")).toStdString();
+        spit(sysFile, d.bytes);
+        MessageSpy spy;
+        // Posted after the window's own start-up work, so the start's message comes first.
+        auto settled = [] {
+            bool done = false;
+            QTimer::singleShot(0, [&done] { done = true; });
+            return waitUntil([&done] { return done; }, 5000);
+        };
+        std::map<std::string, std::string> held;
+        IniDamage damage;
+        {
+            auto f = makeForm(dir);
+            showForm(*f);
+            ASSERT_TRUE(settled());
+            damage = f->settingsDamage;
+            EXPECT_EQ(spy.texts.size(), damage == IniDamage::None ? 0 : 1);
+            if (d.tell == Tell::Never) EXPECT_EQ(damage, IniDamage::None);
+            if (d.tell == Tell::Always) EXPECT_NE(damage, IniDamage::None);
+            EXPECT_EQ(slurp(sysFile), d.bytes) << "nothing written before the save";
+            held = valuesOf(*f);
+            for (const std::string &id : written->ids)
+                if (!layoutSize(id) && !d.lost.count(id) && !d.either.count(id) && !d.any.count(id) && !d.edited.count(id))
+                    EXPECT_EQ(held.at(id), written->value.at(id)) << id;
+            f->menu.MenuSettingsSave->trigger();
+            f->close();
+        }
+        if (damage != IniDamage::None) EXPECT_TRUE(slurp(sysFile + ".bak") == d.bytes) << "the copy is the damaged file";
+        else EXPECT_FALSE(fs::exists(sysFile + ".bak"));
+        EXPECT_EQ(IniCheckBytes(slurp(sysFile), false), IniDamage::None);
+        auto again = makeForm(dir);
+        showForm(*again);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(again->settingsDamage, IniDamage::None);
+        EXPECT_EQ(spy.texts.size(), damage == IniDamage::None ? 0 : 1) << "the next start is quiet";
+        const std::map<std::string, std::string> back = valuesOf(*again);
+        for (const std::string &id : written->ids) {
+            // An empty individual folder takes the page's save folder at every start (the
+            // file's own rule), so one left empty comes back as the page's.
+            if (id == "Individual/Folder" && held.at(id).empty()) continue;
+            if (!layoutSize(id)) EXPECT_EQ(back.at(id), held.at(id)) << id;
+        }
+        again->close();
+    }
+    EXPECT_EQ(ran, chosen.size()) << "a chosen damage is no longer in the table";
 }
