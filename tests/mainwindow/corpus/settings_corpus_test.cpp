@@ -120,6 +120,7 @@ struct Written {
     std::string bytes;                          // the file as the first save wrote it
     std::map<std::string, std::string> value;   // key id -> what the window reads back
     std::map<std::string, std::string> start;   // key id -> what a fresh window holds
+    std::map<std::string, std::string> startKey;  // key id -> a fresh window's value as written
     std::vector<std::string> ids;               // readable keys, in write order
 };
 
@@ -225,6 +226,7 @@ void writeExoticFile(const QTemporaryDir &progDir, const QTemporaryDir &pathsDir
 {
     auto fresh = makeForm(progDir);
     w.start = valuesOf(*fresh);
+    for (const SettingKey &k : settingKeys(*fresh)) w.startKey[idOf(k)] = k.get();
     fresh.reset();
     auto a = makeForm(progDir);
     showForm(*a);
@@ -561,9 +563,22 @@ bool mine(size_t index)
     return index % n == i;
 }
 
-// The damage check of one file through the read a start makes, on a window not shown.
+// Puts every option of a window back to its start value; false when one does not go back
+// (then the window cannot stand for a fresh one).
+bool backToStart(TAMainForm &f, const Written &w)
+{
+    for (const SettingKey &k : settingKeys(f))
+        if (k.readable && !layoutSize(idOf(k))) k.set(w.startKey.at(idOf(k)));
+    const std::map<std::string, std::string> now = valuesOf(f);
+    for (const auto &[id, v] : w.start)
+        if (!layoutSize(id) && now.at(id) != v) return false;
+    return true;
+}
+
+// The damage check of one file through the read a start makes, on a window not shown and
+// put back to its start values (a fresh window for each of 600 files would take minutes).
 // Returns the failures, each naming the file and the first difference.
-std::string checkDamaged(const Written &w, const Damaged &d)
+std::string checkDamaged(TAMainForm &form, const Written &w, const Damaged &d)
 {
     std::string fail;
     auto failIf = [&](bool bad, const std::string &what) {
@@ -573,7 +588,8 @@ std::string checkDamaged(const Written &w, const Damaged &d)
     const std::string sysFile = dir.filePath(QStringLiteral("VORNKYMB.inf")).toStdString();
     const std::string file = pathToSjis(QString::fromStdString(sysFile));
     spit(sysFile, d.bytes);
-    auto f = makeForm(dir);
+    if (!backToStart(form, w)) return "  the window does not go back to its start values\n";
+    TAMainForm *f = &form;
     LoadIniSettings(*f, file);
     const IniDamage damage = f->settingsDamage;
     const QString message = SettingsDamageMessage(file, damage);
@@ -677,10 +693,12 @@ TEST_F(Corpus, EveryDamageReadsWhatCameThroughAndIsKeptBeforeTheFirstSave)
     QElapsedTimer t;
     t.start();
     size_t ran = 0, failed = 0;
+    QTemporaryDir dir;
+    auto form = makeForm(dir);
     for (size_t i = 0; i < damages.size(); ++i) {
         if (!mine(i)) continue;
         ++ran;
-        const std::string fail = checkDamaged(*written, damages[i]);
+        const std::string fail = checkDamaged(*form, *written, damages[i]);
         if (!fail.empty()) {
             ++failed;
             ADD_FAILURE() << "damaged file #" << i << " \"" << damages[i].name << "\":\n" << fail;
