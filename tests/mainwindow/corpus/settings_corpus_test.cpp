@@ -2,7 +2,7 @@
 // holding a value unlike the one it starts with (Japanese texts and paths, paths with characters
 // Shift_JIS lacks, "=", ";", "[", quotes, blanks at both ends, long values, numbers at their
 // bounds), goes through a save, a restart and a second save; then every damage real files carry
-// is made from it by rule (cuts at every line end and at every byte of sampled lines, line ends,
+// is made from it by rule (cuts at every line end and at every byte inside a line, line ends,
 // encodings, NUL bytes, doubled lines and sections, editors' comments, letter case and blanks,
 // damaged headers, trailing garbage, a Notepad save) and each is read as a start reads it and
 // saved once. For each: every key whose line came through keeps its exact value, the others
@@ -339,20 +339,10 @@ std::vector<Damaged> damagesOf(const Written &w)
         if (!l.key.empty() && known.count(lineId(l))) d.either.insert(lineId(l));
         out.push_back(d);
     }
-    // Cuts at every byte inside sampled lines: a header, a Japanese value (inside its two-byte
-    // characters), the long value (its first 80 bytes), a number, the path with a reference,
-    // the last line.
+    // Cuts at every byte inside every line (the long value's first 80 bytes): inside names,
+    // headers, numbers, references and two-byte characters.
     std::vector<size_t> sample;
-    bool withReference = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line &l = lines[i];
-        const bool reference = !withReference && f.compare(l.start, l.end - l.start, "&#") != 0 &&
-                               f.substr(l.start, l.end - l.start).find("&#") != std::string::npos;
-        withReference = withReference || reference;
-        if ((l.key.empty() && l.section == "WebSearch") || lineId(l) == "WebSearch/Keyword" ||
-            lineId(l) == "GUISearch/HTMLSrc" || lineId(l) == "NetSearch/Count" || reference || i == last)
-            sample.push_back(i);
-    }
+    for (size_t i = 0; i < lines.size(); ++i) sample.push_back(i);
     for (size_t i : sample) {
         const Line &l = lines[i];
         const size_t len = std::min<size_t>(l.end - l.start, 80);
