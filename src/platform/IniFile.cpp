@@ -324,8 +324,13 @@ std::vector<std::string> IniDocument::sectionLines(const std::string &section) c
     const int h = findSection(section);
     if (h < 0) return out;
     const int end = sectionEnd(h);
-    for (int i = h + 1; i < end; ++i)
-        if (!blank(lines_[static_cast<size_t>(i)])) out.push_back(trimBlanks(lines_[static_cast<size_t>(i)]));
+    // Each key with its value as value() reads it (blanks and quotes the writer added taken
+    // off); comments and lines that hold no key are no entries.
+    std::string k, v;
+    for (int i = h + 1; i < end; ++i) {
+        const std::string &line = lines_[static_cast<size_t>(i)];
+        if (!comment(line) && lineKey(line, k, &v) && !k.empty()) out.push_back(k + "=" + v);
+    }
     return out;
 }
 

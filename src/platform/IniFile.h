@@ -29,7 +29,8 @@ public:
     void setValue(const std::string &section, const std::string &key, const std::string &value);
     void eraseSection(const std::string &section);
     bool hasSection(const std::string &section) const;
-    // The section's non-blank lines as they stand ("key=value"), in file order.
+    // The section's entries as "key=value", in file order, each value as value() reads it;
+    // comments and lines without a key are left out.
     std::vector<std::string> sectionLines(const std::string &section) const;
 
 private:

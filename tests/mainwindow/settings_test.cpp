@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
 #include "support/WaitUntil.h"
+#include "text/FileUtils.h"
 #include "text/JCode.h"
 
 #include <QAction>
@@ -273,21 +274,27 @@ TEST(Settings, UrlHistoryRoundTrip)
     ComoBoxSaveToINI(file, "registedGUIUrl", &combo, 0);
     EXPECT_FALSE(TIniFile(file).read().hasSection("registedGUIUrl"));
 
-    combo.addItems({QStringLiteral("http://a.jp/"), QStringLiteral("http://b.jp/?q=1&r=ｶﾅ")});
+    combo.addItems({QStringLiteral("http://a.jp/"), QStringLiteral("http://b.jp/?q=1&r=ｶﾅ"), QStringLiteral(" 前後に空白 "),
+                    QStringLiteral("\"quoted\"")});
     ComoBoxSaveToINI(file, "registedGUIUrl", &combo, 0);
     TIniFile ini(file);
     EXPECT_EQ(ini.ReadString("registedGUIUrl", "registedGUIUrl0"), "http://a.jp/");
     EXPECT_EQ(ini.ReadString("registedGUIUrl", "registedGUIUrl1"), toSjis(combo.itemText(1)));
 
+    {
+        // A comment an editor put into the section is no item.
+        std::string text = ini.read().text();
+        text.insert(text.find("registedGUIUrl0"), "; URL history\r\n");
+        std::ofstream(ToSystemPath(file), std::ios::binary | std::ios::trunc) << text;
+    }
     TComboBox back;
     back.addItem(QStringLiteral("old"));
     ComoBoxLoadFromINI(file, "registedGUIUrl", &back, 0);
-    ASSERT_EQ(back.count(), 2);
-    EXPECT_EQ(back.itemText(0), combo.itemText(0));
-    EXPECT_EQ(back.itemText(1), combo.itemText(1));
+    ASSERT_EQ(back.count(), combo.count());
+    for (int i = 0; i < combo.count(); ++i) EXPECT_EQ(back.itemText(i), combo.itemText(i));
 
     // A shorter history replaces the longer one whole.
-    combo.removeItem(1);
+    while (combo.count() > 1) combo.removeItem(1);
     ComoBoxSaveToINI(file, "registedGUIUrl", &combo, 0);
     EXPECT_EQ(ini.ReadSectionValues("registedGUIUrl").size(), 1u);
     ComoBoxClearToINI(file, "registedGUIUrl");
