@@ -16,6 +16,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/TAMainForm.h"
+#include "platform/Controls.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
 #include "support/WaitUntil.h"
@@ -220,6 +221,14 @@ std::string withoutLayoutSizes(const std::string &bytes)
     return doc.text();
 }
 
+const std::vector<std::string> &historyItems()
+{
+    static const std::vector<std::string> v = {"http://a.example.jp/", sj("http://例え.jp/?q=日本語&x=1"), sj(" 空白 "),
+                                               "\"quoted\"", "a=b;c", ""};
+    return v;
+}
+const FormPlace kPlace{INT_MIN, INT_MAX, 0, -1};
+
 // First save from a real window with every option changed: the file and what it holds.
 // Folders and files the paths name are made under pathsDir.
 void writeExoticFile(const QTemporaryDir &progDir, const QTemporaryDir &pathsDir, Written &w)
@@ -232,6 +241,11 @@ void writeExoticFile(const QTemporaryDir &progDir, const QTemporaryDir &pathsDir
     showForm(*a);
     const std::map<std::string, std::string> set = setExoticValues(*a, pathsDir.path().toStdString(), w.start);
     a->menu.MenuSettingsSave->trigger();
+    // The file's other sections: the WebGUI page's URL history and the source viewer's place.
+    TComboBox history;
+    for (const std::string &t : historyItems()) history.addItem(fromSjis(t));
+    EXPECT_TRUE(ComoBoxSaveToINI(a->state().GSettingsFile, "registedGUIUrl", &history));
+    EXPECT_TRUE(WriteFormSourcePlace(a->state().GSettingsFile, kPlace));
     a->close();
     a.reset();
     w.bytes = slurp(progDir.filePath(QStringLiteral("VORNKYMB.inf")).toStdString());
@@ -346,12 +360,15 @@ std::vector<Damaged> damagesOf(const Written &w)
     for (size_t i : sample) {
         const Line &l = lines[i];
         const size_t len = std::min<size_t>(l.end - l.start, 80);
+        // A file cut after every option (inside the URL history or the viewer's place, which
+        // their own writers add) holds all a start needs: its last line may be read as it stands.
+        const bool optionsFollow = !keysFrom(lines, i + 1, known).empty();
         for (size_t k = 1; k < len; ++k) {
             Damaged d{"cut inside line " + std::to_string(i + 1) + " (" + lineId(l) + ") after byte " + std::to_string(k),
-                      f.substr(0, l.start + k), i == last ? Tell::Maybe : Tell::Always, keysFrom(lines, i + 1, known)};
-            if (!l.key.empty() && known.count(lineId(l))) (i == last ? d.any : d.lost).insert(lineId(l));
+                      f.substr(0, l.start + k), optionsFollow ? Tell::Always : Tell::Maybe, keysFrom(lines, i + 1, known)};
+            if (!l.key.empty() && known.count(lineId(l))) (optionsFollow ? d.lost : d.any).insert(lineId(l));
             if (l.key.empty()) d.lost = keysFrom(lines, i, known);
-            if (i != last) d.damage = IniDamage::Truncated;
+            if (optionsFollow) d.damage = IniDamage::Truncated;
             out.push_back(d);
         }
     }
@@ -669,6 +686,15 @@ TEST_F(Corpus, RoundTripThroughARestart)
     const std::map<std::string, std::string> back = valuesOf(*b);
     for (const std::string &id : w.ids)
         if (!layoutSize(id)) EXPECT_EQ(back.at(id), w.value.at(id)) << id << ": " << firstDifference(w.value.at(id), back.at(id));
+    TComboBox history;
+    ComoBoxLoadFromINI(b->state().GSettingsFile, "registedGUIUrl", &history);
+    std::vector<std::string> items;
+    for (int i = 0; i < history.count(); ++i) items.push_back(toSjis(history.itemText(i)));
+    EXPECT_EQ(items, historyItems());
+    FormPlace place;
+    ASSERT_TRUE(ReadFormSourcePlace(b->state().GSettingsFile, place));
+    EXPECT_EQ(std::vector<int>({place.top, place.left, place.width, place.height}),
+              std::vector<int>({kPlace.top, kPlace.left, kPlace.width, kPlace.height}));
     b->menu.MenuSettingsSave->trigger();
     b->close();
     b.reset();
