@@ -324,9 +324,9 @@ QString SettingsDamageMessage(const std::string &FileName, IniDamage damage)
 bool SaveIniSettings(TAMainForm &form, const std::string &FileName, std::string *error)
 {
     const std::vector<SettingKey> keys = settingKeys(form);
+    // A damaged file is kept as a copy by the first write, whichever writer that is: the
+    // reader tells damaged bytes itself and remembers a file that the start found cut.
     TIniFile ini(FileName);
-    // A file found cut off looks whole line by line; it is kept as a copy all the same.
-    if (form.settingsDamage != IniDamage::None && FileName == form.damagedSettingsFile) ini.setKeepCopy(true);
     const bool ok = ini.update([&](IniDocument &doc) {
         for (const SettingKey &k : keys) doc.setValue(k.section, k.key, k.get());
     });

@@ -539,3 +539,29 @@ TEST(Settings, AFolderNamedOutsideShiftJisHoldsTheSettings)
     EXPECT_EQ(b.net.edGoogleSearch->currentText(), QStringLiteral("検索語"));
     b.close();
 }
+
+// A damaged file that another writer (the page height's Enter, the viewer's place) wrote first
+// was kept then: the Settings menu's save after it keeps no second copy of the whole file.
+TEST(Settings, ADamagedFileIsKeptOnceWhicheverWriterComesFirst)
+{
+    QTemporaryDir dir;
+    const std::string file = toSjis(dir.filePath(QStringLiteral("VORNKYMB.inf")));
+    for (const std::string &damaged : {std::string("[WebSearch]\r\nKeyword=abc\r\n[NetSearch]\r\nCount=1"),
+                                       std::string("[WebSearch]\r\nKeyword=abc\r\n\x01\x02\r\n")}) {
+        SCOPED_TRACE(damaged);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        spit(fromSjis(file), damaged);
+        auto f = makeForm(dir);
+        LoadIniSettings(*f, file);
+        EXPECT_NE(f->settingsDamage, IniDamage::None);
+        TIniFile page(file);
+        ASSERT_TRUE(page.WriteInteger("PageHTML", "MainTopPanelHeight", 300));
+        EXPECT_EQ(page.backupMade(), file + ".bak");
+        ASSERT_TRUE(SaveIniSettings(*f, file));
+        EXPECT_FALSE(QFile::exists(fromSjis(file + ".bak2"))) << "a second copy, of a file already whole";
+        QFile bak(fromSjis(file + ".bak"));
+        ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(bak.readAll().toStdString() == damaged);
+    }
+}
