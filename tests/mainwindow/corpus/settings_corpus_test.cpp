@@ -535,6 +535,11 @@ std::vector<Damaged> damagesOf(const Written &w)
         for (int i = 0; i < 512; ++i) bin += static_cast<char>((i * 2654435761u) >> 24);
         out.push_back({"binary bytes after the end", f + bin, Tell::Always});
         out.push_back({"a DOS end-of-file mark", f + "\x1A", Tell::Always});
+        std::string huge = f;
+        while (huge.size() <= kIniReadLimit) huge += "Filler=" + std::string(1000, 'x') + "\r\n";
+        Damaged d{"lines after the end past the size read", huge, Tell::Always};
+        d.damage = IniDamage::TooLarge;
+        out.push_back(d);
         out.push_back({"text that is no settings after the end", f + "<html><body>\r\n</body></html>\r\n", Tell::Always});
     }
 
