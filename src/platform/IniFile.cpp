@@ -501,7 +501,16 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
         lastError_ = "no file name";
         return false;
     }
-    const std::string sys = ToSystemPath(fileName_);
+    // A link is written where it points: replacing the link itself would leave the file it
+    // names (with the user's other settings, say) as it was and the link gone.
+    std::string sys = ToSystemPath(fileName_);
+    {
+        std::error_code ec;
+        if (std::filesystem::is_symlink(sys, ec)) {
+            const std::filesystem::path real = std::filesystem::weakly_canonical(sys, ec);
+            if (!ec) sys = real.string();
+        }
+    }
     struct stat st {};
     const bool existed = ::stat(sys.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode)) {

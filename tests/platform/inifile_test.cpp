@@ -282,3 +282,25 @@ TEST_F(IniFileTest, ACutFileFoundByOneReaderIsKeptByEveryWriter)
     EXPECT_EQ(TIniFile(path()).read(damage, midLine, whole).value("Sec", "C", ""), "3");
     EXPECT_EQ(damage, IniDamage::None);
 }
+
+// A settings file that is a symbolic link (kept with the user's other settings elsewhere) is
+// written where the link points, and stays a link; the copy of a damaged one is the old file's
+// bytes, not a second link to the changed file.
+TEST_F(IniFileTest, AFileThatIsALinkIsWrittenThroughIt)
+{
+    const std::string target = dir.path().toStdString() + "/elsewhere.inf";
+    spit(target, "[Sec]\r\nA=1\r\n");
+    ASSERT_EQ(::symlink(target.c_str(), path().c_str()), 0);
+    TIniFile ini(path());
+    ASSERT_TRUE(ini.WriteString("Sec", "B", "2"));
+    EXPECT_TRUE(fs::is_symlink(path()));
+    EXPECT_EQ(slurp(target), "[Sec]\r\nA=1\r\nB=2\r\n");
+
+    const std::string damaged = "[Sec]\r\nA=1\r\n\x01junk\r\n";
+    spit(target, damaged);
+    ASSERT_TRUE(ini.WriteString("Sec", "C", "3"));
+    EXPECT_TRUE(fs::is_symlink(path()));
+    EXPECT_EQ(slurp(target), "[Sec]\r\nA=1\r\nC=3\r\n");
+    EXPECT_FALSE(fs::is_symlink(path() + ".bak"));
+    EXPECT_EQ(slurp(path() + ".bak"), damaged);
+}
