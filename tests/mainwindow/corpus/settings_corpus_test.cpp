@@ -10,9 +10,10 @@
 // takes as intact is not; nothing is written before the save; the save keeps a damaged file
 // beside it byte for byte and writes a whole Shift_JIS file.
 //
-// The damaged files are read by a window that is never shown (the start's read of the file is
-// all of it but the show); a few of them go through a real start. VK_CORPUS_SHARD=i/n takes
-// every n-th file from the i-th.
+// The damaged files are read by one window that is never shown (the start's read of the file
+// is all of it but the show), put back to its start values before each; a few of them go
+// through a real start. VK_CORPUS_SHARD=i/n takes every n-th file from the i-th;
+// VK_CORPUS_DUMP=<file> keeps the written file there.
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/TAMainForm.h"
