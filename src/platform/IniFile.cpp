@@ -295,12 +295,24 @@ void IniDocument::setValue(const std::string &section, const std::string &key, c
         if (c == '\r' || c == '\n' || c == '\0') c = ' ';
     if (needsQuotes(v)) v = '"' + v + '"';
     const std::string line = key + "=" + v;
+    // A header an editor left without its closing bracket is read; the line written beside
+    // it makes it whole again, so that the file reads the same everywhere.
+    std::string name;
+    const auto mendHeader = [this, &name](int at) {
+        for (; at >= 0; --at)
+            if (headerName(lines_[static_cast<size_t>(at)], name)) {
+                if (lines_[static_cast<size_t>(at)].find(']') == std::string::npos) lines_[static_cast<size_t>(at)] = "[" + name + "]";
+                return;
+            }
+    };
     const int i = findKey(section, key);
     if (i >= 0) {
         lines_[static_cast<size_t>(i)] = line;
+        mendHeader(i - 1);
         return;
     }
     int h = findSection(section);
+    if (h >= 0) mendHeader(h);
     if (h < 0) {
         lines_.push_back("[" + section + "]");
         lines_.push_back(line);

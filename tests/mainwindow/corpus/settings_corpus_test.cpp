@@ -271,6 +271,7 @@ struct Damaged {
     std::set<std::string> any;                   // anything (a cut inside the file's last line)
     std::map<std::string, std::string> edited;   // a value the user changed in an editor
     IniDamage damage = IniDamage::None;          // when set (not None): the damage to be told
+    std::string saved;                           // a line the saved file holds
 };
 
 // The lines of the written file, each with the key or section it holds.
@@ -520,7 +521,9 @@ std::vector<Damaged> damagesOf(const Written &w)
         };
         Damaged d{"header without its closing bracket", withHeader("[WebSearch"), Tell::Maybe};
         d.either = ws;
+        d.saved = "\r\n[WebSearch]\r\n";
         out.push_back(d);
+        d.saved.clear();
         out.push_back({"header without its opening bracket", withHeader("WebSearch]"), Tell::Always, ws});
         out.push_back({"header misspelt", withHeader("[Web Search]"), Tell::Maybe, ws});
         d = {"header with a second closing bracket", withHeader("[WebSearch]]"), Tell::Maybe};
@@ -642,6 +645,7 @@ std::string checkDamaged(TAMainForm &form, const Written &w, const Damaged &d)
         failIf(fs::exists(sysFile + ".bak"), "a copy was kept of a file told whole");
     }
     failIf(IniCheckBytes(saved, false) != IniDamage::None, "the saved file is not a whole Shift_JIS file");
+    failIf(!d.saved.empty() && saved.find(d.saved) == std::string::npos, "the saved file lacks the line " + d.saved);
     failIf(saved.size() < 2 || saved.compare(saved.size() - 2, 2, "\r\n") != 0, "the saved file does not end its last line");
     const IniDocument doc(saved);
     for (const SettingKey &k : settingKeys(*f)) {
