@@ -114,7 +114,7 @@ bool BatchViewPage::stopPressed() const
 
 QString BatchViewPage::dataFolder() const
 {
-    return settingsFolder(fromSjis(f_.state().GProgramFolder));
+    return settingsFolder(pathFromSjis(f_.state().GProgramFolder));
 }
 
 bool BatchViewPage::waitForIndexPage()

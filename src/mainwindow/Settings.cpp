@@ -45,6 +45,13 @@ struct Rows {
         add(key, IniType::String, [c] { return toSjis(c->currentText()); },
             [c](const std::string &s) { c->setEditText(fromSjis(s)); }, r);
     }
+    // A file name the control takes from a file dialog whole: characters Shift_JIS lacks are
+    // kept in the file as references and come back as themselves.
+    void path(const char *key, QLineEdit *e, IniRule r = IniRule::None)
+    {
+        add(key, IniType::String, [e] { return pathToSjis(e->text()); },
+            [e](const std::string &s) { e->setText(pathFromSjis(s)); }, r);
+    }
     void global(const char *key, std::string *g, IniRule r = IniRule::None)
     {
         add(key, IniType::String, [g] { return *g; }, [g](const std::string &s) { *g = s; }, r);
@@ -130,7 +137,7 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     r.text("Target", f.fav.edFavTarget);
     r.section = "GUIEditor";
     r.text("WebUrl", gui.ComboBoxGUIEditorURL);
-    r.text("File", dl.BtnEditDownloadLocalFile);
+    r.path("File", dl.BtnEditDownloadLocalFile);
     r.number("AreaHeight", gui.SpinEditGUIAreaHeight);
     r.radio("Indentation", gui.RadioGroupTDIndentation);
     r.radio("HTMLOption", gui.RadioGroupGUIHTMLOption);
@@ -257,14 +264,17 @@ void LoadIniSettings(TAMainForm &form, const std::string &FileName)
         // One snapshot of the file for the whole load.
         IniDamage damage = IniDamage::None;
         bool midLine = false;
-        const IniDocument doc = ini.read(damage, midLine);
-        bool lacksKeys = false;
-        for (const SettingKey &k : settingKeys(form)) {
-            if (!k.readable) continue;
-            if (!doc.hasKey(k.section, k.key)) {
-                lacksKeys = true;
-                continue;
-            }
+        const std::vector<SettingKey> keys = settingKeys(form);
+        // A file the program wrote ends with a line end and holds every key; one that lacks
+        // both was cut off (a crash in the middle of a copy, a full disk), and its last line
+        // is not read.
+        const IniDocument doc = ini.read(damage, midLine, [&keys](const IniDocument &d) {
+            for (const SettingKey &k : keys)
+                if (k.readable && !d.hasKey(k.section, k.key)) return false;
+            return true;
+        });
+        for (const SettingKey &k : keys) {
+            if (!k.readable || !doc.hasKey(k.section, k.key)) continue;
             std::string v = doc.value(k.section, k.key, std::string());
             if (!readableAs(k.type, v)) continue;
             switch (k.rule) {
@@ -285,9 +295,6 @@ void LoadIniSettings(TAMainForm &form, const std::string &FileName)
             }
             k.set(v);
         }
-        // A file the program wrote ends with a line end and holds every key; one that lacks
-        // both was cut off (a crash in the middle of a copy, a full disk).
-        if (damage == IniDamage::None && midLine && lacksKeys) damage = IniDamage::Truncated;
         form.settingsDamage = damage;
         form.damagedSettingsFile = damage == IniDamage::None ? std::string() : FileName;
     }
@@ -304,21 +311,22 @@ QString SettingsDamageMessage(const std::string &FileName, IniDamage damage)
         break;
     case IniDamage::Binary: why = QStringLiteral("文字でないﾃﾞｰﾀを含んでいます"); break;
     case IniDamage::Utf8: why = QStringLiteral("UTF-8 で保存されています。Shift_JIS に直して読みました"); break;
+    case IniDamage::Utf16: why = QStringLiteral("UTF-16 で保存されています。Shift_JIS に直して読みました"); break;
     case IniDamage::BadLines: why = QStringLiteral("「 ｷｰ=値 」の形でない行があります"); break;
     case IniDamage::Truncated: why = QStringLiteral("途中で切れています"); break;
     }
     return QStringLiteral("設定ファイルが壊れています（ ") + why +
-           QStringLiteral(" ）。\r\n読めなかった項目は既定値で始めます。\r\n\r\n【 ") + fromSjis(FileName) +
+           QStringLiteral(" ）。\r\n読めなかった項目は既定値で始めます。\r\n\r\n【 ") + pathFromSjis(FileName) +
            QStringLiteral(" 】\r\n\r\n次に設定を保存するとき、元のﾌｧｲﾙを次の名前で残します。\r\n【 ") +
-           fromSjis(IniBackupName(FileName)) + QStringLiteral(" 】");
+           pathFromSjis(IniBackupName(FileName)) + QStringLiteral(" 】");
 }
 
 bool SaveIniSettings(TAMainForm &form, const std::string &FileName, std::string *error)
 {
     const std::vector<SettingKey> keys = settingKeys(form);
+    // A damaged file is kept as a copy by the first write, whichever writer that is: the
+    // reader tells damaged bytes itself and remembers a file that the start found cut.
     TIniFile ini(FileName);
-    // A file found cut off looks whole line by line; it is kept as a copy all the same.
-    if (form.settingsDamage != IniDamage::None && FileName == form.damagedSettingsFile) ini.setKeepCopy(true);
     const bool ok = ini.update([&](IniDocument &doc) {
         for (const SettingKey &k : keys) doc.setValue(k.section, k.key, k.get());
     });
@@ -328,14 +336,14 @@ bool SaveIniSettings(TAMainForm &form, const std::string &FileName, std::string 
         form.settingsDamage = IniDamage::None;
     }
     if (ok && !ini.backupMade().empty())
-        ShowStatusNotice(form, QStringLiteral("元の設定ﾌｧｲﾙは「 ") + fromSjis(ini.backupMade()) +
+        ShowStatusNotice(form, QStringLiteral("元の設定ﾌｧｲﾙは「 ") + pathFromSjis(ini.backupMade()) +
                                    QStringLiteral(" 」として残しました"));
     return ok;
 }
 
 static void reportWriteError(QWidget *parent, const std::string &file, const std::string &why)
 {
-    ShowMessageBox(parent, QStringLiteral("設定ファイルに書き込めませんでした\r\n\r\n【 ") + fromSjis(file) +
+    ShowMessageBox(parent, QStringLiteral("設定ファイルに書き込めませんでした\r\n\r\n【 ") + pathFromSjis(file) +
                                QStringLiteral(" 】\r\n") + QString::fromLocal8Bit(why.c_str()));
 }
 

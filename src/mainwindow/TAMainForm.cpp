@@ -168,8 +168,8 @@ void TAMainForm::FormCreate()
 
     // Settings path: a default until FormShow finds the file.
     const QFileInfo prog(programPath_);
-    state_.GProgramFolder = toSjis(prog.absolutePath() + QLatin1Char('/'));
-    state_.GSettingsFile = toSjis(settingsFolder(prog.absolutePath()) + QStringLiteral("VORNKYMB.inf"));
+    state_.GProgramFolder = pathToSjis(prog.absolutePath() + QLatin1Char('/'));
+    state_.GSettingsFile = pathToSjis(settingsFolder(prog.absolutePath()) + QStringLiteral("VORNKYMB.inf"));
     setWindowTitle(longTitle());
 
     Initialize();
@@ -380,7 +380,7 @@ void TAMainForm::FormShow()
     // Without a settings file the default path stays, so a later save makes one that the
     // next start finds.
     if (!found.isEmpty()) {
-        state_.GSettingsFile = toSjis(folder + found);
+        state_.GSettingsFile = pathToSjis(folder + found);
         LoadIniSettings(*this, state_.GSettingsFile);
         // Once, after the window is up: what was wrong with the file and where its copy goes.
         const QString damage = SettingsDamageMessage(state_.GSettingsFile, settingsDamage);

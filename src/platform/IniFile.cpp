@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,21 +102,63 @@ bool readableSjis(std::string_view s)
 }
 
 // Valid UTF-8 holding at least one multi-byte character (Shift_JIS text with Japanese in
-// it practically never is), or a UTF-8 byte-order mark.
+// it practically never is), or a UTF-8 byte-order mark. Half-width katakana in pairs ("ﾏｲ",
+// "ﾃｽ") are also valid two-byte UTF-8 (Latin letters such as "ﾏｲ" as "ϲ"): text that holds no
+// longer sequence and reads as Shift_JIS is taken as the Shift_JIS the program writes.
 bool looksUtf8(std::string_view s)
 {
     if (s.substr(0, 3) == "\xEF\xBB\xBF") return true;
-    bool multi = false;
+    bool multi = false, longer = false;
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (n == 0 || (n == 2 && c < 0xC2) || i + n > s.size()) return false;
+        // A sequence cut off by the end of the bytes is a cut file, not another encoding.
+        if (n > 1 && i + n > s.size()) n = s.size() - i;
+        if (n == 0 || (n == 2 && c < 0xC2)) return false;
         for (size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
         multi = multi || n > 1;
+        longer = longer || c >= 0xE0;
         i += n;
     }
-    return multi;
+    return multi && (longer || !readableSjis(s));
+}
+
+// Bytes that begin with a UTF-16 byte-order mark; *bigEndian tells which.
+bool utf16Mark(std::string_view s, bool *bigEndian = nullptr)
+{
+    if (s.size() < 2) return false;
+    const bool le = s[0] == '\xFF' && s[1] == '\xFE', be = s[0] == '\xFE' && s[1] == '\xFF';
+    if (bigEndian) *bigEndian = be;
+    return le || be;
+}
+
+// The text of a file saved in another encoding, as Shift_JIS; other bytes as they are.
+std::string decodedText(const std::string &bytes, IniDamage damage)
+{
+    if (damage == IniDamage::Utf8) {
+        std::string text = bytes;
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+        return Utf8ToAnsi(text);
+    }
+    bool bigEndian = false;
+    if (damage == IniDamage::Utf16 && utf16Mark(bytes, &bigEndian)) {
+        std::string units = bytes.substr(2);
+        if (bigEndian)
+            for (size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
+        return Utf16LeBytesToAnsi(units);
+    }
+    return bytes;
+}
+
+// The last byte is the first half of a double-byte character whose second half is missing:
+// the file was cut inside the character.
+bool cutInsideCharacter(std::string_view s)
+{
+    if (s.empty() || !isSjisLead(static_cast<unsigned char>(s.back()))) return false;
+    size_t i = 0;
+    while (i + 1 < s.size()) i += sjisCharLen(s, i);
+    return i == s.size() - 1;
 }
 
 std::vector<std::string> splitLines(const std::string &bytes)
@@ -138,6 +182,25 @@ std::vector<std::string> splitLines(const std::string &bytes)
 bool endsMidLine(const std::string &bytes)
 {
     return !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r';
+}
+
+// Settings files a read found cut where their bytes look whole (only the caller knows what a
+// whole one holds). Every writer of such a file, not only the one whose read judged it, keeps
+// the old file as a copy at its next write and leaves the fragment out.
+std::mutex cutFilesLock;
+std::set<std::string> cutFiles;
+
+void markCut(const std::string &file, bool cut)
+{
+    const std::lock_guard<std::mutex> lock(cutFilesLock);
+    if (cut) cutFiles.insert(file);
+    else cutFiles.erase(file);
+}
+
+bool markedCut(const std::string &file)
+{
+    const std::lock_guard<std::mutex> lock(cutFilesLock);
+    return cutFiles.count(file) != 0;
 }
 
 } // namespace
@@ -184,12 +247,14 @@ int IniDocument::sectionEnd(int h) const
 
 int IniDocument::findKey(const std::string &section, const std::string &key) const
 {
-    const int h = findSection(section);
-    if (h < 0) return -1;
-    const int end = sectionEnd(h);
-    std::string k;
-    for (int i = h + 1; i < end; ++i)
-        if (lineKey(lines_[static_cast<size_t>(i)], k) && sameName(k, key)) return i;
+    // A section that stands twice (an editor's paste, two files joined) is read as one: the
+    // first line of the key in file order wins, as in a section that holds it twice.
+    std::string name, k;
+    bool inSection = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (headerName(lines_[i], name)) inSection = sameName(name, section);
+        else if (inSection && lineKey(lines_[i], k) && sameName(k, key)) return static_cast<int>(i);
+    }
     return -1;
 }
 
@@ -212,18 +277,42 @@ std::string IniDocument::value(const std::string &section, const std::string &ke
     return v;
 }
 
+// The reader takes blanks off both ends of a value and one pair of matching quotes around it;
+// a value that would lose either is written inside a pair of double quotes, which the reader
+// (and the Windows one) takes off again, so it reads back as it was.
+static bool needsQuotes(const std::string &v)
+{
+    if (v.empty()) return false;
+    const auto blankAt = [](char c) { return c == ' ' || c == '\t'; };
+    if (blankAt(v.front()) || blankAt(v.back())) return true;
+    return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+}
+
 void IniDocument::setValue(const std::string &section, const std::string &key, const std::string &value)
 {
     std::string v = value;
     for (char &c : v)
         if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    if (needsQuotes(v)) v = '"' + v + '"';
     const std::string line = key + "=" + v;
+    // A header an editor left without its closing bracket is read; the line written beside
+    // it makes it whole again, so that the file reads the same everywhere.
+    std::string name;
+    const auto mendHeader = [this, &name](int at) {
+        for (; at >= 0; --at)
+            if (headerName(lines_[static_cast<size_t>(at)], name)) {
+                if (lines_[static_cast<size_t>(at)].find(']') == std::string::npos) lines_[static_cast<size_t>(at)] = "[" + name + "]";
+                return;
+            }
+    };
     const int i = findKey(section, key);
     if (i >= 0) {
         lines_[static_cast<size_t>(i)] = line;
+        mendHeader(i - 1);
         return;
     }
     int h = findSection(section);
+    if (h >= 0) mendHeader(h);
     if (h < 0) {
         lines_.push_back("[" + section + "]");
         lines_.push_back(line);
@@ -247,31 +336,41 @@ std::vector<std::string> IniDocument::sectionLines(const std::string &section) c
     const int h = findSection(section);
     if (h < 0) return out;
     const int end = sectionEnd(h);
-    for (int i = h + 1; i < end; ++i)
-        if (!blank(lines_[static_cast<size_t>(i)])) out.push_back(trimBlanks(lines_[static_cast<size_t>(i)]));
+    // Each key with its value as value() reads it (blanks and quotes the writer added taken
+    // off); comments and lines that hold no key are no entries.
+    std::string k, v;
+    for (int i = h + 1; i < end; ++i) {
+        const std::string &line = lines_[static_cast<size_t>(i)];
+        if (!comment(line) && lineKey(line, k, &v) && !k.empty()) out.push_back(k + "=" + v);
+    }
     return out;
 }
 
 IniDamage IniCheckBytes(const std::string &bytes, bool cut)
 {
     if (cut) return IniDamage::TooLarge;
+    if (utf16Mark(bytes)) return IniDamage::Utf16;
     if (looksUtf8(bytes)) return IniDamage::Utf8;
-    if (!readableSjis(bytes)) return IniDamage::Binary;
+    // A cut inside a double-byte character leaves half of it at the end: the file is cut,
+    // not binary.
+    const bool halfCharacter = cutInsideCharacter(bytes);
+    if (!readableSjis(std::string_view(bytes).substr(0, bytes.size() - (halfCharacter ? 1 : 0)))) return IniDamage::Binary;
+    if (halfCharacter) return IniDamage::Truncated;
     const std::vector<std::string> lines = splitLines(bytes);
     for (size_t i = 0; i < lines.size(); ++i)
         if (!wellFormed(lines[i])) return i + 1 == lines.size() && endsMidLine(bytes) ? IniDamage::Truncated : IniDamage::BadLines;
     return IniDamage::None;
 }
 
+bool IniEndsMidLine(const std::string &bytes, IniDamage damage)
+{
+    return endsMidLine(damage == IniDamage::Utf8 || damage == IniDamage::Utf16 ? decodedText(bytes, damage) : bytes);
+}
+
 IniDocument IniDocumentFromBytes(const std::string &bytes, IniDamage damage, bool midLine)
 {
     if (damage == IniDamage::None) return IniDocument(bytes);
-    std::string text = bytes;
-    if (damage == IniDamage::Utf8) {
-        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-        text = Utf8ToAnsi(text);
-    }
-    std::vector<std::string> lines = splitLines(text);
+    std::vector<std::string> lines = splitLines(decodedText(bytes, damage));
     if (midLine && !lines.empty()) lines.pop_back();
     // Of a file too large, a quarter of what is read is kept: enough for any real settings,
     // and the file written from it reads whole at the next start.
@@ -344,14 +443,27 @@ IniDocument TIniFile::read() const
 
 IniDocument TIniFile::read(IniDamage &damage, bool &midLine) const
 {
+    return read(damage, midLine, {});
+}
+
+IniDocument TIniFile::read(IniDamage &damage, bool &midLine, const std::function<bool(const IniDocument &)> &whole) const
+{
     damage = IniDamage::None;
     midLine = false;
     std::string bytes;
     bool cut = false;
     if (!readBytes(bytes, cut)) return {};
     damage = IniCheckBytes(bytes, cut);
-    midLine = endsMidLine(bytes);
-    return IniDocumentFromBytes(bytes, damage, midLine);
+    midLine = IniEndsMidLine(bytes, damage);
+    IniDocument doc = IniDocumentFromBytes(bytes, damage, midLine);
+    // A last line without its line end in a file that lacks what a whole one holds is where
+    // the file was cut: a fragment, whose value is not what was written.
+    if (damage == IniDamage::None && midLine && whole && !whole(doc)) {
+        damage = IniDamage::Truncated;
+        doc = IniDocumentFromBytes(bytes, damage, midLine);
+        markCut(fileName_, true);
+    }
+    return doc;
 }
 
 std::string TIniFile::ReadString(const std::string &Section, const std::string &Ident, const std::string &Default) const
@@ -401,7 +513,16 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
         lastError_ = "no file name";
         return false;
     }
-    const std::string sys = ToSystemPath(fileName_);
+    // A link is written where it points: replacing the link itself would leave the file it
+    // names (with the user's other settings, say) as it was and the link gone.
+    std::string sys = ToSystemPath(fileName_);
+    {
+        std::error_code ec;
+        if (std::filesystem::is_symlink(sys, ec)) {
+            const std::filesystem::path real = std::filesystem::weakly_canonical(sys, ec);
+            if (!ec) sys = real.string();
+        }
+    }
     struct stat st {};
     const bool existed = ::stat(sys.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode)) {
@@ -424,8 +545,8 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
             return false;
         }
         IniDamage damage = IniCheckBytes(bytes, cut);
-        if (damage == IniDamage::None && keepCopy_) damage = IniDamage::Truncated;
-        doc = IniDocumentFromBytes(bytes, damage, damage != IniDamage::None && endsMidLine(bytes));
+        if (damage == IniDamage::None && (keepCopy_ || markedCut(fileName_))) damage = IniDamage::Truncated;
+        doc = IniDocumentFromBytes(bytes, damage, damage != IniDamage::None && IniEndsMidLine(bytes, damage));
         // The old file stays whole under another name: a hard link costs nothing, however
         // large the file; a copy where links cannot be made.
         if (damage != IniDamage::None) {
@@ -474,6 +595,7 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
     if (ok) {
         backupMade_ = backup;
         keepCopy_ = false;
+        markCut(fileName_, false);
     } else if (!backup.empty()) {
         ::unlink(ToSystemPath(backup).c_str());  // the old file is still there itself
     }

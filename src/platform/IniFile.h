@@ -24,11 +24,13 @@ public:
     std::string value(const std::string &section, const std::string &key, const std::string &def) const;
     // Sets the value, replacing the key's line in place or appending it to its section (the
     // section is appended to the file when missing). CR and LF in the value become blanks:
-    // a value is one line.
+    // a value is one line. A value with blanks at an end, or wrapped in matching quotes, is
+    // written inside double quotes, so that value() gives it back as it was.
     void setValue(const std::string &section, const std::string &key, const std::string &value);
     void eraseSection(const std::string &section);
     bool hasSection(const std::string &section) const;
-    // The section's non-blank lines as they stand ("key=value"), in file order.
+    // The section's entries as "key=value", in file order, each value as value() reads it;
+    // comments and lines without a key are left out.
     std::vector<std::string> sectionLines(const std::string &section) const;
 
 private:
@@ -53,13 +55,16 @@ enum class IniDamage {
     Utf8,       // written as UTF-8 by an editor: read converted to Shift_JIS
     BadLines,   // lines that are neither a section, a "key=value" nor a comment
     Truncated,  // cut off in the middle of a line (a cut that looks whole is the caller's to judge)
+    Utf16,      // written as UTF-16 with a byte-order mark: read converted to Shift_JIS
 };
 // No settings file is anywhere near this; a bigger one is not read whole.
 inline constexpr std::size_t kIniReadLimit = 4u << 20;
 
 // The damage of a file's bytes (its first kIniReadLimit, with cut telling there was more).
 IniDamage IniCheckBytes(const std::string &bytes, bool cut);
-// The bytes as the document reads them: UTF-8 converted, and for a damaged file the lines
+// Whether the file's text (converted, for another encoding) ends without a line end.
+bool IniEndsMidLine(const std::string &bytes, IniDamage damage);
+// The bytes as the document reads them: UTF-8 and UTF-16 converted, and for a damaged file the lines
 // that cannot be read dropped (an unended last line of one too, a fragment).
 IniDocument IniDocumentFromBytes(const std::string &bytes, IniDamage damage, bool endsMidLine);
 // The name the copy of a damaged FileName (Shift_JIS) gets: FileName + ".bak", or
@@ -79,6 +84,11 @@ public:
     // The same, telling the file's damage and whether its last line lacks its line end (a
     // sign of a cut, not proof of one).
     IniDocument read(IniDamage &damage, bool &endsMidLine) const;
+    // The same, with whole telling whether a document holds all that a whole file holds: a
+    // file that ends without a line end and is not whole was cut, and its last line is a
+    // fragment that is not read (damage Truncated). Every TIniFile's next write of such a
+    // file keeps the old one as a copy and leaves the fragment out.
+    IniDocument read(IniDamage &damage, bool &endsMidLine, const std::function<bool(const IniDocument &)> &whole) const;
     // The next write first keeps the old file as a copy even when it looks whole (the caller
     // found it cut off).
     void setKeepCopy(bool keep) { keepCopy_ = keep; }

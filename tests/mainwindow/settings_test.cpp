@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
 #include "support/WaitUntil.h"
+#include "text/FileUtils.h"
 #include "text/JCode.h"
 
 #include <QAction>
@@ -273,21 +274,27 @@ TEST(Settings, UrlHistoryRoundTrip)
     ComoBoxSaveToINI(file, "registedGUIUrl", &combo, 0);
     EXPECT_FALSE(TIniFile(file).read().hasSection("registedGUIUrl"));
 
-    combo.addItems({QStringLiteral("http://a.jp/"), QStringLiteral("http://b.jp/?q=1&r=ｶﾅ")});
+    combo.addItems({QStringLiteral("http://a.jp/"), QStringLiteral("http://b.jp/?q=1&r=ｶﾅ"), QStringLiteral(" 前後に空白 "),
+                    QStringLiteral("\"quoted\"")});
     ComoBoxSaveToINI(file, "registedGUIUrl", &combo, 0);
     TIniFile ini(file);
     EXPECT_EQ(ini.ReadString("registedGUIUrl", "registedGUIUrl0"), "http://a.jp/");
     EXPECT_EQ(ini.ReadString("registedGUIUrl", "registedGUIUrl1"), toSjis(combo.itemText(1)));
 
+    {
+        // A comment an editor put into the section is no item.
+        std::string text = ini.read().text();
+        text.insert(text.find("registedGUIUrl0"), "; URL history\r\n");
+        std::ofstream(ToSystemPath(file), std::ios::binary | std::ios::trunc) << text;
+    }
     TComboBox back;
     back.addItem(QStringLiteral("old"));
     ComoBoxLoadFromINI(file, "registedGUIUrl", &back, 0);
-    ASSERT_EQ(back.count(), 2);
-    EXPECT_EQ(back.itemText(0), combo.itemText(0));
-    EXPECT_EQ(back.itemText(1), combo.itemText(1));
+    ASSERT_EQ(back.count(), combo.count());
+    for (int i = 0; i < combo.count(); ++i) EXPECT_EQ(back.itemText(i), combo.itemText(i));
 
     // A shorter history replaces the longer one whole.
-    combo.removeItem(1);
+    while (combo.count() > 1) combo.removeItem(1);
     ComoBoxSaveToINI(file, "registedGUIUrl", &combo, 0);
     EXPECT_EQ(ini.ReadSectionValues("registedGUIUrl").size(), 1u);
     ComoBoxClearToINI(file, "registedGUIUrl");
@@ -506,5 +513,55 @@ TEST(Settings, DamagedFileStartsWithDefaultsAndIsKeptAsACopyBeforeTheNextSave)
         QTest::qWait(50);
         EXPECT_EQ(spy.texts.size(), r.damage == IniDamage::None ? 0 : 1);
         again->close();
+    }
+}
+
+// A program folder (or a home folder, for the one under ~/.config) whose name Shift_JIS cannot
+// hold: the settings are found, saved there and read back, and no folder is made elsewhere.
+TEST(Settings, AFolderNamedOutsideShiftJisHoldsTheSettings)
+{
+    QTemporaryDir dir;
+    const QString prog = dir.filePath(QStringLiteral("José Müller 😀"));
+    ASSERT_TRUE(QDir().mkpath(prog));
+    {
+        TAMainForm a(prog + QStringLiteral("/vornkym"));
+        showForm(a);
+        a.net.edGoogleSearch->setEditText(QStringLiteral("検索語"));
+        MessageSpy spy;
+        a.menu.MenuSettingsSave->trigger();
+        EXPECT_TRUE(spy.texts.isEmpty()) << (spy.texts.isEmpty() ? std::string() : spy.texts[0].toStdString());
+        a.close();
+    }
+    EXPECT_TRUE(QFile::exists(prog + QStringLiteral("/VORNKYMB.inf")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("José Müller 😀")});
+    TAMainForm b(prog + QStringLiteral("/vornkym"));
+    showForm(b);
+    EXPECT_EQ(b.net.edGoogleSearch->currentText(), QStringLiteral("検索語"));
+    b.close();
+}
+
+// A damaged file that another writer (the page height's Enter, the viewer's place) wrote first
+// was kept then: the Settings menu's save after it keeps no second copy of the whole file.
+TEST(Settings, ADamagedFileIsKeptOnceWhicheverWriterComesFirst)
+{
+    QTemporaryDir dir;
+    const std::string file = toSjis(dir.filePath(QStringLiteral("VORNKYMB.inf")));
+    for (const std::string &damaged : {std::string("[WebSearch]\r\nKeyword=abc\r\n[NetSearch]\r\nCount=1"),
+                                       std::string("[WebSearch]\r\nKeyword=abc\r\n\x01\x02\r\n")}) {
+        SCOPED_TRACE(damaged);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        spit(fromSjis(file), damaged);
+        auto f = makeForm(dir);
+        LoadIniSettings(*f, file);
+        EXPECT_NE(f->settingsDamage, IniDamage::None);
+        TIniFile page(file);
+        ASSERT_TRUE(page.WriteInteger("PageHTML", "MainTopPanelHeight", 300));
+        EXPECT_EQ(page.backupMade(), file + ".bak");
+        ASSERT_TRUE(SaveIniSettings(*f, file));
+        EXPECT_FALSE(QFile::exists(fromSjis(file + ".bak2"))) << "a second copy, of a file already whole";
+        QFile bak(fromSjis(file + ".bak"));
+        ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(bak.readAll().toStdString() == damaged);
     }
 }

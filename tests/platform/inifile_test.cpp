@@ -168,11 +168,17 @@ TEST_F(IniFileTest, DamageOfAFile)
         {"empty", "", false, IniDamage::None},
         {"more than the limit", sjisText, true, IniDamage::TooLarge},
         {"UTF-8", "[Sec]\r\nText=日本語\r\n", false, IniDamage::Utf8},
+        {"half-width kana that read as UTF-8 too", Utf8ToAnsi("[Sec]\r\nText=ﾏｲﾃｽ\r\n"), false, IniDamage::None},
+        {"UTF-8 Latin letters only", "[Sec]\r\nText=Müller\r\n", false, IniDamage::None},
         {"UTF-8 mark on ASCII", "\xEF\xBB\xBF[Sec]\r\nA=1\r\n", false, IniDamage::Utf8},
         {"a NUL byte", std::string("[Sec]\r\nA=1\0\r\n", 13), false, IniDamage::Binary},
         {"a lead byte without its second", "[Sec]\r\nA=\x82\r\n", false, IniDamage::Binary},
         {"a line that is no setting", "[Sec]\r\nA=1\r\nstray words\r\n", false, IniDamage::BadLines},
         {"cut in the middle of a line", "[Sec]\r\nA=1\r\nKeyw", false, IniDamage::Truncated},
+        {"cut inside a double-byte character", Utf8ToAnsi("[Sec]\r\nA=日本").substr(0, 12), false, IniDamage::Truncated},
+        {"UTF-8 cut inside a character", std::string("[Sec]\r\nText=日本語").substr(0, 19), false, IniDamage::Utf8},
+        {"UTF-16LE with its mark", AnsiToUtf16LeBytes("[Sec]\r\nA=1\r\n", "\xFF\xFE"), false, IniDamage::Utf16},
+        {"UTF-16BE with its mark", std::string("\xFE\xFF\0[\0S\0]", 8), false, IniDamage::Utf16},
     };
     for (const auto &r : rows) EXPECT_EQ(IniCheckBytes(r.bytes, r.cut), r.damage) << r.what;
 }
@@ -215,4 +221,86 @@ TEST_F(IniFileTest, AnAbsurdlyLargeFileIsReadOnlyAsFarAsTheLimit)
     EXPECT_EQ(damage, IniDamage::TooLarge);
     EXPECT_EQ(doc.value("Sec", "A", ""), "1");
     EXPECT_FALSE(doc.hasSection("Late"));
+}
+
+// Whatever a value holds at its ends comes back: blanks and a pair of matching quotes, which
+// the reader takes off, are kept inside quotes the writer adds.
+TEST_F(IniFileTest, ValuesComeBackAsWritten)
+{
+    TIniFile ini(path());
+    const std::string values[] = {" both ", "\tTab", "end ", "\"quoted\"", "'single'", "\"", "'mixed\"", "\"\"",
+                                  "", "a=b;c#d", "[x]", Utf8ToAnsi("　全角空白　"), Utf8ToAnsi("表\"")};
+    for (const std::string &v : values) {
+        ASSERT_TRUE(ini.WriteString("Sec", "Key", v));
+        EXPECT_EQ(ini.ReadString("Sec", "Key", "default"), v) << "[" << v << "] written as " << slurp(path());
+    }
+    ASSERT_TRUE(ini.WriteString("Sec", "Key", " a "));
+    ASSERT_TRUE(ini.WriteString("Sec", "Plain", "a b"));
+    EXPECT_EQ(slurp(path()), "[Sec]\r\nKey=\" a \"\r\nPlain=a b\r\n") << "quotes only where they are needed";
+}
+
+// A UTF-16 file reads converted; a key in a second copy of its section is found, the first
+// line of a key winning.
+TEST_F(IniFileTest, Utf16AndDoubledSectionsRead)
+{
+    spit(path(), AnsiToUtf16LeBytes(Utf8ToAnsi("[Sec]\r\nA=日本語\r\n[Other]\r\nX=1\r\n[sec]\r\nA=late\r\nB=2\r\n"), "\xFF\xFE"));
+    IniDamage damage;
+    bool midLine;
+    const IniDocument doc = TIniFile(path()).read(damage, midLine);
+    EXPECT_EQ(damage, IniDamage::Utf16);
+    EXPECT_FALSE(midLine);
+    EXPECT_EQ(doc.value("Sec", "A", ""), Utf8ToAnsi("日本語"));
+    EXPECT_EQ(doc.value("Sec", "B", ""), "2");
+    EXPECT_EQ(doc.value("Other", "X", ""), "1");
+}
+
+// A file that ends inside a line and lacks what a whole one holds was cut: its last line is
+// not read, and whichever writer comes next keeps the old file and leaves the fragment out.
+TEST_F(IniFileTest, ACutFileFoundByOneReaderIsKeptByEveryWriter)
+{
+    const std::string cut = "[Sec]\r\nA=1\r\nB=12";  // B was 123, C followed
+    spit(path(), cut);
+    const auto whole = [](const IniDocument &d) { return d.hasKey("Sec", "C"); };
+    IniDamage damage;
+    bool midLine;
+    const IniDocument doc = TIniFile(path()).read(damage, midLine, whole);
+    EXPECT_EQ(damage, IniDamage::Truncated);
+    EXPECT_EQ(doc.value("Sec", "A", ""), "1");
+    EXPECT_FALSE(doc.hasKey("Sec", "B")) << "a fragment's value is not the one written";
+    EXPECT_EQ(slurp(path()), cut) << "a read writes nothing";
+
+    TIniFile other(path());
+    ASSERT_TRUE(other.WriteString("Other", "X", "1"));
+    EXPECT_EQ(other.backupMade(), path() + ".bak");
+    EXPECT_EQ(slurp(path() + ".bak"), cut);
+    EXPECT_EQ(slurp(path()), "[Sec]\r\nA=1\r\n[Other]\r\nX=1\r\n");
+    ASSERT_TRUE(other.WriteString("Other", "X", "2"));
+    EXPECT_EQ(other.backupMade(), "") << "one copy, at the first write";
+
+    // The same bytes with nothing missing: a last line without its line end, read whole.
+    spit(path(), "[Sec]\r\nA=1\r\nC=3");
+    EXPECT_EQ(TIniFile(path()).read(damage, midLine, whole).value("Sec", "C", ""), "3");
+    EXPECT_EQ(damage, IniDamage::None);
+}
+
+// A settings file that is a symbolic link (kept with the user's other settings elsewhere) is
+// written where the link points, and stays a link; the copy of a damaged one is the old file's
+// bytes, not a second link to the changed file.
+TEST_F(IniFileTest, AFileThatIsALinkIsWrittenThroughIt)
+{
+    const std::string target = dir.path().toStdString() + "/elsewhere.inf";
+    spit(target, "[Sec]\r\nA=1\r\n");
+    ASSERT_EQ(::symlink(target.c_str(), path().c_str()), 0);
+    TIniFile ini(path());
+    ASSERT_TRUE(ini.WriteString("Sec", "B", "2"));
+    EXPECT_TRUE(fs::is_symlink(path()));
+    EXPECT_EQ(slurp(target), "[Sec]\r\nA=1\r\nB=2\r\n");
+
+    const std::string damaged = "[Sec]\r\nA=1\r\n\x01junk\r\n";
+    spit(target, damaged);
+    ASSERT_TRUE(ini.WriteString("Sec", "C", "3"));
+    EXPECT_TRUE(fs::is_symlink(path()));
+    EXPECT_EQ(slurp(target), "[Sec]\r\nA=1\r\nC=3\r\n");
+    EXPECT_FALSE(fs::is_symlink(path() + ".bak"));
+    EXPECT_EQ(slurp(path() + ".bak"), damaged);
 }

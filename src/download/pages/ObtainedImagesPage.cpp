@@ -437,5 +437,5 @@ void ObtainedImagesPage::SpinEditMainTopPanelHeightEnter()
     if (ini.empty() || !FileExists(ini)) return;
     TIniFile file(ini);
     if (!file.WriteInteger("PageHTML", "MainTopPanelHeight", h))
-        ctx_.message(QStringLiteral("設定ﾌｧｲﾙに書き込めません   【 ") + qs(ini) + QStringLiteral(" 】"));
+        ctx_.message(QStringLiteral("設定ﾌｧｲﾙに書き込めません   【 ") + pathFromSjis(ini) + QStringLiteral(" 】"));
 }
