@@ -1,0 +1,52 @@
+// The differences between a served page (and its requisites) and what the whole-page download
+// saved of it that the download corpus test lets pass, each with its reason. The document
+// comparison (support/corpus/HtmlCompare) applies the rows marked there by key; the test applies
+// the others where it says so. Any other difference fails the test.
+#pragma once
+
+namespace dlcorpus {
+
+struct AllowedDifference {
+    const char *key;
+    const char *what;
+    const char *reason;
+};
+
+inline constexpr AllowedDifference kAllowedDifferences[] = {
+    {"charset",
+     "the encoding a declaration names (meta charset, charset= of a Content-Type meta, the XML declaration's encoding)",
+     "every saved text is Shift_JIS and its declaration names it; each page is read by its own declaration"},
+    {"undeclared",
+     "a page that declares no encoding is saved without a declaration and read as Shift_JIS",
+     "Shift_JIS is the encoding of every text the program writes; no declaration is invented"},
+    {"sjis-missing",
+     "a character Shift_JIS cannot hold written as &#N; in the page, as a CSS escape in a style sheet, as \\uXXXX in a "
+     "script",
+     "the bytes are Shift_JIS; the reference or escape reads back as the same character"},
+    {"layout-blanks",
+     "white space between tags and runs of white space in text outside pre, textarea, script and style",
+     "the page step moves line breaks that stand before a tag's \">\" behind it; a browser shows such white space as "
+     "one blank or none"},
+    {"raw-line-ends", "CR LF for LF or CR in every text (pre, script, style, sheets, scripts)",
+     "every text the program writes has CR LF line ends"},
+    {"attribute-order", "attributes compared by name, not by their order in the tag",
+     "HTML gives the order no meaning"},
+    {"nbsp-in-empty", "an empty table cell holding one no-break space",
+     "the page step writes <td></td> as <td>&nbsp;</td> so that the cell keeps its borders"},
+    {"saved-from", "the comment <!-- saved from \"URL\" by VORN-KYMBrowser --> before <html>",
+     "the page step names the page it was saved from"},
+    {"local-reference",
+     "a reference (href, src, srcset, poster, data, background, url() in style text or a sheet, @import) that the "
+     "original resolved to a file the run saved, pointing at that saved file instead",
+     "the copy works offline: its references name the files beside it; compared by the URL each saved file came from "
+     "(the save folder's own record of it)"},
+    {"css-charset-rule", "a sheet's @charset rule naming Shift_JIS or left out",
+     "the sheet's bytes are Shift_JIS; the rule may only name what the bytes are"},
+    {"side-files",
+     "files in the save folder no reference names: \"ZZ\" + name (a page, sheet or script as fetched), \"XYU2JIS\" / "
+     "\"XXU2JIS\" + name (a sheet or script converted), \"画像一覧ﾘｽﾄ.txt\", and the folder's record of what the "
+     "program wrote",
+     "the download keeps these beside the copy for the repair tools and for the next run"},
+};
+
+}  // namespace dlcorpus
