@@ -545,11 +545,10 @@ std::string DownloadEngine::RewritePageHtml(const std::string &Html, const std::
                 const std::string v = text.substr(a.valueBegin, a.valueEnd - a.valueBegin);
                 std::optional<std::string> nv;
                 if (name == "href" && (tk.name == "a" || tk.name == "area")) {
+                    // An empty link names the page itself, which in the copy is the saved file:
+                    // it stays empty (the site's root is another page).
                     if (Trim(v).empty()) {
-                        if (Opt.EmptyElement == 1)
-                            nv = J("●●");
-                        else if (Opt.RomoveHTMLSrcRoot == 0)
-                            nv = siteRoot;
+                        if (Opt.EmptyElement == 1) nv = J("●●");
                     } else {
                         nv = mapRef(RefKind::Link, v);
                     }

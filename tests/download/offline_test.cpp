@@ -272,3 +272,19 @@ TEST(Offline, ResponsiveImagesAndInlineFramesPointAtWhatExists)
     for (const std::string &n : r.notObtained()) EXPECT_FALSE(has(n, "frame")) << n;
     EXPECT_TRUE(has(page, "src=\"" + site.url("/r/doc/frame.html") + "\"")) << page;
 }
+
+TEST(Offline, ALinkToThePageItselfStillNamesThePage)
+{
+    // Sphinx marks the current page in its breadcrumbs with an empty link; the copy's link must
+    // lead to the copy, not to the site's top page.
+    Site site({{"/m/doc/page.html",
+                {"<html><body><ul><li><a href=\"\">This page</a></li><li><a href=\"#s\">Section</a></li>"
+                 "<li><a href=\"other.html\">Next</a></li></ul><h2 id=\"s\">S</h2></body></html>\n",
+                 "text/html"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/m/doc/page.html")), 0) << r.e.InfoLabel;
+    const std::string page = readFile(r.root + "/index.html");
+    EXPECT_TRUE(has(page, "<a href=\"\">This page</a>")) << page;
+    EXPECT_TRUE(has(page, "<a href=\"#s\">Section</a>")) << page;
+    EXPECT_FALSE(has(page, "href=\"" + site.url("/") + "\"")) << page;
+}
