@@ -40,6 +40,11 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "original resolved to a file the run saved, pointing at that saved file instead",
      "the copy works offline: its references name the files beside it; compared by the URL each saved file came from "
      "(the save folder's own record of it)"},
+    {"unlabelled-requisite",
+     "a style sheet or script with no charset of its own (no byte-order mark, none in the Content-Type, no @charset), "
+     "named by a page in another encoding: read as the page's encoding, or as what its bytes are when they are UTF-8",
+     "a browser reads such a file in the page's encoding; the download reads the bytes for what they are where the "
+     "page's encoding cannot read them; each reading is the file's text"},
     {"css-charset-rule", "a sheet's @charset rule naming Shift_JIS or left out",
      "the sheet's bytes are Shift_JIS; the rule may only name what the bytes are"},
     {"side-files",

@@ -20,6 +20,7 @@
 #include "AllowedDifferences.h"
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
+#include "download/TextDecode.h"
 #include "support/TestHttpServer.h"
 #include "support/corpus/HtmlCompare.h"
 #include "support/corpus/PageCopies.h"
@@ -378,24 +379,37 @@ std::string withoutCharsetRule(const std::string &css)
     return std::regex_replace(css, rule, "", std::regex_constants::format_first_only);
 }
 
-// "\uXXXX" escapes of a script read as their characters (sjis-missing), the author's own ASCII
-// escapes kept.
-std::string readScriptEscapes(const std::string &s)
+// The first line where a served script and its saved copy part, "" when none: a "\\uXXXX" of
+// the copy that stands where the served text has the character it names counts as that
+// character (sjis-missing); an author's own escape is met by the same escape.
+std::string scriptDifference(const std::string &a, const std::string &b)
 {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 5 < s.size() && s[i + 1] == 'u' &&
-            std::all_of(s.begin() + long(i) + 2, s.begin() + long(i) + 6, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-            const unsigned c = unsigned(std::stoul(s.substr(i + 2, 4), nullptr, 16));
-            if (c >= 0x80 && (c < 0xD800 || c > 0xDFFF)) {
-                out += QString(QChar(char16_t(c))).toStdString();
-                i += 5;
-                continue;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] == b[j]) {
+            ++i, ++j;
+            continue;
+        }
+        if (b[j] == '\\' && j + 5 < b.size() && b[j + 1] == 'u') {
+            const std::string hex = b.substr(j + 2, 4);
+            if (std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+                char16_t units[2] = {char16_t(std::stoul(hex, nullptr, 16)), 0};
+                std::size_t len = 6, n = 1;
+                if (units[0] >= 0xD800 && units[0] < 0xDC00 && j + 11 < b.size() && b[j + 6] == '\\' && b[j + 7] == 'u') {
+                    units[1] = char16_t(std::stoul(b.substr(j + 8, 4), nullptr, 16));
+                    len = 12, n = 2;
+                }
+                const std::string ch = QString::fromUtf16(units, qsizetype(n)).toStdString();
+                if (a.compare(i, ch.size(), ch) == 0) {
+                    i += ch.size(), j += len;
+                    continue;
+                }
             }
         }
-        out += s[i];
+        break;
     }
-    return out;
+    if (i == a.size() && j == b.size()) return {};
+    return firstLineDifference(a, a.substr(0, i) + b.substr(j));
 }
 
 struct Download {
@@ -478,24 +492,39 @@ struct Download {
         std::smatch m;
         const std::string head = sent.substr(0, 200);
         if (cs.empty() && ext == ".css" && std::regex_search(head, m, charsetRule)) cs = m[1].str();
-        if (cs.empty()) cs = pageCharset();
+        // unlabelled-requisite: without a label of its own a file may also be read as what its
+        // bytes are.
+        std::vector<std::string> readings;
+        if (cs.empty()) {
+            readings.push_back(pageCharset());
+            if (pageCharset() != "UTF-8" && IsValidUtf8(sent)) readings.push_back("UTF-8");
+        } else {
+            readings.push_back(cs);
+        }
         if (ext == ".css") {
-            const std::string a = withoutCharsetRule(unifyLineEnds(DecodeToUtf8(sent, cs)));
             const std::string b = withoutCharsetRule(unifyLineEnds(ReadCssEscapes(DecodeToUtf8(got, "Shift_JIS"))));
+            const auto canonB = MapCssUrls(b, [&](const std::string &v) { return savedRefUrl(v, local, fromUrl); });
+            std::string diff, a;
+            for (const std::string &r : readings) {
+                a = withoutCharsetRule(unifyLineEnds(DecodeToUtf8(sent, r)));
+                const auto canonA = MapCssUrls(a, [&](const std::string &v) { return urlText(resolved(fromUrl, v)); });
+                diff = canonA == canonB ? std::string() : firstLineDifference(canonA, canonB);
+                if (diff.empty()) break;
+            }
+            if (!diff.empty()) {
+                fault("sheet " + rel + ": " + diff);
+                return;
+            }
             std::vector<Requisite> ra, rb;
             cssRequisites(a, "url()", ra);
             cssRequisites(b, "url()", rb);
-            const auto canonA = MapCssUrls(a, [&](const std::string &v) { return urlText(resolved(fromUrl, v)); });
-            const auto canonB = MapCssUrls(b, [&](const std::string &v) { return savedRefUrl(v, local, fromUrl); });
-            if (canonA != canonB) {
-                fault("sheet " + rel + ": " + firstLineDifference(canonA, canonB));
-                return;
-            }
             requisitesPoint(ra, rb, fromUrl, local, "sheet " + rel);
         } else if (ext == ".js" || ext == ".json") {
-            const std::string a = unifyLineEnds(DecodeToUtf8(sent, cs));
-            const std::string b = unifyLineEnds(readScriptEscapes(DecodeToUtf8(got, "Shift_JIS")));
-            if (a != b) fault("script " + rel + ": " + firstLineDifference(a, b));
+            const std::string b = unifyLineEnds(DecodeToUtf8(got, "Shift_JIS"));
+            std::string diff;
+            for (const std::string &r : readings)
+                if ((diff = scriptDifference(unifyLineEnds(DecodeToUtf8(sent, r)), b)).empty()) break;
+            if (!diff.empty()) fault("script " + rel + ": " + diff);
         } else if (isHtml(file)) {
             // an inline frame's page: its own copy, compared as the page is
         } else if (got != sent) {
