@@ -170,6 +170,11 @@ class TreeServer {
 public:
     TreeServer()
     {
+        // Bytes as they are: compressing every answer would cost the run more than the download.
+        srv_.server().set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
+            const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
         srv_.server().Get(R"(/.*)", [this](const httplib::Request &req, httplib::Response &res) {
             const std::size_t s = req.path.find('/', 1);
             const Form *form = s == std::string::npos ? nullptr : formNamed(req.path.substr(1, s - 1));
@@ -600,12 +605,16 @@ struct Download {
             if (referenced.count(f)) continue;
             const std::string name = f.substr(f.rfind('/') + 1), folder = f.substr(0, f.rfind('/') + 1);
             if (f == root + "/" + kManifestName || f == root + "/" + list) continue;
+            // A side file stands beside the text file it was made from: the fetched copy ("ZZ")
+            // of the page, a sheet or a script, the converted copy of a sheet ("XYU2JIS") or a
+            // script ("XXU2JIS"). An image, a font or an icon has none.
             bool side = false;
-            for (const char *prefix : {"ZZ", "XYU2JIS", "XXU2JIS"})
+            for (const auto &[prefix, exts] : std::initializer_list<std::pair<const char *, std::vector<std::string>>>{
+                     {"ZZ", {".html", ".htm", ".css", ".js"}}, {"XYU2JIS", {".css"}}, {"XXU2JIS", {".js"}}})
                 if (name.rfind(prefix, 0) == 0 && name.size() > std::strlen(prefix)) {
                     const std::string of = folder + name.substr(std::strlen(prefix));
-                    // a side file of a saved file, or of the page fetched under its own name
-                    side = side || referenced.count(of) || urlOfLocal.count(of) || isFile(of);
+                    const std::string ext = extOf(of);
+                    side = side || (isFile(of) && std::find(exts.begin(), exts.end(), ext) != exts.end());
                 }
             if (!side) fault("a file no reference names: " + f.substr(root.size() + 1));
         }
