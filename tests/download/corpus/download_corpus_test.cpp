@@ -16,7 +16,8 @@
 // Shift_JIS copy and as an EUC-JP copy.
 //
 // VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal work; VK_CORPUS_ONLY=<part of a
-// path> runs the pages whose path holds it; VK_CORPUS_KEEP=<dir> keeps every save folder there.
+// path> runs the pages whose path holds it; VK_CORPUS_KEEP=<dir> keeps every save folder there;
+// VK_CORPUS_EXTRA=<folder>[:<folder>...] adds every page under those folders of /usr/share.
 #include "AllowedDifferences.h"
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
@@ -125,6 +126,13 @@ std::vector<Page> corpusPages(std::string &missing)
             if (!e.onlyFile || n.toStdString() == e.onlyFile) pages.push_back({e.package, p, false});
         }
     }
+    // More trees to look at by hand: every page under the folders given.
+    if (const char *extra = getenv("VK_CORPUS_EXTRA"))
+        for (const QString &folder : QString::fromUtf8(extra).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+            QDirIterator it(folder, {QStringLiteral("*.html"), QStringLiteral("*.htm")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) pages.push_back({"extra", it.next().toStdString(), false});
+        }
     std::sort(pages.begin(), pages.end(), [](const Page &a, const Page &b) { return a.path < b.path; });
     return pages;
 }
@@ -251,6 +259,16 @@ std::string trimmed(const std::string &s)
 QUrl resolved(const QUrl &base, const std::string &ref) { return base.resolved(QUrl(QString::fromStdString(trimmed(ref)))); }
 
 std::string urlText(const QUrl &u) { return u.toString(QUrl::FullyEncoded).toStdString(); }
+
+// True for what holds a reference a browser loads with the page (as HtmlCompare names it).
+bool isRequisite(const std::string &where)
+{
+    static const std::regex requisite(
+        R"(^(link\[[^\]]*\b(stylesheet|icon)\b[^\]]*\] href|(script|img|source|input|iframe|frame|embed|audio|video|track) src|(img|source) srcset|video poster|object data|\w+ background|(\w+ )?style url\(\))$)");
+    return std::regex_match(where, requisite);
+}
+
+bool isServers(const QUrl &u) { return u.host() == QStringLiteral("127.0.0.1") && u.scheme() == QStringLiteral("http"); }
 
 // One reference a page or sheet makes that a browser loads with it.
 struct Requisite {
@@ -582,8 +600,19 @@ struct Download {
         const QUrl refBase = base.empty() ? pageUrl : pageUrl.resolved(QUrl(QString::fromStdString(base)));
         CompareOptions opt;
         opt.savedFromMark = true;
-        opt.reference = [&](const std::string &v, bool isSaved) {
-            return isSaved ? savedRefUrl(v, saved, pageUrl) : urlText(resolved(refBase, v));
+        opt.reference = [&](const std::string &v, bool isSaved, const std::string &where) {
+            const std::string canon = isSaved ? savedRefUrl(v, saved, pageUrl) : urlText(resolved(refBase, v));
+            // not-obtained: a requisite the tree lacks is named where the repair tools would put it,
+            // or by its address.
+            if (isRequisite(where)) {
+                const QUrl u(QString::fromStdString(canon));
+                if (isServers(u) && server.fileOf(u).empty()) return std::string("(not obtained)");
+                if (isSaved) {
+                    const std::string local = localOf(v, saved);
+                    if (!local.empty() && local.rfind(root + "/", 0) == 0 && !isFile(local)) return std::string("(not obtained)");
+                }
+            }
+            return canon;
         };
         const std::string diff = FirstDifference(original, copy, opt);
         if (!diff.empty()) {

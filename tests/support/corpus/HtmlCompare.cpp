@@ -169,7 +169,13 @@ struct Flattener {
             if ((an == "href" || an == "src") && av.rfind("file:///", 0) == 0) av.erase(0, 7);
             // local-reference
             if (opt.reference) {
-                const auto map = [&](const std::string &v) { return opt.reference(v, saved); };
+                // where: the tag, a link's rel, the attribute
+                std::string where = name;
+                if (name == "link")
+                    if (const GumboAttribute *rel = gumbo_get_attribute(&e.attributes, "rel"))
+                        where += "[" + lower(rel->value) + "]";
+                where += " " + (an == "style" ? std::string("style url()") : an);
+                const auto map = [&](const std::string &v) { return opt.reference(v, saved, where); };
                 if (IsReferenceAttribute(an))
                     av = map(av);
                 else if (an == "srcset")
@@ -239,7 +245,8 @@ struct Flattener {
         auto flushText = [&] {
             if (text.empty()) return;
             std::string t = raw ? rawText(style ? ReadCssEscapes(text) : text) : collapse(text);
-            if (style && opt.reference) t = MapCssUrls(t, [&](const std::string &v) { return opt.reference(v, saved); });
+            if (style && opt.reference)
+                t = MapCssUrls(t, [&](const std::string &v) { return opt.reference(v, saved, "style url()"); });
             if (!t.empty()) out.push_back({path + "/#text", "text: " + t});
             text.clear();
         };
@@ -437,6 +444,17 @@ std::string FirstDifference(const std::string &OriginalUtf8, const std::string &
     while (i < a.size() && i < b.size() && a[i].what == b[i].what) ++i;
     if (i == a.size() && i == b.size()) return {};
     const std::string where = i < a.size() ? a[i].path : b[i].path;
+    if (i < a.size() && i < b.size() && a[i].what.size() > 80 && b[i].what.size() > 80 &&
+        a[i].what.rfind("<", 0) == 0 && b[i].what.rfind("<", 0) == 0) {
+        // Two long tags: shown from a little before where they part.
+        std::size_t at = 0;
+        while (at < a[i].what.size() && at < b[i].what.size() && a[i].what[at] == b[i].what[at]) ++at;
+        std::size_t from = at > 40 ? at - 40 : 0;
+        while (from > 0 && (static_cast<unsigned char>(a[i].what[from]) & 0xC0) == 0x80) --from;
+        return "at " + where + " (node " + std::to_string(i + 1) + "), tag byte " + std::to_string(at) +
+               ": the page has [..." + quoteShort(a[i].what.substr(from)) + "], the save [..." +
+               quoteShort(b[i].what.substr(from)) + "]";
+    }
     if (i < a.size() && i < b.size() && a[i].what.rfind("text: ", 0) == 0 && b[i].what.rfind("text: ", 0) == 0) {
         // Two texts: shown from a little before where they part.
         std::size_t at = 0;

@@ -33,8 +33,9 @@ struct CompareOptions {
     bool savedFromMark = false;      // the download writes its "saved from" comment
     // A reference (href, src, each srcset candidate, poster, data, background, and each url()
     // of style text) as the comparison sees it: a download points a reference at its local
-    // copy, which this names by what it stands for. Saved tells which document it is from.
-    std::function<std::string(const std::string &Value, bool Saved)> reference;
+    // copy, which this names by what it stands for. Saved tells which document it is from,
+    // Where what holds it ("img src", "link[stylesheet] href", "a style url()", "style url()").
+    std::function<std::string(const std::string &Value, bool Saved, const std::string &Where)> reference;
 };
 
 // A style text with each CSS escape of a non-ASCII character read as the character.
