@@ -45,6 +45,9 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "named by a page in another encoding: read as the page's encoding, or as what its bytes are when they are UTF-8",
      "a browser reads such a file in the page's encoding; the download reads the bytes for what they are where the "
      "page's encoding cannot read them; each reading is the file's text"},
+    {"not-obtained",
+     "a requisite the tree does not have (a 404) named where the run would have put it, or by its address",
+     "the repair tools put the file there when they find it; either name leads to nothing the run could save"},
     {"css-charset-rule", "a sheet's @charset rule naming Shift_JIS or left out",
      "the sheet's bytes are Shift_JIS; the rule may only name what the bytes are"},
     {"side-files",

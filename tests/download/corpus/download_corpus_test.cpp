@@ -445,6 +445,7 @@ struct Download {
     std::set<std::string> referenced;              // local files a reference of the copy names
     std::set<std::string> checked;
     std::vector<std::string> faults;
+    int sheets = 0, scripts = 0, files = 0;  // saved requisites compared with the served ones
 
     void fault(const std::string &f) { faults.push_back(f); }
     // The encoding the served page is in.
@@ -524,6 +525,7 @@ struct Download {
         } else {
             readings.push_back(cs);
         }
+        (ext == ".css" ? sheets : ext == ".js" || ext == ".json" ? scripts : files) += 1;
         if (ext == ".css") {
             const std::string b = withoutCharsetRule(unifyLineEnds(ReadCssEscapes(DecodeToUtf8(got, "Shift_JIS"))));
             const auto canonB = MapCssUrls(b, [&](const std::string &v) { return savedRefUrl(v, local, fromUrl); });
@@ -697,7 +699,7 @@ TEST(DownloadCorpus, EveryManualPageSavedOfflineAsServed)
     clock.start();
     std::vector<std::string> failures;
     std::set<std::string> pages;
-    int roads = 0, whole = 0;
+    int roads = 0, whole = 0, sheets = 0, scripts = 0, files = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const Unit &u = units[i];
         if (shardOf[i] != shard || (only && u.page->path.find(only) == std::string::npos)) continue;
@@ -710,6 +712,7 @@ TEST(DownloadCorpus, EveryManualPageSavedOfflineAsServed)
         Download d{server, *u.form, u.page->path, server.url(*u.form, u.page->path), root, {}, {}, {}, {}};
         d.run(engine);
         if (d.faults.empty()) d.filesLeft(parent.path().toStdString());
+        sheets += d.sheets, scripts += d.scripts, files += d.files;
         if (d.faults.empty()) {
             ++whole;
         } else {
@@ -726,8 +729,10 @@ TEST(DownloadCorpus, EveryManualPageSavedOfflineAsServed)
             QDir().rename(QString::fromStdString(root), to);
         }
     }
-    std::printf("Download corpus shard %d/%d: %zu pages, %d page-roads, %d whole, %zu not; %.1f s\n", shard, shards,
-                pages.size(), roads, whole, failures.size(), double(clock.elapsed()) / 1000.0);
+    std::printf("Download corpus shard %d/%d: %zu pages, %d page-roads, %d whole, %zu not; saved requisites compared: "
+                "%d style sheets, %d scripts, %d images and other files; %.1f s\n",
+                shard, shards, pages.size(), roads, whole, failures.size(), sheets, scripts, files,
+                double(clock.elapsed()) / 1000.0);
     std::string report;
     for (const std::string &x : failures) report += x + "\n";
     EXPECT_TRUE(failures.empty()) << failures.size() << " page-roads differ:\n" << report;
