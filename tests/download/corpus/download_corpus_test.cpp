@@ -12,8 +12,8 @@
 //   besides the download's side files.
 //
 // The pages go out in several forms, each a road: as shipped with a charset in the
-// Content-Type, as shipped with none, and (Japanese pages) without any declaration, as a
-// Shift_JIS copy and as an EUC-JP copy.
+// Content-Type, as shipped with none and every answer gzip-compressed, and (Japanese pages)
+// without any declaration, as a Shift_JIS copy and as an EUC-JP copy.
 //
 // VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal work; VK_CORPUS_ONLY=<part of a
 // path> runs the pages whose path holds it; VK_CORPUS_KEEP=<dir> keeps every save folder there;
@@ -38,6 +38,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -146,9 +147,10 @@ struct Form {
     enum Bytes { Shipped, Undeclared, Sjis, Euc } bytes;
     bool headerCharset;   // the Content-Type names a charset
     bool japaneseOnly;    // only Japanese pages go out so
+    bool gzip = false;    // every answer compressed when the client accepts it
 };
 const Form kForms[] = {
-    {"utf8", Form::Shipped, true, false},  {"bare", Form::Shipped, false, false},
+    {"utf8", Form::Shipped, true, false},  {"bare", Form::Shipped, false, false, true},
     {"undecl", Form::Undeclared, false, true}, {"sjis", Form::Sjis, true, true},
     {"euc", Form::Euc, false, true},
 };
@@ -178,9 +180,15 @@ class TreeServer {
 public:
     TreeServer()
     {
-        // Bytes as they are: compressing every answer would cost the run more than the download.
+        // Bytes as they are, but in one form gzip as a real server sends them (brotli, which the
+        // client also accepts, would cost the run more than the download).
         srv_.server().set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
-            const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
+            auto &headers = const_cast<httplib::Request &>(req).headers;
+            const std::size_t s = req.path.find('/', 1);
+            const Form *form = s == std::string::npos ? nullptr : formNamed(req.path.substr(1, s - 1));
+            const bool gzip = form && form->gzip && req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+            headers.erase("Accept-Encoding");
+            if (gzip) headers.emplace("Accept-Encoding", "gzip");
             return httplib::Server::HandlerResponse::Unhandled;
         });
         srv_.server().Get(R"(/.*)", [this](const httplib::Request &req, httplib::Response &res) {
@@ -200,8 +208,13 @@ public:
                 type += "; charset=" + (charset.empty() ? std::string("utf-8") : charset);
             res.set_content(body, type);
         });
+        srv_.server().set_logger([this](const httplib::Request &, const httplib::Response &res) {
+            if (res.get_header_value("Content-Encoding") == "gzip") ++gzipped_;
+        });
         srv_.start();
     }
+    // Answers sent compressed so far.
+    int gzipped() const { return gzipped_; }
 
     std::string url(const Form &f, const std::string &file) const
     {
@@ -243,6 +256,7 @@ public:
 
 private:
     TestHttpServer srv_;
+    std::atomic<int> gzipped_{0};
     std::mutex m_;
     std::map<std::string, std::pair<std::string, std::string>> cache_;
 };
@@ -730,8 +744,8 @@ TEST(DownloadCorpus, EveryManualPageSavedOfflineAsServed)
         }
     }
     std::printf("Download corpus shard %d/%d: %zu pages, %d page-roads, %d whole, %zu not; saved requisites compared: "
-                "%d style sheets, %d scripts, %d images and other files; %.1f s\n",
-                shard, shards, pages.size(), roads, whole, failures.size(), sheets, scripts, files,
+                "%d style sheets, %d scripts, %d images and other files; %d answers gzip-compressed; %.1f s\n",
+                shard, shards, pages.size(), roads, whole, failures.size(), sheets, scripts, files, server.gzipped(),
                 double(clock.elapsed()) / 1000.0);
     std::string report;
     for (const std::string &x : failures) report += x + "\n";
