@@ -661,7 +661,17 @@ struct Download {
                     const std::string ext = extOf(of);
                     side = side || (isFile(of) && std::find(exts.begin(), exts.end(), ext) != exts.end());
                 }
-            if (!side) fault("a file no reference names: " + f.substr(root.size() + 1));
+            if (!side) {
+                fault("a file no reference names: " + f.substr(root.size() + 1));
+                continue;
+            }
+            // The fetched copy is the served bytes.
+            if (name.rfind("ZZ", 0) == 0) {
+                const auto it = urlOfLocal.find(folder + name.substr(2));
+                const std::string file = it == urlOfLocal.end() ? std::string() : server.fileOf(QUrl(QString::fromStdString(it->second)));
+                if (!file.empty() && readBytes(f) != server.served(form, file))
+                    fault("the fetched copy " + f.substr(root.size() + 1) + " is not the served bytes");
+            }
         }
     }
 };
