@@ -572,9 +572,44 @@ struct Download {
         }
     }
 
+    bool together = false;  // every page of a tree into this one folder, the folder kept
+    struct SavedPage {
+        std::string pageFile, url, saved;
+    };
+    std::vector<SavedPage> savedPages;
+
     void run(DownloadEngine &e)
     {
-        const QUrl pageUrl(QString::fromStdString(url));
+        std::string saved;
+        if (fetch(e, saved)) compare(saved);
+    }
+
+    // Every page downloaded first, then each checked against the folder as the last run left it.
+    void runTogether(DownloadEngine &e, const std::vector<std::string> &pageFiles)
+    {
+        together = true;
+        for (const std::string &p : pageFiles) {
+            pageFile = p;
+            url = server.url(form, p);
+            std::string saved;
+            if (fetch(e, saved)) savedPages.push_back({p, url, saved});
+        }
+        for (const auto &[rel, u] : e.Tree(root + "/").Entries())
+            urlOfLocal[QDir::cleanPath(QString::fromStdString(root + "/" + ToSystemPath(rel))).toStdString()] = u;
+        for (const SavedPage &sp : savedPages) urlOfLocal[sp.saved] = sp.url;
+        for (const SavedPage &sp : savedPages) {
+            pageFile = sp.pageFile;
+            url = sp.url;
+            const std::size_t before = faults.size();
+            compare(sp.saved);
+            for (std::size_t k = before; k < faults.size(); ++k)
+                faults[k] = sp.pageFile.substr(sp.pageFile.rfind('/') + 1) + ": " + faults[k];
+        }
+    }
+
+    // The download of the page into the folder; Saved: the page file it wrote.
+    bool fetch(DownloadEngine &e, std::string &saved)
+    {
         const MainBaseDirNames names = MainBaseDirNamesOf(url, "");
         std::string name = names.LocalName.value_or("index.html");
         e.Opt = DownloadOptions();
@@ -583,29 +618,36 @@ struct Download {
         e.Opt.PageUrlText = url;
         e.Opt.SaveFolderBox = root + "/";
         e.Opt.LocalFilename = name;
+        e.Opt.DoNotEmptyFolder = together;
         PageLook look;
         const int r = DownloadWholePage(e, url, name, root + "/", false, look);
         if (r != 0 || !look.Ran) {
             fault("the download gave " + std::to_string(r) + " (kind " + std::to_string(look.Kind) + ") " +
                   SjisToUtf8(e.Message + " " + e.InfoLabel));
-            return;
+            return false;
         }
         if (!e.Message.empty()) fault("the download said " + SjisToUtf8(e.Message));
         // Listed as not obtained: only a fault for a file the tree has.
         for (const std::string &line : e.Lines("ListBoxPageControlMainTopRightTab11WebNotFoundFile"))
             if (!server.fileOf(QUrl(QString::fromStdString(SjisToUtf8(line.substr(0, line.find('\t')))))).empty())
                 fault("listed as not obtained: " + SjisToUtf8(line));
-        const std::string saved = ToSystemPath(e.GlobalFile);
+        saved = ToSystemPath(e.GlobalFile);
         for (const auto &[rel, u] : e.Tree(root + "/").Entries())
             urlOfLocal[QDir::cleanPath(QString::fromStdString(root + "/" + ToSystemPath(rel))).toStdString()] = u;
-        const std::string savedBytes = readBytes(saved);
-        if (savedBytes.empty()) {
+        if (readBytes(saved).empty()) {
             fault("no page written (" + saved + ")");
-            return;
+            return false;
         }
         referenced.insert(saved);
         urlOfLocal[saved] = url;
+        return true;
+    }
 
+    // The saved page against the served one, and what it names against what was served.
+    void compare(const std::string &saved)
+    {
+        const QUrl pageUrl(QString::fromStdString(url));
+        const std::string savedBytes = readBytes(saved);
         // The page as a document.
         const std::string sent = server.served(form, pageFile);
         const std::string original = DecodePage(sent, "UTF-8");
@@ -685,16 +727,32 @@ TEST(DownloadCorpus, EveryManualPageSavedOfflineAsServed)
     ASSERT_TRUE(missing.empty()) << "corpus packages not installed (scripts/install-deps installs them): " << missing;
     ASSERT_GT(all.size(), 150u);
 
+    // A unit is one page in one form into a fresh folder, or every page of one folder of a tree
+    // (as shipped, with its charset named) into one save folder one after the other, the folder
+    // kept: the way a reader saves a manual chapter by chapter. The later runs must leave the
+    // earlier pages whole. (Pages of two folders share names such as "index.html", and a page is
+    // saved under its name at the top of the save folder: the later one would take its place.)
     struct Unit {
-        const Page *page;
+        std::vector<const Page *> pages;
         const Form *form;
         qint64 cost;
+        std::string name;
     };
     std::vector<Unit> units;
-    for (const Page &p : all)
+    std::map<std::string, Unit> packages; // by folder
+    for (const Page &p : all) {
+        const qint64 cost = QFileInfo(QString::fromStdString(p.path)).size() + 40000;
         for (const Form &f : kForms)
-            if (p.japanese || !f.japaneseOnly)
-                units.push_back({&p, &f, QFileInfo(QString::fromStdString(p.path)).size() + 40000});
+            if (p.japanese || !f.japaneseOnly) units.push_back({{&p}, &f, cost, p.path});
+        const std::string folder = p.path.substr(0, p.path.rfind('/') + 1);
+        Unit &t = packages[folder];
+        t.pages.push_back(&p);
+        t.form = &kForms[0];
+        t.cost += cost;
+        t.name = folder + " (every page into one folder)";
+    }
+    for (auto &[pkg, t] : packages)
+        if (t.pages.size() > 1) units.push_back(t);
 
     int shard = 0, shards = 1;
     if (const char *s = getenv("VK_CORPUS_SHARD")) std::sscanf(s, "%d/%d", &shard, &shards);
@@ -726,21 +784,28 @@ TEST(DownloadCorpus, EveryManualPageSavedOfflineAsServed)
     int roads = 0, whole = 0, sheets = 0, scripts = 0, files = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const Unit &u = units[i];
-        if (shardOf[i] != shard || (only && u.page->path.find(only) == std::string::npos)) continue;
-        ++roads;
-        pages.insert(u.page->path);
+        if (shardOf[i] != shard) continue;
+        std::vector<std::string> paths;
+        for (const Page *p : u.pages)
+            if (!only || p->path.find(only) != std::string::npos) paths.push_back(p->path);
+        if (paths.empty()) continue;
+        roads += int(paths.size());
+        pages.insert(paths.begin(), paths.end());
         QTemporaryDir parent;
         ASSERT_TRUE(parent.isValid());
         const std::string root = parent.path().toStdString() + "/save";
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root)));
-        Download d{server, *u.form, u.page->path, server.url(*u.form, u.page->path), root, {}, {}, {}, {}};
-        d.run(engine);
+        Download d{server, *u.form, paths[0], server.url(*u.form, paths[0]), root, {}, {}, {}, {}};
+        if (u.pages.size() == 1)
+            d.run(engine);
+        else
+            d.runTogether(engine, paths);
         if (d.faults.empty()) d.filesLeft(parent.path().toStdString());
         sheets += d.sheets, scripts += d.scripts, files += d.files;
         if (d.faults.empty()) {
-            ++whole;
+            whole += int(paths.size());
         } else {
-            std::string f = u.page->path + " [" + u.form->name + "]: " + d.faults.front();
+            std::string f = u.name + " [" + u.form->name + "]: " + d.faults.front();
             if (d.faults.size() > 1) f += " (and " + std::to_string(d.faults.size() - 1) + " more)";
             if (getenv("VK_CORPUS_ALL"))
                 for (std::size_t k = 1; k < d.faults.size(); ++k) f += "\n    " + d.faults[k];
@@ -748,7 +813,7 @@ TEST(DownloadCorpus, EveryManualPageSavedOfflineAsServed)
         }
         if (keep) {
             const QString to = QString::fromUtf8(keep) + "/" + QString::number(i) + "-" + u.form->name + "-" +
-                               QFileInfo(QString::fromStdString(u.page->path)).completeBaseName();
+                               QFileInfo(QString::fromStdString(u.pages.size() == 1 ? paths[0] : u.name.substr(0, u.name.find(' ')))).completeBaseName();
             QDir().mkpath(QString::fromUtf8(keep));
             QDir().rename(QString::fromStdString(root), to);
         }
