@@ -13,7 +13,8 @@
 //
 // The pages go out in several forms, each a road: as shipped with a charset in the
 // Content-Type, as shipped with none and every answer gzip-compressed, and (Japanese pages)
-// without any declaration, as a Shift_JIS copy and as an EUC-JP copy.
+// without any declaration, as a Shift_JIS copy and as an EUC-JP copy; an index.html page also
+// by its folder's URL.
 //
 // VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal work; VK_CORPUS_ONLY=<part of a
 // path> runs the pages whose path holds it; VK_CORPUS_KEEP=<dir> keeps every save folder there;
@@ -195,7 +196,8 @@ public:
             const std::size_t s = req.path.find('/', 1);
             const Form *form = s == std::string::npos ? nullptr : formNamed(req.path.substr(1, s - 1));
             const std::string rest = s == std::string::npos ? std::string() : req.path.substr(s);
-            const std::string file = kServedRoot + rest;
+            // A folder answers with its index.html, as a web server does.
+            const std::string file = kServedRoot + rest + (!rest.empty() && rest.back() == '/' ? "index.html" : "");
             if (!form || rest.find("/..") != std::string::npos || !isFile(file)) {
                 res.status = 404;
                 res.set_content("<html><body>not found</body></html>", "text/html");
@@ -227,7 +229,7 @@ public:
         const std::string path = u.path(QUrl::FullyDecoded).toStdString();
         const std::size_t s = path.find('/', 1);
         if (s == std::string::npos || !formNamed(path.substr(1, s - 1))) return {};
-        const std::string file = kServedRoot + path.substr(s);
+        const std::string file = kServedRoot + path.substr(s) + (path.back() == '/' ? "index.html" : "");
         return file.find("/..") == std::string::npos && isFile(file) ? file : std::string();
     }
 
@@ -737,6 +739,7 @@ TEST(DownloadCorpus, EveryManualPageSavedOfflineAsServed)
         const Form *form;
         qint64 cost;
         std::string name;
+        bool folderUrl = false; // the page asked for by its folder's URL ("…/tutorial/")
     };
     std::vector<Unit> units;
     std::map<std::string, Unit> packages; // by folder
@@ -744,6 +747,7 @@ TEST(DownloadCorpus, EveryManualPageSavedOfflineAsServed)
         const qint64 cost = QFileInfo(QString::fromStdString(p.path)).size() + 40000;
         for (const Form &f : kForms)
             if (p.japanese || !f.japaneseOnly) units.push_back({{&p}, &f, cost, p.path});
+        if (endsWith(p.path, "/index.html")) units.push_back({{&p}, &kForms[0], cost, p.path + " (by its folder's URL)", true});
         const std::string folder = p.path.substr(0, p.path.rfind('/') + 1);
         Unit &t = packages[folder];
         t.pages.push_back(&p);
@@ -795,7 +799,9 @@ TEST(DownloadCorpus, EveryManualPageSavedOfflineAsServed)
         ASSERT_TRUE(parent.isValid());
         const std::string root = parent.path().toStdString() + "/save";
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root)));
-        Download d{server, *u.form, paths[0], server.url(*u.form, paths[0]), root, {}, {}, {}, {}};
+        std::string url = server.url(*u.form, paths[0]);
+        if (u.folderUrl) url.erase(url.size() - std::strlen("index.html"));
+        Download d{server, *u.form, paths[0], url, root, {}, {}, {}, {}};
         if (u.pages.size() == 1)
             d.run(engine);
         else
