@@ -145,7 +145,7 @@ std::vector<Page> corpusPages(std::string &missing)
 // file of the tree as it is.
 struct Form {
     const char *name;
-    enum Bytes { Shipped, Undeclared, Sjis, Euc } bytes;
+    enum Bytes { Shipped, Undeclared, Sjis, Euc, Jis } bytes;
     bool headerCharset;   // the Content-Type names a charset
     bool japaneseOnly;    // only Japanese pages go out so
     bool gzip = false;    // every answer compressed when the client accepts it
@@ -153,7 +153,7 @@ struct Form {
 const Form kForms[] = {
     {"utf8", Form::Shipped, true, false},  {"bare", Form::Shipped, false, false, true},
     {"undecl", Form::Undeclared, false, true}, {"sjis", Form::Sjis, true, true},
-    {"euc", Form::Euc, false, true},
+    {"euc", Form::Euc, false, true},       {"jis", Form::Jis, false, true},
 };
 
 const Form *formNamed(const std::string &n)
@@ -248,6 +248,7 @@ public:
                 case Form::Undeclared: b = redeclare(b, ""); break;
                 case Form::Sjis: b = toSjisCopy(b), cs = "Shift_JIS"; break;
                 case Form::Euc: b = toEucCopy(toSjisCopy(b)), cs = "EUC-JP"; break;
+                case Form::Jis: b = toJisCopy(toSjisCopy(b)), cs = "ISO-2022-JP"; break;
                 }
             }
             it = cache_.emplace(key, std::make_pair(b, cs)).first;
@@ -467,7 +468,10 @@ struct Download {
     // The encoding the served page is in.
     std::string pageCharset() const
     {
-        return form.bytes == Form::Sjis ? "Shift_JIS" : form.bytes == Form::Euc ? "EUC-JP" : "UTF-8";
+        return form.bytes == Form::Sjis  ? "Shift_JIS"
+               : form.bytes == Form::Euc ? "EUC-JP"
+               : form.bytes == Form::Jis ? "ISO-2022-JP"
+                                         : "UTF-8";
     }
 
     // A reference of a saved file (at LocalFile, which came from FromUrl) as the URL it names.

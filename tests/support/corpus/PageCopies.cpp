@@ -4,6 +4,7 @@
 #include "text/JCode.h"
 
 #include <algorithm>
+#include <iconv.h>
 #include <cctype>
 #include <regex>
 
@@ -93,6 +94,44 @@ std::string toEucCopy(const std::string &sjisCopy)
         }
     }
     return redeclare(out, "EUC-JP");
+}
+
+std::string toJisCopy(const std::string &sjisCopy)
+{
+    // Character by character, so that one ISO-2022-JP lacks (NEC's and IBM's extensions)
+    // becomes a numeric reference; the escapes are written by iconv's state across calls.
+    const std::string utf8 = DecodeToUtf8(sjisCopy, "Shift_JIS");
+    iconv_t cd = iconv_open("ISO-2022-JP", "UTF-8");
+    std::string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::string ch = utf8.substr(i, n);
+        i += n;
+        char buf[16];
+        char *src = ch.data(), *dst = buf;
+        std::size_t left = ch.size(), room = sizeof buf;
+        if (iconv(cd, &src, &left, &dst, &room) == std::size_t(-1)) {
+            // back to ASCII, then the reference
+            dst = buf;
+            room = sizeof buf;
+            iconv(cd, nullptr, nullptr, &dst, &room);
+            out.append(buf, std::size_t(dst - buf));
+            char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+            for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(ch[k]) & 0x3F);
+            out += "&#" + std::to_string(unsigned(cp)) + ";";
+            continue;
+        }
+        out.append(buf, std::size_t(dst - buf));
+    }
+    char buf[16];
+    char *dst = buf;
+    std::size_t room = sizeof buf;
+    iconv(cd, nullptr, nullptr, &dst, &room);
+    out.append(buf, std::size_t(dst - buf));
+    iconv_close(cd);
+    return redeclare(out, "ISO-2022-JP");
 }
 
 }  // namespace corpus
