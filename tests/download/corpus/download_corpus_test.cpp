@@ -46,6 +46,7 @@
 #include <mutex>
 #include <regex>
 #include <set>
+#include <utility>
 
 using namespace corpus;
 
@@ -193,6 +194,11 @@ public:
             return httplib::Server::HandlerResponse::Unhandled;
         });
         srv_.server().Get(R"(/.*)", [this](const httplib::Request &req, httplib::Response &res) {
+            {
+                // counted before the answer goes out, so that it belongs to the run that asked
+                std::lock_guard<std::mutex> lock(m_);
+                ++asked_[req.target];
+            }
             const std::size_t s = req.path.find('/', 1);
             const Form *form = s == std::string::npos ? nullptr : formNamed(req.path.substr(1, s - 1));
             const std::string rest = s == std::string::npos ? std::string() : req.path.substr(s);
@@ -217,6 +223,12 @@ public:
     }
     // Answers sent compressed so far.
     int gzipped() const { return gzipped_; }
+    // The targets asked for since the last call, with how often.
+    std::map<std::string, int> takeAsked()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return std::exchange(asked_, {});
+    }
 
     std::string url(const Form &f, const std::string &file) const
     {
@@ -262,6 +274,7 @@ private:
     std::atomic<int> gzipped_{0};
     std::mutex m_;
     std::map<std::string, std::pair<std::string, std::string>> cache_;
+    std::map<std::string, int> asked_;
 };
 
 // ---- references ----------------------------------------------------------------------------------
@@ -616,6 +629,7 @@ struct Download {
     // The download of the page into the folder; Saved: the page file it wrote.
     bool fetch(DownloadEngine &e, std::string &saved)
     {
+        server.takeAsked();
         const MainBaseDirNames names = MainBaseDirNamesOf(url, "");
         std::string name = names.LocalName.value_or("index.html");
         e.Opt = DownloadOptions();
@@ -633,6 +647,9 @@ struct Download {
             return false;
         }
         if (!e.Message.empty()) fault("the download said " + SjisToUtf8(e.Message));
+        // One run asks for each URL once.
+        for (const auto &[target, n] : server.takeAsked())
+            if (n > 1) fault("asked " + std::to_string(n) + " times for " + target);
         // Listed as not obtained: only a fault for a file the tree has.
         for (const std::string &line : e.Lines("ListBoxPageControlMainTopRightTab11WebNotFoundFile"))
             if (!server.fileOf(QUrl(QString::fromStdString(SjisToUtf8(line.substr(0, line.find('\t')))))).empty())
