@@ -646,6 +646,8 @@ struct Download {
                   SjisToUtf8(e.Message + " " + e.InfoLabel));
             return false;
         }
+        // What the window does at the end of a run: the charset pass over the saved sheets.
+        e.AdjustCSSDownloadFile(e.Lines("ListBoxDownloadedCSSFile"), e.Opt.RemoveCSSRoot);
         if (!e.Message.empty()) fault("the download said " + SjisToUtf8(e.Message));
         // One run asks for each URL once.
         for (const auto &[target, n] : server.takeAsked())
