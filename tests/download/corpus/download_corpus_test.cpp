@@ -1,4 +1,4 @@
-// Every HTML page of the Japanese manuals Debian ships, and every page of two folders of the
+// Every HTML page of the Japanese manuals Debian ships, and every page of three folders of the
 // Python manual and the Debian Edu manual (SVG logos, versioned style sheets, many scripts and
 // images), served from 127.0.0.1 and downloaded by the whole-page download as its button runs
 // it. Each saved copy is compared with what was served (AllowedDifferences.h lists what may
@@ -92,14 +92,15 @@ struct Page {
 const char *const kJapanese[] = {"debian-reference-ja", "debian-faq-ja",    "maint-guide-ja",
                                  "developers-reference-ja", "debian-policy-ja", "aptitude-doc-ja"};
 
-// Of the large English trees, a fixed part: every page of two folders of the Python manual and
-// the Debian Edu manual's one page (83 images).
+// Of the large English trees, a fixed part: every page of three folders of the Python manual
+// (those with images beside the logo) and the Debian Edu manual's one page (83 images).
 struct EnglishPart {
     const char *package, *folder, *onlyFile;
 };
 const EnglishPart kEnglish[] = {
     {"python3.11-doc", "/usr/share/doc/python3.11/html/tutorial", nullptr},
     {"python3.11-doc", "/usr/share/doc/python3.11/html/howto", nullptr},
+    {"python3.11-doc", "/usr/share/doc/python3.11/html/using", nullptr},
     {"debian-edu-doc-en", "/usr/share/doc/debian-edu-doc-en", "debian-edu-bookworm-manual.html"},
 };
 
