@@ -98,9 +98,9 @@ struct EnglishPart {
     const char *package, *folder, *onlyFile;
 };
 const EnglishPart kEnglish[] = {
-    {"python3.11-doc", "/usr/share/doc/python3.11/html/tutorial", nullptr},
-    {"python3.11-doc", "/usr/share/doc/python3.11/html/howto", nullptr},
-    {"python3.11-doc", "/usr/share/doc/python3.11/html/using", nullptr},
+    {"python3-doc", "/usr/share/doc/python3/html/tutorial", nullptr},
+    {"python3-doc", "/usr/share/doc/python3/html/howto", nullptr},
+    {"python3-doc", "/usr/share/doc/python3/html/using", nullptr},
     {"debian-edu-doc-en", "/usr/share/doc/debian-edu-doc-en", "debian-edu-bookworm-manual.html"},
 };
 
