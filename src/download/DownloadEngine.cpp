@@ -119,6 +119,17 @@ bool isCssOrJsName(const std::string &url)
 
 bool isCssName(const std::string &url) { return has(lower(UrlToLocalFileName(url)), ".css"); }
 
+// Of what is not a style sheet, only a script is text the steps convert: an image, a font or
+// an icon that a sheet names is kept byte for byte (a text conversion makes its LF CR LF).
+// The server's type decides; without a telling one, the name.
+bool isScriptResource(const std::string &url, const std::string &contentType)
+{
+    const std::string t = lower(contentType);
+    if (has(t, "javascript") || has(t, "ecmascript")) return true;
+    if (!t.empty() && t.rfind("text/", 0) != 0 && !has(t, "octet-stream")) return false;
+    return has(lower(UrlToLocalFileName(url)), ".js");
+}
+
 // An absolute folder ("/..."), "\" read as "/".
 std::string absFolder(const std::string &folder)
 {
@@ -999,7 +1010,8 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
         const auto r = cache_->Get(U);
         const FetchVerdict verdict = CheckResource(*r);
         const std::string lname = lower(name);
-        if (has(lname, ".gif") || has(lname, ".jpg") || has(lname, ".jpeg") || has(lname, ".png")) {
+        if (has(lname, ".gif") || has(lname, ".jpg") || has(lname, ".jpeg") || has(lname, ".png") ||
+            (!css && !isScriptResource(U, r->ContentType))) {
             if (verdict != FetchVerdict::Ok) {
                 Add("ListBoxMainTopDownloadList", U + J("\t■ ") + LP);
                 continue;
@@ -1108,7 +1120,7 @@ int DownloadEngine::MainTopJSdownload(const std::string &Url, const std::string 
         const std::string ZZ = M.root() + "/" + folder + "ZZ" + fileNameOf(lp.Rel);
         const std::string XY = M.root() + "/" + folder + "XXU2JIS" + fileNameOf(lp.Rel);
         bool ok = true;
-        if (has(r->Body, "GIF89a") || has(r->Body, "JFIF")) {
+        if (has(r->Body, "GIF89a") || has(r->Body, "JFIF") || !isScriptResource(U, r->ContentType)) {
             ok = tree.Write(LP, r->Body, U).ok();
         } else {
             const std::string T = decoded(U, FetchedKind::Script).Sjis;

@@ -241,6 +241,23 @@ private:
     std::vector<std::string> created_;
 };
 
+// What the first look at a page found before a whole-page run.
+struct PageLook {
+    int Kind = 0;     // -1 no page, 0 a page, 1 a frameset, 2 a page with inline frames
+    bool Ran = false; // the run itself went on after the look
+    std::vector<std::string> Frames;
+    std::string Text;     // the page in Shift_JIS
+    std::string BaseHref; // the folder of its <base href>, "" when none
+};
+// The whole-page run as the download button starts it, once the window has put its options
+// into E.Opt: a first look at the page (its kind, frames and base), then, for a page or a page
+// with inline frames, DownloadAll into Folder. A frameset is looked at only. Seen hears the look
+// before the run begins (from the thread that runs this). DownloadAll's result, or the look's
+// kind when no run went on.
+int DownloadWholePage(DownloadEngine &E, const std::string &Url, const std::string &LocalName,
+                      const std::string &Folder, bool FromClipboard, PageLook &Look,
+                      const std::function<void(const PageLook &)> &Seen = {});
+
 // The folder of a page's first <base href>, case kept ("" when none; a target attribute is
 // never taken for it).
 std::string GetBaseHref(const std::string &Html);

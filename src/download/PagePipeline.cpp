@@ -545,11 +545,10 @@ std::string DownloadEngine::RewritePageHtml(const std::string &Html, const std::
                 const std::string v = text.substr(a.valueBegin, a.valueEnd - a.valueBegin);
                 std::optional<std::string> nv;
                 if (name == "href" && (tk.name == "a" || tk.name == "area")) {
+                    // An empty link names the page itself, which in the copy is the saved file:
+                    // it stays empty (the site's root is another page).
                     if (Trim(v).empty()) {
-                        if (Opt.EmptyElement == 1)
-                            nv = J("●●");
-                        else if (Opt.RomoveHTMLSrcRoot == 0)
-                            nv = siteRoot;
+                        if (Opt.EmptyElement == 1) nv = J("●●");
                     } else {
                         nv = mapRef(RefKind::Link, v);
                     }
@@ -755,6 +754,30 @@ int DownloadEngine::PageKind(const std::string &Url, std::vector<std::string> &F
     // Decoded once for the run this look begins.
     Text = decodedPage(r->Body, r->ContentType).Sjis;
     return GetHTMLType(Text, r->EffectiveUrl.empty() ? Url : r->EffectiveUrl, Frames);
+}
+
+int DownloadWholePage(DownloadEngine &E, const std::string &Url, const std::string &LocalName,
+                      const std::string &Folder, bool FromClipboard, PageLook &Look,
+                      const std::function<void(const PageLook &)> &Seen)
+{
+    E.BeginRun();
+    const int k = E.PageKind(Url, Look.Frames, Look.Text);
+    Look.Kind = FromClipboard ? 0 : k;
+    if (Look.Kind < 0 || Look.Kind == 1) return Look.Kind;
+    const int H = PosAfterHost(Url);
+    if (H == 0) return 0;
+    // The base of the page's own <base href>, as the steps resolve references with it.
+    Look.BaseHref = GetBaseHref(Look.Text);
+    const std::string webRoot = Url.substr(0, static_cast<std::size_t>(H));
+    E.Opt.BaseHref = Look.BaseHref;
+    E.Opt.BaseHrefFolder =
+        Look.BaseHref.empty() ? std::string() : ReplaceAll(ReplaceFirst(Look.BaseHref, webRoot, ""), "/", "\\");
+    E.Opt.WebRoot = webRoot;
+    // A page with frames keeps what earlier runs saved in the folder: its frames come later.
+    if (Look.Kind == 2) E.Opt.DoNotEmptyFolder = true;
+    if (Seen) Seen(Look);
+    Look.Ran = true;
+    return E.DownloadAll(Url, LocalName, Folder, false);
 }
 
 int DownloadEngine::AdjustCSSDownloadFile(const std::vector<std::string> &Files, int RemoveCSSRootItem)

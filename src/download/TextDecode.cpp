@@ -122,7 +122,7 @@ TSjisMissing missingAs(FetchedKind kind)
     switch (kind) {
     case FetchedKind::Html: return TSjisMissing::HtmlRef;
     case FetchedKind::Css: return TSjisMissing::CssEscape;
-    default: return TSjisMissing::Question;
+    default: return TSjisMissing::JsEscape;
     }
 }
 

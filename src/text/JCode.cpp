@@ -1091,6 +1091,27 @@ std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How)
                 out += ' ';
             break;
         }
+        case TSjisMissing::JsEscape: {
+            // After an odd run of backslashes the character was escaped already ("\\©" is "©"):
+            // that backslash begins the escape, so that it still names the character.
+            std::size_t slashes = 0;
+            while (slashes < out.size() && out[out.size() - 1 - slashes] == '\\')
+                ++slashes;
+            auto unit = [&](std::uint32_t c, bool first) {
+                if (!first || slashes % 2 == 0)
+                    out += '\\';
+                out += 'u';
+                for (int k = 12; k >= 0; k -= 4)
+                    out += kHex[(c >> k) & 15];
+            };
+            if (u >= 0x10000) {
+                unit(0xD800 + ((u - 0x10000) >> 10), true);
+                unit(0xDC00 + ((u - 0x10000) & 0x3FF), false);
+            } else {
+                unit(u, true);
+            }
+            break;
+        }
         }
     }
     return out;

@@ -68,6 +68,8 @@ enum class TSjisMissing {
     Question,  // "?" (scripts, plain text)
     HtmlRef,   // "&#N;" (pages)
     CssEscape, // "\HEX" and a blank where the next character would extend the escape (style sheets)
+    JsEscape,  // "\uXXXX", a surrogate pair beyond the BMP (scripts: the same character in a string,
+               // a pattern or an identifier, and harmless in a comment)
 };
 // UTF-8 to Shift_JIS for every writer of Shift_JIS text: a character whose code page 932 form
 // reads back as itself is written as those bytes; one the code page lacks (U+00A9, U+20AC,

@@ -135,6 +135,19 @@ TEST(CssStep, ScriptsKeepTheirCode)
     js.e.Set("ListBoxPageCSS", {js.site.url("/img.js")});
     js.e.MainTopJSdownload(js.site.url("/p.html"), js.root + "/", 0);
     EXPECT_EQ(readFile(js.root + "/img.js"), js.site.body("/img.js"));
+
+    // What is no script (a PNG, a font) is kept byte for byte, without a converted copy.
+    Step other;
+    const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n", 17);
+    const std::string font = std::string("wOF2\0\n\r\n\x93\xfa", 10);
+    other.site.put("/logo.png", png, "image/png");
+    other.site.put("/f.woff2", font, "font/woff2");
+    other.e.Set("ListBoxPageCSS", {other.site.url("/logo.png"), other.site.url("/f.woff2")});
+    other.e.MainTopJSdownload(other.site.url("/p.html"), other.root + "/", 0);
+    EXPECT_EQ(readFile(other.root + "/logo.png"), png);
+    EXPECT_EQ(readFile(other.root + "/f.woff2"), font);
+    EXPECT_FALSE(exists(other.root + "/XXU2JISlogo.png"));
+    EXPECT_FALSE(exists(other.root + "/XXU2JISf.woff2"));
 }
 
 TEST(CssStep, FailuresGiveExactlyTheNotObtainedLinesAndNoFile)

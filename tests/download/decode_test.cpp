@@ -96,7 +96,7 @@ TEST(TextDecode, Utf8PagesBecomeTheShiftJisIconvWritesAndKeepWhatItLacks)
     } cases[] = {
         {FetchedKind::Html, J("日 ") + "a&#233;b&#128512;c&#8364;&#165;&#8212;"},
         {FetchedKind::Css, J("日 ") + "a\\E9 b\\1F600 c\\20AC\\A5\\2014"}, // a blank where a hex digit follows
-        {FetchedKind::Script, J("日 ") + "a?b?c???"},
+        {FetchedKind::Script, J("日 ") + "a\\u00E9b\\uD83D\\uDE00c\\u20AC\\u00A5\\u2014"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DecodeToSjis(lacking, "text/plain; charset=utf-8", c.kind).Sjis, c.want) << int(c.kind);

@@ -272,3 +272,47 @@ TEST(Offline, ResponsiveImagesAndInlineFramesPointAtWhatExists)
     for (const std::string &n : r.notObtained()) EXPECT_FALSE(has(n, "frame")) << n;
     EXPECT_TRUE(has(page, "src=\"" + site.url("/r/doc/frame.html") + "\"")) << page;
 }
+
+TEST(Offline, ALinkToThePageItselfStillNamesThePage)
+{
+    // Sphinx marks the current page in its breadcrumbs with an empty link; the copy's link must
+    // lead to the copy, not to the site's top page.
+    Site site({{"/m/doc/page.html",
+                {"<html><body><ul><li><a href=\"\">This page</a></li><li><a href=\"#s\">Section</a></li>"
+                 "<li><a href=\"other.html\">Next</a></li></ul><h2 id=\"s\">S</h2></body></html>\n",
+                 "text/html"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/m/doc/page.html")), 0) << r.e.InfoLabel;
+    const std::string page = readFile(r.root + "/index.html");
+    EXPECT_TRUE(has(page, "<a href=\"\">This page</a>")) << page;
+    EXPECT_TRUE(has(page, "<a href=\"#s\">Section</a>")) << page;
+    EXPECT_FALSE(has(page, "href=\"" + site.url("/") + "\"")) << page;
+}
+
+TEST(Offline, FilesASheetNamesKeepTheirBytesWhateverTheirType)
+{
+    // A font, an icon and an SVG named by url() in a sheet are no style sheets: their bytes
+    // are saved as served (a text conversion turns LF into CR LF and garbles the rest), and no
+    // converted side copy is written beside them.
+    std::string font = std::string("wOF2\0\x01\x8a\n\r\n\x93\xfa\xff\x00 end", 18);
+    for (int i = 0; i < 256; ++i) font += char(i);
+    const std::string icon = std::string("\0\0\1\0\1\0\x10\x10\n\x80", 10);
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>\n";
+    Site site({{"/m/index.html",
+                {"<html><head><link rel=\"stylesheet\" href=\"s/site.css\"></head><body><p>x</p></body></html>\n",
+                 "text/html"}},
+               {"/m/s/site.css",
+                {"@font-face { font-family: F; src: url(fonts/f.woff2) format(\"woff2\"); }\n"
+                 ".i { background: url(icon.ico); }\n.c::after { content: url('caret.svg'); }\n",
+                 "text/css"}},
+               {"/m/s/fonts/f.woff2", {font, "font/woff2"}},
+               {"/m/s/icon.ico", {icon, "image/x-icon"}},
+               {"/m/s/caret.svg", {svg, "image/svg+xml"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/m/index.html")), 0) << r.e.InfoLabel;
+    EXPECT_EQ(readFile(r.root + "/s/fonts/f.woff2"), font);
+    EXPECT_EQ(readFile(r.root + "/s/icon.ico"), icon);
+    EXPECT_EQ(readFile(r.root + "/s/caret.svg"), svg);
+    for (const char *side : {"/s/fonts/XXU2JISf.woff2", "/s/XXU2JISicon.ico", "/s/XXU2JIScaret.svg"})
+        EXPECT_EQ(readFile(r.root + side), "<missing>") << side;
+}

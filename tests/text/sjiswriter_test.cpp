@@ -84,7 +84,10 @@ TEST(SjisWriter, EveryBmpCharacterAsIconvReadsItBack)
         const auto f = faithful(u);
         const std::string ref = "&#" + std::to_string(static_cast<unsigned>(u)) + ";";
         const std::string css = "\\" + upperHex(u);
+        char js[8];
+        std::snprintf(js, sizeof js, "\\u%04X", static_cast<unsigned>(u));
         missing += !f;
+        ASSERT_EQ(Utf8ToSjisWith(c, TSjisMissing::JsEscape), f ? *f : js) << "U+" << upperHex(u);
         ASSERT_EQ(Utf8ToSjisWith(c, TSjisMissing::Question), f ? *f : "?") << "U+" << upperHex(u);
         ASSERT_EQ(Utf8ToSjisWith(c, TSjisMissing::HtmlRef), f ? *f : ref) << "U+" << upperHex(u);
         ASSERT_EQ(Utf8ToSjisWith(c, TSjisMissing::CssEscape), f ? *f : css) << "U+" << upperHex(u);
@@ -124,6 +127,19 @@ TEST(SjisWriter, LossyMappingsAndOtherPlanes)
         EXPECT_EQ(Utf8ToSjisWith(c.utf8, TSjisMissing::CssEscape), c.css) << c.utf8;
     }
     EXPECT_EQ(Utf8ToSjisWith("\xc2\xa5\xf0\xa0\xae\xb7", TSjisMissing::Question), "??");
+    // Scripts: a JavaScript escape names the same character, beyond the BMP as a surrogate pair;
+    // a character the author had escaped already keeps that backslash as the escape's.
+    const struct {
+        const char *utf8, *js;
+    } scripts[] = {
+        {"// a \xe2\x80\x94 b", "// a \\u2014 b"},
+        {"s = '\xc2\xa5" "100';", "s = '\\u00A5" "100';"},
+        {"'\xf0\x9f\x98\x80'", "'\\uD83D\\uDE00'"},
+        {"'\\\xc2\xa9'", "'\\u00A9'"},
+        {"'\\\\\xc2\xa9'", "'\\\\\\u00A9'"},
+        {"'\xe6\x97\xa5'", "'\x93\xfa'"},
+    };
+    for (const auto &c : scripts) EXPECT_EQ(Utf8ToSjisWith(c.utf8, TSjisMissing::JsEscape), c.js) << c.utf8;
     EXPECT_EQ(Utf8ToSjisWith(std::string_view("a\0b", 3), TSjisMissing::HtmlRef), std::string("a\0b", 3));
 }
 

@@ -508,9 +508,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
     busy_ = true;
     dl.btnDownloadAll->setEnabled(false);
     const bool clip = dl.CheckBoxHTMTFromClipboard->isChecked();
-    auto frames = std::make_shared<std::vector<std::string>>();
-    auto text = std::make_shared<std::string>();
-    auto look = std::make_shared<FirstLook>();
+    auto look = std::make_shared<PageLook>();
     st.GBaseHref.clear();
     st.GBaseHrefFolder.clear();
     readPipelineOptions();
@@ -518,32 +516,21 @@ void DownloadAllPage::DownloadAllHTMLFile()
     const std::string runName = mainPageName();
     const std::string runFolder = saveFolder();
     css_.start(
-        [this, url, clip, frames, text, look, runName, runFolder](DownloadEngine &e) {
-            e.BeginRun();
-            const int k = e.PageKind(url, *frames, *text);
-            look->kind = clip ? 0 : k;
-            if (look->kind < 0 || look->kind == 1) return look->kind;
-            const int H = PosAfterHost(url);
-            if (H == 0) return 0;
-            // The base of the page's own <base href>, as the steps resolve references with it.
-            const std::string B = GetBaseHref(*text);
-            const std::string webRoot = url.substr(0, static_cast<std::size_t>(H));
-            e.Opt.BaseHref = B;
-            e.Opt.BaseHrefFolder = B.empty() ? std::string() : ReplaceAll(ReplaceFirst(B, webRoot, ""), "/", "\\");
-            e.Opt.WebRoot = webRoot;
-            // A page with frames keeps what earlier runs saved in the folder: its frames come later.
-            if (look->kind == 2) e.Opt.DoNotEmptyFolder = true;
-            QMetaObject::invokeMethod(
-                this, [this, url, frames, kind = look->kind, B, runName] { showFirstLook(url, kind, *frames, B, runName); },
-                Qt::QueuedConnection);
-            look->ran = true;
-            return e.DownloadAll(url, runName, runFolder, false);
+        [this, url, clip, look, runName, runFolder](DownloadEngine &e) {
+            return DownloadWholePage(e, url, runName, runFolder, clip, *look, [this, url, runName](const PageLook &l) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, url, frames = l.Frames, kind = l.Kind, B = l.BaseHref, runName] {
+                        showFirstLook(url, kind, frames, B, runName);
+                    },
+                    Qt::QueuedConnection);
+            });
         },
-        [this, url, frames, text, clip, look](int result) {
+        [this, url, clip, look](int result) {
             auto &dl = c_.dl;
             AppState &st = state();
             busy_ = false;
-            const int kind = look->kind;
+            const int kind = look->Kind;
             if (kind < 0) {
                 dl.LabelDownloadedFile->setText(fromSjis(J("〔 ") + url + J(" 〕 -> 【 ●●● 】")));
                 dl.btnDownloadAll->setEnabled(true);
@@ -551,7 +538,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
                 emit downloadFinished(-1);
                 return;
             }
-            if (look->ran) {
+            if (look->Ran) {
                 afterRun(result, url);
                 return;
             }
@@ -565,7 +552,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
                 if (fileNameOf(P).empty()) P = ChangeFileExtension(P, ".html");
                 DownloadEngine &e = css_.engine();
                 // Decoded as the user's charset choice says; "自動" takes what the run detected.
-                std::string t = *text;
+                std::string t = look->Text;
                 const int mode = std::max(0, dl.RadioGroupCharCodeMode->itemIndex());
                 if (mode != 0)
                     if (const auto r = e.Fetched(url); r && r->Ok && !r->Body.empty()) t = ConvertTextToSjis(r->Body, mode);
@@ -583,7 +570,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
                 dl.LabelDownloadedFile->setText(fromSjis(J("〔 ") + url + J(" 〕 -> 【 ") + P + J(" 】")));
                 st.GGlobalFile = P;
                 dl.ListBoxFrameSet->clear();
-                listFrames(url, *frames);
+                listFrames(url, look->Frames);
                 dl.CheckBoxDoNotEmptyFolder->setChecked(true);
                 st.GFrameSetPage = P;
                 ctx_.appTitleCaption(P);
@@ -598,7 +585,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
                 return;
             }
             // No host in the address: nothing to run.
-            if (kind == 2) showFrames(url, *frames);
+            if (kind == 2) showFrames(url, look->Frames);
             dl.EditDownloadDomain->setText(fromSjis(url));
             dl.btnDownloadAll->setEnabled(true);
         });

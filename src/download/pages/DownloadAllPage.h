@@ -79,9 +79,4 @@ private:
     DownloadCssPage &css_;
     int lastResult_ = 0;
     bool busy_ = false;
-    // What the first look of a whole-page run found, shared by its job and the window.
-    struct FirstLook {
-        int kind = 0;     // -1 no page, 0 a page, 1 a frameset, 2 a page with frames
-        bool ran = false; // the run itself went on after the look
-    };
 };

@@ -5,7 +5,7 @@
 // editor.
 #pragma once
 
-#include "HtmlCompare.h"
+#include "support/corpus/HtmlCompare.h"
 
 #include <string>
 #include <vector>

@@ -16,7 +16,8 @@
 // keeps every saved file.
 #include "../WebGuiSavesForm.h"
 #include "AllowedDifferences.h"
-#include "HtmlCompare.h"
+#include "support/corpus/HtmlCompare.h"
+#include "support/corpus/PageCopies.h"
 
 #include "text/HtmlRewrite.h"
 #include "text/JCode.h"
@@ -59,94 +60,6 @@ std::vector<Page> corpusPages(std::string &missing)
     }
     std::sort(pages.begin(), pages.end(), [](const Page &a, const Page &b) { return a.path < b.path; });
     return pages;
-}
-
-// ---- the copies ------------------------------------------------------------------------------
-
-// The charset a declaration names replaced by Name in the head's meta tags and the XML
-// declaration; an empty Name takes the declarations out.
-std::string redeclare(const std::string &page, const std::string &name)
-{
-    std::string l = page;
-    for (char &c : l) c = char(std::tolower(static_cast<unsigned char>(c)));
-    const std::size_t headEnd = std::min(l.find("</head"), page.size());
-    std::string head = page.substr(0, headEnd), rest = page.substr(headEnd);
-    static const std::regex metaCharset(R"(<meta\s+charset\s*=\s*["']?[A-Za-z0-9_-]+["']?\s*/?>)", std::regex::icase);
-    static const std::regex metaContent(R"(<meta\b[^>]*charset=[A-Za-z0-9_-]+[^>]*>)", std::regex::icase);
-    static const std::regex charsetWord(R"(charset=[A-Za-z0-9_-]+)", std::regex::icase);
-    static const std::regex xmlEncoding(R"((<\?xml[^>]*?)\s+encoding=["'][^"']*["'])", std::regex::icase);
-    if (name.empty()) {
-        head = std::regex_replace(head, metaCharset, "");
-        head = std::regex_replace(head, metaContent, "");
-        head = std::regex_replace(head, xmlEncoding, "$1");
-    } else {
-        std::string out;
-        auto last = head.cbegin();
-        static const std::regex metaTag(R"(<meta\b[^>]*>)", std::regex::icase);
-        for (auto it = std::sregex_iterator(head.begin(), head.end(), metaTag);
-             it != std::sregex_iterator(); ++it) {
-            out.append(last, (*it)[0].first);
-            std::string tag = it->str();
-            tag = std::regex_replace(tag, charsetWord, "charset=" + name);
-            tag = std::regex_replace(tag, std::regex(R"(charset\s*=\s*(["'])[A-Za-z0-9_-]+(["']))", std::regex::icase),
-                                     "charset=$1" + name + "$2");
-            out += tag;
-            last = (*it)[0].second;
-        }
-        out.append(last, head.cend());
-        head = std::regex_replace(out, std::regex(R"((<\?xml[^>]*?encoding=["'])[^"']*(["']))", std::regex::icase),
-                                  "$1" + name + "$2");
-    }
-    return head + rest;
-}
-
-std::string toSjisCopy(const std::string &utf8)
-{
-    return redeclare(Utf8ToSjisWith(utf8, TSjisMissing::HtmlRef), "Shift_JIS");
-}
-
-// EUC-JP from the Shift_JIS copy: the double-byte characters of JIS X 0208 (NEC's row 13
-// included) moved arithmetically, half-width katakana after 0x8E; the IBM extensions, which
-// EUC-JP lacks, as numeric references.
-std::string toEucCopy(const std::string &sjisCopy)
-{
-    std::string out;
-    const std::string &s = sjisCopy;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c >= 0xA1 && c <= 0xDF) {
-            out += '\x8E';
-            out += char(c);
-        } else if (i + 1 < s.size()) {
-            unsigned char t = static_cast<unsigned char>(s[i + 1]);
-            ++i;
-            if (c >= 0xED) {
-                const std::string u = DecodeToUtf8(std::string{char(c), char(t)}, "Shift_JIS");
-                // one code point back out of its UTF-8
-                char32_t cp = 0;
-                const unsigned char b0 = static_cast<unsigned char>(u[0]);
-                if (b0 >= 0xE0 && u.size() >= 3)
-                    cp = ((b0 & 0x0F) << 12) | ((static_cast<unsigned char>(u[1]) & 0x3F) << 6) |
-                         (static_cast<unsigned char>(u[2]) & 0x3F);
-                out += "&#" + std::to_string(unsigned(cp)) + ";";
-                continue;
-            }
-            unsigned hi = c, lo = t;
-            hi = (hi <= 0x9F ? hi - 0x71 : hi - 0xB1) * 2 + 1;
-            if (lo > 0x7F) --lo;
-            if (lo >= 0x9E) {
-                lo -= 0x7D;
-                ++hi;
-            } else {
-                lo -= 0x1F;
-            }
-            out += char(hi | 0x80);
-            out += char(lo | 0x80);
-        }
-    }
-    return redeclare(out, "EUC-JP");
 }
 
 struct Copy {

@@ -12,7 +12,7 @@
 // a path> runs the pages whose path holds it; VK_CORPUS_LISTS=1 prints the links wanted and
 // listed; VK_CORPUS_SHOTS=<dir> saves the window on each sub-tab of the first page (under X).
 #include "../WebGuiSavesForm.h"
-#include "HtmlCompare.h"
+#include "support/corpus/HtmlCompare.h"
 #include "PageParts.h"
 
 #include "htmledit/PageParts.h"

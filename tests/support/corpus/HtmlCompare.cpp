@@ -1,4 +1,4 @@
-#include "HtmlCompare.h"
+#include "support/corpus/HtmlCompare.h"
 
 #include <gumbo.h>
 #include <iconv.h>
@@ -113,8 +113,10 @@ std::string rawText(std::string s)
     return out;
 }
 
+}  // namespace
+
 // sjis-missing: a CSS escape of a character ("\A9 " or "\0000A9") read as the character.
-std::string readCssEscapes(const std::string &s)
+std::string ReadCssEscapes(const std::string &s)
 {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -137,6 +139,8 @@ std::string readCssEscapes(const std::string &s)
     }
     return out;
 }
+
+namespace {
 
 std::string quoteShort(const std::string &s)
 {
@@ -163,6 +167,22 @@ struct Flattener {
             if (isBoolean(an)) av = an;  // boolean-spelling
             // file-url-as-path
             if ((an == "href" || an == "src") && av.rfind("file:///", 0) == 0) av.erase(0, 7);
+            // local-reference
+            if (opt.reference) {
+                // where: the tag, a link's rel, the attribute
+                std::string where = name;
+                if (name == "link")
+                    if (const GumboAttribute *rel = gumbo_get_attribute(&e.attributes, "rel"))
+                        where += "[" + lower(rel->value) + "]";
+                where += " " + (an == "style" ? std::string("style url()") : an);
+                const auto map = [&](const std::string &v) { return opt.reference(v, saved, where); };
+                if (IsReferenceAttribute(an))
+                    av = map(av);
+                else if (an == "srcset")
+                    av = MapSrcset(av, map);
+                else if (an == "style")
+                    av = MapCssUrls(av, map);
+            }
             attrs.emplace_back(an, av);
         }
         // charset
@@ -224,7 +244,9 @@ struct Flattener {
         std::string text;
         auto flushText = [&] {
             if (text.empty()) return;
-            const std::string t = raw ? rawText(style ? readCssEscapes(text) : text) : collapse(text);
+            std::string t = raw ? rawText(style ? ReadCssEscapes(text) : text) : collapse(text);
+            if (style && opt.reference)
+                t = MapCssUrls(t, [&](const std::string &v) { return opt.reference(v, saved, "style url()"); });
             if (!t.empty()) out.push_back({path + "/#text", "text: " + t});
             text.clear();
         };
@@ -241,6 +263,10 @@ struct Flattener {
                 std::string c = k->v.text.text;
                 // made-from
                 if (saved && opt.madeFromMark && c.rfind(" made from \"", 0) == 0 &&
+                    c.find("\" by VORN-KYMBrowser") != std::string::npos)
+                    break;
+                // saved-from
+                if (saved && opt.savedFromMark && c.rfind(" saved from \"", 0) == 0 &&
                     c.find("\" by VORN-KYMBrowser") != std::string::npos)
                     break;
                 // charset: the XML declaration, a bogus comment to an HTML parser
@@ -264,6 +290,59 @@ struct Flattener {
 };
 
 }  // namespace
+
+bool IsReferenceAttribute(const std::string &Name)
+{
+    return Name == "href" || Name == "src" || Name == "poster" || Name == "data" || Name == "background";
+}
+
+std::string MapCssUrls(const std::string &Css, const std::function<std::string(const std::string &)> &Map)
+{
+    std::string out;
+    std::size_t i = 0;
+    const std::string l = lower(Css);
+    while (true) {
+        const std::size_t u = l.find("url(", i);
+        if (u == std::string::npos) break;
+        std::size_t b = u + 4;
+        while (b < Css.size() && std::isspace(static_cast<unsigned char>(Css[b]))) ++b;
+        char q = 0;
+        if (b < Css.size() && (Css[b] == '"' || Css[b] == '\'')) q = Css[b++];
+        const std::size_t e = q ? Css.find(q, b) : Css.find(')', b);
+        if (e == std::string::npos) break;
+        std::string v = Css.substr(b, e - b);
+        if (!q)
+            while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.pop_back();
+        out += Css.substr(i, b - i);
+        out += Map(v);
+        i = q ? e : b + v.size();
+    }
+    return out + Css.substr(i);
+}
+
+std::string MapSrcset(const std::string &Srcset, const std::function<std::string(const std::string &)> &Map)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < Srcset.size()) {
+        std::size_t b = i;
+        while (b < Srcset.size() && (std::isspace(static_cast<unsigned char>(Srcset[b])) || Srcset[b] == ',')) ++b;
+        out += Srcset.substr(i, b - i);
+        std::size_t e = b;
+        while (e < Srcset.size() && !std::isspace(static_cast<unsigned char>(Srcset[e]))) ++e;
+        // A URL may hold commas; a candidate without descriptor ends at its trailing comma.
+        std::size_t urlEnd = e;
+        if (urlEnd > b && Srcset[urlEnd - 1] == ',') --urlEnd;
+        if (urlEnd > b) out += Map(Srcset.substr(b, urlEnd - b));
+        i = urlEnd;
+        // the descriptor, up to the next comma
+        const std::size_t c = Srcset.find(',', i);
+        const std::size_t d = c == std::string::npos ? Srcset.size() : c;
+        out += Srcset.substr(i, d - i);
+        i = d;
+    }
+    return out;
+}
 
 std::string DeclaredCharset(const std::string &b)
 {
@@ -365,6 +444,17 @@ std::string FirstDifference(const std::string &OriginalUtf8, const std::string &
     while (i < a.size() && i < b.size() && a[i].what == b[i].what) ++i;
     if (i == a.size() && i == b.size()) return {};
     const std::string where = i < a.size() ? a[i].path : b[i].path;
+    if (i < a.size() && i < b.size() && a[i].what.size() > 80 && b[i].what.size() > 80 &&
+        a[i].what.rfind("<", 0) == 0 && b[i].what.rfind("<", 0) == 0) {
+        // Two long tags: shown from a little before where they part.
+        std::size_t at = 0;
+        while (at < a[i].what.size() && at < b[i].what.size() && a[i].what[at] == b[i].what[at]) ++at;
+        std::size_t from = at > 40 ? at - 40 : 0;
+        while (from > 0 && (static_cast<unsigned char>(a[i].what[from]) & 0xC0) == 0x80) --from;
+        return "at " + where + " (node " + std::to_string(i + 1) + "), tag byte " + std::to_string(at) +
+               ": the page has [..." + quoteShort(a[i].what.substr(from)) + "], the save [..." +
+               quoteShort(b[i].what.substr(from)) + "]";
+    }
     if (i < a.size() && i < b.size() && a[i].what.rfind("text: ", 0) == 0 && b[i].what.rfind("text: ", 0) == 0) {
         // Two texts: shown from a little before where they part.
         std::size_t at = 0;

@@ -1,8 +1,10 @@
 // Two HTML pages compared as documents: each decoded by its own declaration, parsed by a real
 // HTML5 parser (gumbo), then node by node. The differences the program makes on purpose are
-// listed in AllowedDifferences.h; every other one is reported with the node where it starts.
+// listed in each corpus test's table of allowed differences (AllowedDifferences.h beside it);
+// every other one is reported with the node where it starts.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,23 @@ struct DocItem {
 struct CompareOptions {
     bool headInAnyOrder = false;     // the overwrite rebuilds the head's order
     bool madeFromMark = false;       // the marked save writes its "made from" comment
+    bool savedFromMark = false;      // the download writes its "saved from" comment
+    // A reference (href, src, each srcset candidate, poster, data, background, and each url()
+    // of style text) as the comparison sees it: a download points a reference at its local
+    // copy, which this names by what it stands for. Saved tells which document it is from,
+    // Where what holds it ("img src", "link[stylesheet] href", "a style url()", "style url()").
+    std::function<std::string(const std::string &Value, bool Saved, const std::string &Where)> reference;
 };
+
+// A style text with each CSS escape of a non-ASCII character read as the character.
+std::string ReadCssEscapes(const std::string &Css);
+// True for an attribute whose value is one reference (href, src, poster, data, background).
+bool IsReferenceAttribute(const std::string &Name);
+// Each url() of a style text (a style element, a style attribute, a style sheet) passed
+// through Map; the rest kept.
+std::string MapCssUrls(const std::string &Css, const std::function<std::string(const std::string &)> &Map);
+// Each candidate URL of a srcset value passed through Map; descriptors and separators kept.
+std::string MapSrcset(const std::string &Srcset, const std::function<std::string(const std::string &)> &Map);
 
 // The document laid out with the allowed differences normalised away.
 std::vector<DocItem> Flatten(const std::string &Utf8Page, const CompareOptions &Options, bool Saved);
