@@ -28,6 +28,18 @@ std::string trimQuotes(std::string v)
 }
 
 // One of our encoding names, or "" for a name we do not convert from.
+// The name canonical() gives for what the text converter finds.
+std::string encodingName(TCharset c)
+{
+    switch (c) {
+    case TCharset::Sjis: return "shift_jis";
+    case TCharset::Euc: return "euc-jp";
+    case TCharset::Utf8: return "utf-8";
+    case TCharset::Jis: return "iso-2022-jp";
+    default: return {};
+    }
+}
+
 std::string canonical(const std::string &name)
 {
     const std::string n = lower(name);
@@ -163,10 +175,9 @@ std::string declaredCharset(const std::string &bytes, FetchedKind kind)
         if (head.compare(i, 8, "@charset") == 0) return trimQuotes(head.substr(i + 8));
         return {};
     }
-    if (kind == FetchedKind::Html) {
-        const std::size_t p = head.find("charset=");
-        if (p != std::string::npos) return trimQuotes(head.substr(p + 8));
-    }
+    // A page's declaration is in its head, read as every other road reads it: "charset=UTF-8"
+    // in the prose of an undeclared Shift_JIS page had decoded the page as UTF-8.
+    if (kind == FetchedKind::Html) return encodingName(DeclaredCharset(std::string_view(bytes).substr(0, 65536)));
     return {};
 }
 
@@ -301,6 +312,9 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
         if (enc == "utf-16le" || enc == "utf-16be") enc.clear();
         if (enc.empty() || !validAs(body, enc)) enc = encodingByValidity(body);
     }
+    // An undeclared page is read by its bytes as the conversion page reads it, so that what
+    // Shift_JIS lacks in an EUC-JP page is kept as the kind can say it.
+    if (enc.empty() && Kind == FetchedKind::Html) enc = encodingName(DetectCharset(body));
     if (enc.empty()) {
         bool ascii = true;
         for (unsigned char c : body)
@@ -316,7 +330,7 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
     } else if (enc == "utf-8") {
         sjis = Utf8ToSjisWith(body, missingAs(Kind)); // broken bytes (a server naming UTF-8 wrongly) as "?"
     } else if (enc == "euc-jp") {
-        sjis = EucToSjis(body);
+        sjis = EucToSjisWith(body, missingAs(Kind)); // "é" of JIS X 0212 as the kind can say it
     } else if (enc == "iso-2022-jp") {
         sjis = JisToSjis(body);
     } else if (enc == "shift_jis") {
@@ -329,7 +343,11 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
     }
     r.Encoding = enc;
     sjis = NormalizeLineBreaks(sjis);
-    if (Kind == FetchedKind::Html) sjis = RewriteCharsetDeclsToSjis(sjis);
+    if (Kind == FetchedKind::Html) {
+        sjis = RewriteCharsetDeclsToSjis(sjis);
+        // A page read from UTF-16 said so in its head; saved as Shift_JIS it must not.
+        if (haveCps) sjis = RenameCharsetDecls(std::move(sjis), "Shift_JIS");
+    }
     if (Kind == FetchedKind::Css) sjis = renameCssCharset(sjis);
     r.Sjis = sjis;
     return r;
