@@ -342,6 +342,47 @@ bool readsAsUtf8(std::string_view s, std::size_t& multiByte)
     return scanUtf8(s, true, true, kEnoughEvidence, multiByte);
 }
 
+// The text walked as UTF-8 (four-byte sequences allowed), a bad byte skipped: how many
+// multi-byte sequences read and how many bytes did not, as far as enough evidence goes.
+std::pair<std::size_t, std::size_t> utf8Evidence(std::string_view s)
+{
+    std::size_t sequences = 0, bad = 0, at = 0;
+    while (at < s.size() && sequences + bad < kEnoughEvidence) {
+        std::size_t multiByte = 0;
+        const std::string_view rest = s.substr(at);
+        // Up to the first bad byte, then past it.
+        std::size_t ok = 0;
+        {
+            const u8* p = reinterpret_cast<const u8*>(rest.data());
+            std::size_t i = 0;
+            while (i < rest.size()) {
+                const u8 b = p[i];
+                if (b < 0x80) {
+                    ++i;
+                    continue;
+                }
+                std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+                if (len == 0 || i + len > rest.size() || !scanUtf8(rest.substr(i, len), true, false, 1, multiByte))
+                    break;
+                ++sequences;
+                i += len;
+                if (sequences + bad >= kEnoughEvidence)
+                    break;
+            }
+            ok = i;
+        }
+        at += ok;
+        if (at < s.size() && sequences + bad < kEnoughEvidence) {
+            // A sequence cut off by the end of the text is no bad byte.
+            if (s.size() - at < 4 && static_cast<u8>(s[at]) >= 0xC2)
+                break;
+            ++bad;
+            ++at;
+        }
+    }
+    return {sequences, bad};
+}
+
 // How likely a JIS X 0208 row (0x21-0x7E) is in Japanese prose: kana first, then the common
 // kanji, symbols, the rarer kanji; rows no standard fills count against.
 int rowWeight(unsigned row)
@@ -362,6 +403,7 @@ int rowWeight(unsigned row)
 struct Reading {
     std::size_t errors = 0, chars = 0;
     long score = 0;
+    std::size_t ss2Like = 0; // Shift_JIS: pairs that are EUC-JP's half-width katakana as well
 };
 
 // The text read as EUC-JP and as Shift_JIS (CP932), each reading scored by how plausible its
@@ -428,6 +470,8 @@ void readEucAndSjis(std::string_view s, Reading& euc, Reading& sjis)
                 const unsigned row = ((b - (b < 0xA0 ? 0x70u : 0xB0u)) * 2u - (t < 0x9F ? 1u : 0u)) & 0xFFu;
                 sjis.score += rowWeight(row);
             }
+            if (b == 0x8E && isSjisHalfKana(t))
+                ++sjis.ss2Like;
             i += 2;
         } else if (isSjisLead(b) && i + 1 >= n) {
             break;
@@ -447,12 +491,20 @@ TCharset charsetOfBytes(std::string_view s)
     std::size_t multiByte = 0;
     if (readsAsUtf8(s, multiByte) && multiByte > 0)
         return TCharset::Utf8;
+    // A UTF-8 text with a stray bad byte is still UTF-8: Shift_JIS or EUC-JP read as UTF-8
+    // fails at nearly every character, not at one in dozens.
+    if (const auto [sequences, bad] = utf8Evidence(s); sequences > 0 && bad * 32 < sequences)
+        return TCharset::Utf8;
     Reading euc, sjis;
     readEucAndSjis(s, euc, sjis);
     if (euc.chars == 0 && sjis.chars == 0)
         return TCharset::Unknown;
     if (euc.errors != sjis.errors)
         return euc.errors < sjis.errors ? TCharset::Euc : TCharset::Sjis;
+    // Every Shift_JIS character a pair that EUC-JP reads as half-width katakana: a text of
+    // half-width katakana in EUC-JP (Shift_JIS text never uses the kanji of one lead byte alone).
+    if (euc.errors == 0 && sjis.chars > 1 && sjis.ss2Like == sjis.chars)
+        return TCharset::Euc;
     if (euc.score != sjis.score)
         return euc.score > sjis.score ? TCharset::Euc : TCharset::Sjis;
     return TCharset::Unknown;

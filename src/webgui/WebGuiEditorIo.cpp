@@ -42,7 +42,13 @@ std::string PageTextToSjis(const std::string &Text)
                               : QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless);
     QString page = utf8.decode(QByteArrayView(Text.data(), qsizetype(Text.size())));
-    if (utf8.hasError()) return ConvertTextToSjis(Text, ccmAuto);
+    if (utf8.hasError()) {
+        if (utf16) return ConvertTextToSjis(Text, ccmAuto);
+        // A stray bad byte in a UTF-8 page costs that byte alone ("?"), not the page's references.
+        const std::size_t mark = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        return NormalizeLineBreaks(RenameCharsetDecls(
+            Utf8ToSjisWith(std::string_view(Text).substr(mark), TSjisMissing::HtmlRef), "Shift_JIS"));
+    }
     if (page.startsWith(QChar(0xFEFF))) page.remove(0, 1);
     return NormalizeLineBreaks(RenameCharsetDecls(HtmlToSjis(page), "Shift_JIS"));
 }

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <map>
 #include <memory>
 #include <regex>
@@ -553,6 +554,168 @@ TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
     std::string all_;
     for (const auto &f : t.failures) all_ += f + "\n";
     EXPECT_TRUE(t.failures.empty()) << all_;
+}
+
+// ---- damage ----------------------------------------------------------------------------------
+
+struct Reading {
+    std::string road, got;
+    bool page; // written with numeric references
+};
+
+// Every road that reads an undeclared text, on the bytes.
+std::vector<Reading> readingsOf(const std::string &bytes, const Encoding &e)
+{
+    return {
+        {"page \"自動\"", ReadConvSource(bytes, cvAuto).Text, false},
+        {std::string("page \"") + e.label + "\"", ReadConvSource(bytes, e.pageItem).Text, false},
+        {"ConvertTextToSjis(ccmAuto)", ConvertTextToSjis(bytes, ccmAuto), false},
+        {"WebGUI open", PageTextToSjis(bytes), true},
+    };
+}
+
+// The first line of a text that holds Japanese, and the text's lines from there.
+std::string japaneseLines(const std::string &utf8, std::size_t maxBytes)
+{
+    std::size_t from = 0;
+    for (std::size_t p = 0; p < utf8.size(); p = utf8.find('\n', p) + 1) {
+        const std::size_t e = std::min(utf8.find('\n', p), utf8.size());
+        if (utf8.substr(p, e - p).find('\xE3') != std::string::npos) {
+            from = p;
+            break;
+        }
+        if (e == utf8.size()) break;
+    }
+    std::string t = utf8.substr(from, maxBytes);
+    return t.substr(0, t.rfind('\n') + 1);
+}
+
+TEST(CharsetCorpus, DamageLosesOnlyTheDamagedBytesAndMisleadsNoDetection)
+{
+    // Small and the same in every shard: the first runs it.
+    if (const char *shard = getenv("VK_CORPUS_SHARD"); shard && std::atoi(shard) != 0) GTEST_SKIP() << "shard 0 runs it";
+    const char *const kTexts[] = {"/usr/share/man/ja/man1/ls.1.gz", "/usr/share/man/ja/man8/apt-get.8.gz",
+                                  "/usr/share/edict/kanjidic"};
+    std::vector<std::pair<std::string, std::string>> texts; // name, UTF-8 lines
+    for (const char *path : kTexts) {
+        struct stat st {};
+        if (::stat(path, &st) != 0) continue;
+        texts.emplace_back(path, japaneseLines(loadUtf8({path, false, 0}), 40000));
+    }
+    if (texts.empty()) GTEST_SKIP() << "no manual page or dictionary installed (scripts/install-deps installs them)";
+    Tally t;
+    auto compare = [&](const std::string &name, const Encoding &e, const std::string &damage, const std::string &bytes,
+                       const std::function<std::string(const Reading &)> &want) {
+        const TCharset found = DetectCharset(bytes);
+        if (found != e.charset)
+            t.fail(name, e.label, damage + ": DetectCharset", "found " + std::to_string(int(found)) + ", want " + std::to_string(int(e.charset)));
+        for (const Reading &r : readingsOf(bytes, e)) {
+            ++t.roads;
+            const std::string w = want(r);
+            const std::string d = firstDifference(w, r.got);
+            if (!d.empty()) t.fail(name, e.label, damage + ": " + r.road, d);
+        }
+    };
+    auto whole = [](const std::string &bytes, const Encoding &e) {
+        return [x = expectedOf(bytes, e, false)](const Reading &r) { return r.page ? x.page : x.text; };
+    };
+    for (const auto &[name, utf8] : texts) {
+        for (const Encoding &e : kEncodings) {
+            const std::string bytes = encode(utf8, e);
+            const std::size_t unit = e.charset == TCharset::Utf16Le || e.charset == TCharset::Utf16Be ? 2 : 1;
+
+            // Mixed line ends: every third line ends CR LF, every third a lone CR.
+            std::string mixed;
+            int line = 0;
+            for (const char c : utf8) {
+                if (c != '\n') mixed += c;
+                else mixed += ++line % 3 == 0 ? "\r\n" : line % 3 == 1 ? "\r" : "\n";
+            }
+            compare(name, e, "mixed line ends", encode(mixed, e), whole(encode(mixed, e), e));
+
+            // A long ASCII prefix (a manual page's first 9 KB of requests) before the first
+            // Japanese character.
+            std::string prefix;
+            while (prefix.size() < 9000) prefix += ".\\\" This line is all ASCII, as the head of a manual page often is.\n";
+            compare(name, e, "9 KB ASCII first", encode(prefix + utf8, e), whole(encode(prefix + utf8, e), e));
+
+            if (unit == 2) continue; // a UTF-16 NUL or cut is a half character, not a byte
+
+            // NUL bytes at a few line starts are kept.
+            std::string nuls = utf8;
+            for (std::size_t p = nuls.find('\n', nuls.size() / 3); p != std::string::npos && p < nuls.size() * 2 / 3;
+                 p = nuls.find('\n', p + 4000))
+                nuls.insert(p + 1, 1, '\0');
+            compare(name, e, "NUL bytes", encode(nuls, e), whole(encode(nuls, e), e));
+
+            // A character cut off by the end: what comes before it reads whole, the cut
+            // character leaves at most one mark.
+            const std::size_t lastJa = utf8.rfind('\xE3');
+            const std::string before = encode(utf8.substr(0, lastJa), e);
+            std::string cut = encode(utf8.substr(0, lastJa + 3), e);
+            if (e.charset == TCharset::Jis) cut = cut.substr(0, cut.size() - 3 - 1); // its reset and half of it
+            else cut = cut.substr(0, before.size() + 1);
+            const Expected bx = expectedOf(before, e, false);
+            compare(name, e, "cut character at the end", cut, [&](const Reading &r) {
+                const std::string &w = r.page ? bx.page : bx.text;
+                // The mark the cut character leaves, if any, is the reading's own.
+                return r.got.size() > w.size() && r.got.size() <= w.size() + 2 && r.got.compare(0, w.size(), w) == 0 ? r.got : w;
+            });
+
+            // A lone invalid byte at a line start in the middle: only it is lost.
+            const std::size_t mid = utf8.find('\n', utf8.size() / 2) + 1;
+            const std::string head = encode(utf8.substr(0, mid), e), tail = encode(utf8.substr(mid), e);
+            const std::string bad = e.charset == TCharset::Jis ? std::string("\x80") : std::string("\xFF");
+            const Expected hx = expectedOf(head, e, false), tx = expectedOf(tail, e, false);
+            compare(name, e, "lone invalid byte", head + bad + tail.substr(std::strlen(e.bom)), [&](const Reading &r) {
+                const std::string &h = r.page ? hx.page : hx.text, &tl = r.page ? tx.page : tx.text;
+                const std::size_t mark = r.got.size() >= h.size() + tl.size() ? r.got.size() - h.size() - tl.size() : 99;
+                if (mark <= 2 && r.got.compare(0, h.size(), h) == 0 && r.got.compare(r.got.size() - tl.size(), tl.size(), tl) == 0)
+                    return r.got;
+                return h + "<the bad byte's mark>" + tl;
+            });
+        }
+    }
+
+    // A byte-order mark with a declaration that contradicts it: the mark wins.
+    if (!texts.empty()) {
+        const std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">"
+                                 "</head><body><pre>\n" + texts[0].second + "</pre></body></html>\n";
+        for (const Encoding &e : kEncodings) {
+            if (!*e.bom) continue;
+            const std::string bytes = encode(page, e);
+            const Expected x = expectedOf(bytes, e, true);
+            compare(texts[0].first, e, "BOM against charset=EUC-JP", bytes, [&](const Reading &r) { return r.page ? x.page : x.text; });
+        }
+    }
+
+    // Half-width katakana only, and JIS X 0212 characters only in EUC-JP.
+    const std::string kana = "\uFF83\uFF9E\uFF70\uFF80\uFF8D\uFF9E\uFF70\uFF7D \uFF8C\uFF67\uFF72\uFF99 "
+                             "\uFF76\uFF80\uFF76\uFF85\uFF61\uFF62\uFF7A\uFF70\uFF84\uFF9E\uFF63\uFF64\uFF8A\uFF9F\uFF7D\n";
+    std::string kanaText;
+    for (int i = 0; i < 200; ++i) kanaText += kana;
+    for (const Encoding &e : kEncodings) {
+        if (e.charset == TCharset::Jis) continue; // ISO-2022-JP has no half-width katakana
+        const std::string bytes = encode(kanaText, e);
+        compare("half-width katakana", e, "only half-width katakana", bytes, whole(bytes, e));
+    }
+    std::string x0212;
+    for (unsigned r = 0xA2; r <= 0xED; ++r)
+        for (unsigned c = 0xA1; c <= 0xFE; ++c) {
+            const std::string three{'\x8F', char(r), char(c)};
+            iconv_t cd = iconv_open("UTF-8", "EUC-JP");
+            char out[8], *ip = const_cast<char *>(three.data()), *op = out;
+            std::size_t il = 3, ol = sizeof out;
+            if (iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0) x0212 += three;
+            iconv_close(cd);
+            if (c % 32 == 0) x0212 += "\n";
+        }
+    compare("JIS X 0212", kEncodings[1], "only JIS X 0212", x0212, whole(x0212, kEncodings[1]));
+
+    std::printf("Damage: %d road checks, %d failed\n", t.roads, t.failed);
+    std::string all;
+    for (const auto &f : t.failures) all += f + "\n";
+    EXPECT_TRUE(t.failures.empty()) << all;
 }
 
 }  // namespace
