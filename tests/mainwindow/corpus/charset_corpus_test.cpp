@@ -373,10 +373,12 @@ std::string firstDifference(const std::string &want, const std::string &got, boo
 struct Tally {
     std::map<std::string, std::pair<int, int>> detect; // encoding label: correct, all
     std::vector<std::string> failures;
+    std::map<std::string, int> failedByRoad; // "encoding road": how many files
     int roads = 0, failed = 0;
     void fail(const std::string &file, const char *enc, const std::string &road, const std::string &diff)
     {
         ++failed;
+        ++failedByRoad[std::string(enc) + " " + road];
         if (failures.size() < 60) failures.push_back(file + " [" + enc + "] " + road + ": " + diff);
         else if (failures.size() == 60) failures.push_back("... more");
     }
@@ -523,6 +525,7 @@ void report(const Tally &t, std::size_t files, double seconds)
 {
     std::printf("Charset corpus: %zu files, %d road checks, %d failed, %.1f s\n", files, t.roads, t.failed, seconds);
     for (const auto &[label, n] : t.detect) std::printf("  detected %-28s %5d of %5d\n", label.c_str(), n.first, n.second);
+    for (const auto &[road, n] : t.failedByRoad) std::printf("  failed   %-48s %5d\n", road.c_str(), n);
 }
 
 TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
@@ -713,6 +716,7 @@ TEST(CharsetCorpus, DamageLosesOnlyTheDamagedBytesAndMisleadsNoDetection)
     compare("JIS X 0212", kEncodings[1], "only JIS X 0212", x0212, whole(x0212, kEncodings[1]));
 
     std::printf("Damage: %d road checks, %d failed\n", t.roads, t.failed);
+    for (const auto &[road, n] : t.failedByRoad) std::printf("  failed   %-48s %5d\n", road.c_str(), n);
     std::string all;
     for (const auto &f : t.failures) all += f + "\n";
     EXPECT_TRUE(t.failures.empty()) << all;
