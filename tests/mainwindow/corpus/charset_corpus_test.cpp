@@ -1,5 +1,5 @@
 // Real Japanese texts nobody here wrote (every manual page of manpages-ja, edict, kanjidic, the
-// text and HTML files of the Japanese manuals), each written by iconv in seven encodings and
+// text and HTML files of the Japanese manuals, the Japanese message catalogues), each written by iconv in seven encodings and
 // read by every road a user walks: the conversion page's read ("自動" and the encoding named),
 // the text converter's detection, the WebGUI page's reading of a page, the download's decoder,
 // the raw view of a fetched page and the whois decoder. What each road reads must be iconv's
@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <filesystem>
 #include <functional>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -230,10 +231,10 @@ std::string readFile(const std::string &path)
     return s.str();
 }
 
-std::string gunzip(const std::string &path)
+std::string commandOutput(const std::string &command)
 {
     std::string out;
-    if (FILE *p = ::popen(("gzip -dc '" + path + "'").c_str(), "r")) {
+    if (FILE *p = ::popen(command.c_str(), "r")) {
         char buf[65536];
         for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
         ::pclose(p);
@@ -247,10 +248,13 @@ bool endsWith(const std::string &s, const char *tail)
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-// The text as UTF-8: manual pages and manuals are UTF-8, edict and kanjidic EUC-JP.
+// The text as UTF-8: manual pages, manuals and message catalogues are UTF-8, edict and
+// kanjidic EUC-JP.
 std::string loadUtf8(const Source &s)
 {
-    std::string raw = endsWith(s.name, ".gz") ? gunzip(s.name) : readFile(s.name);
+    std::string raw = endsWith(s.name, ".gz")   ? commandOutput("gzip -dc '" + s.name + "'")
+                      : endsWith(s.name, ".mo") ? commandOutput("msgunfmt '" + s.name + "' 2>/dev/null")
+                                                : readFile(s.name);
     if (s.name.find("/edict/") != std::string::npos) return iconvAll(raw, "EUC-JP", "UTF-8", "\xEF\xBF\xBD");
     return raw;
 }
@@ -297,6 +301,10 @@ std::vector<Source> corpusSources(std::string &missing)
             if (endsWith(f, ".html") || endsWith(f, ".htm")) add(f, true);
             else if (endsWith(f, ".txt") || endsWith(f, ".ja.txt.gz") || endsWith(f, ".rst.txt")) add(f, false);
         }
+    // The Japanese message catalogues of whatever is installed, when gettext can unpack them.
+    if (::system("command -v msgunfmt >/dev/null 2>&1") == 0)
+        for (const auto &f : std::filesystem::directory_iterator("/usr/share/locale/ja/LC_MESSAGES", std::filesystem::directory_options::skip_permission_denied))
+            if (f.path().extension() == ".mo") add(f.path().string(), false);
     std::sort(all.begin(), all.end(), [](const Source &a, const Source &b) { return a.name < b.name; });
     all.erase(std::unique(all.begin(), all.end(), [](const Source &a, const Source &b) { return a.name == b.name; }), all.end());
     return all;
@@ -510,7 +518,8 @@ void saveRoads(const std::string &file, const std::string &readText, bool html, 
             d = firstDifference(text, got);
         } else if (o.item == cvJis) {
             // Where the escapes stand is the writer's choice: compare what iconv reads back.
-            const std::string want = iconvAll(text, "CP932", "UTF-8", "?");
+            // ISO-2022-JP cannot carry half-width katakana: they are written full-width.
+            const std::string want = iconvAll(HalfKanaToFullKana(text), "CP932", "UTF-8", "?");
             const std::string back = iconvAll(jisToCp932(got), "CP932", "UTF-8", "?");
             d = firstDifference(want, back, true);
         } else {
@@ -540,7 +549,8 @@ TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
     std::size_t files = 0;
     for (const Source &s : mine) {
         const std::string utf8 = loadUtf8(s);
-        if (!holdsJapanese(utf8)) continue;
+        // A catalogue kept in another encoding than UTF-8 is no text of this corpus.
+        if (!holdsJapanese(utf8) || iconvAll(utf8, "UTF-8", "UTF-8", "\x01") != utf8) continue;
         ++files;
         for (const Encoding &e : kEncodings) {
             const std::string page = s.html ? redeclare(utf8, e.declName) : utf8;
