@@ -359,5 +359,7 @@ std::string ConvertFetchedToSjis(const std::string &Bytes, const std::string &Co
     const bool bom = Bytes.rfind("\xef\xbb\xbf", 0) == 0 || Bytes.rfind("\xff\xfe", 0) == 0 || Bytes.rfind("\xfe\xff", 0) == 0;
     if (bom || Mode == ccmUtf8 || Mode == ccmUtf8N || DeclaredCharset(Bytes) == TCharset::Utf8)
         return DecodeToSjis(Bytes, "text/plain; charset=utf-8", Kind).Sjis;
+    // EUC-JP named by the user keeps its JIS X 0212 characters as "自動" keeps them.
+    if (Mode == ccmEucJp) return DecodeToSjis(Bytes, "text/plain; charset=euc-jp", Kind).Sjis;
     return ConvertTextToSjis(Bytes, Mode);
 }

@@ -129,6 +129,9 @@ TEST(TextDecode, PagesReadAsEveryRoadReadsThem)
         {"EUC-JP script", "s='" + euc("日本語") + eAcute + "';", FetchedKind::Script, "s='" + J("日本語") + "?';"},
     };
     for (const auto &c : cases) EXPECT_EQ(DecodeToSjis(c.bytes, "", c.kind).Sjis, c.want) << c.what;
+    // EUC-JP named on the download page keeps them too.
+    EXPECT_EQ(ConvertFetchedToSjis("<p>" + euc("日本語") + eAcute + "</p>", "", 1, FetchedKind::Html),
+              "<p>" + J("日本語") + "&#233;</p>");
 }
 
 TEST(UrlMapper, NamesWhoseSecondByteIsABarKeepEveryCharacter)

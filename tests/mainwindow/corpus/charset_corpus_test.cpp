@@ -113,16 +113,17 @@ struct Encoding {
     const char *declName; // what a page in it declares
     TCharset charset;     // what DetectCharset must find
     int pageItem;         // the conversion page's item for it
+    int mode;             // the download page's item (TCharCodeMode) for it
 };
 
 const Encoding kEncodings[] = {
-    {"Shift_JIS", "CP932", "", "Shift_JIS", TCharset::Sjis, cvSjis},
-    {"EUC-JP", "EUC-JP", "", "EUC-JP", TCharset::Euc, cvEuc},
-    {"ISO-2022-JP", "ISO-2022-JP", "", "ISO-2022-JP", TCharset::Jis, cvJis},
-    {"UTF-8", "UTF-8", "", "UTF-8", TCharset::Utf8, cvUtf8},
-    {"UTF-8 BOM", "UTF-8", "\xEF\xBB\xBF", "UTF-8", TCharset::Utf8, cvUtf8},
-    {"UTF-16LE BOM", "UTF-16LE", "\xFF\xFE", "UTF-16", TCharset::Utf16Le, cvUtf16},
-    {"UTF-16BE BOM", "UTF-16BE", "\xFE\xFF", "UTF-16", TCharset::Utf16Be, cvUtf16},
+    {"Shift_JIS", "CP932", "", "Shift_JIS", TCharset::Sjis, cvSjis, ccmSjis},
+    {"EUC-JP", "EUC-JP", "", "EUC-JP", TCharset::Euc, cvEuc, ccmEucJp},
+    {"ISO-2022-JP", "ISO-2022-JP", "", "ISO-2022-JP", TCharset::Jis, cvJis, ccmJis},
+    {"UTF-8", "UTF-8", "", "UTF-8", TCharset::Utf8, cvUtf8, ccmUtf8N},
+    {"UTF-8 BOM", "UTF-8", "\xEF\xBB\xBF", "UTF-8", TCharset::Utf8, cvUtf8, ccmUtf8},
+    {"UTF-16LE BOM", "UTF-16LE", "\xFF\xFE", "UTF-16", TCharset::Utf16Le, cvUtf16, ccmSjis},
+    {"UTF-16BE BOM", "UTF-16BE", "\xFE\xFF", "UTF-16", TCharset::Utf16Be, cvUtf16, ccmSjis},
 };
 
 bool isUtf(const Encoding &e) { return e.charset == TCharset::Utf8 || e.charset == TCharset::Utf16Le || e.charset == TCharset::Utf16Be; }
@@ -441,6 +442,10 @@ void readRoads(const std::string &file, const std::string &bytes, const Encoding
     check(std::string("page \"") + e.label + "\"" + copy, x.text, ReadConvSource(bytes, e.pageItem).Text);
     if (e.charset == TCharset::Utf8 && !*e.bom) check("page \"UTF-8N\"" + copy, x.text, ReadConvSource(bytes, cvUtf8N).Text);
     check("ConvertTextToSjis(ccmAuto)" + copy, x.text, ConvertTextToSjis(bytes, ccmAuto));
+    // The encoding named on the download page's radio group (a byte-order mark wins over any).
+    check("ConvertTextToSjis(mode " + std::to_string(e.mode) + ")" + copy, x.text, ConvertTextToSjis(bytes, e.mode));
+    check("download decoder, mode " + std::to_string(e.mode) + copy, html ? x.page : x.strict,
+          ConvertFetchedToSjis(bytes, "", e.mode, html ? FetchedKind::Html : FetchedKind::Script));
     // The download writes a script or a text without look-alikes: "¥" read as "\\" would
     // change what a script means.
     const std::string &pageWant = html ? x.page : x.strict;
