@@ -27,7 +27,6 @@ std::string trimQuotes(std::string v)
     return v.substr(0, e);
 }
 
-// One of our encoding names, or "" for a name we do not convert from.
 // The name canonical() gives for what the text converter finds.
 std::string encodingName(TCharset c)
 {
@@ -40,6 +39,7 @@ std::string encodingName(TCharset c)
     }
 }
 
+// One of our encoding names, or "" for a name we do not convert from.
 std::string canonical(const std::string &name)
 {
     const std::string n = lower(name);

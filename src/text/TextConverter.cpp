@@ -343,41 +343,27 @@ bool readsAsUtf8(std::string_view s, std::size_t& multiByte)
 }
 
 // The text walked as UTF-8 (four-byte sequences allowed), a bad byte skipped: how many
-// multi-byte sequences read and how many bytes did not, as far as enough evidence goes.
+// multi-byte sequences read and how many bytes did not, as far as enough evidence goes. It stops
+// once too many bytes failed for a UTF-8 text, so Shift_JIS and EUC-JP cost a few hundred.
 std::pair<std::size_t, std::size_t> utf8Evidence(std::string_view s)
 {
-    std::size_t sequences = 0, bad = 0, at = 0;
-    while (at < s.size() && sequences + bad < kEnoughEvidence) {
-        std::size_t multiByte = 0;
-        const std::string_view rest = s.substr(at);
-        // Up to the first bad byte, then past it.
-        std::size_t ok = 0;
-        {
-            const u8* p = reinterpret_cast<const u8*>(rest.data());
-            std::size_t i = 0;
-            while (i < rest.size()) {
-                const u8 b = p[i];
-                if (b < 0x80) {
-                    ++i;
-                    continue;
-                }
-                std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-                if (len == 0 || i + len > rest.size() || !scanUtf8(rest.substr(i, len), true, false, 1, multiByte))
-                    break;
-                ++sequences;
-                i += len;
-                if (sequences + bad >= kEnoughEvidence)
-                    break;
-            }
-            ok = i;
+    std::size_t sequences = 0, bad = 0;
+    for (std::size_t i = 0; i < s.size() && sequences + bad < kEnoughEvidence && bad * 33 <= kEnoughEvidence;) {
+        const u8 b = static_cast<u8>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
         }
-        at += ok;
-        if (at < s.size() && sequences + bad < kEnoughEvidence) {
-            // A sequence cut off by the end of the text is no bad byte.
-            if (s.size() - at < 4 && static_cast<u8>(s[at]) >= 0xC2)
-                break;
+        const std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (len != 0 && i + len > s.size())
+            break; // cut off by the end of the text
+        std::size_t one = 0;
+        if (len != 0 && scanUtf8(s.substr(i, len), true, false, 1, one)) {
+            ++sequences;
+            i += len;
+        } else {
             ++bad;
-            ++at;
+            ++i;
         }
     }
     return {sequences, bad};
