@@ -134,6 +134,32 @@ TEST(TextDecode, PagesReadAsEveryRoadReadsThem)
               "<p>" + J("日本語") + "&#233;</p>");
 }
 
+// A script valid in no encoding (one stray byte, a character cut off) is read as the conversion
+// page reads it, losing only the bad bytes; EUC-JP half-width katakana are no Shift_JIS kanji.
+TEST(TextDecode, DamagedScriptsLoseOnlyTheirBadBytes)
+{
+    std::string utf8Line, sjisLine;
+    for (int i = 0; i < 8; ++i) {
+        utf8Line += "日本語の文章です。";
+        sjisLine += J("日本語の文章です。");
+    }
+    const struct {
+        const char *what;
+        std::string bytes, want;
+    } cases[] = {
+        {"UTF-8, a stray byte", "s='" + utf8Line + "\xFF" + utf8Line + "';", "s='" + sjisLine + "?" + sjisLine + "';"},
+        {"EUC-JP, cut off", "s='" + SjisToEuc(sjisLine, 0) + "';" + euc("日").substr(0, 1), "s='" + sjisLine + "';"},
+        {"ISO-2022-JP, a stray byte", "s='" + SjisToJis(sjisLine, 0) + "\x80';", "s='" + sjisLine + "\x80';"},
+        {"EUC-JP half-width katakana", "s='" + SjisToEuc(J("ﾃﾞｰﾀﾍﾞｰｽ"), 0) + "';", "s='" + J("ﾃﾞｰﾀﾍﾞｰｽ") + "';"},
+    };
+    for (const auto &c : cases) {
+        const std::string got = DecodeToSjis(c.bytes, "", FetchedKind::Script).Sjis;
+        // The cut character leaves at most its own mark.
+        EXPECT_EQ(got.substr(0, c.want.size()), c.want) << c.what;
+        EXPECT_LE(got.size(), c.want.size() + 2) << c.what;
+    }
+}
+
 TEST(UrlMapper, NamesWhoseSecondByteIsABarKeepEveryCharacter)
 {
     // Every character of code page 932 whose second byte is "|", raw and percent-encoded as

@@ -578,17 +578,19 @@ TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
 
 struct Reading {
     std::string road, got;
-    bool page; // written with numeric references
+    std::string Expected::*want; // which writing of the reading the road gives
 };
 
 // Every road that reads an undeclared text, on the bytes.
 std::vector<Reading> readingsOf(const std::string &bytes, const Encoding &e)
 {
     return {
-        {"page \"自動\"", ReadConvSource(bytes, cvAuto).Text, false},
-        {std::string("page \"") + e.label + "\"", ReadConvSource(bytes, e.pageItem).Text, false},
-        {"ConvertTextToSjis(ccmAuto)", ConvertTextToSjis(bytes, ccmAuto), false},
-        {"WebGUI open", PageTextToSjis(bytes), true},
+        {"page \"自動\"", ReadConvSource(bytes, cvAuto).Text, &Expected::text},
+        {std::string("page \"") + e.label + "\"", ReadConvSource(bytes, e.pageItem).Text, &Expected::text},
+        {"ConvertTextToSjis(ccmAuto)", ConvertTextToSjis(bytes, ccmAuto), &Expected::text},
+        {"WebGUI open", PageTextToSjis(bytes), &Expected::page},
+        {"download decoder", DecodeToSjis(bytes, "", FetchedKind::Script).Sjis, &Expected::strict},
+        {"raw view", crlf(RawPageText(bytes)), &Expected::text},
     };
 }
 
@@ -635,7 +637,7 @@ TEST(CharsetCorpus, DamageLosesOnlyTheDamagedBytesAndMisleadsNoDetection)
         }
     };
     auto whole = [](const std::string &bytes, const Encoding &e) {
-        return [x = expectedOf(bytes, e, false)](const Reading &r) { return r.page ? x.page : x.text; };
+        return [x = expectedOf(bytes, e, false)](const Reading &r) { return x.*r.want; };
     };
     for (const auto &[name, utf8] : texts) {
         for (const Encoding &e : kEncodings) {
@@ -675,7 +677,7 @@ TEST(CharsetCorpus, DamageLosesOnlyTheDamagedBytesAndMisleadsNoDetection)
             else cut = cut.substr(0, before.size() + 1);
             const Expected bx = expectedOf(before, e, false);
             compare(name, e, "cut character at the end", cut, [&](const Reading &r) {
-                const std::string &w = r.page ? bx.page : bx.text;
+                const std::string &w = bx.*r.want;
                 // The mark the cut character leaves, if any, is the reading's own.
                 return r.got.size() > w.size() && r.got.size() <= w.size() + 2 && r.got.compare(0, w.size(), w) == 0 ? r.got : w;
             });
@@ -686,7 +688,7 @@ TEST(CharsetCorpus, DamageLosesOnlyTheDamagedBytesAndMisleadsNoDetection)
             const std::string bad = e.charset == TCharset::Jis ? std::string("\x80") : std::string("\xFF");
             const Expected hx = expectedOf(head, e, false), tx = expectedOf(tail, e, false);
             compare(name, e, "lone invalid byte", head + bad + tail.substr(std::strlen(e.bom)), [&](const Reading &r) {
-                const std::string &h = r.page ? hx.page : hx.text, &tl = r.page ? tx.page : tx.text;
+                const std::string &h = hx.*r.want, &tl = tx.*r.want;
                 const std::size_t mark = r.got.size() >= h.size() + tl.size() ? r.got.size() - h.size() - tl.size() : 99;
                 if (mark <= 2 && r.got.compare(0, h.size(), h) == 0 && r.got.compare(r.got.size() - tl.size(), tl.size(), tl) == 0)
                     return r.got;
@@ -703,7 +705,10 @@ TEST(CharsetCorpus, DamageLosesOnlyTheDamagedBytesAndMisleadsNoDetection)
             if (!*e.bom) continue;
             const std::string bytes = encode(page, e);
             const Expected x = expectedOf(bytes, e, true);
-            compare(texts[0].first, e, "BOM against charset=EUC-JP", bytes, [&](const Reading &r) { return r.page ? x.page : x.text; });
+            compare(texts[0].first, e, "BOM against charset=EUC-JP", bytes, [&](const Reading &r) {
+                // The raw view shows the declaration as the page wrote it.
+                return r.road == "raw view" ? redeclare(x.text, "EUC-JP") : x.*r.want;
+            });
         }
     }
 
