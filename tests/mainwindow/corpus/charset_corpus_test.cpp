@@ -565,6 +565,15 @@ TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
                 readRoads(s.name, encode(undeclare(utf8), e), e, true, false, t);
             }
         }
+        {
+            // "Unicode" reads UTF-16 without a mark too, as little-endian.
+            const Encoding bare{"UTF-16LE", "UTF-16LE", "", "UTF-16", TCharset::Utf16Le, cvUtf16, ccmSjis};
+            const std::string bytes = encode(s.html ? redeclare(utf8, bare.declName) : utf8, bare);
+            const Expected x = expectedOf(bytes, bare, s.html);
+            ++t.roads;
+            const std::string d = firstDifference(x.text, ReadConvSource(bytes, cvUtf16).Text);
+            if (!d.empty()) t.fail(s.name, bare.label, "page \"Unicode\"", d);
+        }
         const std::string sjis = encode(s.html ? redeclare(utf8, "Shift_JIS") : utf8, kEncodings[0]);
         saveRoads(s.name, ReadConvSource(sjis, cvAuto).Text, s.html, t);
     }
