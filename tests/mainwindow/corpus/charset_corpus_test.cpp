@@ -1,12 +1,24 @@
 // Real Japanese texts nobody here wrote (every manual page of manpages-ja, edict, kanjidic, the
-// text and HTML files of the Japanese manuals, the Japanese message catalogues), each written by iconv in seven encodings and
-// read by every road a user walks: the conversion page's read ("自動" and the encoding named),
+// text and HTML files of the Japanese manuals, the Japanese message catalogues), each written by
+// iconv in seven encodings and read by every road a user walks: the conversion page's read
+// ("自動", the encoding named and "Unicode" without a mark), the text converter told or not,
 // the text converter's detection, the WebGUI page's reading of a page, the download's decoder,
 // the raw view of a fetched page and the whois decoder. What each road reads must be iconv's
 // reading of the same bytes, written as the program's one Shift_JIS writer writes it (a
 // character Shift_JIS lacks as "?" in text, as a numeric reference in a page). The page's save
 // in each encoding must be iconv's writing of what was read. A second test puts the damage real
 // files carry into a few of the texts: only the damaged bytes may be lost.
+//
+// The differences allowed, each where it is made:
+// - text is written as code page 932 writes it, look-alikes included (the wave dash as "～", "¥"
+//   as "\"); a downloaded script keeps "?" for those instead, as a look-alike could change
+//   what it means (expectedOf);
+// - JIS X 0208 characters that EUC-JP's and ISO-2022-JP's tables name otherwise than code page
+//   932 read as code page 932's (kJisTableTwins), and ISO-2022-JP's JIS X 0201 Roman "¥" and
+//   "‾" as "\" and "~" (kJisRomanTwins): Shift_JIS has one code for each pair;
+// - an ISO-2022-JP save writes half-width katakana full-width and NEC's row 13 in the
+//   two-byte set, which iconv's ISO-2022-JP cannot, so it is read back by the JIS arithmetic
+//   (saveRoads).
 //
 // A failure names the file, the encoding, the road and the first line that differs.
 // VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY=<part of a
