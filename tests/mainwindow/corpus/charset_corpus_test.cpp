@@ -1,8 +1,8 @@
 // Real Japanese texts nobody here wrote (every manual page of manpages-ja, edict, kanjidic, the
 // text and HTML files of the Japanese manuals, the Japanese message catalogues), each written by
 // iconv in seven encodings and read by every road a user walks: the conversion page's read
-// ("自動", the encoding named and "Unicode" without a mark), the text converter told or not,
-// the text converter's detection, the WebGUI page's reading of a page, the download's decoder,
+// ("自動", the encoding named and "Unicode" without a mark), the text converter detecting or
+// told the encoding, the WebGUI page's reading of a page, the download's decoder (both ways),
 // the raw view of a fetched page and the whois decoder. What each road reads must be iconv's
 // reading of the same bytes, written as the program's one Shift_JIS writer writes it (a
 // character Shift_JIS lacks as "?" in text, as a numeric reference in a page). The page's save
