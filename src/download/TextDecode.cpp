@@ -27,6 +27,18 @@ std::string trimQuotes(std::string v)
     return v.substr(0, e);
 }
 
+// The name canonical() gives for what the text converter finds.
+std::string encodingName(TCharset c)
+{
+    switch (c) {
+    case TCharset::Sjis: return "shift_jis";
+    case TCharset::Euc: return "euc-jp";
+    case TCharset::Utf8: return "utf-8";
+    case TCharset::Jis: return "iso-2022-jp";
+    default: return {};
+    }
+}
+
 // One of our encoding names, or "" for a name we do not convert from.
 std::string canonical(const std::string &name)
 {
@@ -163,10 +175,9 @@ std::string declaredCharset(const std::string &bytes, FetchedKind kind)
         if (head.compare(i, 8, "@charset") == 0) return trimQuotes(head.substr(i + 8));
         return {};
     }
-    if (kind == FetchedKind::Html) {
-        const std::size_t p = head.find("charset=");
-        if (p != std::string::npos) return trimQuotes(head.substr(p + 8));
-    }
+    // A page's declaration is in its head, read as every other road reads it: "charset=UTF-8"
+    // in the prose of an undeclared Shift_JIS page had decoded the page as UTF-8.
+    if (kind == FetchedKind::Html) return encodingName(DeclaredCharset(std::string_view(bytes).substr(0, 65536)));
     return {};
 }
 
@@ -187,10 +198,26 @@ bool validSjis(const std::string &b)
     for (std::size_t i = 0; i < b.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(b[i]);
         if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) continue;
-        if (!isSjisLead(c) || i + 1 >= b.size() || !isSjisTrail(static_cast<unsigned char>(b[i + 1]))) return false;
+        if (isSjisLead(c) && i + 1 == b.size()) return true; // a character cut off by the end
+        if (!isSjisLead(c) || !isSjisTrail(static_cast<unsigned char>(b[i + 1]))) return false;
         ++i;
     }
     return true;
+}
+
+// A file cut off in its last character (a transfer that ended early) is still what it was.
+bool validUtf8CutOff(const std::string &b)
+{
+    if (IsValidUtf8(b)) return true;
+    for (std::size_t k = 1; k <= 3 && k <= b.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(b[b.size() - k]);
+        if (c >= 0xC0) {
+            const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            return len > k && IsValidUtf8(b.substr(0, b.size() - k));
+        }
+        if (c < 0x80) return false;
+    }
+    return false;
 }
 
 bool validEuc(const std::string &b)
@@ -201,14 +228,17 @@ bool validEuc(const std::string &b)
         auto in = [&](std::size_t k) {
             return k < b.size() && static_cast<unsigned char>(b[k]) >= 0xA1 && static_cast<unsigned char>(b[k]) <= 0xFE;
         };
+        // A character cut off by the end of the text is forgiven.
         if (c == 0x8E) {
-            if (i + 1 >= b.size() || static_cast<unsigned char>(b[i + 1]) < 0xA1 || static_cast<unsigned char>(b[i + 1]) > 0xDF)
-                return false;
+            if (i + 1 >= b.size()) return true;
+            if (static_cast<unsigned char>(b[i + 1]) < 0xA1 || static_cast<unsigned char>(b[i + 1]) > 0xDF) return false;
             ++i;
         } else if (c == 0x8F) {
+            if (i + 2 >= b.size() && (i + 1 >= b.size() || in(i + 1))) return true;
             if (!in(i + 1) || !in(i + 2)) return false;
             i += 2;
         } else if (c >= 0xA1 && c <= 0xFE) {
+            if (i + 1 >= b.size()) return true;
             if (!in(i + 1)) return false;
             ++i;
         } else {
@@ -227,7 +257,7 @@ bool isJis(const std::string &b)
 
 bool validAs(const std::string &b, const std::string &enc)
 {
-    if (enc == "utf-8") return IsValidUtf8(b);
+    if (enc == "utf-8") return validUtf8CutOff(b);
     if (enc == "shift_jis") return validSjis(b);
     if (enc == "euc-jp") return validEuc(b);
     if (enc == "iso-2022-jp") {
@@ -240,24 +270,35 @@ bool validAs(const std::string &b, const std::string &enc)
 
 // What the bytes are valid as: UTF-8 first; of Shift_JIS and EUC-JP, the one that holds them
 // (both may: EUC-JP's kana read as Shift_JIS half-width kana, which Japanese text seldom
-// uses, so a Shift_JIS reading with such kana is taken as EUC-JP).
+// uses, so a Shift_JIS reading with such kana is taken as EUC-JP); else what DetectCharset finds.
 std::string encodingByValidity(const std::string &b)
 {
     bool ascii = true;
     for (unsigned char c : b) ascii = ascii && c < 0x80;
     if (ascii) return isJis(b) ? "iso-2022-jp" : "shift_jis";
-    if (IsValidUtf8(b)) return "utf-8";
+    if (validUtf8CutOff(b)) return "utf-8";
     const bool sj = validSjis(b), eu = validEuc(b);
     if (sj && eu) {
+        // Every Shift_JIS pair led by 0x8E with a kana byte after it: EUC-JP's half-width katakana.
+        bool pairs = false, onlyKana = true;
         for (std::size_t i = 0; i < b.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(b[i]);
             if (c >= 0xA1 && c <= 0xDF) return "euc-jp";
-            if (isSjisLead(c)) ++i;
+            if (isSjisLead(c)) {
+                pairs = true;
+                const unsigned char t = i + 1 < b.size() ? static_cast<unsigned char>(b[i + 1]) : 0;
+                onlyKana = onlyKana && c == 0x8E && t >= 0xA1 && t <= 0xDF;
+                ++i;
+            }
         }
-        return "shift_jis";
+        return pairs && onlyKana ? "euc-jp" : "shift_jis";
     }
     if (eu) return "euc-jp";
-    return "shift_jis"; // kept as it came
+    if (sj) return "shift_jis";
+    // Valid as nothing (a stray bad byte, a character cut off at the end): read as the
+    // conversion page reads it, which one bad byte does not mislead.
+    const std::string read = encodingName(DetectCharset(b));
+    return read.empty() ? "shift_jis" : read;
 }
 
 } // namespace
@@ -301,6 +342,9 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
         if (enc == "utf-16le" || enc == "utf-16be") enc.clear();
         if (enc.empty() || !validAs(body, enc)) enc = encodingByValidity(body);
     }
+    // An undeclared page is read by its bytes as the conversion page reads it, so that what
+    // Shift_JIS lacks in an EUC-JP page is kept as the kind can say it.
+    if (enc.empty() && Kind == FetchedKind::Html) enc = encodingName(DetectCharset(body));
     if (enc.empty()) {
         bool ascii = true;
         for (unsigned char c : body)
@@ -316,7 +360,7 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
     } else if (enc == "utf-8") {
         sjis = Utf8ToSjisWith(body, missingAs(Kind)); // broken bytes (a server naming UTF-8 wrongly) as "?"
     } else if (enc == "euc-jp") {
-        sjis = EucToSjis(body);
+        sjis = EucToSjisWith(body, missingAs(Kind)); // "é" of JIS X 0212 as the kind can say it
     } else if (enc == "iso-2022-jp") {
         sjis = JisToSjis(body);
     } else if (enc == "shift_jis") {
@@ -329,7 +373,11 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
     }
     r.Encoding = enc;
     sjis = NormalizeLineBreaks(sjis);
-    if (Kind == FetchedKind::Html) sjis = RewriteCharsetDeclsToSjis(sjis);
+    if (Kind == FetchedKind::Html) {
+        sjis = RewriteCharsetDeclsToSjis(sjis);
+        // A page read from UTF-16 said so in its head; saved as Shift_JIS it must not.
+        if (haveCps) sjis = RenameCharsetDecls(std::move(sjis), "Shift_JIS");
+    }
     if (Kind == FetchedKind::Css) sjis = renameCssCharset(sjis);
     r.Sjis = sjis;
     return r;
@@ -341,5 +389,7 @@ std::string ConvertFetchedToSjis(const std::string &Bytes, const std::string &Co
     const bool bom = Bytes.rfind("\xef\xbb\xbf", 0) == 0 || Bytes.rfind("\xff\xfe", 0) == 0 || Bytes.rfind("\xfe\xff", 0) == 0;
     if (bom || Mode == ccmUtf8 || Mode == ccmUtf8N || DeclaredCharset(Bytes) == TCharset::Utf8)
         return DecodeToSjis(Bytes, "text/plain; charset=utf-8", Kind).Sjis;
+    // EUC-JP named by the user keeps its JIS X 0212 characters as "自動" keeps them.
+    if (Mode == ccmEucJp) return DecodeToSjis(Bytes, "text/plain; charset=euc-jp", Kind).Sjis;
     return ConvertTextToSjis(Bytes, Mode);
 }

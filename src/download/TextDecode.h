@@ -24,7 +24,7 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
                          const std::string &ReferrerEncoding = {});
 
 // As DecodeToSjis in an encoding the user forces (TCharCodeMode; ccmAuto decides as
-// DecodeToSjis does). Text read as UTF-8 or UTF-16 goes through the same writer, so what
+// DecodeToSjis does). Text read as UTF-8, UTF-16 or EUC-JP goes through the same writer, so what
 // Shift_JIS lacks is written as the kind can say it; other encodings as ConvertTextToSjis.
 std::string ConvertFetchedToSjis(const std::string &Bytes, const std::string &ContentType, int Mode, FetchedKind Kind);
 

@@ -4,6 +4,7 @@
 #include "text/HtmlRewrite.h"
 #include "text/JCode.h"
 #include "text/StrUtils.h"
+#include "text/TextConverter.h"
 #include <QString>
 
 namespace {
@@ -103,21 +104,6 @@ std::string elementBlocks(const std::string &html, const std::string &tag, bool 
     return out;
 }
 
-bool validUtf8(const std::string &s, bool *nonAscii)
-{
-    *nonAscii = false;
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (n < 0 || (n == 1 && c < 0xC2)) return false;
-        if (n) *nonAscii = true;
-        if (i + n >= s.size() + (n ? 0 : 1)) return false;
-        for (int k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n + 1;
-    }
-    return true;
-}
 } // namespace
 
 size_t FindPageMarker(const std::string &S, const std::string &Marker, size_t From, size_t *Len)
@@ -246,21 +232,14 @@ std::string ColouredResultHtml(const std::string &ResultHtml)
 
 std::string RawPageText(const std::string &Bytes)
 {
-    const std::string head = LowerCase(Bytes.substr(0, 8192));
-    std::string cs;
-    for (size_t p = head.find("charset"); p != std::string::npos && cs.empty(); p = head.find("charset", p + 7)) {
-        size_t i = p + 7;
-        while (i < head.size() && (head[i] == ' ' || head[i] == '=' || isQuote(head[i]))) ++i;
-        size_t e = i;
-        while (e < head.size() && (std::isalnum(static_cast<unsigned char>(head[e])) || head[e] == '-' || head[e] == '_'))
-            ++e;
-        cs = head.substr(i, e - i);
+    // The reading every other road makes: a byte-order mark, the declaration, else the bytes
+    // themselves (an undeclared EUC-JP page had shown as Shift_JIS mojibake here alone).
+    switch (DetectCharset(Bytes)) {
+    case TCharset::Utf16Le:
+    case TCharset::Utf16Be: return Utf16BytesToSjis(Bytes);
+    case TCharset::Utf8: return Utf8ToAnsi(Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? Bytes.substr(3) : Bytes);
+    case TCharset::Euc: return EucToSjis(Bytes);
+    case TCharset::Jis: return JisToSjisB(Bytes);
+    default: return Bytes;
     }
-    if (cs == "utf-8" || cs == "utf8") return Utf8ToAnsi(Bytes);
-    if (cs == "euc-jp" || cs == "x-euc-jp") return EucToSjis(Bytes);
-    if (cs.rfind("iso-2022-jp", 0) == 0) return JisToSjisB(Bytes);
-    if (!cs.empty()) return Bytes;
-    bool nonAscii = false;
-    if (validUtf8(Bytes, &nonAscii) && nonAscii) return Utf8ToAnsi(Bytes);
-    return Bytes;
 }

@@ -42,6 +42,6 @@ std::string FurtherSimplifiedResultHtml(const std::string &Html, bool SecondEngi
 // The coloured view's text: the two engine fix-ups of its click handlers, normalised.
 std::string ColouredResultHtml(const std::string &ResultHtml);
 
-// The raw view: the received bytes decoded by the charset the page declares (UTF-8 when it
-// is valid UTF-8 and declares nothing), as Shift_JIS; other bytes as they came.
+// The raw view: the received bytes decoded as DetectCharset finds them (a byte-order mark, the
+// page's declaration, else its bytes), as Shift_JIS; declarations and line ends as they came.
 std::string RawPageText(const std::string &Bytes);

@@ -602,6 +602,64 @@ std::string EucToSjisB(const std::string& S)
     return eucToSjisB(S);
 }
 
+namespace {
+
+// The JIS X 0212 character of SS3 and two bytes as UTF-8, "" when iconv does not know it.
+std::string jisX0212Utf8(const u8* three)
+{
+    const iconv_t cd = iconv_open("UTF-8", "EUC-JP-MS");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    char in[3] = {static_cast<char>(three[0]), static_cast<char>(three[1]), static_cast<char>(three[2])};
+    char out[8];
+    char *ip = in, *op = out;
+    std::size_t il = 3, ol = sizeof out;
+    const bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0;
+    iconv_close(cd);
+    return ok ? std::string(out, static_cast<std::size_t>(op - out)) : std::string();
+}
+
+} // namespace
+
+std::string EucToSjisWith(const std::string& S, TSjisMissing How)
+{
+    const EucTables* const tables = eucTables();
+    if (How == TSjisMissing::Question || !tables || S.find('\x8F') == std::string::npos)
+        return EucToSjis(S);
+    // The places of the JIS X 0212 characters Shift_JIS lacks, walked as EucToSjis walks; the
+    // text between them is converted as it always is.
+    const std::size_t n = S.size();
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < n;) {
+        const u8 b = p[i];
+        if (isEucByte(b))
+            i += i + 1 < n && isEucByte(p[i + 1]) ? 2 : 1;
+        else if (b == 0x8E && i + 1 < n && isSjisHalfKana(p[i + 1]))
+            i += 2;
+        else if (b == 0x8F && i + 2 < n && isEucByte(p[i + 1]) && isEucByte(p[i + 2])) {
+            const std::string u = tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1] ? std::string() : jisX0212Utf8(p + i);
+            if (!u.empty()) {
+                out += eucToSjisA(S.substr(from, i - from));
+                // The byte after it goes along, so that a CSS escape knows whether it needs a blank.
+                const bool next = i + 3 < n && p[i + 3] < 0x80;
+                std::string w = Utf8ToSjisWith(next ? u + S[i + 3] : u, How);
+                if (next)
+                    w.pop_back();
+                out += w;
+                from = i + 3;
+            }
+            i += 3;
+        } else
+            ++i;
+    }
+    if (from == 0)
+        return EucToSjis(S);
+    out += eucToSjisA(S.substr(from));
+    return out;
+}
+
 // --- encoders from Shift_JIS -------------------------------------------------------------------
 
 std::string SjisToJis(const std::string& S, int KanaMode)

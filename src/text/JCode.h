@@ -76,6 +76,9 @@ enum class TSjisMissing {
 // U+20BB7) or maps to another character (U+00A5 to "\", U+2014 to U+2015, U+2212 to U+FF0D)
 // is written as How says. Invalid UTF-8 becomes "?" a byte. Throws as Utf8ToAnsi.
 std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How);
+// EUC-JP to Shift_JIS as EucToSjis, except that a JIS X 0212 character Shift_JIS lacks ("é",
+// "©" in a page written in EUC-JP) is written as How says instead of "?".
+std::string EucToSjisWith(const std::string& S, TSjisMissing How);
 // Shift_JIS to UTF-8 without byte-order mark; undecodable bytes become "・".
 std::string SjisToUtf8(const std::string& S);
 std::string AnsiToUtf8(const std::string& S);

@@ -342,6 +342,33 @@ bool readsAsUtf8(std::string_view s, std::size_t& multiByte)
     return scanUtf8(s, true, true, kEnoughEvidence, multiByte);
 }
 
+// The text walked as UTF-8 (four-byte sequences allowed), a bad byte skipped: how many
+// multi-byte sequences read and how many bytes did not, as far as enough evidence goes. It stops
+// once too many bytes failed for a UTF-8 text, so Shift_JIS and EUC-JP cost a few hundred.
+std::pair<std::size_t, std::size_t> utf8Evidence(std::string_view s)
+{
+    std::size_t sequences = 0, bad = 0;
+    for (std::size_t i = 0; i < s.size() && sequences + bad < kEnoughEvidence && bad * 33 <= kEnoughEvidence;) {
+        const u8 b = static_cast<u8>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (len != 0 && i + len > s.size())
+            break; // cut off by the end of the text
+        std::size_t one = 0;
+        if (len != 0 && scanUtf8(s.substr(i, len), true, false, 1, one)) {
+            ++sequences;
+            i += len;
+        } else {
+            ++bad;
+            ++i;
+        }
+    }
+    return {sequences, bad};
+}
+
 // How likely a JIS X 0208 row (0x21-0x7E) is in Japanese prose: kana first, then the common
 // kanji, symbols, the rarer kanji; rows no standard fills count against.
 int rowWeight(unsigned row)
@@ -362,6 +389,7 @@ int rowWeight(unsigned row)
 struct Reading {
     std::size_t errors = 0, chars = 0;
     long score = 0;
+    std::size_t ss2Like = 0; // Shift_JIS: pairs that are EUC-JP's half-width katakana as well
 };
 
 // The text read as EUC-JP and as Shift_JIS (CP932), each reading scored by how plausible its
@@ -428,6 +456,8 @@ void readEucAndSjis(std::string_view s, Reading& euc, Reading& sjis)
                 const unsigned row = ((b - (b < 0xA0 ? 0x70u : 0xB0u)) * 2u - (t < 0x9F ? 1u : 0u)) & 0xFFu;
                 sjis.score += rowWeight(row);
             }
+            if (b == 0x8E && isSjisHalfKana(t))
+                ++sjis.ss2Like;
             i += 2;
         } else if (isSjisLead(b) && i + 1 >= n) {
             break;
@@ -447,12 +477,20 @@ TCharset charsetOfBytes(std::string_view s)
     std::size_t multiByte = 0;
     if (readsAsUtf8(s, multiByte) && multiByte > 0)
         return TCharset::Utf8;
+    // A UTF-8 text with a stray bad byte is still UTF-8: Shift_JIS or EUC-JP read as UTF-8
+    // fails at nearly every character, not at one in dozens.
+    if (const auto [sequences, bad] = utf8Evidence(s); sequences > 0 && bad * 32 < sequences)
+        return TCharset::Utf8;
     Reading euc, sjis;
     readEucAndSjis(s, euc, sjis);
     if (euc.chars == 0 && sjis.chars == 0)
         return TCharset::Unknown;
     if (euc.errors != sjis.errors)
         return euc.errors < sjis.errors ? TCharset::Euc : TCharset::Sjis;
+    // Every Shift_JIS character a pair that EUC-JP reads as half-width katakana: a text of
+    // half-width katakana in EUC-JP (Shift_JIS text never uses the kanji of one lead byte alone).
+    if (euc.errors == 0 && sjis.chars > 1 && sjis.ss2Like == sjis.chars)
+        return TCharset::Euc;
     if (euc.score != sjis.score)
         return euc.score > sjis.score ? TCharset::Euc : TCharset::Sjis;
     return TCharset::Unknown;

@@ -31,11 +31,24 @@ std::string HtmlToSjis(const QString &Html)
 
 std::string PageTextToSjis(const std::string &Text)
 {
-    // One reading for every road: the encoding DetectCharset judges the page to be in.
-    if (DetectCharset(Text) != TCharset::Utf8) return ConvertTextToSjis(Text, ccmAuto);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // One reading for every road: the encoding DetectCharset judges the page to be in. What
+    // Shift_JIS lacks is kept as a numeric reference from every encoding that can hold it.
+    const TCharset charset = DetectCharset(Text);
+    if (charset == TCharset::Euc)
+        return NormalizeLineBreaks(RenameCharsetDecls(EucToSjisWith(Text, TSjisMissing::HtmlRef), "Shift_JIS"));
+    const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;
+    if (charset != TCharset::Utf8 && !utf16) return ConvertTextToSjis(Text, ccmAuto);
+    QStringDecoder utf8(utf16 ? (charset == TCharset::Utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE)
+                              : QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless);
     QString page = utf8.decode(QByteArrayView(Text.data(), qsizetype(Text.size())));
-    if (utf8.hasError()) return ConvertTextToSjis(Text, ccmAuto);
+    if (utf8.hasError()) {
+        if (utf16) return ConvertTextToSjis(Text, ccmAuto);
+        // A stray bad byte in a UTF-8 page costs that byte alone ("?"), not the page's references.
+        const std::size_t mark = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        return NormalizeLineBreaks(RenameCharsetDecls(
+            Utf8ToSjisWith(std::string_view(Text).substr(mark), TSjisMissing::HtmlRef), "Shift_JIS"));
+    }
     if (page.startsWith(QChar(0xFEFF))) page.remove(0, 1);
     return NormalizeLineBreaks(RenameCharsetDecls(HtmlToSjis(page), "Shift_JIS"));
 }

@@ -15,10 +15,11 @@ class TProfDHTMLEdit2;
 std::string HtmlToSjis(const QString &Html);
 
 // A page's text (any Japanese encoding) as Shift_JIS with CRLF line ends and its charset
-// declarations naming Shift_JIS, as ConvertTextToSjis gives it, except that a UTF-8 page is
-// written as HtmlToSjis writes it: a character without a faithful Shift_JIS form ("©", a
+// declarations naming Shift_JIS, as ConvertTextToSjis gives it, except that a UTF-8 or UTF-16
+// page is written as HtmlToSjis writes it: a character without a faithful Shift_JIS form ("©", a
 // no-break space, "—", "😀") becomes "&#NNNNN;" instead of "?" or a look-alike, so the source
-// panes and every save show the page's own characters.
+// panes and every save show the page's own characters; so does a JIS X 0212 character of an
+// EUC-JP page.
 std::string PageTextToSjis(const std::string &Text);
 
 // Whether a page is XHTML (its doctype or the XHTML namespace near its start): such a page

@@ -104,6 +104,62 @@ TEST(TextDecode, Utf8PagesBecomeTheShiftJisIconvWritesAndKeepWhatItLacks)
     EXPECT_EQ(DecodeToSjis("ab\xE6\x97", "text/plain; charset=utf-8", FetchedKind::Script).Sjis, "ab?");
 }
 
+// A page is read as the conversion page reads it: its head's declaration, else its bytes; a
+// UTF-16 page says Shift_JIS once read; what Shift_JIS lacks is kept from every encoding.
+TEST(TextDecode, PagesReadAsEveryRoadReadsThem)
+{
+    std::u16string u16 = u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<meta charset=\"UTF-16\">\u3042\u00A0";
+    const std::string eAcute = "\x8F\xAB\xB1"; // JIS X 0212 in EUC-JP
+    const struct {
+        const char *what;
+        std::string bytes;
+        FetchedKind kind;
+        std::string want;
+    } cases[] = {
+        {"UTF-16 page", std::string(reinterpret_cast<const char *>(u16.data()), u16.size() * 2), FetchedKind::Html,
+         "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<meta charset=\"Shift_JIS\">" + J("あ") + "&#160;"},
+        {"Shift_JIS page naming UTF-8 in its prose", "<p>" + J("日本") + " charset=UTF-8</p>", FetchedKind::Html,
+         "<p>" + J("日本") + " charset=UTF-8</p>"},
+        {"declared EUC-JP page", "<meta charset=euc-jp>" + euc("日") + eAcute, FetchedKind::Html,
+         "<meta charset=Shift_JIS>" + J("日") + "&#233;"},
+        {"undeclared EUC-JP page", "<p>" + euc("日本語") + eAcute + "</p>", FetchedKind::Html,
+         "<p>" + J("日本語") + "&#233;</p>"},
+        {"EUC-JP sheet", "a{content:\"" + euc("日本語") + eAcute + "a\"}", FetchedKind::Css,
+         "a{content:\"" + J("日本語") + "\\E9 a\"}"},
+        {"EUC-JP script", "s='" + euc("日本語") + eAcute + "';", FetchedKind::Script, "s='" + J("日本語") + "?';"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(DecodeToSjis(c.bytes, "", c.kind).Sjis, c.want) << c.what;
+    // EUC-JP named on the download page keeps them too.
+    EXPECT_EQ(ConvertFetchedToSjis("<p>" + euc("日本語") + eAcute + "</p>", "", 1, FetchedKind::Html),
+              "<p>" + J("日本語") + "&#233;</p>");
+}
+
+// A script valid in no encoding (one stray byte, a character cut off) is read as the conversion
+// page reads it, losing only the bad bytes; EUC-JP half-width katakana are no Shift_JIS kanji.
+TEST(TextDecode, DamagedScriptsLoseOnlyTheirBadBytes)
+{
+    std::string utf8Line, sjisLine;
+    for (int i = 0; i < 8; ++i) {
+        utf8Line += "日本語の文章です。";
+        sjisLine += J("日本語の文章です。");
+    }
+    const struct {
+        const char *what;
+        std::string bytes, want;
+    } cases[] = {
+        {"UTF-8, a stray byte", "s='" + utf8Line + "\xFF" + utf8Line + "';", "s='" + sjisLine + "?" + sjisLine + "';"},
+        {"EUC-JP, cut off", "s='" + SjisToEuc(sjisLine, 0) + "';" + euc("日").substr(0, 1), "s='" + sjisLine + "';"},
+        {"ISO-2022-JP, a stray byte", "s='" + SjisToJis(sjisLine, 0) + "\x80';", "s='" + sjisLine + "\x80';"},
+        {"EUC-JP half-width katakana", "s='" + SjisToEuc(J("ﾃﾞｰﾀﾍﾞｰｽ"), 0) + "';", "s='" + J("ﾃﾞｰﾀﾍﾞｰｽ") + "';"},
+    };
+    for (const auto &c : cases) {
+        const std::string got = DecodeToSjis(c.bytes, "", FetchedKind::Script).Sjis;
+        // The cut character leaves at most its own mark.
+        EXPECT_EQ(got.substr(0, c.want.size()), c.want) << c.what;
+        EXPECT_LE(got.size(), c.want.size() + 2) << c.what;
+    }
+}
+
 TEST(UrlMapper, NamesWhoseSecondByteIsABarKeepEveryCharacter)
 {
     // Every character of code page 932 whose second byte is "|", raw and percent-encoded as

@@ -147,6 +147,11 @@ TEST(ResultSource, RawPageIsDecodedByItsDeclaredCharset)
         {"euc-jp declared", "<meta charset=euc-jp>" + SjisToEuc(sj(jp.c_str()), 0),
          "<meta charset=euc-jp>" + sj(jp.c_str())},
         {"plain ascii", "<p>abc</p>", "<p>abc</p>"},
+        // Undeclared pages are read by their bytes; a byte-order mark is no character.
+        {"euc-jp undeclared", "<p>" + SjisToEuc(sj(jp.c_str()), 0), "<p>" + sj(jp.c_str())},
+        {"iso-2022-jp undeclared", "<p>" + SjisToJis(sj(jp.c_str()), 0), "<p>" + sj(jp.c_str())},
+        {"utf-8 with a mark", "\xEF\xBB\xBF<p>" + jp, "<p>" + sj(jp.c_str())},
+        {"utf-16le with a mark", std::string("\xFF\xFE<\0p\0>\0\xE5\x65\x2C\x67", 12), "<p>" + sj("日本")},
     };
     for (const auto &r : rows) EXPECT_EQ(RawPageText(r.bytes), r.want) << r.name;
 }

@@ -2,6 +2,7 @@
 // a style sheet, the script line-breaker and the line search of the result lists.
 #include "webgui/WebGuiText.h"
 #include "webgui/WebGuiListsPage.h"
+#include "webgui/WebGuiEditorIo.h"
 
 #include <QUrl>
 
@@ -48,6 +49,26 @@ struct TempDir {
 std::string sj(const std::string& u8) { return Utf8ToAnsi(u8); }
 
 } // namespace
+
+// The WebGUI page keeps what Shift_JIS lacks as references from every encoding a page comes in.
+TEST(PageTextToSjis, KeepsWhatShiftJisLacksFromEveryEncoding)
+{
+    std::u16string u16 = u"\uFEFF<p>\u3042\u00A0</p>";
+    const std::string kana = "あいうえおかきくけこさしすせそたちつてとなにぬねの";
+    const struct {
+        const char *what;
+        std::string bytes, want;
+    } cases[] = {
+        {"UTF-16LE", std::string(reinterpret_cast<const char *>(u16.data()), u16.size() * 2),
+         "<p>" + Utf8ToAnsi("あ") + "&#160;</p>"},
+        {"EUC-JP with JIS X 0212", "<p>" + SjisToEuc(Utf8ToAnsi("日本語"), 0) + "\x8F\xAB\xB1\x8F\xA2\xED</p>",
+         "<p>" + Utf8ToAnsi("日本語") + "&#233;&#169;</p>"},
+        // One bad byte among a line's worth of characters.
+        {"UTF-8 with a stray bad byte", "<p>\xC2\xA9" + kana + "\xFF" + kana + "</p>",
+         "<p>&#169;" + Utf8ToAnsi(kana.c_str()) + "?" + Utf8ToAnsi(kana.c_str()) + "</p>"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(PageTextToSjis(c.bytes), c.want) << c.what;
+}
 
 TEST(SaveWithBackup, KeepsTheVersionBeforeEachSave)
 {
