@@ -1109,6 +1109,7 @@ std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How)
             i = j;
             continue;
         }
+        const std::size_t start = i;
         const std::size_t len = utf8UnitLen(p + i, n - i);
         std::uint32_t u = b < 0x80 ? b : utf8CodePoint(p + i, len);
         if (len == 4 && u == 0x10000)
@@ -1152,8 +1153,10 @@ std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How)
         case TSjisMissing::JsEscape: {
             // After an odd run of backslashes the character was escaped already ("\\©" is "©"):
             // that backslash begins the escape, so that it still names the character.
+            // Counted in the UTF-8 text: in the Shift_JIS written so far a kanji's second byte
+            // can be 0x5C ("犾", "表") and is no backslash.
             std::size_t slashes = 0;
-            while (slashes < out.size() && out[out.size() - 1 - slashes] == '\\')
+            while (slashes < start && p[start - 1 - slashes] == '\\')
                 ++slashes;
             auto unit = [&](std::uint32_t c, bool first) {
                 if (!first || slashes % 2 == 0)

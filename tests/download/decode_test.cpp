@@ -126,7 +126,7 @@ TEST(TextDecode, PagesReadAsEveryRoadReadsThem)
          "<p>" + J("日本語") + "&#233;</p>"},
         {"EUC-JP sheet", "a{content:\"" + euc("日本語") + eAcute + "a\"}", FetchedKind::Css,
          "a{content:\"" + J("日本語") + "\\E9 a\"}"},
-        {"EUC-JP script", "s='" + euc("日本語") + eAcute + "';", FetchedKind::Script, "s='" + J("日本語") + "?';"},
+        {"EUC-JP script", "s='" + euc("日本語") + eAcute + "';", FetchedKind::Script, "s='" + J("日本語") + "\\u00E9';"},
     };
     for (const auto &c : cases) EXPECT_EQ(DecodeToSjis(c.bytes, "", c.kind).Sjis, c.want) << c.what;
     // EUC-JP named on the download page keeps them too.

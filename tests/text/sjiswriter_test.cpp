@@ -138,6 +138,8 @@ TEST(SjisWriter, LossyMappingsAndOtherPlanes)
         {"'\\\xc2\xa9'", "'\\u00A9'"},
         {"'\\\\\xc2\xa9'", "'\\\\\\u00A9'"},
         {"'\xe6\x97\xa5'", "'\x93\xfa'"},
+        // a kanji whose second byte is 0x5C ("表") is no backslash before the escape
+        {"'\xe8\xa1\xa8\xc2\xa9'", "'\x95\x5c\\u00A9'"},
     };
     for (const auto &c : scripts) EXPECT_EQ(Utf8ToSjisWith(c.utf8, TSjisMissing::JsEscape), c.js) << c.utf8;
     EXPECT_EQ(Utf8ToSjisWith(std::string_view("a\0b", 3), TSjisMissing::HtmlRef), std::string("a\0b", 3));

@@ -11,8 +11,8 @@
 //
 // The differences allowed, each where it is made:
 // - text is written as code page 932 writes it, look-alikes included (the wave dash as "～", "¥"
-//   as "\"); a downloaded script keeps "?" for those instead, as a look-alike could change
-//   what it means (expectedOf);
+//   as "\"); a downloaded script writes "\uXXXX" for those and for what Shift_JIS lacks
+//   instead, as a look-alike could change what it means (expectedOf);
 // - JIS X 0208 characters that EUC-JP's and ISO-2022-JP's tables name otherwise than code page
 //   932 read as code page 932's (kJisTableTwins), and ISO-2022-JP's JIS X 0201 Roman "¥" and
 //   "‾" as "\" and "~" (kJisRomanTwins): Shift_JIS has one code for each pair;
@@ -410,7 +410,7 @@ struct Tally {
 struct Expected {
     std::string text;    // "?" for a character Shift_JIS lacks
     std::string page;    // a numeric reference for it
-    std::string strict;  // "?" also for a character code page 932 writes as a look-alike
+    std::string script;  // a script: "\\uXXXX" for what code page 932 lacks or writes as a look-alike
     std::string utf8;    // iconv's reading (whois shows it as it is)
 };
 
@@ -426,7 +426,7 @@ Expected expectedOf(const std::string &bytes, const Encoding &e, bool html)
     // writes as a look-alike (the wave dash as the full-width tilde, "¥" as "\\") is that look-alike.
     x.text = crlf(iconvAll(u, "UTF-8", "CP932", "?"));
     x.page = crlf(Utf8ToSjisWith(u, TSjisMissing::HtmlRef));
-    x.strict = crlf(Utf8ToSjisWith(u, TSjisMissing::Question));
+    x.script = crlf(Utf8ToSjisWith(u, TSjisMissing::JsEscape));
     if (html) {
         x.text = redeclare(x.text, "Shift_JIS");
         x.page = redeclare(x.page, "Shift_JIS");
@@ -456,11 +456,11 @@ void readRoads(const std::string &file, const std::string &bytes, const Encoding
     check("ConvertTextToSjis(ccmAuto)" + copy, x.text, ConvertTextToSjis(bytes, ccmAuto));
     // The encoding named on the download page's radio group (a byte-order mark wins over any).
     check("ConvertTextToSjis(mode " + std::to_string(e.mode) + ")" + copy, x.text, ConvertTextToSjis(bytes, e.mode));
-    check("download decoder, mode " + std::to_string(e.mode) + copy, html ? x.page : x.strict,
+    check("download decoder, mode " + std::to_string(e.mode) + copy, html ? x.page : x.script,
           ConvertFetchedToSjis(bytes, "", e.mode, html ? FetchedKind::Html : FetchedKind::Script));
     // The download writes a script or a text without look-alikes: "¥" read as "\\" would
     // change what a script means.
-    const std::string &pageWant = html ? x.page : x.strict;
+    const std::string &pageWant = html ? x.page : x.script;
     if (html) check("WebGUI open" + copy, x.page, PageTextToSjis(bytes));
     check("download decoder" + copy, pageWant,
           DecodeToSjis(bytes, "", html ? FetchedKind::Html : FetchedKind::Script).Sjis);
@@ -610,7 +610,7 @@ std::vector<Reading> readingsOf(const std::string &bytes, const Encoding &e)
         {std::string("page \"") + e.label + "\"", ReadConvSource(bytes, e.pageItem).Text, &Expected::text},
         {"ConvertTextToSjis(ccmAuto)", ConvertTextToSjis(bytes, ccmAuto), &Expected::text},
         {"WebGUI open", PageTextToSjis(bytes), &Expected::page},
-        {"download decoder", DecodeToSjis(bytes, "", FetchedKind::Script).Sjis, &Expected::strict},
+        {"download decoder", DecodeToSjis(bytes, "", FetchedKind::Script).Sjis, &Expected::script},
         {"raw view", crlf(RawPageText(bytes)), &Expected::text},
     };
 }
