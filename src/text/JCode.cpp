@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <iconv.h>
 #include <string_view>
 
 const char* const kUtf8ConvertFailedMsg =
@@ -397,77 +396,23 @@ std::string jisToSjis(const std::string& S)
 // EUC-JP as the programs that write it today read and write it (iconv's EUC-JP-MS): the IBM
 // extensions of code page 932 are JIS X 0212 codes of three bytes, the NEC-selected
 // duplicates are written as those same codes, and a three-byte code whose character code
-// page 932 holds reads as that character. The tables are read once from iconv itself; a code
-// they do not hold goes by the row/cell arithmetic as before.
+// page 932 holds reads as that character. The tables were asked of iconv itself when the
+// program was built; a code they do not hold goes by the row/cell arithmetic as before.
 struct EucTables {
+    bool present;                // iconv knew EUC-JP-MS
     std::uint32_t enc[128][256]; // (lead - 0x80, trail) to length << 24 | the EUC bytes from bit 16 down; 0 none
     std::uint16_t dec2[94][94];  // two-byte EUC code to Shift_JIS; 0 none
     std::uint16_t dec3[94][94];  // 0x8F and two bytes to Shift_JIS; 0 none
 };
 
-const EucTables* buildEucTables()
-{
-    const iconv_t enc = iconv_open("EUC-JP-MS", "CP932");
-    const iconv_t dec = iconv_open("CP932", "EUC-JP-MS");
-    const auto bad = reinterpret_cast<iconv_t>(-1);
-    if (enc == bad || dec == bad) {
-        if (enc != bad)
-            iconv_close(enc);
-        if (dec != bad)
-            iconv_close(dec);
-        return nullptr;
-    }
-    auto convert = [](iconv_t cd, const char* in, std::size_t len, char* out, std::size_t& outLen) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* ip = const_cast<char*>(in);
-        char* op = out;
-        std::size_t il = len, ol = outLen;
-        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0)
-            return false;
-        outLen = static_cast<std::size_t>(op - out);
-        return true;
-    };
-    auto* t = new EucTables{};
-    char out[8];
-    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!isSjisLead(static_cast<u8>(lead)))
-            continue;
-        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-            if (!isSjisTrail(static_cast<u8>(trail)))
-                continue;
-            const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            std::size_t ol = sizeof out;
-            if (!convert(enc, in, 2, out, ol) || ol < 2 || ol > 3)
-                continue;
-            std::uint32_t v = static_cast<std::uint32_t>(ol) << 24;
-            for (std::size_t k = 0; k < ol; ++k)
-                v |= static_cast<std::uint32_t>(static_cast<u8>(out[k])) << (8 * (2 - k));
-            t->enc[lead - 0x80][trail] = v;
-        }
-    }
-    auto sjisOf = [&](const char* in, std::size_t len) -> std::uint16_t {
-        std::size_t ol = sizeof out;
-        if (!convert(dec, in, len, out, ol) || ol != 2)
-            return 0;
-        return static_cast<std::uint16_t>(static_cast<u8>(out[0]) << 8 | static_cast<u8>(out[1]));
-    };
-    for (unsigned r = 0; r < 94; ++r)
-        for (unsigned c = 0; c < 94; ++c) {
-            const char two[2] = {static_cast<char>(0xA1 + r), static_cast<char>(0xA1 + c)};
-            const char three[3] = {'\x8F', two[0], two[1]};
-            t->dec2[r][c] = sjisOf(two, 2);
-            t->dec3[r][c] = sjisOf(three, 3);
-        }
-    iconv_close(enc);
-    iconv_close(dec);
-    return t;
-}
+const EucTables kEucTables =
+#include "text/JCodeEuc.inc"
+    ;
 
-// nullptr when iconv has no EUC-JP-MS; the arithmetic then does all.
+// nullptr when iconv had no EUC-JP-MS; the arithmetic then does all.
 const EucTables* eucTables()
 {
-    static const EucTables* const t = buildEucTables();
-    return t;
+    return kEucTables.present ? &kEucTables : nullptr;
 }
 
 inline void putSjisCode(char*& o, std::uint16_t s)
@@ -784,84 +729,27 @@ std::string SjisToEucB(const std::string& S)
 
 namespace {
 
-// Tables of code page 932 against UTF-16, read once from iconv itself, so that a character
-// converts exactly as iconv converts it, at a table look-up's cost. Units the tables do not
-// hold follow the same rules as iconv's errors: "・" for undecodable Shift_JIS, "?" for what
-// Shift_JIS lacks.
+// Tables of code page 932 against UTF-16, asked of iconv itself when the program was built,
+// so that a character converts exactly as iconv converts it, at a table look-up's cost and
+// without a start-up cost. Units the tables do not hold follow the same rules as iconv's
+// errors: "・" for undecodable Shift_JIS, "?" for what Shift_JIS lacks.
 struct Cp932Tables {
     static constexpr std::uint16_t kNone = 0xFFFF; // U+FFFF is no code page 932 character
+    bool present;                    // iconv knew code page 932
     std::uint16_t single[256];       // a byte alone to its UTF-16 unit
     std::uint16_t pair[128][256];    // (lead - 0x80, trail) to its UTF-16 unit
     std::uint16_t rev[65536];        // UTF-16 unit to Shift_JIS: < 0x100 one byte, else two
-    bool asciiSame = true;           // 0x00-0x7F map to themselves both ways
+    bool asciiSame;                  // 0x00-0x7F map to themselves both ways
 };
 
-bool convertOne(iconv_t cd, const char* in, std::size_t inLen, char* out, std::size_t& outLen)
-{
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* ip = const_cast<char*>(in);
-    char* op = out;
-    std::size_t il = inLen, ol = outLen;
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0)
-        return false;
-    outLen = static_cast<std::size_t>(op - out);
-    return true;
-}
+const Cp932Tables kCp932Tables =
+#include "text/JCodeCp932.inc"
+    ;
 
-const Cp932Tables* buildCp932Tables()
-{
-    const iconv_t dec = iconv_open("UTF-16LE", "CP932");
-    const iconv_t enc = iconv_open("CP932", "UTF-16LE");
-    if (dec == reinterpret_cast<iconv_t>(-1) || enc == reinterpret_cast<iconv_t>(-1)) {
-        if (dec != reinterpret_cast<iconv_t>(-1))
-            iconv_close(dec);
-        if (enc != reinterpret_cast<iconv_t>(-1))
-            iconv_close(enc);
-        return nullptr;
-    }
-    auto* t = new Cp932Tables;
-    char out[8];
-    auto unitOf = [&](const char* in, std::size_t len) -> std::uint16_t {
-        std::size_t ol = sizeof out;
-        if (!convertOne(dec, in, len, out, ol) || ol != 2)
-            return Cp932Tables::kNone;
-        return static_cast<std::uint16_t>(static_cast<u8>(out[0]) | static_cast<u8>(out[1]) << 8);
-    };
-    for (unsigned b = 0; b < 256; ++b) {
-        const char in[1] = {static_cast<char>(b)};
-        t->single[b] = unitOf(in, 1);
-    }
-    for (unsigned b = 0x80; b < 256; ++b)
-        for (unsigned c = 0; c < 256; ++c) {
-            // A byte that is a character alone never starts a pair.
-            const char in[2] = {static_cast<char>(b), static_cast<char>(c)};
-            t->pair[b - 0x80][c] = t->single[b] == Cp932Tables::kNone ? unitOf(in, 2) : Cp932Tables::kNone;
-        }
-    for (unsigned u = 0; u < 65536; ++u) {
-        t->rev[u] = Cp932Tables::kNone;
-        if (u >= 0xD800 && u <= 0xDFFF)
-            continue;
-        const char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
-        std::size_t ol = sizeof out;
-        if (!convertOne(enc, in, 2, out, ol))
-            continue;
-        if (ol == 1)
-            t->rev[u] = static_cast<u8>(out[0]);
-        else if (ol == 2)
-            t->rev[u] = static_cast<std::uint16_t>(static_cast<u8>(out[0]) << 8 | static_cast<u8>(out[1]));
-    }
-    for (unsigned b = 0; b < 0x80; ++b)
-        t->asciiSame = t->asciiSame && t->single[b] == b && t->rev[b] == b;
-    iconv_close(dec);
-    iconv_close(enc);
-    return t;
-}
-
-// nullptr when iconv has no code page 932; the iconv paths then report it as before.
+// nullptr when iconv had no code page 932; the converters then report it as before.
 const Cp932Tables* cp932Tables()
 {
-    static const Cp932Tables* const t = buildCp932Tables();
-    return t;
+    return kCp932Tables.present ? &kCp932Tables : nullptr;
 }
 
 // The UTF-16 unit of the Shift_JIS unit at p[i], or kNone with the unit's length (what iconv
