@@ -32,31 +32,54 @@ std::string utf8TextToSjis(const std::string &S)
 // How many bytes making every line end CR LF adds: one for each CR not followed by LF and
 // each LF not preceded by CR. Most texts that reach here are CR LF throughout, so this look
 // is the whole cost of their line ends: sixteen bytes at a time, the CRs that have their LF
-// are the CRs one place before an LF.
+// are the CRs one place before an LF, each count kept in byte lanes and summed before a lane
+// can overflow.
 size_t lineEndGrowth(std::string_view S)
 {
     const char *p = S.data();
     const size_t n = S.size();
     size_t i = 0, breaks = 0, pairs = 0;
-    bool crBefore = false; // the byte before p[i] is a CR
 #ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-        const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-        if ((crs | lfs) == 0 && !crBefore) continue;
-        breaks += static_cast<size_t>(__builtin_popcount(crs | lfs));
-        pairs += static_cast<size_t>(__builtin_popcount(((crs << 1) | (crBefore ? 1u : 0u)) & lfs));
-        crBefore = (crs & 0x8000u) != 0;
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+    auto sum = [&zero](__m128i lanes) {
+        const __m128i s = _mm_sad_epu8(lanes, zero);
+        return static_cast<size_t>(_mm_cvtsi128_si32(s)) + static_cast<size_t>(_mm_extract_epi16(s, 4));
+    };
+    if (n >= 17) {
+        // Byte 0 has no byte before it: counted below, the blocks start at 1.
+        breaks += p[0] == '\r' || p[0] == '\n';
+        i = 1;
+        while (i + 16 <= n) {
+            __m128i b = zero, pr = zero;
+            // 255 blocks at most before a byte lane could overflow.
+            for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i - 1));
+                const __m128i isLf = _mm_cmpeq_epi8(v, lf);
+                b = _mm_sub_epi8(b, _mm_or_si128(_mm_cmpeq_epi8(v, cr), isLf));
+                pr = _mm_sub_epi8(pr, _mm_and_si128(isLf, _mm_cmpeq_epi8(before, cr)));
+            }
+            breaks += sum(b);
+            pairs += sum(pr);
+        }
     }
 #endif
     for (; i < n; ++i) {
         if (p[i] == '\r' || p[i] == '\n') ++breaks;
-        if (p[i] == '\n' && crBefore) ++pairs;
-        crBefore = p[i] == '\r';
+        if (p[i] == '\n' && i > 0 && p[i - 1] == '\r') ++pairs;
     }
     return breaks - 2 * pairs;
+}
+
+// How often the byte C occurs in S; a rare byte is found by leaps.
+size_t countByte(std::string_view S, char C)
+{
+    size_t count = 0;
+    for (const char *p = S.data(), *end = p + S.size();; ++p) {
+        p = static_cast<const char *>(std::memchr(p, C, static_cast<size_t>(end - p)));
+        if (!p) return count;
+        ++count;
+    }
 }
 
 // The place just after the last CR or LF in p[0, end), or 0.
@@ -214,7 +237,7 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode)
     // byte is one) is shown as it is, not with question marks.
     const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N ||
                             (CharCode == cvAuto && !IsUtf16File(r.Source) && DetectCharset(r.Source) == TCharset::Utf8);
-    if (utf8Source && std::count(r.Text.begin(), r.Text.end(), '?') > std::count(r.Source.begin(), r.Source.end(), '?')) {
+    if (utf8Source && countByte(r.Text, '?') > countByte(r.Source, '?')) {
         const size_t mark = r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
         r.Utf8 = RenameCharsetDecls(r.Source.substr(mark), "Shift_JIS");
     }
