@@ -332,6 +332,24 @@ inline std::size_t copyAscii(const u8* p, std::size_t i, std::size_t end, char*&
     return i;
 }
 
+// copyAscii that also stops at a CR or an LF.
+inline std::size_t copyAsciiLine(const u8* p, std::size_t i, std::size_t end, char*& o)
+{
+    while (i + 8 <= end) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        // A byte with its high bit set, or one below 0x0E (CR and LF are among them).
+        if ((w & 0x8080808080808080ULL) || ((w - 0x0E0E0E0E0E0E0E0EULL) & ~w & 0x8080808080808080ULL))
+            break;
+        std::memcpy(o, &w, 8);
+        o += 8;
+        i += 8;
+    }
+    while (i < end && p[i] < 0x80 && p[i] != '\r' && p[i] != '\n')
+        *o++ = static_cast<char>(p[i++]);
+    return i;
+}
+
 // ISO-2022-JP. Family A knows the escapes ESC $B, ESC $@, ESC (B and ESC (J and copies any
 // other; family B decides by the byte after ESC alone ("$" two-byte, "(" one-byte) and always
 // skips three bytes. In two-byte mode a control byte (a line end above all) is copied and
@@ -549,7 +567,12 @@ std::string EucToSjisB(const std::string& S)
 
 // --- encoders from Shift_JIS -------------------------------------------------------------------
 
-std::string SjisToJis(const std::string& S, int KanaMode)
+namespace {
+
+// SjisToJis; with CrLf every line end also comes out as CR LF and a last line without one
+// gets it, in the same walk.
+template <bool CrLf>
+std::string sjisToJis(std::string_view S, int KanaMode)
 {
     // ISO-2022-JP is 7-bit and has no half-width katakana: they always go full-width, here
     // while the text is walked (no full-width copy of it first), merged with their voiced marks
@@ -581,10 +604,14 @@ std::string SjisToJis(const std::string& S, int KanaMode)
         if (b < 0x80) {
             // a run of ASCII goes out in one copy
             leave();
-            std::size_t j = i + 1;
-            while (j < n && p[j] < 0x80)
+            std::size_t j = i;
+            while (j < n && p[j] < 0x80 && (!CrLf || (p[j] != '\r' && p[j] != '\n')))
                 ++j;
             out.append(S.data() + i, j - i);
+            if (CrLf && j < n && p[j] < 0x80) {
+                out.put2('\r', '\n');
+                j += p[j] == '\r' && j + 1 < n && p[j + 1] == '\n' ? 2 : 1;
+            }
             i = j;
             continue;
         }
@@ -604,8 +631,23 @@ std::string SjisToJis(const std::string& S, int KanaMode)
         i += len;
     }
     leave();
+    if (CrLf && n > 0 && p[n - 1] != '\r' && p[n - 1] != '\n')
+        out.put2('\r', '\n');
     return out.take();
 }
+
+} // namespace
+
+std::string SjisToJis(const std::string& S, int KanaMode)
+{
+    return sjisToJis<false>(S, KanaMode);
+}
+
+std::string SjisToJisLines(std::string_view S, int KanaMode)
+{
+    return sjisToJis<true>(S, KanaMode);
+}
+
 
 std::string SjisToJisB(const std::string& S)
 {
@@ -798,10 +840,12 @@ inline void putSjis(char*& o, std::uint16_t s)
     }
 }
 
-// Shift_JIS to UTF-8 (Utf16 false) or UTF-16LE bytes appended to out.
-template <bool Utf16>
+// Shift_JIS to UTF-8 (Utf16 false) or UTF-16LE bytes appended to out. With CrLf (UTF-8 only)
+// every line end comes out as CR LF and a last line without one gets it.
+template <bool Utf16, bool CrLf = false>
 void sjisToUnicode(const Cp932Tables& t, std::string_view S, ByteSink& out)
 {
+    static_assert(!(Utf16 && CrLf));
     const std::size_t n = S.size();
     const u8* p = reinterpret_cast<const u8*>(S.data());
     std::size_t i = 0;
@@ -810,7 +854,20 @@ void sjisToUnicode(const Cp932Tables& t, std::string_view S, ByteSink& out)
         out.need(3 * (end - i) + 8); // three bytes a byte at most, either way
         char* o = out.cursor();
         while (i < end) {
-            if constexpr (!Utf16) {
+            if constexpr (CrLf) {
+                if (p[i] == '\r' || p[i] == '\n') {
+                    o[0] = '\r';
+                    o[1] = '\n';
+                    o += 2;
+                    // A CR and the LF after it are one line end (the LF may lie past this piece).
+                    i += p[i] == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
+                    continue;
+                }
+                if (p[i] < 0x80 && t.asciiSame) {
+                    i = copyAsciiLine(p, i, end, o);
+                    continue;
+                }
+            } else if constexpr (!Utf16) {
                 if (p[i] < 0x80 && t.asciiSame) {
                     i = copyAscii(p, i, end, o);
                     continue;
@@ -831,6 +888,8 @@ void sjisToUnicode(const Cp932Tables& t, std::string_view S, ByteSink& out)
         }
         out.cursor() = o;
     }
+    if (CrLf && n > 0 && p[n - 1] != '\r' && p[n - 1] != '\n')
+        out.put2('\r', '\n');
 }
 
 // The code point of the well-formed UTF-8 sequence at p (len bytes, from utf8UnitLen), or
@@ -993,6 +1052,18 @@ std::string SjisToUtf8(const std::string& S)
         throw ETextConvertError(kUtf8ConvertFailedMsg);
     ByteSink out(S.size() + S.size() / 2 + 16);
     sjisToUnicode<false>(*t, S, out);
+    return out.take();
+}
+
+std::string SjisToUtf8Lines(std::string_view S)
+{
+    if (S.empty())
+        return {};
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    ByteSink out(S.size() + S.size() / 2 + 16);
+    sjisToUnicode<false, true>(*t, S, out);
     return out.take();
 }
 

@@ -77,6 +77,11 @@ std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How);
 // Shift_JIS to UTF-8 without byte-order mark; undecodable bytes become "・".
 std::string SjisToUtf8(const std::string& S);
 std::string AnsiToUtf8(const std::string& S);
+// SjisToUtf8 and SjisToJis of a file's lines: every line end (CR LF, a lone CR, a lone LF)
+// written as CR LF, and one after a last line that has none, in the same pass as the
+// conversion.
+std::string SjisToUtf8Lines(std::string_view S);
+std::string SjisToJisLines(std::string_view S, int KanaMode);
 // UTF-16 to Shift_JIS ("?" for what Shift_JIS lacks) and back ("・" for undecodable bytes).
 std::string WideToAnsi(const std::u16string& W);
 std::u16string AnsiToWide(const std::string& S);
