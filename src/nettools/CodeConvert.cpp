@@ -190,7 +190,7 @@ bool IsUtf16File(std::string_view FileBytes)
     return mark == TCharset::Utf16Le || mark == TCharset::Utf16Be;
 }
 
-TConvRead ReadConvSource(std::string FileBytes, int CharCode)
+TConvRead ReadConvSource(std::string FileBytes, int CharCode, bool LinesUnified)
 {
     TConvRead r;
     std::string s;
@@ -205,7 +205,7 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode)
         s = r.Source;
         unified = true;
     } else {
-        r.Source = UnifyLineEnds(std::move(FileBytes));
+        r.Source = LinesUnified ? std::move(FileBytes) : UnifyLineEnds(std::move(FileBytes));
         switch (CharCode) {
         case cvAuto: s = ConvertTextToSjis(r.Source, ccmAuto); break;
         case cvSjis:
@@ -279,15 +279,11 @@ std::string BuildSaveBytes(std::string PaneText, int OutCode, int LetterCase)
     };
     switch (OutCode) {
     case cvEuc: return done(SjisToEucB(t));
+    // The lines are ended while converting, in the same pass.
     case cvUtf8:
-    case cvUtf8N:
-        // Line ends are the same bytes in every output: ended before the conversion.
-        t = TerminateLines(std::move(t));
-        return done(SjisToUtf8(t));
+    case cvUtf8N: return done(SjisToUtf8Lines(t));
     case cvUtf16: return done(SjisToUtf16LeBytes(t));
-    case cvJis:
-        t = TerminateLines(std::move(t));
-        return done(SjisToJis(t, kmKeep));
+    case cvJis: return done(SjisToJisLines(t, kmKeep));
     default: return t;
     }
 }
@@ -320,6 +316,84 @@ bool ReadFileBytes(const std::string &FileName, std::string &Bytes)
             return false;
         }
         Bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, const std::atomic<bool> *Cancel,
+                  std::atomic<int> *Percent)
+{
+    Bytes.clear();
+    if (FileName.empty()) return false;
+    const int fd = ::open(ToSystemPath(FileName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const size_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) : 0;
+    // One buffer for the whole text, with room for its line ends made CR LF; room never
+    // written costs no memory.
+    ReserveLarge(Bytes, FileBytesCapacity(size));
+    // Read a piece at a time into room that stays in cache, and copied from there with the
+    // line ends made CR LF: the text is written once and never moved again.
+    constexpr size_t kPiece = 1 << 18;
+    std::vector<char> piece(kPiece);
+    bool decided = CharCode == cvUtf16, lines = false;
+    bool skipLf = false; // the last piece ended in a CR, already written as CR LF
+    size_t total = 0;
+    for (;;) {
+        if (Cancel && *Cancel) break;
+        // A full piece unless the file ends: the first one shows a byte-order mark whole.
+        size_t got = 0;
+        bool end = false, failed = false;
+        while (got < kPiece) {
+            const ssize_t n = ::read(fd, piece.data() + got, kPiece - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) failed = true;
+            if (n <= 0) {
+                end = true;
+                break;
+            }
+            got += size_t(n);
+        }
+        if (failed) {
+            ::close(fd);
+            Bytes.clear();
+            return false;
+        }
+        if (!decided) {
+            // UTF-16's line ends are found only after decoding: a byte 0x0A can be half of any
+            // character.
+            lines = !(CharCode == cvAuto && IsUtf16File(std::string_view(piece.data(), got)));
+            decided = true;
+        }
+        const char *p = piece.data();
+        if (!lines) {
+            Bytes.append(p, got);
+        } else {
+            size_t i = 0;
+            if (skipLf && got > 0 && p[0] == '\n') i = 1;
+            skipLf = false;
+            // A line end becomes two bytes at most: the room is made before the copy.
+            const size_t used = Bytes.size();
+            if (Bytes.capacity() < used + 2 * got) ReserveLarge(Bytes, std::max(Bytes.capacity() * 2, used + 2 * got));
+            Bytes.resize(used + 2 * got);
+            char *o = Bytes.data() + used;
+            while (i < got) {
+                const size_t stop = nextLineBreak(p, i, got);
+                std::memcpy(o, p + i, stop - i);
+                o += stop - i;
+                i = stop;
+                if (i == got) break;
+                *o++ = '\r';
+                *o++ = '\n';
+                if (p[i] == '\r' && i + 1 == got) skipLf = true; // its LF may begin the next piece
+                i += p[i] == '\r' && i + 1 < got && p[i + 1] == '\n' ? 2 : 1;
+            }
+            Bytes.resize(size_t(o - Bytes.data()));
+        }
+        total += got;
+        if (Percent && size) *Percent = int(std::min<size_t>(100, total * 100 / size));
+        if (end) break;
     }
     ::close(fd);
     return true;

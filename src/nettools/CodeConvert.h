@@ -5,6 +5,7 @@
 
 #include "text/TextConverter.h" // Utf16BytesToSjis
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -44,7 +45,8 @@ bool IsUtf16File(std::string_view FileBytes);
 // Text the Shift_JIS text with CR LF line ends whose declarations (not the same names in its
 // prose) say Shift_JIS. The pane's own Shift_JIS view gives undecodable bytes a mark of their
 // own, so they are not replaced here.
-TConvRead ReadConvSource(std::string FileBytes, int CharCode);
+// LinesUnified: the bytes have their line ends made CR LF already (ReadConvFile).
+TConvRead ReadConvSource(std::string FileBytes, int CharCode, bool LinesUnified = false);
 // The clipboard's text (Shift_JIS) through the same last steps.
 std::string FinishConvText(std::string Sjis);
 
@@ -67,3 +69,10 @@ size_t FileBytesCapacity(size_t Size);
 // The whole file as bytes, in a buffer of FileBytesCapacity; false when it cannot be opened
 // or read.
 bool ReadFileBytes(const std::string &FileName, std::string &Bytes);
+// A file read for ReadConvSource by the encoding item: its bytes with every line end made
+// CR LF on the way in (LinesUnified), except a UTF-16 file's (item "Unicode", or "自動" on a
+// file with a UTF-16 byte-order mark), which are left for the decoding. Cancel, when set,
+// stops the read with what was read so far; Percent follows it. False when the file cannot
+// be opened or read.
+bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
+                  const std::atomic<bool> *Cancel = nullptr, std::atomic<int> *Percent = nullptr);
