@@ -1,10 +1,10 @@
 // Memory of the character-code page's two panes holding a large file: a 50 MB text made from
 // the dictionaries edict and kanjidic (EUC-JP, scripts/install-deps installs them) is opened
 // on " 文字ｺｰﾄﾞ変換 " under the "EUC-JP" item, as a user's open does (read off the window's
-// thread, the panes filled in slices); then the window is widened, as a user drags it, and
-// then both panes are emptied. Prints the resident memory above the page's own at each
-// step, in MB and as a multiple of the file (target: 3x at most, the page's text and both
-// panes together), and the time of the open and of the resize.
+// thread, the panes filled in slices); then the window is widened, as a user drags it; the
+// right pane is saved as UTF-8; and both panes are emptied. Prints the resident memory above
+// the page's own after each step, in MB and as a multiple of the file (target: 3x at most,
+// the page's text and both panes together), the time of each step and the save's own peak.
 // Usage: codeconvertpanes_bench [SIZE_MB]   (QT_QPA_PLATFORM=offscreen works)
 #include "nettools/CodeConvert.h"
 #include "nettools/CodeConvertControls.h"
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <malloc.h>
 #include <sstream>
@@ -101,6 +102,15 @@ int main(int argc, char **argv)
     body->resize(1400, 900);
     waitUntil([] { return false; }, 500);
     above("widened", double(t.elapsed()));
+    // The right pane saved as UTF-8, the page's own save: its text taken from the pane,
+    // converted and written.
+    const long hwmBefore = statusKb("VmHWM:");
+    c.RadioGroupUtilOut->setItemIndex(cvUtf8);
+    t.restart();
+    const bool saved = page.UtilSaveFile((dir.path() + QStringLiteral("/saved.txt")).toStdString());
+    above(saved ? "saved as UTF-8" : "saved as UTF-8 (FAILED)", double(t.elapsed()));
+    std::printf("%-28s %8.0f MB over the resident memory before it\n", "  the save's peak",
+                double(statusKb("VmHWM:") - std::max(hwmBefore, base)) / 1024.0);
     t.restart();
     c.MemoPageControlMainBodyTab08UtilLeft->clear();
     c.MemoPageControlMainBodyTab08UtilRight->clear();

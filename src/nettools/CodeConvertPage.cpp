@@ -74,12 +74,11 @@ std::string memoSjis(const TMemo *memo)
 
 std::string textSjis(QString text)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    // A character Shift_JIS lacks is kept as its numeric reference, not lost to "?".
-    const QByteArray utf8 = text.toUtf8();
-    return Utf8ToSjisWith(std::string_view(utf8.constData(), size_t(utf8.size())), TSjisMissing::HtmlRef);
+    // One pass over the window's own UTF-16, line ends made CR LF on the way: a 50 MB pane
+    // is no longer copied three times over first. A character Shift_JIS lacks is kept as its
+    // numeric reference, not lost to "?".
+    return Utf16ToSjisWith(std::u16string_view(reinterpret_cast<const char16_t *>(text.constData()), size_t(text.size())),
+                           TSjisMissing::HtmlRef, true);
 }
 
 void setMemoSjis(TMemo *memo, const std::string &sjis)

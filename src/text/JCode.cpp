@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -1041,6 +1042,100 @@ std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How)
         }
     }
     return out;
+}
+
+std::string Utf16ToSjisWith(std::u16string_view W, TSjisMissing How, bool CrLfLines)
+{
+    if (W.empty())
+        return {};
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    static const char kHex[] = "0123456789ABCDEF";
+    const std::size_t n = W.size();
+    const char16_t* p = W.data();
+    // Two bytes a unit hold every Shift_JIS character and line end; a reference or an escape
+    // asks for its own room.
+    ByteSink out(2 * n + 16);
+    auto isLineEnd = [CrLfLines](char16_t u) { return CrLfLines && (u == u'\r' || u == u'\n'); };
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t end = std::min(n, i + kChunk);
+        out.need(2 * (end - i) + 8);
+        char* o = out.cursor();
+        while (i < end) {
+            const char16_t u = p[i];
+            if (isLineEnd(u)) {
+                o[0] = '\r';
+                o[1] = '\n';
+                o += 2;
+                // A CR and the LF after it are one line end (the LF may lie past this piece).
+                i += u == u'\r' && i + 1 < n && p[i + 1] == u'\n' ? 2 : 1;
+                continue;
+            }
+            if (u < 0x80 && t->asciiSame) {
+                *o++ = static_cast<char>(u);
+                ++i;
+                continue;
+            }
+            std::uint32_t cp = u;
+            std::size_t len = 1;
+            if (u >= 0xD800 && u <= 0xDFFF) {
+                if (u <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+                    cp = 0x10000 + ((u - 0xD800u) << 10) + (p[i + 1] - 0xDC00u);
+                    len = 2;
+                } else {
+                    // A surrogate without its partner is no character: "?", as Qt's own
+                    // conversions give it.
+                    *o++ = '?';
+                    ++i;
+                    continue;
+                }
+            }
+            i += len;
+            const std::uint16_t sj = faithfulSjis(*t, cp);
+            if (sj != Cp932Tables::kNone) {
+                putSjis(o, sj);
+                continue;
+            }
+            // Written through the sink, which may move the text: a reference takes up to ten
+            // bytes, more than the unit's own room.
+            out.cursor() = o;
+            switch (How) {
+            case TSjisMissing::Question:
+                out.put('?');
+                break;
+            case TSjisMissing::HtmlRef: {
+                char d[16];
+                const int k = std::snprintf(d, sizeof d, "&#%u;", static_cast<unsigned>(cp));
+                out.append(d, static_cast<std::size_t>(k));
+                break;
+            }
+            case TSjisMissing::CssEscape: {
+                char d[12];
+                int k = 0;
+                std::uint32_t v = cp;
+                do {
+                    d[k++] = kHex[v & 15];
+                    v >>= 4;
+                } while (v);
+                out.put('\\');
+                while (k)
+                    out.put(d[--k]);
+                // The escape swallows the hex digits and one blank after it.
+                if (i < n && (p[i] < 0x80 && (isHexDigit(static_cast<u8>(p[i])) || p[i] == u' ' || p[i] == u'\t' ||
+                                              p[i] == u'\r' || p[i] == u'\n' || p[i] == u'\f')))
+                    out.put(' ');
+                break;
+            }
+            }
+            // The rest of this piece keeps its two bytes a unit.
+            out.need(2 * (end - std::min(i, end)) + 8);
+            o = out.cursor();
+        }
+        out.cursor() = o;
+    }
+    return out.take();
 }
 
 std::string SjisToUtf8(const std::string& S)

@@ -74,6 +74,10 @@ enum class TSjisMissing {
 // U+20BB7) or maps to another character (U+00A5 to "\", U+2014 to U+2015, U+2212 to U+FF0D)
 // is written as How says. Invalid UTF-8 becomes "?" a byte. Throws as Utf8ToAnsi.
 std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How);
+// Utf8ToSjisWith straight from UTF-16 (a window's text), in one pass: a surrogate without its
+// partner is "?". With CrLfLines every line end (CR LF, a lone CR, a lone LF) is written as
+// CR LF.
+std::string Utf16ToSjisWith(std::u16string_view W, TSjisMissing How, bool CrLfLines = false);
 // Shift_JIS to UTF-8 without byte-order mark; undecodable bytes become "・".
 std::string SjisToUtf8(const std::string& S);
 std::string AnsiToUtf8(const std::string& S);
