@@ -20,15 +20,17 @@ struct Path {
 const Path kReads[] = {{"ReadEucJp", cvEuc}, {"ReadUtf8", cvUtf8}, {"ReadUtf16", cvUtf16}, {"ReadIso2022Jp", cvJis}};
 const Path kSaves[] = {{"SaveEucJp", cvEuc}, {"SaveUtf8", cvUtf8}, {"SaveUtf16", cvUtf16}, {"SaveIso2022Jp", cvJis}};
 
-// The page's read (the file read with its line ends made on the way in, then converted) or
+// The page's read (the file read with its line ends made, or UTF-16 decoded, on the way in,
+// then converted) or
 // its save of the file's text; false when the file cannot be read or PATH is none of them.
 bool run(const char *path, const char *file, std::string &out)
 {
     std::string in;
     for (const Path &r : kReads)
         if (std::strcmp(path, r.name) == 0) {
-            if (!ReadConvFile(file, r.code, in)) return false;
-            out = ReadConvSource(std::move(in), r.code, true).Text;
+            TConvBytes form;
+            if (!ReadConvFile(file, r.code, in, form)) return false;
+            out = ReadConvSource(std::move(in), r.code, form).Text;
             return true;
         }
     for (const Path &s : kSaves)

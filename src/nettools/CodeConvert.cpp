@@ -190,22 +190,23 @@ bool IsUtf16File(std::string_view FileBytes)
     return mark == TCharset::Utf16Le || mark == TCharset::Utf16Be;
 }
 
-TConvRead ReadConvSource(std::string FileBytes, int CharCode, bool LinesUnified)
+TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form)
 {
     TConvRead r;
     std::string s;
     // Whether the conversion keeps every CR and LF as it is and makes none: then the text has
     // the source's unified line ends already.
     bool unified = false;
-    if (CharCode == cvUtf16 || (CharCode == cvAuto && IsUtf16File(FileBytes))) {
+    if (Form == TConvBytes::Utf16Decoded ||
+        (Form == TConvBytes::Raw && (CharCode == cvUtf16 || (CharCode == cvAuto && IsUtf16File(FileBytes))))) {
         // Line ends are found only after decoding: a byte 0x0A can be half of any character.
-        r.Source = Utf16BytesToSjis(std::move(FileBytes), true);
+        r.Source = Form == TConvBytes::Utf16Decoded ? std::move(FileBytes) : Utf16BytesToSjis(std::move(FileBytes), true);
         // Room for the renamed declarations, so that they are written in place.
         ReserveLarge(s, r.Source.size() + 64);
         s = r.Source;
         unified = true;
     } else {
-        r.Source = LinesUnified ? std::move(FileBytes) : UnifyLineEnds(std::move(FileBytes));
+        r.Source = Form == TConvBytes::LinesUnified ? std::move(FileBytes) : UnifyLineEnds(std::move(FileBytes));
         switch (CharCode) {
         case cvAuto: s = ConvertTextToSjis(r.Source, ccmAuto); break;
         case cvSjis:
@@ -321,29 +322,28 @@ bool ReadFileBytes(const std::string &FileName, std::string &Bytes)
     return true;
 }
 
-bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, const std::atomic<bool> *Cancel,
-                  std::atomic<int> *Percent)
+bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
+                  const std::atomic<bool> *Cancel, std::atomic<int> *Percent)
 {
     Bytes.clear();
+    Form = TConvBytes::Raw;
     if (FileName.empty()) return false;
     const int fd = ::open(ToSystemPath(FileName).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     const size_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) : 0;
-    // One buffer for the whole text, with room for its line ends made CR LF; room never
-    // written costs no memory.
-    ReserveLarge(Bytes, FileBytesCapacity(size));
-    // Read a piece at a time into room that stays in cache, and copied from there with the
-    // line ends made CR LF: the text is written once and never moved again.
+    // Read a piece at a time into room that stays in cache, and made from there into the one
+    // buffer of the whole text. Room never written costs no memory.
     constexpr size_t kPiece = 1 << 18;
-    std::vector<char> piece(kPiece);
-    bool decided = CharCode == cvUtf16, lines = false;
+    std::vector<char> piece(kPiece + 2);
+    bool decided = false, bigEndian = false;
+    size_t held = 0;     // bytes kept from the last piece at the start of this one
     bool skipLf = false; // the last piece ended in a CR, already written as CR LF
     size_t total = 0;
     for (;;) {
         if (Cancel && *Cancel) break;
         // A full piece unless the file ends: the first one shows a byte-order mark whole.
-        size_t got = 0;
+        size_t got = held;
         bool end = false, failed = false;
         while (got < kPiece) {
             const ssize_t n = ::read(fd, piece.data() + got, kPiece - got);
@@ -360,15 +360,50 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             Bytes.clear();
             return false;
         }
+        total += got - held;
+        char *p = piece.data();
         if (!decided) {
-            // UTF-16's line ends are found only after decoding: a byte 0x0A can be half of any
-            // character.
-            lines = !(CharCode == cvAuto && IsUtf16File(std::string_view(piece.data(), got)));
             decided = true;
+            const std::string_view first(p, got);
+            if (CharCode == cvUtf16 || (CharCode == cvAuto && IsUtf16File(first))) {
+                // Decoded here: UTF-16's line ends are found only in its units. Shift_JIS never
+                // takes more bytes than UTF-16 for the same text.
+                Form = TConvBytes::Utf16Decoded;
+                const TCharset mark = DeclaredCharset(first.substr(0, 2));
+                bigEndian = mark == TCharset::Utf16Be;
+                ReserveLarge(Bytes, size + 64);
+                if (mark == TCharset::Utf16Le || mark == TCharset::Utf16Be) {
+                    p += 2;
+                    got -= 2;
+                }
+            } else {
+                // Room for the line ends made CR LF.
+                Form = TConvBytes::LinesUnified;
+                ReserveLarge(Bytes, FileBytesCapacity(size));
+            }
         }
-        const char *p = piece.data();
-        if (!lines) {
-            Bytes.append(p, got);
+        held = 0;
+        if (Form == TConvBytes::Utf16Decoded) {
+            size_t units = got / 2;
+            if (bigEndian)
+                for (size_t j = 0; j < 2 * units; j += 2) std::swap(p[j], p[j + 1]);
+            // A CR whose LF may begin the next piece, and a surrogate whose partner may, wait
+            // for it; so does an odd byte (dropped at the end, as no unit).
+            if (!end && units > 0) {
+                const unsigned last = static_cast<unsigned char>(p[2 * units - 2]) |
+                                      static_cast<unsigned char>(p[2 * units - 1]) << 8;
+                if (last == 0x0D || (last >= 0xD800 && last <= 0xDBFF)) --units;
+            }
+            const size_t used = Bytes.size();
+            Bytes.resize(used + 2 * units);
+            Bytes.resize(used + Utf16LeBytesToAnsi(std::string_view(p, 2 * units), Bytes.data() + used, true));
+            held = end ? 0 : got - 2 * units;
+            if (held) {
+                // Kept in the order the file holds them, for the next piece.
+                if (bigEndian)
+                    for (size_t j = 2 * units; j + 1 < got; j += 2) std::swap(p[j], p[j + 1]);
+                std::memmove(piece.data(), p + 2 * units, held);
+            }
         } else {
             size_t i = 0;
             if (skipLf && got > 0 && p[0] == '\n') i = 1;
@@ -391,7 +426,6 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             }
             Bytes.resize(size_t(o - Bytes.data()));
         }
-        total += got;
         if (Percent && size) *Percent = int(std::min<size_t>(100, total * 100 / size));
         if (end) break;
     }

@@ -186,14 +186,15 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
             return 0;
         }
         std::string bytes;
+        TConvBytes form;
         const int charCode = c_.RadioGroupUtilCharCode->itemIndex();
         // A missing file reads as an empty text; one that is there but unreadable changes nothing.
-        if (!ReadConvFile(FileName, charCode, bytes) && fileExists(FileName)) {
+        if (!ReadConvFile(FileName, charCode, bytes, form) && fileExists(FileName)) {
             c_.StatusBarPageControlMainBodyTab08Util->setPanelText(
                 1, QStringLiteral(" 読み込めませんでした [ ") + q(FileName) + QStringLiteral(" ]"));
             return 0;
         }
-        TConvRead r = ReadConvSource(std::move(bytes), charCode, true);
+        TConvRead r = ReadConvSource(std::move(bytes), charCode, form);
         *ctx_.GConvText = r.Source;
         setMemoSjis(c_.MemoPageControlMainBodyTab08UtilLeft, r.Source);
         text = std::move(r.Text);
@@ -404,8 +405,9 @@ void CodeConvertPage::startLoad(const std::string &FileName)
 
     l.worker = std::thread([this, &l, gen] {
         std::string bytes;
-        if (!ReadConvFile(l.file, l.charCode, bytes, &l.cancel, &l.readPercent)) l.unreadable = true;
-        else if (!l.cancel) l.r = ReadConvSource(std::move(bytes), l.charCode, true);
+        TConvBytes form;
+        if (!ReadConvFile(l.file, l.charCode, bytes, form, &l.cancel, &l.readPercent)) l.unreadable = true;
+        else if (!l.cancel) l.r = ReadConvSource(std::move(bytes), l.charCode, form);
         QMetaObject::invokeMethod(
             this, [this, gen] { if (load_ && load_->generation == gen) loadConverted(); }, Qt::QueuedConnection);
     });

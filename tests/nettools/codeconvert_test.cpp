@@ -308,8 +308,9 @@ TEST(CodeConvertLines, FastWalksAgreeWithThePlainRules)
         writeFile(QString::fromStdString(file), t);
         for (int code : {cvAuto, cvSjis, cvEuc, cvUtf8, cvUtf16, cvJis}) {
             std::string bytes;
-            ASSERT_TRUE(ReadConvFile(file, code, bytes));
-            const TConvRead fused = ReadConvSource(bytes, code, true), after = ReadConvSource(t, code);
+            TConvBytes form;
+            ASSERT_TRUE(ReadConvFile(file, code, bytes, form));
+            const TConvRead fused = ReadConvSource(bytes, code, form), after = ReadConvSource(t, code);
             ASSERT_EQ(hex(fused.Source), hex(after.Source)) << code;
             ASSERT_EQ(hex(fused.Text), hex(after.Text)) << code;
         }
@@ -334,7 +335,30 @@ TEST(CodeConvertLines, FastWalksAgreeWithThePlainRules)
             const std::string t = std::string(at, 'a') + ends + std::string(300000, 'b') + "\r";
             writeFile(QString::fromStdString(file), t);
             std::string bytes;
-            ASSERT_TRUE(ReadConvFile(file, cvSjis, bytes));
+            TConvBytes form;
+            ASSERT_TRUE(ReadConvFile(file, cvSjis, bytes, form));
             ASSERT_TRUE(bytes == plainUnify(t)) << at << " " << hex(ends);
         }
+    // UTF-16 is decoded piece by piece: a CR LF, a surrogate pair or a unit cut by a piece's
+    // end, in either byte order and with an odd last byte, reads as the whole file decoded.
+    for (const bool bigEndian : {false, true})
+        for (size_t at = (256 << 10) - 5; at < (256 << 10) + 3; ++at)
+            for (const std::u16string tail : {u"\r\n", u"\U0001F600x", u"\rx", u"\x3042\r"}) {
+                std::u16string w(at / 2, u'a');
+                w += tail + std::u16string(200000, u'\x6F22') + u"\n";
+                std::string t = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+                for (const char16_t u : w) {
+                    const char lo = char(u & 0xFF), hi = char(u >> 8);
+                    t += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+                }
+                if (at % 2) t += 'A';
+                writeFile(QString::fromStdString(file), t);
+                for (int code : {cvAuto, cvUtf16}) {
+                    std::string bytes;
+                    TConvBytes form;
+                    ASSERT_TRUE(ReadConvFile(file, code, bytes, form));
+                    ASSERT_TRUE(ReadConvSource(bytes, code, form).Text == ReadConvSource(t, code).Text)
+                        << bigEndian << " " << at << " " << code;
+                }
+            }
 }
