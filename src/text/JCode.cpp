@@ -1265,6 +1265,29 @@ std::size_t Utf16LeBytesToAnsi(std::string_view Bytes, char* Out, bool CrLfLineE
     return static_cast<std::size_t>(o - Out);
 }
 
+std::size_t AnsiToUtf16(std::string_view S, char16_t* Out)
+{
+    if (S.empty())
+        return 0;
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    const std::size_t n = S.size();
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    char16_t* o = Out;
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80 && t->asciiSame) {
+            *o++ = p[i++];
+            continue;
+        }
+        std::size_t len;
+        const std::uint16_t u = sjisUnitAt(*t, p, i, n, len);
+        *o++ = u == Cp932Tables::kNone ? u'\x30FB' : static_cast<char16_t>(u); // "・"
+        i += len;
+    }
+    return static_cast<std::size_t>(o - Out);
+}
+
 std::u16string AnsiToWide(const std::string& S)
 {
     const std::string bytes = AnsiToUtf16LeBytes(S);

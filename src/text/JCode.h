@@ -95,6 +95,9 @@ std::string Utf16LeBytesToAnsi(std::string_view Bytes);
 // any place before it): nothing is written over a byte not yet read. With CrLfLineEnds every
 // line end (CR LF, a lone CR, a lone LF) comes out as CR LF. Returns the length.
 std::size_t Utf16LeBytesToAnsi(std::string_view Bytes, char* Out, bool CrLfLineEnds = false);
+// As AnsiToWide, into Out, which has room for S.size() units (a byte never gives more than
+// one); returns the units written.
+std::size_t AnsiToUtf16(std::string_view S, char16_t* Out);
 // As AnsiToWide, as UTF-16LE bytes after Prefix (a byte-order mark, say), in one buffer.
 std::string AnsiToUtf16LeBytes(std::string_view S, std::string_view Prefix = {});
 
