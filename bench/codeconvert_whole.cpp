@@ -13,28 +13,41 @@
 
 namespace {
 
-std::string run(const char *path, std::string in)
+struct Path {
+    const char *name;
+    int code;
+};
+const Path kReads[] = {{"ReadEucJp", cvEuc}, {"ReadUtf8", cvUtf8}, {"ReadUtf16", cvUtf16}, {"ReadIso2022Jp", cvJis}};
+const Path kSaves[] = {{"SaveEucJp", cvEuc}, {"SaveUtf8", cvUtf8}, {"SaveUtf16", cvUtf16}, {"SaveIso2022Jp", cvJis}};
+
+// The page's read (the file read with its line ends made, or UTF-16 decoded, on the way in,
+// then converted) or
+// its save of the file's text; false when the file cannot be read or PATH is none of them.
+bool run(const char *path, const char *file, std::string &out)
 {
-    struct Read {
-        const char *name;
-        int code;
-    };
-    static const Read reads[] = {{"ReadEucJp", cvEuc}, {"ReadUtf8", cvUtf8}, {"ReadUtf16", cvUtf16}, {"ReadIso2022Jp", cvJis}};
-    static const Read saves[] = {{"SaveEucJp", cvEuc}, {"SaveUtf8", cvUtf8}, {"SaveUtf16", cvUtf16}, {"SaveIso2022Jp", cvJis}};
-    for (const Read &r : reads)
-        if (std::strcmp(path, r.name) == 0) return ReadConvSource(std::move(in), r.code).Text;
-    for (const Read &s : saves)
-        if (std::strcmp(path, s.name) == 0) return BuildSaveBytes(std::move(in), s.code, 0);
-    return {};
+    std::string in;
+    for (const Path &r : kReads)
+        if (std::strcmp(path, r.name) == 0) {
+            TConvBytes form;
+            if (!ReadConvFile(file, r.code, in, form)) return false;
+            out = ReadConvSource(std::move(in), r.code, form).Text;
+            return true;
+        }
+    for (const Path &s : kSaves)
+        if (std::strcmp(path, s.name) == 0) {
+            if (!ReadFileBytes(file, in)) return false;
+            out = BuildSaveBytes(std::move(in), s.code, 0);
+            return true;
+        }
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string in;
-    if (argc != 4 || !ReadFileBytes(argv[2], in)) return 2;
-    const std::string out = run(argv[1], std::move(in));
+    std::string out;
+    if (argc != 4 || !run(argv[1], argv[2], out)) return 2;
     const int fd = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return 2;
     for (std::size_t at = 0; at < out.size();) {

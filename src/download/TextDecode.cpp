@@ -2,6 +2,7 @@
 #include "text/SjisBytes.h"
 #include "text/HtmlRewrite.h"
 #include "text/JCode.h"
+#include "text/StrUtils.h"
 #include "text/TextConverter.h"
 #include "text/WebFetch.h"
 #include <cstdint>

@@ -32,31 +32,54 @@ std::string utf8TextToSjis(const std::string &S)
 // How many bytes making every line end CR LF adds: one for each CR not followed by LF and
 // each LF not preceded by CR. Most texts that reach here are CR LF throughout, so this look
 // is the whole cost of their line ends: sixteen bytes at a time, the CRs that have their LF
-// are the CRs one place before an LF.
+// are the CRs one place before an LF, each count kept in byte lanes and summed before a lane
+// can overflow.
 size_t lineEndGrowth(std::string_view S)
 {
     const char *p = S.data();
     const size_t n = S.size();
     size_t i = 0, breaks = 0, pairs = 0;
-    bool crBefore = false; // the byte before p[i] is a CR
 #ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-        const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-        if ((crs | lfs) == 0 && !crBefore) continue;
-        breaks += static_cast<size_t>(__builtin_popcount(crs | lfs));
-        pairs += static_cast<size_t>(__builtin_popcount(((crs << 1) | (crBefore ? 1u : 0u)) & lfs));
-        crBefore = (crs & 0x8000u) != 0;
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+    auto sum = [&zero](__m128i lanes) {
+        const __m128i s = _mm_sad_epu8(lanes, zero);
+        return static_cast<size_t>(_mm_cvtsi128_si32(s)) + static_cast<size_t>(_mm_extract_epi16(s, 4));
+    };
+    if (n >= 17) {
+        // Byte 0 has no byte before it: counted below, the blocks start at 1.
+        breaks += p[0] == '\r' || p[0] == '\n';
+        i = 1;
+        while (i + 16 <= n) {
+            __m128i b = zero, pr = zero;
+            // 255 blocks at most before a byte lane could overflow.
+            for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i - 1));
+                const __m128i isLf = _mm_cmpeq_epi8(v, lf);
+                b = _mm_sub_epi8(b, _mm_or_si128(_mm_cmpeq_epi8(v, cr), isLf));
+                pr = _mm_sub_epi8(pr, _mm_and_si128(isLf, _mm_cmpeq_epi8(before, cr)));
+            }
+            breaks += sum(b);
+            pairs += sum(pr);
+        }
     }
 #endif
     for (; i < n; ++i) {
         if (p[i] == '\r' || p[i] == '\n') ++breaks;
-        if (p[i] == '\n' && crBefore) ++pairs;
-        crBefore = p[i] == '\r';
+        if (p[i] == '\n' && i > 0 && p[i - 1] == '\r') ++pairs;
     }
     return breaks - 2 * pairs;
+}
+
+// How often the byte C occurs in S; a rare byte is found by leaps.
+size_t countByte(std::string_view S, char C)
+{
+    size_t count = 0;
+    for (const char *p = S.data(), *end = p + S.size();; ++p) {
+        p = static_cast<const char *>(std::memchr(p, C, static_cast<size_t>(end - p)));
+        if (!p) return count;
+        ++count;
+    }
 }
 
 // The place just after the last CR or LF in p[0, end), or 0.
@@ -167,22 +190,23 @@ bool IsUtf16File(std::string_view FileBytes)
     return mark == TCharset::Utf16Le || mark == TCharset::Utf16Be;
 }
 
-TConvRead ReadConvSource(std::string FileBytes, int CharCode)
+TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form)
 {
     TConvRead r;
     std::string s;
     // Whether the conversion keeps every CR and LF as it is and makes none: then the text has
     // the source's unified line ends already.
     bool unified = false;
-    if (CharCode == cvUtf16 || (CharCode == cvAuto && IsUtf16File(FileBytes))) {
+    if (Form == TConvBytes::Utf16Decoded ||
+        (Form == TConvBytes::Raw && (CharCode == cvUtf16 || (CharCode == cvAuto && IsUtf16File(FileBytes))))) {
         // Line ends are found only after decoding: a byte 0x0A can be half of any character.
-        r.Source = Utf16BytesToSjis(std::move(FileBytes), true);
+        r.Source = Form == TConvBytes::Utf16Decoded ? std::move(FileBytes) : Utf16BytesToSjis(std::move(FileBytes), true);
         // Room for the renamed declarations, so that they are written in place.
         ReserveLarge(s, r.Source.size() + 64);
         s = r.Source;
         unified = true;
     } else {
-        r.Source = UnifyLineEnds(std::move(FileBytes));
+        r.Source = Form == TConvBytes::LinesUnified ? std::move(FileBytes) : UnifyLineEnds(std::move(FileBytes));
         switch (CharCode) {
         case cvAuto: s = ConvertTextToSjis(r.Source, ccmAuto); break;
         case cvSjis:
@@ -214,7 +238,7 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode)
     // byte is one) is shown as it is, not with question marks.
     const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N ||
                             (CharCode == cvAuto && !IsUtf16File(r.Source) && DetectCharset(r.Source) == TCharset::Utf8);
-    if (utf8Source && std::count(r.Text.begin(), r.Text.end(), '?') > std::count(r.Source.begin(), r.Source.end(), '?')) {
+    if (utf8Source && countByte(r.Text, '?') > countByte(r.Source, '?')) {
         const size_t mark = r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
         r.Utf8 = RenameCharsetDecls(r.Source.substr(mark), "Shift_JIS");
     }
@@ -256,15 +280,11 @@ std::string BuildSaveBytes(std::string PaneText, int OutCode, int LetterCase)
     };
     switch (OutCode) {
     case cvEuc: return done(SjisToEucB(t));
+    // The lines are ended while converting, in the same pass.
     case cvUtf8:
-    case cvUtf8N:
-        // Line ends are the same bytes in every output: ended before the conversion.
-        t = TerminateLines(std::move(t));
-        return done(SjisToUtf8(t));
+    case cvUtf8N: return done(SjisToUtf8Lines(t));
     case cvUtf16: return done(SjisToUtf16LeBytes(t));
-    case cvJis:
-        t = TerminateLines(std::move(t));
-        return done(SjisToJis(t, kmKeep));
+    case cvJis: return done(SjisToJisLines(t, kmKeep));
     default: return t;
     }
 }
@@ -297,6 +317,117 @@ bool ReadFileBytes(const std::string &FileName, std::string &Bytes)
             return false;
         }
         Bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
+                  const std::atomic<bool> *Cancel, std::atomic<int> *Percent)
+{
+    Bytes.clear();
+    Form = TConvBytes::Raw;
+    if (FileName.empty()) return false;
+    const int fd = ::open(ToSystemPath(FileName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const size_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) : 0;
+    // Read a piece at a time into room that stays in cache, and made from there into the one
+    // buffer of the whole text. Room never written costs no memory.
+    constexpr size_t kPiece = 1 << 18;
+    std::vector<char> piece(kPiece + 2);
+    bool decided = false, bigEndian = false;
+    size_t held = 0;     // bytes kept from the last piece at the start of this one
+    bool skipLf = false; // the last piece ended in a CR, already written as CR LF
+    size_t total = 0;
+    for (;;) {
+        if (Cancel && *Cancel) break;
+        // A full piece unless the file ends: the first one shows a byte-order mark whole.
+        size_t got = held;
+        bool end = false, failed = false;
+        while (got < kPiece) {
+            const ssize_t n = ::read(fd, piece.data() + got, kPiece - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) failed = true;
+            if (n <= 0) {
+                end = true;
+                break;
+            }
+            got += size_t(n);
+        }
+        if (failed) {
+            ::close(fd);
+            Bytes.clear();
+            return false;
+        }
+        total += got - held;
+        char *p = piece.data();
+        if (!decided) {
+            decided = true;
+            const std::string_view first(p, got);
+            if (CharCode == cvUtf16 || (CharCode == cvAuto && IsUtf16File(first))) {
+                // Decoded here: UTF-16's line ends are found only in its units. Shift_JIS never
+                // takes more bytes than UTF-16 for the same text.
+                Form = TConvBytes::Utf16Decoded;
+                const TCharset mark = DeclaredCharset(first.substr(0, 2));
+                bigEndian = mark == TCharset::Utf16Be;
+                ReserveLarge(Bytes, size + 64);
+                if (mark == TCharset::Utf16Le || mark == TCharset::Utf16Be) {
+                    p += 2;
+                    got -= 2;
+                }
+            } else {
+                // Room for the line ends made CR LF.
+                Form = TConvBytes::LinesUnified;
+                ReserveLarge(Bytes, FileBytesCapacity(size));
+            }
+        }
+        held = 0;
+        if (Form == TConvBytes::Utf16Decoded) {
+            size_t units = got / 2;
+            if (bigEndian)
+                for (size_t j = 0; j < 2 * units; j += 2) std::swap(p[j], p[j + 1]);
+            // A CR whose LF may begin the next piece, and a surrogate whose partner may, wait
+            // for it; so does an odd byte (dropped at the end, as no unit).
+            if (!end && units > 0) {
+                const unsigned last = static_cast<unsigned char>(p[2 * units - 2]) |
+                                      static_cast<unsigned char>(p[2 * units - 1]) << 8;
+                if (last == 0x0D || (last >= 0xD800 && last <= 0xDBFF)) --units;
+            }
+            const size_t used = Bytes.size();
+            Bytes.resize(used + 2 * units);
+            Bytes.resize(used + Utf16LeBytesToAnsi(std::string_view(p, 2 * units), Bytes.data() + used, true));
+            held = end ? 0 : got - 2 * units;
+            if (held) {
+                // Kept in the order the file holds them, for the next piece.
+                if (bigEndian)
+                    for (size_t j = 2 * units; j + 1 < got; j += 2) std::swap(p[j], p[j + 1]);
+                std::memmove(piece.data(), p + 2 * units, held);
+            }
+        } else {
+            size_t i = 0;
+            if (skipLf && got > 0 && p[0] == '\n') i = 1;
+            skipLf = false;
+            // A line end becomes two bytes at most: the room is made before the copy.
+            const size_t used = Bytes.size();
+            if (Bytes.capacity() < used + 2 * got) ReserveLarge(Bytes, std::max(Bytes.capacity() * 2, used + 2 * got));
+            Bytes.resize(used + 2 * got);
+            char *o = Bytes.data() + used;
+            while (i < got) {
+                const size_t stop = nextLineBreak(p, i, got);
+                std::memcpy(o, p + i, stop - i);
+                o += stop - i;
+                i = stop;
+                if (i == got) break;
+                *o++ = '\r';
+                *o++ = '\n';
+                if (p[i] == '\r' && i + 1 == got) skipLf = true; // its LF may begin the next piece
+                i += p[i] == '\r' && i + 1 < got && p[i + 1] == '\n' ? 2 : 1;
+            }
+            Bytes.resize(size_t(o - Bytes.data()));
+        }
+        if (Percent && size) *Percent = int(std::min<size_t>(100, total * 100 / size));
+        if (end) break;
     }
     ::close(fd);
     return true;

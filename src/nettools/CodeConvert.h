@@ -5,6 +5,7 @@
 
 #include "text/TextConverter.h" // Utf16BytesToSjis
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -44,7 +45,13 @@ bool IsUtf16File(std::string_view FileBytes);
 // Text the Shift_JIS text with CR LF line ends whose declarations (not the same names in its
 // prose) say Shift_JIS. The pane's own Shift_JIS view gives undecodable bytes a mark of their
 // own, so they are not replaced here.
-TConvRead ReadConvSource(std::string FileBytes, int CharCode);
+// What ReadConvFile made of a file's bytes on the way in.
+enum class TConvBytes {
+    Raw,          // the bytes as the file holds them
+    LinesUnified, // every line end made CR LF
+    Utf16Decoded, // a UTF-16 text decoded to Shift_JIS, every line end CR LF
+};
+TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form = TConvBytes::Raw);
 // The clipboard's text (Shift_JIS) through the same last steps.
 std::string FinishConvText(std::string Sjis);
 
@@ -67,3 +74,11 @@ size_t FileBytesCapacity(size_t Size);
 // The whole file as bytes, in a buffer of FileBytesCapacity; false when it cannot be opened
 // or read.
 bool ReadFileBytes(const std::string &FileName, std::string &Bytes);
+// A file read for ReadConvSource by the encoding item, a piece at a time, each piece made
+// what ReadConvSource makes of it first: every line end CR LF, and a UTF-16 text (item
+// "Unicode", or "自動" on a file with a UTF-16 byte-order mark) decoded to Shift_JIS. So the
+// text is written once, never moved or decoded again, and a UTF-16 file never takes its own
+// size in memory. Form says which was done. Cancel, when set, stops the read with what was
+// read so far; Percent follows it. False when the file cannot be opened or read.
+bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
+                  const std::atomic<bool> *Cancel = nullptr, std::atomic<int> *Percent = nullptr);

@@ -74,12 +74,11 @@ std::string memoSjis(const TMemo *memo)
 
 std::string textSjis(QString text)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    // A character Shift_JIS lacks is kept as its numeric reference, not lost to "?".
-    const QByteArray utf8 = text.toUtf8();
-    return Utf8ToSjisWith(std::string_view(utf8.constData(), size_t(utf8.size())), TSjisMissing::HtmlRef);
+    // One pass over the window's own UTF-16, line ends made CR LF on the way: a 50 MB pane
+    // is no longer copied three times over first. A character Shift_JIS lacks is kept as its
+    // numeric reference, not lost to "?".
+    return Utf16ToSjisWith(std::u16string_view(reinterpret_cast<const char16_t *>(text.constData()), size_t(text.size())),
+                           TSjisMissing::HtmlRef, true);
 }
 
 void setMemoSjis(TMemo *memo, const std::string &sjis)
@@ -187,13 +186,15 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
             return 0;
         }
         std::string bytes;
+        TConvBytes form;
+        const int charCode = c_.RadioGroupUtilCharCode->itemIndex();
         // A missing file reads as an empty text; one that is there but unreadable changes nothing.
-        if (!ReadFileBytes(FileName, bytes) && fileExists(FileName)) {
+        if (!ReadConvFile(FileName, charCode, bytes, form) && fileExists(FileName)) {
             c_.StatusBarPageControlMainBodyTab08Util->setPanelText(
                 1, QStringLiteral(" 読み込めませんでした [ ") + q(FileName) + QStringLiteral(" ]"));
             return 0;
         }
-        TConvRead r = ReadConvSource(std::move(bytes), c_.RadioGroupUtilCharCode->itemIndex());
+        TConvRead r = ReadConvSource(std::move(bytes), charCode, form);
         *ctx_.GConvText = r.Source;
         setMemoSjis(c_.MemoPageControlMainBodyTab08UtilLeft, r.Source);
         text = std::move(r.Text);
@@ -342,38 +343,6 @@ namespace {
 
 unsigned gLoadGeneration = 0;
 
-// The whole file as bytes, read in pieces so a stop is heard; false when it cannot be read.
-bool readBytesStoppable(const std::string &FileName, std::string &Bytes, const std::atomic<bool> &cancel,
-                        std::atomic<int> &percent)
-{
-    const int fd = ::open(ToSystemPath(FileName).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    const std::size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    // Room for line ends made CR LF in place, as ReadFileBytes gives it: untouched room costs nothing.
-    Bytes.reserve(FileBytesCapacity(size));
-    constexpr std::size_t kPiece = 1 << 20;
-    for (;;) {
-        if (cancel) break;
-        const std::size_t at = Bytes.size();
-        Bytes.resize(at + kPiece);
-        const ssize_t n = ::read(fd, Bytes.data() + at, kPiece);
-        if (n < 0 && errno == EINTR) {
-            Bytes.resize(at);
-            continue;
-        }
-        Bytes.resize(at + (n > 0 ? static_cast<std::size_t>(n) : 0));
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        if (size) percent = static_cast<int>(std::min<std::size_t>(100, Bytes.size() * 100 / size));
-    }
-    ::close(fd);
-    return true;
-}
-
 // The next piece of Text from At: about Size bytes, ended after a line end (a byte no
 // double-byte character holds), or the rest.
 std::string_view nextPiece(const std::string &Text, std::size_t At, std::size_t Size)
@@ -436,8 +405,9 @@ void CodeConvertPage::startLoad(const std::string &FileName)
 
     l.worker = std::thread([this, &l, gen] {
         std::string bytes;
-        if (!readBytesStoppable(l.file, bytes, l.cancel, l.readPercent)) l.unreadable = true;
-        else if (!l.cancel) l.r = ReadConvSource(std::move(bytes), l.charCode);
+        TConvBytes form;
+        if (!ReadConvFile(l.file, l.charCode, bytes, form, &l.cancel, &l.readPercent)) l.unreadable = true;
+        else if (!l.cancel) l.r = ReadConvSource(std::move(bytes), l.charCode, form);
         QMetaObject::invokeMethod(
             this, [this, gen] { if (load_ && load_->generation == gen) loadConverted(); }, Qt::QueuedConnection);
     });

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iconv.h>
 #include <string_view>
@@ -333,6 +334,24 @@ inline std::size_t copyAscii(const u8* p, std::size_t i, std::size_t end, char*&
     return i;
 }
 
+// copyAscii that also stops at a CR or an LF.
+inline std::size_t copyAsciiLine(const u8* p, std::size_t i, std::size_t end, char*& o)
+{
+    while (i + 8 <= end) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        // A byte with its high bit set, or one below 0x0E (CR and LF are among them).
+        if ((w & 0x8080808080808080ULL) || ((w - 0x0E0E0E0E0E0E0E0EULL) & ~w & 0x8080808080808080ULL))
+            break;
+        std::memcpy(o, &w, 8);
+        o += 8;
+        i += 8;
+    }
+    while (i < end && p[i] < 0x80 && p[i] != '\r' && p[i] != '\n')
+        *o++ = static_cast<char>(p[i++]);
+    return i;
+}
+
 // ISO-2022-JP. Family A knows the escapes ESC $B, ESC $@, ESC (B and ESC (J and copies any
 // other; family B decides by the byte after ESC alone ("$" two-byte, "(" one-byte) and always
 // skips three bytes. In two-byte mode a control byte (a line end above all) is copied and
@@ -397,77 +416,23 @@ std::string jisToSjis(const std::string& S)
 // EUC-JP as the programs that write it today read and write it (iconv's EUC-JP-MS): the IBM
 // extensions of code page 932 are JIS X 0212 codes of three bytes, the NEC-selected
 // duplicates are written as those same codes, and a three-byte code whose character code
-// page 932 holds reads as that character. The tables are read once from iconv itself; a code
-// they do not hold goes by the row/cell arithmetic as before.
+// page 932 holds reads as that character. The tables were asked of iconv itself when the
+// program was built; a code they do not hold goes by the row/cell arithmetic as before.
 struct EucTables {
+    bool present;                // iconv knew EUC-JP-MS
     std::uint32_t enc[128][256]; // (lead - 0x80, trail) to length << 24 | the EUC bytes from bit 16 down; 0 none
     std::uint16_t dec2[94][94];  // two-byte EUC code to Shift_JIS; 0 none
     std::uint16_t dec3[94][94];  // 0x8F and two bytes to Shift_JIS; 0 none
 };
 
-const EucTables* buildEucTables()
-{
-    const iconv_t enc = iconv_open("EUC-JP-MS", "CP932");
-    const iconv_t dec = iconv_open("CP932", "EUC-JP-MS");
-    const auto bad = reinterpret_cast<iconv_t>(-1);
-    if (enc == bad || dec == bad) {
-        if (enc != bad)
-            iconv_close(enc);
-        if (dec != bad)
-            iconv_close(dec);
-        return nullptr;
-    }
-    auto convert = [](iconv_t cd, const char* in, std::size_t len, char* out, std::size_t& outLen) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* ip = const_cast<char*>(in);
-        char* op = out;
-        std::size_t il = len, ol = outLen;
-        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0)
-            return false;
-        outLen = static_cast<std::size_t>(op - out);
-        return true;
-    };
-    auto* t = new EucTables{};
-    char out[8];
-    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!isSjisLead(static_cast<u8>(lead)))
-            continue;
-        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-            if (!isSjisTrail(static_cast<u8>(trail)))
-                continue;
-            const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            std::size_t ol = sizeof out;
-            if (!convert(enc, in, 2, out, ol) || ol < 2 || ol > 3)
-                continue;
-            std::uint32_t v = static_cast<std::uint32_t>(ol) << 24;
-            for (std::size_t k = 0; k < ol; ++k)
-                v |= static_cast<std::uint32_t>(static_cast<u8>(out[k])) << (8 * (2 - k));
-            t->enc[lead - 0x80][trail] = v;
-        }
-    }
-    auto sjisOf = [&](const char* in, std::size_t len) -> std::uint16_t {
-        std::size_t ol = sizeof out;
-        if (!convert(dec, in, len, out, ol) || ol != 2)
-            return 0;
-        return static_cast<std::uint16_t>(static_cast<u8>(out[0]) << 8 | static_cast<u8>(out[1]));
-    };
-    for (unsigned r = 0; r < 94; ++r)
-        for (unsigned c = 0; c < 94; ++c) {
-            const char two[2] = {static_cast<char>(0xA1 + r), static_cast<char>(0xA1 + c)};
-            const char three[3] = {'\x8F', two[0], two[1]};
-            t->dec2[r][c] = sjisOf(two, 2);
-            t->dec3[r][c] = sjisOf(three, 3);
-        }
-    iconv_close(enc);
-    iconv_close(dec);
-    return t;
-}
+const EucTables kEucTables =
+#include "text/JCodeEuc.inc"
+    ;
 
-// nullptr when iconv has no EUC-JP-MS; the arithmetic then does all.
+// nullptr when iconv had no EUC-JP-MS; the arithmetic then does all.
 const EucTables* eucTables()
 {
-    static const EucTables* const t = buildEucTables();
-    return t;
+    return kEucTables.present ? &kEucTables : nullptr;
 }
 
 inline void putSjisCode(char*& o, std::uint16_t s)
@@ -662,7 +627,12 @@ std::string EucToSjisWith(const std::string& S, TSjisMissing How)
 
 // --- encoders from Shift_JIS -------------------------------------------------------------------
 
-std::string SjisToJis(const std::string& S, int KanaMode)
+namespace {
+
+// SjisToJis; with CrLf every line end also comes out as CR LF and a last line without one
+// gets it, in the same walk.
+template <bool CrLf>
+std::string sjisToJis(std::string_view S, int KanaMode)
 {
     // ISO-2022-JP is 7-bit and has no half-width katakana: they always go full-width, here
     // while the text is walked (no full-width copy of it first), merged with their voiced marks
@@ -694,10 +664,14 @@ std::string SjisToJis(const std::string& S, int KanaMode)
         if (b < 0x80) {
             // a run of ASCII goes out in one copy
             leave();
-            std::size_t j = i + 1;
-            while (j < n && p[j] < 0x80)
+            std::size_t j = i;
+            while (j < n && p[j] < 0x80 && (!CrLf || (p[j] != '\r' && p[j] != '\n')))
                 ++j;
             out.append(S.data() + i, j - i);
+            if (CrLf && j < n && p[j] < 0x80) {
+                out.put2('\r', '\n');
+                j += p[j] == '\r' && j + 1 < n && p[j + 1] == '\n' ? 2 : 1;
+            }
             i = j;
             continue;
         }
@@ -717,8 +691,23 @@ std::string SjisToJis(const std::string& S, int KanaMode)
         i += len;
     }
     leave();
+    if (CrLf && n > 0 && p[n - 1] != '\r' && p[n - 1] != '\n')
+        out.put2('\r', '\n');
     return out.take();
 }
+
+} // namespace
+
+std::string SjisToJis(const std::string& S, int KanaMode)
+{
+    return sjisToJis<false>(S, KanaMode);
+}
+
+std::string SjisToJisLines(std::string_view S, int KanaMode)
+{
+    return sjisToJis<true>(S, KanaMode);
+}
+
 
 std::string SjisToJisB(const std::string& S)
 {
@@ -842,84 +831,27 @@ std::string SjisToEucB(const std::string& S)
 
 namespace {
 
-// Tables of code page 932 against UTF-16, read once from iconv itself, so that a character
-// converts exactly as iconv converts it, at a table look-up's cost. Units the tables do not
-// hold follow the same rules as iconv's errors: "・" for undecodable Shift_JIS, "?" for what
-// Shift_JIS lacks.
+// Tables of code page 932 against UTF-16, asked of iconv itself when the program was built,
+// so that a character converts exactly as iconv converts it, at a table look-up's cost and
+// without a start-up cost. Units the tables do not hold follow the same rules as iconv's
+// errors: "・" for undecodable Shift_JIS, "?" for what Shift_JIS lacks.
 struct Cp932Tables {
     static constexpr std::uint16_t kNone = 0xFFFF; // U+FFFF is no code page 932 character
+    bool present;                    // iconv knew code page 932
     std::uint16_t single[256];       // a byte alone to its UTF-16 unit
     std::uint16_t pair[128][256];    // (lead - 0x80, trail) to its UTF-16 unit
     std::uint16_t rev[65536];        // UTF-16 unit to Shift_JIS: < 0x100 one byte, else two
-    bool asciiSame = true;           // 0x00-0x7F map to themselves both ways
+    bool asciiSame;                  // 0x00-0x7F map to themselves both ways
 };
 
-bool convertOne(iconv_t cd, const char* in, std::size_t inLen, char* out, std::size_t& outLen)
-{
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* ip = const_cast<char*>(in);
-    char* op = out;
-    std::size_t il = inLen, ol = outLen;
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0)
-        return false;
-    outLen = static_cast<std::size_t>(op - out);
-    return true;
-}
+const Cp932Tables kCp932Tables =
+#include "text/JCodeCp932.inc"
+    ;
 
-const Cp932Tables* buildCp932Tables()
-{
-    const iconv_t dec = iconv_open("UTF-16LE", "CP932");
-    const iconv_t enc = iconv_open("CP932", "UTF-16LE");
-    if (dec == reinterpret_cast<iconv_t>(-1) || enc == reinterpret_cast<iconv_t>(-1)) {
-        if (dec != reinterpret_cast<iconv_t>(-1))
-            iconv_close(dec);
-        if (enc != reinterpret_cast<iconv_t>(-1))
-            iconv_close(enc);
-        return nullptr;
-    }
-    auto* t = new Cp932Tables;
-    char out[8];
-    auto unitOf = [&](const char* in, std::size_t len) -> std::uint16_t {
-        std::size_t ol = sizeof out;
-        if (!convertOne(dec, in, len, out, ol) || ol != 2)
-            return Cp932Tables::kNone;
-        return static_cast<std::uint16_t>(static_cast<u8>(out[0]) | static_cast<u8>(out[1]) << 8);
-    };
-    for (unsigned b = 0; b < 256; ++b) {
-        const char in[1] = {static_cast<char>(b)};
-        t->single[b] = unitOf(in, 1);
-    }
-    for (unsigned b = 0x80; b < 256; ++b)
-        for (unsigned c = 0; c < 256; ++c) {
-            // A byte that is a character alone never starts a pair.
-            const char in[2] = {static_cast<char>(b), static_cast<char>(c)};
-            t->pair[b - 0x80][c] = t->single[b] == Cp932Tables::kNone ? unitOf(in, 2) : Cp932Tables::kNone;
-        }
-    for (unsigned u = 0; u < 65536; ++u) {
-        t->rev[u] = Cp932Tables::kNone;
-        if (u >= 0xD800 && u <= 0xDFFF)
-            continue;
-        const char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
-        std::size_t ol = sizeof out;
-        if (!convertOne(enc, in, 2, out, ol))
-            continue;
-        if (ol == 1)
-            t->rev[u] = static_cast<u8>(out[0]);
-        else if (ol == 2)
-            t->rev[u] = static_cast<std::uint16_t>(static_cast<u8>(out[0]) << 8 | static_cast<u8>(out[1]));
-    }
-    for (unsigned b = 0; b < 0x80; ++b)
-        t->asciiSame = t->asciiSame && t->single[b] == b && t->rev[b] == b;
-    iconv_close(dec);
-    iconv_close(enc);
-    return t;
-}
-
-// nullptr when iconv has no code page 932; the iconv paths then report it as before.
+// nullptr when iconv had no code page 932; the converters then report it as before.
 const Cp932Tables* cp932Tables()
 {
-    static const Cp932Tables* const t = buildCp932Tables();
-    return t;
+    return kCp932Tables.present ? &kCp932Tables : nullptr;
 }
 
 // The UTF-16 unit of the Shift_JIS unit at p[i], or kNone with the unit's length (what iconv
@@ -968,10 +900,12 @@ inline void putSjis(char*& o, std::uint16_t s)
     }
 }
 
-// Shift_JIS to UTF-8 (Utf16 false) or UTF-16LE bytes appended to out.
-template <bool Utf16>
+// Shift_JIS to UTF-8 (Utf16 false) or UTF-16LE bytes appended to out. With CrLf (UTF-8 only)
+// every line end comes out as CR LF and a last line without one gets it.
+template <bool Utf16, bool CrLf = false>
 void sjisToUnicode(const Cp932Tables& t, std::string_view S, ByteSink& out)
 {
+    static_assert(!(Utf16 && CrLf));
     const std::size_t n = S.size();
     const u8* p = reinterpret_cast<const u8*>(S.data());
     std::size_t i = 0;
@@ -980,7 +914,20 @@ void sjisToUnicode(const Cp932Tables& t, std::string_view S, ByteSink& out)
         out.need(3 * (end - i) + 8); // three bytes a byte at most, either way
         char* o = out.cursor();
         while (i < end) {
-            if constexpr (!Utf16) {
+            if constexpr (CrLf) {
+                if (p[i] == '\r' || p[i] == '\n') {
+                    o[0] = '\r';
+                    o[1] = '\n';
+                    o += 2;
+                    // A CR and the LF after it are one line end (the LF may lie past this piece).
+                    i += p[i] == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
+                    continue;
+                }
+                if (p[i] < 0x80 && t.asciiSame) {
+                    i = copyAsciiLine(p, i, end, o);
+                    continue;
+                }
+            } else if constexpr (!Utf16) {
                 if (p[i] < 0x80 && t.asciiSame) {
                     i = copyAscii(p, i, end, o);
                     continue;
@@ -1001,6 +948,8 @@ void sjisToUnicode(const Cp932Tables& t, std::string_view S, ByteSink& out)
         }
         out.cursor() = o;
     }
+    if (CrLf && n > 0 && p[n - 1] != '\r' && p[n - 1] != '\n')
+        out.put2('\r', '\n');
 }
 
 // The code point of the well-formed UTF-8 sequence at p (len bytes, from utf8UnitLen), or
@@ -1178,6 +1127,122 @@ std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How)
     return out;
 }
 
+std::string Utf16ToSjisWith(std::u16string_view W, TSjisMissing How, bool CrLfLines)
+{
+    if (W.empty())
+        return {};
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    static const char kHex[] = "0123456789ABCDEF";
+    const std::size_t n = W.size();
+    const char16_t* p = W.data();
+    // Two bytes a unit hold every Shift_JIS character and line end; a reference or an escape
+    // asks for its own room.
+    ByteSink out(2 * n + 16);
+    auto isLineEnd = [CrLfLines](char16_t u) { return CrLfLines && (u == u'\r' || u == u'\n'); };
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t end = std::min(n, i + kChunk);
+        out.need(2 * (end - i) + 8);
+        char* o = out.cursor();
+        while (i < end) {
+            const char16_t u = p[i];
+            if (isLineEnd(u)) {
+                o[0] = '\r';
+                o[1] = '\n';
+                o += 2;
+                // A CR and the LF after it are one line end (the LF may lie past this piece).
+                i += u == u'\r' && i + 1 < n && p[i + 1] == u'\n' ? 2 : 1;
+                continue;
+            }
+            if (u < 0x80 && t->asciiSame) {
+                *o++ = static_cast<char>(u);
+                ++i;
+                continue;
+            }
+            std::uint32_t cp = u;
+            std::size_t len = 1;
+            if (u >= 0xD800 && u <= 0xDFFF) {
+                if (u <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+                    cp = 0x10000 + ((u - 0xD800u) << 10) + (p[i + 1] - 0xDC00u);
+                    len = 2;
+                } else {
+                    // A surrogate without its partner is no character: "?", as Qt's own
+                    // conversions give it.
+                    *o++ = '?';
+                    ++i;
+                    continue;
+                }
+            }
+            i += len;
+            const std::uint16_t sj = faithfulSjis(*t, cp);
+            if (sj != Cp932Tables::kNone) {
+                putSjis(o, sj);
+                continue;
+            }
+            // Written through the sink, which may move the text: a reference takes up to ten
+            // bytes, more than the unit's own room.
+            out.cursor() = o;
+            switch (How) {
+            case TSjisMissing::Question:
+                out.put('?');
+                break;
+            case TSjisMissing::HtmlRef: {
+                char d[16];
+                const int k = std::snprintf(d, sizeof d, "&#%u;", static_cast<unsigned>(cp));
+                out.append(d, static_cast<std::size_t>(k));
+                break;
+            }
+            case TSjisMissing::CssEscape: {
+                char d[12];
+                int k = 0;
+                std::uint32_t v = cp;
+                do {
+                    d[k++] = kHex[v & 15];
+                    v >>= 4;
+                } while (v);
+                out.put('\\');
+                while (k)
+                    out.put(d[--k]);
+                // The escape swallows the hex digits and one blank after it.
+                if (i < n && (p[i] < 0x80 && (isHexDigit(static_cast<u8>(p[i])) || p[i] == u' ' || p[i] == u'\t' ||
+                                              p[i] == u'\r' || p[i] == u'\n' || p[i] == u'\f')))
+                    out.put(' ');
+                break;
+            }
+            case TSjisMissing::JsEscape: {
+                // As Utf8ToSjisWith: after an odd run of backslashes in the text the last one
+                // begins the escape.
+                const std::size_t start = i - len;
+                std::size_t slashes = 0;
+                while (slashes < start && p[start - 1 - slashes] == u'\\')
+                    ++slashes;
+                auto unit = [&](std::uint32_t c, bool first) {
+                    if (!first || slashes % 2 == 0)
+                        out.put('\\');
+                    out.put('u');
+                    for (int k = 12; k >= 0; k -= 4)
+                        out.put(kHex[(c >> k) & 15]);
+                };
+                if (cp >= 0x10000) {
+                    unit(0xD800 + ((cp - 0x10000) >> 10), true);
+                    unit(0xDC00 + ((cp - 0x10000) & 0x3FF), false);
+                } else {
+                    unit(cp, true);
+                }
+                break;
+            }
+            }
+            // The rest of this piece keeps its two bytes a unit.
+            out.need(2 * (end - std::min(i, end)) + 8);
+            o = out.cursor();
+        }
+        out.cursor() = o;
+    }
+    return out.take();
+}
+
 std::string SjisToUtf8(const std::string& S)
 {
     if (S.empty())
@@ -1187,6 +1252,18 @@ std::string SjisToUtf8(const std::string& S)
         throw ETextConvertError(kUtf8ConvertFailedMsg);
     ByteSink out(S.size() + S.size() / 2 + 16);
     sjisToUnicode<false>(*t, S, out);
+    return out.take();
+}
+
+std::string SjisToUtf8Lines(std::string_view S)
+{
+    if (S.empty())
+        return {};
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    ByteSink out(S.size() + S.size() / 2 + 16);
+    sjisToUnicode<false, true>(*t, S, out);
     return out.take();
 }
 
@@ -1290,6 +1367,29 @@ std::size_t Utf16LeBytesToAnsi(std::string_view Bytes, char* Out, bool CrLfLineE
     std::size_t i = 0;
     const u8* p = reinterpret_cast<const u8*>(Bytes.data());
     char* o = CrLfLineEnds ? utf16LeToSjis<true>(*t, p, i, n, n, Out) : utf16LeToSjis<false>(*t, p, i, n, n, Out);
+    return static_cast<std::size_t>(o - Out);
+}
+
+std::size_t AnsiToUtf16(std::string_view S, char16_t* Out)
+{
+    if (S.empty())
+        return 0;
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    const std::size_t n = S.size();
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    char16_t* o = Out;
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80 && t->asciiSame) {
+            *o++ = p[i++];
+            continue;
+        }
+        std::size_t len;
+        const std::uint16_t u = sjisUnitAt(*t, p, i, n, len);
+        *o++ = u == Cp932Tables::kNone ? u'\x30FB' : static_cast<char16_t>(u); // "・"
+        i += len;
+    }
     return static_cast<std::size_t>(o - Out);
 }
 

@@ -79,9 +79,18 @@ std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How);
 // EUC-JP to Shift_JIS as EucToSjis, except that a JIS X 0212 character Shift_JIS lacks ("é",
 // "©" in a page written in EUC-JP) is written as How says instead of "?".
 std::string EucToSjisWith(const std::string& S, TSjisMissing How);
+// Utf8ToSjisWith straight from UTF-16 (a window's text), in one pass: a surrogate without its
+// partner is "?". With CrLfLines every line end (CR LF, a lone CR, a lone LF) is written as
+// CR LF.
+std::string Utf16ToSjisWith(std::u16string_view W, TSjisMissing How, bool CrLfLines = false);
 // Shift_JIS to UTF-8 without byte-order mark; undecodable bytes become "・".
 std::string SjisToUtf8(const std::string& S);
 std::string AnsiToUtf8(const std::string& S);
+// SjisToUtf8 and SjisToJis of a file's lines: every line end (CR LF, a lone CR, a lone LF)
+// written as CR LF, and one after a last line that has none, in the same pass as the
+// conversion.
+std::string SjisToUtf8Lines(std::string_view S);
+std::string SjisToJisLines(std::string_view S, int KanaMode);
 // UTF-16 to Shift_JIS ("?" for what Shift_JIS lacks) and back ("・" for undecodable bytes).
 std::string WideToAnsi(const std::u16string& W);
 std::u16string AnsiToWide(const std::string& S);
@@ -91,6 +100,9 @@ std::string Utf16LeBytesToAnsi(std::string_view Bytes);
 // any place before it): nothing is written over a byte not yet read. With CrLfLineEnds every
 // line end (CR LF, a lone CR, a lone LF) comes out as CR LF. Returns the length.
 std::size_t Utf16LeBytesToAnsi(std::string_view Bytes, char* Out, bool CrLfLineEnds = false);
+// As AnsiToWide, into Out, which has room for S.size() units (a byte never gives more than
+// one); returns the units written.
+std::size_t AnsiToUtf16(std::string_view S, char16_t* Out);
 // As AnsiToWide, as UTF-16LE bytes after Prefix (a byte-order mark, say), in one buffer.
 std::string AnsiToUtf16LeBytes(std::string_view S, std::string_view Prefix = {});
 

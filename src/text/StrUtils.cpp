@@ -349,3 +349,19 @@ int LastSlashPosB(const std::string& S)
 {
     return toPos(S.rfind('/'));
 }
+
+std::string NormalizeLineBreaks(const std::string &S)
+{
+    std::string out;
+    out.reserve(S.size() + S.size() / 16);
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        const char c = S[i];
+        if (c == '\r' || c == '\n') {
+            out += "\r\n";
+            if (c == '\r' && i + 1 < S.size() && S[i + 1] == '\n') ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}

@@ -85,3 +85,6 @@ inline int hexValue(char c)
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+// Every line end (CR LF, lone CR, lone LF) made CR LF.
+std::string NormalizeLineBreaks(const std::string &S);

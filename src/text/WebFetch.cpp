@@ -801,19 +801,3 @@ std::string ToXhtml(const std::string &Line)
     if (l.find("<br") != std::string::npos) return ReplaceAllIgnoreCase(w, "<br>", "<br />");
     return w;
 }
-
-std::string NormalizeLineBreaks(const std::string &S)
-{
-    std::string out;
-    out.reserve(S.size() + S.size() / 16);
-    for (size_t i = 0; i < S.size(); ++i) {
-        const char c = S[i];
-        if (c == '\r' || c == '\n') {
-            out += "\r\n";
-            if (c == '\r' && i + 1 < S.size() && S[i + 1] == '\n') ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}

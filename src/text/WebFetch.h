@@ -140,5 +140,3 @@ std::string CheckLocalFolderInTags(const std::string &Html);
 bool IsLocalPathText(const std::string &S);
 // One line of HTML in the XHTML style.
 std::string ToXhtml(const std::string &Line);
-// Every line end (CR LF, lone CR, lone LF) made CR LF.
-std::string NormalizeLineBreaks(const std::string &S);

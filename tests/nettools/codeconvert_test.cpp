@@ -2,11 +2,13 @@
 // against the iconv and nkf commands run on the same bytes.
 #include "nettools/CodeConvert.h"
 #include "support/ByteHex.h"
+#include "support/TestFiles.h"
 #include "ConvOracle.h"
 #include "text/HtmlNormalize.h"
 #include "text/JCode.h"
 #include "text/SjisBytes.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
 #include <random>
@@ -277,9 +279,14 @@ std::string plainUnify(const std::string &s)
 
 // Random texts thick with declarations in every spelling, their fragments, trail bytes that
 // look like their first letters and line ends of every kind, long enough to cross the
-// sixteen-byte steps of the line-end check: the fast walks give what the plain rules give.
+// sixteen-byte steps of the line-end check: the fast walks give what the plain rules give,
+// a file read with its line ends made on the way in reads as its bytes made so afterwards,
+// and the saves that end their lines while converting write what ending them first gives.
 TEST(CodeConvertLines, FastWalksAgreeWithThePlainRules)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = (dir.path() + "/t.txt").toStdString();
     const char *const pieces[] = {"charset=Shift_JIS", "CHARSET=shift_jis", " encoding=\"Shift_JIS\"?>",
                                   "\"SHIFT_JIS\"", "Shift_J", "_", "charset=EUC-JP", " encoding=\"euc-jp\"?>",
                                   "\"Euc-Jp\"", "\"iso-2022-JP\"", "UTF-8", "utf-8", "UTF-", "-", "\x83\x5F",
@@ -298,6 +305,18 @@ TEST(CodeConvertLines, FastWalksAgreeWithThePlainRules)
         ASSERT_EQ(hex(UnifyLineEnds(std::move(roomy))), hex(plainUnify(t)));
         // Names outside any tag are no declarations.
         ASSERT_EQ(hex(ReadConvSource(t, cvSjis).Text), hex(plainUnify(t)));
+        writeFile(QString::fromStdString(file), t);
+        for (int code : {cvAuto, cvSjis, cvEuc, cvUtf8, cvUtf16, cvJis}) {
+            std::string bytes;
+            TConvBytes form;
+            ASSERT_TRUE(ReadConvFile(file, code, bytes, form));
+            const TConvRead fused = ReadConvSource(bytes, code, form), after = ReadConvSource(t, code);
+            ASSERT_EQ(hex(fused.Source), hex(after.Source)) << code;
+            ASSERT_EQ(hex(fused.Text), hex(after.Text)) << code;
+        }
+        ASSERT_EQ(hex(SjisToUtf8Lines(t)), hex(SjisToUtf8(TerminateLines(t))));
+        for (int kana : {kmKeep, kmFullWidthMerge, kmFullWidth})
+            ASSERT_EQ(hex(SjisToJisLines(t, kana)), hex(SjisToJis(TerminateLines(t), kana))) << kana;
     }
     // Long texts, a line end at each place around the 64 KB pieces the copy is made in.
     for (size_t at = 65530; at < 65540; ++at)
@@ -309,4 +328,37 @@ TEST(CodeConvertLines, FastWalksAgreeWithThePlainRules)
             roomy = t;
             ASSERT_EQ(UnifyLineEnds(std::move(roomy)), plainUnify(t)) << at << " " << hex(ends);
         }
+    // A file read in pieces of 256 KB: a CR that ends a piece and the LF that begins the next
+    // are one line end.
+    for (size_t at = (256 << 10) - 3; at < (256 << 10) + 2; ++at)
+        for (const char *ends : {"\r\n", "\r\r\n", "\r", "\n\n"}) {
+            const std::string t = std::string(at, 'a') + ends + std::string(300000, 'b') + "\r";
+            writeFile(QString::fromStdString(file), t);
+            std::string bytes;
+            TConvBytes form;
+            ASSERT_TRUE(ReadConvFile(file, cvSjis, bytes, form));
+            ASSERT_TRUE(bytes == plainUnify(t)) << at << " " << hex(ends);
+        }
+    // UTF-16 is decoded piece by piece: a CR LF, a surrogate pair or a unit cut by a piece's
+    // end, in either byte order and with an odd last byte, reads as the whole file decoded.
+    for (const bool bigEndian : {false, true})
+        for (size_t at = (256 << 10) - 5; at < (256 << 10) + 3; ++at)
+            for (const std::u16string tail : {u"\r\n", u"\U0001F600x", u"\rx", u"\x3042\r"}) {
+                std::u16string w(at / 2, u'a');
+                w += tail + std::u16string(200000, u'\x6F22') + u"\n";
+                std::string t = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+                for (const char16_t u : w) {
+                    const char lo = char(u & 0xFF), hi = char(u >> 8);
+                    t += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+                }
+                if (at % 2) t += 'A';
+                writeFile(QString::fromStdString(file), t);
+                for (int code : {cvAuto, cvUtf16}) {
+                    std::string bytes;
+                    TConvBytes form;
+                    ASSERT_TRUE(ReadConvFile(file, code, bytes, form));
+                    ASSERT_TRUE(ReadConvSource(bytes, code, form).Text == ReadConvSource(t, code).Text)
+                        << bigEndian << " " << at << " " << code;
+                }
+            }
 }

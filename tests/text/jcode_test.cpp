@@ -557,6 +557,27 @@ TEST(JCode, Utf8AndWide)
     EXPECT_EQ(AnsiToUtf16LeBytes(std::string_view(), "\xFF\xFE"), "\xFF\xFE");
 }
 
+// The window's texts are made straight into UTF-16: every text of one and two bytes, and one
+// mixed text, gives what AnsiToWide gives, each byte at most one unit.
+TEST(JCode, AnsiToUtf16AgreesWithAnsiToWide)
+{
+    std::u16string out(2, u'\0');
+    for (unsigned a = 0; a < 256; ++a)
+        for (unsigned b = 0; b < 257; ++b) {
+            std::string s(1, char(a));
+            if (b < 256)
+                s += char(b);
+            out.resize(AnsiToUtf16(s, out.data()));
+            ASSERT_EQ(out, AnsiToWide(s)) << std::hex << a << " " << b;
+            out.resize(2);
+        }
+    const std::string mixed = "a\x82\xA0\xB1\x80\x85\x40\r\n\x81";
+    std::u16string w(mixed.size(), u'\0');
+    w.resize(AnsiToUtf16(mixed, w.data()));
+    EXPECT_EQ(w, AnsiToWide(mixed));
+    EXPECT_EQ(AnsiToUtf16("", nullptr), 0u);
+}
+
 TEST(JCode, PairRoutines)
 {
     EXPECT_BYTES(JisToSjisPair(0x24, 0x22), "\x82\xA0");

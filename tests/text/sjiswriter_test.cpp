@@ -76,6 +76,7 @@ std::string upperHex(char32_t u)
 TEST(SjisWriter, EveryBmpCharacterAsIconvReadsItBack)
 {
     std::string all, wantQ, wantRef, wantCss;
+    std::u16string all16; // the same text as a window holds it
     int missing = 0;
     for (char32_t u = 0; u < 0x10000; ++u) {
         if (u >= 0xD800 && u <= 0xDFFF)
@@ -93,6 +94,8 @@ TEST(SjisWriter, EveryBmpCharacterAsIconvReadsItBack)
         ASSERT_EQ(Utf8ToSjisWith(c, TSjisMissing::CssEscape), f ? *f : css) << "U+" << upperHex(u);
         // The same characters in one text, each followed by "z": no blank needed after an escape.
         all += c + "z";
+        all16 += static_cast<char16_t>(u);
+        all16 += u'z';
         wantQ += (f ? *f : "?") + "z";
         wantRef += (f ? *f : ref) + "z";
         wantCss += (f ? *f : css) + "z";
@@ -100,6 +103,9 @@ TEST(SjisWriter, EveryBmpCharacterAsIconvReadsItBack)
     EXPECT_EQ(Utf8ToSjisWith(all, TSjisMissing::Question), wantQ);
     EXPECT_EQ(Utf8ToSjisWith(all, TSjisMissing::HtmlRef), wantRef);
     EXPECT_EQ(Utf8ToSjisWith(all, TSjisMissing::CssEscape), wantCss);
+    EXPECT_EQ(Utf16ToSjisWith(all16, TSjisMissing::Question), wantQ);
+    EXPECT_EQ(Utf16ToSjisWith(all16, TSjisMissing::HtmlRef), wantRef);
+    EXPECT_EQ(Utf16ToSjisWith(all16, TSjisMissing::CssEscape), wantCss);
     EXPECT_GT(missing, 50000); // the table was really consulted
 }
 
@@ -141,8 +147,44 @@ TEST(SjisWriter, LossyMappingsAndOtherPlanes)
         // a kanji whose second byte is 0x5C ("表") is no backslash before the escape
         {"'\xe8\xa1\xa8\xc2\xa9'", "'\x95\x5c\\u00A9'"},
     };
-    for (const auto &c : scripts) EXPECT_EQ(Utf8ToSjisWith(c.utf8, TSjisMissing::JsEscape), c.js) << c.utf8;
+    for (const auto &c : scripts) {
+        EXPECT_EQ(Utf8ToSjisWith(c.utf8, TSjisMissing::JsEscape), c.js) << c.utf8;
+        const std::string le = *Iconv("UTF-16LE", "UTF-8")(c.utf8);
+        std::u16string w(le.size() / 2, u'\0');
+        for (std::size_t k = 0; k < w.size(); ++k)
+            w[k] = static_cast<char16_t>(static_cast<unsigned char>(le[2 * k]) | static_cast<unsigned char>(le[2 * k + 1]) << 8);
+        EXPECT_EQ(Utf16ToSjisWith(w, TSjisMissing::JsEscape), c.js) << c.utf8;
+    }
     EXPECT_EQ(Utf8ToSjisWith(std::string_view("a\0b", 3), TSjisMissing::HtmlRef), std::string("a\0b", 3));
+}
+
+// From UTF-16: a character of another plane is one reference, a surrogate without its partner
+// is "?", and with CrLfLines every line end comes out as CR LF.
+TEST(SjisWriter, FromUtf16)
+{
+    struct Case {
+        std::u16string in;
+        bool lines;
+        const char* ref;
+        const char* css;
+    } cases[] = {
+        {u"\U00020BB7x", false, "&#134071;x", "\\20BB7x"},
+        {u"a\xD800" u"b\xDC00\xD83D", false, "a?b??", "a?b??"},
+        {u"\x00A9\r\n", false, "&#169;\r\n", "\\A9 \r\n"},
+        {u"\x00A9\n", true, "&#169;\r\n", "\\A9 \r\n"},
+        {u"a\rb\nc\r\nd\n\r", true, "a\r\nb\r\nc\r\nd\r\n\r\n", "a\r\nb\r\nc\r\nd\r\n\r\n"},
+        {u"\x65E5\x672C\xFF71", true, "\x93\xfa\x96\x7b\xb1", "\x93\xfa\x96\x7b\xb1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf16ToSjisWith(c.in, TSjisMissing::HtmlRef, c.lines), c.ref) << c.ref;
+        EXPECT_EQ(Utf16ToSjisWith(c.in, TSjisMissing::CssEscape, c.lines), c.css) << c.css;
+    }
+    // References past the room of a piece: the text moves under the writer.
+    std::u16string many(100000, u'\x00A9');
+    std::string want;
+    for (int i = 0; i < 100000; ++i)
+        want += "&#169;";
+    EXPECT_TRUE(Utf16ToSjisWith(many, TSjisMissing::HtmlRef) == want);
 }
 
 } // namespace

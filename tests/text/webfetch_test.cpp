@@ -1,6 +1,7 @@
 #include "text/WebFetch.h"
 
 #include "text/JCode.h"
+#include "text/StrUtils.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
