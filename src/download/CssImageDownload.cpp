@@ -3,6 +3,7 @@
 #include "download/RepairText.h"
 #include "download/SaveTree.h"
 #include "download/UrlMapper.h"
+#include "text/CssScan.h"
 #include "text/JCode.h"
 #include "text/Parsers.h"
 #include "text/StrUtils.h"
@@ -126,5 +127,5 @@ int DownloadCssImages(const std::vector<std::string> &Refs, const std::string &B
 
 std::string RemoveCssUrlRoots(const std::string &Text)
 {
-    return ReplaceAllIgnoreCase(ReplaceAllIgnoreCase(Text, "url(/", "url("), "url(../", "url(");
+    return ReplaceRefText(ReplaceRefText(Text, "url(/", "url(", true), "url(../", "url(", true);
 }

@@ -36,5 +36,6 @@ int DownloadCssImages(const std::vector<std::string> &Refs, const std::string &B
                       const std::function<void(const std::string &)> &Line,
                       const FetchCache::Fetcher &Fetch = HttpFetch);
 
-// The remove button: every "url(/" and then every "url(../" made "url(", letter case ignored.
+// The remove button: every "url(/" and then every "url(../" made "url(", letter case ignored;
+// not in comments or strings, and not "url(//host/x)".
 std::string RemoveCssUrlRoots(const std::string &Text);

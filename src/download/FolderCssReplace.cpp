@@ -1,4 +1,5 @@
 #include "download/FolderCssReplace.h"
+#include "text/CssScan.h"
 #include "text/FileUtils.h"
 #include "text/JCode.h"
 #include "text/PathGuard.h"
@@ -108,7 +109,7 @@ int CSSUrlReplace(const std::string &Mask, const std::string &Folder, const std:
             Report.Failed.push_back(F + J("  （ 読み込めません ）"));
             continue;
         }
-        if (!Search.empty()) Text = ReplaceAllIgnoreCase(Text, Search, Replacement);
+        if (!Search.empty()) Text = ReplaceRefText(Text, Search, Replacement, true);
         save(folder, Text, F, Report, Report.Written);
     }
     return 0;
@@ -132,7 +133,7 @@ int ZZCSSUrlReplace(const std::string &Mask, const std::string &Folder, const st
             Report.Failed.push_back(B + J("  （ 読み込めません ）"));
             continue;
         }
-        if (!Search.empty()) Text = ReplaceAllIgnoreCase(Text, Search, Replacement);
+        if (!Search.empty()) Text = ReplaceRefText(Text, Search, Replacement, true);
         save(folder, Text, target, Report, Report.Written);
     }
     return 0;
