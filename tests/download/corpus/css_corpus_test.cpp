@@ -1,0 +1,639 @@
+// Corpus test: every style sheet Debian installs on this machine (find /usr/share -name '*.css':
+// the jQuery UI, Bootstrap and Read-the-Docs themes that scripts/install-deps brings, the
+// manuals' _static folders, source-highlight's styles ...), and Shift_JIS, EUC-JP and UTF-8
+// copies of some with Japanese comments, an @charset rule, and url() look-alikes in a comment
+// and a string, through every road of the style-sheet tools:
+//
+//   folder-replace  " CSS内のurl調整 ": "url(/" by "url(../" over a copy of the sheet's folder,
+//                   both passes, then a second run;
+//   obtained        a click on an obtained sheet on " ＣＳＳﾌｧｲﾙ一覧 ": converted in place, its
+//                   bytes kept as "ZZ" + name, then a second click;
+//   remove-roots    the remove button of " 取得したｲﾒｰｼﾞ・ﾌｧｲﾙ ";
+//   url-list        the reference list of that tab with the URL each is fetched from and its file;
+//   download        "個別にﾀﾞｳﾝﾛｰﾄﾞ" against a server on 127.0.0.1 serving /usr/share, twice.
+//
+// Each rewritten sheet is compared with its original token by token (CssTokens.h): it must
+// equal it except exactly the url() references the tool is meant to change; comments and
+// strings stay, nothing else in the folder changes, nothing is written outside it. The
+// differences let pass are the table kAllowed below, each with its reason. A failure names the
+// sheet, the road and the first difference.
+//
+// Shards: VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY
+// keeps the sheets whose path holds that text.
+#include "tests/download/corpus/CssTokens.h"
+
+#include "download/CssImageDownload.h"
+#include "download/FolderCssReplace.h"
+#include "download/RepairText.h"
+#include "support/TestHttpServer.h"
+#include "text/HtmlRewrite.h"
+#include "text/JCode.h"
+#include "text/StrUtils.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iconv.h>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using csstok::Token;
+
+namespace {
+
+struct Allowed {
+    const char *key, *what, *reason;
+};
+// The differences between a sheet and what a road wrote that the test lets pass.
+constexpr Allowed kAllowed[] = {
+    {"line-ends", "CR LF for LF or CR (folder-replace, obtained)", "every text the program writes has CR LF line ends"},
+    {"charset", "the value of a leading @charset rule names Shift_JIS (obtained)",
+     "the converted sheet is Shift_JIS and its rule says so; nothing else that names an encoding is touched"},
+    {"encoding", "the sheet compared as text: each side decoded by its own encoding (obtained)",
+     "the conversion changes the bytes of every Japanese character, not the characters"},
+    {"bom", "a byte-order mark at the start dropped (obtained)",
+     "it marks UTF-8 bytes, not a character of the sheet; Shift_JIS has none"},
+    {"sjis-missing", "a character Shift_JIS cannot hold written as a CSS escape (obtained; in a comment too)",
+     "the bytes are Shift_JIS; the escape reads back as the same character (compared with escapes read)"},
+};
+
+// --- bytes and encodings -------------------------------------------------------------------
+
+std::optional<std::string> convert(const std::string &in, const char *from, const char *to)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == (iconv_t)-1) return std::nullopt;
+    std::string out(in.size() * 4 + 16, '\0');
+    char *src = const_cast<char *>(in.data());
+    std::size_t srcLeft = in.size();
+    char *dst = out.data();
+    std::size_t dstLeft = out.size();
+    const std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == std::size_t(-1)) return std::nullopt;
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+std::string lf(std::string s)
+{
+    std::string o;
+    o.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            o += '\n';
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        } else {
+            o += s[i];
+        }
+    }
+    return o;
+}
+
+std::string readBytes(const fs::path &p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void writeBytes(const fs::path &p, const std::string &b)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << b;
+}
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path &dir)
+{
+    std::map<std::string, std::string> m;
+    for (const auto &e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) m[fs::relative(e.path(), dir).string()] = readBytes(e.path());
+    return m;
+}
+
+// What changed between two snapshots, apart from the names in Expected; "" when nothing.
+std::string otherChanges(const std::map<std::string, std::string> &Before,
+                         const std::map<std::string, std::string> &After, const std::vector<std::string> &Expected)
+{
+    auto expected = [&](const std::string &n) { return std::find(Expected.begin(), Expected.end(), n) != Expected.end(); };
+    for (const auto &[n, b] : After) {
+        if (expected(n)) continue;
+        const auto it = Before.find(n);
+        if (it == Before.end()) return "a file was written that should not be: " + n;
+        if (it->second != b) return "a file changed that should not: " + n;
+    }
+    for (const auto &[n, b] : Before)
+        if (!expected(n) && !After.count(n)) return "a file vanished: " + n;
+    return {};
+}
+
+const std::string kBom = "\xEF\xBB\xBF";
+std::string stripBom(const std::string &s) { return s.rfind(kBom, 0) == 0 ? s.substr(3) : s; }
+
+// Escapes of characters beyond ASCII read as the characters they name ("\\A9 " as U+00A9).
+std::string readEscapes(const std::string &s)
+{
+    std::string o;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1]))) {
+            std::size_t k = i + 1;
+            while (k < s.size() && k < i + 7 && std::isxdigit(static_cast<unsigned char>(s[k]))) ++k;
+            const unsigned long cp = std::stoul(s.substr(i + 1, k - i - 1), nullptr, 16);
+            if (cp >= 0x80 && cp <= 0x10FFFF) {
+                if (k < s.size() && s[k] == ' ') ++k;
+                const char32_t c = char32_t(cp);
+                o += QString::fromUcs4(&c, 1).toStdString();
+                i = k - 1;
+                continue;
+            }
+        }
+        o += s[i];
+    }
+    return o;
+}
+
+// --- the corpus ----------------------------------------------------------------------------
+
+struct Sheet {
+    std::string label;   // the real path, with the copy's encoding after it
+    std::string name;    // its file name
+    std::string dirRel;  // the real sheet's folder below /usr/share
+    std::string bytes;   // as on disk
+    std::string iconvName;
+    std::string utf8;    // its text
+};
+
+const fs::path kShare = "/usr/share";
+
+bool hasUrl(const std::string &utf8)
+{
+    for (const Token &t : csstok::tokenize(utf8))
+        if (t.kind == Token::Url) return true;
+    return false;
+}
+
+// The Japanese copies: a leading @charset rule of their own, Japanese comments, look-alikes of
+// references inside a comment and a string, and a reference right after a string that ends in a
+// character whose second Shift_JIS byte is a backslash ("表").
+std::vector<Sheet> japaneseCopies(const Sheet &s)
+{
+    std::string body = stripBom(s.utf8);
+    if (body.rfind("@charset", 0) == 0) {
+        const std::size_t e = body.find(';');
+        if (e != std::string::npos) body.erase(0, e + 1);
+    }
+    std::vector<Sheet> out;
+    for (const auto &[charset, iconvName] : {std::pair<const char *, const char *>{"Shift_JIS", "CP932"},
+                                            {"EUC-JP", "EUC-JP"},
+                                            {"UTF-8", "UTF-8"}}) {
+        const std::string text =
+            std::string("@charset \"") + charset + "\";\n" +
+            "/* 日本語のスタイルシート。旧い背景は url(/img/comment-old.png) でした（ソ・表・能） */\n" + body +
+            "\n/* 表示の調整: 見出しの前に「表」 */\n"
+            ".vk-jp::before { content: \"表\"; background: url(vk-after-string.png) no-repeat; }\n"
+            ".vk-jp::after { content: \"見出し url(/img/in-string.png)\"; font-family: 'ＭＳ ゴシック'; }\n";
+        const std::optional<std::string> bytes = convert(text, "UTF-8", iconvName);
+        if (!bytes) continue; // a character the encoding lacks: no copy in it
+        Sheet c = s;
+        c.label = s.label + " (" + charset + " copy)";
+        c.name = fs::path(s.name).stem().string() + "-" + charset + ".css";
+        c.bytes = *bytes;
+        c.iconvName = iconvName;
+        c.utf8 = text;
+        out.push_back(c);
+    }
+    return out;
+}
+
+const std::vector<Sheet> &allSheets()
+{
+    static const std::vector<Sheet> sheets = [] {
+        std::vector<fs::path> paths;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(kShare, fs::directory_options::skip_permission_denied, ec);
+             it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            if (it->path().extension() == ".css" && it->is_regular_file(ec) && !it->is_symlink(ec))
+                paths.push_back(it->path());
+        }
+        std::sort(paths.begin(), paths.end());
+        std::vector<Sheet> out;
+        std::vector<Sheet> withUrl;
+        for (const fs::path &p : paths) {
+            Sheet s;
+            s.label = p.string();
+            s.name = p.filename().string();
+            s.dirRel = fs::relative(p.parent_path(), kShare).string();
+            s.bytes = readBytes(p);
+            s.iconvName = "UTF-8";
+            const std::optional<std::string> u = convert(s.bytes, "UTF-8", "UTF-8");
+            if (!u) {
+                s.iconvName = "ISO-8859-1";
+                s.utf8 = *convert(s.bytes, "ISO-8859-1", "UTF-8");
+            } else {
+                s.utf8 = *u;
+            }
+            if (hasUrl(s.utf8)) withUrl.push_back(s);
+            out.push_back(s);
+        }
+        // Copies of every fourth sheet that holds references, so each kind of theme has some.
+        for (std::size_t i = 0; i < withUrl.size(); i += 4)
+            for (const Sheet &c : japaneseCopies(withUrl[i])) out.push_back(c);
+        return out;
+    }();
+    return sheets;
+}
+
+// The shard's sheets: the largest first to the shard with the fewest bytes so far.
+std::vector<const Sheet *> shardSheets()
+{
+    int shard = 0, shards = 1;
+    if (const char *s = getenv("VK_CORPUS_SHARD")) std::sscanf(s, "%d/%d", &shard, &shards);
+    shards = std::max(shards, 1);
+    const char *only = getenv("VK_CORPUS_ONLY");
+    const std::vector<Sheet> &all = allSheets();
+    std::vector<std::size_t> order(all.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return all[a].bytes.size() > all[b].bytes.size(); });
+    std::vector<std::size_t> load(std::size_t(shards), 0);
+    std::vector<const Sheet *> mine;
+    for (std::size_t i : order) {
+        const std::size_t k = std::size_t(std::min_element(load.begin(), load.end()) - load.begin());
+        load[k] += all[i].bytes.size() + 4096;
+        if (int(k) == shard && (!only || all[i].label.find(only) != std::string::npos)) mine.push_back(&all[i]);
+    }
+    return mine;
+}
+
+// Failures of a road, the first few in full.
+struct Report {
+    std::string road;
+    int sheets = 0, failed = 0;
+    void fail(const Sheet &s, const std::string &what)
+    {
+        ++failed;
+        if (failed <= 25) ADD_FAILURE() << "[" << road << "] " << s.label << ": " << what;
+    }
+    ~Report()
+    {
+        std::printf("[%s] %d sheets, %d failed\n", road.c_str(), sheets, failed);
+    }
+};
+
+// The sheet as the tab's memo hands it on: Shift_JIS made by the program's own conversion.
+std::string sjisOf(const Sheet &s) { return Utf8ToAnsi(s.utf8); }
+// That text read back, which the roads' results are compared with.
+std::string sjisText(const Sheet &s) { return convert(sjisOf(s), "CP932", "UTF-8").value_or(""); }
+
+// Text of a written file decoded by the encoding the road writes in.
+std::optional<std::string> utf8Of(const std::string &bytes, const std::string &iconvName)
+{
+    return convert(bytes, iconvName.c_str(), "UTF-8");
+}
+
+bool startsNoCase(const std::string &s, const std::string &p)
+{
+    if (s.size() < p.size()) return false;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(p[i]))) return false;
+    return true;
+}
+
+// A root-relative reference, not one to another host ("//host/x").
+bool rootRelative(const std::string &v) { return v.size() >= 1 && v[0] == '/' && (v.size() < 2 || v[1] != '/'); }
+
+// The references a browser reads: every url() outside comments and strings that names a file
+// (a data: URI or a fragment alone names none).
+std::vector<std::string> fileRefs(const std::string &utf8)
+{
+    std::vector<std::string> v;
+    for (const Token &t : csstok::tokenize(utf8)) {
+        if (t.kind != Token::Url || t.value.empty()) continue;
+        if (startsNoCase(t.value, "data:") || t.value[0] == '#') continue;
+        v.push_back(t.value);
+    }
+    return v;
+}
+
+std::string stripLeadingUps(std::string r)
+{
+    for (bool again = true; again;) {
+        again = false;
+        for (const char *lead : {"/", "./", "../"})
+            if (r.rfind(lead, 0) == 0) {
+                r.erase(0, std::string(lead).size());
+                again = true;
+            }
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(CssCorpus, CorpusIsThere)
+{
+    const std::vector<Sheet> &all = allSheets();
+    std::size_t copies = 0, refs = 0;
+    for (const Sheet &s : all) {
+        copies += s.label.find(" copy)") != std::string::npos;
+        refs += fileRefs(s.utf8).size();
+    }
+    std::printf("style sheets: %zu (%zu Japanese copies), %zu file references\n", all.size(), copies, refs);
+    for (const Allowed &a : kAllowed) std::printf("  allowed %-10s %s -- %s\n", a.key, a.what, a.reason);
+    // The themes scripts/install-deps installs; without them the corpus would prove little.
+    for (const char *p : {"/usr/share/javascript/jquery-ui/themes/base/jquery-ui.css",
+                          "/usr/share/javascript/bootstrap/css/bootstrap.css"})
+        EXPECT_TRUE(fs::exists(p)) << p << " is missing: run scripts/install-deps";
+    EXPECT_GT(copies, 0u);
+}
+
+// " CSS内のurl調整 " with its first texts, over a copy of the sheet's folder.
+TEST(CssCorpus, FolderReplace)
+{
+    Report rep{"folder-replace"};
+    for (const Sheet *s : shardSheets()) {
+        ++rep.sheets;
+        QTemporaryDir tmp;
+        const fs::path top = tmp.path().toStdString();
+        const fs::path site = top / "site";
+        // The sheet's two innermost folders, as named on disk ("policy.html/_static").
+        const fs::path dir = fs::path(s->dirRel);
+        const fs::path sheet = site / dir.parent_path().filename() / dir.filename() / s->name;
+        writeBytes(sheet, s->bytes);
+        writeBytes(site / "img" / "keep.png", "\x89PNG not a sheet");
+        writeBytes(site / "notes.txt", "url(/not/a/sheet.png)\n");
+        writeBytes(top / "outside.css", "a { background: url(/outside.png) }\n");
+        const auto before = snapshot(top);
+        auto run = [&] {
+            std::vector<std::string> all, files;
+            CssReplaceReport r;
+            CSSUrlReplace("*", site.string() + "/", "css", "url(/", "url(../", true, all, files, r);
+            ZZCSSUrlReplace("*", site.string() + "/", "bss", "url(/", "url(../", true, all, files, r);
+            return r;
+        };
+        const CssReplaceReport r = run();
+        if (!r.ok()) {
+            rep.fail(*s, "the run reports a failure: " + r.Failed.front());
+            continue;
+        }
+        const auto after = snapshot(top);
+        const std::string sheetRel = fs::relative(sheet, top).string();
+        const std::string backupRel = (fs::path(sheetRel).parent_path() / ("ZZ" + fs::path(s->name).stem().string() + ".bss")).string();
+        if (const std::string d = otherChanges(before, after, {sheetRel, backupRel}); !d.empty()) {
+            rep.fail(*s, d);
+            continue;
+        }
+        if (!after.count(backupRel) || lf(after.at(backupRel)) != lf(s->bytes)) {
+            rep.fail(*s, "its backup does not hold its text: " + backupRel);
+            continue;
+        }
+        const std::optional<std::string> out = utf8Of(after.at(sheetRel), s->iconvName);
+        if (!out) {
+            rep.fail(*s, "the rewritten sheet is no longer " + s->iconvName);
+            continue;
+        }
+        csstok::Expect x;
+        x.url = [](const Token &t) -> std::optional<std::string> {
+            if (t.quote == 0 && startsNoCase(t.raw, "url(/") && rootRelative(t.value)) return "../" + t.value.substr(1);
+            return std::nullopt;
+        };
+        if (const std::string d = csstok::firstDifference(lf(s->utf8), lf(*out), x); !d.empty()) {
+            rep.fail(*s, d);
+            continue;
+        }
+        run();
+        const auto again = snapshot(top);
+        if (again != after) rep.fail(*s, "a second run changed " + otherChanges(after, again, {}));
+    }
+    EXPECT_EQ(rep.failed, 0);
+}
+
+// A click on an obtained style sheet: converted to Shift_JIS where it lies, its bytes kept.
+TEST(CssCorpus, ObtainedConversion)
+{
+    Report rep{"obtained"};
+    for (const Sheet *s : shardSheets()) {
+        ++rep.sheets;
+        QTemporaryDir tmp;
+        const fs::path top = tmp.path().toStdString();
+        const fs::path sheet = top / "site" / "css" / s->name;
+        writeBytes(sheet, s->bytes);
+        writeBytes(top / "site" / "index.html", "<p>x</p>");
+        const auto before = snapshot(top);
+        const ConvertedView v = ConvertObtainedFileInPlace(sheet.string());
+        if (!v.Ok) {
+            rep.fail(*s, "not converted: " + v.Error);
+            continue;
+        }
+        const auto after = snapshot(top);
+        const std::string rel = "site/css/" + s->name, zz = "site/css/ZZ" + s->name;
+        if (const std::string d = otherChanges(before, after, {rel, zz}); !d.empty()) {
+            rep.fail(*s, d);
+            continue;
+        }
+        if (!after.count(zz) || after.at(zz) != s->bytes) {
+            rep.fail(*s, "the \"ZZ\" copy does not hold its bytes");
+            continue;
+        }
+        const std::optional<std::string> out = utf8Of(after.at(rel), "CP932");
+        if (!out) {
+            rep.fail(*s, "the converted sheet is not Shift_JIS");
+            continue;
+        }
+        csstok::Expect x;
+        x.string = [](const std::vector<Token> &t, std::size_t i) -> std::optional<std::string> {
+            if (i == 1 && t[0].kind == Token::Code && t[0].pos == 0 && startsNoCase(t[0].raw, "@charset ")) return "Shift_JIS";
+            return std::nullopt;
+        };
+        if (const std::string d = csstok::firstDifference(readEscapes(lf(stripBom(s->utf8))), readEscapes(lf(*out)), x); !d.empty()) {
+            rep.fail(*s, d);
+            continue;
+        }
+        ConvertObtainedFileInPlace(sheet.string());
+        const auto again = snapshot(top);
+        if (again != after) rep.fail(*s, "a second click changed " + otherChanges(after, again, {}));
+    }
+    EXPECT_EQ(rep.failed, 0);
+}
+
+// The remove button "url( の「 ／ 」と「 ．．／ 」を除去" on the sheet as the memo holds it.
+TEST(CssCorpus, RemoveRoots)
+{
+    Report rep{"remove-roots"};
+    for (const Sheet *s : shardSheets()) {
+        ++rep.sheets;
+        const std::string in = sjisOf(*s);
+        const std::string out = RemoveCssUrlRoots(in);
+        csstok::Expect x;
+        x.url = [](const Token &t) -> std::optional<std::string> {
+            if (t.quote != 0) return std::nullopt;
+            std::string v = t.value;
+            const bool slash = startsNoCase(t.raw, "url(/") && rootRelative(v);
+            if (slash) v.erase(0, 1);
+            if ((slash || startsNoCase(t.raw, "url(../")) && v.rfind("../", 0) == 0) v.erase(0, 3);
+            return v == t.value ? std::nullopt : std::optional<std::string>(v);
+        };
+        const std::optional<std::string> o = utf8Of(out, "CP932");
+        if (!o) {
+            rep.fail(*s, "the result is not Shift_JIS");
+            continue;
+        }
+        if (const std::string d = csstok::firstDifference(sjisText(*s), *o, x); !d.empty()) rep.fail(*s, d);
+        else if (RemoveCssUrlRoots(out) != out && hasUrl(s->utf8)) {
+            // A second press shortens "../../" once more, as the button is meant to; a sheet
+            // without one must stay as it is.
+            bool deep = false;
+            for (const Token &t : csstok::tokenize(*o)) deep = deep || (t.kind == Token::Url && t.quote == 0 && (startsNoCase(t.raw, "url(../") || startsNoCase(t.raw, "url(/")));
+            if (!deep) rep.fail(*s, "a second press changed the text");
+        }
+    }
+    EXPECT_EQ(rep.failed, 0);
+}
+
+// The reference list of " 取得したｲﾒｰｼﾞ・ﾌｧｲﾙ ": every file reference once, in order, with the
+// URL a browser resolves and a file inside the chosen folder.
+TEST(CssCorpus, UrlList)
+{
+    Report rep{"url-list"};
+    const std::string folder = "/tmp/vk-css-list/out/";
+    for (const Sheet *s : shardSheets()) {
+        ++rep.sheets;
+        std::string text = sjisOf(*s);
+        text = lf(text);
+        std::string crlf;
+        for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        std::vector<std::string> refs;
+        ListCssUrls(crlf, refs);
+        std::vector<std::string> got;
+        for (const std::string &r : refs) got.push_back(convert(r, "CP932", "UTF-8").value_or("?"));
+        const std::vector<std::string> want = fileRefs(sjisText(*s));
+        std::string diff;
+        for (std::size_t i = 0; i < std::max(got.size(), want.size()) && diff.empty(); ++i) {
+            if (i >= got.size()) diff = "not listed: " + want[i];
+            else if (i >= want.size()) diff = "listed but no reference: " + got[i];
+            else if (got[i] != want[i]) diff = "listed \"" + got[i] + "\" where the sheet's reference " + std::to_string(i) + " is \"" + want[i] + "\"";
+        }
+        if (!diff.empty()) {
+            rep.fail(*s, diff);
+            continue;
+        }
+        const std::string base = "http://127.0.0.1:8080/" + s->dirRel + "/" + s->name;
+        const std::vector<std::string> lines = CssImageListLines(refs, base, folder);
+        if (lines.size() != refs.size()) {
+            rep.fail(*s, std::to_string(lines.size()) + " list lines for " + std::to_string(refs.size()) + " references");
+            continue;
+        }
+        for (std::size_t i = 0; i < lines.size() && diff.empty(); ++i) {
+            const std::string url = lines[i].substr(0, lines[i].find('\t'));
+            const std::string local = lines[i].substr(lines[i].find('\t') + 1);
+            const QUrl expect = QUrl(QString::fromStdString(base)).resolved(QUrl(QString::fromStdString(want[i])));
+            const QUrl listed(QString::fromUtf8(convert(url, "CP932", "UTF-8").value_or("")));
+            if (listed.adjusted(QUrl::NormalizePathSegments).toEncoded() != expect.adjusted(QUrl::NormalizePathSegments).toEncoded())
+                diff = "\"" + want[i] + "\" listed from " + url + ", a browser fetches " + expect.toEncoded().toStdString();
+            else if (local.rfind(folder, 0) != 0 || local.size() == folder.size())
+                diff = "\"" + want[i] + "\" goes to " + local + ", outside the folder";
+            else if (want[i].find_first_of("?#%\\") == std::string::npos && !startsNoCase(want[i], "http") &&
+                     want[i].rfind("//", 0) != 0 && local != folder + stripLeadingUps(want[i]))
+                diff = "\"" + want[i] + "\" goes to " + local;
+        }
+        if (!diff.empty()) rep.fail(*s, diff);
+    }
+    EXPECT_EQ(rep.failed, 0);
+}
+
+// "個別にﾀﾞｳﾝﾛｰﾄﾞ" against /usr/share served on 127.0.0.1: every reference whose file is there is
+// saved where the list said, byte for byte; nothing lands outside the folder; a second run
+// leaves the folder as it was.
+TEST(CssCorpus, Download)
+{
+    Report rep{"download"};
+    TestHttpServer server;
+    server.server().set_mount_point("/", kShare.string());
+    server.start();
+    const std::string host = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    // Only this machine is asked: a reference to another host fails without the network.
+    const FetchCache::Fetcher local = [&](const std::string &u) {
+        if (u.rfind(host, 0) == 0) return HttpFetch(u);
+        HttpResponse r;
+        r.EffectiveUrl = u;
+        r.Error = "not this machine";
+        return r;
+    };
+    for (const Sheet *s : shardSheets()) {
+        const std::string text = sjisOf(*s);
+        std::vector<std::string> refs;
+        if (!ListCssUrls(text, refs)) continue;
+        ++rep.sheets;
+        QTemporaryDir tmp;
+        const fs::path top = tmp.path().toStdString();
+        writeBytes(top / "outside.txt", "x");
+        fs::create_directories(top / "out");
+        const std::string folder = (top / "out").string() + "/";
+        const std::string base = host + s->dirRel + "/" + s->name;
+        std::vector<std::string> lines;
+        DownloadCssImages(refs, base, folder, [&](const std::string &l) { lines.push_back(l); }, local);
+        const auto after = snapshot(top);
+        std::string diff;
+        std::vector<std::string> saved;
+        const std::string ok = *convert("○>", "UTF-8", "CP932"), ok2 = *convert("△>", "UTF-8", "CP932"),
+                          ok3 = *convert("△２>", "UTF-8", "CP932");
+        for (const std::string &l : lines) {
+            const std::size_t tab = l.find('\t');
+            const std::string mark = l.substr(tab + 1);
+            for (const std::string &m : {ok, ok2, ok3})
+                if (mark.rfind(m, 0) == 0) {
+                    const std::string path = mark.substr(m.size());
+                    const std::string url = l.substr(0, l.find(" <"));
+                    const QUrl q(QString::fromUtf8(convert(url, "CP932", "UTF-8").value_or("")));
+                    const fs::path served = kShare / q.path(QUrl::FullyDecoded).mid(1).toStdString();
+                    if (path.rfind(folder, 0) != 0) diff = "saved outside the folder: " + l;
+                    else if (!fs::exists(path) || readBytes(path) != readBytes(served))
+                        diff = "saved file differs from " + served.string() + ": " + path;
+                    saved.push_back(fs::relative(path, top).string());
+                }
+        }
+        // Every reference whose file the server holds is obtained at its first URL.
+        std::size_t li = 0;
+        for (const std::string &r : refs) {
+            if (Trim(r).empty()) continue;
+            const QUrl u = QUrl(QString::fromStdString(base)).resolved(QUrl(QString::fromUtf8(convert(r, "CP932", "UTF-8").value_or(""))));
+            const bool there = u.toString().startsWith(QString::fromStdString(host)) &&
+                               fs::is_regular_file(kShare / u.path(QUrl::FullyDecoded).mid(1).toStdString());
+            if (li >= lines.size()) {
+                diff = "no line for " + r;
+                break;
+            }
+            const bool first = lines[li].find('\t') != std::string::npos && lines[li].substr(lines[li].find('\t') + 1).rfind(ok, 0) == 0;
+            if (there && !first && diff.empty()) diff = "\"" + r + "\" is on the server but not obtained: " + lines[li];
+            // This reference's lines: one on success, else the second form, else the third.
+            auto markAt = [&](std::size_t k) { return k < lines.size() ? lines[k].substr(lines[k].find('\t') + 1) : std::string(); };
+            ++li;
+            if (!first) {
+                const bool second = markAt(li).rfind(ok2, 0) == 0;
+                li += second ? 1 : 2;
+            }
+        }
+        for (const auto &[n, b] : after) {
+            if (n == "outside.txt" || n == "out/.vornkym-files") continue;
+            if (std::find(saved.begin(), saved.end(), n) == saved.end() && diff.empty()) diff = "a file no line names: " + n;
+        }
+        if (!diff.empty()) {
+            rep.fail(*s, diff);
+            continue;
+        }
+        std::vector<std::string> again;
+        DownloadCssImages(refs, base, folder, [&](const std::string &l) { again.push_back(l); }, local);
+        if (again != lines) rep.fail(*s, "a second run listed other lines");
+        else if (snapshot(top) != after) rep.fail(*s, "a second run changed the folder: " + otherChanges(after, snapshot(top), {}));
+    }
+    EXPECT_EQ(rep.failed, 0);
+}
