@@ -164,6 +164,9 @@ struct Expect {
     std::function<std::optional<std::string>(const Token &)> url;
     std::function<std::optional<std::string>(const std::vector<Token> &, std::size_t)> string;
     bool quotesMayChange = false; // a rewritten url() may gain or lose its quotes
+    // Instead of the two above: judges a url() or string and what became of it ("" when right);
+    // the tokens before it are given for context.
+    std::function<std::string(const std::vector<Token> &, std::size_t, const Token &)> check;
 };
 
 inline std::string excerpt(const std::string &s, std::size_t max = 70)
@@ -186,6 +189,10 @@ inline std::string firstDifference(const std::string &Before, const std::string 
         if (t.kind != u.kind)
             return std::string(kindName(t.kind)) + " \"" + excerpt(t.raw) + "\" became " + kindName(u.kind) + " \"" +
                    excerpt(u.raw) + "\"" + where;
+        if (X.check && (t.kind == Token::Url || t.kind == Token::String)) {
+            if (const std::string d = X.check(a, i, u); !d.empty()) return d + where;
+            continue;
+        }
         if (t.kind == Token::Url) {
             const std::optional<std::string> want = X.url ? X.url(t) : std::nullopt;
             const std::string v = want ? *want : t.value;

@@ -9,8 +9,12 @@
 //   obtained        a click on an obtained sheet on " ＣＳＳﾌｧｲﾙ一覧 ": converted in place, its
 //                   bytes kept as "ZZ" + name, then a second click;
 //   remove-roots    the remove button of " 取得したｲﾒｰｼﾞ・ﾌｧｲﾙ ";
+//   re-root         " url(/から/を除去 " over a saved sheet two folders below the save folder;
+//   inner-list      "ｲﾒｰｼﾞ取得" of "CSSからImage取得 ": the folder read, its url() targets listed;
 //   url-list        the reference list of that tab with the URL each is fetched from and its file;
-//   download        "個別にﾀﾞｳﾝﾛｰﾄﾞ" against a server on 127.0.0.1 serving /usr/share, twice.
+//   download        "個別にﾀﾞｳﾝﾛｰﾄﾞ" against a server on 127.0.0.1 serving /usr/share, twice;
+//   individual      " 個別ﾀﾞｳﾝﾛｰﾄﾞ  " of the sheet itself from that server, as the tab starts
+//                   ("自動", "除去する"), twice.
 //
 // Each rewritten sheet is compared with its original token by token (CssTokens.h): it must
 // equal it except exactly the url() references the tool is meant to change; comments and
@@ -23,7 +27,9 @@
 #include "tests/download/corpus/CssTokens.h"
 
 #include "download/CssImageDownload.h"
+#include "download/CssTools.h"
 #include "download/FolderCssReplace.h"
+#include "download/IndividualDownload.h"
 #include "download/RepairText.h"
 #include "support/TestHttpServer.h"
 #include "text/HtmlRewrite.h"
@@ -53,14 +59,17 @@ struct Allowed {
 };
 // The differences between a sheet and what a road wrote that the test lets pass.
 constexpr Allowed kAllowed[] = {
-    {"line-ends", "CR LF for LF or CR (folder-replace, obtained)", "every text the program writes has CR LF line ends"},
-    {"charset", "the value of a leading @charset rule names Shift_JIS (obtained)",
+    {"line-ends", "CR LF for LF or CR (folder-replace, obtained, re-root, individual)", "every text the program writes has CR LF line ends"},
+    {"charset", "the value of a leading @charset rule names Shift_JIS (obtained, re-root, individual)",
      "the converted sheet is Shift_JIS and its rule says so; nothing else that names an encoding is touched"},
     {"encoding", "the sheet compared as text: each side decoded by its own encoding (obtained)",
      "the conversion changes the bytes of every Japanese character, not the characters"},
-    {"bom", "a byte-order mark at the start dropped (obtained)",
+    {"re-root-form", "a re-rooted reference (re-root) judged by the URL it names from the sheet's place, not by its text; "
+     "its quotes may go",
+     "the relative path may be written in more than one way; a browser reading the copy fetches the same file"},
+    {"bom", "a byte-order mark at the start dropped (obtained, individual)",
      "it marks UTF-8 bytes, not a character of the sheet; Shift_JIS has none"},
-    {"sjis-missing", "a character Shift_JIS cannot hold written as a CSS escape (obtained; in a comment too)",
+    {"sjis-missing", "a character Shift_JIS cannot hold written as a CSS escape (obtained, individual; in a comment too)",
      "the bytes are Shift_JIS; the escape reads back as the same character (compared with escapes read)"},
 };
 
@@ -200,7 +209,9 @@ std::vector<Sheet> japaneseCopies(const Sheet &s)
             "/* 日本語のスタイルシート。旧い背景は url(/img/comment-old.png) でした（ソ・表・能） */\n" + body +
             "\n/* 表示の調整: 見出しの前に「表」 */\n"
             ".vk-jp::before { content: \"表\"; background: url(vk-after-string.png) no-repeat; }\n"
-            ".vk-jp::after { content: \"見出し url(/img/in-string.png)\"; font-family: 'ＭＳ ゴシック'; }\n";
+            ".vk-jp::after { content: \"見出し url(/img/in-string.png)\"; font-family: 'ＭＳ ゴシック'; }\n"
+            ".vk-jp-root { background: url(/img/jp-root.png), url(\"/img/jp-quoted.png\"), url('../../../../jp-up.png'); }\n"
+            ".vk-jp-host { background: url(//cdn.example.jp/jp.png) }\n";
         const std::optional<std::string> bytes = convert(text, "UTF-8", iconvName);
         if (!bytes) continue; // a character the encoding lacks: no copy in it
         Sheet c = s;
@@ -212,6 +223,34 @@ std::vector<Sheet> japaneseCopies(const Sheet &s)
         out.push_back(c);
     }
     return out;
+}
+
+// A rooted copy: every relative reference of the sheet written root-relative, as the site it
+// came from would name the same file ("images/x.png" as "/javascript/jquery-ui/themes/base/images/x.png").
+Sheet rootedCopy(const Sheet &s)
+{
+    const QUrl page(QString::fromStdString("http://h.invalid/" + s.dirRel + "/" + s.name));
+    std::string out;
+    std::size_t at = 0;
+    for (const Token &t : csstok::tokenize(s.utf8)) {
+        if (t.kind != Token::Url || t.value.empty() || t.value[0] == '/' || t.value[0] == '#' ||
+            QUrl(QString::fromStdString(t.value)).isRelative() == false)
+            continue;
+        const QUrl r = page.resolved(QUrl(QString::fromStdString(t.value)));
+        std::string v = r.path(QUrl::FullyEncoded).toStdString();
+        if (r.hasQuery()) v += "?" + r.query(QUrl::FullyEncoded).toStdString();
+        if (r.hasFragment()) v += "#" + r.fragment(QUrl::FullyEncoded).toStdString();
+        const std::size_t vb = t.raw.find(t.value);
+        out += s.utf8.substr(at, t.pos - at) + t.raw.substr(0, vb) + v + t.raw.substr(vb + t.value.size());
+        at = t.pos + t.raw.size();
+    }
+    Sheet c = s;
+    c.utf8 = out + s.utf8.substr(at);
+    c.bytes = c.utf8;
+    c.iconvName = "UTF-8";
+    c.label = s.label + " (rooted copy)";
+    c.name = fs::path(s.name).stem().string() + "-rooted.css";
+    return c;
 }
 
 const std::vector<Sheet> &allSheets()
@@ -248,6 +287,8 @@ const std::vector<Sheet> &allSheets()
         // Copies of every fourth sheet that holds references, so each kind of theme has some.
         for (std::size_t i = 0; i < withUrl.size(); i += 4)
             for (const Sheet &c : japaneseCopies(withUrl[i])) out.push_back(c);
+        for (const Sheet &w : withUrl)
+            if (w.iconvName == "UTF-8") out.push_back(rootedCopy(w));
         return out;
     }();
     return sheets;
@@ -634,6 +675,204 @@ TEST(CssCorpus, Download)
         DownloadCssImages(refs, base, folder, [&](const std::string &l) { again.push_back(l); }, local);
         if (again != lines) rep.fail(*s, "a second run listed other lines");
         else if (snapshot(top) != after) rep.fail(*s, "a second run changed the folder: " + otherChanges(after, snapshot(top), {}));
+    }
+    EXPECT_EQ(rep.failed, 0);
+}
+
+namespace {
+
+// Where a reference from a sheet Depth folders below the save folder climbs above it.
+bool climbsAbove(const std::string &v, int Depth)
+{
+    int level = Depth, held = 0;
+    std::size_t i = 0;
+    const std::string path = v.substr(0, v.find_first_of("?#"));
+    while (i <= path.size()) {
+        std::size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        const std::string seg = path.substr(i, j - i);
+        if (seg == "..") {
+            if (held > 0) --held;
+            else if (level > 0) --level;
+            else return true;
+        } else if (!seg.empty() && seg != ".") {
+            ++held;
+        }
+        i = j + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+// " url(/から/を除去 ": a root-relative reference becomes the relative path to the same file,
+// one climbing above the save folder stops at it; every other reference, comment and string
+// stays. Judged as a browser reads the copy: both forms resolve to the same URL.
+TEST(CssCorpus, ReRoot)
+{
+    Report rep{"re-root"};
+    for (const Sheet *s : shardSheets()) {
+        ++rep.sheets;
+        QTemporaryDir tmp;
+        const fs::path top = tmp.path().toStdString();
+        const fs::path save = top / "save";
+        const fs::path sheet = save / "css" / "theme" / s->name;
+        const std::string in = sjisOf(*s);
+        writeBytes(sheet, in);
+        writeBytes(top / "outside.css", "a{b:url(/x.png)}");
+        const auto before = snapshot(top);
+        std::vector<std::string> rewritten;
+        TopImageCSSRemoveFirstSlash({sheet.string()}, save.string(), rewritten);
+        const auto after = snapshot(top);
+        const std::string rel = "save/css/theme/" + s->name;
+        if (const std::string d = otherChanges(before, after, {rel}); !d.empty()) {
+            rep.fail(*s, d);
+            continue;
+        }
+        const std::optional<std::string> out = utf8Of(after.at(rel), "CP932");
+        if (!out) {
+            rep.fail(*s, "the rewritten sheet is not Shift_JIS");
+            continue;
+        }
+        const QUrl page("http://site.invalid/css/theme/" + QString::fromStdString(s->name));
+        csstok::Expect x;
+        x.check = [&](const std::vector<Token> &a, std::size_t i, const Token &u) -> std::string {
+            const Token &t = a[i];
+            const bool import = t.kind == Token::String && i > 0 && a[i - 1].kind == Token::Code &&
+                                [&] {
+                                    std::string c = a[i - 1].raw;
+                                    while (!c.empty() && csstok::blank(c.back())) c.pop_back();
+                                    return c.size() >= 7 && startsNoCase(c.substr(c.size() - 7), "@import");
+                                }();
+            const bool charset = t.kind == Token::String && i == 1 && startsNoCase(a[0].raw, "@charset");
+            if (t.kind == Token::String && !import) {
+                if (u.raw == t.raw || (charset && u.kind == Token::String)) return {};
+                return "string " + csstok::excerpt(t.raw) + " became " + csstok::excerpt(u.raw);
+            }
+            const bool meant = rootRelative(t.value) || climbsAbove(t.value, 2);
+            if (!meant) return u.raw == t.raw ? std::string() : "\"" + csstok::excerpt(t.raw) + "\" rewritten as \"" + csstok::excerpt(u.raw) + "\"";
+            if (u.kind != t.kind) return "\"" + csstok::excerpt(t.raw) + "\" became \"" + csstok::excerpt(u.raw) + "\"";
+            if (!u.value.empty() && u.value[0] == '/') return "\"" + t.value + "\" is still rooted: \"" + u.value + "\"";
+            const QUrl a1 = page.resolved(QUrl(QString::fromStdString(t.value)));
+            const QUrl b1 = page.resolved(QUrl(QString::fromStdString(u.value)));
+            if (a1.adjusted(QUrl::NormalizePathSegments) != b1.adjusted(QUrl::NormalizePathSegments))
+                return "\"" + t.value + "\" named " + a1.toString().toStdString() + ", \"" + u.value + "\" names " + b1.toString().toStdString();
+            return {};
+        };
+        if (const std::string d = csstok::firstDifference(lf(sjisText(*s)), lf(*out), x); !d.empty()) {
+            rep.fail(*s, d);
+            continue;
+        }
+        rewritten.clear();
+        TopImageCSSRemoveFirstSlash({sheet.string()}, save.string(), rewritten);
+        if (snapshot(top) != after) rep.fail(*s, "a second run changed the sheet");
+    }
+    EXPECT_EQ(rep.failed, 0);
+}
+
+// "ｲﾒｰｼﾞ取得" of "CSSからImage取得 " over a folder holding the sheet as it lies: the targets it
+// lists are the sheet's url() references, each once, none from a comment or a string.
+TEST(CssCorpus, InnerList)
+{
+    Report rep{"inner-list"};
+    for (const Sheet *s : shardSheets()) {
+        ++rep.sheets;
+        QTemporaryDir tmp;
+        const fs::path dir = fs::path(tmp.path().toStdString()) / "sheets";
+        writeBytes(dir / "a.css", s->bytes);
+        LocalCssRead r;
+        GetHTMLFileList("*", dir.string() + "/", "css", false, r);
+        std::vector<std::string> got;
+        for (const std::string &v : CssInnerImages(r.WorkList)) got.push_back(convert(v, s->iconvName.c_str(), "UTF-8").value_or("?"));
+        std::vector<std::string> want;
+        for (const Token &t : csstok::tokenize(lf(s->utf8))) {
+            if (t.kind != Token::Url) continue;
+            std::string v = t.value;
+            v.erase(std::remove_if(v.begin(), v.end(), [](char c) { return c == '"' || c == '\''; }), v.end());
+            if (!v.empty()) want.push_back(v);
+        }
+        for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+            if (i >= got.size()) rep.fail(*s, "not listed: " + want[i]);
+            else if (i >= want.size()) rep.fail(*s, "listed but no reference: " + got[i]);
+            else if (got[i] != want[i]) rep.fail(*s, "listed \"" + got[i] + "\" where the sheet's reference " + std::to_string(i) + " is \"" + want[i] + "\"");
+            else continue;
+            break;
+        }
+    }
+    EXPECT_EQ(rep.failed, 0);
+}
+
+// " 個別ﾀﾞｳﾝﾛｰﾄﾞ  " of the sheet from 127.0.0.1 with the tab's first choices: the saved file is
+// the sheet in Shift_JIS with the prefixes "/", "../" and "../.." taken off its url()
+// references (unquoted or double-quoted), and nothing else changed.
+TEST(CssCorpus, Individual)
+{
+    Report rep{"individual"};
+    const std::vector<const Sheet *> sheets = shardSheets();
+    std::map<std::string, std::string> copies; // URL path -> bytes of the sheets not on disk
+    for (const Sheet *s : sheets)
+        if (s->label.find(" copy)") != std::string::npos) copies["/" + s->dirRel + "/" + s->name] = s->bytes;
+    TestHttpServer server;
+    server.server().set_mount_point("/", kShare.string());
+    server.server().Get(".*", [&](const httplib::Request &q, httplib::Response &r) {
+        const auto it = copies.find(q.path);
+        if (it == copies.end()) {
+            r.status = 404;
+            return;
+        }
+        r.set_content(it->second, "text/css");
+    });
+    server.start();
+    for (const Sheet *s : sheets) {
+        ++rep.sheets;
+        QTemporaryDir tmp;
+        const fs::path top = tmp.path().toStdString();
+        writeBytes(top / "outside.txt", "x");
+        fs::create_directories(top / "out");
+        IndividualOptions opt;
+        opt.Folder = (top / "out").string() + "/";
+        const std::string url = server.url("/" + s->dirRel + "/" + s->name);
+        const IndividualOutcome o = DownLoadAnsSaveFile(url, opt);
+        if (o.What != IndividualOutcome::Saved) {
+            rep.fail(*s, "not saved: " + o.Msg);
+            continue;
+        }
+        const auto after = snapshot(top);
+        const std::string rel = "out/" + s->dirRel + "/" + s->name;
+        if (const std::string d = otherChanges({{"outside.txt", "x"}}, after, {rel, "out/.vornkym-files"}); !d.empty()) {
+            rep.fail(*s, d);
+            continue;
+        }
+        if (!after.count(rel)) {
+            rep.fail(*s, "saved elsewhere: " + o.Local);
+            continue;
+        }
+        const std::optional<std::string> out = utf8Of(after.at(rel), "CP932");
+        if (!out) {
+            rep.fail(*s, "the saved sheet is not Shift_JIS");
+            continue;
+        }
+        csstok::Expect x;
+        x.url = [](const Token &t) -> std::optional<std::string> {
+            if (t.quote == '\'') return std::nullopt;
+            const std::string lead = t.quote ? std::string("url(\"") : std::string("url(");
+            if (!startsNoCase(t.raw, lead)) return std::nullopt; // a blank after "(" is no match
+            std::string v = t.value;
+            if (rootRelative(v)) v.erase(0, 1);
+            if (v.rfind("../", 0) == 0) v.erase(0, 3);
+            if (v.rfind("../..", 0) == 0) v.erase(0, 5);
+            return v == t.value ? std::nullopt : std::optional<std::string>(v);
+        };
+        x.string = [](const std::vector<Token> &t, std::size_t i) -> std::optional<std::string> {
+            if (i == 1 && t[0].kind == Token::Code && t[0].pos == 0 && startsNoCase(t[0].raw, "@charset ")) return "Shift_JIS";
+            return std::nullopt;
+        };
+        if (const std::string d = csstok::firstDifference(readEscapes(lf(stripBom(s->utf8))), readEscapes(lf(*out)), x); !d.empty()) {
+            rep.fail(*s, d);
+            continue;
+        }
+        DownLoadAnsSaveFile(url, opt);
+        if (snapshot(top).at(rel) != after.at(rel)) rep.fail(*s, "a second download saved another text");
     }
     EXPECT_EQ(rep.failed, 0);
 }
