@@ -211,7 +211,8 @@ std::vector<Sheet> japaneseCopies(const Sheet &s)
             ".vk-jp::before { content: \"表\"; background: url(vk-after-string.png) no-repeat; }\n"
             ".vk-jp::after { content: \"見出し url(/img/in-string.png)\"; font-family: 'ＭＳ ゴシック'; }\n"
             ".vk-jp-root { background: url(/img/jp-root.png), url(\"/img/jp-quoted.png\"), url('../../../../jp-up.png'); }\n"
-            ".vk-jp-host { background: url(//cdn.example.jp/jp.png) }\n";
+            ".vk-jp-host { background: url(//cdn.example.jp/jp.png) }\n"
+            ".vk-jp-img { background: url(\"画像/背景 1.png\"), url(画像/ソース表.png); }\n";
         const std::optional<std::string> bytes = convert(text, "UTF-8", iconvName);
         if (!bytes) continue; // a character the encoding lacks: no copy in it
         Sheet c = s;
@@ -575,7 +576,7 @@ TEST(CssCorpus, UrlList)
         }
         for (std::size_t i = 0; i < lines.size() && diff.empty(); ++i) {
             const std::string url = lines[i].substr(0, lines[i].find('\t'));
-            const std::string local = lines[i].substr(lines[i].find('\t') + 1);
+            const std::string local = convert(lines[i].substr(lines[i].find('\t') + 1), "CP932", "UTF-8").value_or("?");
             const QUrl expect = QUrl(QString::fromStdString(base)).resolved(QUrl(QString::fromStdString(want[i])));
             const QUrl listed(QString::fromUtf8(convert(url, "CP932", "UTF-8").value_or("")));
             if (listed.adjusted(QUrl::NormalizePathSegments).toEncoded() != expect.adjusted(QUrl::NormalizePathSegments).toEncoded())
@@ -599,8 +600,27 @@ TEST(CssCorpus, Download)
     Report rep{"download"};
     TestHttpServer server;
     server.server().set_mount_point("/", kShare.string());
+    server.server().set_tcp_nodelay(true); // headers and body are two writes: no 40 ms wait between them
+    // The Japanese copies' images with Japanese names ("画像/背景 1.png"), which no package ships.
+    auto japaneseImage = [](const std::string &path) -> std::optional<std::string> {
+        if (path.find("/画像/") == std::string::npos) return std::nullopt;
+        return "\x89PNG " + path;
+    };
+    server.server().Get(".*", [&](const httplib::Request &q, httplib::Response &r) {
+        if (const auto b = japaneseImage(q.path)) r.set_content(*b, "image/png");
+        else r.status = 404;
+    });
     server.start();
     const std::string host = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    // What the server answers for a URL path (decoded), or nothing.
+    auto served = [&](const QUrl &u) -> std::optional<std::string> {
+        if (!u.toString().startsWith(QString::fromStdString(host))) return std::nullopt;
+        const std::string path = u.path(QUrl::FullyDecoded).toStdString();
+        if (const auto b = japaneseImage(path)) return b;
+        const fs::path f = kShare / path.substr(1);
+        if (path.find("/../") != std::string::npos || !fs::is_regular_file(f)) return std::nullopt;
+        return readBytes(f);
+    };
     // Only this machine is asked: a reference to another host fails without the network.
     const FetchCache::Fetcher local = [&](const std::string &u) {
         if (u.rfind(host, 0) == 0) return HttpFetch(u);
@@ -609,6 +629,7 @@ TEST(CssCorpus, Download)
         r.Error = "not this machine";
         return r;
     };
+    auto u8 = [](const std::string &sjis) { return convert(sjis, "CP932", "UTF-8").value_or("?"); };
     for (const Sheet *s : shardSheets()) {
         const std::string text = sjisOf(*s);
         std::vector<std::string> refs;
@@ -625,43 +646,45 @@ TEST(CssCorpus, Download)
         const auto after = snapshot(top);
         std::string diff;
         std::vector<std::string> saved;
-        const std::string ok = *convert("○>", "UTF-8", "CP932"), ok2 = *convert("△>", "UTF-8", "CP932"),
-                          ok3 = *convert("△２>", "UTF-8", "CP932");
+        // Each line: URL, " <", tab, mark, local path; read in UTF-8.
+        struct Line {
+            std::string url, mark, path;
+        };
+        std::vector<Line> read;
         for (const std::string &l : lines) {
-            const std::size_t tab = l.find('\t');
-            const std::string mark = l.substr(tab + 1);
-            for (const std::string &m : {ok, ok2, ok3})
-                if (mark.rfind(m, 0) == 0) {
-                    const std::string path = mark.substr(m.size());
-                    const std::string url = l.substr(0, l.find(" <"));
-                    const QUrl q(QString::fromUtf8(convert(url, "CP932", "UTF-8").value_or("")));
-                    const fs::path served = kShare / q.path(QUrl::FullyDecoded).mid(1).toStdString();
-                    if (path.rfind(folder, 0) != 0) diff = "saved outside the folder: " + l;
-                    else if (!fs::exists(path) || readBytes(path) != readBytes(served))
-                        diff = "saved file differs from " + served.string() + ": " + path;
-                    saved.push_back(fs::relative(path, top).string());
-                }
+            const std::string t = u8(l);
+            const std::size_t tab = t.find('\t');
+            Line x;
+            x.url = t.substr(0, t.find(" <"));
+            const std::string rest = tab == std::string::npos ? std::string() : t.substr(tab + 1);
+            const std::size_t gt = rest.find('>');
+            x.mark = gt == std::string::npos ? rest : rest.substr(0, gt + 1);
+            x.path = gt == std::string::npos ? std::string() : rest.substr(gt + 1);
+            read.push_back(x);
+        }
+        auto success = [](const std::string &m) { return m == "○>" || m == "△>" || m == "△２>"; };
+        for (const Line &l : read) {
+            if (!success(l.mark)) continue;
+            const std::optional<std::string> want = served(QUrl(QString::fromStdString(l.url)));
+            if (l.path.rfind(folder, 0) != 0) diff = "saved outside the folder: " + l.path;
+            else if (!want || !fs::exists(l.path) || readBytes(l.path) != *want)
+                diff = "the file saved from " + l.url + " is not what the server sent: " + l.path;
+            saved.push_back(fs::relative(l.path, top).string());
         }
         // Every reference whose file the server holds is obtained at its first URL.
         std::size_t li = 0;
         for (const std::string &r : refs) {
             if (Trim(r).empty()) continue;
-            const QUrl u = QUrl(QString::fromStdString(base)).resolved(QUrl(QString::fromUtf8(convert(r, "CP932", "UTF-8").value_or(""))));
-            const bool there = u.toString().startsWith(QString::fromStdString(host)) &&
-                               fs::is_regular_file(kShare / u.path(QUrl::FullyDecoded).mid(1).toStdString());
-            if (li >= lines.size()) {
-                diff = "no line for " + r;
+            const QUrl u = QUrl(QString::fromStdString(base)).resolved(QUrl(QString::fromStdString(u8(r))));
+            if (li >= read.size()) {
+                diff = "no line for " + u8(r);
                 break;
             }
-            const bool first = lines[li].find('\t') != std::string::npos && lines[li].substr(lines[li].find('\t') + 1).rfind(ok, 0) == 0;
-            if (there && !first && diff.empty()) diff = "\"" + r + "\" is on the server but not obtained: " + lines[li];
+            const bool first = read[li].mark == "○>";
+            if (served(u) && !first && diff.empty()) diff = "\"" + u8(r) + "\" is on the server but not obtained: " + u8(lines[li]);
             // This reference's lines: one on success, else the second form, else the third.
-            auto markAt = [&](std::size_t k) { return k < lines.size() ? lines[k].substr(lines[k].find('\t') + 1) : std::string(); };
             ++li;
-            if (!first) {
-                const bool second = markAt(li).rfind(ok2, 0) == 0;
-                li += second ? 1 : 2;
-            }
+            if (!first) li += li < read.size() && read[li].mark == "△>" ? 1 : 2;
         }
         for (const auto &[n, b] : after) {
             if (n == "outside.txt" || n == "out/.vornkym-files") continue;
@@ -814,6 +837,7 @@ TEST(CssCorpus, Individual)
         if (s->label.find(" copy)") != std::string::npos) copies["/" + s->dirRel + "/" + s->name] = s->bytes;
     TestHttpServer server;
     server.server().set_mount_point("/", kShare.string());
+    server.server().set_tcp_nodelay(true); // headers and body are two writes: no 40 ms wait between them
     server.server().Get(".*", [&](const httplib::Request &q, httplib::Response &r) {
         const auto it = copies.find(q.path);
         if (it == copies.end()) {
