@@ -64,8 +64,11 @@ std::string CssImageLocal(const std::string &Folder, const std::string &Base, co
                 again = true;
             }
     }
+    // The sheet the remove button rewrites keeps "?v=4.7.0" and "#iefix" after the path, and a
+    // browser reading it from disk opens the path alone: the file is named by its path.
+    r = r.substr(0, r.find_first_of("?#"));
     if (r.empty()) return {};
-    // The one mapper makes the name: "?" kept apart, escapes decoded, nothing outside the folder.
+    // The one mapper makes the name: escapes decoded, nothing outside the folder.
     static const std::string site = "http://sheet.invalid/";
     UrlMapper m(root, site);
     return m.Peek(site + r).Abs;

@@ -20,7 +20,8 @@ CssImageBase CssImageBaseOf(const std::string &Base);
 
 // The absolute URL of a reference (a base with "\" is read with "/").
 std::string CssImageUrl(const std::string &Base, const std::string &Ref);
-// Its local file inside Folder (absolute, "/" separators); empty when it would leave it.
+// Its local file inside Folder (absolute, "/" separators); empty when it would leave it. A
+// relative reference's query and fragment name no file ("a.eot?#iefix" goes to "a.eot").
 std::string CssImageLocal(const std::string &Folder, const std::string &Base, const std::string &Ref);
 
 // The list lines "URL", tab, "Local" of every non-empty reference.

@@ -583,9 +583,12 @@ TEST(CssCorpus, UrlList)
                 diff = "\"" + want[i] + "\" listed from " + url + ", a browser fetches " + expect.toEncoded().toStdString();
             else if (local.rfind(folder, 0) != 0 || local.size() == folder.size())
                 diff = "\"" + want[i] + "\" goes to " + local + ", outside the folder";
-            else if (want[i].find_first_of("?#%\\") == std::string::npos && !startsNoCase(want[i], "http") &&
-                     want[i].rfind("//", 0) != 0 && local != folder + stripLeadingUps(want[i]))
-                diff = "\"" + want[i] + "\" goes to " + local;
+            // Where the sheet the remove button rewrites, saved in the folder, finds it from disk:
+            // its path, without the leading "/" and "../", the query and the fragment.
+            else if (want[i].find_first_of("%\\") == std::string::npos && !startsNoCase(want[i], "http") &&
+                     want[i].rfind("//", 0) != 0 &&
+                     local != folder + stripLeadingUps(want[i].substr(0, want[i].find_first_of("?#"))))
+                diff = "\"" + want[i] + "\" goes to " + local + ", where the rewritten sheet does not look";
         }
         if (!diff.empty()) rep.fail(*s, diff);
     }
