@@ -130,5 +130,23 @@ int DownloadCssImages(const std::vector<std::string> &Refs, const std::string &B
 
 std::string RemoveCssUrlRoots(const std::string &Text)
 {
-    return ReplaceRefText(ReplaceRefText(Text, "url(/", "url(", true), "url(../", "url(", true);
+    // Reference by reference, so that a quoted one ("url('../fonts/x.eot')", as most real sheets
+    // write them) loses its prefix as an unquoted one does, and the list's files are where the
+    // rewritten sheet looks; comments, strings and other hosts ("//host/x") stay.
+    return RewriteCssRefs(Text, [](const CssRef &r, const std::string &v) -> std::optional<std::string> {
+        if (r.kind != CssRef::Kind::Url) return std::nullopt;
+        if (v.rfind("//", 0) == 0) return std::nullopt;
+        // Every leading "/" and "../": the list saves the file there, inside the folder.
+        std::string n = v;
+        for (bool again = true; again;) {
+            again = false;
+            for (const char *lead : {"/", "../"})
+                if (n.rfind(lead, 0) == 0) {
+                    n.erase(0, std::string(lead).size());
+                    again = true;
+                }
+        }
+        if (n == v) return std::nullopt;
+        return n;
+    });
 }

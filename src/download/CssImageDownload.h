@@ -37,6 +37,8 @@ int DownloadCssImages(const std::vector<std::string> &Refs, const std::string &B
                       const std::function<void(const std::string &)> &Line,
                       const FetchCache::Fetcher &Fetch = HttpFetch);
 
-// The remove button: every "url(/" and then every "url(../" made "url(", letter case ignored;
-// not in comments or strings, and not "url(//host/x)".
+// The remove button: every url() reference, quoted or not, loses its leading "/" and "../"
+// ("url(/a)" and "url('../../a')" become "url(a)" and "url('a')"), so that the sheet saved in
+// the list's folder finds the files where the list puts them; references in comments and
+// strings, and "url(//host/x)", stay as written.
 std::string RemoveCssUrlRoots(const std::string &Text);

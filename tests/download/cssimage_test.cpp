@@ -96,8 +96,10 @@ TEST(CssImageDownload, FallbackFormsSubFoldersAndNothingOutside)
 
 TEST(CssImageDownload, RemoveButtonTakesRootAndParentOffReferences)
 {
-    EXPECT_EQ(RemoveCssUrlRoots("a{b:URL(/i/a.gif)} c{d:url(../i/b.gif)} e{f:url(../../g.gif)} h{i:url(\"/q.gif\")}"),
-              "a{b:url(i/a.gif)} c{d:url(i/b.gif)} e{f:url(../g.gif)} h{i:url(\"/q.gif\")}");
+    // Quoted references too: Bootstrap and Font Awesome write url('../fonts/x.eot').
+    EXPECT_EQ(RemoveCssUrlRoots("a{b:URL(/i/a.gif)} c{d:url(../i/b.gif)} e{f:url(../../g.gif)} h{i:url(\"/q.gif\")} "
+                                "k{l:url('../fonts/x.eot?#iefix')}"),
+              "a{b:url(i/a.gif)} c{d:url(i/b.gif)} e{f:url(g.gif)} h{i:url(\"q.gif\")} k{l:url('fonts/x.eot?#iefix')}");
     // Another host's reference, a comment and a string are no root-relative references.
     const std::string other = "/* url(/old.gif) */ j{content:\"url(/s.gif)\";k:url(//cdn.example/x.gif)}";
     EXPECT_EQ(RemoveCssUrlRoots(other), other);

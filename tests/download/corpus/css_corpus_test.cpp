@@ -366,19 +366,6 @@ std::vector<std::string> fileRefs(const std::string &utf8)
     return v;
 }
 
-std::string stripLeadingUps(std::string r)
-{
-    for (bool again = true; again;) {
-        again = false;
-        for (const char *lead : {"/", "./", "../"})
-            if (r.rfind(lead, 0) == 0) {
-                r.erase(0, std::string(lead).size());
-                again = true;
-            }
-    }
-    return r;
-}
-
 } // namespace
 
 TEST(CssCorpus, CorpusIsThere)
@@ -517,11 +504,9 @@ TEST(CssCorpus, RemoveRoots)
         const std::string out = RemoveCssUrlRoots(in);
         csstok::Expect x;
         x.url = [](const Token &t) -> std::optional<std::string> {
-            if (t.quote != 0) return std::nullopt;
             std::string v = t.value;
-            const bool slash = startsNoCase(t.raw, "url(/") && rootRelative(v);
-            if (slash) v.erase(0, 1);
-            if ((slash || startsNoCase(t.raw, "url(../")) && v.rfind("../", 0) == 0) v.erase(0, 3);
+            if (v.rfind("//", 0) == 0) return std::nullopt;
+            while (v.rfind("/", 0) == 0 || v.rfind("../", 0) == 0) v.erase(0, v[0] == '/' ? 1 : 3);
             return v == t.value ? std::nullopt : std::optional<std::string>(v);
         };
         const std::optional<std::string> o = utf8Of(out, "CP932");
@@ -530,13 +515,7 @@ TEST(CssCorpus, RemoveRoots)
             continue;
         }
         if (const std::string d = csstok::firstDifference(sjisText(*s), *o, x); !d.empty()) rep.fail(*s, d);
-        else if (RemoveCssUrlRoots(out) != out && hasUrl(s->utf8)) {
-            // A second press shortens "../../" once more, as the button is meant to; a sheet
-            // without one must stay as it is.
-            bool deep = false;
-            for (const Token &t : csstok::tokenize(*o)) deep = deep || (t.kind == Token::Url && t.quote == 0 && (startsNoCase(t.raw, "url(../") || startsNoCase(t.raw, "url(/")));
-            if (!deep) rep.fail(*s, "a second press changed the text");
-        }
+        else if (RemoveCssUrlRoots(out) != out) rep.fail(*s, "a second press changed the text");
     }
     EXPECT_EQ(rep.failed, 0);
 }
@@ -570,6 +549,12 @@ TEST(CssCorpus, UrlList)
         }
         const std::string base = "http://127.0.0.1:8080/" + s->dirRel + "/" + s->name;
         const std::vector<std::string> lines = CssImageListLines(refs, base, folder);
+        // The same references in the sheet the remove button rewrites.
+        const std::vector<std::string> rewritten = fileRefs(convert(RemoveCssUrlRoots(sjisOf(*s)), "CP932", "UTF-8").value_or(""));
+        if (rewritten.size() != want.size()) {
+            rep.fail(*s, "the rewritten sheet holds " + std::to_string(rewritten.size()) + " references, the sheet " + std::to_string(want.size()));
+            continue;
+        }
         if (lines.size() != refs.size()) {
             rep.fail(*s, std::to_string(lines.size()) + " list lines for " + std::to_string(refs.size()) + " references");
             continue;
@@ -586,9 +571,11 @@ TEST(CssCorpus, UrlList)
             // Where the sheet the remove button rewrites, saved in the folder, finds it from disk:
             // its path, without the leading "/" and "../", the query and the fragment.
             else if (want[i].find_first_of("%\\") == std::string::npos && !startsNoCase(want[i], "http") &&
-                     want[i].rfind("//", 0) != 0 &&
-                     local != folder + stripLeadingUps(want[i].substr(0, want[i].find_first_of("?#"))))
-                diff = "\"" + want[i] + "\" goes to " + local + ", where the rewritten sheet does not look";
+                     want[i].rfind("//", 0) != 0) {
+                const std::string looks =
+                    fs::path(folder + rewritten[i].substr(0, rewritten[i].find_first_of("?#"))).lexically_normal().string();
+                if (local != looks) diff = "\"" + want[i] + "\" goes to " + local + ", the rewritten sheet looks for " + looks;
+            }
         }
         if (!diff.empty()) rep.fail(*s, diff);
     }
