@@ -201,11 +201,13 @@ std::vector<Sheet> japaneseCopies(const Sheet &s)
         if (e != std::string::npos) body.erase(0, e + 1);
     }
     std::vector<Sheet> out;
+    for (const bool declared : {true, false})
     for (const auto &[charset, iconvName] : {std::pair<const char *, const char *>{"Shift_JIS", "CP932"},
                                             {"EUC-JP", "EUC-JP"},
                                             {"UTF-8", "UTF-8"}}) {
+        // Undeclared copies are read by what their bytes are valid as.
         const std::string text =
-            std::string("@charset \"") + charset + "\";\n" +
+            (declared ? std::string("@charset \"") + charset + "\";\n" : std::string()) +
             "/* 日本語のスタイルシート。旧い背景は url(/img/comment-old.png) でした（ソ・表・能） */\n" + body +
             "\n/* 表示の調整: 見出しの前に「表」 */\n"
             ".vk-jp::before { content: \"表\"; background: url(vk-after-string.png) no-repeat; }\n"
@@ -216,8 +218,8 @@ std::vector<Sheet> japaneseCopies(const Sheet &s)
         const std::optional<std::string> bytes = convert(text, "UTF-8", iconvName);
         if (!bytes) continue; // a character the encoding lacks: no copy in it
         Sheet c = s;
-        c.label = s.label + " (" + charset + " copy)";
-        c.name = fs::path(s.name).stem().string() + "-" + charset + ".css";
+        c.label = s.label + " (" + charset + (declared ? "" : ", undeclared") + " copy)";
+        c.name = fs::path(s.name).stem().string() + "-" + charset + (declared ? "" : "-undeclared") + ".css";
         c.bytes = *bytes;
         c.iconvName = iconvName;
         c.utf8 = text;
