@@ -1,5 +1,5 @@
-// A small CSS tokenizer of the test's own, written from CSS Syntax Level 3 and independent of
-// the program's scanner: comments, strings, url() (quoted or not) and everything else as
+// A small CSS tokenizer of the test's own, reading a sheet as a browser's CSS parser does and
+// independent of the program's scanner: comments, strings, url() (quoted or not) and everything else as
 // "code". It reads UTF-8 text, so a multi-byte character never looks like a quote or a
 // backslash. The corpus test compares a sheet before and after a tool token by token with it.
 #pragma once

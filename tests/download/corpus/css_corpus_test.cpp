@@ -1,8 +1,11 @@
 // Corpus test: every style sheet Debian installs on this machine (find /usr/share -name '*.css':
 // the jQuery UI, Bootstrap and Read-the-Docs themes that scripts/install-deps brings, the
-// manuals' _static folders, source-highlight's styles ...), and Shift_JIS, EUC-JP and UTF-8
-// copies of some with Japanese comments, an @charset rule, and url() look-alikes in a comment
-// and a string, through every road of the style-sheet tools:
+// manuals' _static folders, source-highlight's styles ...); a rooted copy of each sheet with
+// references (every relative one written from the site's root, as a downloaded site names
+// them); and Shift_JIS, EUC-JP and UTF-8 copies of some, with and without an @charset rule,
+// with Japanese comments, url() look-alikes in a comment and a string, root-relative, quoted,
+// climbing and other-host references and Japanese file names -- through every road of the
+// style-sheet tools:
 //
 //   folder-replace  " CSS内のurl調整 ": "url(/" by "url(../" over a copy of the sheet's folder,
 //                   both passes, then a second run;
@@ -62,7 +65,7 @@ constexpr Allowed kAllowed[] = {
     {"line-ends", "CR LF for LF or CR (folder-replace, obtained, re-root, individual)", "every text the program writes has CR LF line ends"},
     {"charset", "the value of a leading @charset rule names Shift_JIS (obtained, re-root, individual)",
      "the converted sheet is Shift_JIS and its rule says so; nothing else that names an encoding is touched"},
-    {"encoding", "the sheet compared as text: each side decoded by its own encoding (obtained)",
+    {"encoding", "the sheet compared as text: each side decoded by its own encoding (obtained, re-root, individual)",
      "the conversion changes the bytes of every Japanese character, not the characters"},
     {"re-root-form", "a re-rooted reference (re-root) judged by the URL it names from the sheet's place, not by its text; "
      "its quotes may go",
