@@ -401,7 +401,10 @@ TEST(CssCorpus, FolderReplace)
         const fs::path site = top / "site";
         // The sheet's two innermost folders, as named on disk ("policy.html/_static").
         const fs::path dir = fs::path(s->dirRel);
-        const fs::path sheet = site / dir.parent_path().filename() / dir.filename() / s->name;
+        // The Japanese copies as a Windows site names them: "NAME.CSS".
+        const bool upper = s->label.find(" copy)") != std::string::npos && s->label.find("rooted") == std::string::npos;
+        const std::string name = upper ? fs::path(s->name).stem().string() + ".CSS" : s->name;
+        const fs::path sheet = site / dir.parent_path().filename() / dir.filename() / name;
         writeBytes(sheet, s->bytes);
         writeBytes(site / "img" / "keep.png", "\x89PNG not a sheet");
         writeBytes(site / "notes.txt", "url(/not/a/sheet.png)\n");
@@ -421,7 +424,7 @@ TEST(CssCorpus, FolderReplace)
         }
         const auto after = snapshot(top);
         const std::string sheetRel = fs::relative(sheet, top).string();
-        const std::string backupRel = (fs::path(sheetRel).parent_path() / ("ZZ" + fs::path(s->name).stem().string() + ".bss")).string();
+        const std::string backupRel = (fs::path(sheetRel).parent_path() / ("ZZ" + fs::path(name).stem().string() + ".bss")).string();
         if (const std::string d = otherChanges(before, after, {sheetRel, backupRel}); !d.empty()) {
             rep.fail(*s, d);
             continue;
