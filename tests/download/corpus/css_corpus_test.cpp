@@ -376,12 +376,15 @@ std::vector<std::string> fileRefs(const std::string &utf8)
 TEST(CssCorpus, CorpusIsThere)
 {
     const std::vector<Sheet> &all = allSheets();
-    std::size_t copies = 0, refs = 0;
+    std::size_t copies = 0, rooted = 0, refs = 0;
     for (const Sheet &s : all) {
+        rooted += s.label.find("(rooted copy)") != std::string::npos;
         copies += s.label.find(" copy)") != std::string::npos;
         refs += fileRefs(s.utf8).size();
     }
-    std::printf("style sheets: %zu (%zu Japanese copies), %zu file references\n", all.size(), copies, refs);
+    copies -= rooted;
+    std::printf("style sheets: %zu (%zu as installed, %zu rooted copies, %zu Japanese copies), %zu file references\n",
+                all.size(), all.size() - copies - rooted, rooted, copies, refs);
     for (const Allowed &a : kAllowed) std::printf("  allowed %-10s %s -- %s\n", a.key, a.what, a.reason);
     // The themes scripts/install-deps installs; without them the corpus would prove little.
     for (const char *p : {"/usr/share/javascript/jquery-ui/themes/base/jquery-ui.css",
