@@ -807,7 +807,14 @@ TEST(CssCorpus, InnerList)
         LocalCssRead r;
         GetHTMLFileList("*", dir.string() + "/", "css", false, r);
         std::vector<std::string> got;
-        for (const std::string &v : CssInnerImages(r.WorkList)) got.push_back(convert(v, s->iconvName.c_str(), "UTF-8").value_or("?"));
+        // The lines are Shift_JIS whatever the sheet's own encoding; so is the joined text.
+        for (const std::string &v : CssInnerImages(r.WorkList)) got.push_back(convert(v, "CP932", "UTF-8").value_or("?"));
+        std::string joined;
+        for (const std::string &l : r.WorkList) joined += l + "\r\n";
+        if (!convert(joined, "CP932", "UTF-8")) {
+            rep.fail(*s, "the joined text is not Shift_JIS");
+            continue;
+        }
         std::vector<std::string> want;
         for (const Token &t : csstok::tokenize(lf(s->utf8))) {
             if (t.kind != Token::Url) continue;
