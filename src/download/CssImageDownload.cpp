@@ -3,6 +3,7 @@
 #include "download/RepairText.h"
 #include "download/SaveTree.h"
 #include "download/UrlMapper.h"
+#include "text/CssScan.h"
 #include "text/JCode.h"
 #include "text/Parsers.h"
 #include "text/StrUtils.h"
@@ -63,8 +64,11 @@ std::string CssImageLocal(const std::string &Folder, const std::string &Base, co
                 again = true;
             }
     }
+    // The sheet the remove button rewrites keeps "?v=4.7.0" and "#iefix" after the path, and a
+    // browser reading it from disk opens the path alone: the file is named by its path.
+    r = r.substr(0, r.find_first_of("?#"));
     if (r.empty()) return {};
-    // The one mapper makes the name: "?" kept apart, escapes decoded, nothing outside the folder.
+    // The one mapper makes the name: escapes decoded, nothing outside the folder.
     static const std::string site = "http://sheet.invalid/";
     UrlMapper m(root, site);
     return m.Peek(site + r).Abs;
@@ -126,5 +130,23 @@ int DownloadCssImages(const std::vector<std::string> &Refs, const std::string &B
 
 std::string RemoveCssUrlRoots(const std::string &Text)
 {
-    return ReplaceAllIgnoreCase(ReplaceAllIgnoreCase(Text, "url(/", "url("), "url(../", "url(");
+    // Reference by reference, so that a quoted one ("url('../fonts/x.eot')", as most real sheets
+    // write them) loses its prefix as an unquoted one does, and the list's files are where the
+    // rewritten sheet looks; comments, strings and other hosts ("//host/x") stay.
+    return RewriteCssRefs(Text, [](const CssRef &r, const std::string &v) -> std::optional<std::string> {
+        if (r.kind != CssRef::Kind::Url) return std::nullopt;
+        if (v.rfind("//", 0) == 0) return std::nullopt;
+        // Every leading "/" and "../": the list saves the file there, inside the folder.
+        std::string n = v;
+        for (bool again = true; again;) {
+            again = false;
+            for (const char *lead : {"/", "../"})
+                if (n.rfind(lead, 0) == 0) {
+                    n.erase(0, std::string(lead).size());
+                    again = true;
+                }
+        }
+        if (n == v) return std::nullopt;
+        return n;
+    });
 }

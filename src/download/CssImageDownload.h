@@ -20,7 +20,8 @@ CssImageBase CssImageBaseOf(const std::string &Base);
 
 // The absolute URL of a reference (a base with "\" is read with "/").
 std::string CssImageUrl(const std::string &Base, const std::string &Ref);
-// Its local file inside Folder (absolute, "/" separators); empty when it would leave it.
+// Its local file inside Folder (absolute, "/" separators); empty when it would leave it. A
+// relative reference's query and fragment name no file ("a.eot?#iefix" goes to "a.eot").
 std::string CssImageLocal(const std::string &Folder, const std::string &Base, const std::string &Ref);
 
 // The list lines "URL", tab, "Local" of every non-empty reference.
@@ -36,5 +37,8 @@ int DownloadCssImages(const std::vector<std::string> &Refs, const std::string &B
                       const std::function<void(const std::string &)> &Line,
                       const FetchCache::Fetcher &Fetch = HttpFetch);
 
-// The remove button: every "url(/" and then every "url(../" made "url(", letter case ignored.
+// The remove button: every url() reference, quoted or not, loses its leading "/" and "../"
+// ("url(/a)" and "url('../../a')" become "url(a)" and "url('a')"), so that the sheet saved in
+// the list's folder finds the files where the list puts them; references in comments and
+// strings, and "url(//host/x)", stay as written.
 std::string RemoveCssUrlRoots(const std::string &Text);

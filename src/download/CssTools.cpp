@@ -1,6 +1,7 @@
 #include "download/CssTools.h"
 #include "download/SjisPath.h"
 #include "download/FolderCssReplace.h"
+#include "download/TextDecode.h"
 #include "text/CssScan.h"
 #include "text/FileUtils.h"
 #include "text/HtmlRewrite.h"
@@ -149,8 +150,11 @@ int GetHTMLFileList(const std::string &Mask, const std::string &Folder, const st
         const std::string &F = Out.FileList[i];
         Out.LocalFileList.push_back(F);
         bool ok = false;
-        const std::string T = LoadTextFile(F, &ok);
+        std::string T = LoadTextFile(F, &ok);
         if (!ok) continue;
+        // Style sheets of a folder come in their own encodings (most in UTF-8): their lines are
+        // read as Shift_JIS, so that the joined text is one text and the listed targets read.
+        if (LowerCase(F).ends_with(".css")) T = DecodeToSjis(T, "", FetchedKind::Css).Sjis;
         std::size_t at = 0;
         while (at < T.size()) {
             std::size_t e = T.find("\r\n", at);

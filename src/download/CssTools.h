@@ -33,7 +33,8 @@ struct LocalCssRead {
     std::vector<std::string> WorkList;          // their lines, one after another
 };
 // Lists Folder's files under Mask ("*" when blank) and Ext, then reads each file of the
-// list; Progress gets " [ i / n ] " before each file and "" at the end. Nothing happens for
+// list (a style sheet converted to Shift_JIS from its own encoding, other files as they
+// are); Progress gets " [ i / n ] " before each file and "" at the end. Nothing happens for
 // an empty Folder (result -1); else the number of files read.
 int GetHTMLFileList(const std::string &Mask, const std::string &Folder, const std::string &Ext, bool Recursive,
                     LocalCssRead &Out, const std::function<void(const std::string &)> &Progress = {});

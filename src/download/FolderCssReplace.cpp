@@ -1,4 +1,5 @@
 #include "download/FolderCssReplace.h"
+#include "text/CssScan.h"
 #include "text/FileUtils.h"
 #include "text/JCode.h"
 #include "text/PathGuard.h"
@@ -108,7 +109,7 @@ int CSSUrlReplace(const std::string &Mask, const std::string &Folder, const std:
             Report.Failed.push_back(F + J("  （ 読み込めません ）"));
             continue;
         }
-        if (!Search.empty()) Text = ReplaceAllIgnoreCase(Text, Search, Replacement);
+        if (!Search.empty()) Text = ReplaceRefText(Text, Search, Replacement, true);
         save(folder, Text, F, Report, Report.Written);
     }
     return 0;
@@ -125,14 +126,20 @@ int ZZCSSUrlReplace(const std::string &Mask, const std::string &Folder, const st
         const std::string name = filePart(B);
         // Only our own backups name a sheet; another ".bss" file would name an unrelated one.
         if (name.size() <= 2 || name.compare(0, 2, "ZZ") != 0) continue;
-        const std::string target = folderPart(B) + ChangeFileExtension(name.substr(2), "css");
+        // The sheet the backup was made from: the listing took "A.CSS" as a style sheet too,
+        // and on this file system "A.css" would be a new file beside it.
+        std::string target = folderPart(B) + ChangeFileExtension(name.substr(2), "css");
+        for (const char *ext : {"CSS", "Css", "cSS", "csS", "CSs", "cSs", "CsS"}) {
+            const std::string other = folderPart(B) + ChangeFileExtension(name.substr(2), ext);
+            if (!fileExists(target) && fileExists(other)) target = other;
+        }
         bool ok = true;
         std::string Text = LoadTextFile(B, &ok);
         if (!ok) {
             Report.Failed.push_back(B + J("  （ 読み込めません ）"));
             continue;
         }
-        if (!Search.empty()) Text = ReplaceAllIgnoreCase(Text, Search, Replacement);
+        if (!Search.empty()) Text = ReplaceRefText(Text, Search, Replacement, true);
         save(folder, Text, target, Report, Report.Written);
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "download/SaveTree.h"
 #include "download/TextDecode.h"
 #include "download/UrlMapper.h"
+#include "text/CssScan.h"
 #include "text/FileUtils.h"
 #include "text/HtmlRewrite.h"
 #include "text/JCode.h"
@@ -88,19 +89,20 @@ std::string ConvertIndividualText(const std::string &Raw, const std::string &Con
     }
 }
 
-std::string AdjustIndividualUrlRoots(const std::string &Text, int Mode)
+std::string AdjustIndividualUrlRoots(const std::string &Text, int Mode, bool StyleSheet)
 {
     std::string t = Text;
+    auto replace = [&](const std::string &From, const std::string &To) { t = ReplaceRefText(t, From, To, StyleSheet); };
     if (Mode == 0) {
         for (const char *q : {"", "\""}) {
             const std::string u = std::string("url(") + q;
-            t = ReplaceAllIgnoreCase(t, u + "/", u);
-            t = ReplaceAllIgnoreCase(t, u + "../", u);
-            t = ReplaceAllIgnoreCase(t, u + "../..", u);
+            replace(u + "/", u);
+            replace(u + "../", u);
+            replace(u + "../..", u);
         }
     } else if (Mode == 2) {
-        t = ReplaceAllIgnoreCase(t, "url(/", "url(../");
-        t = ReplaceAllIgnoreCase(t, "url(\"/", "url(\"../");
+        replace("url(/", "url(../");
+        replace("url(\"/", "url(\"../");
     }
     return t;
 }
@@ -137,7 +139,8 @@ IndividualOutcome DownLoadAnsSaveFile(const std::string &Url, const IndividualOp
             tree.SaveManifest();
             return o;
         }
-        o.Shown = AdjustIndividualUrlRoots(ConvertIndividualText(r.Body, r.ContentType, Opt.CharMode, Url), Opt.UrlAdjust);
+        o.Shown = AdjustIndividualUrlRoots(ConvertIndividualText(r.Body, r.ContentType, Opt.CharMode, Url), Opt.UrlAdjust,
+                                           kindOf(Url) == FetchedKind::Css);
         if (!o.Shown.empty() && o.Shown != o.FirstText) tree.Write(o.Local, o.Shown, Url);
     } else if (!tree.Write(o.Local, r.Body, Url).ok()) {
         o.Msg = J("取得できませんでした");

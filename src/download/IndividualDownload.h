@@ -30,8 +30,9 @@ std::string ConvertIndividualText(const std::string &Raw, const std::string &Con
                                   const std::string &Url);
 // The url(...) adjustment of RadioGroupRemoveUrlRootIndividual: 0 "url(/", "url(../" and
 // "url(../.." lose their prefix (also with a double quote after "url(", kept); 2 "url(/" made
-// "url(../"; 1 nothing.
-std::string AdjustIndividualUrlRoots(const std::string &Text, int Mode);
+// "url(../"; 1 nothing. "url(//host/x)" is left alone; in a style sheet (StyleSheet) so is
+// what stands in its comments and strings.
+std::string AdjustIndividualUrlRoots(const std::string &Text, int Mode, bool StyleSheet = false);
 
 struct IndividualOptions {
     std::string Folder;    // BtnEditDownloadDirectFolder (absolute)

@@ -1,6 +1,29 @@
 #include "text/CssScan.h"
+#include "text/SjisBytes.h"
 
 namespace {
+
+// A text that is not UTF-8 is read as Shift_JIS (EUC-JP reads safely so too: its bytes are
+// never ASCII): a character such as "表" (0x95 0x5C) must not lend its second byte to the scan
+// as a backslash, or a string ending in it would swallow the rest of its line.
+bool isUtf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// 2 for a Shift_JIS double-byte character at i when the text is read so, else 1.
+std::size_t charLen(std::string_view s, std::size_t i, bool sjis)
+{
+    return sjis && i + 1 < s.size() && isSjisLead(sjisByte(s, i)) && isSjisTrail(sjisByte(s, i + 1)) ? 2 : 1;
+}
 
 bool isIdentChar(char c)
 {
@@ -22,10 +45,14 @@ bool matchNoCase(std::string_view s, std::size_t i, std::string_view word)
 }
 
 // Index after the string that opens at i (the quote); npos when it does not close.
-std::size_t skipString(std::string_view s, std::size_t i)
+std::size_t skipString(std::string_view s, std::size_t i, bool sjis)
 {
     const char q = s[i];
     for (std::size_t k = i + 1; k < s.size(); ++k) {
+        if (charLen(s, k, sjis) == 2) {
+            ++k;
+            continue;
+        }
         if (s[k] == '\\') {
             ++k;
             continue;
@@ -43,13 +70,13 @@ std::size_t skipBlanks(std::string_view s, std::size_t i)
 }
 
 // url( at i (the "u"); fills r and returns true when the token is whole.
-bool readUrl(std::string_view s, std::size_t i, CssRef &r)
+bool readUrl(std::string_view s, std::size_t i, CssRef &r, bool sjis)
 {
     std::size_t k = skipBlanks(s, i + 4);
     if (k >= s.size()) return false;
     r.begin = i;
     if (s[k] == '"' || s[k] == '\'') {
-        const std::size_t e = skipString(s, k);
+        const std::size_t e = skipString(s, k, sjis);
         if (e == std::string_view::npos) return false;
         r.quote = s[k];
         r.valueBegin = k + 1;
@@ -61,7 +88,7 @@ bool readUrl(std::string_view s, std::size_t i, CssRef &r)
     }
     std::size_t e = k;
     while (e < s.size() && s[e] != ')' && !isBlank(s[e]) && s[e] != '"' && s[e] != '\'' && s[e] != '(') {
-        if (s[e] == '\\') ++e;
+        if (charLen(s, e, sjis) == 2 || s[e] == '\\') ++e;
         ++e;
     }
     const std::size_t c = skipBlanks(s, e);
@@ -78,8 +105,13 @@ bool readUrl(std::string_view s, std::size_t i, CssRef &r)
 std::vector<CssRef> ScanCssRefs(std::string_view s)
 {
     std::vector<CssRef> out;
+    const bool sjis = !isUtf8(s);
     std::size_t i = 0;
     while (i < s.size()) {
+        if (charLen(s, i, sjis) == 2) {
+            i += 2;
+            continue;
+        }
         const char c = s[i];
         if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
             const std::size_t e = s.find("*/", i + 2);
@@ -88,7 +120,7 @@ std::vector<CssRef> ScanCssRefs(std::string_view s)
             continue;
         }
         if (c == '"' || c == '\'') {
-            const std::size_t e = skipString(s, i);
+            const std::size_t e = skipString(s, i, sjis);
             if (e == std::string_view::npos) {
                 const std::size_t nl = s.find('\n', i);
                 if (nl == std::string_view::npos) break;
@@ -104,7 +136,7 @@ std::vector<CssRef> ScanCssRefs(std::string_view s)
         }
         if ((c == 'u' || c == 'U') && (i == 0 || !isIdentChar(s[i - 1])) && matchNoCase(s, i, "url(")) {
             CssRef r;
-            if (readUrl(s, i, r)) {
+            if (readUrl(s, i, r, sjis)) {
                 out.push_back(r);
                 i = r.end;
             } else {
@@ -115,7 +147,7 @@ std::vector<CssRef> ScanCssRefs(std::string_view s)
         if (c == '@' && matchNoCase(s, i, "@import") && (i + 7 >= s.size() || !isIdentChar(s[i + 7]))) {
             const std::size_t k = skipBlanks(s, i + 7);
             if (k < s.size() && (s[k] == '"' || s[k] == '\'')) {
-                const std::size_t e = skipString(s, k);
+                const std::size_t e = skipString(s, k, sjis);
                 if (e != std::string_view::npos) {
                     CssRef r;
                     r.kind = CssRef::Kind::Import;
@@ -131,7 +163,7 @@ std::vector<CssRef> ScanCssRefs(std::string_view s)
                 }
             } else if (k < s.size() && matchNoCase(s, k, "url(")) {
                 CssRef r;
-                if (readUrl(s, k, r)) {
+                if (readUrl(s, k, r, sjis)) {
                     r.inImport = true;
                     out.push_back(r);
                     i = r.end;
@@ -190,5 +222,58 @@ std::string RewriteCssRefs(std::string_view css,
         at = r.end;
     }
     out.append(css.substr(at));
+    return out;
+}
+
+std::string ReplaceRefText(std::string_view css, std::string_view From, std::string_view To, bool Sheet)
+{
+    if (From.empty()) return std::string(css);
+    const bool sjis = !isUtf8(css);
+    const bool slashEnd = From.back() == '/';
+    std::string out;
+    out.reserve(css.size());
+    std::size_t i = 0;
+    while (i < css.size()) {
+        bool match = i + From.size() <= css.size();
+        for (std::size_t k = 0; match && k < From.size(); ++k) match = asciiLower(css[i + k]) == asciiLower(From[k]);
+        if (match) {
+            const std::size_t e = i + From.size();
+            // "url(//host/x)" names another host: it is no root-relative reference.
+            if (!(slashEnd && e < css.size() && css[e] == '/')) {
+                out.append(To);
+                i = e;
+                // A match that opened a string (From "url(\"/") goes on to that string's end.
+                const std::size_t inFrom = From.find_last_of("\"'");
+                if (Sheet && inFrom != std::string_view::npos) {
+                    std::size_t end = skipString(css, e - From.size() + inFrom, sjis);
+                    if (end == std::string_view::npos) end = css.size();
+                    if (end > e) {
+                        out.append(css.substr(e, end - e));
+                        i = end;
+                    }
+                }
+                continue;
+            }
+        }
+        const std::size_t n = charLen(css, i, sjis);
+        const char c = css[i];
+        std::size_t next = i + n;
+        if (Sheet && n == 1) {
+            if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+                const std::size_t e = css.find("*/", i + 2);
+                next = e == std::string_view::npos ? css.size() : e + 2;
+            } else if (c == '"' || c == '\'') {
+                next = skipString(css, i, sjis);
+                if (next == std::string_view::npos) {
+                    const std::size_t nl = css.find('\n', i);
+                    next = nl == std::string_view::npos ? css.size() : nl + 1;
+                }
+            } else if (c == '\\') {
+                next = i + 1 < css.size() ? i + 1 + charLen(css, i + 1, sjis) : css.size();
+            }
+        }
+        out.append(css.substr(i, next - i));
+        i = next;
+    }
     return out;
 }

@@ -38,3 +38,11 @@ inline std::string CssRefValue(std::string_view css, const CssRef &r)
 // quote kept as a pair (an unquoted url() stays unquoted unless the new text needs quotes).
 std::string RewriteCssRefs(std::string_view css,
                            const std::function<std::optional<std::string>(const CssRef &, const std::string &)> &Map);
+
+// Every occurrence of From (ASCII letter case ignored) replaced by To, for the tools that
+// re-root "url(/" and its kin by text. An occurrence whose From ends in "/" and that goes on
+// with another "/" ("url(//host/x)", another host) is left alone. With Sheet, the text is a
+// style sheet: an occurrence that begins inside a comment or a string is left alone too, so
+// a commented-out reference or a quoted text stays as written. A Shift_JIS text is read by
+// its characters.
+std::string ReplaceRefText(std::string_view Text, std::string_view From, std::string_view To, bool Sheet);

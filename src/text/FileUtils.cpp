@@ -375,8 +375,12 @@ SaveResult SaveTextFile(const std::string &Text, const std::string &FileName)
         r.Status = SaveStatus::FolderFailed;
         return r;
     }
+    // Only a folder still to be made is refused for its name: one that is there already
+    // ("expat.html/", "policy.html/_static/" of a manual) is a real folder, not a page's name.
+    std::string prefix = folder.compare(0, 1, "/") == 0 ? "/" : "";
     for (const std::string &seg : splitSegments(folder)) {
-        if (isWebFileFolderName(seg)) {
+        prefix += seg + "/";
+        if (isWebFileFolderName(seg) && !isDirectory(ToSystemPath(prefix))) {
             r.Status = SaveStatus::WebFileFolder;
             return r;
         }

@@ -56,7 +56,7 @@ enum class SaveStatus {
     EmptyName,     // no file name (blank, or the path ends in "/")
     UrlName,       // the name looks like a URL
     UnsafePath,    // a ".." segment, before or after decoding, or a NUL byte
-    WebFileFolder, // a folder name ends like a web file (".htm", ".css", ...)
+    WebFileFolder, // a folder still to be made whose name ends like a web file (".htm", ".css", ...)
     FolderFailed,  // the folder could not be created
     TooLong,       // beyond the system's limits for a path or a name
     WriteFailed,   // the file could not be written; an old file there is left as it was

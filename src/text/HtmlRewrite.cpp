@@ -1,4 +1,5 @@
 #include "text/HtmlRewrite.h"
+#include "text/CssScan.h"
 
 #include "text/HtmlScan.h"
 #include "text/SjisBytes.h"
@@ -631,13 +632,16 @@ bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& Lis
 bool ListCssUrls(const std::string& CssText, std::vector<std::string>& List)
 {
     List.clear();
-    for (const std::string& line : splitLines(CssText)) {
-        Found f;
-        for (std::size_t from = 0; nextBetween(line, "url(", ")", from, f); from = f.left + 4) {
-            const std::string item = Trim(removeQuotes(f.value));
-            if (!item.empty())
-                List.push_back(item);
-        }
+    // The sheet's own url() references: not what a comment or a string holds (jQuery UI's
+    // header comment carries "url(%22images%2F...%22)"), and not a data: URI or a fragment
+    // alone, which name no file to fetch.
+    for (const CssRef& r : ScanCssRefs(CssText)) {
+        if (r.kind != CssRef::Kind::Url)
+            continue;
+        const std::string item = Trim(removeQuotes(CssRefValue(CssText, r)));
+        if (item.empty() || item[0] == '#' || lower(item.substr(0, 5)) == "data:")
+            continue;
+        List.push_back(item);
     }
     return !List.empty();
 }

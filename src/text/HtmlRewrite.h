@@ -80,8 +80,9 @@ bool ListMarkedCssRefUrls(const std::string& CssText, const std::string& Left, c
 // Absolute targets are kept as they are; targets ending in ".css", data: URLs, fragment-only
 // targets and relative targets with no marker to resolve them are skipped. Always True.
 bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& List);
-// Clears List and adds every url(...) target of the text, quotes removed, empty ones
-// skipped. True when something was added.
+// Clears List and adds every url(...) target of the style sheet, quotes removed; empty ones,
+// data: URIs, fragments alone ("#x") and what stands in comments and strings are skipped. True
+// when something was added.
 bool ListCssUrls(const std::string& CssText, std::vector<std::string>& List);
 // Clears List and adds the absolute URL of the src of every <frame> and <iframe> (relative
 // to BaseUrl; a value ending in "/" gets "index.html"). Sources whose path ends in ".gif",

@@ -41,7 +41,8 @@ TEST(CssImageDownload, BaseLabelsAndOneResolutionForListAndDownload)
     EXPECT_EQ(lines[0], "http://h/img/a.gif\t/tmp/f/img/a.gif");
     EXPECT_EQ(lines[1], "http://h/site/css/img/a.gif\t/tmp/f/img/a.gif");
     EXPECT_EQ(lines[2], "http://h/site/img/b.gif\t/tmp/f/img/b.gif");
-    EXPECT_EQ(lines[3], "http://h/site/css/c.png?v=2\t/tmp/f/c_v=2.png");
+    // Where the rewritten sheet, read from disk, looks for it: the query names no file.
+    EXPECT_EQ(lines[3], "http://h/site/css/c.png?v=2\t/tmp/f/c.png");
     EXPECT_EQ(lines[4], "http://o:8/p/d.png\t/tmp/f/o!8/p/d.png");
     // A base written with "\" reads as "/"; nothing resolves outside the folder.
     EXPECT_EQ(CssImageUrl("http:\\\\h\\site\\x.css", "a.gif"), "http://h/site/a.gif");
@@ -95,6 +96,11 @@ TEST(CssImageDownload, FallbackFormsSubFoldersAndNothingOutside)
 
 TEST(CssImageDownload, RemoveButtonTakesRootAndParentOffReferences)
 {
-    EXPECT_EQ(RemoveCssUrlRoots("a{b:URL(/i/a.gif)} c{d:url(../i/b.gif)} e{f:url(../../g.gif)} h{i:url(\"/q.gif\")}"),
-              "a{b:url(i/a.gif)} c{d:url(i/b.gif)} e{f:url(../g.gif)} h{i:url(\"/q.gif\")}");
+    // Quoted references too: Bootstrap and Font Awesome write url('../fonts/x.eot').
+    EXPECT_EQ(RemoveCssUrlRoots("a{b:URL(/i/a.gif)} c{d:url(../i/b.gif)} e{f:url(../../g.gif)} h{i:url(\"/q.gif\")} "
+                                "k{l:url('../fonts/x.eot?#iefix')}"),
+              "a{b:url(i/a.gif)} c{d:url(i/b.gif)} e{f:url(g.gif)} h{i:url(\"q.gif\")} k{l:url('fonts/x.eot?#iefix')}");
+    // Another host's reference, a comment and a string are no root-relative references.
+    const std::string other = "/* url(/old.gif) */ j{content:\"url(/s.gif)\";k:url(//cdn.example/x.gif)}";
+    EXPECT_EQ(RemoveCssUrlRoots(other), other);
 }

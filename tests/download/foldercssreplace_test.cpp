@@ -143,3 +143,15 @@ TEST(FolderCssReplace, ALinkedFolderIsNotEntered)
     EXPECT_EQ(f.readAll().toStdString(), "x{background:url(/o.gif)}");
     EXPECT_FALSE(QFileInfo::exists(outside.filePath(QStringLiteral("ZZo.bss"))));
 }
+
+TEST(FolderCssReplace, ASheetWithACapitalExtensionIsWrittenOverNotBeside)
+{
+    // Listing ignores the extension's letter case; the second pass must write the sheet it
+    // came from, not a new "A.css" beside "A.CSS".
+    Tree t;
+    t.put("A.CSS", "a{b:url(/x.png)}");
+    run(t, "url(/", "url(../");
+    EXPECT_EQ(t.get("A.CSS"), "a{b:url(../x.png)}");
+    EXPECT_FALSE(t.has("A.css"));
+    EXPECT_EQ(t.get("ZZA.bss"), "a{b:url(/x.png)}");
+}

@@ -64,6 +64,13 @@ TEST(IndividualDownload, UrlAdjustments)
     EXPECT_EQ(AdjustIndividualUrlRoots(css, 2),
               "a{background:url(../img/a.gif)} b{background:url(\"../img/b.gif\")} c{background:url(../c.gif)}");
     EXPECT_EQ(AdjustIndividualUrlRoots(css, 1), css);
+    // Another host's reference keeps its "//"; in a style sheet a comment and a string keep
+    // their text, in a page they are the page's markup and prose.
+    const std::string more = "/* url(/old.gif) */ a{content:\"url(/s.gif)\";background:url(//cdn.example/x.gif)}";
+    EXPECT_EQ(AdjustIndividualUrlRoots(more, 0, true), more);
+    EXPECT_EQ(AdjustIndividualUrlRoots(more, 2, true), more);
+    EXPECT_EQ(AdjustIndividualUrlRoots(more, 0, false),
+              "/* url(old.gif) */ a{content:\"url(s.gif)\";background:url(//cdn.example/x.gif)}");
 }
 
 TEST(IndividualDownload, TextsAreConvertedOnceAndOtherFilesKeptByteForByte)

@@ -265,6 +265,7 @@ TEST(RepairImages, StyleSheetImagesListedAndDownloadedWithFallbacks)
     rp.btnListBoxPageControlTab06GetDowloadImageFileTab01Remove->click();
     EXPECT_TRUE(rp.MemoBatchDownloadCSSSave->toPlainText().startsWith(QStringLiteral(".a { background: url(site/img/root.png) }")));
     rp.btnListBoxPageControlTab06GetDowloadImageFileTab01Save->click();
-    EXPECT_EQ(readFile(sheet), ".a { background: url(site/img/root.png) }\r\n.b { background: url('../img/only-here.png') }\r\n"
+    // The quoted reference loses its "../" too: the sheet finds img/only-here.png where it was saved.
+    EXPECT_EQ(readFile(sheet), ".a { background: url(site/img/root.png) }\r\n.b { background: url('img/only-here.png') }\r\n"
                                ".c { background: url(img/deep/none.gif) }\r\n");
 }

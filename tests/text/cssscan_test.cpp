@@ -18,6 +18,10 @@ TEST(CssScan, FindsReferencesOutsideCommentsAndStrings)
         {"a{b:url(unclosed.png}", {}},
         {"a{b:url(\"x.png)}", {}},
         {"/* never closed url(x.png)", {}},
+        // Shift_JIS "表" ends in 0x5C: it is a character, not an escape of the closing quote.
+        {"a{content:\"\x95\x5C\"} b{c:url(after.png)} d{e:url(\x83\x5C.png)}", {"after.png", "\x83\x5C.png"}},
+        // UTF-8 "あ" (E3 81 82) is no Shift_JIS pair: the quote after it still closes the string.
+        {"a{content:\"\xE3\x81\x82\"} b{c:url(u.png)}", {"u.png"}},
     };
     for (const auto &t : table) {
         std::vector<std::string> got;
@@ -46,4 +50,28 @@ TEST(CssScan, RewriteReplacesWholeTokensWithQuotesAsAPair)
     // A new value that needs quotes gets a balanced pair.
     EXPECT_EQ(RewriteCssRefs("a{b:url(x)}", [](const CssRef &, const std::string &) { return std::optional<std::string>("a b"); }),
               "a{b:url(\"a b\")}");
+}
+
+TEST(CssScan, ReplaceRefTextLeavesCommentsStringsAndOtherHostsAlone)
+{
+    const struct {
+        const char *text, *from, *to;
+        bool sheet;
+        const char *want;
+    } table[] = {
+        {"a{b:url(/i.png)} c{d:URL(/j.png)}", "url(/", "url(../", true, "a{b:url(../i.png)} c{d:url(../j.png)}"},
+        {"a{b:url(//cdn.example/i.png)} c{d:url(/j.png)}", "url(/", "url(../", true,
+         "a{b:url(//cdn.example/i.png)} c{d:url(../j.png)}"},
+        {"/* old: url(/o.png) */ a{content:\"url(/s.png)\"} b{c:url(/k.png)}", "url(/", "url(", true,
+         "/* old: url(/o.png) */ a{content:\"url(/s.png)\"} b{c:url(k.png)}"},
+        // A match that opens a string goes on after that string, whatever it holds.
+        {"a{b:url(\"/x'y.png\")} c{d:url(\"/z.png\")}", "url(\"/", "url(\"../", true,
+         "a{b:url(\"../x'y.png\")} c{d:url(\"../z.png\")}"},
+        // Shift_JIS: a string ending in "表" does not hide the reference after it.
+        {"a{content:\"\x95\x5C\"} b{c:url(/k.png)}", "url(/", "url(", true, "a{content:\"\x95\x5C\"} b{c:url(k.png)}"},
+        // Not a sheet (a page): every occurrence but another host's.
+        {"<p style=\"background:url(/a.png)\">url(//h/b.png) don't url(/c.png)", "url(/", "url(", false,
+         "<p style=\"background:url(a.png)\">url(//h/b.png) don't url(c.png)"},
+    };
+    for (const auto &t : table) EXPECT_EQ(ReplaceRefText(t.text, t.from, t.to, t.sheet), t.want) << t.text;
 }

@@ -122,6 +122,18 @@ TEST_F(TempDir, SaveTextFileRefusals)
     EXPECT_FALSE(fs::exists(dir_.parent_path() / "escape.txt"));
 }
 
+TEST_F(TempDir, SaveTextFileWritesIntoAnExistingFolderNamedLikeAPage)
+{
+    // Debian's manuals keep their style sheets in "expat.html/" and "policy.html/_static/": a
+    // folder that is there is a folder, whatever its name; only a new one is refused.
+    const std::string d = dir_.string() + "/";
+    fs::create_directories(dir_ / "policy.html" / "_static");
+    EXPECT_TRUE(SaveTextFile("x", d + "policy.html/_static/a.css").ok());
+    EXPECT_TRUE(SaveTextFile("y", d + "policy.html/b.css").ok());
+    EXPECT_EQ(SaveTextFile("z", d + "policy.html/new.htm/c.css").Status, SaveStatus::WebFileFolder);
+    EXPECT_FALSE(fs::exists(dir_ / "policy.html" / "new.htm"));
+}
+
 TEST_F(TempDir, SaveTextFileWritesBytesAndMapsNames)
 {
     const std::string d = dir_.string() + "/";

@@ -245,6 +245,17 @@ TEST(HtmlRewrite, ListCssUrlsTakesEveryTargetOfAMinifiedLine)
     EXPECT_TRUE(list.empty());
 }
 
+TEST(HtmlRewrite, ListCssUrlsListsOnlyTheSheetsOwnFileReferences)
+{
+    // jQuery UI's header comment holds ThemeRoller settings written as url(%22images%2F...%22).
+    Strings list;
+    EXPECT_TRUE(ListCssUrls("/* iconsHover=url(%22images%2Fx.png%22) */\r\n"
+                            "a{content:\"url(no.png)\";background:url(data:image/gif;base64,R0lG)}\r\n"
+                            "b{filter:url(#blur);src:url(f.woff2) format(\"woff2\"),url(f.woff)}",
+                            list));
+    EXPECT_EQ(list, (Strings{"f.woff2", "f.woff"}));
+}
+
 TEST(HtmlRewrite, ListFrameSources)
 {
     const std::string iframes = "<p><IFRAME SRC=\"Top/Page.html\"></IFRAME><iframe src='logo.gif'></iframe>"
