@@ -7,8 +7,8 @@
 //                                                  [--keep=FOLDER]
 // Without --site the test fixture site is served; with it, FOLDER is served on 127.0.0.1 and
 // PATH (relative to FOLDER) is the page to start from. --keep: after the timed runs, one more
-// run of ours writes into FOLDER (empty or new), which stays, so that two builds' copies can be
-// compared file by file.
+// run of ours writes into FOLDER (empty or new), which stays, and the engine's lists and texts
+// after it into FOLDER.lists, so that two builds' outcomes can be compared file by file.
 #include "DownloadSite.h"
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
@@ -34,11 +34,20 @@ int main(int argc, char **argv)
     // The engine takes the address as the window hands it over: Shift_JIS, as a typed page name is.
     const std::string sjisUrl = Utf8ToAnsi(url);
 
-    auto download = [&](const std::string &dir) {
+    // Lists: where the run's lists and texts go (with --keep), "" for nowhere.
+    auto download = [&](const std::string &dir, const std::string &lists = {}) {
         DownloadEngine e;
         const std::string local = "index.html";
         e.Opt.BaseWebDir = MainBaseDirNamesOf(sjisUrl, local).BaseWebDir.value_or("");
         e.DownloadAll(sjisUrl, local, dir + "/");
+        if (lists.empty()) return;
+        std::ofstream out(lists, std::ios::binary);
+        for (const std::string &n : e.ListNames()) {
+            out << "== " << n << "\n";
+            for (const std::string &l : e.Lines(n)) out << l << "\n";
+        }
+        out << "== AggregatedText\n" << e.AggregatedText << "== WorkingText\n" << e.WorkingText << "== PageHtml\n"
+            << e.PageHtml << "== InfoLabel\n" << e.InfoLabel << "\n== Message\n" << e.Message << "\n";
     };
     Outcome theirs, ours;
     measureAlternating(*site, runs, wget, download, theirs, ours);
@@ -46,8 +55,8 @@ int main(int argc, char **argv)
     report(url, runs, theirs, ours);
     if (const std::string keep = arg(argc, argv, "keep"); !keep.empty()) {
         std::filesystem::create_directories(keep);
-        download(std::filesystem::absolute(keep).string());
-        std::printf("the copy of one more run: %s\n", keep.c_str());
+        download(std::filesystem::absolute(keep).string(), keep + ".lists");
+        std::printf("the copy of one more run: %s (its lists and texts: %s.lists)\n", keep.c_str(), keep.c_str());
     }
     return 0;
 }

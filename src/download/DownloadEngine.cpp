@@ -342,6 +342,13 @@ StringList &DownloadEngine::list(const std::string &name)
 
 const std::vector<std::string> &DownloadEngine::Lines(const std::string &List) { return list(List).items(); }
 
+std::vector<std::string> DownloadEngine::ListNames() const
+{
+    std::vector<std::string> out;
+    for (const auto &[name, l] : lists_) out.push_back(name);
+    return out;
+}
+
 void DownloadEngine::Clear(const std::string &List)
 {
     list(List).clear();

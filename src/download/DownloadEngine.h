@@ -94,6 +94,8 @@ public:
 
     // The lines of a list ("ListBoxPageCSS", "GTagValueList", ...).
     const std::vector<std::string> &Lines(const std::string &List);
+    // The names of the lists the engine holds.
+    std::vector<std::string> ListNames() const;
     void Clear(const std::string &List);
     void Add(const std::string &List, const std::string &Line);
     void Set(const std::string &List, const std::vector<std::string> &Lines);
