@@ -819,8 +819,17 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
 
     // Targets of the aggregated text (its comments, but for the banners, blanked).
     std::string X, shownX;
-    for (const std::string &l : aggScan) X += l + "\r\n";
-    for (const std::string &l : agg) shownX += l + "\r\n";
+    auto join = [](const std::vector<std::string> &lines, std::string &out) {
+        std::size_t n = 0;
+        for (const std::string &l : lines) n += l.size() + 2;
+        out.reserve(n);
+        for (const std::string &l : lines) {
+            out += l;
+            out += "\r\n";
+        }
+    };
+    join(aggScan, X);
+    join(agg, shownX);
     Clear("GCssUrlLines");
     static const struct {
         const char *left, *right;
@@ -828,7 +837,8 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     } triples[] = {{"src=\"", "\"", 0},     {"url(\"", "\")", 0},   {"url('", "')", 0}, {"url(", ")", 0},
                    {"@import \"", "\"", 0}, {"@import '", "'", 1}, {"@import\"", "\"", 0}, {"@import'", "'", 0}};
     std::vector<std::string> targets;
-    for (const auto &t : triples) ListCssRefUrls(X, t.left, t.right, Url, targets, t.mode);
+    const CssRefScanText scanX(X); // prepared once for the scans below
+    for (const auto &t : triples) scanX.List(t.left, t.right, Url, targets, t.mode);
     targets.erase(std::remove_if(targets.begin(), targets.end(), isDataUri), targets.end());
     for (const std::string &G : targets) {
         Add("GCssUrlLines", G);
@@ -856,7 +866,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     Set("ListBoxMainTopCSSUrlImage", images);
 
     std::vector<std::string> imports;
-    ListCssRefUrls(X, "@import", ";", ExtractUrlFolder(lastSheet), imports, 1);
+    scanX.List("@import", ";", ExtractUrlFolder(lastSheet), imports, 1);
     Set("GCssImportLines", imports);
     Set("ListBoxInnerUrlCSS", imports);
     for (const std::string &I : imports) {

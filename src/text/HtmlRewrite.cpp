@@ -515,14 +515,8 @@ bool ListPageRefUrls(const std::string& Text, const std::string& Left, const std
     return true;
 }
 
-bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::string& Right,
-                    const std::string& BaseUrl, std::vector<std::string>& List, int Mode)
+CssRefScanText::CssRefScanText(const std::string& Css) : css_(Css)
 {
-    // Squeezing blanks and inserting them after "@import" never makes a run of non-blank bytes
-    // appear: when Left's first such run is nowhere in the text, Left is not in it either.
-    const std::string_view lead = std::string_view(Left).substr(0, Left.find_first_of(" \t"));
-    if (!lead.empty() && sjisFindNoCase(Css, lead) == npos)
-        return false;
     // Blank runs squeezed in one pass over a buffer of the text's size (the text may be all
     // the scripts of a page: a character appended at a time cost more than the scans after).
     std::string w(Css.size(), '\0');
@@ -536,10 +530,21 @@ bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::
     }
     w.resize(static_cast<std::size_t>(o - w.data()));
     w = ReplaceAllIgnoreCase(w, "@import'", "@import '");
-    w = ReplaceAllIgnoreCase(w, "@import\"", "@import \"");
-    if (Left.empty() || sjisFind(w, Left) == npos)
+    squeezed_ = ReplaceAllIgnoreCase(w, "@import\"", "@import \"");
+    scanned_ = ReplaceAll(squeezed_, "/**/", " ");
+}
+
+bool CssRefScanText::List(const std::string& Left, const std::string& Right, const std::string& BaseUrl,
+                          std::vector<std::string>& List, int Mode) const
+{
+    // Squeezing blanks and inserting them after "@import" never makes a run of non-blank bytes
+    // appear: when Left's first such run is nowhere in the text, Left is not in it either.
+    const std::string_view lead = std::string_view(Left).substr(0, Left.find_first_of(" \t"));
+    if (!lead.empty() && sjisFindNoCase(css_, lead) == npos)
         return false;
-    w = ReplaceAll(w, "/**/", " ");
+    if (Left.empty() || sjisFind(squeezed_, Left) == npos)
+        return false;
+    const std::string& w = scanned_;
     MarkerCursor markers(w);
     Found f;
     for (std::size_t from = 0; nextBetween(w, Left, Right, from, f); from = f.left + Left.size()) {
@@ -569,6 +574,15 @@ bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::
         List.push_back(Trim(url));
     }
     return true;
+}
+
+bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::string& Right,
+                    const std::string& BaseUrl, std::vector<std::string>& List, int Mode)
+{
+    const std::string_view lead = std::string_view(Left).substr(0, Left.find_first_of(" \t"));
+    if (!lead.empty() && sjisFindNoCase(Css, lead) == npos)
+        return false; // not worth preparing the text
+    return CssRefScanText(Css).List(Left, Right, BaseUrl, List, Mode);
 }
 
 bool ListMarkedCssRefUrls(const std::string& CssText, const std::string& Left, const std::string& Right,
