@@ -376,6 +376,14 @@ void DownloadEngine::Set(const std::string &List, const std::vector<std::string>
     if (sink_) sink_({List, ListChange::Set, {}, l.items()});
 }
 
+void DownloadEngine::Set(const std::string &List, std::vector<std::string> &&Lines)
+{
+    StringList &l = list(List);
+    if (l.sorted()) return Set(List, static_cast<const std::vector<std::string> &>(Lines));
+    l.assign(std::move(Lines));
+    if (sink_) sink_({List, ListChange::Set, {}, l.items()});
+}
+
 // One save tree and one mapper per folder, however the folder is written.
 static std::string folderKey(const std::string &Folder) { return NormalizeFolderPath(Folder); }
 
@@ -720,15 +728,26 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     Clear("GCssAggregateLines");
     Clear("GWorkList");
     Clear("GCssUrlList");
-    // agg is shown; aggScan, the same lines with the sheets' comments blanked, is scanned.
-    std::vector<std::string> agg, aggScan;
+    // agg holds the lines shown, shownX the same lines each ended by CR LF; X is shownX with the
+    // sheets' comments blanked, the text scanned. The sheets go into the texts whole: their
+    // lines joined again would be the text itself, with a last line end where it had none.
+    std::vector<std::string> agg;
+    std::string X, shownX;
     auto banner = [&](const std::string &line) {
         agg.push_back(line);
-        aggScan.push_back(line);
+        for (std::string *t : {&X, &shownX}) {
+            *t += line;
+            *t += "\r\n";
+        }
+    };
+    auto addWhole = [](std::string &to, const std::string &text) {
+        to += text;
+        if (!text.empty() && !(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)) to += "\r\n";
     };
     auto sheetLines = [&](const std::string &T) {
         for (const std::string &l : Lines("GWorkList")) agg.push_back(l);
-        for (const std::string &l : splitCrlf(blankCssComments(T))) aggScan.push_back(l);
+        addWhole(shownX, T);
+        addWhole(X, blankCssComments(T));
     };
     std::string prev, lastSheet;
     const std::string cssFolder = Opt.CssSaveFolder;
@@ -815,21 +834,9 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     banner(kBannerCloseHead2 + prev + kBannerCloseTail);
     banner("");
     prev.clear();
-    Set("GCssAggregateLines", agg);
+    Set("GCssAggregateLines", std::move(agg));
 
     // Targets of the aggregated text (its comments, but for the banners, blanked).
-    std::string X, shownX;
-    auto join = [](const std::vector<std::string> &lines, std::string &out) {
-        std::size_t n = 0;
-        for (const std::string &l : lines) n += l.size() + 2;
-        out.reserve(n);
-        for (const std::string &l : lines) {
-            out += l;
-            out += "\r\n";
-        }
-    };
-    join(aggScan, X);
-    join(agg, shownX);
     Clear("GCssUrlLines");
     static const struct {
         const char *left, *right;

@@ -99,6 +99,7 @@ public:
     void Clear(const std::string &List);
     void Add(const std::string &List, const std::string &Line);
     void Set(const std::string &List, const std::vector<std::string> &Lines);
+    void Set(const std::string &List, std::vector<std::string> &&Lines);
 
     // --- folder masks and single-file download --------------------------------------------
     int MakeDirMaskList(const std::string &Path);

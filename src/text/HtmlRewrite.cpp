@@ -585,16 +585,42 @@ bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::
     return CssRefScanText(Css).List(Left, Right, BaseUrl, List, Mode);
 }
 
+namespace {
+
+// The lines of a text as splitLines gives them, looked at in place (a large text has thousands
+// of lines, and most hold nothing a scan looks for).
+template <class Each>
+void forEachLine(const std::string& s, Each each)
+{
+    std::size_t i = 0;
+    while (i <= s.size()) {
+        std::size_t e = s.find('\n', i);
+        if (e == npos)
+            e = s.size();
+        std::string_view line(s.data() + i, e - i);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        each(line);
+        i = e + 1;
+    }
+}
+
+} // namespace
+
 bool ListMarkedCssRefUrls(const std::string& CssText, const std::string& Left, const std::string& Right,
                           std::vector<std::string>& List)
 {
     if (Left.empty() || sjisFind(CssText, Left) == npos)
         return false;
-    for (const std::string& line : splitLines(CssText)) {
+    forEachLine(CssText, [&](std::string_view view) {
+        // Neither a marker nor a Left in the line's bytes: nothing to take from it.
+        if (view.find("[ ") == npos && view.find(Left) == npos)
+            return;
+        const std::string line(view);
         const std::string marker = Trim(TextBetween(line, "[ ", " ]"));
         if (!marker.empty() && sjisFind(lower(marker), ".css") != npos) {
             List.push_back(marker);
-            continue;
+            return;
         }
         Found f;
         for (std::size_t from = 0; nextBetween(line, Left, Right, from, f); from = f.left + Left.size()) {
@@ -605,7 +631,7 @@ bool ListMarkedCssRefUrls(const std::string& CssText, const std::string& Left, c
             if (!item.empty())
                 List.push_back(item);
         }
-    }
+    });
     return true;
 }
 
@@ -615,13 +641,18 @@ bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& Lis
     std::string marker; // the last "[ URL ]" line seen
     MarkerCursor banners(CssText);
     std::size_t lineStart = 0;
-    for (const std::string& line : splitLines(CssText)) {
-        const std::size_t next = lineStart + line.size() + 1;
+    forEachLine(CssText, [&](std::string_view view) {
+        const std::size_t next = lineStart + view.size() + 1;
+        if (view.find("[ ") == npos && view.find("url(") == npos) {
+            lineStart = next;
+            return;
+        }
+        const std::string line(view);
         const std::string m = Trim(TextBetween(line, "[ ", " ]"));
         if (!m.empty() && sjisFind(lower(m), ".css") != npos) {
             marker = m;
             lineStart = next;
-            continue;
+            return;
         }
         Found f;
         for (std::size_t from = 0; nextBetween(line, "url(", ")", from, f); from = f.left + 4) {
@@ -638,7 +669,7 @@ bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& Lis
                 List.push_back(MakeAbsoluteRef(base, item));
         }
         lineStart = next;
-    }
+    });
     return true;
 }
 
