@@ -4,6 +4,8 @@
 #include "text/PathGuard.h"
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,7 +78,37 @@ SaveResult SaveTree::Write(const std::string &AbsPath, const std::string &Bytes,
         r.Status = SaveStatus::Saved;
         return r;
     }
+    // The same bytes for the same URL again (a sheet the page names twice, a re-rooting that
+    // changes nothing): the file stays as it is. A replace costs the system a new file and a
+    // flush of its data, and a run writes many files twice.
+    if (auto it = entries_.find(rel); it != entries_.end() && it->second == Url && holdsBytes(AbsPath, Bytes)) {
+        r.Status = SaveStatus::Saved;
+        return r;
+    }
     return writeNow(AbsPath, Bytes, Url);
+}
+
+bool SaveTree::holdsBytes(const std::string &AbsPath, const std::string &Bytes) const
+{
+    const std::string sys = ToSystemPath(AbsPath);
+    struct stat st;
+    if (::stat(sys.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != Bytes.size())
+        return false;
+    const int fd = ::open(sys.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::size_t at = 0;
+    char buf[65536];
+    bool same = true;
+    while (same) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const std::size_t got = static_cast<std::size_t>(n);
+        same = at + got <= Bytes.size() && std::memcmp(buf, Bytes.data() + at, got) == 0;
+        at += got;
+    }
+    ::close(fd);
+    return same && at == Bytes.size();
 }
 
 SaveResult SaveTree::WriteOver(const std::string &AbsPath, const std::string &Bytes, const std::string &Url)
