@@ -47,6 +47,9 @@ std::string folderOf(const std::string &path)
 std::string blankCssComments(std::string t)
 {
     for (std::size_t i = 0; i < t.size(); ++i) {
+        // Only a quote or a "/" begins what this loop looks at.
+        while (i < t.size() && t[i] != '"' && t[i] != '\'' && t[i] != '/') ++i;
+        if (i >= t.size()) break;
         const char c = t[i];
         if (c == '"' || c == '\'') {
             std::size_t j = i + 1;
@@ -571,6 +574,14 @@ std::string DownloadEngine::fetchPageText(const std::string &Url, int Source, st
     return {};
 }
 
+const std::string &DownloadEngine::blanked(const std::string &SheetUrl, const std::string &Text)
+{
+    auto it = blanked_.find(SheetUrl);
+    if (it == blanked_.end() || it->second.first != Text)
+        it = blanked_.insert_or_assign(SheetUrl, std::make_pair(Text, blankCssComments(Text))).first;
+    return it->second.second;
+}
+
 void DownloadEngine::sheetRefs(const std::string &SheetUrl, const std::string &Text, bool Css)
 {
     // Each reference of a sheet counts from that sheet's own URL.
@@ -592,7 +603,7 @@ void DownloadEngine::sheetRefs(const std::string &SheetUrl, const std::string &T
     for (const std::string &l : Lines("GCssTextLines")) Add("GCssUrlList", l);
     if (!Css) return;
     std::vector<std::string> bg;
-    ListCssRefUrls(blankCssComments(Text), "background: ", ";", ExtractUrlFolder(SheetUrl), bg, 1);
+    ListCssRefUrls(blanked(SheetUrl, Text), "background: ", ";", ExtractUrlFolder(SheetUrl), bg, 1);
     Clear("GCssUrlLines");
     for (const std::string &b : bg) {
         Add("GCssUrlLines", b);
@@ -620,6 +631,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         return -1;
     }
     const std::string lowerRaw = lower(raw);
+    blanked_.clear();
     const DecodedText &pageText = decodedPage(raw, contentType);
     const std::string &text = pageText.Sjis;
     pageEncoding_ = pageText.Encoding;
@@ -654,7 +666,8 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     if (Source == 1 && !IsHttpUrl(PageBaseUrl)) PageBaseUrl = baseHref.empty() ? Url : PageBaseUrl;
 
     // Tag scans: every value of the attributes that name a page's parts, quoted or not.
-    for (const HtmlToken &t : ScanHtml(text)) {
+    const std::vector<HtmlToken> pageTokens = ScanHtml(text);
+    for (const HtmlToken &t : pageTokens) {
         if (t.kind != HtmlToken::Kind::StartTag) continue;
         const char *want = nullptr;
         if (t.name == "body" || t.name == "td" || t.name == "table")
@@ -676,7 +689,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     // Responsive images: every candidate of an img's or a source's srcset. Frame sources are
     // pages, not parts of this one.
     std::set<std::string> frameSources;
-    for (const HtmlToken &t : ScanHtml(text)) {
+    for (const HtmlToken &t : pageTokens) {
         if (t.kind != HtmlToken::Kind::StartTag) continue;
         const bool frame = t.name == "iframe" || t.name == "frame";
         if (!frame && t.name != "img" && t.name != "source") continue;
@@ -744,10 +757,10 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         to += text;
         if (!text.empty() && !(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)) to += "\r\n";
     };
-    auto sheetLines = [&](const std::string &T) {
+    auto sheetLines = [&](const std::string &SheetUrl, const std::string &T) {
         for (const std::string &l : Lines("GWorkList")) agg.push_back(l);
         addWhole(shownX, T);
-        addWhole(X, blankCssComments(T));
+        addWhole(X, blanked(SheetUrl, T));
     };
     std::string prev, lastSheet;
     const std::string cssFolder = Opt.CssSaveFolder;
@@ -798,7 +811,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         banner(kBannerHead1 + Cur + kBannerOpenTail);
         banner("");
         prev = Cur;
-        sheetLines(T);
+        sheetLines(Cur, T);
     }
 
     // Second pass: the list as it stands, from the run's fetches.
@@ -828,7 +841,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         banner(kBannerHead2 + Cur + kBannerOpenTail);
         banner("");
         prev = Cur;
-        sheetLines(T);
+        sheetLines(Cur, T);
     }
     Set("ListBoxPageCSS", Lines("GCssUrlList"));
     banner(kBannerCloseHead2 + prev + kBannerCloseTail);
@@ -887,6 +900,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     }
     for (const std::string &src : Opt.BrowserImages) Add("GImageUrlList", cutAtSecondUrlNoCase(src));
     AggregatedText = shownX;
+    blanked_.clear();
 
     if (!Lines("GImageUrlList").empty()) {
         std::vector<std::string> out;

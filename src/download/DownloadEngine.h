@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+struct HtmlToken;
+
 struct ListChange {
     enum Op { Add, Clear, Set, AddTop };
     std::string List;
@@ -192,6 +194,12 @@ private:
     std::string fetchPageText(const std::string &Url, int Source, std::string &EffectiveUrl,
                               std::string &ContentType, bool &Ok);
     void sheetRefs(const std::string &SheetUrl, const std::string &Text, bool Css);
+    // RewritePageHtml with the page's tokens scanned already.
+    std::string rewritePageHtml(const std::string &Html, const std::vector<HtmlToken> &Tokens,
+                                const std::string &Url, const std::string &PageRel, const std::string &Root);
+    // A sheet's text with its comments blanked, made once for the collection's two passes.
+    const std::string &blanked(const std::string &SheetUrl, const std::string &Text);
+    std::map<std::string, std::pair<std::string, std::string>> blanked_; // url -> text, blanked
     std::string rewriteSheet(const std::string &Css, const std::string &SheetUrl, const std::string &FromRel,
                              UrlMapper &M);
     void finishTrees();

@@ -431,6 +431,12 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
 std::string DownloadEngine::RewritePageHtml(const std::string &Html, const std::string &Url, const std::string &PageRel,
                                             const std::string &Root)
 {
+    return rewritePageHtml(Html, ScanHtml(Html), Url, PageRel, Root);
+}
+
+std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::vector<HtmlToken> &toks,
+                                            const std::string &Url, const std::string &PageRel, const std::string &Root)
+{
     const std::string siteRoot = ExtractUrlRootB(Url);
     const std::string baseHref = BaseHrefOf(Html);
     const std::string base = baseHref.empty() ? Url : MakeAbsoluteUrl(Url, baseHref);
@@ -491,7 +497,6 @@ std::string DownloadEngine::RewritePageHtml(const std::string &Html, const std::
         return UrlMapper::RelativeRef(PageRel, at.Rel) + frag;
     };
 
-    const std::vector<HtmlToken> toks = ScanHtml(Html);
     std::string out;
     out.reserve(Html.size() + Html.size() / 8);
     std::string lastStart;
@@ -679,7 +684,8 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     // Background images of the page as the server wrote them.
     Clear("GBackgroundImageList");
     Clear("ListBoxPageControlMainTopOrgBackgroundImage");
-    for (const HtmlToken &t : ScanHtml(T)) {
+    const std::vector<HtmlToken> pageTokens = ScanHtml(T); // for this scan and the rewrite
+    for (const HtmlToken &t : pageTokens) {
         if (t.kind != HtmlToken::Kind::StartTag) continue;
         const std::string tag = T.substr(t.begin, t.end - t.begin);
         for (const HtmlAttr &a : ParseTagAttrs(tag))
@@ -700,7 +706,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
         rel = folderOf(rel) + UrlMapper::ShortHash(Url) + "_" + fileNameOf(rel);
         savedRel_[UrlKey(Url)] = rel;
     }
-    T = RewritePageHtml(T, Url, rel, root);
+    T = rewritePageHtml(T, pageTokens, Url, rel, root);
     PageHtml = T;
     const std::string LP = root + "/" + rel;
     if (const SaveResult w = tree.Write(LP, T, Url); !w.ok()) {

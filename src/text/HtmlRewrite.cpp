@@ -515,33 +515,42 @@ bool ListPageRefUrls(const std::string& Text, const std::string& Left, const std
     return true;
 }
 
-CssRefScanText::CssRefScanText(const std::string& Css) : css_(Css)
+CssRefScanText::CssRefScanText(const std::string& Css)
 {
     // Blank runs squeezed in one pass over a buffer of the text's size (the text may be all
-    // the scripts of a page: a character appended at a time cost more than the scans after).
+    // the scripts of a page): each run of other bytes is copied whole, each run of blanks and
+    // tabs becomes one blank.
     std::string w(Css.size(), '\0');
     char* o = w.data();
-    for (char c : Css) {
-        if (c == '\t')
-            c = ' ';
-        if (c == ' ' && o != w.data() && o[-1] == ' ')
-            continue;
-        *o++ = c;
+    const char* p = Css.data();
+    const char* const end = p + Css.size();
+    while (p < end) {
+        const char* q = p;
+        while (q < end && *q != ' ' && *q != '\t')
+            ++q;
+        std::memcpy(o, p, static_cast<std::size_t>(q - p));
+        o += q - p;
+        if (q == end)
+            break;
+        *o++ = ' ';
+        while (q < end && (*q == ' ' || *q == '\t'))
+            ++q;
+        p = q;
     }
     w.resize(static_cast<std::size_t>(o - w.data()));
-    w = ReplaceAllIgnoreCase(w, "@import'", "@import '");
-    squeezed_ = ReplaceAllIgnoreCase(w, "@import\"", "@import \"");
-    scanned_ = ReplaceAll(squeezed_, "/**/", " ");
+    if (sjisFindNoCase(w, "@import") != npos) {
+        w = ReplaceAllIgnoreCase(w, "@import'", "@import '");
+        w = ReplaceAllIgnoreCase(w, "@import\"", "@import \"");
+    }
+    squeezed_ = std::move(w);
+    scanned_ = squeezed_.find("/**/") == npos ? squeezed_ : ReplaceAll(squeezed_, "/**/", " ");
 }
 
 bool CssRefScanText::List(const std::string& Left, const std::string& Right, const std::string& BaseUrl,
                           std::vector<std::string>& List, int Mode) const
 {
-    // Squeezing blanks and inserting them after "@import" never makes a run of non-blank bytes
-    // appear: when Left's first such run is nowhere in the text, Left is not in it either.
-    const std::string_view lead = std::string_view(Left).substr(0, Left.find_first_of(" \t"));
-    if (!lead.empty() && sjisFindNoCase(css_, lead) == npos)
-        return false;
+    // Left in the squeezed text holds Left's first run of non-blank bytes, which the text itself
+    // then holds too: ListCssRefUrls's early look at the text is no condition here.
     if (Left.empty() || sjisFind(squeezed_, Left) == npos)
         return false;
     const std::string& w = scanned_;

@@ -71,8 +71,7 @@ bool ListPageRefUrls(const std::string& Text, const std::string& Left, const std
 bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::string& Right,
                     const std::string& BaseUrl, std::vector<std::string>& List, int Mode);
 // The same scans of one text, prepared once: a page's joined sheets and scripts are scanned for
-// several pairs of markers, and preparing such a text costs more than a scan of it. Css must
-// outlive the object.
+// several pairs of markers, and preparing such a text costs more than a scan of it.
 class CssRefScanText {
 public:
     explicit CssRefScanText(const std::string& Css);
@@ -81,7 +80,6 @@ public:
               std::vector<std::string>& List, int Mode) const;
 
 private:
-    const std::string& css_;
     std::string squeezed_; // blank runs squeezed, a blank after every "@import"
     std::string scanned_;  // squeezed_ with "/**/" blanked
 };

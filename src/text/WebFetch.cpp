@@ -806,14 +806,15 @@ std::string NormalizeLineBreaks(const std::string &S)
 {
     std::string out;
     out.reserve(S.size() + S.size() / 16);
-    for (size_t i = 0; i < S.size(); ++i) {
-        const char c = S[i];
-        if (c == '\r' || c == '\n') {
-            out += "\r\n";
-            if (c == '\r' && i + 1 < S.size() && S[i + 1] == '\n') ++i;
-        } else {
-            out += c;
-        }
+    // Runs between line ends are copied whole (a page or a script is mostly such runs).
+    size_t i = 0;
+    while (i < S.size()) {
+        size_t e = i;
+        while (e < S.size() && S[e] != '\r' && S[e] != '\n') ++e;
+        out.append(S, i, e - i);
+        if (e == S.size()) break;
+        out += "\r\n";
+        i = e + (S[e] == '\r' && e + 1 < S.size() && S[e + 1] == '\n' ? 2 : 1);
     }
     return out;
 }
