@@ -13,6 +13,7 @@
 #include "text/TextConverter.h"
 #include "text/UrlMap.h"
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -112,6 +113,20 @@ bool hasAnyChar(const std::string &s, const char *chars)
     for (const char *c = chars; *c; ++c)
         if (sjisFind(s, std::string_view(c, 1)) != std::string_view::npos) return true;
     return false;
+}
+
+// The first Sub (lower case) in S, ASCII letters of S taken in either case, byte by byte.
+std::size_t findNoCase(const std::string &S, std::string_view Sub)
+{
+    for (std::size_t i = 0; i + Sub.size() <= S.size(); ++i) {
+        const void *p = std::memchr(S.data() + i, Sub[0], S.size() - Sub.size() + 1 - i);
+        if (!p) break;
+        i = static_cast<std::size_t>(static_cast<const char *>(p) - S.data());
+        std::size_t k = 1;
+        while (k < Sub.size() && asciiLower(S[i + k]) == Sub[k]) ++k;
+        if (k == Sub.size()) return i;
+    }
+    return std::string::npos;
 }
 
 bool skippedRef(const std::string &t)
@@ -503,21 +518,28 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
     bool baseDone = false;
     for (std::size_t i = 0; i < toks.size(); ++i) {
         const HtmlToken &tk = toks[i];
-        std::string text = Html.substr(tk.begin, tk.end - tk.begin);
+        // Only what changes is copied out of the page: the rest goes to out as it stands.
+        const std::string_view view(Html.data() + tk.begin, tk.end - tk.begin);
         if (tk.kind == HtmlToken::Kind::Raw) {
             if (lastStart == "style" && Opt.RemoveUrlRoot == 0)
-                text = RewriteCssRefs(text, [&](const CssRef &, const std::string &v) { return mapRef(RefKind::Source, v); });
-            out += text;
+                out += RewriteCssRefs(std::string(view),
+                                      [&](const CssRef &, const std::string &v) { return mapRef(RefKind::Source, v); });
+            else
+                out += view;
             continue;
         }
         if (tk.kind == HtmlToken::Kind::Text) {
-            out += ReplaceAllIgnoreCase(text, "&amp;nbsp", "&nbsp;");
+            if (view.find('&') == std::string_view::npos)
+                out += view;
+            else
+                out += ReplaceAllIgnoreCase(std::string(view), "&amp;nbsp", "&nbsp;");
             continue;
         }
         if (tk.kind != HtmlToken::Kind::StartTag && tk.kind != HtmlToken::Kind::EndTag) {
-            out += text;
+            out += view;
             continue;
         }
+        std::string text(view);
         if (tk.kind == HtmlToken::Kind::StartTag) lastStart = tk.name;
         // A line break before the closing ">" goes behind it.
         std::string after;
@@ -612,8 +634,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
 
     // The saved-from comment names the page's address before the first line of the page.
     if (Opt.RomoveHTMLSrcRoot == 0) {
-        const std::string lo = lower(out);
-        const std::size_t h = lo.find("<html");
+        const std::size_t h = findNoCase(out, "<html");
         if (h != std::string::npos) {
             const std::size_t lineStart = out.rfind('\n', h) == std::string::npos ? 0 : out.rfind('\n', h) + 1;
             const std::string from = Opt.PageUrlText.empty() ? Url : Opt.PageUrlText;
