@@ -465,6 +465,16 @@ const DecodedText &DownloadEngine::decodedPage(const std::string &Raw, const std
     return pageDecode_->Text;
 }
 
+const std::vector<HtmlToken> &DownloadEngine::pageTokens(const std::string &Text)
+{
+    if (pageDecode_ && pageDecode_->Text.Sjis == Text) {
+        if (!pageDecode_->Tokens) pageDecode_->Tokens = ScanHtml(Text);
+        return *pageDecode_->Tokens;
+    }
+    otherTokens_ = ScanHtml(Text);
+    return otherTokens_;
+}
+
 // --- folder masks and single-file download ------------------------------------------------
 
 int DownloadEngine::MakeDirMaskList(const std::string &Path)
@@ -666,8 +676,8 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     if (Source == 1 && !IsHttpUrl(PageBaseUrl)) PageBaseUrl = baseHref.empty() ? Url : PageBaseUrl;
 
     // Tag scans: every value of the attributes that name a page's parts, quoted or not.
-    const std::vector<HtmlToken> pageTokens = ScanHtml(text);
-    for (const HtmlToken &t : pageTokens) {
+    const std::vector<HtmlToken> &tokens = pageTokens(text);
+    for (const HtmlToken &t : tokens) {
         if (t.kind != HtmlToken::Kind::StartTag) continue;
         const char *want = nullptr;
         if (t.name == "body" || t.name == "td" || t.name == "table")
@@ -689,7 +699,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     // Responsive images: every candidate of an img's or a source's srcset. Frame sources are
     // pages, not parts of this one.
     std::set<std::string> frameSources;
-    for (const HtmlToken &t : pageTokens) {
+    for (const HtmlToken &t : tokens) {
         if (t.kind != HtmlToken::Kind::StartTag) continue;
         const bool frame = t.name == "iframe" || t.name == "frame";
         if (!frame && t.name != "img" && t.name != "source") continue;
@@ -1062,9 +1072,10 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
         std::string T = T0;
         std::string Tfp = T0;
         if (css) {
+            // The same text for the same place is rewritten once.
             T = rewriteSheet(T0, U, lp.Rel, M);
-            T2 = rewriteSheet(T2, U, lp.Rel, M);
-            Tfp = rewriteSheet(T0, U, FPrel, M);
+            T2 = Opt.CharCodeMode == 0 ? T : rewriteSheet(T2, U, lp.Rel, M);
+            Tfp = FPrel == lp.Rel ? T : rewriteSheet(T0, U, FPrel, M);
         }
         if (Mode == 0 || Mode == 1) {
             const SaveResult saved = tree.Write(LP, T, U);

@@ -8,6 +8,7 @@
 #include "download/SaveTree.h"
 #include "download/TextDecode.h"
 #include "download/UrlMapper.h"
+#include "text/HtmlScan.h"
 #include "text/StringList.h"
 #include <atomic>
 #include <condition_variable>
@@ -19,8 +20,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct HtmlToken;
 
 struct ListChange {
     enum Op { Add, Clear, Set, AddTop };
@@ -244,7 +243,11 @@ private:
     struct PageDecode {
         std::string Raw, ContentType;
         DecodedText Text;
+        std::optional<std::vector<HtmlToken>> Tokens; // of Text.Sjis, once asked for
     };
+    // The tokens of a page text: the decoded page's are scanned once for the steps that read it.
+    const std::vector<HtmlToken> &pageTokens(const std::string &Text);
+    std::vector<HtmlToken> otherTokens_;
     std::optional<PageDecode> pageDecode_;
     std::map<std::string, std::unique_ptr<SaveTree>> trees_;
     std::map<std::string, std::unique_ptr<UrlMapper>> mappers_;

@@ -705,8 +705,8 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     // Background images of the page as the server wrote them.
     Clear("GBackgroundImageList");
     Clear("ListBoxPageControlMainTopOrgBackgroundImage");
-    const std::vector<HtmlToken> pageTokens = ScanHtml(T); // for this scan and the rewrite
-    for (const HtmlToken &t : pageTokens) {
+    const std::vector<HtmlToken> &tokens = pageTokens(T); // for this scan and the rewrite
+    for (const HtmlToken &t : tokens) {
         if (t.kind != HtmlToken::Kind::StartTag) continue;
         const std::string tag = T.substr(t.begin, t.end - t.begin);
         for (const HtmlAttr &a : ParseTagAttrs(tag))
@@ -727,7 +727,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
         rel = folderOf(rel) + UrlMapper::ShortHash(Url) + "_" + fileNameOf(rel);
         savedRel_[UrlKey(Url)] = rel;
     }
-    T = rewritePageHtml(T, pageTokens, Url, rel, root);
+    T = rewritePageHtml(T, tokens, Url, rel, root);
     PageHtml = T;
     const std::string LP = root + "/" + rel;
     if (const SaveResult w = tree.Write(LP, T, Url); !w.ok()) {
