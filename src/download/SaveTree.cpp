@@ -166,8 +166,13 @@ SaveResult SaveTree::writeNow(const std::string &AbsPath, const std::string &Byt
         undoFolders();
         return r;
     }
+    // A new file is written under its own name: there is nothing to replace, and a failed write
+    // takes it away again. Only a file there already is replaced by a complete copy, and any
+    // failure to create the new one goes the way of a replace (its reasons stay the same).
     std::string tmp;
-    const int fd = OpenTempFileBeside(sys, tmp);
+    int fd = ::open(sys.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool direct = fd >= 0;
+    if (!direct) fd = OpenTempFileBeside(sys, tmp);
     if (fd < 0) {
         r.Error = errno;
         r.Status = errno == ENAMETOOLONG ? SaveStatus::TooLong : SaveStatus::WriteFailed;
@@ -178,9 +183,9 @@ SaveResult SaveTree::writeNow(const std::string &AbsPath, const std::string &Byt
     int err = ok ? 0 : errno;
     const bool closed = ::close(fd) == 0;
     if (!err && !closed) err = errno;
-    if (!ok || !closed || ::rename(tmp.c_str(), sys.c_str()) != 0) {
+    if (!ok || !closed || (!direct && ::rename(tmp.c_str(), sys.c_str()) != 0)) {
         r.Error = err ? err : errno;
-        ::unlink(tmp.c_str());
+        ::unlink((direct ? sys : tmp).c_str());
         r.Status = SaveStatus::WriteFailed;
         undoFolders();
         return r;

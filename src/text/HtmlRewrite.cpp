@@ -6,6 +6,7 @@
 #include "text/UrlMap.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -526,6 +527,16 @@ CssRefScanText::CssRefScanText(const std::string& Css)
     const char* const end = p + Css.size();
     while (p < end) {
         const char* q = p;
+        // Eight bytes at a time while none of them is a blank or a tab.
+        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        while (end - q >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, q, 8);
+            const std::uint64_t b = v ^ (ones * ' '), t = v ^ (ones * '\t');
+            if ((((b - ones) & ~b) | ((t - ones) & ~t)) & highs)
+                break;
+            q += 8;
+        }
         while (q < end && *q != ' ' && *q != '\t')
             ++q;
         std::memcpy(o, p, static_cast<std::size_t>(q - p));
