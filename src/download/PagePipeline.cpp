@@ -21,8 +21,8 @@ std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
 
 std::string lower(std::string s)
 {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // Branch-free, as whole pages go through here.
+    for (char &c : s) c = static_cast<char>(c + ((static_cast<unsigned char>(c - 'A') < 26) << 5));
     return s;
 }
 

@@ -519,34 +519,16 @@ bool ListPageRefUrls(const std::string& Text, const std::string& Left, const std
 CssRefScanText::CssRefScanText(const std::string& Css)
 {
     // Blank runs squeezed in one pass over a buffer of the text's size (the text may be all
-    // the scripts of a page): each run of other bytes is copied whole, each run of blanks and
-    // tabs becomes one blank.
+    // the scripts of a page): each run of blanks and tabs becomes one blank.
     std::string w(Css.size(), '\0');
     char* o = w.data();
-    const char* p = Css.data();
-    const char* const end = p + Css.size();
-    while (p < end) {
-        const char* q = p;
-        // Eight bytes at a time while none of them is a blank or a tab.
-        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-        while (end - q >= 8) {
-            std::uint64_t v;
-            std::memcpy(&v, q, 8);
-            const std::uint64_t b = v ^ (ones * ' '), t = v ^ (ones * '\t');
-            if ((((b - ones) & ~b) | ((t - ones) & ~t)) & highs)
-                break;
-            q += 8;
-        }
-        while (q < end && *q != ' ' && *q != '\t')
-            ++q;
-        std::memcpy(o, p, static_cast<std::size_t>(q - p));
-        o += q - p;
-        if (q == end)
-            break;
-        *o++ = ' ';
-        while (q < end && (*q == ' ' || *q == '\t'))
-            ++q;
-        p = q;
+    // Branch-free: every byte is stored, and the output moves on unless a blank follows a blank.
+    bool prevBlank = false;
+    for (const char c : Css) {
+        const bool blank = c == ' ' || c == '\t';
+        *o = blank ? ' ' : c;
+        o += !(blank && prevBlank);
+        prevBlank = blank;
     }
     w.resize(static_cast<std::size_t>(o - w.data()));
     if (sjisFindNoCase(w, "@import") != npos) {
