@@ -409,7 +409,7 @@ UrlMapper &DownloadEngine::Mapper(const std::string &Folder)
 void DownloadEngine::finishTrees()
 {
     for (auto &[root, tree] : trees_) {
-        tree->SaveManifest();
+        if (!holdManifest_) tree->SaveManifest();
         for (const std::string &d : tree->CreatedFolders())
             if (std::find(created_.begin(), created_.end(), d) == created_.end()) created_.push_back(d);
     }

@@ -234,6 +234,7 @@ private:
     // masks), so that a sheet names its images where the image step puts them.
     std::vector<std::string> prefixes_;
     bool wholeRun_ = false; // inside DownloadAll
+    bool holdManifest_ = false; // finishTrees leaves the manifests for the end of the run
 
     FetchCache::Fetcher fetch_;
     std::unique_ptr<HttpSession> session_; // one per run: its connections serve every step

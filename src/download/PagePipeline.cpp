@@ -845,6 +845,17 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
         explicit WholeRun(bool &x) : f(x) { f = true; }
         ~WholeRun() { f = false; }
     } whole(wholeRun_);
+    // The manifest is written once, when the run ends however it ends, not after every step:
+    // each write replaces the file.
+    struct OneManifest {
+        DownloadEngine &e;
+        explicit OneManifest(DownloadEngine &x) : e(x) { e.holdManifest_ = true; }
+        ~OneManifest()
+        {
+            e.holdManifest_ = false;
+            e.finishTrees();
+        }
+    } oneManifest(*this);
     status("1 - Make Image and CSS");
     MainTopGetPageImageCSS(Url, 0);
     if (Stop) return -1;
