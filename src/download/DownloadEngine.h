@@ -83,7 +83,8 @@ public:
     // a run begun later (one its caller had queued) ends at once, fetching and writing nothing.
     bool StopAndWait(int TimeoutMs = 10000);
 
-    void SetSink(std::function<void(const ListChange &)> Sink) { sink_ = std::move(Sink); }
+    // The sink owns each change it hears (a list's lines can be many: they are not copied twice).
+    void SetSink(std::function<void(ListChange &&)> Sink) { sink_ = std::move(Sink); }
 
     // A new run: a fresh fetch cache and fresh path claims (the fetches kept when asked, for
     // a run that continues what a look at the page began).
@@ -252,7 +253,7 @@ private:
     std::optional<PageDecode> pageDecode_;
     std::map<std::string, std::unique_ptr<SaveTree>> trees_;
     std::map<std::string, std::unique_ptr<UrlMapper>> mappers_;
-    std::function<void(const ListChange &)> sink_;
+    std::function<void(ListChange &&)> sink_;
     std::vector<std::string> created_;
 };
 
