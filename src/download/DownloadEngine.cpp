@@ -767,8 +767,16 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         to += text;
         if (!text.empty() && !(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)) to += "\r\n";
     };
+    // The work list's lines move over to agg: until the next sheet's lines replace them nothing
+    // reads them (the window heard them when they were set), and at the end the list gets the
+    // last sheet's lines again.
+    std::string workText; // the text whose lines the work list holds
+    auto setWork = [&](const std::string &T) {
+        Set("GWorkList", splitCrlf(T));
+        workText = T;
+    };
     auto sheetLines = [&](const std::string &SheetUrl, const std::string &T) {
-        for (const std::string &l : Lines("GWorkList")) agg.push_back(l);
+        for (std::string &l : list("GWorkList").release()) agg.push_back(std::move(l));
         addWhole(shownX, T);
         addWhole(X, blanked(SheetUrl, T));
     };
@@ -810,7 +818,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         const std::string &T = decoded(Cur, css ? FetchedKind::Css : FetchedKind::Script).Sjis;
         if (T.empty()) continue;
         lastSheet = Cur;
-        Set("GWorkList", splitCrlf(T));
+        setWork(T);
         sheetRefs(Cur, T, css);
         Set("ListBoxPageCSS", Lines("GCssUrlList"));
         if (!prev.empty()) {
@@ -826,6 +834,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
 
     // Second pass: the list as it stands, from the run's fetches.
     Clear("GWorkList");
+    workText.clear();
     Clear("GCssUrlList");
     const std::vector<std::string> second = Lines("ListBoxPageCSS");
     for (const std::string &S : second) {
@@ -841,7 +850,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         if (T.empty()) continue;
         if (has(lower(UrlToLocalFileName(Cur)), ".js")) T = ReplaceAllIgnoreCase(T, "><img", ">\r\n<img");
         lastSheet = Cur;
-        Set("GWorkList", splitCrlf(T));
+        setWork(T);
         sheetRefs(Cur, T, css);
         if (!prev.empty()) {
             banner(kBannerCloseHead2 + prev + kBannerCloseTail);
@@ -853,6 +862,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         prev = Cur;
         sheetLines(Cur, T);
     }
+    list("GWorkList").assign(splitCrlf(workText));
     Set("ListBoxPageCSS", Lines("GCssUrlList"));
     banner(kBannerCloseHead2 + prev + kBannerCloseTail);
     banner("");

@@ -23,6 +23,13 @@ void StringList::assign(std::vector<std::string> &&items)
     for (const std::string &s : items) add(s);
 }
 
+std::vector<std::string> StringList::release()
+{
+    std::vector<std::string> out;
+    out.swap(items_);
+    return out;
+}
+
 int StringList::indexOf(const std::string &s) const
 {
     if (sorted_) {
