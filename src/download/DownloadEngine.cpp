@@ -28,7 +28,7 @@ std::string lower(std::string s)
     return s;
 }
 
-bool has(const std::string &s, const std::string &sub) { return s.find(sub) != std::string::npos; }
+bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
 std::string fileNameOf(const std::string &path)
 {

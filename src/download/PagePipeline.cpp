@@ -26,7 +26,7 @@ std::string lower(std::string s)
     return s;
 }
 
-bool has(const std::string &s, const std::string &sub) { return s.find(sub) != std::string::npos; }
+bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
 // The last "/" or "\\" that is a character of its own (a Shift_JIS trail byte may be "\\":
 // "表" is 0x95 0x5C), npos when none.

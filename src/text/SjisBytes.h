@@ -66,6 +66,19 @@ inline bool isSjisTrailAt(std::string_view s, std::size_t i)
     return sjisIsTrailFrom(s, 0, i);
 }
 
+// s.find(sub, from), by the C library's memmem: a search that skips ahead by pairs of bytes
+// finds a word whose first letter is common (as in a script) much sooner than one that stops
+// at every such letter.
+inline std::size_t bytesFind(std::string_view s, std::string_view sub, std::size_t from = 0)
+{
+    if (from > s.size())
+        return std::string_view::npos;
+    if (sub.empty())
+        return from;
+    const void* p = ::memmem(s.data() + from, s.size() - from, sub.data(), sub.size());
+    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - s.data()) : std::string_view::npos;
+}
+
 // First occurrence (0-based) of sub in s at or after from that does not begin on a trail
 // byte; npos when none or when sub is empty. Bytes are compared exactly.
 inline std::size_t sjisFind(std::string_view s, std::string_view sub, std::size_t from = 0)
@@ -75,7 +88,7 @@ inline std::size_t sjisFind(std::string_view s, std::string_view sub, std::size_
     std::size_t known = 0;
     std::size_t pos = from;
     for (;;) {
-        const std::size_t c = s.find(sub, pos);
+        const std::size_t c = bytesFind(s, sub, pos);
         if (c == std::string_view::npos)
             return c;
         if (!sjisIsTrailFrom(s, known, c))
