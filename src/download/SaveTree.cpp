@@ -92,7 +92,7 @@ bool SaveTree::holdsBytes(const std::string &AbsPath, const std::string &Bytes) 
 {
     const std::string sys = ToSystemPath(AbsPath);
     struct stat st;
-    if (::stat(sys.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != Bytes.size())
+    if (::lstat(sys.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != Bytes.size())
         return false;
     const int fd = ::open(sys.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;

@@ -3,8 +3,11 @@
 #include "download/SaveTree.h"
 #include "text/FileUtils.h"
 #include <QTemporaryDir>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,4 +58,20 @@ TEST(SaveTree, AWriteAgainLeavesTheLastBytesAndUrlWhateverWasThere)
         ASSERT_TRUE(tree.SaveManifest());
         EXPECT_EQ(SaveTree(root).Entries().at("css/a.css"), c.secondUrl);
     }
+
+    // A link put in the file's place, to a file of the same bytes: the file is a file again,
+    // and the link's target stays as it was.
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    const std::string file = root + "/a.css", elsewhere = root + "/other.css";
+    SaveTree tree(root, true);
+    ASSERT_TRUE(tree.Write(file, "a{color:red}", "http://h/a.css").ok());
+    overwriteBehindTheTree(elsewhere, "a{color:red}");
+    ASSERT_EQ(std::remove(file.c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), file.c_str()), 0);
+    ASSERT_TRUE(tree.Write(file, "a{color:red}", "http://h/a.css").ok());
+    struct stat st;
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(readAll(file), "a{color:red}");
 }
