@@ -228,9 +228,15 @@ std::string GetBaseHref(const std::string &Html)
 
 int GetHTMLType(const std::string &Html, const std::string &Url, std::vector<std::string> &List)
 {
+    return GetHTMLType(Html, ScanHtml(Html), Url, List);
+}
+
+int GetHTMLType(const std::string &Html, const std::vector<HtmlToken> &Tokens, const std::string &Url,
+                std::vector<std::string> &List)
+{
     List.clear();
     int kind = 0;
-    for (const HtmlToken &t : ScanHtml(Html)) {
+    for (const HtmlToken &t : Tokens) {
         if (t.kind != HtmlToken::Kind::StartTag) continue;
         if (t.name == "frameset") {
             kind = 1;
@@ -768,11 +774,11 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         if (!text.empty() && !(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)) to += "\r\n";
     };
     // The work list's lines move over to agg: until the next sheet's lines replace them nothing
-    // reads them (the window heard them when they were set), and at the end the list gets the
-    // last sheet's lines again.
+    // reads them, and at the end the list gets the last sheet's lines again. The window hears
+    // only those: each sheet's lines in between are no list it shows.
     std::string workText; // the text whose lines the work list holds
     auto setWork = [&](const std::string &T) {
-        Set("GWorkList", splitCrlf(T));
+        list("GWorkList").assign(splitCrlf(T));
         workText = T;
     };
     auto sheetLines = [&](const std::string &SheetUrl, const std::string &T) {
@@ -862,7 +868,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         prev = Cur;
         sheetLines(Cur, T);
     }
-    list("GWorkList").assign(splitCrlf(workText));
+    Set("GWorkList", splitCrlf(workText));
     Set("ListBoxPageCSS", Lines("GCssUrlList"));
     banner(kBannerCloseHead2 + prev + kBannerCloseTail);
     banner("");

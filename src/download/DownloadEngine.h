@@ -264,6 +264,9 @@ std::string GetBaseHref(const std::string &Html);
 std::string BaseHrefOf(const std::string &Html);
 // 1 for a frameset page, 2 for a page with an iframe, 0 otherwise; List gets the frame sources.
 int GetHTMLType(const std::string &Html, const std::string &Url, std::vector<std::string> &List);
+// The same with the page's tokens scanned already.
+int GetHTMLType(const std::string &Html, const std::vector<HtmlToken> &Tokens, const std::string &Url,
+                std::vector<std::string> &List);
 
 // True for a <link> tag whose target a browser loads with the page: a style sheet or an icon
 // (also a tag without rel). Neighbour pages (rel="next", "prev", "up", "home" ...), alternates

@@ -781,7 +781,8 @@ int DownloadEngine::PageKind(const std::string &Url, std::vector<std::string> &F
     if (!r->Ok || r->Status >= 400 || r->Body.empty()) return -1;
     // Decoded once for the run this look begins.
     Text = decodedPage(r->Body, r->ContentType).Sjis;
-    return GetHTMLType(Text, r->EffectiveUrl.empty() ? Url : r->EffectiveUrl, Frames);
+    // The page's tokens are kept for the run that follows this look.
+    return GetHTMLType(Text, pageTokens(Text), r->EffectiveUrl.empty() ? Url : r->EffectiveUrl, Frames);
 }
 
 int DownloadEngine::AdjustCSSDownloadFile(const std::vector<std::string> &Files, int RemoveCSSRootItem)
