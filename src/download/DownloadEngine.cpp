@@ -660,7 +660,11 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         static const std::pair<const char *, const char *> rules[] = {
             {"url(/", "url("},      {"url(../", "url("},      {"url(../..", "url("}, {"url(\"/", "url("},
             {"\")", ")"},           {"url(\"../", "url("},    {"url(\"../..", "url("}};
-        for (const auto &[from, to] : rules) WorkingText = ReplaceAllIgnoreCase(WorkingText, from, to);
+        // Without a "url(" (none is made by the rules) only the rule without one can change the text.
+        const bool urls = sjisFindNoCase(WorkingText, "url(") != std::string::npos;
+        for (const auto &[from, to] : rules)
+            if (urls || std::string_view(from).find('(') == std::string_view::npos)
+                WorkingText = ReplaceAllIgnoreCase(WorkingText, from, to);
     }
     DeclaredCharset.clear();
     if (has(lowerRaw, "charset=shift_jis"))
