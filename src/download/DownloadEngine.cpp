@@ -23,8 +23,7 @@ const std::set<std::string> kSortedLists = {"GTagValueList", "GCssUrlList", "GSa
 
 std::string lower(std::string s)
 {
-    // Branch-free, as whole pages go through here.
-    for (char &c : s) c = static_cast<char>(c + ((static_cast<unsigned char>(c - 'A') < 26) << 5));
+    asciiLowerBytesInPlace(s); // whole pages go through here
     return s;
 }
 

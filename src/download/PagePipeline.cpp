@@ -21,8 +21,7 @@ std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
 
 std::string lower(std::string s)
 {
-    // Branch-free, as whole pages go through here.
-    for (char &c : s) c = static_cast<char>(c + ((static_cast<unsigned char>(c - 'A') < 26) << 5));
+    asciiLowerBytesInPlace(s); // whole pages go through here
     return s;
 }
 

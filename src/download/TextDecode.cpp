@@ -1,7 +1,7 @@
 #include "download/TextDecode.h"
-#include "text/SjisBytes.h"
 #include "text/HtmlRewrite.h"
 #include "text/JCode.h"
+#include "text/SjisBytes.h"
 #include "text/TextConverter.h"
 #include "text/WebFetch.h"
 #include <cstdint>
@@ -12,8 +12,7 @@ namespace {
 
 std::string lower(std::string s)
 {
-    // Branch-free, as whole pages go through here.
-    for (char &c : s) c = static_cast<char>(c + ((static_cast<unsigned char>(c - 'A') < 26) << 5));
+    asciiLowerBytesInPlace(s); // whole pages go through here
     return s;
 }
 

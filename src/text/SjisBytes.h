@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -37,6 +38,27 @@ inline constexpr char asciiLower(char c)
 inline constexpr char asciiUpper(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+// Every byte 'A'..'Z' of s made 'a'..'z', every other byte kept (trail bytes too): eight bytes at
+// a time, as whole pages go through this.
+inline void asciiLowerBytesInPlace(std::string& s)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, s.data() + i, 8);
+        const std::uint64_t low7 = v & ~highs;
+        // High bit of each byte: at least 'A', above 'Z', and a byte below 0x80.
+        const std::uint64_t geA = low7 + ones * (0x80 - 'A');
+        const std::uint64_t gtZ = low7 + ones * (0x80 - 'Z' - 1);
+        const std::uint64_t upper = (geA & ~gtZ) & ~v & highs;
+        v |= upper >> 2;
+        std::memcpy(s.data() + i, &v, 8);
+    }
+    for (; i < s.size(); ++i)
+        s[i] = asciiLower(s[i]);
 }
 
 // Bytes taken by the character that starts at the boundary i (0-based): 2 or 1.
