@@ -544,12 +544,23 @@ bool CssRefScanText::List(const std::string& Left, const std::string& Right, con
 {
     // Left in the squeezed text holds Left's first run of non-blank bytes, which the text itself
     // then holds too: ListCssRefUrls's early look at the text is no condition here.
-    if (Left.empty() || sjisFind(squeezed_, Left) == npos)
+    if (Left.empty())
+        return false;
+    // Only "/**/" differs between the two texts: a Left without "/" and "*" that the squeezed
+    // text holds, the scanned one holds too. Such a Left is looked for in the squeezed text once
+    // the scan has met it, so that a Left that is nowhere costs one walk, not two.
+    bool inSqueezed = Left.find_first_of("/*") != std::string::npos;
+    if (inSqueezed && sjisFind(squeezed_, Left) == npos)
         return false;
     const std::string& w = scanned_;
     MarkerCursor markers(w);
     Found f;
     for (std::size_t from = 0; nextBetween(w, Left, Right, from, f); from = f.left + Left.size()) {
+        if (!inSqueezed) {
+            if (sjisFind(squeezed_, Left) == npos)
+                return false;
+            inSqueezed = true;
+        }
         std::string item = Trim(f.value);
         if (containsUrlCall(item)) {
             item = unwrapUrl(item);
@@ -575,7 +586,7 @@ bool CssRefScanText::List(const std::string& Left, const std::string& Right, con
         }
         List.push_back(Trim(url));
     }
-    return true;
+    return inSqueezed;
 }
 
 bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::string& Right,

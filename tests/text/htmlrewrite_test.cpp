@@ -177,6 +177,13 @@ TEST(HtmlRewrite, OnePreparedTextServesEveryScan)
     list.clear();
     EXPECT_TRUE(prepared.List("url(", ")", "http://page/d/", list, 0));
     EXPECT_EQ(list.back(), "http://page/d/a-long-name-without-any-blanks.png");
+
+    // A Left that only the blanking of "/**/" makes is no Left: nothing is listed.
+    list.clear();
+    EXPECT_FALSE(CssRefScanText("@import/**/'s.css';").List("@import '", "'", "http://page/d/", list, 0));
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(CssRefScanText("p{}").List("url(", ")", "http://page/d/", list, 0));
+    EXPECT_TRUE(list.empty());
 }
 
 TEST(HtmlRewrite, ListCssRefUrlsResolvesAgainstTheNextMarker)
