@@ -23,12 +23,11 @@ const std::set<std::string> kSortedLists = {"GTagValueList", "GCssUrlList", "GSa
 
 std::string lower(std::string s)
 {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    asciiLowerBytesInPlace(s); // whole pages go through here
     return s;
 }
 
-bool has(const std::string &s, const std::string &sub) { return s.find(sub) != std::string::npos; }
+bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
 std::string fileNameOf(const std::string &path)
 {
@@ -47,6 +46,9 @@ std::string folderOf(const std::string &path)
 std::string blankCssComments(std::string t)
 {
     for (std::size_t i = 0; i < t.size(); ++i) {
+        // Only a quote or a "/" begins what this loop looks at.
+        while (i < t.size() && t[i] != '"' && t[i] != '\'' && t[i] != '/') ++i;
+        if (i >= t.size()) break;
         const char c = t[i];
         if (c == '"' || c == '\'') {
             std::size_t j = i + 1;
@@ -236,9 +238,15 @@ std::string GetBaseHref(const std::string &Html)
 
 int GetHTMLType(const std::string &Html, const std::string &Url, std::vector<std::string> &List)
 {
+    return GetHTMLType(Html, ScanHtml(Html), Url, List);
+}
+
+int GetHTMLType(const std::string &Html, const std::vector<HtmlToken> &Tokens, const std::string &Url,
+                std::vector<std::string> &List)
+{
     List.clear();
     int kind = 0;
-    for (const HtmlToken &t : ScanHtml(Html)) {
+    for (const HtmlToken &t : Tokens) {
         if (t.kind != HtmlToken::Kind::StartTag) continue;
         if (t.name == "frameset") {
             kind = 1;
@@ -353,6 +361,13 @@ StringList &DownloadEngine::list(const std::string &name)
 
 const std::vector<std::string> &DownloadEngine::Lines(const std::string &List) { return list(List).items(); }
 
+std::vector<std::string> DownloadEngine::ListNames() const
+{
+    std::vector<std::string> out;
+    for (const auto &[name, l] : lists_) out.push_back(name);
+    return out;
+}
+
 void DownloadEngine::Clear(const std::string &List)
 {
     list(List).clear();
@@ -380,6 +395,14 @@ void DownloadEngine::Set(const std::string &List, const std::vector<std::string>
     if (sink_) sink_({List, ListChange::Set, {}, l.items()});
 }
 
+void DownloadEngine::Set(const std::string &List, std::vector<std::string> &&Lines)
+{
+    StringList &l = list(List);
+    if (l.sorted()) return Set(List, static_cast<const std::vector<std::string> &>(Lines));
+    l.assign(std::move(Lines));
+    if (sink_) sink_({List, ListChange::Set, {}, l.items()});
+}
+
 // One save tree and one mapper per folder, however the folder is written.
 static std::string folderKey(const std::string &Folder) { return NormalizeFolderPath(Folder); }
 
@@ -402,7 +425,7 @@ UrlMapper &DownloadEngine::Mapper(const std::string &Folder)
 void DownloadEngine::finishTrees()
 {
     for (auto &[root, tree] : trees_) {
-        tree->SaveManifest();
+        if (!holdManifest_) tree->SaveManifest();
         for (const std::string &d : tree->CreatedFolders())
             if (std::find(created_.begin(), created_.end(), d) == created_.end()) created_.push_back(d);
     }
@@ -456,6 +479,16 @@ const DecodedText &DownloadEngine::decodedPage(const std::string &Raw, const std
     if (!pageDecode_ || pageDecode_->Raw != Raw || pageDecode_->ContentType != ContentType)
         pageDecode_ = PageDecode{Raw, ContentType, DecodeToSjis(Raw, ContentType, FetchedKind::Html)};
     return pageDecode_->Text;
+}
+
+const std::vector<HtmlToken> &DownloadEngine::pageTokens(const std::string &Text)
+{
+    if (pageDecode_ && pageDecode_->Text.Sjis == Text) {
+        if (!pageDecode_->Tokens) pageDecode_->Tokens = ScanHtml(Text);
+        return *pageDecode_->Tokens;
+    }
+    otherTokens_ = ScanHtml(Text);
+    return otherTokens_;
 }
 
 // --- folder masks and single-file download ------------------------------------------------
@@ -567,6 +600,14 @@ std::string DownloadEngine::fetchPageText(const std::string &Url, int Source, st
     return {};
 }
 
+const std::string &DownloadEngine::blanked(const std::string &SheetUrl, const std::string &Text)
+{
+    auto it = blanked_.find(SheetUrl);
+    if (it == blanked_.end() || it->second.first != Text)
+        it = blanked_.insert_or_assign(SheetUrl, std::make_pair(Text, blankCssComments(Text))).first;
+    return it->second.second;
+}
+
 void DownloadEngine::sheetRefs(const std::string &SheetUrl, const std::string &Text, bool Css)
 {
     // Each reference of a sheet counts from that sheet's own URL.
@@ -588,7 +629,7 @@ void DownloadEngine::sheetRefs(const std::string &SheetUrl, const std::string &T
     for (const std::string &l : Lines("GCssTextLines")) Add("GCssUrlList", l);
     if (!Css) return;
     std::vector<std::string> bg;
-    ListCssRefUrls(blankCssComments(Text), "background: ", ";", ExtractUrlFolder(SheetUrl), bg, 1);
+    ListCssRefUrls(blanked(SheetUrl, Text), "background: ", ";", ExtractUrlFolder(SheetUrl), bg, 1);
     Clear("GCssUrlLines");
     for (const std::string &b : bg) {
         Add("GCssUrlLines", b);
@@ -616,6 +657,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         return -1;
     }
     const std::string lowerRaw = lower(raw);
+    blanked_.clear();
     const DecodedText &pageText = decodedPage(raw, contentType);
     const std::string &text = pageText.Sjis;
     pageEncoding_ = pageText.Encoding;
@@ -628,7 +670,11 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         static const std::pair<const char *, const char *> rules[] = {
             {"url(/", "url("},      {"url(../", "url("},      {"url(../..", "url("}, {"url(\"/", "url("},
             {"\")", ")"},           {"url(\"../", "url("},    {"url(\"../..", "url("}};
-        for (const auto &[from, to] : rules) WorkingText = ReplaceAllIgnoreCase(WorkingText, from, to);
+        // Without a "url(" (none is made by the rules) only the rule without one can change the text.
+        const bool urls = sjisFindNoCase(WorkingText, "url(") != std::string::npos;
+        for (const auto &[from, to] : rules)
+            if (urls || std::string_view(from).find('(') == std::string_view::npos)
+                WorkingText = ReplaceAllIgnoreCase(WorkingText, from, to);
     }
     DeclaredCharset.clear();
     if (has(lowerRaw, "charset=shift_jis"))
@@ -650,7 +696,8 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     if (Source == 1 && !IsHttpUrl(PageBaseUrl)) PageBaseUrl = baseHref.empty() ? Url : PageBaseUrl;
 
     // Tag scans: every value of the attributes that name a page's parts, quoted or not.
-    for (const HtmlToken &t : ScanHtml(text)) {
+    const std::vector<HtmlToken> &tokens = pageTokens(text);
+    for (const HtmlToken &t : tokens) {
         if (t.kind != HtmlToken::Kind::StartTag) continue;
         const char *want = nullptr;
         if (t.name == "body" || t.name == "td" || t.name == "table")
@@ -672,7 +719,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     // Responsive images: every candidate of an img's or a source's srcset. Frame sources are
     // pages, not parts of this one.
     std::set<std::string> frameSources;
-    for (const HtmlToken &t : ScanHtml(text)) {
+    for (const HtmlToken &t : tokens) {
         if (t.kind != HtmlToken::Kind::StartTag) continue;
         const bool frame = t.name == "iframe" || t.name == "frame";
         if (!frame && t.name != "img" && t.name != "source") continue;
@@ -724,15 +771,34 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     Clear("GCssAggregateLines");
     Clear("GWorkList");
     Clear("GCssUrlList");
-    // agg is shown; aggScan, the same lines with the sheets' comments blanked, is scanned.
-    std::vector<std::string> agg, aggScan;
+    // agg holds the lines shown, shownX the same lines each ended by CR LF; X is shownX with the
+    // sheets' comments blanked, the text scanned. The sheets go into the texts whole: their
+    // lines joined again would be the text itself, with a last line end where it had none.
+    std::vector<std::string> agg;
+    std::string X, shownX;
     auto banner = [&](const std::string &line) {
         agg.push_back(line);
-        aggScan.push_back(line);
+        for (std::string *t : {&X, &shownX}) {
+            *t += line;
+            *t += "\r\n";
+        }
     };
-    auto sheetLines = [&](const std::string &T) {
-        for (const std::string &l : Lines("GWorkList")) agg.push_back(l);
-        for (const std::string &l : splitCrlf(blankCssComments(T))) aggScan.push_back(l);
+    auto addWhole = [](std::string &to, const std::string &text) {
+        to += text;
+        if (!text.empty() && !(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)) to += "\r\n";
+    };
+    // The work list's lines move over to agg: until the next sheet's lines replace them nothing
+    // reads them, and at the end the list gets the last sheet's lines again. The window hears
+    // only those: each sheet's lines in between are no list it shows.
+    std::string workText; // the text whose lines the work list holds
+    auto setWork = [&](const std::string &T) {
+        list("GWorkList").assign(splitCrlf(T));
+        workText = T;
+    };
+    auto sheetLines = [&](const std::string &SheetUrl, const std::string &T) {
+        for (std::string &l : list("GWorkList").release()) agg.push_back(std::move(l));
+        addWhole(shownX, T);
+        addWhole(X, blanked(SheetUrl, T));
     };
     std::string prev, lastSheet;
     const std::string cssFolder = Opt.CssSaveFolder;
@@ -772,7 +838,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         const std::string &T = decoded(Cur, css ? FetchedKind::Css : FetchedKind::Script).Sjis;
         if (T.empty()) continue;
         lastSheet = Cur;
-        Set("GWorkList", splitCrlf(T));
+        setWork(T);
         sheetRefs(Cur, T, css);
         Set("ListBoxPageCSS", Lines("GCssUrlList"));
         if (!prev.empty()) {
@@ -783,11 +849,12 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         banner(kBannerHead1 + Cur + kBannerOpenTail);
         banner("");
         prev = Cur;
-        sheetLines(T);
+        sheetLines(Cur, T);
     }
 
     // Second pass: the list as it stands, from the run's fetches.
     Clear("GWorkList");
+    workText.clear();
     Clear("GCssUrlList");
     const std::vector<std::string> second = Lines("ListBoxPageCSS");
     for (const std::string &S : second) {
@@ -803,7 +870,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         if (T.empty()) continue;
         if (has(lower(UrlToLocalFileName(Cur)), ".js")) T = ReplaceAllIgnoreCase(T, "><img", ">\r\n<img");
         lastSheet = Cur;
-        Set("GWorkList", splitCrlf(T));
+        setWork(T);
         sheetRefs(Cur, T, css);
         if (!prev.empty()) {
             banner(kBannerCloseHead2 + prev + kBannerCloseTail);
@@ -813,18 +880,16 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         banner(kBannerHead2 + Cur + kBannerOpenTail);
         banner("");
         prev = Cur;
-        sheetLines(T);
+        sheetLines(Cur, T);
     }
+    Set("GWorkList", splitCrlf(workText));
     Set("ListBoxPageCSS", Lines("GCssUrlList"));
     banner(kBannerCloseHead2 + prev + kBannerCloseTail);
     banner("");
     prev.clear();
-    Set("GCssAggregateLines", agg);
+    Set("GCssAggregateLines", std::move(agg));
 
     // Targets of the aggregated text (its comments, but for the banners, blanked).
-    std::string X, shownX;
-    for (const std::string &l : aggScan) X += l + "\r\n";
-    for (const std::string &l : agg) shownX += l + "\r\n";
     Clear("GCssUrlLines");
     static const struct {
         const char *left, *right;
@@ -832,7 +897,8 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     } triples[] = {{"src=\"", "\"", 0},     {"url(\"", "\")", 0},   {"url('", "')", 0}, {"url(", ")", 0},
                    {"@import \"", "\"", 0}, {"@import '", "'", 1}, {"@import\"", "\"", 0}, {"@import'", "'", 0}};
     std::vector<std::string> targets;
-    for (const auto &t : triples) ListCssRefUrls(X, t.left, t.right, Url, targets, t.mode);
+    const CssRefScanText scanX(X); // prepared once for the scans below
+    for (const auto &t : triples) scanX.List(t.left, t.right, Url, targets, t.mode);
     targets.erase(std::remove_if(targets.begin(), targets.end(), isDataUri), targets.end());
     for (const std::string &G : targets) {
         Add("GCssUrlLines", G);
@@ -860,7 +926,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     Set("ListBoxMainTopCSSUrlImage", images);
 
     std::vector<std::string> imports;
-    ListCssRefUrls(X, "@import", ";", ExtractUrlFolder(lastSheet), imports, 1);
+    scanX.List("@import", ";", ExtractUrlFolder(lastSheet), imports, 1);
     Set("GCssImportLines", imports);
     Set("ListBoxInnerUrlCSS", imports);
     for (const std::string &I : imports) {
@@ -874,6 +940,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     }
     for (const std::string &src : Opt.BrowserImages) Add("GImageUrlList", cutAtSecondUrlNoCase(src));
     AggregatedText = shownX;
+    blanked_.clear();
 
     if (!Lines("GImageUrlList").empty()) {
         std::vector<std::string> out;
@@ -1036,9 +1103,10 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
         std::string T = T0;
         std::string Tfp = T0;
         if (css) {
+            // The same text for the same place is rewritten once.
             T = rewriteSheet(T0, U, lp.Rel, M);
-            T2 = rewriteSheet(T2, U, lp.Rel, M);
-            Tfp = rewriteSheet(T0, U, FPrel, M);
+            T2 = Opt.CharCodeMode == 0 ? T : rewriteSheet(T2, U, lp.Rel, M);
+            Tfp = FPrel == lp.Rel ? T : rewriteSheet(T0, U, FPrel, M);
         }
         if (Mode == 0 || Mode == 1) {
             const SaveResult saved = tree.Write(LP, T, U);

@@ -8,6 +8,7 @@
 #include "download/SaveTree.h"
 #include "download/TextDecode.h"
 #include "download/UrlMapper.h"
+#include "text/HtmlScan.h"
 #include "text/StringList.h"
 #include <atomic>
 #include <condition_variable>
@@ -82,7 +83,8 @@ public:
     // a run begun later (one its caller had queued) ends at once, fetching and writing nothing.
     bool StopAndWait(int TimeoutMs = 10000);
 
-    void SetSink(std::function<void(const ListChange &)> Sink) { sink_ = std::move(Sink); }
+    // The sink owns each change it hears (a list's lines can be many: they are not copied twice).
+    void SetSink(std::function<void(ListChange &&)> Sink) { sink_ = std::move(Sink); }
 
     // A new run: a fresh fetch cache and fresh path claims (the fetches kept when asked, for
     // a run that continues what a look at the page began).
@@ -94,9 +96,12 @@ public:
 
     // The lines of a list ("ListBoxPageCSS", "GTagValueList", ...).
     const std::vector<std::string> &Lines(const std::string &List);
+    // The names of the lists the engine holds.
+    std::vector<std::string> ListNames() const;
     void Clear(const std::string &List);
     void Add(const std::string &List, const std::string &Line);
     void Set(const std::string &List, const std::vector<std::string> &Lines);
+    void Set(const std::string &List, std::vector<std::string> &&Lines);
 
     // --- folder masks and single-file download --------------------------------------------
     int MakeDirMaskList(const std::string &Path);
@@ -189,6 +194,12 @@ private:
     std::string fetchPageText(const std::string &Url, int Source, std::string &EffectiveUrl,
                               std::string &ContentType, bool &Ok);
     void sheetRefs(const std::string &SheetUrl, const std::string &Text, bool Css);
+    // RewritePageHtml with the page's tokens scanned already.
+    std::string rewritePageHtml(const std::string &Html, const std::vector<HtmlToken> &Tokens,
+                                const std::string &Url, const std::string &PageRel, const std::string &Root);
+    // A sheet's text with its comments blanked, made once for the collection's two passes.
+    const std::string &blanked(const std::string &SheetUrl, const std::string &Text);
+    std::map<std::string, std::pair<std::string, std::string>> blanked_; // url -> text, blanked
     std::string rewriteSheet(const std::string &Css, const std::string &SheetUrl, const std::string &FromRel,
                              UrlMapper &M);
     void finishTrees();
@@ -224,6 +235,7 @@ private:
     // masks), so that a sheet names its images where the image step puts them.
     std::vector<std::string> prefixes_;
     bool wholeRun_ = false; // inside DownloadAll
+    bool holdManifest_ = false; // finishTrees leaves the manifests for the end of the run
 
     FetchCache::Fetcher fetch_;
     std::unique_ptr<HttpSession> session_; // one per run: its connections serve every step
@@ -233,11 +245,15 @@ private:
     struct PageDecode {
         std::string Raw, ContentType;
         DecodedText Text;
+        std::optional<std::vector<HtmlToken>> Tokens; // of Text.Sjis, once asked for
     };
+    // The tokens of a page text: the decoded page's are scanned once for the steps that read it.
+    const std::vector<HtmlToken> &pageTokens(const std::string &Text);
+    std::vector<HtmlToken> otherTokens_;
     std::optional<PageDecode> pageDecode_;
     std::map<std::string, std::unique_ptr<SaveTree>> trees_;
     std::map<std::string, std::unique_ptr<UrlMapper>> mappers_;
-    std::function<void(const ListChange &)> sink_;
+    std::function<void(ListChange &&)> sink_;
     std::vector<std::string> created_;
 };
 
@@ -265,6 +281,9 @@ std::string GetBaseHref(const std::string &Html);
 std::string BaseHrefOf(const std::string &Html);
 // 1 for a frameset page, 2 for a page with an iframe, 0 otherwise; List gets the frame sources.
 int GetHTMLType(const std::string &Html, const std::string &Url, std::vector<std::string> &List);
+// The same with the page's tokens scanned already.
+int GetHTMLType(const std::string &Html, const std::vector<HtmlToken> &Tokens, const std::string &Url,
+                std::vector<std::string> &List);
 
 // True for a <link> tag whose target a browser loads with the page: a style sheet or an icon
 // (also a tag without rel). Neighbour pages (rel="next", "prev", "up", "home" ...), alternates

@@ -13,6 +13,7 @@
 #include "text/TextConverter.h"
 #include "text/UrlMap.h"
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -20,12 +21,11 @@ std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
 
 std::string lower(std::string s)
 {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    asciiLowerBytesInPlace(s); // whole pages go through here
     return s;
 }
 
-bool has(const std::string &s, const std::string &sub) { return s.find(sub) != std::string::npos; }
+bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
 // The last "/" or "\\" that is a character of its own (a Shift_JIS trail byte may be "\\":
 // "表" is 0x95 0x5C), npos when none.
@@ -112,6 +112,20 @@ bool hasAnyChar(const std::string &s, const char *chars)
     for (const char *c = chars; *c; ++c)
         if (sjisFind(s, std::string_view(c, 1)) != std::string_view::npos) return true;
     return false;
+}
+
+// The first Sub (lower case) in S, ASCII letters of S taken in either case, byte by byte.
+std::size_t findNoCase(const std::string &S, std::string_view Sub)
+{
+    for (std::size_t i = 0; i + Sub.size() <= S.size(); ++i) {
+        const void *p = std::memchr(S.data() + i, Sub[0], S.size() - Sub.size() + 1 - i);
+        if (!p) break;
+        i = static_cast<std::size_t>(static_cast<const char *>(p) - S.data());
+        std::size_t k = 1;
+        while (k < Sub.size() && asciiLower(S[i + k]) == Sub[k]) ++k;
+        if (k == Sub.size()) return i;
+    }
+    return std::string::npos;
 }
 
 bool skippedRef(const std::string &t)
@@ -431,6 +445,12 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
 std::string DownloadEngine::RewritePageHtml(const std::string &Html, const std::string &Url, const std::string &PageRel,
                                             const std::string &Root)
 {
+    return rewritePageHtml(Html, ScanHtml(Html), Url, PageRel, Root);
+}
+
+std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::vector<HtmlToken> &toks,
+                                            const std::string &Url, const std::string &PageRel, const std::string &Root)
+{
     const std::string siteRoot = ExtractUrlRootB(Url);
     const std::string baseHref = BaseHrefOf(Html);
     const std::string base = baseHref.empty() ? Url : MakeAbsoluteUrl(Url, baseHref);
@@ -491,28 +511,34 @@ std::string DownloadEngine::RewritePageHtml(const std::string &Html, const std::
         return UrlMapper::RelativeRef(PageRel, at.Rel) + frag;
     };
 
-    const std::vector<HtmlToken> toks = ScanHtml(Html);
     std::string out;
     out.reserve(Html.size() + Html.size() / 8);
     std::string lastStart;
     bool baseDone = false;
     for (std::size_t i = 0; i < toks.size(); ++i) {
         const HtmlToken &tk = toks[i];
-        std::string text = Html.substr(tk.begin, tk.end - tk.begin);
+        // Only what changes is copied out of the page: the rest goes to out as it stands.
+        const std::string_view view(Html.data() + tk.begin, tk.end - tk.begin);
         if (tk.kind == HtmlToken::Kind::Raw) {
             if (lastStart == "style" && Opt.RemoveUrlRoot == 0)
-                text = RewriteCssRefs(text, [&](const CssRef &, const std::string &v) { return mapRef(RefKind::Source, v); });
-            out += text;
+                out += RewriteCssRefs(std::string(view),
+                                      [&](const CssRef &, const std::string &v) { return mapRef(RefKind::Source, v); });
+            else
+                out += view;
             continue;
         }
         if (tk.kind == HtmlToken::Kind::Text) {
-            out += ReplaceAllIgnoreCase(text, "&amp;nbsp", "&nbsp;");
+            if (view.find('&') == std::string_view::npos)
+                out += view;
+            else
+                out += ReplaceAllIgnoreCase(std::string(view), "&amp;nbsp", "&nbsp;");
             continue;
         }
         if (tk.kind != HtmlToken::Kind::StartTag && tk.kind != HtmlToken::Kind::EndTag) {
-            out += text;
+            out += view;
             continue;
         }
+        std::string text(view);
         if (tk.kind == HtmlToken::Kind::StartTag) lastStart = tk.name;
         // A line break before the closing ">" goes behind it.
         std::string after;
@@ -606,8 +632,7 @@ std::string DownloadEngine::RewritePageHtml(const std::string &Html, const std::
 
     // The saved-from comment names the page's address before the first line of the page.
     if (Opt.RomoveHTMLSrcRoot == 0) {
-        const std::string lo = lower(out);
-        const std::size_t h = lo.find("<html");
+        const std::size_t h = findNoCase(out, "<html");
         if (h != std::string::npos) {
             const std::size_t lineStart = out.rfind('\n', h) == std::string::npos ? 0 : out.rfind('\n', h) + 1;
             const std::string from = Opt.PageUrlText.empty() ? Url : Opt.PageUrlText;
@@ -678,7 +703,8 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     // Background images of the page as the server wrote them.
     Clear("GBackgroundImageList");
     Clear("ListBoxPageControlMainTopOrgBackgroundImage");
-    for (const HtmlToken &t : ScanHtml(T)) {
+    const std::vector<HtmlToken> &tokens = pageTokens(T); // for this scan and the rewrite
+    for (const HtmlToken &t : tokens) {
         if (t.kind != HtmlToken::Kind::StartTag) continue;
         const std::string tag = T.substr(t.begin, t.end - t.begin);
         for (const HtmlAttr &a : ParseTagAttrs(tag))
@@ -699,7 +725,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
         rel = folderOf(rel) + UrlMapper::ShortHash(Url) + "_" + fileNameOf(rel);
         savedRel_[UrlKey(Url)] = rel;
     }
-    T = RewritePageHtml(T, Url, rel, root);
+    T = rewritePageHtml(T, tokens, Url, rel, root);
     PageHtml = T;
     const std::string LP = root + "/" + rel;
     if (const SaveResult w = tree.Write(LP, T, Url); !w.ok()) {
@@ -753,7 +779,8 @@ int DownloadEngine::PageKind(const std::string &Url, std::vector<std::string> &F
     if (!r->Ok || r->Status >= 400 || r->Body.empty()) return -1;
     // Decoded once for the run this look begins.
     Text = decodedPage(r->Body, r->ContentType).Sjis;
-    return GetHTMLType(Text, r->EffectiveUrl.empty() ? Url : r->EffectiveUrl, Frames);
+    // The page's tokens are kept for the run that follows this look.
+    return GetHTMLType(Text, pageTokens(Text), r->EffectiveUrl.empty() ? Url : r->EffectiveUrl, Frames);
 }
 
 int DownloadWholePage(DownloadEngine &E, const std::string &Url, const std::string &LocalName,
@@ -841,6 +868,17 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
         explicit WholeRun(bool &x) : f(x) { f = true; }
         ~WholeRun() { f = false; }
     } whole(wholeRun_);
+    // The manifest is written once, when the run ends however it ends, not after every step:
+    // each write replaces the file.
+    struct OneManifest {
+        DownloadEngine &e;
+        explicit OneManifest(DownloadEngine &x) : e(x) { e.holdManifest_ = true; }
+        ~OneManifest()
+        {
+            e.holdManifest_ = false;
+            e.finishTrees();
+        }
+    } oneManifest(*this);
     status("1 - Make Image and CSS");
     MainTopGetPageImageCSS(Url, 0);
     if (Stop) return -1;

@@ -4,6 +4,8 @@
 #include "text/PathGuard.h"
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,7 +78,37 @@ SaveResult SaveTree::Write(const std::string &AbsPath, const std::string &Bytes,
         r.Status = SaveStatus::Saved;
         return r;
     }
+    // The same bytes for the same URL again (a sheet the page names twice, a re-rooting that
+    // changes nothing): the file stays as it is. A replace costs the system a new file and a
+    // flush of its data, and a run writes many files twice.
+    if (auto it = entries_.find(rel); it != entries_.end() && it->second == Url && holdsBytes(AbsPath, Bytes)) {
+        r.Status = SaveStatus::Saved;
+        return r;
+    }
     return writeNow(AbsPath, Bytes, Url);
+}
+
+bool SaveTree::holdsBytes(const std::string &AbsPath, const std::string &Bytes) const
+{
+    const std::string sys = ToSystemPath(AbsPath);
+    struct stat st;
+    if (::lstat(sys.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != Bytes.size())
+        return false;
+    const int fd = ::open(sys.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::size_t at = 0;
+    char buf[65536];
+    bool same = true;
+    while (same) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const std::size_t got = static_cast<std::size_t>(n);
+        same = at + got <= Bytes.size() && std::memcmp(buf, Bytes.data() + at, got) == 0;
+        at += got;
+    }
+    ::close(fd);
+    return same && at == Bytes.size();
 }
 
 SaveResult SaveTree::WriteOver(const std::string &AbsPath, const std::string &Bytes, const std::string &Url)
@@ -134,8 +166,13 @@ SaveResult SaveTree::writeNow(const std::string &AbsPath, const std::string &Byt
         undoFolders();
         return r;
     }
+    // A new file is written under its own name: there is nothing to replace, and a failed write
+    // takes it away again. Only a file there already is replaced by a complete copy, and any
+    // failure to create the new one goes the way of a replace (its reasons stay the same).
     std::string tmp;
-    const int fd = OpenTempFileBeside(sys, tmp);
+    int fd = ::open(sys.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool direct = fd >= 0;
+    if (!direct) fd = OpenTempFileBeside(sys, tmp);
     if (fd < 0) {
         r.Error = errno;
         r.Status = errno == ENAMETOOLONG ? SaveStatus::TooLong : SaveStatus::WriteFailed;
@@ -146,9 +183,9 @@ SaveResult SaveTree::writeNow(const std::string &AbsPath, const std::string &Byt
     int err = ok ? 0 : errno;
     const bool closed = ::close(fd) == 0;
     if (!err && !closed) err = errno;
-    if (!ok || !closed || ::rename(tmp.c_str(), sys.c_str()) != 0) {
+    if (!ok || !closed || (!direct && ::rename(tmp.c_str(), sys.c_str()) != 0)) {
         r.Error = err ? err : errno;
-        ::unlink(tmp.c_str());
+        ::unlink((direct ? sys : tmp).c_str());
         r.Status = SaveStatus::WriteFailed;
         undoFolders();
         return r;

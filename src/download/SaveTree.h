@@ -53,6 +53,8 @@ public:
 
 private:
     SaveResult writeNow(const std::string &AbsPath, const std::string &Bytes, const std::string &Url);
+    // True when AbsPath is a plain file (no link) that holds exactly Bytes.
+    bool holdsBytes(const std::string &AbsPath, const std::string &Bytes) const;
     bool makeFolders(const std::string &folder);
     struct Held {
         std::string AbsPath, Bytes, Url;

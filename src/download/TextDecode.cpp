@@ -1,8 +1,8 @@
 #include "download/TextDecode.h"
-#include "text/SjisBytes.h"
 #include "text/HtmlRewrite.h"
 #include "text/JCode.h"
 #include "text/StrUtils.h"
+#include "text/SjisBytes.h"
 #include "text/TextConverter.h"
 #include "text/WebFetch.h"
 #include <cstdint>
@@ -13,8 +13,7 @@ namespace {
 
 std::string lower(std::string s)
 {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    asciiLowerBytesInPlace(s); // whole pages go through here
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include "text/UrlMap.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -516,34 +517,51 @@ bool ListPageRefUrls(const std::string& Text, const std::string& Left, const std
     return true;
 }
 
-bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::string& Right,
-                    const std::string& BaseUrl, std::vector<std::string>& List, int Mode)
+CssRefScanText::CssRefScanText(const std::string& Css)
 {
-    // Squeezing blanks and inserting them after "@import" never makes a run of non-blank bytes
-    // appear: when Left's first such run is nowhere in the text, Left is not in it either.
-    const std::string_view lead = std::string_view(Left).substr(0, Left.find_first_of(" \t"));
-    if (!lead.empty() && sjisFindNoCase(Css, lead) == npos)
-        return false;
     // Blank runs squeezed in one pass over a buffer of the text's size (the text may be all
-    // the scripts of a page: a character appended at a time cost more than the scans after).
+    // the scripts of a page): each run of blanks and tabs becomes one blank.
     std::string w(Css.size(), '\0');
     char* o = w.data();
-    for (char c : Css) {
-        if (c == '\t')
-            c = ' ';
-        if (c == ' ' && o != w.data() && o[-1] == ' ')
-            continue;
-        *o++ = c;
+    // Branch-free: every byte is stored, and the output moves on unless a blank follows a blank.
+    bool prevBlank = false;
+    for (const char c : Css) {
+        const bool blank = c == ' ' || c == '\t';
+        *o = blank ? ' ' : c;
+        o += !(blank && prevBlank);
+        prevBlank = blank;
     }
     w.resize(static_cast<std::size_t>(o - w.data()));
-    w = ReplaceAllIgnoreCase(w, "@import'", "@import '");
-    w = ReplaceAllIgnoreCase(w, "@import\"", "@import \"");
-    if (Left.empty() || sjisFind(w, Left) == npos)
+    if (sjisFindNoCase(w, "@import") != npos) {
+        w = ReplaceAllIgnoreCase(w, "@import'", "@import '");
+        w = ReplaceAllIgnoreCase(w, "@import\"", "@import \"");
+    }
+    squeezed_ = std::move(w);
+    scanned_ = squeezed_.find("/**/") == npos ? squeezed_ : ReplaceAll(squeezed_, "/**/", " ");
+}
+
+bool CssRefScanText::List(const std::string& Left, const std::string& Right, const std::string& BaseUrl,
+                          std::vector<std::string>& List, int Mode) const
+{
+    // Left in the squeezed text holds Left's first run of non-blank bytes, which the text itself
+    // then holds too: ListCssRefUrls's early look at the text is no condition here.
+    if (Left.empty())
         return false;
-    w = ReplaceAll(w, "/**/", " ");
+    // Only "/**/" differs between the two texts: a Left without "/" and "*" that the squeezed
+    // text holds, the scanned one holds too. Such a Left is looked for in the squeezed text once
+    // the scan has met it, so that a Left that is nowhere costs one walk, not two.
+    bool inSqueezed = Left.find_first_of("/*") != std::string::npos;
+    if (inSqueezed && sjisFind(squeezed_, Left) == npos)
+        return false;
+    const std::string& w = scanned_;
     MarkerCursor markers(w);
     Found f;
     for (std::size_t from = 0; nextBetween(w, Left, Right, from, f); from = f.left + Left.size()) {
+        if (!inSqueezed) {
+            if (sjisFind(squeezed_, Left) == npos)
+                return false;
+            inSqueezed = true;
+        }
         std::string item = Trim(f.value);
         if (containsUrlCall(item)) {
             item = unwrapUrl(item);
@@ -569,19 +587,54 @@ bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::
         }
         List.push_back(Trim(url));
     }
-    return true;
+    return inSqueezed;
 }
+
+bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::string& Right,
+                    const std::string& BaseUrl, std::vector<std::string>& List, int Mode)
+{
+    const std::string_view lead = std::string_view(Left).substr(0, Left.find_first_of(" \t"));
+    if (!lead.empty() && sjisFindNoCase(Css, lead) == npos)
+        return false; // not worth preparing the text
+    return CssRefScanText(Css).List(Left, Right, BaseUrl, List, Mode);
+}
+
+namespace {
+
+// The lines of a text as splitLines gives them, looked at in place (a large text has thousands
+// of lines, and most hold nothing a scan looks for).
+template <class Each>
+void forEachLine(const std::string& s, Each each)
+{
+    std::size_t i = 0;
+    while (i <= s.size()) {
+        std::size_t e = s.find('\n', i);
+        if (e == npos)
+            e = s.size();
+        std::string_view line(s.data() + i, e - i);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        each(line);
+        i = e + 1;
+    }
+}
+
+} // namespace
 
 bool ListMarkedCssRefUrls(const std::string& CssText, const std::string& Left, const std::string& Right,
                           std::vector<std::string>& List)
 {
     if (Left.empty() || sjisFind(CssText, Left) == npos)
         return false;
-    for (const std::string& line : splitLines(CssText)) {
+    forEachLine(CssText, [&](std::string_view view) {
+        // Neither a marker nor a Left in the line's bytes: nothing to take from it.
+        if (view.find("[ ") == npos && view.find(Left) == npos)
+            return;
+        const std::string line(view);
         const std::string marker = Trim(TextBetween(line, "[ ", " ]"));
         if (!marker.empty() && sjisFind(lower(marker), ".css") != npos) {
             List.push_back(marker);
-            continue;
+            return;
         }
         Found f;
         for (std::size_t from = 0; nextBetween(line, Left, Right, from, f); from = f.left + Left.size()) {
@@ -592,7 +645,7 @@ bool ListMarkedCssRefUrls(const std::string& CssText, const std::string& Left, c
             if (!item.empty())
                 List.push_back(item);
         }
-    }
+    });
     return true;
 }
 
@@ -602,13 +655,18 @@ bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& Lis
     std::string marker; // the last "[ URL ]" line seen
     MarkerCursor banners(CssText);
     std::size_t lineStart = 0;
-    for (const std::string& line : splitLines(CssText)) {
-        const std::size_t next = lineStart + line.size() + 1;
+    forEachLine(CssText, [&](std::string_view view) {
+        const std::size_t next = lineStart + view.size() + 1;
+        if (view.find("[ ") == npos && view.find("url(") == npos) {
+            lineStart = next;
+            return;
+        }
+        const std::string line(view);
         const std::string m = Trim(TextBetween(line, "[ ", " ]"));
         if (!m.empty() && sjisFind(lower(m), ".css") != npos) {
             marker = m;
             lineStart = next;
-            continue;
+            return;
         }
         Found f;
         for (std::size_t from = 0; nextBetween(line, "url(", ")", from, f); from = f.left + 4) {
@@ -625,7 +683,7 @@ bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& Lis
                 List.push_back(MakeAbsoluteRef(base, item));
         }
         lineStart = next;
-    }
+    });
     return true;
 }
 

@@ -70,6 +70,19 @@ bool ListPageRefUrls(const std::string& Text, const std::string& Left, const std
 // of a local file); each result is cut before an "http://" found from position 16 on.
 bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::string& Right,
                     const std::string& BaseUrl, std::vector<std::string>& List, int Mode);
+// The same scans of one text, prepared once: a page's joined sheets and scripts are scanned for
+// several pairs of markers, and preparing such a text costs more than a scan of it.
+class CssRefScanText {
+public:
+    explicit CssRefScanText(const std::string& Css);
+    // As ListCssRefUrls(Css, Left, Right, BaseUrl, List, Mode).
+    bool List(const std::string& Left, const std::string& Right, const std::string& BaseUrl,
+              std::vector<std::string>& List, int Mode) const;
+
+private:
+    std::string squeezed_; // blank runs squeezed, a blank after every "@import"
+    std::string scanned_;  // squeezed_ with "/**/" blanked
+};
 // Line by line: a "[ URL ]" marker line gives its URL; other lines give every value between
 // Left and Right, unquoted, a leading "./" removed, left relative for the caller to resolve.
 // False when Left does not occur.

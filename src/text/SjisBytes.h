@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -39,6 +40,27 @@ inline constexpr char asciiUpper(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
+// Every byte 'A'..'Z' of s made 'a'..'z', every other byte kept (trail bytes too): eight bytes at
+// a time, as whole pages go through this.
+inline void asciiLowerBytesInPlace(std::string& s)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, s.data() + i, 8);
+        const std::uint64_t low7 = v & ~highs;
+        // High bit of each byte: at least 'A', above 'Z', and a byte below 0x80.
+        const std::uint64_t geA = low7 + ones * (0x80 - 'A');
+        const std::uint64_t gtZ = low7 + ones * (0x80 - 'Z' - 1);
+        const std::uint64_t upper = (geA & ~gtZ) & ~v & highs;
+        v |= upper >> 2;
+        std::memcpy(s.data() + i, &v, 8);
+    }
+    for (; i < s.size(); ++i)
+        s[i] = asciiLower(s[i]);
+}
+
 // Bytes taken by the character that starts at the boundary i (0-based): 2 or 1.
 inline std::size_t sjisCharLen(std::string_view s, std::size_t i)
 {
@@ -66,6 +88,19 @@ inline bool isSjisTrailAt(std::string_view s, std::size_t i)
     return sjisIsTrailFrom(s, 0, i);
 }
 
+// s.find(sub, from), by the C library's memmem: a search that skips ahead by pairs of bytes
+// finds a word whose first letter is common (as in a script) much sooner than one that stops
+// at every such letter.
+inline std::size_t bytesFind(std::string_view s, std::string_view sub, std::size_t from = 0)
+{
+    if (from > s.size())
+        return std::string_view::npos;
+    if (sub.empty())
+        return from;
+    const void* p = ::memmem(s.data() + from, s.size() - from, sub.data(), sub.size());
+    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - s.data()) : std::string_view::npos;
+}
+
 // First occurrence (0-based) of sub in s at or after from that does not begin on a trail
 // byte; npos when none or when sub is empty. Bytes are compared exactly.
 inline std::size_t sjisFind(std::string_view s, std::string_view sub, std::size_t from = 0)
@@ -75,7 +110,7 @@ inline std::size_t sjisFind(std::string_view s, std::string_view sub, std::size_
     std::size_t known = 0;
     std::size_t pos = from;
     for (;;) {
-        const std::size_t c = s.find(sub, pos);
+        const std::size_t c = bytesFind(s, sub, pos);
         if (c == std::string_view::npos)
             return c;
         if (!sjisIsTrailFrom(s, known, c))

@@ -13,6 +13,23 @@ int StringList::add(const std::string &s)
     return static_cast<int>(it - items_.begin());
 }
 
+void StringList::assign(std::vector<std::string> &&items)
+{
+    if (!sorted_) {
+        items_ = std::move(items);
+        return;
+    }
+    items_.clear();
+    for (const std::string &s : items) add(s);
+}
+
+std::vector<std::string> StringList::release()
+{
+    std::vector<std::string> out;
+    out.swap(items_);
+    return out;
+}
+
 int StringList::indexOf(const std::string &s) const
 {
     if (sorted_) {

@@ -12,6 +12,10 @@ public:
     // Returns the index of the string, or -1 when a sorted list already held it.
     int add(const std::string &s);
     void clear() { items_.clear(); }
+    // The items replaced by these, as clear() and add() of each would leave them.
+    void assign(std::vector<std::string> &&items);
+    // The items, taken out: the list is left empty.
+    std::vector<std::string> release();
     int count() const { return static_cast<int>(items_.size()); }
     bool empty() const { return items_.empty(); }
     const std::string &operator[](int i) const { return items_[static_cast<size_t>(i)]; }

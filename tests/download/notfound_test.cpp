@@ -72,6 +72,9 @@ TEST(NotFoundRun, ADownloadsLeftoversAreFetchedAndTheCopyWorksOffline)
     const std::string sheet = "@charset \"UTF-8\";\n.l { background: url(/site/img/late.gif) }\n.c:after { content: \"日本\" }\n";
     site.put("/site/css/late.css", sheet, "text/css");
     site.put("/site/img/late.gif", FixtureSite::gif(), "image/gif");
+    // The server logs a request after its answer has gone out: the run's own asks for the two
+    // files may still be on their way into the log, and would count as the repair's.
+    waitUntil([&] { return site.requests("/site/css/late.css") > 0 && site.requests("/site/img/late.gif") > 0; }, 5000);
     site.clearLog();
     std::vector<std::string> withGoogle = names;
     withGoogle.push_back("google-logo.png");

@@ -150,6 +150,42 @@ const std::string kJoinedCss = "body{background:url(bg.png)}\r\n"
                                "/* 1 <[https://cdn.example/x/other.css]> */\r\n"
                                "em{background:url(late.gif)}\r\n";
 
+TEST(HtmlRewrite, OnePreparedTextServesEveryScan)
+{
+    // Blank runs and tabs short and long, "@import" without its blank, "/**/" inside a rule.
+    const std::string css = kJoinedCss + "div{background:url(\t\t   a-long-name-without-any-blanks.png   )}\r\n"
+                                         "@import'q.css';\r\n@import\t\t\"r.css\";\r\n@import/**/'s.css';\r\n";
+    const struct {
+        const char *left, *right;
+        int mode;
+    } pairs[] = {{"url(", ")", 0}, {"@import '", "'", 0}, {"@import \"", "\"", 0}, {"@import", ";", 1}, {"src=\"", "\"", 0}};
+    const CssRefScanText prepared(css);
+    for (int round = 0; round < 2; ++round) // the second round finds nothing of the first left behind
+        for (const auto &p : pairs) {
+            SCOPED_TRACE(p.left);
+            Strings shared, alone;
+            EXPECT_EQ(prepared.List(p.left, p.right, "http://page/d/", shared, p.mode),
+                      ListCssRefUrls(css, p.left, p.right, "http://page/d/", alone, p.mode));
+            EXPECT_EQ(shared, alone);
+        }
+    Strings list;
+    EXPECT_TRUE(prepared.List("@import '", "'", "http://page/d/", list, 0));
+    EXPECT_EQ(list, (Strings{"http://page/d/q.css", "http://page/d/s.css"}));
+    list.clear();
+    EXPECT_TRUE(prepared.List("@import \"", "\"", "http://page/d/", list, 0));
+    EXPECT_EQ(list, (Strings{"http://host/css/sub/a.css", "http://page/d/r.css"}));
+    list.clear();
+    EXPECT_TRUE(prepared.List("url(", ")", "http://page/d/", list, 0));
+    EXPECT_EQ(list.back(), "http://page/d/a-long-name-without-any-blanks.png");
+
+    // A Left that only the blanking of "/**/" makes is no Left: nothing is listed.
+    list.clear();
+    EXPECT_FALSE(CssRefScanText("@import/**/'s.css';").List("@import '", "'", "http://page/d/", list, 0));
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(CssRefScanText("p{}").List("url(", ")", "http://page/d/", list, 0));
+    EXPECT_TRUE(list.empty());
+}
+
 TEST(HtmlRewrite, ListCssRefUrlsResolvesAgainstTheNextMarker)
 {
     Strings list{"kept"};

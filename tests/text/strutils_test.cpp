@@ -81,6 +81,37 @@ TEST(SjisBytes, CaseBlindSearchAgreesWithACharacterWalk)
     EXPECT_GT(hits, 1000); // the table meets real matches, not only misses
 }
 
+// The lower-casing of whole texts works on eight bytes at once: every byte value, at every place
+// in a word and in the tail after the last whole word, comes out as one byte at a time would.
+TEST(SjisBytes, LowerCasingEightBytesAtOnceAgreesWithOneAtATime)
+{
+    for (int len : {0, 1, 7, 8, 9, 16, 23}) {
+        for (int at = 0; at < len; ++at)
+            for (int b = 0; b < 256; ++b) {
+                std::string s(static_cast<std::size_t>(len), 'Q');
+                s[static_cast<std::size_t>(at)] = static_cast<char>(b);
+                std::string want = s;
+                for (char &c : want) c = asciiLower(c);
+                asciiLowerBytesInPlace(s);
+                ASSERT_EQ(s, want) << "length " << len << ", byte " << b << " at " << at;
+            }
+    }
+    std::string mixed = "\x83\x41Z\x5A@[`{\xC1\xDAAbCdEfGhIjKlMnOpQrStUvWxYz";
+    std::string want = mixed;
+    for (char &c : want) c = asciiLower(c);
+    asciiLowerBytesInPlace(mixed);
+    EXPECT_EQ(mixed, want);
+}
+
+// memmem stands behind the exact search: it finds what std::string_view::find finds.
+TEST(SjisBytes, ExactByteSearchAgreesWithFind)
+{
+    const std::string s = "url(a)url(b) src=\"x\"\x83\x5curl(";
+    for (const char *sub : {"url(", "src=\"", "\x5c", "\"", "nothing", "l(b", "("})
+        for (std::size_t from = 0; from <= s.size() + 1; ++from)
+            ASSERT_EQ(bytesFind(s, sub, from), std::string_view(s).find(sub, from)) << sub << " from " << from;
+}
+
 TEST(StrUtils, Searches)
 {
     struct Case {

@@ -449,4 +449,16 @@ TEST(WebFetchHtml, IsLocalPathText)
 TEST(WebFetchHtml, NormalizeLineBreaks)
 {
     EXPECT_EQ(NormalizeLineBreaks("a\nb\rc\r\nd\r\r\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
+    const struct {
+        std::string in, out;
+    } rows[] = {
+        {"", ""},
+        {"no line end", "no line end"},
+        {"\n\r", "\r\n\r\n"},          // LF then CR: two line ends
+        {"\r", "\r\n"},                  // a CR at the very end
+        {"\r\n\r\n", "\r\n\r\n"},       // already CR LF
+        {"a\r\rb\n\nc", "a\r\n\r\nb\r\n\r\nc"},
+        {"\x95\\\n\x83\x5c\r", "\x95\\\r\n\x83\x5c\r\n"}, // Shift_JIS trail bytes are no line ends
+    };
+    for (const auto &r : rows) EXPECT_EQ(NormalizeLineBreaks(r.in), r.out) << r.in;
 }

@@ -78,12 +78,12 @@ DownloadCssPage::DownloadCssPage(DownloadPageControls c, DownloadPageContext ctx
 
     // One wake-up of the window per batch, not per line: a run makes hundreds of changes, and
     // each queued on its own cost the run a system call and the window a turn of its loop.
-    engine_.SetSink([this](const ListChange &c) {
+    engine_.SetSink([this](ListChange &&c) {
         bool first;
         {
             const std::lock_guard<std::mutex> lock(changesMutex_);
             first = waitingChanges_.empty();
-            waitingChanges_.push_back(c);
+            waitingChanges_.push_back(std::move(c));
         }
         if (first) QMetaObject::invokeMethod(this, [this] { applyWaitingChanges(); }, Qt::QueuedConnection);
     });
@@ -128,7 +128,7 @@ QListWidget *DownloadCssPage::listBox(const std::string &name) const
     return it == boxes_.end() ? nullptr : it->second;
 }
 
-void DownloadCssPage::applyChange(const ListChange &c)
+void DownloadCssPage::applyChange(ListChange &c)
 {
     if (QListWidget *box = listBox(c.List)) {
         switch (c.What) {
@@ -157,6 +157,7 @@ void DownloadCssPage::applyChange(const ListChange &c)
     for (size_t i = 0; i < kSharedLists.size(); ++i) {
         if (c.List != kSharedLists[i].name) continue;
         StringList &l = state().list(static_cast<SharedList>(i));
+        if (c.What == ListChange::Set) return l.assign(std::move(c.Lines));
         if (c.What != ListChange::Add) l.clear();
         if (c.What == ListChange::Add || c.What == ListChange::AddTop) l.add(c.Line);
         for (const std::string &s : c.Lines) l.add(s);

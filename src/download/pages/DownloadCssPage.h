@@ -60,7 +60,7 @@ protected:
 
 private:
     void setStartButtons(bool enabled);
-    void applyChange(const ListChange &c);
+    void applyChange(ListChange &c); // may take c's lines over
     void applyWaitingChanges();
     QListWidget *listBox(const std::string &name) const;
 public:
