@@ -1,0 +1,501 @@
+// The web code page's encodings over real lines nobody here wrote: edict and kanjidic (a fixed
+// sample), the Japanese manual pages, the Japanese manuals Debian ships, and lines made by rule
+// of what real Shift_JIS text carries and the dictionaries do not (half-width katakana, the NEC
+// specials, the IBM extensions, the user-defined area, "~" and "\", NUL and control bytes, a
+// long line). For every item of the page, every line is encoded, decoded by the matching item,
+// and must come back byte for byte, bar the few differences listed in kAllowed with their
+// reasons; each byte form is checked against a reference of its own (glibc's iconv for EUC-JP,
+// ISO-2022-JP and UTF-8; a plain percent-encoder and Base64 coder here). Then every decoder
+// meets damaged forms made from the same lines (cut escapes, "%zz", bad padding, a cut ESC
+// sequence) and must lose nothing but the damaged bytes.
+//
+// A failure names the source, the line, the item and the first differing byte. VK_CORPUS_SHARD=i/n
+// takes every n-th line from the i-th.
+#include "nettools/WebCode.h"
+#include "support/ByteHex.h"
+#include "text/JCode.h"
+#include "text/StrUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iconv.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const kItemNames[] = {"EUC", "Unicode", "UFT-8", "Web16", "Base64", "JIS", "16EUC", "16UTF-8"};
+
+// --- references ---------------------------------------------------------------------------------
+
+// glibc's converter, whole or not at all.
+std::optional<std::string> iconvAll(const char *from, const char *to, const std::string &in)
+{
+    struct Cd {
+        iconv_t cd;
+        ~Cd() { iconv_close(cd); }
+    };
+    static std::map<std::string, std::unique_ptr<Cd>> cache;
+    auto &slot = cache[std::string(from) + ">" + to];
+    if (!slot) slot.reset(new Cd{iconv_open(to, from)});
+    iconv_t cd = slot->cd;
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string out(in.size() * 4 + 16, '\0');
+    char *ip = const_cast<char *>(in.data()), *op = out.data();
+    size_t il = in.size(), ol = out.size();
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return std::nullopt;
+    if (iconv(cd, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) return std::nullopt;
+    out.resize(out.size() - ol);
+    return out;
+}
+
+bool unreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A percent form as RFC 3986 reads it (and "+" as a blank, as forms write it); a malformed
+// escape is kept as it stands.
+std::string plainPercentDecode(const std::string &s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
+            out += static_cast<char>(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i] == '+' ? ' ' : s[i];
+        }
+    }
+    return out;
+}
+
+bool lowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// Whether a percent form is well formed: only unreserved characters, "+" and escapes with
+// lower-case hex digits, plus the characters Extra lets stand.
+std::optional<size_t> badPercentChar(const std::string &s, const std::string &extra = "")
+{
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (unreserved(c) || c == '+' || extra.find(char(c)) != std::string::npos) continue;
+        if (c == '%' && i + 2 < s.size() && lowerHex(s[i + 1]) && lowerHex(s[i + 2])) {
+            i += 2;
+            continue;
+        }
+        return i;
+    }
+    return std::nullopt;
+}
+
+// RFC 4648 Base64, standard alphabet, padded.
+std::string plainBase64(const std::string &s)
+{
+    static const char *a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < s.size(); i += 3) {
+        const unsigned v = (unsigned char)s[i] << 16 | (unsigned char)s[i + 1] << 8 | (unsigned char)s[i + 2];
+        out += {a[v >> 18], a[(v >> 12) & 63], a[(v >> 6) & 63], a[v & 63]};
+    }
+    if (s.size() - i == 1) {
+        const unsigned v = (unsigned char)s[i] << 16;
+        out += {a[v >> 18], a[(v >> 12) & 63], '=', '='};
+    } else if (s.size() - i == 2) {
+        const unsigned v = (unsigned char)s[i] << 16 | (unsigned char)s[i + 1] << 8;
+        out += {a[v >> 18], a[(v >> 12) & 63], a[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+// Where glibc's ISO-2022-JP table and code page 932 name the same JIS X 0208 code by different
+// code points; the reader's character is replaced by the code page's before comparing.
+const struct {
+    const char *jisTable, *codePage;
+} kJisTableDifferences[] = {
+    {"\u2212", "\uFF0D"},  // MINUS SIGN / FULLWIDTH HYPHEN-MINUS (row 1 cell 61)
+    {"\u301C", "\uFF5E"},  // WAVE DASH / FULLWIDTH TILDE (1-33)
+    {"\u2016", "\u2225"},  // DOUBLE VERTICAL LINE / PARALLEL TO (1-34)
+    {"\u2014", "\u2015"},  // EM DASH / HORIZONTAL BAR (1-29)
+    {"\u00A2", "\uFFE0"},  // CENT SIGN (1-81)
+    {"\u00A3", "\uFFE1"},  // POUND SIGN (1-82)
+    {"\u00AC", "\uFFE2"},  // NOT SIGN (2-44)
+};
+
+std::string asCodePage(std::string utf8)
+{
+    for (const auto &d : kJisTableDifferences) utf8 = ReplaceAll(utf8, d.jisTable, d.codePage);
+    return utf8;
+}
+
+// --- Shift_JIS by rule --------------------------------------------------------------------------
+
+bool isLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool isHalfKana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
+
+// The characters of a Shift_JIS text, one string each.
+std::vector<std::string> sjisChars(const std::string &s)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = isLead((unsigned char)s[i]) && i + 1 < s.size() ? 2 : 1;
+        out.push_back(s.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+// Whether a double-byte character lies in JIS X 0208 (rows 1-84 but 9-15 empty) as the pair
+// arithmetic reads it; NEC row 13 (0x87) counts, as the converters give it its row.
+bool inJisRows(const std::string &ch)
+{
+    const auto b = (unsigned char)ch[0];
+    return ch.size() == 2 && b <= 0xEA;
+}
+
+// The character a code page 932 character reads back as through Unicode: the NEC-selected
+// IBM extensions and the NEC specials that JIS X 0208 also holds have two codes, and every
+// converter writes the one the code page prefers.
+std::string cp932Canonical(const std::string &ch)
+{
+    auto u = iconvAll("CP932", "UTF-8", ch);
+    if (!u) return ch;
+    auto back = iconvAll("UTF-8", "CP932", *u);
+    return back ? *back : ch;
+}
+
+// --- the corpus ---------------------------------------------------------------------------------
+
+struct Line {
+    std::string source;  // file or rule
+    size_t number;       // 1-based line in the source
+    std::string sjis;
+};
+
+std::string commandOutput(const std::string &cmd)
+{
+    std::string out;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+        char buf[65536];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The lines of Text in encoding From that convert to code page 932, every Step-th line that
+// holds a byte above 0x7F (and every ASCII line whose number is a multiple of Step * 8).
+void addLines(std::vector<Line> &lines, const std::string &source, const std::string &text, const char *from,
+              size_t step, size_t &skipped)
+{
+    size_t number = 0, japanese = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        bool high = false;
+        for (unsigned char c : line) high |= c >= 0x80;
+        if (high ? japanese++ % step != 0 : number % (step * 8) != 0) continue;
+        auto sj = iconvAll(from, "CP932", line);
+        if (!sj) {
+            ++skipped;
+            continue;
+        }
+        lines.push_back({source, number, *sj});
+    }
+}
+
+// Lines made by rule of what Shift_JIS texts carry and the dictionaries do not.
+void addRuleLines(std::vector<Line> &lines, const std::vector<Line> &real)
+{
+    auto add = [&](const std::string &rule, const std::string &s) {
+        lines.push_back({"rule:" + rule, lines.size() + 1, s});
+    };
+    std::string kana;
+    for (int c = 0xA1; c <= 0xDF; ++c) kana += char(c);
+    add("half-width katakana", kana);
+    add("half-width voiced", "\xb6\xde\xb7\xde\xca\xdf\xcb\xdf\xb3\xde \xde\xdf \xb1\xdf\xde");
+    std::string row13, ibm, necIbm, user;
+    for (int t = 0x40; t <= 0x9C; ++t)
+        if (t != 0x7F && iconvAll("CP932", "UTF-8", std::string{'\x87', char(t)})) row13 += {'\x87', char(t)};
+    for (int l = 0xFA; l <= 0xFC; ++l)
+        for (int t = 0x40; t <= 0xFC && !(l == 0xFC && t > 0x4B); ++t)
+            if (t != 0x7F) ibm += {char(l), char(t)};
+    for (int l = 0xED; l <= 0xEE; ++l)
+        for (int t = 0x40; t <= 0xFC; ++t)
+            if (t != 0x7F && iconvAll("CP932", "UTF-8", std::string{char(l), char(t)})) necIbm += {char(l), char(t)};
+    for (int l = 0xF0; l <= 0xF9; ++l)
+        for (int t : {0x40, 0x7E, 0x80, 0x9E, 0x9F, 0xFC}) user += {char(l), char(t)};
+    add("NEC row 13", row13);
+    add("IBM extensions", ibm);
+    add("NEC-selected IBM extensions", necIbm);
+    add("user-defined area", user);
+    add("tilde and backslash", "~user C:\\dir\\\x95\x5c \x83\x5c~\x8a\xbf\\ \x81\x60 \x81\x5f ~");
+    std::string controls;
+    for (int c = 0; c < 0x20; ++c)
+        if (c != '\n' && c != '\r') controls += {char(c), 'a', '\x82', '\xa0'};
+    controls += "\x7f\x1b$B\x1b(B\x1b(J";
+    add("NUL and control bytes", controls);
+    add("NUL inside kanji", std::string("\x8a\xbf\0\x8e\x9a\0", 6) + "%00%41+%2B%%zz=");
+    add("reserved characters", "!\"#$%&'()*+,/:;<=>?@[]^`{|}  a+b%20c%2a");
+    std::string longLine;
+    for (size_t i = 0; i < real.size() && longLine.size() < 100000; i += 7) longLine += real[i].sjis + " ";
+    add("long line", longLine);
+    add("empty line", "");
+}
+
+// --- the roads and what they give back ----------------------------------------------------------
+
+// What decoding the encoded line gives: the line, bar what the item's form cannot hold.
+std::string expectedBack(const std::string &s, int item)
+{
+    std::string out;
+    const auto chars = sjisChars(s);
+    for (size_t k = 0; k < chars.size(); ++k) {
+        const std::string &ch = chars[k];
+        const auto b = (unsigned char)ch[0];
+        const bool dbcs = ch.size() == 2;
+        switch (item) {
+        case wcEuc:
+        case wcHexEuc:
+        case wcUnicode:
+        case wcUtf8:
+        case wcHexUtf8:
+            if (dbcs) {
+                // A character with two codes (an NEC special JIS X 0208 also holds, an NEC-selected
+                // IBM extension) comes back as the one the code page prefers: EUC-JP, UTF-16 and
+                // UTF-8 hold it once. The user-defined area goes through EUC-JP's rows 85-94.
+                out += iconvAll("CP932", "UTF-8", ch) ? cp932Canonical(ch) : "\x81\x45";
+            } else if (isLead(b)) {
+                out += item == wcEuc || item == wcHexEuc ? "?" : "\x81\x45";  // a lead byte cut off by the end
+            } else {
+                out += ch;
+            }
+            break;
+        case wcJis:
+            if (isHalfKana(b)) {
+                // ISO-2022-JP holds no half-width katakana: full-width, a voiced mark merged.
+                std::string run;
+                while (k < chars.size() && chars[k].size() == 1 && isHalfKana((unsigned char)chars[k][0])) run += chars[k++];
+                --k;
+                out += HalfKanaToFullKana(run);
+            } else if (dbcs) {
+                // Rows 1-84 and the NEC specials of row 13 by their own codes; the IBM extensions
+                // and the user-defined area have no ISO-2022-JP form.
+                out += inJisRows(ch) ? ch : "?";
+            } else if (isLead(b)) {
+                out += '?';
+            } else {
+                out += ch;
+            }
+            break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+std::string firstDifference(const std::string &want, const std::string &got)
+{
+    size_t i = 0;
+    while (i < want.size() && i < got.size() && want[i] == got[i]) ++i;
+    const size_t from = i < 8 ? 0 : i - 8;
+    return "first difference at byte " + std::to_string(i) + " of " + std::to_string(want.size()) + "/" +
+           std::to_string(got.size()) + ": want " + hex(want.substr(from, 24)) + "| got " + hex(got.substr(from, 24));
+}
+
+struct Tally {
+    std::map<std::string, size_t> failures;  // by road and check
+    std::map<std::string, std::string> first;
+    size_t checks = 0;
+    void fail(const std::string &road, const Line &l, const std::string &what)
+    {
+        if (failures[road]++ == 0)
+            first[road] = l.source + ":" + std::to_string(l.number) + " [" + hex(l.sjis.substr(0, 40)) + "] " + what;
+    }
+    void report()
+    {
+        for (const auto &[road, n] : failures)
+            ADD_FAILURE() << road << ": " << n << " lines, the first " << first[road];
+    }
+};
+
+std::vector<Line> corpus(size_t &skipped)
+{
+    std::vector<Line> lines;
+    auto file = [](const char *path) { return commandOutput(std::string("cat '") + path + "' 2>/dev/null"); };
+    addLines(lines, "/usr/share/edict/edict", file("/usr/share/edict/edict"), "EUC-JP", 40, skipped);
+    addLines(lines, "/usr/share/edict/kanjidic", file("/usr/share/edict/kanjidic"), "EUC-JP", 3, skipped);
+    addLines(lines, "/usr/share/man/ja", commandOutput("zcat -f /usr/share/man/ja/man*/* 2>/dev/null"), "UTF-8", 6,
+             skipped);
+    addLines(lines, "/usr/share/doc (ja manuals)",
+             commandOutput("find -L /usr/share/doc/debian-reference-ja /usr/share/doc/maint-guide-ja "
+                           "/usr/share/doc/developers-reference-ja /usr/share/doc/debian/FAQ/ja -type f -name '*.html*' "
+                           "2>/dev/null | sort | xargs zcat -f 2>/dev/null"),
+             "UTF-8", 6, skipped);
+    const std::vector<Line> real = lines;
+    addRuleLines(lines, real);
+    int shard = 0, shards = 1;
+    if (const char *s = getenv("VK_CORPUS_SHARD")) std::sscanf(s, "%d/%d", &shard, &shards);
+    if (shards <= 1) return lines;
+    std::vector<Line> mine;
+    for (size_t i = size_t(shard); i < lines.size(); i += size_t(shards)) mine.push_back(lines[i]);
+    // The rule lines are few and hold the rarest characters: every shard takes them.
+    for (const Line &l : lines)
+        if (l.source.rfind("rule:", 0) == 0 && (&l - lines.data()) % shards != shard) mine.push_back(l);
+    return mine;
+}
+
+const std::vector<Line> &theCorpus()
+{
+    static size_t skipped = 0;
+    static const std::vector<Line> lines = [] {
+        auto l = corpus(skipped);
+        std::printf("corpus: %zu lines (%zu real lines skipped: no code page 932 form)\n", l.size(), skipped);
+        return l;
+    }();
+    return lines;
+}
+
+}  // namespace
+
+// Encode then the matching decode gives the line back, and each form is what its reference makes.
+TEST(WebCodeCorpus, EveryLineRoundTripsThroughEveryItem)
+{
+    const auto &lines = theCorpus();
+    ASSERT_GT(lines.size(), 1000u) << "the corpus packages are missing (scripts/install-deps installs them)";
+    Tally t;
+    for (const Line &l : lines) {
+        const std::string &s = l.sjis;
+        for (int item = wcEuc; item <= wcHexUtf8; ++item) {
+            const std::string road = kItemNames[item];
+            const std::string enc = WebEncode(s, item, wlKeep);
+            const std::string back = WebDecode(enc, item);
+            const std::string want = expectedBack(s, item);
+            ++t.checks;
+            if (back != want) t.fail(road + " round trip", l, firstDifference(want, back));
+            // The byte forms against their references, on what the reference can carry.
+            switch (item) {
+            case wcEuc: {
+                if (auto ref = iconvAll("CP932", "EUC-JP-MS", want); ref && enc != *ref)
+                    t.fail(road + " against iconv EUC-JP-MS", l, firstDifference(*ref, enc));
+                break;
+            }
+            case wcUtf8: {
+                if (auto ref = iconvAll("CP932", "UTF-8", s); ref && enc != *ref)
+                    t.fail(road + " against iconv UTF-8", l, firstDifference(*ref, enc));
+                break;
+            }
+            case wcJis: {
+                // glibc's ISO-2022-JP lacks the NEC specials of row 13.
+                bool row13 = false;
+                for (const std::string &ch : sjisChars(want)) row13 |= (unsigned char)ch[0] == 0x87;
+                if (row13) break;
+                auto got = iconvAll("ISO-2022-JP", "UTF-8", enc);
+                if (got) got = asCodePage(*got);
+                auto ref = iconvAll("CP932", "UTF-8", want);
+                if (!got) t.fail(road + " read by iconv ISO-2022-JP", l, "iconv refuses " + hex(enc.substr(0, 40)));
+                else if (ref && *got != *ref) t.fail(road + " read by iconv ISO-2022-JP", l, firstDifference(*ref, *got));
+                break;
+            }
+            case wcWebHex:
+            case wcHexUtf8:
+            case wcHexEuc: {
+                // The bytes the form carries: Shift_JIS, UTF-8 or EUC-JP (line ends LF) of the line.
+                std::string bytes = s;
+                if (item == wcHexUtf8) bytes = SjisToUtf8(s);
+                if (item == wcHexEuc) bytes = SjisToEucB(ReplaceAll(s, "\r\n", "\n"));
+                if (auto bad = badPercentChar(enc, item == wcHexEuc ? "*&" : ""))
+                    t.fail(road + " percent form", l, "stray byte at " + std::to_string(*bad) + ": " + hex(enc.substr(*bad, 8)));
+                else if (plainPercentDecode(enc) != bytes)
+                    t.fail(road + " read by a plain percent decoder", l, firstDifference(bytes, plainPercentDecode(enc)));
+                break;
+            }
+            case wcBase64:
+                if (enc != plainBase64(s)) t.fail(road + " against RFC 4648", l, firstDifference(plainBase64(s), enc));
+                break;
+            default: break;
+            }
+        }
+    }
+    std::printf("%zu lines, %zu encode/decode pairs\n", lines.size(), t.checks);
+    t.report();
+}
+
+// The decoders on damaged forms of the same lines: no crash, nothing lost but the damaged bytes.
+TEST(WebCodeCorpus, DecodersLoseOnlyTheDamagedBytes)
+{
+    const auto &lines = theCorpus();
+    Tally t;
+    for (size_t n = 0; n < lines.size(); n += 3) {
+        const Line &l = lines[n];
+        const std::string &s = l.sjis;
+        if (s.empty()) continue;
+        // Percent forms: a cut escape, "%zz", an odd hex length read as RFC 3986 readers do.
+        for (int item : {wcWebHex, wcHexUtf8, wcHexEuc}) {
+            const std::string enc = WebEncode(s, item, wlKeep);
+            const std::string road = std::string(kItemNames[item]) + " damaged";
+            for (const std::string &damaged :
+                 {enc.substr(0, enc.size() - 1), enc + "%8", enc + "%", "%zz" + enc, enc.substr(0, enc.size() / 2) + "%g0" +
+                  enc.substr(enc.size() / 2)}) {
+                const std::string got = UrlDecode(damaged);
+                if (got != plainPercentDecode(damaged))
+                    t.fail(road, l, "[" + damaged.substr(0, 40) + "] " + firstDifference(plainPercentDecode(damaged), got));
+            }
+        }
+        // Base64: bad padding, stray characters, a cut group.
+        {
+            const std::string enc = WebEncode(s, wcBase64, wlKeep);
+            const std::string road = "Base64 damaged";
+            const std::string stripped = ReplaceAll(enc, "=", "");
+            struct Case {
+                std::string text, want;
+            } cases[] = {
+                {stripped, s},                                   // padding left off
+                {enc + "==", s},                                 // padding doubled
+                {enc.substr(0, 4) + "\r\n" + enc.substr(4), s},  // a line break inside
+                {enc.substr(0, enc.size() / 4 * 4) + "Q", Base64Decode(enc.substr(0, enc.size() / 4 * 4))},
+            };
+            for (const Case &c : cases)
+                if (const std::string got = WebDecode(c.text, wcBase64); got != c.want)
+                    t.fail(road, l, "[" + c.text.substr(0, 40) + "] " + firstDifference(c.want, got));
+        }
+        // EUC-JP, ISO-2022-JP and UTF-8 cut inside their last character or escape: what came
+        // before the cut comes through, and at most one mark stands for the cut character.
+        for (int item : {wcEuc, wcJis, wcUtf8}) {
+            const std::string enc = WebEncode(s, item, wlKeep);
+            const std::string full = WebDecode(enc, item);
+            for (size_t cut = 1; cut <= 3 && cut < enc.size(); ++cut) {
+                std::string got = WebDecode(enc.substr(0, enc.size() - cut), item);
+                if (got.size() >= 2 && got.compare(got.size() - 2, 2, "\x81\x45") == 0) got.resize(got.size() - 2);
+                else if (!got.empty() && got.back() == '?') got.pop_back();
+                // Without its mark, what came through is what the whole form gives, cut short by
+                // no more than the cut bytes held (one character, or an escape that holds none).
+                const bool lost = full.compare(0, got.size(), got) != 0 || got.size() + 4 < full.size();
+                if (lost)
+                    t.fail(std::string(kItemNames[item]) + " cut", l,
+                           "cut " + std::to_string(cut) + " byte(s): " + firstDifference(full, got));
+            }
+        }
+    }
+    t.report();
+}
