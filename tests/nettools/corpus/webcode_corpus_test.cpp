@@ -138,9 +138,17 @@ const struct {
     {"\u00AC", "\uFFE2"},  // NOT SIGN (2-44)
 };
 
+// Every From in S made To, over bytes (UTF-8 here, where a Shift_JIS-aware replace would
+// misread the lead bytes).
+std::string replaceBytes(std::string s, const std::string &from, const std::string &to)
+{
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    return s;
+}
+
 std::string asCodePage(std::string utf8)
 {
-    for (const auto &d : kJisTableDifferences) utf8 = ReplaceAll(utf8, d.jisTable, d.codePage);
+    for (const auto &d : kJisTableDifferences) utf8 = replaceBytes(utf8, d.jisTable, d.codePage);
     return utf8;
 }
 
@@ -161,12 +169,20 @@ std::vector<std::string> sjisChars(const std::string &s)
     return out;
 }
 
-// Whether a double-byte character lies in JIS X 0208 (rows 1-84 but 9-15 empty) as the pair
-// arithmetic reads it; NEC row 13 (0x87) counts, as the converters give it its row.
-bool inJisRows(const std::string &ch)
+// Whether a double-byte character has a row of its own in the ISO-2022-JP form: JIS X 0208's
+// rows, the NEC specials of row 13 and the NEC-selected IBM extensions of rows 89-92 (as
+// Windows writes them); not the user-defined area nor the IBM extensions at 0xFA-0xFC.
+bool hasJisRow(const std::string &ch)
 {
     const auto b = (unsigned char)ch[0];
-    return ch.size() == 2 && b <= 0xEA;
+    return ch.size() == 2 && b <= 0xEE;
+}
+
+// Whether a glibc reader of ISO-2022-JP knows the character's row (not 13, not 89-92).
+bool glibcJisRow(const std::string &ch)
+{
+    const auto b = (unsigned char)ch[0];
+    return ch.size() != 2 || (b != 0x87 && b <= 0xEA);
 }
 
 // The character a code page 932 character reads back as through Unicode: the NEC-selected
@@ -261,6 +277,13 @@ void addRuleLines(std::vector<Line> &lines, const std::vector<Line> &real)
     for (size_t i = 0; i < real.size() && longLine.size() < 100000; i += 7) longLine += real[i].sjis + " ";
     add("long line", longLine);
     add("empty line", "");
+    // Blocks of lines as the memos hold them (CR LF), and one with LF and CR alone.
+    for (size_t from = 0; from + 40 < real.size() && from < 40 * 20; from += 40) {
+        std::string block;
+        for (size_t i = from; i < from + 40; ++i) block += real[i * 37 % real.size()].sjis + "\r\n";
+        add("lines with CR LF", block);
+    }
+    add("lone LF and CR", real[0].sjis + "\n" + real[1].sjis + "\r" + real[2].sjis + "\r\n\n\r\r\n");
 }
 
 // --- the roads and what they give back ----------------------------------------------------------
@@ -299,9 +322,8 @@ std::string expectedBack(const std::string &s, int item)
                 --k;
                 out += HalfKanaToFullKana(run);
             } else if (dbcs) {
-                // Rows 1-84 and the NEC specials of row 13 by their own codes; the IBM extensions
-                // and the user-defined area have no ISO-2022-JP form.
-                out += inJisRows(ch) ? ch : "?";
+                // By the character's own code where it has a row; else no ISO-2022-JP form.
+                out += hasJisRow(ch) ? ch : "?";
             } else if (isLead(b)) {
                 out += '?';
             } else {
@@ -311,6 +333,9 @@ std::string expectedBack(const std::string &s, int item)
         default: out += ch;
         }
     }
+    // A designation the text spells out is read as one: ISO-2022-JP cannot carry it as text.
+    if (item == wcJis)
+        for (const char *d : {"\x1b$B", "\x1b$@", "\x1b(B", "\x1b(J"}) out = replaceBytes(out, d, "");
     return out;
 }
 
@@ -390,9 +415,18 @@ TEST(WebCodeCorpus, EveryLineRoundTripsThroughEveryItem)
             const std::string road = kItemNames[item];
             const std::string enc = WebEncode(s, item, wlKeep);
             const std::string back = WebDecode(enc, item);
-            const std::string want = expectedBack(s, item);
+            std::string want = expectedBack(s, item);
+            // "16進EUC" joins the lines by LF, and its decode gives the bytes as they are.
+            if (item == wcHexEuc) want = ReplaceAll(want, "\r\n", "\n");
+            // The EUC forms make every lone LF CR LF, both ways.
+            if (item == wcEuc) want = LoneLfToCrLf(want);
             ++t.checks;
             if (back != want) t.fail(road + " round trip", l, firstDifference(want, back));
+            // The right side's copy decodes to the same text.
+            if (WebEncodeHasRightCopy(item)) {
+                if (const std::string copy = WebDecode(WebRightCopy(enc, item), item); copy != back)
+                    t.fail(road + " right-hand copy", l, firstDifference(back, copy));
+            }
             // The byte forms against their references, on what the reference can carry.
             switch (item) {
             case wcEuc: {
@@ -406,10 +440,9 @@ TEST(WebCodeCorpus, EveryLineRoundTripsThroughEveryItem)
                 break;
             }
             case wcJis: {
-                // glibc's ISO-2022-JP lacks the NEC specials of row 13.
-                bool row13 = false;
-                for (const std::string &ch : sjisChars(want)) row13 |= (unsigned char)ch[0] == 0x87;
-                if (row13) break;
+                bool glibcRows = true;
+                for (const std::string &ch : sjisChars(want)) glibcRows &= glibcJisRow(ch);
+                if (!glibcRows) break;
                 auto got = iconvAll("ISO-2022-JP", "UTF-8", enc);
                 if (got) got = asCodePage(*got);
                 auto ref = iconvAll("CP932", "UTF-8", want);
@@ -495,6 +528,49 @@ TEST(WebCodeCorpus, DecodersLoseOnlyTheDamagedBytes)
                     t.fail(std::string(kItemNames[item]) + " cut", l,
                            "cut " + std::to_string(cut) + " byte(s): " + firstDifference(full, got));
             }
+        }
+        // Stray bytes and sequences put between two characters of the form: they, and they
+        // alone, give way to what the table says.
+        struct Splice {
+            int item;
+            std::string bad, want;
+        } splices[] = {
+            {wcEuc, "\x8e", "\x81\x45"},  // SS2 without its kana
+            {wcEuc, "\x8f\xa2", "\x81\x45"},  // SS3 cut short
+            {wcEuc, "\x80", "\x81\x45"},
+            {wcEuc, "\xa0", "\x81\x45"},
+            {wcEuc, "\xff", "\x81\x45"},
+            {wcEuc, "\xa4", "\x81\x45"},  // half a character
+            {wcUtf8, "\x80", "?"},
+            {wcUtf8, "\xe3\x81", "?"},  // one mark for the cut character
+            {wcUtf8, "\xff", "?"},
+            {wcJis, "\x1b[31m", "\x1b[31m"},  // a terminal's colour sequence is no designation
+            {wcJis, "\x1b", "\x1b"},
+            {wcJis, "\x1b(", "\x1b("},
+            {wcJis, "\x1b$", "\x1b$"},
+        };
+        for (const Splice &sp : splices) {
+            const std::string enc = WebEncode(s, sp.item, wlKeep);
+            // Between two characters: before an ASCII byte in EUC-JP and UTF-8, after the
+            // return to ASCII in ISO-2022-JP.
+            size_t at = enc.size();
+            if (sp.item == wcJis) {
+                size_t r = enc.find("\x1b(B", enc.size() / 2);
+                if (r == std::string::npos) r = enc.find("\x1b(B");
+                at = r == std::string::npos || r + 3 == enc.size() ? 0 : r + 3;
+            } else {
+                for (size_t k = enc.size() / 2; k < enc.size(); ++k)
+                    if ((unsigned char)enc[k] < 0x80) {
+                        at = k;
+                        break;
+                    }
+            }
+            const std::string a = enc.substr(0, at), b = enc.substr(at);
+            // Not where the text after would complete the designation.
+            if (sp.item == wcJis && (b.empty() || std::string("$(B@J").find(b[0]) != std::string::npos)) continue;
+            const std::string want = WebDecode(a, sp.item) + sp.want + WebDecode(b, sp.item);
+            if (const std::string got = WebDecode(a + sp.bad + b, sp.item); got != want)
+                t.fail(std::string(kItemNames[sp.item]) + " with " + hex(sp.bad) + "inside", l, firstDifference(want, got));
         }
     }
     t.report();
