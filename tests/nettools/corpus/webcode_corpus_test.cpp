@@ -41,8 +41,8 @@ std::optional<std::string> iconvAll(const char *from, const char *to, const std:
         iconv_t cd;
         ~Cd() { iconv_close(cd); }
     };
-    static std::map<std::string, std::unique_ptr<Cd>> cache;
-    auto &slot = cache[std::string(from) + ">" + to];
+    static std::map<std::pair<const char *, const char *>, std::unique_ptr<Cd>> cache;  // literals only
+    auto &slot = cache[{from, to}];
     if (!slot) slot.reset(new Cd{iconv_open(to, from)});
     iconv_t cd = slot->cd;
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
@@ -156,13 +156,15 @@ std::string asCodePage(std::string utf8)
 
 bool isLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool isHalfKana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
+bool isTrail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
-// The characters of a Shift_JIS text, one string each.
+// The characters of a Shift_JIS text, one string each; a byte no character begins with, or a
+// lead byte without its trail byte, stands alone.
 std::vector<std::string> sjisChars(const std::string &s)
 {
     std::vector<std::string> out;
     for (size_t i = 0; i < s.size();) {
-        const size_t n = isLead((unsigned char)s[i]) && i + 1 < s.size() ? 2 : 1;
+        const size_t n = isLead((unsigned char)s[i]) && i + 1 < s.size() && isTrail((unsigned char)s[i + 1]) ? 2 : 1;
         out.push_back(s.substr(i, n));
         i += n;
     }
@@ -188,12 +190,28 @@ bool glibcJisRow(const std::string &ch)
 // The character a code page 932 character reads back as through Unicode: the NEC-selected
 // IBM extensions and the NEC specials that JIS X 0208 also holds have two codes, and every
 // converter writes the one the code page prefers.
+// Per double-byte code: the code it reads back as, or kNoChar when code page 932 has no
+// character there. Filled as codes are met.
+constexpr int kNoChar = -2;
+int cp932Reading(const std::string &ch)
+{
+    static std::vector<int> known(65536, -1);
+    int &k = known[(unsigned char)ch[0] << 8 | (unsigned char)ch[1]];
+    if (k == -1) {
+        k = kNoChar;
+        if (auto u = iconvAll("CP932", "UTF-8", ch)) {
+            const auto back = iconvAll("UTF-8", "CP932", *u);
+            k = back && back->size() == 2 ? (unsigned char)(*back)[0] << 8 | (unsigned char)(*back)[1]
+                                          : (unsigned char)ch[0] << 8 | (unsigned char)ch[1];
+        }
+    }
+    return k;
+}
+
 std::string cp932Canonical(const std::string &ch)
 {
-    auto u = iconvAll("CP932", "UTF-8", ch);
-    if (!u) return ch;
-    auto back = iconvAll("UTF-8", "CP932", *u);
-    return back ? *back : ch;
+    const int k = cp932Reading(ch);
+    return k == kNoChar ? ch : std::string{char(k >> 8), char(k & 0xFF)};
 }
 
 // --- the corpus ---------------------------------------------------------------------------------
@@ -277,6 +295,7 @@ void addRuleLines(std::vector<Line> &lines, const std::vector<Line> &real)
     for (size_t i = 0; i < real.size() && longLine.size() < 100000; i += 7) longLine += real[i].sjis + " ";
     add("long line", longLine);
     add("empty line", "");
+    add("bytes no character begins with", "a\x80" "b\xa0" "c\xfd\xfe\xff" "d\x81\x7f" "e\x82\x20" "g\x85\x40" "h\xeb\x40" "f\x82");
     // Blocks of lines as the memos hold them (CR LF), and one with LF and CR alone.
     for (size_t from = 0; from + 40 < real.size() && from < 40 * 20; from += 40) {
         std::string block;
@@ -307,9 +326,11 @@ std::string expectedBack(const std::string &s, int item)
                 // A character with two codes (an NEC special JIS X 0208 also holds, an NEC-selected
                 // IBM extension) comes back as the one the code page prefers: EUC-JP, UTF-16 and
                 // UTF-8 hold it once. The user-defined area goes through EUC-JP's rows 85-94.
-                out += iconvAll("CP932", "UTF-8", ch) ? cp932Canonical(ch) : "\x81\x45";
-            } else if (isLead(b)) {
-                out += item == wcEuc || item == wcHexEuc ? "?" : "\x81\x45";  // a lead byte cut off by the end
+                if (cp932Reading(ch) != kNoChar) out += cp932Canonical(ch);
+                else out += item == wcEuc || item == wcHexEuc ? "?" : "\x81\x45";  // a code with no character
+            } else if (b >= 0x80 && !isHalfKana(b)) {
+                // A byte that is no character: what a Shift_JIS reader marks it with.
+                out += item == wcEuc || item == wcHexEuc ? "?" : "\x81\x45";
             } else {
                 out += ch;
             }
@@ -324,7 +345,7 @@ std::string expectedBack(const std::string &s, int item)
             } else if (dbcs) {
                 // By the character's own code where it has a row; else no ISO-2022-JP form.
                 out += hasJisRow(ch) ? ch : "?";
-            } else if (isLead(b)) {
+            } else if (b >= 0x80) {
                 out += '?';
             } else {
                 out += ch;
@@ -368,15 +389,15 @@ std::vector<Line> corpus(size_t &skipped)
 {
     std::vector<Line> lines;
     auto file = [](const char *path) { return commandOutput(std::string("cat '") + path + "' 2>/dev/null"); };
-    addLines(lines, "/usr/share/edict/edict", file("/usr/share/edict/edict"), "EUC-JP", 40, skipped);
-    addLines(lines, "/usr/share/edict/kanjidic", file("/usr/share/edict/kanjidic"), "EUC-JP", 3, skipped);
-    addLines(lines, "/usr/share/man/ja", commandOutput("zcat -f /usr/share/man/ja/man*/* 2>/dev/null"), "UTF-8", 6,
+    addLines(lines, "/usr/share/edict/edict", file("/usr/share/edict/edict"), "EUC-JP", 1, skipped);
+    addLines(lines, "/usr/share/edict/kanjidic", file("/usr/share/edict/kanjidic"), "EUC-JP", 1, skipped);
+    addLines(lines, "/usr/share/man/ja", commandOutput("zcat -f /usr/share/man/ja/man*/* 2>/dev/null"), "UTF-8", 1,
              skipped);
     addLines(lines, "/usr/share/doc (ja manuals)",
              commandOutput("find -L /usr/share/doc/debian-reference-ja /usr/share/doc/maint-guide-ja "
                            "/usr/share/doc/developers-reference-ja /usr/share/doc/debian/FAQ/ja -type f -name '*.html*' "
                            "2>/dev/null | sort | xargs zcat -f 2>/dev/null"),
-             "UTF-8", 6, skipped);
+             "UTF-8", 1, skipped);
     const std::vector<Line> real = lines;
     addRuleLines(lines, real);
     int shard = 0, shards = 1;
