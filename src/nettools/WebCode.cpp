@@ -1,5 +1,6 @@
 #include "nettools/WebCode.h"
 
+#include "nettools/DamagedBytes.h"
 #include "text/JCode.h"
 #include "text/StrUtils.h"
 
@@ -36,50 +37,6 @@ std::string base64Blocks(const std::string &S)
     return out;
 }
 
-// EUC-JP whose stray bytes (0x80-0xA0 and 0xFF outside a kana or three-byte unit, an SS2 or
-// SS3 cut off) are each made EUC-JP's "・" first: copied as they stand they would be Shift_JIS
-// lead bytes and take the next character with them.
-std::string eucStrayBytesMarked(const std::string &S)
-{
-    auto euc = [&](size_t k) { return k < S.size() && static_cast<unsigned char>(S[k]) >= 0xA1 && static_cast<unsigned char>(S[k]) <= 0xFE; };
-    std::string out;
-    out.reserve(S.size() + 8);
-    size_t i = 0;
-    while (i < S.size()) {
-        const auto b = static_cast<unsigned char>(S[i]);
-        size_t unit = 1;
-        if (b >= 0xA1 && b <= 0xFE) unit = euc(i + 1) ? 2 : 1;
-        else if (b == 0x8E && i + 1 < S.size() && static_cast<unsigned char>(S[i + 1]) >= 0xA1 &&
-                 static_cast<unsigned char>(S[i + 1]) <= 0xDF)
-            unit = 2;
-        else if (b == 0x8F && euc(i + 1) && euc(i + 2)) unit = 3;
-        else if (b >= 0x80) {
-            // One mark for a three-byte unit cut after its second byte, as for any other.
-            out += "\xA1\xA6";
-            i += b == 0x8F && euc(i + 1) ? 2 : 1;
-            continue;
-        }
-        out.append(S, i, unit);
-        i += unit;
-    }
-    return out;
-}
-
-// ISO-2022-JP read by its designations only: an ESC that begins none (a terminal's colour
-// sequence, a stray byte) stays with the bytes after it, where skipping three bytes at every
-// ESC lost them. A designation cut off by the end carries no text and is dropped.
-std::string jisToSjisByDesignations(const std::string &S)
-{
-    size_t end = S.size();
-    for (size_t k = 1; k <= 2 && k <= S.size(); ++k) {
-        const size_t at = S.size() - k;
-        if (S[at] != '\x1b') continue;
-        if (k == 1 || S[at + 1] == '$' || S[at + 1] == '(') end = at;
-        break;
-    }
-    return JisToSjis(S.substr(0, end));
-}
-
 } // namespace
 
 std::string LoneLfToCrLf(const std::string &S)
@@ -96,14 +53,14 @@ std::string LoneLfToCrLf(const std::string &S)
 std::string WebDecode(const std::string &S, int Item)
 {
     switch (Item) {
-    case wcEuc: return LoneLfToCrLf(EucToSjis(eucStrayBytesMarked(S)));
+    case wcEuc: return LoneLfToCrLf(EucToSjisMarked(S));
     case wcUnicode: return unicodeRoundTrip(S);
     case wcUtf8: return Utf8ToAnsi(S);
     case wcWebHex: return UrlDecode(S);
     case wcBase64: return base64Blocks(S);
-    case wcJis: return jisToSjisByDesignations(S);
+    case wcJis: return JisToSjisByDesignations(S);
     // The hex forms are the bytes exactly: "%0A" is an LF, as the encode wrote it.
-    case wcHexEuc: return EucToSjis(eucStrayBytesMarked(UrlDecode(S)));
+    case wcHexEuc: return EucToSjisMarked(UrlDecode(S));
     case wcHexUtf8: return Utf8ToAnsi(UrlDecode(S));
     default: return {};
     }
