@@ -12,6 +12,9 @@
 // A failure names the source, the line, the item and the first differing byte. VK_CORPUS_SHARD=i/n
 // takes every n-th line from the i-th.
 #include "nettools/WebCode.h"
+#include "nettools/WebCodePage.h"
+#include "platform/FormBuilder.h"
+#include "platform/QtSjis.h"
 #include "support/ByteHex.h"
 #include "text/JCode.h"
 #include "text/StrUtils.h"
@@ -212,6 +215,29 @@ std::string cp932Canonical(const std::string &ch)
 {
     const int k = cp932Reading(ch);
     return k == kNoChar ? ch : std::string{char(k >> 8), char(k & 0xFF)};
+}
+
+// Every line end (CR LF, a lone CR, a lone LF) made CR LF, as a memo gives its text.
+std::string crlfOnly(const std::string &t)
+{
+    std::string s;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\r' || t[i] == '\n') {
+            s += "\r\n";
+            if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+        } else {
+            s += t[i];
+        }
+    }
+    return s;
+}
+
+// A text as a memo shows it: every line end one LF.
+QString linesOf(QString t)
+{
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
 }
 
 // --- the corpus ---------------------------------------------------------------------------------
@@ -492,6 +518,62 @@ TEST(WebCodeCorpus, EveryLineRoundTripsThroughEveryItem)
         }
     }
     std::printf("%zu lines, %zu encode/decode pairs\n", lines.size(), t.checks);
+    t.report();
+}
+
+// The page itself: a line typed into the left top memo, encoded there, decoded from the right
+// top memo, shows in the left bottom memo as the round trip above gives it (the memos keep the
+// bytes of a form their Shift_JIS view cannot show).
+TEST(WebCodeCorpus, ThePageGivesBackWhatWasTyped)
+{
+    QWidget root;
+    auto *body = new QTabWidget(&root);
+    FormBuilder b(&root);
+    auto *sheet = new TTabSheet(body);
+    sheet->setObjectName(QStringLiteral("PageControlMainBodyTab09WebCode"));
+    body->addTab(sheet, sheet->objectName());
+    b.add(sheet);
+    CodeConvertControls c;
+    c.build(b);
+    WebCodePage page(c, TConvPageContext{});
+    root.show();
+    const auto &lines = theCorpus();
+    Tally t;
+    size_t typed = 0;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const Line &l = lines[n];
+        // Every 97th real line, and the lines made by rule.
+        if (n % 97 != 0 && l.source.rfind("rule:", 0) != 0) continue;
+        // What a user can type: no NUL or other control characters.
+        bool control = false;
+        for (unsigned char ch : l.sjis) control |= ch < 0x20 && ch != '\r' && ch != '\n' && ch != '\t';
+        if (control || l.sjis.empty()) continue;
+        ++typed;
+        const QString shown = fromSjis(l.sjis);
+        for (int item = wcEuc; item <= wcHexUtf8; ++item) {
+            const std::string road = std::string(kItemNames[item]) + " on the page";
+            c.MemolPageControlMainBodyTab09WebCodeOrgSrc->setPlainText(shown);
+            c.RadioGroupWebLeftEncode->setItemIndex(item);
+            c.btnWebCodeLeftEncode->click();
+            c.RadioGroupWebRightDecode->setItemIndex(item);
+            c.btnWebCodeRightDecode->click();
+            // The memo reads the typed text as Shift_JIS with CR LF line ends, each character
+            // by the code the code page prefers.
+            const std::string read = page.OrgSrc.bytes();
+            const std::string wantRead = expectedBack(crlfOnly(l.sjis), wcUnicode);
+            if (read != wantRead) {
+                t.fail(road + " (the typed text)", l, firstDifference(wantRead, read));
+                continue;
+            }
+            std::string want = expectedBack(read, item);
+            if (item == wcHexEuc) want = ReplaceAll(want, "\r\n", "\n");
+            if (item == wcEuc) want = LoneLfToCrLf(want);
+            if (page.LeftResult.bytes() != want) t.fail(road, l, firstDifference(want, page.LeftResult.bytes()));
+            else if (QString got = c.MemolPageControlMainBodyTab09WebCodeLeftResult->toPlainText(); got != linesOf(fromSjis(want)))
+                t.fail(road + " (shown)", l, firstDifference(linesOf(fromSjis(want)).toStdString(), got.toStdString()));
+        }
+    }
+    std::printf("%zu lines typed into the page\n", typed);
     t.report();
 }
 
