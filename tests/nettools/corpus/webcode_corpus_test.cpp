@@ -248,6 +248,13 @@ struct Line {
     std::string sjis;
 };
 
+// Every 10th real line that holds a character code page 932 lacks, as UTF-8.
+std::vector<Line> &foreignLines()
+{
+    static std::vector<Line> lines;
+    return lines;
+}
+
 std::string commandOutput(const std::string &cmd)
 {
     std::string out;
@@ -277,7 +284,8 @@ void addLines(std::vector<Line> &lines, const std::string &source, const std::st
         if (high ? japanese++ % step != 0 : number % (step * 8) != 0) continue;
         auto sj = iconvAll(from, "CP932", line);
         if (!sj) {
-            ++skipped;
+            if (skipped++ % 10 == 0)
+                if (auto u = iconvAll(from, "UTF-8", line)) foreignLines().push_back({source, number, *u});
             continue;
         }
         lines.push_back({source, number, *sj});
@@ -573,7 +581,37 @@ TEST(WebCodeCorpus, ThePageGivesBackWhatWasTyped)
                 t.fail(road + " (shown)", l, firstDifference(linesOf(fromSjis(want)).toStdString(), got.toStdString()));
         }
     }
-    std::printf("%zu lines typed into the page\n", typed);
+    // Lines with characters Shift_JIS lacks: the page works in Shift_JIS, and carries each of
+    // them as its numeric reference, which comes back as it went.
+    size_t foreign = 0;
+    int shard = 0, shards = 1;
+    if (const char *e = getenv("VK_CORPUS_SHARD")) std::sscanf(e, "%d/%d", &shard, &shards);
+    for (size_t n = size_t(shard); n < foreignLines().size(); n += size_t(std::max(shards, 1))) {
+        const Line &l = foreignLines()[n];
+        const QString line = QString::fromUtf8(l.sjis.data(), qsizetype(l.sjis.size()));
+        QString want;
+        for (const uint cp : line.toUcs4()) {
+            const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
+            const QByteArray u = ch.toUtf8();
+            auto sj = iconvAll("UTF-8", "CP932", u.toStdString());
+            auto back = sj ? iconvAll("CP932", "UTF-8", *sj) : std::nullopt;
+            want += back && *back == u.toStdString() ? ch : QStringLiteral("&#%1;").arg(cp);
+        }
+        ++foreign;
+        for (int item = wcEuc; item <= wcHexUtf8; ++item) {
+            c.MemolPageControlMainBodyTab09WebCodeOrgSrc->setPlainText(line);
+            c.RadioGroupWebLeftEncode->setItemIndex(item);
+            c.btnWebCodeLeftEncode->click();
+            c.RadioGroupWebRightDecode->setItemIndex(item);
+            c.btnWebCodeRightDecode->click();
+            // Compared where the item holds every character of the line as it stands.
+            if (item == wcJis && expectedBack(page.OrgSrc.bytes(), wcJis) != page.OrgSrc.bytes()) continue;
+            if (const QString got = c.MemolPageControlMainBodyTab09WebCodeLeftResult->toPlainText(); got != want)
+                t.fail(std::string(kItemNames[item]) + " on the page, foreign letters", {l.source, l.number, page.OrgSrc.bytes()},
+                       firstDifference(want.toStdString(), got.toStdString()));
+        }
+    }
+    std::printf("%zu lines typed into the page, and %zu with characters Shift_JIS lacks\n", typed, foreign);
     t.report();
 }
 
