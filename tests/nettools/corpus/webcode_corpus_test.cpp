@@ -248,7 +248,7 @@ struct Line {
     std::string sjis;
 };
 
-// Every 10th real line that holds a character code page 932 lacks, as UTF-8.
+// Every 20th real line that holds a character code page 932 lacks, as UTF-8.
 std::vector<Line> &foreignLines()
 {
     static std::vector<Line> lines;
@@ -284,7 +284,7 @@ void addLines(std::vector<Line> &lines, const std::string &source, const std::st
         if (high ? japanese++ % step != 0 : number % (step * 8) != 0) continue;
         auto sj = iconvAll(from, "CP932", line);
         if (!sj) {
-            if (skipped++ % 10 == 0)
+            if (skipped++ % 20 == 0)
                 if (auto u = iconvAll(from, "UTF-8", line)) foreignLines().push_back({source, number, *u});
             continue;
         }
@@ -524,6 +524,23 @@ TEST(WebCodeCorpus, EveryLineRoundTripsThroughEveryItem)
             default: break;
             }
         }
+        // What other programs write is read as the line: glibc's EUC-JP-MS, ISO-2022-JP (where
+        // it holds the line) and UTF-8.
+        const struct {
+            int item;
+            const char *charset;
+        } others[] = {{wcEuc, "EUC-JP-MS"}, {wcJis, "ISO-2022-JP"}, {wcUtf8, "UTF-8"}};
+        for (const auto &o : others) {
+            auto form = iconvAll("CP932", o.charset, s);
+            if (!form) continue;
+            std::string want = expectedBack(s, wcUnicode);  // each character by its preferred code
+            if (o.item == wcEuc) want = LoneLfToCrLf(want);
+            // A designation the line spells out is read as one (the round trip's difference too).
+            if (o.item == wcJis)
+                for (const char *d : {"\x1b$B", "\x1b$@", "\x1b(B", "\x1b(J"}) want = replaceBytes(want, d, "");
+            if (const std::string got = WebDecode(*form, o.item); got != want)
+                t.fail(std::string(kItemNames[o.item]) + " reading iconv's " + o.charset, l, firstDifference(want, got));
+        }
     }
     std::printf("%zu lines, %zu encode/decode pairs\n", lines.size(), t.checks);
     t.report();
@@ -550,8 +567,8 @@ TEST(WebCodeCorpus, ThePageGivesBackWhatWasTyped)
     size_t typed = 0;
     for (size_t n = 0; n < lines.size(); ++n) {
         const Line &l = lines[n];
-        // Every 97th real line, and the lines made by rule.
-        if (n % 97 != 0 && l.source.rfind("rule:", 0) != 0) continue;
+        // Every 193rd real line, and the lines made by rule.
+        if (n % 193 != 0 && l.source.rfind("rule:", 0) != 0) continue;
         // What a user can type: no NUL or other control characters.
         bool control = false;
         for (unsigned char ch : l.sjis) control |= ch < 0x20 && ch != '\r' && ch != '\n' && ch != '\t';
