@@ -1,16 +1,34 @@
-// The web code page's encodings over real lines nobody here wrote: edict and kanjidic (a fixed
-// sample), the Japanese manual pages, the Japanese manuals Debian ships, and lines made by rule
-// of what real Shift_JIS text carries and the dictionaries do not (half-width katakana, the NEC
-// specials, the IBM extensions, the user-defined area, "~" and "\", NUL and control bytes, a
-// long line). For every item of the page, every line is encoded, decoded by the matching item,
-// and must come back byte for byte, bar the few differences listed in kAllowed with their
-// reasons; each byte form is checked against a reference of its own (glibc's iconv for EUC-JP,
-// ISO-2022-JP and UTF-8; a plain percent-encoder and Base64 coder here). Then every decoder
-// meets damaged forms made from the same lines (cut escapes, "%zz", bad padding, a cut ESC
-// sequence) and must lose nothing but the damaged bytes.
+// The web code page's encodings over real lines nobody here wrote: every line of edict and
+// kanjidic that holds Japanese (every 8th of the others), of the Japanese manual pages and of the
+// Japanese manuals Debian ships, and lines made by rule of what Shift_JIS texts carry and these do
+// not (half-width katakana, the NEC specials of row 13, the IBM extensions and their NEC-selected
+// twins, the user-defined area, "~" and "\", NUL and control bytes, bytes no character begins
+// with, a long line, blocks of lines with CR LF, lone LF and CR).
 //
-// A failure names the source, the line, the item and the first differing byte. VK_CORPUS_SHARD=i/n
-// takes every n-th line from the i-th.
+// For every item of the page every line is encoded and decoded by the matching item and must
+// come back byte for byte, bar what the form cannot hold (expectedBack says what it gives then):
+//   - a character with two codes (an NEC special JIS X 0208 holds too, an NEC-selected IBM
+//     extension) comes back by the code the code page prefers, through EUC-JP, UTF-16 and UTF-8,
+//     which hold it once;
+//   - ISO-2022-JP has no half-width katakana (full-width, voiced marks merged), no IBM extension
+//     and no user-defined area ("?"), and reads a designation the text spells out as one;
+//   - a byte no character begins with is "?" through EUC-JP and ISO-2022-JP, "・" through UTF-16
+//     and UTF-8;
+//   - "16進EUC" joins the lines by LF, the EUC forms make a lone LF CR LF.
+// Each form is checked against a reference of its own: glibc's iconv for EUC-JP-MS, UTF-8 and
+// ISO-2022-JP (read back; kJisTableDifferences lists where its table names a JIS code by another
+// code point), a plain percent decoder and an RFC 4648 Base64 encoder here; and what iconv writes
+// is decoded as the line. The right side's upper-cased copy decodes to the same text.
+//
+// The decoders meet damaged forms made from the same lines (a cut escape, "%zz", bad or doubled
+// padding, a form cut inside its last character or escape, stray bytes and ESC sequences between
+// two characters) and must lose nothing but the damaged bytes. Last, some of the lines are typed
+// into the page's memos and go through its buttons; lines with characters Shift_JIS lacks come
+// back with each as its numeric reference.
+//
+// A failure names the road, how many lines failed on it, and the first: its source and line, its
+// bytes, and the first differing byte. VK_CORPUS_SHARD=i/n takes every n-th line from the i-th
+// (the lines made by rule in every shard).
 #include "nettools/WebCode.h"
 #include "nettools/WebCodePage.h"
 #include "platform/FormBuilder.h"
