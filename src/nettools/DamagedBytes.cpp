@@ -2,6 +2,9 @@
 
 #include "text/JCode.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 bool eucByte(const std::string &S, size_t k)
@@ -9,18 +12,37 @@ bool eucByte(const std::string &S, size_t k)
     return k < S.size() && static_cast<unsigned char>(S[k]) >= 0xA1 && static_cast<unsigned char>(S[k]) <= 0xFE;
 }
 
-// The length of the EUC-JP unit at I, or 0 when the byte there begins none.
-size_t eucUnit(const std::string &S, size_t i)
+// Whether the byte at I begins no EUC-JP unit. Only 0x80-0xA0 and 0xFF can: no unit has them
+// after its first byte, so each is judged by the bytes after it alone. (A lone byte 0xA1-0xFE
+// the converter marks itself, without taking what follows.)
+bool strayAt(const std::string &S, size_t i)
 {
     const auto b = static_cast<unsigned char>(S[i]);
-    if (b < 0x80) return 1;
-    // A lone byte 0xA1-0xFE is marked by the converter itself, without taking what follows.
-    if (b >= 0xA1 && b <= 0xFE) return eucByte(S, i + 1) ? 2 : 1;
-    if (b == 0x8E && i + 1 < S.size() && static_cast<unsigned char>(S[i + 1]) >= 0xA1 &&
-        static_cast<unsigned char>(S[i + 1]) <= 0xDF)
-        return 2;
-    if (b == 0x8F && eucByte(S, i + 1) && eucByte(S, i + 2)) return 3;
-    return 0;
+    if (b < 0x80 || (b >= 0xA1 && b <= 0xFE)) return false;
+    if (b == 0x8E)
+        return !(i + 1 < S.size() && static_cast<unsigned char>(S[i + 1]) >= 0xA1 &&
+                 static_cast<unsigned char>(S[i + 1]) <= 0xDF);
+    if (b == 0x8F) return !(eucByte(S, i + 1) && eucByte(S, i + 2));
+    return true;
+}
+
+// The first stray byte from I on, or the size. It runs before every read of a large file: eight
+// bytes at a time, looking closer only at a word holding a byte 0x80-0xA0 or 0xFF.
+size_t firstStray(const std::string &S, size_t i)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    for (; i + 8 <= S.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, S.data() + i, 8);
+        const std::uint64_t low = w ^ highs;  // 0x80-0xA0 now 0x00-0x20, with its high bit clear
+        const bool candidate = ((low - 0x21 * ones) & ~low & highs & w) != 0 || ((~w - ones) & w & highs) != 0;
+        if (!candidate) continue;
+        for (size_t k = i; k < i + 8; ++k)
+            if (strayAt(S, k)) return k;
+    }
+    for (; i < S.size(); ++i)
+        if (strayAt(S, i)) return i;
+    return S.size();
 }
 
 } // namespace
@@ -29,21 +51,19 @@ size_t eucUnit(const std::string &S, size_t i)
 // character with them; each becomes EUC-JP's "・" first. A clean text is not copied.
 std::string EucToSjisMarked(const std::string &S)
 {
-    size_t i = 0;
-    for (size_t n; i < S.size() && (n = eucUnit(S, i)) != 0;) i += n;
+    size_t i = firstStray(S, 0);
     if (i >= S.size()) return EucToSjis(S);
-    std::string marked(S, 0, i);
+    std::string marked;
     marked.reserve(S.size() + 16);
+    size_t from = 0;
     while (i < S.size()) {
-        if (const size_t n = eucUnit(S, i)) {
-            marked.append(S, i, n);
-            i += n;
-            continue;
-        }
+        marked.append(S, from, i - from);
         marked += "\xA1\xA6";
         // One mark for a three-byte unit cut after its second byte, as for any other.
-        i += static_cast<unsigned char>(S[i]) == 0x8F && eucByte(S, i + 1) ? 2 : 1;
+        from = i + (static_cast<unsigned char>(S[i]) == 0x8F && eucByte(S, i + 1) ? 2 : 1);
+        i = firstStray(S, from);
     }
+    marked.append(S, from, std::string::npos);
     return EucToSjis(marked);
 }
 
