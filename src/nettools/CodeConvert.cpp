@@ -1,5 +1,6 @@
 #include "nettools/CodeConvert.h"
 
+#include "nettools/DamagedBytes.h"
 #include "text/FileUtils.h"
 #include "text/HtmlNormalize.h"
 #include "text/JCode.h"
@@ -215,7 +216,7 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form)
             unified = true;
             break;
         case cvEuc:
-            s = EucToSjis(r.Source);
+            s = EucToSjisMarked(r.Source);
             unified = true;
             break;
         case cvUtf8:
@@ -224,8 +225,8 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form)
             unified = true;
             break;
         case cvJis:
-            // Its escapes are skipped three bytes at a time, line ends or not.
-            s = JisToSjisB(r.Source);
+            // Read by its designations; line ends inside two-byte mode are unified after.
+            s = JisToSjisByDesignations(r.Source);
             break;
         default: unified = true; break;
         }
@@ -251,7 +252,7 @@ std::string ConvertLeftToRight(const std::string &Source, int OutCode)
     case cvEuc: return RenameCharsetDecls(EucToSjisB(Source), "Shift_JIS");
     case cvUtf8:
     case cvUtf8N: return utf8TextToSjis(Source);
-    case cvJis: return RenameCharsetDecls(JisToSjisB(Source), "Shift_JIS");
+    case cvJis: return RenameCharsetDecls(JisToSjisByDesignations(Source), "Shift_JIS");
     default: return Source;
     }
 }

@@ -1,5 +1,6 @@
 #include "nettools/WebCode.h"
 
+#include "nettools/DamagedBytes.h"
 #include "text/JCode.h"
 #include "text/StrUtils.h"
 
@@ -20,6 +21,22 @@ char upperAscii(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Padding ends a group: Base64 texts pasted one after another (each padded, as mail parts and
+// data URLs are) decode one by one, where reading across the "=" would shift every later byte.
+std::string base64Blocks(const std::string &S)
+{
+    std::string out;
+    size_t from = 0;
+    while (from < S.size()) {
+        size_t pad = S.find('=', from);
+        if (pad == std::string::npos) pad = S.size();
+        out += Base64Decode(S.substr(from, pad - from));
+        from = S.find_first_not_of('=', pad);
+        if (from == std::string::npos) break;
+    }
+    return out;
+}
+
 } // namespace
 
 std::string LoneLfToCrLf(const std::string &S)
@@ -36,14 +53,14 @@ std::string LoneLfToCrLf(const std::string &S)
 std::string WebDecode(const std::string &S, int Item)
 {
     switch (Item) {
-    case wcEuc: return LoneLfToCrLf(EucToSjis(S));
+    case wcEuc: return LoneLfToCrLf(EucToSjisMarked(S));
     case wcUnicode: return unicodeRoundTrip(S);
     case wcUtf8: return Utf8ToAnsi(S);
     case wcWebHex: return UrlDecode(S);
-    case wcBase64: return Base64Decode(S);
-    case wcJis: return JisToSjisB(S);
+    case wcBase64: return base64Blocks(S);
+    case wcJis: return JisToSjisByDesignations(S);
     // The hex forms are the bytes exactly: "%0A" is an LF, as the encode wrote it.
-    case wcHexEuc: return EucToSjis(UrlDecode(S));
+    case wcHexEuc: return EucToSjisMarked(UrlDecode(S));
     case wcHexUtf8: return Utf8ToAnsi(UrlDecode(S));
     default: return {};
     }

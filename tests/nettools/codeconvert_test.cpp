@@ -362,3 +362,24 @@ TEST(CodeConvertLines, FastWalksAgreeWithThePlainRules)
                 }
             }
 }
+
+// Damaged EUC-JP and ISO-2022-JP files (a log with colour sequences, a cut download): the damaged
+// bytes alone give way, in the read and in the left-to-right conversion.
+TEST(CodeConvertRead, DamagedBytesGiveWayAlone)
+{
+    struct Row {
+        int code;
+        std::string file, text;
+    } rows[] = {
+        // SS2 without its kana, a stray 0x80: one "・" each, not a kanji made with the next byte.
+        {cvEuc, "\xA4\xA2\x8E" "Copy\n\x80" "b", "\x82\xa0\x81\x45" "Copy\r\n\x81\x45" "b"},
+        {cvJis, "\x1b$B$\"\x1b(B \x1b[1mbold\x1b[0m\n", "\x82\xa0 \x1b[1mbold\x1b[0m\r\n"},
+        {cvJis, "a\x1b$ b\nc\x1b$", "a\x1b$ b\r\nc"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(hex(r.file));
+        expectBytes(ReadConvSource(r.file, r.code).Text, r.text, "read");
+    }
+    expectBytes(ConvertLeftToRight("\x1b[1mbold\x1b[0m\r\n\x1b$B$\"\x1b(B\r\n", cvJis), "\x1b[1mbold\x1b[0m\r\n\x82\xa0\r\n",
+                "left to right");
+}

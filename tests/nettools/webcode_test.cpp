@@ -136,3 +136,28 @@ TEST(WebCode, Utf8EncodeIsTheUtf8BytesUnchanged)
     const std::string text = "\x83\x61\x95\x5c\x81\x60\x87\x40";  // ヂ表～①
     EXPECT_EQ(WebEncode(text, wcUtf8, wlKeep), must("iconv -f CP932 -t UTF-8", text));
 }
+
+// Damage stays where it is: a stray byte becomes one mark, a sequence that designates nothing
+// stays with its text, and Base64 texts pasted one after another decode one by one.
+TEST(WebCode, DecodersKeepWhatSurroundsTheDamage)
+{
+    struct Row {
+        int item;
+        std::string form, text;
+    } rows[] = {
+        {wcEuc, "\xA4\xA2\x8E" "Copy", "\x82\xa0\x81\x45" "Copy"},  // SS2 without its kana: not a kanji "\x8E\x43"
+        {wcEuc, "a\x80" "b\xFF" "c\x8F\xA2" "d", "a\x81\x45" "b\x81\x45" "c\x81\x45" "d"},
+        {wcHexEuc, "%a4%a2%8eCopy", "\x82\xa0\x81\x45" "Copy"},
+        {wcEuc, "\xA4\xA2\x8E", "\x82\xa0\x81\x45"},  // cut at the end
+        // A terminal's colour sequence is no designation: its bytes and the text after it stay.
+        {wcJis, "\x1b$B$\"\x1b(B\x1b[31mred\x1b[0m", "\x82\xa0\x1b[31mred\x1b[0m"},
+        {wcJis, "a\x1b$ b", "a\x1b$ b"},
+        // A designation cut off by the end carries no text.
+        {wcJis, "\x1b$B$\"\x1b(", "\x82\xa0"},
+        {wcJis, "a\x1b", "a"},
+        {wcBase64, "Lw==Lw==", "//"},
+        {wcBase64, "gqA=\r\ngqI=", "\x82\xa0\x82\xa2"},
+        {wcBase64, "Lw==Q", "/"},  // one character carries no byte
+    };
+    for (const Row &r : rows) EXPECT_EQ(hex(WebDecode(r.form, r.item)), hex(r.text)) << kItems[r.item] << " " << hex(r.form);
+}

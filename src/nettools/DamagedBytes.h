@@ -1,0 +1,12 @@
+// Readers of EUC-JP and ISO-2022-JP for text that may be damaged (pasted, cut, written by
+// another program): the damaged bytes alone give way, and what surrounds them comes through.
+#pragma once
+
+#include <string>
+
+// EucToSjis, with every byte that begins no EUC-JP unit (0x80-0xA0 and 0xFF outside a kana
+// or three-byte unit, an SS2 or SS3 cut off) one "・".
+std::string EucToSjisMarked(const std::string &S);
+// ISO-2022-JP to Shift_JIS by its designations (ESC $ B, ESC $ @, ESC ( B, ESC ( J) only: any
+// other ESC stays with the bytes after it; a designation cut off by the end is dropped.
+std::string JisToSjisByDesignations(const std::string &S);
