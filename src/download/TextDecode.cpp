@@ -1,4 +1,5 @@
 #include "download/TextDecode.h"
+#include "text/DamagedBytes.h"
 #include "text/HtmlRewrite.h"
 #include "text/JCode.h"
 #include "text/StrUtils.h"
@@ -360,9 +361,9 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
     } else if (enc == "utf-8") {
         sjis = Utf8ToSjisWith(body, missingAs(Kind)); // broken bytes (a server naming UTF-8 wrongly) as "?"
     } else if (enc == "euc-jp") {
-        sjis = EucToSjisWith(body, missingAs(Kind)); // "é" of JIS X 0212 as the kind can say it
+        sjis = EucToSjisWith(MarkStrayEucBytes(body), missingAs(Kind)); // "é" of JIS X 0212 as the kind can say it
     } else if (enc == "iso-2022-jp") {
-        sjis = JisToSjis(body);
+        sjis = JisToSjisByDesignations(body);
     } else if (enc == "shift_jis") {
         sjis = body;
     } else {

@@ -1,4 +1,5 @@
 #include "mainwindow/ResultSource.h"
+#include "text/DamagedBytes.h"
 #include "platform/QtSjis.h"
 #include "text/HtmlNormalize.h"
 #include "text/HtmlRewrite.h"
@@ -238,8 +239,8 @@ std::string RawPageText(const std::string &Bytes)
     case TCharset::Utf16Le:
     case TCharset::Utf16Be: return Utf16BytesToSjis(Bytes);
     case TCharset::Utf8: return Utf8ToAnsi(Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? Bytes.substr(3) : Bytes);
-    case TCharset::Euc: return EucToSjis(Bytes);
-    case TCharset::Jis: return JisToSjisB(Bytes);
+    case TCharset::Euc: return EucToSjisMarked(Bytes);
+    case TCharset::Jis: return JisToSjisByDesignations(Bytes);
     default: return Bytes;
     }
 }

@@ -1,6 +1,6 @@
 #include "nettools/CodeConvert.h"
 
-#include "nettools/DamagedBytes.h"
+#include "text/DamagedBytes.h"
 #include "text/FileUtils.h"
 #include "text/HtmlNormalize.h"
 #include "text/JCode.h"

@@ -1,6 +1,6 @@
 #include "nettools/WebCode.h"
 
-#include "nettools/DamagedBytes.h"
+#include "text/DamagedBytes.h"
 #include "text/JCode.h"
 #include "text/StrUtils.h"
 

@@ -1,4 +1,5 @@
 #include "nettools/WhoisRules.h"
+#include "text/DamagedBytes.h"
 
 #include "text/JCode.h"
 #include "text/TextConverter.h"
@@ -81,8 +82,8 @@ std::string WhoisReferral(const std::string &Answer)
 std::string WhoisAnswerToUtf8(const std::string &Raw)
 {
     switch (DetectCharset(Raw)) {
-    case TCharset::Jis: return SjisToUtf8(JisToSjisB(Raw));
-    case TCharset::Euc: return SjisToUtf8(EucToSjis(Raw));
+    case TCharset::Jis: return SjisToUtf8(JisToSjisByDesignations(Raw));
+    case TCharset::Euc: return SjisToUtf8(EucToSjisMarked(Raw));
     case TCharset::Utf8: return Raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? Raw.substr(3) : Raw;
     default: return SjisToUtf8(Raw);
     }

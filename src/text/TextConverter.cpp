@@ -1,4 +1,5 @@
 #include "text/TextConverter.h"
+#include "text/DamagedBytes.h"
 
 #include "text/JCode.h"
 #include "text/LargeBuffer.h"
@@ -674,9 +675,9 @@ std::string ConvertTextToSjis(const std::string& Text, int Mode)
         // it: a UTF-8 page that talks about Shift_JIS is still UTF-8.
         switch (DetectCharset(T)) {
         case TCharset::Euc:
-            return rewriteDeclsToSjis(EucToSjis(T));
+            return rewriteDeclsToSjis(EucToSjisMarked(T));
         case TCharset::Jis:
-            return rewriteDeclsToSjis(JisToSjisB(T));
+            return rewriteDeclsToSjis(JisToSjisByDesignations(T));
         case TCharset::Utf8:
             return decodeUtf8Lenient(T);
         default:
@@ -701,7 +702,7 @@ std::string ConvertTextToSjis(const std::string& Text, int Mode)
     if (!declaresUtf8) {
         switch (Mode) {
         case ccmEucJp:
-            return rewriteDeclsToSjis(EucToSjis(T));
+            return rewriteDeclsToSjis(EucToSjisMarked(T));
         case ccmUtf8: {
             if (T.compare(0, 2, "?<") == 0)
                 T.erase(0, 1);
@@ -713,7 +714,7 @@ std::string ConvertTextToSjis(const std::string& Text, int Mode)
         case ccmSjis:
             return T;
         case ccmJis:
-            return rewriteDeclsToSjis(JisToSjis(T));
+            return rewriteDeclsToSjis(JisToSjisByDesignations(T));
         case ccmUtf8N:
             return rewriteDeclsToSjis(Utf8ToAnsi(T));
         default:
@@ -738,7 +739,7 @@ std::string ConvertTextToSjis(const std::string& Text, int Mode)
     if (namesSjis || has(wIso2022Jp))
         return T;
     if (namesEuc || Mode == ccmEucJp)
-        return rewriteDeclsToSjis(EucToSjis(T));
+        return rewriteDeclsToSjis(EucToSjisMarked(T));
     if (!T.empty() && T[0] == '?')
         T.erase(0, 1);
     return T;

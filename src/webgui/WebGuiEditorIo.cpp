@@ -1,4 +1,5 @@
 #include "webgui/WebGuiEditorIo.h"
+#include "text/DamagedBytes.h"
 
 #include "htmledit/HtmlEditUnit.h"
 #include "htmledit/SourceWriter.h"
@@ -35,7 +36,7 @@ std::string PageTextToSjis(const std::string &Text)
     // Shift_JIS lacks is kept as a numeric reference from every encoding that can hold it.
     const TCharset charset = DetectCharset(Text);
     if (charset == TCharset::Euc)
-        return NormalizeLineBreaks(RenameCharsetDecls(EucToSjisWith(Text, TSjisMissing::HtmlRef), "Shift_JIS"));
+        return NormalizeLineBreaks(RenameCharsetDecls(EucToSjisWith(MarkStrayEucBytes(Text), TSjisMissing::HtmlRef), "Shift_JIS"));
     const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;
     if (charset != TCharset::Utf8 && !utf16) return ConvertTextToSjis(Text, ccmAuto);
     QStringDecoder utf8(utf16 ? (charset == TCharset::Utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE)

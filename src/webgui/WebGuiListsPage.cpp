@@ -1,4 +1,5 @@
 #include "webgui/WebGuiListsPage.h"
+#include "text/DamagedBytes.h"
 
 #include "platform/BrowserWaits.h"
 #include "platform/Controls.h"
@@ -182,7 +183,7 @@ void WebGuiListsPage::ListBoxFrameURLClick()
         if (text.empty()) return;
         switch (c_.RadioGroupFrameSetCharCode->itemIndex()) {
         case 1: break;
-        case 2: text = EucToSjis(text); break;
+        case 2: text = EucToSjisMarked(text); break;
         case 3: text = Utf8ToAnsi(text); break;
         default: text = ConvertTextToSjis(text, 0); break;
         }

@@ -1,6 +1,7 @@
 // Opening pages on the WebGUI page: a web page by its URL (with its frames), a local file,
 // the hidden editor that the indentation run reads, and the URL and local-file rows' buttons.
 #include "webgui/WebGuiPage.h"
+#include "text/DamagedBytes.h"
 
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/BrowserWaits.h"
@@ -51,7 +52,7 @@ namespace {
 std::string convertByChoice(const std::string &raw, int item, bool forEditor)
 {
     switch (item) {
-    case 1: return EucToSjis(raw);
+    case 1: return EucToSjisMarked(raw);
     case 2:
     case 4:
         try {
@@ -414,7 +415,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
 
     std::string w = PageTextToSjis(Text);
     switch (c_.RadioGroupGULocalFileICharCode->itemIndex()) {
-    case 1: w = EucToSjis(Text); break;
+    case 1: w = EucToSjisMarked(Text); break;
     case 2:
     case 4:
         try {

@@ -1,4 +1,5 @@
 #include "webgui/WebGuiText.h"
+#include "text/DamagedBytes.h"
 
 #include "text/HtmlRewrite.h"
 #include "text/HtmlScan.h"
@@ -1046,14 +1047,14 @@ std::string ConvertSheetText(const std::string& Text, int Item)
 {
     switch (Item) {
     case 1: // line ends made CRLF; blank lines stay
-        return EucToSjis(NormalizeLineBreaks(Text));
+        return EucToSjisMarked(NormalizeLineBreaks(Text));
     case 2: {
         std::string t = Text;
         if (t.compare(0, 3, "\xEF\xBB\xBF") == 0)
             t.erase(0, 3);
         return Utf8ToAnsi(t);
     }
-    case 4: return JisToSjis(Text);
+    case 4: return JisToSjisByDesignations(Text);
     case 5: return Text;
     default: return ConvertTextToSjis(Text, ccmAuto);
     }

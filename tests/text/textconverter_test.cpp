@@ -100,6 +100,23 @@ TEST(TextConverter, EveryPath)
     });
 }
 
+// A damaged EUC-JP or ISO-2022-JP text loses only its damaged bytes: a stray EUC-JP byte is one
+// "・" instead of a lead byte that takes the next character, and an ESC that designates nothing
+// stays with the text after it.
+TEST(TextConverter, DamagedEucAndJisLoseOnlyTheirDamage)
+{
+    const std::string dot = "\x81\x45";
+    const std::string euc = EUC + EUC + EUC + EUC;  // enough for the detection to call it EUC-JP
+    runTable({
+        {"stray 0x8E before ASCII, forced", euc + "\x8E" "Copy", ccmEucJp, SJIS + SJIS + SJIS + SJIS + dot + "Copy"},
+        {"stray 0x80 before ASCII, detected", euc + "\x80" "ab" + euc, ccmAuto,
+         SJIS + SJIS + SJIS + SJIS + dot + "ab" + SJIS + SJIS + SJIS + SJIS},
+        {"SS3 cut at the end", euc + "\x8F", ccmEucJp, SJIS + SJIS + SJIS + SJIS + dot},
+        {"colour sequence inside ISO-2022-JP", JIS + "\x1B[31mred" + JIS, ccmJis, SJIS + "\x1B[31mred" + SJIS},
+        {"designation cut at the end", JIS + "ab\x1B$", ccmJis, SJIS + "ab"},
+    });
+}
+
 TEST(TextConverter, DeclarationRewriting)
 {
     // Every declaration form of a converted text; look-alikes stay.

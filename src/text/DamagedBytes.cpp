@@ -1,4 +1,4 @@
-#include "nettools/DamagedBytes.h"
+#include "text/DamagedBytes.h"
 
 #include "text/JCode.h"
 
@@ -49,10 +49,10 @@ size_t firstStray(const std::string &S, size_t i)
 
 // Copied as they stand, the stray bytes would be Shift_JIS lead bytes and take the next
 // character with them; each becomes EUC-JP's "・" first. A clean text is not copied.
-std::string EucToSjisMarked(const std::string &S)
+std::string MarkStrayEucBytes(const std::string &S)
 {
     size_t i = firstStray(S, 0);
-    if (i >= S.size()) return EucToSjis(S);
+    if (i >= S.size()) return S;
     std::string marked;
     marked.reserve(S.size() + 16);
     size_t from = 0;
@@ -64,7 +64,12 @@ std::string EucToSjisMarked(const std::string &S)
         i = firstStray(S, from);
     }
     marked.append(S, from, std::string::npos);
-    return EucToSjis(marked);
+    return marked;
+}
+
+std::string EucToSjisMarked(const std::string &S)
+{
+    return firstStray(S, 0) >= S.size() ? EucToSjis(S) : EucToSjis(MarkStrayEucBytes(S));
 }
 
 // Skipping three bytes at every ESC lost a terminal's colour sequence and the text after a
