@@ -69,9 +69,13 @@ SaveResult SaveTree::Write(const std::string &AbsPath, const std::string &Bytes,
         return r;
     }
     // A file there that this program did not write is the user's: held until the user says
-    // it may be replaced (ReplaceHeld).
+    // it may be replaced (ReplaceHeld). So is one an earlier run saved from another URL into a
+    // folder kept between runs ("index.html" of two folders of one site): replacing it would
+    // lose that page's copy.
     const std::string rel = AbsPath.substr(root_.size() + 1);
-    if (hold_ && !entries_.count(rel) && Exists(AbsPath)) {
+    const auto known = entries_.find(rel);
+    const bool notThisUrls = known == entries_.end() || (known->second != Url && !written_.count(rel));
+    if (hold_ && notThisUrls && Exists(AbsPath)) {
         auto it = std::find_if(held_.begin(), held_.end(), [&](const Held &h) { return h.AbsPath == AbsPath; });
         if (it == held_.end()) held_.push_back({AbsPath, Bytes, Url});
         else *it = {AbsPath, Bytes, Url};
@@ -192,6 +196,7 @@ SaveResult SaveTree::writeNow(const std::string &AbsPath, const std::string &Byt
     }
     r.Status = SaveStatus::Saved;
     entries_[AbsPath.substr(root_.size() + 1)] = Url;
+    written_.insert(AbsPath.substr(root_.size() + 1));
     dirty_ = true;
     return r;
 }

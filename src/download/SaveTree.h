@@ -19,8 +19,9 @@ std::string SaveFailureReason(const SaveResult &R);
 class SaveTree {
 public:
     // Root: absolute save folder ("/" separators).
-    // HoldUsersFiles: a file already there that the manifest does not name is held, not
-    // replaced (see Write); otherwise it is replaced as any other.
+    // HoldUsersFiles: a file already there that the manifest does not name, or names with
+    // another URL from an earlier run, is held, not replaced (see Write); otherwise it is
+    // replaced as any other.
     explicit SaveTree(const std::string &Root, bool HoldUsersFiles = false);
 
     // Writes Bytes to AbsPath (which the mapper confined to the root): missing folders are
@@ -65,5 +66,6 @@ private:
     std::map<std::string, std::string> entries_;
     std::vector<std::string> created_;
     std::set<std::string> folders_; // relative, "a/b/", created by a run of the program
+    std::set<std::string> written_; // relative, the files this object wrote
     bool dirty_ = false;
 };

@@ -242,6 +242,34 @@ TEST(Offline, TheUsersOwnFilesAreReplacedOnlyWhenTheUserSaysYes)
     }
 }
 
+// Into a folder kept between runs, a page of another URL that maps onto a file an earlier run
+// saved ("index.html" of two folders of one site) is asked about as the user's own files are;
+// the same page again replaces its own copy without a question.
+TEST(Offline, AnEarlierPageInAKeptFolderIsReplacedOnlyWhenTheUserSaysYes)
+{
+    Site site({{"/a/index.html", {"<html><body>first</body></html>", "text/html"}},
+               {"/b/index.html", {"<html><body>second</body></html>", "text/html"}}});
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        SaveRun r;
+        r.e.Opt.DoNotEmptyFolder = true;
+        ASSERT_EQ(r.go(site.url("/a/index.html")), 0) << r.e.InfoLabel;
+        EXPECT_TRUE(r.e.HeldUserFiles().empty());
+        ASSERT_NE(readFile(r.root + "/index.html").find("first"), std::string::npos);
+        ASSERT_EQ(r.go(site.url("/a/index.html")), 0) << r.e.InfoLabel;
+        EXPECT_TRUE(r.e.HeldUserFiles().empty()) << "the same page again";
+
+        ASSERT_EQ(r.go(site.url("/b/index.html")), 0) << r.e.InfoLabel;
+        // The page and the copy of it as served.
+        std::vector<std::string> held = r.e.HeldUserFiles();
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, (std::vector<std::string>{r.root + "/ZZindex.html", r.root + "/index.html"}));
+        EXPECT_NE(readFile(r.root + "/index.html").find("first"), std::string::npos) << "nothing replaced before the answer";
+        EXPECT_EQ(r.e.ResolveHeldUserFiles(yes), yes ? 2 : 0);
+        EXPECT_NE(readFile(r.root + "/index.html").find(yes ? "second" : "first"), std::string::npos);
+    }
+}
+
 TEST(Offline, ResponsiveImagesAndInlineFramesPointAtWhatExists)
 {
     // srcset candidates (also in <source>) are fetched and named by the files saved for them,

@@ -693,7 +693,8 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
             list += QStringLiteral("\n  ") + fromSjis(f);
         }
         if (held.size() > 20) list += QStringLiteral("\n  ほか %1 個").arg(held.size() - 20);
-        const QString text = QStringLiteral("保存ﾌｫﾙﾀﾞｰにある次のﾌｧｲﾙは、このﾌﾟﾛｸﾞﾗﾑが書いたものではありません。"
+        const QString text = QStringLiteral("保存ﾌｫﾙﾀﾞｰにある次のﾌｧｲﾙは、このﾌﾟﾛｸﾞﾗﾑが書いたものでないか、"
+                                            "先のﾀﾞｳﾝﾛｰﾄﾞで別のURLから保存したものです。"
                                             "ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙで置き換えますか？") +
                              list;
         e.ResolveHeldUserFiles(dialogs.ask(ctx_.window, text, false) == QMessageBox::Yes);
