@@ -11,7 +11,8 @@
 // A sample of pages also goes as Shift_JIS, EUC-JP and undeclared (Shift_JIS) copies.
 //
 // VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY=<part of a
-// path> runs the pages whose path holds it.
+// path> runs the pages whose path holds it; VK_CORPUS_SHOTS=<dir> saves the window with the first
+// page's list (under X).
 #include "HtmlCompare.h"
 #include "PageParts.h"
 
@@ -60,12 +61,18 @@ const Allowed kAllowed[] = {
      "a batch opens a page once although several links name places in it (\"ch01.html#s1\", \"ch01.html#s2\")",
      "an index page links every section of a chapter; opening the chapter once per section filled the tabs with "
      "copies"},
+    {"id-underscore",
+     "an id written with a leading \"_\" (id=\"_network_setup\") shown in the whole-source view without it",
+     "the normalisation repairs the engines' id=\"_ spelling in every source view; the links that name the id keep it"},
     {"blocks-spacing",
      "the script and style views compared without white space",
      "the views lay scripts out a statement a line and style sheets a declaration a line"},
     {"no-doctype",
      "the whole-source view compared from the html element on",
      "the view is the document element's source, which holds no doctype"},
+    {"script-made",
+     "a page with scripts has its whole source left uncompared",
+     "the view reads the document as the page's own scripts left it (a language menu built, a search box shown)"},
     {"runaway-anchors",
      "a page with self-closed anchors (<a id=\"x\"/>) has its whole source left uncompared",
      "served as text/html each such anchor runs over what follows; the browser and gumbo then build their trees by the "
@@ -126,7 +133,9 @@ std::string noSpace(const std::string &s)
 // address-form
 std::string addressKey(const QString &u)
 {
-    return QUrl(u, QUrl::TolerantMode).adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded).toStdString();
+    QUrl url = QUrl(u, QUrl::TolerantMode).adjusted(QUrl::NormalizePathSegments);
+    if (url.path().isEmpty() && !url.host().isEmpty()) url.setPath(QStringLiteral("/"));
+    return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
 // What a real HTML5 parser reads of a page for these views.
@@ -135,6 +144,7 @@ struct Expected {
     std::string base;                  // the first base element's href
     std::vector<std::string> scripts;  // the text of every script element, in page order
     std::vector<std::string> styles;   // the text of every style element, in page order
+    bool scriptFiles = false;          // a script element names a file
 };
 
 std::string nodeText(const GumboNode *n)
@@ -159,6 +169,7 @@ void walk(const GumboNode *n, Expected &e)
         if (const GumboAttribute *h = gumbo_get_attribute(&el.attributes, "href")) e.base = h->value;
     } else if (el.tag == GUMBO_TAG_SCRIPT) {
         e.scripts.push_back(nodeText(n));
+        if (gumbo_get_attribute(&el.attributes, "src")) e.scriptFiles = true;
     } else if (el.tag == GUMBO_TAG_STYLE) {
         e.styles.push_back(nodeText(n));
     }
@@ -262,6 +273,13 @@ std::string copyAs(const std::string &Utf8Page, const char *charset, bool declar
     return encodeAs(t, charset);
 }
 
+// id-underscore
+std::string idsRepaired(const std::string &page)
+{
+    static const QRegularExpression id(QStringLiteral(R"((\sid\s*=\s*["'])_)"), QRegularExpression::CaseInsensitiveOption);
+    return QString::fromStdString(page).replace(id, QStringLiteral("\\1")).toStdString();
+}
+
 std::string utf8(const std::string &sjis) { return fromSjis(sjis).toStdString(); }
 
 // The user's click on a line of a list that is shown.
@@ -359,7 +377,7 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
     QElapsedTimer clock;
     clock.start();
     std::vector<std::string> failures;
-    std::size_t linksCompared = 0, blocksCompared = 0, roadsRun = 0;
+    std::size_t linksCompared = 0, blocksCompared = 0, roadsRun = 0, treesCompared = 0, treesLeft = 0;
     std::set<std::string> batchDone, clickDone;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         const Page &pg = pages[p];
@@ -370,7 +388,7 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
         if (p % 4 == 0) {
             const std::string page = DecodePage(shipped, "UTF-8");
             const std::string stem = QFileInfo(QString::fromStdString(pg.path)).completeBaseName().toStdString() + "-" + pg.package;
-            for (auto [name, cs, declared] : {std::tuple{"sjis", getenv("VK_CS") ? getenv("VK_CS") : "SHIFT_JIS", true}, std::tuple{"euc-jp", "EUC-JP", true},
+            for (auto [name, cs, declared] : {std::tuple{"sjis", "SHIFT_JIS", true}, std::tuple{"euc-jp", "EUC-JP", true},
                                               std::tuple{"undeclared", "SHIFT_JIS", false}}) {
                 const std::string file = stem + "-" + name + ".html";
                 const std::string bytes = copyAs(page, cs, declared);
@@ -380,10 +398,6 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
                     continue;
                 }
                 out.close();
-                if (getenv("VK_FILECOPIES")) {
-                    const std::string path = copies.filePath(QString::fromStdString(file)).toStdString();
-                    roads.push_back({std::string("web ") + name, path, QUrl::fromLocalFile(QString::fromStdString(path)).toString(), bytes});
-                } else
                 roads.push_back({std::string("web ") + name, server.url("/copies/" + file),
                                  QString::fromStdString(server.url("/copies/" + file)), bytes});
             }
@@ -441,12 +455,14 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
                     fail("link list", "not on the page: " + bracketed(extra.front()));
                 linksCompared += links.size();
             }
+            if (const char *shots = getenv("VK_CORPUS_SHOTS"); shots && road.name == "file" && p == 0)
+                f.grab().save(QString::fromUtf8(shots) + QStringLiteral("/batchview.png"));  // under a real X server
             if (b.SpinEditLinkList->value() != list->count())
                 fail("link count", "shows " + std::to_string(b.SpinEditLinkList->value()) + " for " +
                                        std::to_string(list->count()) + " lines");
 
             // One click and one batch per shard and road, on a page whose first links are ours.
-            const std::string roadKind = getenv("VK_NOBATCH") ? "x" : road.name.substr(0, road.name.find(' '));
+            const std::string roadKind = road.name.substr(0, road.name.find(' '));
             if (!clickDone.count(roadKind) && urls.size() >= 3) {
                 int row = -1;
                 for (int i = 0; i < int(urls.size()) && row < 0; ++i)
@@ -515,14 +531,18 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
                 fail("source", "the page's source was never read");
                 continue;
             }
-            st.GResultHtml = NormalizeHtmlForSjis(toSjis(outer.toString()));
+            st.GResultHtml = NormalizeHtmlForSjis(toSjisHtml(outer.toString()));
             n.btnGoogleSearchResult->click();
             n.btnGoogleGetScript->click();
             n.btnGoogleGetStyleSheet->click();
             // runaway-anchors
-            const bool treeCompared = road.name == "file" || page == ReadAsXhtmlAuthorMeant(page);
+            // script-made
+            const bool scripted = std::any_of(want.scripts.begin(), want.scripts.end(),
+                                              [](const std::string &t) { return !noSpace(t).empty(); }) || want.scriptFiles;
+            const bool treeCompared = (road.name == "file" || page == ReadAsXhtmlAuthorMeant(page)) && !scripted;
+            (treeCompared ? treesCompared : treesLeft)++;
             if (treeCompared)
-                fail(" HTML全ｿｰｽ ", FirstItemDifference(SubtreeItems(page, "html[1]", false, PaneForm::AsIs),
+                fail(" HTML全ｿｰｽ ", FirstItemDifference(SubtreeItems(idsRepaired(page), "html[1]", false, PaneForm::AsIs),
                                                         SubtreeItems(utf8(n.RichEditBaseBrowserHTMLSrc->text()), "html[1]",
                                                                      true, PaneForm::AsIs)));
             std::vector<std::string> w;
@@ -566,9 +586,9 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
         EXPECT_EQ(clickDone.size(), 2u) << "no page of this shard has a list line to click on each road";
         EXPECT_EQ(batchDone.size(), 2u) << "no page of this shard starts its list with three of its own pages on each road";
     }
-    std::printf("Batch viewer corpus shard %d/%d: %zu pages, %zu roads, %zu links, %zu script and style blocks, %zu differ; "
-                "%.1f s\n",
-                shard, shards, pages.size(), roadsRun, linksCompared, blocksCompared, failures.size(),
+    std::printf("Batch viewer corpus shard %d/%d: %zu pages, %zu roads, %zu links, %zu script and style blocks, %zu whole "
+                "sources (%zu left uncompared), %zu differ; %.1f s\n",
+                shard, shards, pages.size(), roadsRun, linksCompared, blocksCompared, treesCompared, treesLeft, failures.size(),
                 double(clock.elapsed()) / 1000.0);
     std::string report;
     for (const std::string &x : failures) report += x + "\n";
