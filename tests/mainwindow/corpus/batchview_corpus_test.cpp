@@ -74,7 +74,7 @@ const Allowed kAllowed[] = {
      "a page with scripts has its whole source left uncompared",
      "the view reads the document as the page's own scripts left it (a language menu built, a search box shown)"},
     {"runaway-anchors",
-     "a page with self-closed anchors (<a id=\"x\"/>) has its whole source left uncompared",
+     "a page with self-closed anchors (<a id=\"x\"/>) has its whole source left uncompared (both roads: the browser reads a file as text/html too)",
      "served as text/html each such anchor runs over what follows; the browser and gumbo then build their trees by the "
      "adoption rules each its own way"},
 };
@@ -539,7 +539,7 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
             // script-made
             const bool scripted = std::any_of(want.scripts.begin(), want.scripts.end(),
                                               [](const std::string &t) { return !noSpace(t).empty(); }) || want.scriptFiles;
-            const bool treeCompared = (road.name == "file" || page == ReadAsXhtmlAuthorMeant(page)) && !scripted;
+            const bool treeCompared = page == ReadAsXhtmlAuthorMeant(page) && !scripted;
             (treeCompared ? treesCompared : treesLeft)++;
             if (treeCompared)
                 fail(" HTML全ｿｰｽ ", FirstItemDifference(SubtreeItems(idsRepaired(page), "html[1]", false, PaneForm::AsIs),
