@@ -100,6 +100,14 @@ std::string LocalPagePath(const std::string &Text)
     return u.isLocalFile() ? toSjis(u.toLocalFile()) : std::string();
 }
 
+std::string LocalLinkToOpen(const std::string &Link)
+{
+    const std::string t = Trim(Link);
+    const std::string path = LocalPagePath(t);
+    if (path.empty()) return t;
+    return LowerCase(t).rfind("file:", 0) == 0 && t.find('#') != std::string::npos ? t : path;
+}
+
 bool NeedsInlineFrameCopy(const std::string &Text)
 {
     const std::string lower = LowerCase(Text);
@@ -159,7 +167,8 @@ int BatchHrefOutput(const std::vector<std::string> &Lines, int Start, int Count,
             const std::string lp = LowerCase(path);
             if (path.empty() || holdsSkipMarker(lp) || lp.find(".htm") == std::string::npos) continue;
             if (!Opener.fileExists || !Opener.fileExists(path)) continue;
-            link = path;
+            // A section's link keeps its place in the page, as a web link does.
+            link = LocalLinkToOpen(url);
         } else {
             if (!IsHttpUrl(url) || holdsSkipMarker(lower)) continue;
             link = url;

@@ -22,6 +22,10 @@ bool IsLocalPageRef(const std::string &Text);
 // a drive form included.
 std::string LocalPagePath(const std::string &Text);
 
+// What opens a local link: its path, or its file URL when it names a place in the page
+// ("file:///d/ch01.html#s2"), which a path cannot carry.
+std::string LocalLinkToOpen(const std::string &Link);
+
 // Whether a local index page's text asks for the copy without inline frames: it holds
 // "<iframe" (any letter case) and no earlier comment-out.
 bool NeedsInlineFrameCopy(const std::string &Text);

@@ -236,8 +236,8 @@ void BatchViewPage::OpenFileInWebGuiEditor(const std::string &Path)
         f_.webGuiPage->OpenFile(path);
     }
     AppState &st = f_.state();
-    st.GGUIFile = Path;
-    st.GGUIDocName = Path;
+    st.GGUIFile = path;
+    st.GGUIDocName = path;
 }
 
 void BatchViewPage::btnBatchHrefListClick()
@@ -344,8 +344,9 @@ void BatchViewPage::ListBoxEditPanelPanelPageControlMainTopTab07BatchPageViewCli
         return;
     }
     b.SpinEditLinkStart->setValue(index + 1);
-    const std::string link = IsLocalPageRef(url) ? LocalPagePath(url) : url;
-    OpenMultiURL(link.empty() ? url : link, index);
+    const std::string local = IsLocalPageRef(url) ? LocalPagePath(url) : std::string();
+    const std::string link = local.empty() ? url : local;
+    OpenMultiURL(local.empty() ? url : LocalLinkToOpen(url), index);
     const QString u = fromSjis(url);
     dl.ComboBoxUrl->setEditText(u);
     dl.ComboBoxURLDirect->setEditText(u);

@@ -1,4 +1,5 @@
 #include "mainwindow/MainMenuHandlers.h"
+#include "mainwindow/TargetTabs.h"
 #include "webgui/WebGuiPage.h"
 #include "mainwindow/ConviPage.h"
 #include "mainwindow/BatchView.h"
@@ -234,8 +235,7 @@ void MainMenuHandlers::showMainPageHtml()
     const std::string html = GetWebBrowserHTMLSrc(dl.WebBrowserMain);
     const std::string title = TextBetween(html, "<title>", "</title>");
     f_.StatusBar1->setPanelText(1, QStringLiteral(" 【 ") + fromSjis(title) + QStringLiteral(" 】"));
-    const std::string lower = LowerCase(html);
-    const std::string charset = TextBetween(lower, "charset=", "\"");
+    const std::string charset = DeclaredCharsetLabel(html);
     f_.StatusBar1->setPanelText(0, charset.empty() ? QString()
                                                    : QStringLiteral(" 【 ") + fromSjis(charset) + QStringLiteral(" 】"));
     dl.RichEditpageHTML->setText(html);

@@ -226,9 +226,27 @@ std::string FurtherSimplifiedResultHtml(const std::string &Html, bool SecondEngi
 
 std::string ColouredResultHtml(const std::string &ResultHtml)
 {
-    std::string h = ReplaceAllIgnoreCase(ResultHtml, "return\" clk", "return clk");
-    h = ReplaceAllIgnoreCase(h, ")\" href=", ") href=");
-    return OpenAttributeQuotes(NormalizeHtmlSource(h));
+    // The engine's click handler written `return" clk(...)" href=` loses both stray quotes. The
+    // second fix belongs to the same tag only: applied to the whole page it ate the closing
+    // quote of any value ending in ")" before an href (title="... (old)" href="a.html").
+    std::string h = ResultHtml;
+    const std::string lower = LowerCase(h);
+    std::string out;
+    size_t from = 0;
+    for (size_t p = lower.find("return\" clk"); p != std::string::npos; p = lower.find("return\" clk", p + 1)) {
+        out.append(h, from, p - from);
+        out += "return clk";
+        from = p + 11;
+        const size_t end = lower.find('>', from);
+        const size_t q = lower.find(")\" href=", from);
+        if (q != std::string::npos && (end == std::string::npos || q < end)) {
+            out.append(h, from, q - from);
+            out += ") href=";
+            from = q + 8;
+        }
+    }
+    out.append(h, from, std::string::npos);
+    return OpenAttributeQuotes(NormalizeHtmlSource(out));
 }
 
 std::string RawPageText(const std::string &Bytes)

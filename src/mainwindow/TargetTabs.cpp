@@ -31,7 +31,15 @@ int TargetTabNumber(int Number, bool BatchMode, int BatchStart, int PageCount)
 
 std::string DeclaredCharsetLabel(const std::string &Html)
 {
-    std::string cs = TextBetween(LowerCase(Html), "charset=", "\"");
+    const std::string lower = LowerCase(Html);
+    size_t at = lower.find("charset=");
+    if (at == std::string::npos) return {};
+    // The value may be quoted itself (<meta charset="utf-8">): reading up to the next double
+    // quote gave nothing for such a page.
+    at += 8;
+    while (at < lower.size() && (lower[at] == '"' || lower[at] == '\'' || lower[at] == ' ')) ++at;
+    const size_t end = lower.find_first_of("\"' ;>/\t\r\n", at);
+    std::string cs = lower.substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (cs.find("iso-") != std::string::npos) cs = "charset=iso-2022-jp";
     return cs;
 }
@@ -256,7 +264,7 @@ void TargetTabs::TargetBrowserDocumentComplete(TWebbrowser *Browser)
     // As for the result page: read once per completed page, so a slow answer is waited for.
     const QVariant html = Browser->evalSync(QStringLiteral("document.documentElement.outerHTML"), kBrowserWaitMs);
     if (!html.isValid()) return;
-    st.GTargetHtml = sjis(html.toString());
+    st.GTargetHtml = toSjisHtml(html.toString());
     auto showCharset = [&](const std::string &h) {
         const std::string cs = DeclaredCharsetLabel(h);
         f_.StatusBar1->setPanelText(0, cs.empty() ? QString() : QStringLiteral(" 【 ") + qs(cs) + QStringLiteral(" 】"));

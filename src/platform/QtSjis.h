@@ -5,6 +5,10 @@
 
 QString fromSjis(const std::string &sjis);
 std::string toSjis(const QString &text);
+// HTML a browser gives, as the program's Shift_JIS text: a character Shift_JIS cannot hold,
+// or holds only as another one (U+2014 comes back as U+2015), becomes "&#N;", which reads
+// back as the same character ("©" became "?" in the source views).
+std::string toSjisHtml(const QString &html);
 
 // A path between a widget or dialog and the program: the Shift_JIS path text keeps every
 // character the user gave (see ToSystemPath), and is shown as the user wrote it.

@@ -106,7 +106,8 @@ TEST(BatchHrefOutput, SectionsOfOnePageOpenItOnce)
         "  7  g\t/data/idx/odd#name.html",
     };
     EXPECT_EQ(BatchHrefOutput(lines, 1, 20, rec.opener()), 5);
-    EXPECT_EQ(rec.opened, (std::vector<std::string>{"http://h/ch05.html#s1", "http://h/ch06.html#s1", "/data/idx/ch01.html"}));
+    EXPECT_EQ(rec.opened, (std::vector<std::string>{"http://h/ch05.html#s1", "http://h/ch06.html#s1",
+                                                   "file:///data/idx/ch01.html#a"}));
 }
 
 TEST(BatchView, ShortNamesLinesAndTabCaptions)

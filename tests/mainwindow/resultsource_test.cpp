@@ -155,3 +155,35 @@ TEST(ResultSource, RawPageIsDecodedByItsDeclaredCharset)
     };
     for (const auto &r : rows) EXPECT_EQ(RawPageText(r.bytes), r.want) << r.name;
 }
+
+// A browser's page as the program's Shift_JIS text: every character survives, those
+// Shift_JIS cannot hold (or holds only as another) as references the parser reads back.
+TEST(ResultSource, BrowserHtmlKeepsCharactersShiftJisLacks)
+{
+    const struct {
+        const char *utf8, *sjisAsUtf8;
+    } rows[] = {
+        {"<p>日本語 abc</p>", "<p>日本語 abc</p>"},
+        {"<p>© 2021 Sénica »</p>", "<p>&#169; 2021 S&#233;nica &#187;</p>"},
+        {"<title>a — b</title>", "<title>a &#8212; b</title>"},
+        {"<p>1–7 行目</p>", "<p>1&#8211;7 行目</p>"},
+        {"<p>😀</p>", "<p>&#128512;</p>"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(fromSjis(toSjisHtml(QString::fromUtf8(r.utf8))), QString::fromUtf8(r.sjisAsUtf8)) << r.utf8;
+}
+
+// The engine's stray quotes go; a value of an ordinary tag that ends in ")" keeps its quote.
+TEST(ResultSource, ColouredHtmlMendsOnlyTheEnginesStrayQuotes)
+{
+    const struct {
+        const char *in, *out;
+    } rows[] = {
+        {"<a onmousedown=\"return\" clk(this)\" href=\"http://h/\">x</a>",
+         "<a onmousedown=\"return clk(this) href=\"http://h/\">x</a>"},
+        {"<link rel=\"prev\" title=\"6. Alternatives (from old Manual)\" href=\"a.html\">",
+         "<link rel=\"prev\" title=\"6. Alternatives (from old Manual)\" href=\"a.html\">"},
+        {"<a title=\"f(x)\" href=\"b.html\">return\" clk</a>", "<a title=\"f(x)\" href=\"b.html\">return clk</a>"},
+    };
+    for (const auto &r : rows) EXPECT_EQ(ColouredResultHtml(r.in), r.out) << r.in;
+}

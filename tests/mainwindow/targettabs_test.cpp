@@ -7,9 +7,19 @@ TEST(TargetTabs, CaptionNumbersAndCharsetLabel)
     EXPECT_EQ(TargetTabNumber(0, false, 1, 2), 2);
     EXPECT_EQ(TargetTabNumber(0, true, 7, 2), 8);
     EXPECT_EQ(TargetTabNumber(12, true, 7, 2), 12);
-    EXPECT_EQ(DeclaredCharsetLabel("<META content=\"text/html; charset=EUC-JP\">"), "euc-jp");
-    EXPECT_EQ(DeclaredCharsetLabel("<meta charset=\"ISO-2022-JP\">"), "");
-    EXPECT_EQ(DeclaredCharsetLabel("<meta content=\"text/html; charset=iso-2022-jp\">"), "charset=iso-2022-jp");
+    const struct {
+        const char *html, *label;
+    } rows[] = {
+        {"<META content=\"text/html; charset=EUC-JP\">", "euc-jp"},
+        {"<meta charset=\"UTF-8\" />", "utf-8"},
+        {"<meta charset='Shift_JIS'>", "shift_jis"},
+        {"<meta charset=utf-8>", "utf-8"},
+        {"<meta charset=\"ISO-2022-JP\">", "charset=iso-2022-jp"},
+        {"<meta content=\"text/html; charset=iso-2022-jp\">", "charset=iso-2022-jp"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8;\">", "utf-8"},
+        {"<p>no declaration</p>", ""},
+    };
+    for (const auto &r : rows) EXPECT_EQ(DeclaredCharsetLabel(r.html), r.label) << r.html;
 }
 
 TEST(TargetTabs, NameOfATabOpenedFromTheLinkHistory)
