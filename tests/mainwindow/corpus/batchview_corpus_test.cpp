@@ -13,7 +13,7 @@
 // VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY=<part of a
 // path> runs the pages whose path holds it; VK_CORPUS_SHOTS=<dir> saves the window with the first
 // page's list (under X); VK_CORPUS_TRACE=1 prints each road, its phases and its differences as they come.
-#include "HtmlCompare.h"
+#include "support/corpus/HtmlCompare.h"
 #include "PageParts.h"
 
 #include "mainwindow/BatchViewPage.h"

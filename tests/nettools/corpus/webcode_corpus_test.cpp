@@ -570,12 +570,18 @@ TEST(WebCodeCorpus, EveryLineRoundTripsThroughEveryItem)
 TEST(WebCodeCorpus, ThePageGivesBackWhatWasTyped)
 {
     QWidget root;
+    auto *top = new QTabWidget(&root);
     auto *body = new QTabWidget(&root);
     FormBuilder b(&root);
-    auto *sheet = new TTabSheet(body);
-    sheet->setObjectName(QStringLiteral("PageControlMainBodyTab09WebCode"));
-    body->addTab(sheet, sheet->objectName());
-    b.add(sheet);
+    // The controls' list places every control on one of these sheets.
+    for (auto [tabs, name] : {std::pair{top, "PageControlMainTopTab10FileCodeconvert"},
+                              std::pair{body, "PageControlMainBodyTab08Util"},
+                              std::pair{body, "PageControlMainBodyTab09WebCode"}}) {
+        auto *sheet = new TTabSheet(tabs);
+        sheet->setObjectName(QString::fromLatin1(name));
+        tabs->addTab(sheet, QString::fromLatin1(name));
+        b.add(sheet);
+    }
     CodeConvertControls c;
     c.build(b);
     WebCodePage page(c, TConvPageContext{});
