@@ -14,6 +14,7 @@
 // path> runs the pages whose path holds it; VK_CORPUS_SHOTS=<dir> saves the window with the first
 // page's list (under X); VK_CORPUS_TRACE=1 prints each road, its phases and its differences as they come.
 #include "support/corpus/HtmlCompare.h"
+#include "support/corpus/ManualPages.h"
 #include "PageParts.h"
 
 #include "mainwindow/BatchViewPage.h"
@@ -47,8 +48,6 @@ using namespace corpus;
 
 namespace {
 
-const char *const kPackages[] = {"debian-reference-ja", "debian-faq-ja",  "maint-guide-ja",
-                                 "developers-reference-ja", "debian-policy-ja", "aptitude-doc-ja"};
 
 struct Allowed {
     const char *key, *what, *reason;
@@ -79,29 +78,7 @@ const Allowed kAllowed[] = {
      "adoption rules each its own way"},
 };
 
-struct Page {
-    std::string package, path;
-};
-
-std::vector<Page> corpusPages(std::string &missing)
-{
-    std::vector<Page> pages;
-    for (const char *pkg : kPackages) {
-        std::ifstream list(std::string("/var/lib/dpkg/info/") + pkg + ".list");
-        if (!list) {
-            missing += std::string(missing.empty() ? "" : ", ") + pkg;
-            continue;
-        }
-        std::string line;
-        while (std::getline(list, line)) {
-            const bool html = (line.size() > 5 && line.compare(line.size() - 5, 5, ".html") == 0) ||
-                              (line.size() > 4 && line.compare(line.size() - 4, 4, ".htm") == 0);
-            if (html && QFileInfo(QString::fromStdString(line)).isFile()) pages.push_back({pkg, line});
-        }
-    }
-    std::sort(pages.begin(), pages.end(), [](const Page &a, const Page &b) { return a.path < b.path; });
-    return pages;
-}
+using Page = ManualPage;
 
 std::string readBytes(const std::string &path)
 {
@@ -326,27 +303,13 @@ struct Road {
 TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
 {
     std::string missing;
-    const std::vector<Page> all = corpusPages(missing);
+    const std::vector<Page> all = InstalledHtmlPages(JapaneseManuals(), missing);
     ASSERT_TRUE(missing.empty()) << "corpus packages not installed (scripts/install-deps installs them): " << missing;
     ASSERT_GT(all.size(), 100u);
 
     int shard = 0, shards = 1;
-    if (const char *s = getenv("VK_CORPUS_SHARD")) std::sscanf(s, "%d/%d", &shard, &shards);
     const char *only = getenv("VK_CORPUS_ONLY");
-    std::vector<std::pair<qint64, std::size_t>> bySize;
-    for (std::size_t i = 0; i < all.size(); ++i) bySize.emplace_back(QFileInfo(QString::fromStdString(all[i].path)).size(), i);
-    std::sort(bySize.begin(), bySize.end(),
-              [](const auto &a, const auto &b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
-    std::vector<qint64> load(std::size_t(std::max(shards, 1)), 0);
-    std::vector<int> shardOf(all.size(), 0);
-    for (const auto &[size, i] : bySize) {
-        const std::size_t k = std::size_t(std::min_element(load.begin(), load.end()) - load.begin());
-        load[k] += size + 40000;
-        shardOf[i] = int(k);
-    }
-    std::vector<Page> pages;
-    for (std::size_t i = 0; i < all.size(); ++i)
-        if (shardOf[i] == shard && (!only || all[i].path.find(only) != std::string::npos)) pages.push_back(all[i]);
+    const std::vector<Page> pages = ShardOfPages(all, 40000, shard, shards);
 
     if (shard == 0) {
         std::printf("Allowed differences:\n");

@@ -1,0 +1,63 @@
+#include "support/corpus/ManualPages.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace corpus {
+
+const std::vector<std::string> &JapaneseManuals()
+{
+    static const std::vector<std::string> k{"debian-reference-ja",     "debian-faq-ja",    "maint-guide-ja",
+                                            "developers-reference-ja", "debian-policy-ja", "aptitude-doc-ja"};
+    return k;
+}
+
+std::vector<ManualPage> InstalledHtmlPages(const std::vector<std::string> &Packages, std::string &Missing)
+{
+    std::vector<ManualPage> pages;
+    for (const std::string &pkg : Packages) {
+        std::ifstream list("/var/lib/dpkg/info/" + pkg + ".list");
+        if (!list) {
+            Missing += (Missing.empty() ? "" : ", ") + pkg;
+            continue;
+        }
+        std::string line;
+        while (std::getline(list, line)) {
+            const bool html = (line.size() > 5 && line.compare(line.size() - 5, 5, ".html") == 0) ||
+                              (line.size() > 4 && line.compare(line.size() - 4, 4, ".htm") == 0);
+            if (html && QFileInfo(QString::fromStdString(line)).isFile()) pages.push_back({pkg, line});
+        }
+    }
+    std::sort(pages.begin(), pages.end(), [](const ManualPage &a, const ManualPage &b) { return a.path < b.path; });
+    return pages;
+}
+
+std::vector<ManualPage> ShardOfPages(const std::vector<ManualPage> &Pages, long long PerPage, int &Shard, int &Shards)
+{
+    Shard = 0;
+    Shards = 1;
+    if (const char *s = std::getenv("VK_CORPUS_SHARD")) std::sscanf(s, "%d/%d", &Shard, &Shards);
+    const char *only = std::getenv("VK_CORPUS_ONLY");
+    std::vector<std::pair<long long, std::size_t>> bySize;
+    for (std::size_t i = 0; i < Pages.size(); ++i)
+        bySize.emplace_back(QFileInfo(QString::fromStdString(Pages[i].path)).size(), i);
+    std::sort(bySize.begin(), bySize.end(),
+              [](const auto &a, const auto &b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    std::vector<long long> load(std::size_t(std::max(Shards, 1)), 0);
+    std::vector<int> shardOf(Pages.size(), 0);
+    for (const auto &[size, i] : bySize) {
+        const std::size_t k = std::size_t(std::min_element(load.begin(), load.end()) - load.begin());
+        load[k] += size + PerPage;
+        shardOf[i] = int(k);
+    }
+    std::vector<ManualPage> mine;
+    for (std::size_t i = 0; i < Pages.size(); ++i)
+        if (shardOf[i] == Shard && (!only || Pages[i].path.find(only) != std::string::npos)) mine.push_back(Pages[i]);
+    return mine;
+}
+
+}  // namespace corpus

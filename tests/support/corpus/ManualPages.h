@@ -1,0 +1,26 @@
+// The HTML pages of the Japanese manuals Debian ships, as the page corpora walk them, and the
+// share of them one CTest entry takes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corpus {
+
+struct ManualPage {
+    std::string package, path;
+};
+
+// The six Japanese manuals `scripts/install-deps` installs.
+const std::vector<std::string> &JapaneseManuals();
+
+// Every HTML file the packages installed, from dpkg's own list of them, sorted by path; the
+// packages not installed are named in Missing.
+std::vector<ManualPage> InstalledHtmlPages(const std::vector<std::string> &Packages, std::string &Missing);
+
+// This entry's shard of Pages (VK_CORPUS_SHARD=i/n): shards of even work, the largest page first
+// to the shard with the least so far, each page costing its bytes and PerPage (opening it, its
+// roads); narrowed to the paths holding VK_CORPUS_ONLY when set. Shard gets i, Shards n.
+std::vector<ManualPage> ShardOfPages(const std::vector<ManualPage> &Pages, long long PerPage, int &Shard, int &Shards);
+
+}  // namespace corpus
