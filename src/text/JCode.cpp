@@ -1015,6 +1015,29 @@ unsigned SjisCodeOf(char32_t Cp)
 
 namespace {
 
+// U as a JavaScript escape ("\\uXXXX", a surrogate pair beyond the BMP) into D (12 bytes at
+// most); the length. After an odd run of backslashes the character was escaped already ("\\©"
+// is "©"): that backslash begins the escape, so that it still names the character.
+std::size_t jsEscape(char* D, std::uint32_t U, std::size_t Slashes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::size_t n = 0;
+    auto unit = [&](std::uint32_t c, bool first) {
+        if (!first || Slashes % 2 == 0)
+            D[n++] = '\\';
+        D[n++] = 'u';
+        for (int k = 12; k >= 0; k -= 4)
+            D[n++] = hex[(c >> k) & 15];
+    };
+    if (U >= 0x10000) {
+        unit(0xD800 + ((U - 0x10000) >> 10), true);
+        unit(0xDC00 + ((U - 0x10000) & 0x3FF), false);
+    } else {
+        unit(U, true);
+    }
+    return n;
+}
+
 // The code page 932 form of U that reads back as U, or kNone.
 inline std::uint16_t faithfulSjis(const Cp932Tables& t, std::uint32_t u)
 {
@@ -1100,26 +1123,13 @@ std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How)
             break;
         }
         case TSjisMissing::JsEscape: {
-            // After an odd run of backslashes the character was escaped already ("\\©" is "©"):
-            // that backslash begins the escape, so that it still names the character.
-            // Counted in the UTF-8 text: in the Shift_JIS written so far a kanji's second byte
-            // can be 0x5C ("犾", "表") and is no backslash.
+            // The backslashes are counted in the UTF-8 text: in the Shift_JIS written so far a
+            // kanji's second byte can be 0x5C ("犾", "表") and is no backslash.
             std::size_t slashes = 0;
             while (slashes < start && p[start - 1 - slashes] == '\\')
                 ++slashes;
-            auto unit = [&](std::uint32_t c, bool first) {
-                if (!first || slashes % 2 == 0)
-                    out += '\\';
-                out += 'u';
-                for (int k = 12; k >= 0; k -= 4)
-                    out += kHex[(c >> k) & 15];
-            };
-            if (u >= 0x10000) {
-                unit(0xD800 + ((u - 0x10000) >> 10), true);
-                unit(0xDC00 + ((u - 0x10000) & 0x3FF), false);
-            } else {
-                unit(u, true);
-            }
+            char d[16];
+            out.append(d, jsEscape(d, u, slashes));
             break;
         }
         }
@@ -1212,25 +1222,12 @@ std::string Utf16ToSjisWith(std::u16string_view W, TSjisMissing How, bool CrLfLi
                 break;
             }
             case TSjisMissing::JsEscape: {
-                // As Utf8ToSjisWith: after an odd run of backslashes in the text the last one
-                // begins the escape.
                 const std::size_t start = i - len;
                 std::size_t slashes = 0;
                 while (slashes < start && p[start - 1 - slashes] == u'\\')
                     ++slashes;
-                auto unit = [&](std::uint32_t c, bool first) {
-                    if (!first || slashes % 2 == 0)
-                        out.put('\\');
-                    out.put('u');
-                    for (int k = 12; k >= 0; k -= 4)
-                        out.put(kHex[(c >> k) & 15]);
-                };
-                if (cp >= 0x10000) {
-                    unit(0xD800 + ((cp - 0x10000) >> 10), true);
-                    unit(0xDC00 + ((cp - 0x10000) & 0x3FF), false);
-                } else {
-                    unit(cp, true);
-                }
+                char d[16];
+                out.append(d, jsEscape(d, cp, slashes));
                 break;
             }
             }
