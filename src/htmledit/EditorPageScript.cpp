@@ -50,30 +50,31 @@ const char *kScript = R"JS((function () {
     return null;
   }
 
-  ed.snapshot = function () {
+  ed.snapshot = function (d) {
+    var doc = d || document;
     var nodes = [];
-    snapBase = document.baseURI;
+    snapBase = doc.baseURI;
     try {
-      for (var i = 0; i < document.childNodes.length; i++) { var s = snap(document.childNodes[i]); if (s) nodes.push(s); }
+      for (var i = 0; i < doc.childNodes.length; i++) { var s = snap(doc.childNodes[i]); if (s) nodes.push(s); }
     } finally {
       snapBase = null;
     }
     var bases = [];
-    var b = document.getElementsByTagName('base');
+    var b = doc.getElementsByTagName('base');
     for (var k = 0; k < b.length; k++) bases.push(b[k].getAttribute('href') === null ? '' : b[k].href);
-    return JSON.stringify({url: document.URL, title: document.title, base: bases,
-      counts: [document.getElementsByTagName('html').length, document.getElementsByTagName('head').length,
-               document.getElementsByTagName('body').length], nodes: nodes});
+    return JSON.stringify({url: doc.URL, title: doc.title, base: bases,
+      counts: [doc.getElementsByTagName('html').length, doc.getElementsByTagName('head').length,
+               doc.getElementsByTagName('body').length], nodes: nodes});
   };
 
   // What a whole-document snapshot carries besides its nodes, as JSON.
-  function headerText(extra) {
+  function headerText(doc, extra) {
     var bases = [];
-    var b = document.getElementsByTagName('base');
+    var b = doc.getElementsByTagName('base');
     for (var j = 0; j < b.length; j++) bases.push(b[j].getAttribute('href') === null ? '' : b[j].href);
-    var h = {url: document.URL, title: document.title, base: bases,
-      counts: [document.getElementsByTagName('html').length, document.getElementsByTagName('head').length,
-               document.getElementsByTagName('body').length]};
+    var h = {url: doc.URL, title: doc.title, base: bases,
+      counts: [doc.getElementsByTagName('html').length, doc.getElementsByTagName('head').length,
+               doc.getElementsByTagName('body').length]};
     if (extra) for (var k in extra) h[k] = extra[k];
     return JSON.stringify(h);
   }
@@ -81,7 +82,8 @@ const char *kScript = R"JS((function () {
   // The whole document for the writer as one text of length-prefixed fields ("S", the header
   // as JSON, then per node a letter and its fields, ")" closing an element): nothing to escape
   // on either side and no object per node, which on a large page is most of the read's time.
-  ed.snapshotText = function () {
+  ed.snapshotText = function (d) {
+    var doc = d || document;
     var out = [];
     function field(s) { out.push(s.length + ':', s); }
     function walk(n) {
@@ -106,10 +108,10 @@ const char *kScript = R"JS((function () {
       else if (t === 10) { out.push('D'); field(doctypeText(n)); }
     }
     out.push('S');
-    field(headerText());
-    snapBase = document.baseURI;
+    field(headerText(doc));
+    snapBase = doc.baseURI;
     try {
-      for (var c = document.firstChild; c; c = c.nextSibling) walk(c);
+      for (var c = doc.firstChild; c; c = c.nextSibling) walk(c);
     } finally {
       snapBase = null;
     }
@@ -122,20 +124,21 @@ const char *kScript = R"JS((function () {
   // order with its resolution, which the serialization lacks. Foreign content (names in their
   // own case) and template contents (not reached by the URL query) take the walk instead.
   var URL_QUERY = Object.keys(URL_ATTRS).map(function (k) { return '[' + k + ']'; }).join(',');
-  ed.sourceText = function () {
-    if (!(document instanceof HTMLDocument) || document.querySelector('svg,math,template')) return ed.snapshotText();
+  ed.sourceText = function (d) {
+    var doc = d || document;
+    if (!(doc instanceof HTMLDocument) || doc.querySelector('svg,math,template')) return ed.snapshotText(doc);
     var out = [];
     function field(s) { out.push(s.length + ':', s); }
     out.push('H');
-    field(headerText({elements: document.getElementsByTagName('*').length}));
-    for (var c = document.firstChild; c; c = c.nextSibling) {
+    field(headerText(doc, {elements: doc.getElementsByTagName('*').length}));
+    for (var c = doc.firstChild; c; c = c.nextSibling) {
       var t = c.nodeType;
       if (t === 1) { out.push('E'); field(c.outerHTML); }
       else if (t === 8) { out.push('C'); field(c.data); }
       else if (t === 10) { out.push('D'); field(doctypeText(c)); }
     }
-    var els = document.querySelectorAll(URL_QUERY);
-    snapBase = document.baseURI;
+    var els = doc.querySelectorAll(URL_QUERY);
+    snapBase = doc.baseURI;
     try {
       for (var i = 0; i < els.length; i++) {
         var n = els[i], names = n.getAttributeNames();
@@ -153,15 +156,25 @@ const char *kScript = R"JS((function () {
     return out.join('');
   };
 
-  ed.documentHtml = function () {
+  ed.documentHtml = function (d) {
+    var doc = d || document;
     var s = '';
-    for (var i = 0; i < document.childNodes.length; i++) {
-      var n = document.childNodes[i];
+    for (var i = 0; i < doc.childNodes.length; i++) {
+      var n = doc.childNodes[i];
       if (n.nodeType === 10) s += doctypeText(n) + '\n';
       else if (n.nodeType === 8) s += '<!--' + n.data + '-->\n';
       else if (n.nodeType === 1) s += n.outerHTML;
     }
     return s;
+  };
+
+  // A page as the engine would hold it, parsed beside the document without replacing it: no
+  // layout, no style and no loads, which on a large page are most of a load's time. The
+  // readers above take it in place of the document.
+  ed.inert = null;
+  ed.parseInert = function (html) {
+    ed.inert = new DOMParser().parseFromString(html, 'text/html');
+    return true;
   };
 
   // Replaces the document's content in place: URL and base stay, nothing navigates.

@@ -535,9 +535,29 @@ void TProfDHTMLEdit2::SetSource(const QString &Html)
     SetOriginalSource(Html);
 }
 
+QString TProfDHTMLEdit2::BodySourceOf(const QString &Html)
+{
+    if (!TryGetDocument()) return kBusy;
+    if (!evalDoc(QStringLiteral("return e.parseInert(%1);").arg(jsString(Html))).toBool()) return kError;
+    // The body is written as it would be after SetSource(Html): the page's own body tag and
+    // its implied table bodies are judged from Html. The editor's document and its stored
+    // source stay as they were.
+    const QString keepSource = FOriginalSource, keepBodyTag = FOriginalBodyTag;
+    const bool keepPending = originalStoredWhilePending_;
+    SetOriginalSource(Html);
+    readFrom_ = QStringLiteral("e.inert");
+    const QString body = GetBodySource();
+    readFrom_.clear();
+    runDoc(QStringLiteral("e.inert = null;"));
+    FOriginalSource = keepSource;
+    FOriginalBodyTag = keepBodyTag;
+    originalStoredWhilePending_ = keepPending;
+    return body;
+}
+
 QString TProfDHTMLEdit2::ReadDocumentHTML()
 {
-    const QVariant v = evalDoc(QStringLiteral("return e.documentHtml();"));
+    const QVariant v = evalDoc(QStringLiteral("return e.documentHtml(%1);").arg(readFrom_));
     if (!v.isValid() || v.isNull()) return browser_->hasView() ? kError : kBusy;
     return NormalizeLineEnds(v.toString());
 }
@@ -635,7 +655,7 @@ template <class F> auto offWindowThread(qsizetype Size, F Work) -> decltype(Work
 
 DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
 {
-    const QVariant s = evalDoc(QStringLiteral("return e.sourceText();"));
+    const QVariant s = evalDoc(QStringLiteral("return e.sourceText(%1);").arg(readFrom_));
     Answered = s.isValid() && !s.isNull();
     if (!Answered) return {};
     const QString text = s.toString();
@@ -643,12 +663,12 @@ DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
     DomSnapshot snap = offWindowThread(text.size(), [&] { return ParseSnapshot(text); });
     if (snap.valid) return snap;
     // The serialized form refuses what it cannot carry: the walk's compact form, then its JSON form.
-    const QVariant v = evalDoc(QStringLiteral("return e.snapshotText();"));
+    const QVariant v = evalDoc(QStringLiteral("return e.snapshotText(%1);").arg(readFrom_));
     Answered = v.isValid() && !v.isNull();
     if (!Answered) return {};
     snap = ParseSnapshot(v.toString());
     if (snap.valid) return snap;
-    const QVariant j = evalDoc(QStringLiteral("return e.snapshot();"));
+    const QVariant j = evalDoc(QStringLiteral("return e.snapshot(%1);").arg(readFrom_));
     Answered = j.isValid() && !j.isNull();
     return Answered ? ParseSnapshot(j.toString()) : DomSnapshot();
 }

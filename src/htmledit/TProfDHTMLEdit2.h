@@ -85,6 +85,9 @@ public:
     // The two dialogs; replaceable so that a test runs without them. "" means cancelled.
     std::function<QString(QWidget *Parent, const QString &InitialDir)> OpenDialog, SaveDialog;
     QString ReadDocumentHTML();
+    // The body source the editor would give after SetSource(Html), read from Html parsed
+    // beside the document: the document is not replaced, laid out or reloaded.
+    QString BodySourceOf(const QString &Html);
     QString GetDocumentHTML() override { return ReadDocumentHTML(); }
     QString GetBaseElementHref();
     void SetBaseElementHref(const QString &URL);
@@ -236,6 +239,8 @@ private:
     void runDoc(const QString &Script);
     // The whole document for the writer; Answered false when the page did not answer.
     htmledit::DomSnapshot documentSnapshot(bool &Answered);
+    // The page-side document the whole-document reads take: empty for the editor's own.
+    QString readFrom_;
     qsizetype snapshotChars_ = 0;  // size of the last snapshot read: a large page is written off the window's thread
     void onBeforeNavigate(const QString &Url, bool *Cancel);
     void onConsole(const QString &Message);

@@ -141,8 +141,11 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
 std::string EditorBodyRoundTrip(TProfDHTMLEdit2 *Editor, const std::string &Html)
 {
     if (!WaitEditorReady(Editor)) return {};
-    Editor->SetSource(fromSjis(Html));
-    return EditorSourceSjis(Editor, EditorPart::Body);
+    // Read beside the document rather than loaded into it: the same body, without the
+    // layout of a whole page that nobody sees.
+    const QString body = Editor->BodySourceOf(fromSjis(Html));
+    if (body == htmledit::kBusy || body == htmledit::kError) return {};
+    return HtmlToSjis(body);
 }
 
 namespace {

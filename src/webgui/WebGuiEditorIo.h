@@ -45,8 +45,9 @@ bool ReadEditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part, std::string 
 // Shift_JIS, and the base URL is the file's folder. False when the editor could not load.
 bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const std::string &Text);
 
-// The hidden editor's round trip of the clean-up: the page written into it, its body read
-// back once it is ready. "" when the editor did not answer.
+// The hidden editor's round trip of the clean-up: the body it would hold with the page
+// written into it, read once it is ready (the editor keeps its own document). "" when the
+// editor did not answer.
 std::string EditorBodyRoundTrip(TProfDHTMLEdit2 *Editor, const std::string &Html);
 
 // Why a save of the page in Editor must not be written, in Japanese naming PageFile; "" when
