@@ -247,13 +247,16 @@ QVariant TProfDHTMLEdit2::evalDoc(const QString &Script)
     // have come without it.
     const QString js = editorPageScript(token_) + QStringLiteral(";(function(){var e=window.__vkEdit;if(!e)return null;") +
                        Script + QStringLiteral("})()");
-    // A fresh document's renderer can drop the first script it is given: tiny probes, each
-    // with a short bound, until one answers, so that no real read waits out a long bound.
+    // A fresh document's renderer drops the first script it is given (nearly always, as a load
+    // ends): tiny probes, the first with a bound of a few frames and each next one longer, until
+    // one answers, so that no real read waits out a long bound and a busy renderer is not
+    // flooded. A probe answered late is dropped harmlessly.
     if (probedGeneration_ != documentGeneration()) {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < std::min(ms, 5000) && !browser_->evalSync(QStringLiteral("1"), 200, kWorld).isValid()) {
-        }
+        int bound = 20;
+        while (t.elapsed() < std::min(ms, 5000) && !browser_->evalSync(QStringLiteral("1"), bound, kWorld).isValid())
+            bound = std::min(bound * 2, 320);
         probedGeneration_ = documentGeneration();
     }
     // A fresh renderer can drop the first answer: a short first bound, then the full one.

@@ -269,6 +269,11 @@ private:
     bool indentRunning_ = false;   // an indentation run is going (off the window's thread)
     quint64 pageGeneration_ = 0;   // counts opens; a hidden-editor load for an older page is dropped
     std::string roundTripIn_, roundTripOut_;
+    // The hidden editor's source as its load was checked, kept for the first run on the page:
+    // reading a large page again takes seconds. Valid while the open and the editor's document
+    // are those it was read from.
+    std::string hiddenSource_;
+    quint64 hiddenSourcePage_ = ~quint64(0), hiddenSourceDocument_ = 0;
     quint64 roundTripGeneration_ = ~quint64(0);
     std::string fetched_;          // the opened URL's raw text, fetched once per open
     bool fetchOk_ = false;

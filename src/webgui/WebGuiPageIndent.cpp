@@ -46,7 +46,13 @@ void WebGuiPage::btnGUITDCheckClick()
         return;
     }
     if (!GIndentSourcePrepared) {
-        std::string src = EditorSourceSjis(s.GCurrentEditor);
+        std::string src;
+        if (s.GCurrentEditor && hiddenSourcePage_ == pageGeneration_ &&
+            hiddenSourceDocument_ == s.GCurrentEditor->documentGeneration() && !s.GCurrentEditor->IsDirty())
+            src = std::move(hiddenSource_);
+        else
+            src = EditorSourceSjis(s.GCurrentEditor);
+        hiddenSource_ = std::string();
         if (src.empty()) src = currentSource();
         if (src.empty()) return;
         GIndentSource = src;

@@ -509,7 +509,11 @@ void WebGuiPage::loadHiddenEditor(bool url)
     else
         ok = LoadLocalPage(hidden, target, sameFile(target, s.GGUIFile) ? GLocalPageSource : LoadTextFile(target));
     if (generation != pageGeneration_) return;
-    s.GIndentSourceReady = ok && !EditorSourceSjis(hidden).empty();
+    std::string source;
+    s.GIndentSourceReady = ok && ReadEditorSourceSjis(hidden, EditorPart::Whole, source) && !source.empty();
+    hiddenSource_ = std::move(source);
+    hiddenSourcePage_ = pageGeneration_;
+    hiddenSourceDocument_ = hidden->documentGeneration();
 }
 
 // --- the URL row's and the local-file row's buttons ----------------------------------------------
