@@ -272,8 +272,7 @@ void TargetTabs::TargetBrowserDocumentComplete(TWebbrowser *Browser)
     showCharset(st.GTargetHtml);
     st.GTargetHtml = OpenAttributeQuotes(NormalizeHtmlSource(st.GTargetHtml));
     TRichEdit *view = f_.dl.RichEditpageHTML;
-    SetRichText(view, qs(st.GTargetHtml));
-    ColorHTMLRichEdit(view);
+    SetColouredHtml(view, st.GTargetHtml);
     if (f_.net.CheckBoxTextFromBrowser->isChecked()) QApplication::clipboard()->setText(qs(st.GTargetHtml));
     // The label keeps the charset the page declared: the normalised copy names Shift_JIS for
     // every page, which told the user a UTF-8 page was Shift_JIS.

@@ -1,6 +1,8 @@
 #include "platform/RichEditTools.h"
 
+#include "platform/QtSjis.h"
 #include "platform/TRichEdit.h"
+#include "text/JCode.h"
 #include "text/HtmlRtf.h"
 #include "text/SjisBytes.h"
 #include "text/StrUtils.h"
@@ -109,22 +111,22 @@ void SetRichText(TRichEdit* RichEdit, const QString& Text)
     RichEdit->setWideText(Text);
 }
 
-void ColorHTMLRichEdit(TRichEdit* RichEdit)
+namespace {
+
+// Text into the control as coloured HTML; false when the colouring failed and the control
+// holds what it held before.
+bool loadColoured(TRichEdit* RichEdit, const std::string& text, int caret, int topLine)
 {
-    const std::string text = RichEdit->text();
-    if (text.empty())
-        return;
-    const int caret = RichEdit->selStart();
-    const int topLine = RichEdit->firstVisibleLine();
     const TRichEdit::TNotifyEvent onChange = RichEdit->onChange();
     RichEdit->setOnChange({});
+    bool ok = false;
     try {
         TqelHTMLRTF rtf;
         rtf.SetText(text);
         const std::string document = rtf.GetRtfText();
         RichEdit->setPlainTextMode(false);
         RichEdit->setUpdatesEnabled(false);
-        RichEdit->loadFromStream(document);
+        ok = RichEdit->loadFromStream(document);
         RichEdit->setFirstVisibleLine(topLine);
         RichEdit->setUpdatesEnabled(true);
     } catch (const std::exception&) {
@@ -133,6 +135,45 @@ void ColorHTMLRichEdit(TRichEdit* RichEdit)
     RichEdit->setPlainTextMode(true);
     RichEdit->setSelStart(caret);
     RichEdit->setOnChange(onChange);
+    return ok;
+}
+
+} // namespace
+
+void ColorHTMLRichEdit(TRichEdit* RichEdit)
+{
+    const std::string text = RichEdit->text();
+    if (text.empty())
+        return;
+    loadColoured(RichEdit, text, RichEdit->selStart(), RichEdit->firstVisibleLine());
+}
+
+void SetColouredHtml(TRichEdit* RichEdit, const std::string& Sjis)
+{
+    // The text the control would hold after SetRichText, made without laying it out there:
+    // on a large page that plain layout, read back at once, held the window a third of a second.
+    const QString wide = fromSjis(Sjis);
+    std::u16string held;
+    held.reserve(static_cast<std::size_t>(wide.size()) + 64);
+    for (qsizetype i = 0; i < wide.size(); ++i) {
+        const char16_t u = wide[i].unicode();
+        if (u == u'\r' && i + 1 < wide.size() && wide[i + 1] == QLatin1Char('\n'))
+            continue;
+        if (u == u'\r' || u == u'\n' || u == QChar::ParagraphSeparator || u == QChar::LineSeparator)
+            held += u"\r\n";
+        else
+            held += u;
+    }
+    const std::string text = WideToAnsi(held);
+    const TRichEdit::TNotifyEvent onChange = RichEdit->onChange();
+    if (text.empty() || !loadColoured(RichEdit, text, 0, 0)) {
+        SetRichText(RichEdit, wide);
+        if (!text.empty()) ColorHTMLRichEdit(RichEdit);
+        return;
+    }
+    // A new text, as SetRichText reports it.
+    if (onChange)
+        onChange();
 }
 
 namespace {

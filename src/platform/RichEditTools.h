@@ -36,6 +36,11 @@ void SetRichText(TRichEdit* RichEdit, const QString& Text);
 // and colouring fires no change event. An empty control is left alone.
 void ColorHTMLRichEdit(TRichEdit* RichEdit);
 
+// SetRichText of a Shift_JIS text followed by ColorHTMLRichEdit, in one setting of the
+// control: the same text and colours, the caret and the first line at the top, and one change
+// event for the new text.
+void SetColouredHtml(TRichEdit* RichEdit, const std::string& Sjis);
+
 // ColorHTMLRichEdit now when the control is on screen, otherwise when it is next shown,
 // unless its text or colours change before then. Colouring a large page takes a while, which
 // a view nobody looks at should not cost.

@@ -47,8 +47,7 @@ bool fileExists(const std::string &sjisPath)
 
 void showColoured(TRichEdit *pane, const std::string &sjis)
 {
-    SetRichText(pane, q(sjis));
-    ColorHTMLRichEdit(pane);
+    SetColouredHtml(pane, sjis);
 }
 
 bool sameFile(const std::string &a, const std::string &b)

@@ -121,8 +121,11 @@ void WebGuiPage::replaceWordIn(TRichEdit *pane)
     const std::string find = cleaned(c_.EditGUISearchWord->text());
     if (find.empty()) return;
     const std::string repl = cleaned(c_.EditGUIReplaceWord->text());
-    SetRichText(pane, q(ReplaceAllIgnoreCase(text, find, repl)));
-    if (c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked()) ColorHTMLRichEdit(pane);
+    const std::string replaced = ReplaceAllIgnoreCase(text, find, repl);
+    if (c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked())
+        SetColouredHtml(pane, replaced);
+    else
+        SetRichText(pane, q(replaced));
 }
 
 void WebGuiPage::btnEditRemoveFolderPasteClick() { c_.EditGUISearchWord->setText(QGuiApplication::clipboard()->text()); }

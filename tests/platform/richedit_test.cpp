@@ -1,4 +1,5 @@
 #include "platform/FolderPicker.h"
+#include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include "platform/TRichEdit.h"
 #include "text/HtmlRtf.h"
@@ -12,7 +13,9 @@
 #include <QMessageBox>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <cstdlib>
@@ -509,4 +512,51 @@ TEST(SelectFolder, CancelGivesEmptyChoiceGivesPath)
                          }),
               "");
     EXPECT_EQ(told, UnnamableFolderText(odd));
+}
+
+namespace {
+
+// Every block's text and coloured runs, as one comparable text.
+std::string shownWithColours(const TRichEdit &e)
+{
+    std::string out = e.text();
+    for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
+        out += "\n#" + std::to_string(b.blockNumber());
+        for (const QTextLayout::FormatRange &r : b.layout()->formats())
+            out += " " + std::to_string(r.start) + "+" + std::to_string(r.length) + ":" +
+                   r.format.foreground().color().name().toStdString() + (r.format.fontWeight() > QFont::Normal ? "b" : "");
+    }
+    return out;
+}
+
+}  // namespace
+
+// The source panes of a page are set coloured in one go; they must show what setting the text
+// and colouring it did: the same characters, colours, caret and one change event. Real pages of
+// the Japanese manuals (when installed) and the line ends and characters a view treats apart.
+TEST(SetColouredHtml, ShowsWhatSettingAndColouringShowed)
+{
+    std::vector<std::pair<std::string, std::string>> pages = {
+        {"line ends", "<p>a</p>\r\n<p>b</p>\n<p>c</p>\r<p>d</p>\r\n\r\n"},
+        {"Shift_JIS with 0x5C trail bytes", "<p title=\"" + kSo + kHyo + "\">" + kNihongo + kJu + "</p><!-- " + kA + " -->"},
+        {"no markup", "plain " + kNihongo},
+        {"no line end at all", "<b>x</b>"},
+    };
+    const QDir ref(QStringLiteral("/usr/share/debian-reference"));
+    for (const QString &f : ref.entryList({QStringLiteral("*.ja.html")}, QDir::Files, QDir::Name)) {
+        QFile file(ref.filePath(f));
+        if (file.open(QIODevice::ReadOnly)) pages.push_back({f.toStdString(), toSjis(QString::fromUtf8(file.readAll()))});
+    }
+    for (const auto &[name, sjis] : pages) {
+        View before, after;
+        int changes = 0;
+        after.edit.setOnChange([&] { ++changes; });
+        SetRichText(&before.edit, fromSjis(sjis));
+        ColorHTMLRichEdit(&before.edit);
+        SetColouredHtml(&after.edit, sjis);
+        EXPECT_TRUE(shownWithColours(before.edit) == shownWithColours(after.edit)) << name;
+        EXPECT_EQ(after.edit.selStart(), before.edit.selStart()) << name;
+        EXPECT_EQ(after.edit.firstVisibleLine(), 0) << name;
+        EXPECT_EQ(changes, 1) << name;
+    }
 }
