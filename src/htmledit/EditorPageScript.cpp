@@ -121,16 +121,25 @@ const char *kScript = R"JS((function () {
   // The whole document for the writer as the engine's own serialization of it, which costs a
   // fraction of a walk that asks the document once per node: "H", the header as JSON, the
   // document's children (the element as its outerHTML), then every URL attribute in document
-  // order with its resolution, which the serialization lacks. Foreign content (names in their
-  // own case) and template contents (not reached by the URL query) take the walk instead.
+  // order with its resolution, which the serialization lacks. Elements outside HTML (an SVG
+  // icon, a formula) are written in their own case and without HTML's void and raw-text
+  // rules, so the header tells the reader which they are, by their place in document order.
+  // Template contents (not reached by the URL query) take the walk instead.
   var URL_QUERY = Object.keys(URL_ATTRS).map(function (k) { return '[' + k + ']'; }).join(',');
+  var XHTML = 'http://www.w3.org/1999/xhtml';
   ed.sourceText = function (d) {
     var doc = d || document;
-    if (!(doc instanceof HTMLDocument) || doc.querySelector('svg,math,template')) return ed.snapshotText(doc);
+    if (!(doc instanceof HTMLDocument) || doc.querySelector('template')) return ed.snapshotText(doc);
     var out = [];
     function field(s) { out.push(s.length + ':', s); }
     out.push('H');
-    field(headerText(doc, {elements: doc.getElementsByTagName('*').length}));
+    var all = doc.getElementsByTagName('*'), header = {elements: all.length};
+    if (doc.querySelector('svg,math')) {
+      var foreign = [];
+      for (var f = 0; f < all.length; f++) if (all[f].namespaceURI !== XHTML) foreign.push(f);
+      header.foreign = foreign;
+    }
+    field(headerText(doc, header));
     for (var c = doc.firstChild; c; c = c.nextSibling) {
       var t = c.nodeType;
       if (t === 1) { out.push('E'); field(c.outerHTML); }

@@ -785,6 +785,13 @@ public:
         QJsonObject header;
         if (!takeHeader(p_, end_, u'H', d, header)) return false;
         const int elements = header.value(QLatin1String("elements")).toInt(-1);
+        const QJsonArray foreign = header.value(QLatin1String("foreign")).toArray();
+        foreign_.reserve(foreign.size());
+        for (const QJsonValue &v : foreign) {
+            const int at = v.toInt(-1);
+            if (at < 0 || (!foreign_.isEmpty() && at <= foreign_.last())) return false;
+            foreign_.push_back(at);
+        }
 
         QVarLengthArray<std::pair<qsizetype, QStringView>, 2> markup;  // root index, outerHTML
         while (p_ < end_ && *p_ != u'U') {
@@ -810,7 +817,7 @@ public:
             if (!read(m.second, nodes) || nodes.size() != 1 || nodes[0].type != DomNode::Element) return false;
             d.roots[m.first] = std::move(nodes[0]);
         }
-        return elements == elements_ && nextUrl_ == urls_.size();
+        return elements == elements_ && nextUrl_ == urls_.size() && nextForeign_ == foreign_.size();
     }
 
 private:
@@ -948,18 +955,22 @@ private:
                 if (name.isEmpty() || name.contains(u'<') || name.contains(u'/')) return false;
                 list.push_back(DomNode());
                 DomNode &n = list.last();
+                // An element outside HTML is named as written, always closed, its text escaped.
+                const bool foreign = nextForeign_ < foreign_.size() && foreign_[nextForeign_] == elements_;
+                if (foreign) ++nextForeign_;
                 QString tag = name.toString();
-                for (QChar &c : tag)
-                    if (c.unicode() >= u'a' && c.unicode() <= u'z') c = QChar(c.unicode() - 32);
+                if (!foreign)
+                    for (QChar &c : tag)
+                        if (c.unicode() >= u'a' && c.unicode() <= u'z') c = QChar(c.unicode() - 32);
                 n.name = std::move(tag);
                 if (!attributes(p, end, n)) return false;
                 ++p;
                 ++elements_;
-                if (isVoid(name)) continue;
+                if (!foreign && isVoid(name)) continue;
                 if (open.size() >= kMaxDepth) return false;
                 open.append(&n);
                 openNames.append(name);
-                if (isRaw(name)) {
+                if (!foreign && isRaw(name)) {
                     // The text runs to the element's own end tag.
                     const QString close = QStringLiteral("</") + name.toString() + QLatin1Char('>');
                     const qsizetype e = QStringView(p, end).indexOf(close);
@@ -981,6 +992,8 @@ private:
     QVector<std::pair<QStringView, QStringView>> urls_;
     qsizetype nextUrl_ = 0;
     int elements_ = 0;
+    QVector<int> foreign_;  // document-order places of the elements outside HTML
+    qsizetype nextForeign_ = 0;
 };
 
 // Adjacent text nodes as one, empty ones gone, as the engine's serialization has them: how

@@ -38,9 +38,21 @@ const Case kCases[] = {
     {"text split by editing", "<html><body><div>  one   <b>two</b>  three  </div><p>x</p></body></html>",
      "var d=document.querySelector('div');d.firstChild.splitText(3);d.appendChild(document.createTextNode(''));"
      "d.insertBefore(document.createTextNode('  '),d.firstChild);return true;", true},
+    // Elements outside HTML: their own case, no void or raw-text rules, HTML again inside them.
+    {"foreign content", "<html><body><svg viewBox=\"0 0 1 1\"><foreignObject><p>x<br><img src=\"f.png\"></p>"
+     "</foreignObject><linearGradient/></svg></body></html>", nullptr, true},
+    {"SVG text, style and links", "<html><body><p>a<br>b</p><svg xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+     "<style>a > b { fill: \"&amp;\" }</style><a href=\"s.html\"><text x=\"1\">&lt;t&gt; &amp; &nbsp;</text></a>"
+     "<use xlink:href=\"#i\"/><image href=\"i.png\"/></svg><img src=\"after.png\"></body></html>", nullptr, true},
+    {"MathML with HTML inside", "<html><body><math><mi>x</mi><annotation-xml encoding=\"text/html\"><b>h</b><br>"
+     "</annotation-xml><mtext><i>t</i></mtext></math><br></body></html>", nullptr, true},
+    {"elements made by a script in another namespace", "<html><body><svg id=\"s\"></svg><p id=\"p\">x</p></body></html>",
+     "var s=document.getElementById('s'),h='http://www.w3.org/1999/xhtml',g='http://www.w3.org/2000/svg';"
+     "var d=document.createElementNS(h,'div');d.appendChild(document.createElementNS(h,'br'));s.appendChild(d);"
+     "var b=document.createElementNS(g,'br');b.appendChild(document.createTextNode('a<b&c'));s.appendChild(b);"
+     "var st=document.createElementNS(g,'style');st.textContent='p > q';s.appendChild(st);"
+     "document.getElementById('p').appendChild(document.createElementNS(g,'img'));return true;", true},
     // What the serialization cannot carry goes to the walk.
-    {"foreign content", "<html><body><svg viewBox=\"0 0 1 1\"><foreignObject><p>x</p></foreignObject>"
-     "<linearGradient/></svg></body></html>", nullptr, false},
     {"template", "<html><body><template><b>t</b><a href=\"t.html\">t</a></template></body></html>", nullptr, false},
     {"comment holding its own end", "<html><body><div><p>a</p></div></body></html>",
      "document.querySelector('div').appendChild(document.createComment('c-->d'));return true;", false},
