@@ -1,4 +1,5 @@
 #include "htmledit/TCustomProfDHTMLEdit.h"
+#include "htmledit/OffWindowThread.h"
 #include "htmledit/HtmlEditUnit.h"
 #include <QRegularExpression>
 #include <functional>
@@ -294,7 +295,7 @@ QString TCustomProfDHTMLEdit::GetBodySource()
     if (!IsReady()) body = kBusy;
     else if (!PreservesSource()) {
         body = GenerateElementSource(QStringLiteral("body"), writerContext(SourceCodeOptions));
-        body = DropBlankMarkupLines(body);
+        body = htmledit::OffWindowThread(body.size(), [&] { return DropBlankMarkupLines(body); });
     } else {
         const QString d = GetDocumentHTML();
         int b = d.indexOf(QLatin1String("<BODY>"), 0, Qt::CaseInsensitive);
@@ -321,14 +322,17 @@ QString TCustomProfDHTMLEdit::GetBodySource()
         }
     }
     if (body == kBusy || body == kError) return body;
-    body = DropImpliedTableBodies(body, FOriginalSource);
-    body = WideStringReplace(body, QStringLiteral("<body>"),
-                             FOriginalBodyTag.isEmpty() ? QStringLiteral(" <body>") : QLatin1Char(' ') + FOriginalBodyTag,
-                             true, true);
-    if (!FBodyAttributes.isEmpty()) {
-        const QString tag = ExtractBodyStartTag(body);
-        if (tag != body)
-            body = WideStringReplace(body, tag, QStringLiteral("<body") + FBodyAttributes + QStringLiteral(">\r\n"), true, true);
-    }
-    return WideStringReplace(body, QStringLiteral("</body>"), QStringLiteral(" </body>"), true, true);
+    // Whole-text passes over a large page: off the window's thread.
+    return htmledit::OffWindowThread(body.size(), [&, original = FOriginalSource, bodyTag = FOriginalBodyTag,
+                                                   bodyAttributes = FBodyAttributes] {
+        QString b = DropImpliedTableBodies(body, original);
+        b = WideStringReplace(b, QStringLiteral("<body>"),
+                              bodyTag.isEmpty() ? QStringLiteral(" <body>") : QLatin1Char(' ') + bodyTag, true, true);
+        if (!bodyAttributes.isEmpty()) {
+            const QString tag = ExtractBodyStartTag(b);
+            if (tag != b)
+                b = WideStringReplace(b, tag, QStringLiteral("<body") + bodyAttributes + QStringLiteral(">\r\n"), true, true);
+        }
+        return WideStringReplace(b, QStringLiteral("</body>"), QStringLiteral(" </body>"), true, true);
+    });
 }

@@ -1,4 +1,5 @@
 #include "htmledit/TProfDHTMLEdit2.h"
+#include "htmledit/OffWindowThread.h"
 #include "htmledit/EditorPageScript.h"
 #include "htmledit/HtmlEditUnit.h"
 #include "platform/QtSjis.h"
@@ -541,7 +542,8 @@ void TProfDHTMLEdit2::SetSource(const QString &Html)
 QString TProfDHTMLEdit2::BodySourceOf(const QString &Html)
 {
     if (!TryGetDocument()) return kBusy;
-    if (!evalDoc(QStringLiteral("return e.parseInert(%1);").arg(jsString(Html))).toBool()) return kError;
+    const QString script = OffWindowThread(Html.size(), [&] { return QStringLiteral("return e.parseInert(%1);").arg(jsString(Html)); });
+    if (!evalDoc(script).toBool()) return kError;
     // The body is written as it would be after SetSource(Html): the page's own body tag and
     // its implied table bodies are judged from Html. The editor's document and its stored
     // source stay as they were.
@@ -638,22 +640,8 @@ QString TProfDHTMLEdit2::GetDocumentLocation()
 }
 
 namespace {
-// The reading and writing of a large page's source done off the window's thread while the
-// window goes on answering (its repaints and timers; user input waits for the result, as it
-// does during the engine's own answer); a small page is done at once.
-template <class F> auto offWindowThread(qsizetype Size, F Work) -> decltype(Work())
-{
-    if (Size < (1 << 20)) return Work();
-    decltype(Work()) out;
-    QEventLoop loop;
-    std::thread worker([&] {
-        out = Work();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    return out;
-}
+// The reading and writing of a large page's source.
+using htmledit::OffWindowThread;
 }  // namespace
 
 DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
@@ -663,7 +651,7 @@ DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
     if (!Answered) return {};
     const QString text = s.toString();
     snapshotChars_ = text.size();
-    DomSnapshot snap = offWindowThread(text.size(), [&] { return ParseSnapshot(text); });
+    DomSnapshot snap = OffWindowThread(text.size(), [&] { return ParseSnapshot(text); });
     if (snap.valid) return snap;
     // The serialized form refuses what it cannot carry: the walk's compact form, then its JSON form.
     const QVariant v = evalDoc(QStringLiteral("return e.snapshotText(%1);").arg(readFrom_));
@@ -686,7 +674,7 @@ QString TProfDHTMLEdit2::GenerateSource(const WriterContext &Ctx)
     c.documentFile = documentFile_;
     c.documentUrl = snap.url;
     c.baseHref = snap.baseHrefs.size() == 1 ? snap.baseHrefs.first() : QString();
-    return offWindowThread(snapshotChars_, [&] { return htmledit::GenerateSource(snap, c, DOCTYPE); });
+    return OffWindowThread(snapshotChars_, [&] { return htmledit::GenerateSource(snap, c, DOCTYPE); });
 }
 
 QString TProfDHTMLEdit2::GenerateElementSource(const QString &Tag, const WriterContext &Ctx)
@@ -699,7 +687,7 @@ QString TProfDHTMLEdit2::GenerateElementSource(const QString &Tag, const WriterC
     c.documentFile = documentFile_;
     c.documentUrl = snap.url;
     c.baseHref = snap.baseHrefs.size() == 1 ? snap.baseHrefs.first() : QString();
-    return offWindowThread(snapshotChars_, [&] { return htmledit::GenerateElementSource(snap, Tag, c); });
+    return OffWindowThread(snapshotChars_, [&] { return htmledit::GenerateElementSource(snap, Tag, c); });
 }
 
 QString TProfDHTMLEdit2::GetBaseElementHref()
