@@ -1,5 +1,5 @@
 #include "htmledit/TCustomProfDHTMLEdit.h"
-#include "htmledit/OffWindowThread.h"
+#include "platform/OffWindowThread.h"
 #include "htmledit/HtmlEditUnit.h"
 #include <QRegularExpression>
 #include <functional>
@@ -295,7 +295,7 @@ QString TCustomProfDHTMLEdit::GetBodySource()
     if (!IsReady()) body = kBusy;
     else if (!PreservesSource()) {
         body = GenerateElementSource(QStringLiteral("body"), writerContext(SourceCodeOptions));
-        body = htmledit::OffWindowThread(body.size(), [&] { return DropBlankMarkupLines(body); });
+        body = platform::OffWindowThread(body.size(), [&] { return DropBlankMarkupLines(body); });
     } else {
         const QString d = GetDocumentHTML();
         int b = d.indexOf(QLatin1String("<BODY>"), 0, Qt::CaseInsensitive);
@@ -323,7 +323,7 @@ QString TCustomProfDHTMLEdit::GetBodySource()
     }
     if (body == kBusy || body == kError) return body;
     // Whole-text passes over a large page: off the window's thread.
-    return htmledit::OffWindowThread(body.size(), [&, original = FOriginalSource, bodyTag = FOriginalBodyTag,
+    return platform::OffWindowThread(body.size(), [&, original = FOriginalSource, bodyTag = FOriginalBodyTag,
                                                    bodyAttributes = FBodyAttributes] {
         QString b = DropImpliedTableBodies(body, original);
         b = WideStringReplace(b, QStringLiteral("<body>"),

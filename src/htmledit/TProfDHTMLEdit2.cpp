@@ -1,5 +1,5 @@
 #include "htmledit/TProfDHTMLEdit2.h"
-#include "htmledit/OffWindowThread.h"
+#include "platform/OffWindowThread.h"
 #include "htmledit/EditorPageScript.h"
 #include "htmledit/HtmlEditUnit.h"
 #include "platform/QtSjis.h"
@@ -542,7 +542,7 @@ void TProfDHTMLEdit2::SetSource(const QString &Html)
 QString TProfDHTMLEdit2::BodySourceOf(const QString &Html)
 {
     if (!TryGetDocument()) return kBusy;
-    const QString script = OffWindowThread(Html.size(), [&] { return QStringLiteral("return e.parseInert(%1);").arg(jsString(Html)); });
+    const QString script = platform::OffWindowThread(Html.size(), [&] { return QStringLiteral("return e.parseInert(%1);").arg(jsString(Html)); });
     if (!evalDoc(script).toBool()) return kError;
     // The body is written as it would be after SetSource(Html): the page's own body tag and
     // its implied table bodies are judged from Html. The editor's document and its stored
@@ -639,11 +639,6 @@ QString TProfDHTMLEdit2::GetDocumentLocation()
     return u == kAboutBlank ? QString() : u;
 }
 
-namespace {
-// The reading and writing of a large page's source.
-using htmledit::OffWindowThread;
-}  // namespace
-
 DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
 {
     const QVariant s = evalDoc(QStringLiteral("return e.sourceText(%1);").arg(readFrom_));
@@ -651,7 +646,7 @@ DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
     if (!Answered) return {};
     const QString text = s.toString();
     snapshotChars_ = text.size();
-    DomSnapshot snap = OffWindowThread(text.size(), [&] { return ParseSnapshot(text); });
+    DomSnapshot snap = platform::OffWindowThread(text.size(), [&] { return ParseSnapshot(text); });
     if (snap.valid) return snap;
     // The serialized form refuses what it cannot carry: the walk's compact form, then its JSON form.
     const QVariant v = evalDoc(QStringLiteral("return e.snapshotText(%1);").arg(readFrom_));
@@ -674,7 +669,7 @@ QString TProfDHTMLEdit2::GenerateSource(const WriterContext &Ctx)
     c.documentFile = documentFile_;
     c.documentUrl = snap.url;
     c.baseHref = snap.baseHrefs.size() == 1 ? snap.baseHrefs.first() : QString();
-    return OffWindowThread(snapshotChars_, [&] { return htmledit::GenerateSource(snap, c, DOCTYPE); });
+    return platform::OffWindowThread(snapshotChars_, [&] { return htmledit::GenerateSource(snap, c, DOCTYPE); });
 }
 
 QString TProfDHTMLEdit2::GenerateElementSource(const QString &Tag, const WriterContext &Ctx)
@@ -687,7 +682,7 @@ QString TProfDHTMLEdit2::GenerateElementSource(const QString &Tag, const WriterC
     c.documentFile = documentFile_;
     c.documentUrl = snap.url;
     c.baseHref = snap.baseHrefs.size() == 1 ? snap.baseHrefs.first() : QString();
-    return OffWindowThread(snapshotChars_, [&] { return htmledit::GenerateElementSource(snap, Tag, c); });
+    return platform::OffWindowThread(snapshotChars_, [&] { return htmledit::GenerateElementSource(snap, Tag, c); });
 }
 
 QString TProfDHTMLEdit2::GetBaseElementHref()

@@ -1,5 +1,6 @@
 #include "platform/RichEditTools.h"
 
+#include "platform/OffWindowThread.h"
 #include "platform/QtSjis.h"
 #include "platform/TRichEdit.h"
 #include "text/JCode.h"
@@ -121,12 +122,28 @@ bool loadColoured(TRichEdit* RichEdit, const std::string& text, int caret, int t
     RichEdit->setOnChange({});
     bool ok = false;
     try {
-        TqelHTMLRTF rtf;
-        rtf.SetText(text);
-        const std::string document = rtf.GetRtfText();
+        // The colouring and its reading are plain work on the text: on a large page, off the
+        // window's thread; only the showing stays on it.
+        struct Read {
+            std::string document;
+            TRtfContent content;
+            bool ok = false;
+        };
+        const Read read = platform::OffWindowThread(static_cast<qsizetype>(text.size()), [&] {
+            Read r;
+            TqelHTMLRTF rtf;
+            rtf.SetText(text);
+            r.document = rtf.GetRtfText();
+            r.ok = readRtf(r.document, r.content);
+            return r;
+        });
         RichEdit->setPlainTextMode(false);
         RichEdit->setUpdatesEnabled(false);
-        ok = RichEdit->loadFromStream(document);
+        if (read.ok)
+            RichEdit->loadRtfContent(read.content);
+        else
+            RichEdit->loadFromStream(read.document);  // shown as it reads: the RTF source
+        ok = read.ok;
         RichEdit->setFirstVisibleLine(topLine);
         RichEdit->setUpdatesEnabled(true);
     } catch (const std::exception&) {

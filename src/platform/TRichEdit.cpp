@@ -467,6 +467,12 @@ bool TRichEdit::loadFromStream(const std::string& data)
     return false;
 }
 
+void TRichEdit::loadRtfContent(const TRtfContent& content)
+{
+    waitingText_.reset();
+    loadContent(content);
+}
+
 void TRichEdit::loadContent(const TRtfContent& content)
 {
     // Character offsets of the runs. Decoding the whole text at once is fast, and the byte

@@ -113,6 +113,9 @@ public:
     bool plainTextMode() const { return plainTextMode_; }
     void setPlainTextMode(bool on) { plainTextMode_ = on; }
     bool loadFromStream(const std::string& data);
+    // The document loadFromStream would show of RTF already read (readRtf), coloured; the
+    // reading, the costly part of a large page, can so be done off the window's thread.
+    void loadRtfContent(const TRtfContent& content);
 
     // Selection in characters (see the position rule above). Setting SelStart collapses the
     // selection to the caret; SelLength extends from SelStart. Out-of-range values clamp.

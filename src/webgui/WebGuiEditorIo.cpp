@@ -2,7 +2,7 @@
 #include "text/DamagedBytes.h"
 
 #include "htmledit/HtmlEditUnit.h"
-#include "htmledit/OffWindowThread.h"
+#include "platform/OffWindowThread.h"
 #include "htmledit/SourceWriter.h"
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/QtSjis.h"
@@ -144,10 +144,10 @@ std::string EditorBodyRoundTrip(TProfDHTMLEdit2 *Editor, const std::string &Html
     if (!WaitEditorReady(Editor)) return {};
     // Read beside the document rather than loaded into it: the same body, without the
     // layout of a whole page that nobody sees.
-    const QString html = htmledit::OffWindowThread(qsizetype(Html.size()), [&] { return fromSjis(Html); });
+    const QString html = platform::OffWindowThread(qsizetype(Html.size()), [&] { return fromSjis(Html); });
     const QString body = Editor->BodySourceOf(html);
     if (body == htmledit::kBusy || body == htmledit::kError) return {};
-    return htmledit::OffWindowThread(body.size(), [&] { return HtmlToSjis(body); });
+    return platform::OffWindowThread(body.size(), [&] { return HtmlToSjis(body); });
 }
 
 namespace {

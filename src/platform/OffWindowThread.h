@@ -7,7 +7,7 @@
 #include <QMetaObject>
 #include <thread>
 
-namespace htmledit {
+namespace platform {
 
 template <class F> auto OffWindowThread(qsizetype Size, F Work) -> decltype(Work())
 {
@@ -23,4 +23,4 @@ template <class F> auto OffWindowThread(qsizetype Size, F Work) -> decltype(Work
     return out;
 }
 
-}  // namespace htmledit
+}  // namespace platform
