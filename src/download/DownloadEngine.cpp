@@ -371,7 +371,7 @@ std::vector<std::string> DownloadEngine::ListNames() const
 void DownloadEngine::Clear(const std::string &List)
 {
     list(List).clear();
-    if (sink_) sink_({List, ListChange::Clear, {}, {}});
+    if (hears(List)) sink_({List, ListChange::Clear, {}, {}});
 }
 
 void DownloadEngine::Add(const std::string &List, const std::string &Line)
@@ -379,7 +379,7 @@ void DownloadEngine::Add(const std::string &List, const std::string &Line)
     StringList &l = list(List);
     const int at = l.add(Line);
     if (at < 0) return;
-    if (sink_) {
+    if (hears(List)) {
         if (l.sorted())
             sink_({List, ListChange::Set, {}, l.items()});
         else
@@ -392,7 +392,7 @@ void DownloadEngine::Set(const std::string &List, const std::vector<std::string>
     StringList &l = list(List);
     l.clear();
     for (const std::string &s : Lines) l.add(s);
-    if (sink_) sink_({List, ListChange::Set, {}, l.items()});
+    if (hears(List)) sink_({List, ListChange::Set, {}, l.items()});
 }
 
 void DownloadEngine::Set(const std::string &List, std::vector<std::string> &&Lines)
@@ -400,7 +400,7 @@ void DownloadEngine::Set(const std::string &List, std::vector<std::string> &&Lin
     StringList &l = list(List);
     if (l.sorted()) return Set(List, static_cast<const std::vector<std::string> &>(Lines));
     l.assign(std::move(Lines));
-    if (sink_) sink_({List, ListChange::Set, {}, l.items()});
+    if (hears(List)) sink_({List, ListChange::Set, {}, l.items()});
 }
 
 // One save tree and one mapper per folder, however the folder is written.

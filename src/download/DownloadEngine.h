@@ -84,7 +84,13 @@ public:
     bool StopAndWait(int TimeoutMs = 10000);
 
     // The sink owns each change it hears (a list's lines can be many: they are not copied twice).
-    void SetSink(std::function<void(ListChange &&)> Sink) { sink_ = std::move(Sink); }
+    // Heard, when given, names the lists the sink cares for: the others' changes are not made
+    // (a run sets lists of tens of thousands of lines that no window shows).
+    void SetSink(std::function<void(ListChange &&)> Sink, std::function<bool(const std::string &)> Heard = {})
+    {
+        sink_ = std::move(Sink);
+        heard_ = std::move(Heard);
+    }
 
     // A new run: a fresh fetch cache and fresh path claims (the fetches kept when asked, for
     // a run that continues what a look at the page began).
@@ -254,6 +260,8 @@ private:
     std::map<std::string, std::unique_ptr<SaveTree>> trees_;
     std::map<std::string, std::unique_ptr<UrlMapper>> mappers_;
     std::function<void(ListChange &&)> sink_;
+    std::function<bool(const std::string &)> heard_;
+    bool hears(const std::string &List) const { return sink_ && (!heard_ || heard_(List)); }
     std::vector<std::string> created_;
 };
 

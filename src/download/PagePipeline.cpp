@@ -143,7 +143,7 @@ void DownloadEngine::addTop(const std::string &List, const std::string &Line)
     items.insert(items.begin(), Line);
     l.clear();
     for (const std::string &s : items) l.add(s);
-    if (sink_) sink_({List, ListChange::AddTop, Line, {}});
+    if (hears(List)) sink_({List, ListChange::AddTop, Line, {}});
 }
 
 void DownloadEngine::countWriteFailure(const SaveResult &R)
@@ -188,7 +188,7 @@ std::string DownloadEngine::SavedRel(const std::string &AbsUrl) const
 
 void DownloadEngine::status(const std::string &Text)
 {
-    if (sink_) sink_({"StatusbarProcessState", ListChange::Set, {}, {Text}});
+    if (hears("StatusbarProcessState")) sink_({"StatusbarProcessState", ListChange::Set, {}, {Text}});
 }
 
 // --- image step --------------------------------------------------------------------------------
@@ -428,11 +428,9 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         ++ImageCount;
         LastWebFile = got;
         LastLocalFile = W.Abs;
-        if (sink_) {
-            sink_({"LabeDLCnt", ListChange::Set, {}, {std::to_string(ImageCount)}});
-            sink_({"LabelWebFile", ListChange::Set, {}, {got}});
-            sink_({"LabelLocalFile", ListChange::Set, {}, {W.Abs}});
-        }
+        if (hears("LabeDLCnt")) sink_({"LabeDLCnt", ListChange::Set, {}, {std::to_string(ImageCount)}});
+        if (hears("LabelWebFile")) sink_({"LabelWebFile", ListChange::Set, {}, {got}});
+        if (hears("LabelLocalFile")) sink_({"LabelLocalFile", ListChange::Set, {}, {W.Abs}});
         Add("GImageDownloadLog", W.Abs);
         Add("GImageRootList", ExtractUrlRootB(got));
     }

@@ -2,6 +2,7 @@
 // initial state, and the list-box set-up and clearing that the pages call.
 #include "mainwindow/TAMainForm.h"
 #include <QTextBlockFormat>
+#include <QTextDocument>
 #include <QTextCursor>
 
 // Paragraph first-line indent and default weight of a source view.
@@ -200,14 +201,19 @@ void TAMainForm::ListBoxAllClear()
           gui.ListBoxWebGUILeftTab05CSSTab02Sector, gui.ListBoxWebGUILeftTab05CSSTab03Search, gui.ListBoxGUICSSFile,
           gui.ListBoxJAVASearch, dl.ListBoxPageControlMainBodyTab04WebFileListRightTab04CSS,
           dl.ListBoxPageControlMainBodyTab04LocalFileListRightTab04CSS})
-        b->clear();
+        if (b->count() > 0) b->clear(); // an empty list's clear still resets its model and view
+    // An empty memo without history is left alone: its clear builds a fresh document.
+    const auto blank = [](const TMemo *m) {
+        const QTextDocument *d = m->document();
+        return d->isEmpty() && !d->isUndoAvailable() && !d->isRedoAvailable();
+    };
     for (SharedList l : {SharedList::GJsDownloadLog, SharedList::GCssUrlList, SharedList::GCssImportLines,
                          SharedList::GAdjustCssFiles})
         state_.list(l).clear();
     for (TMemo *m : std::initializer_list<TMemo *>{gui.MemoGUICSS, gui.MemoGUICSSIndiv, gui.MemoGUICSSInner, gui.MemoGUIJAVA, gui.MemoGUIJJavaIndiv,
                      gui.MemoGUIJJavaIndivInner, dl.MemoPageControlMainBodyTab09CantObtainedRightTab02CSSWebfile,
                      dl.MemoPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile, dl.MemoDownloadHTMLText})
-        m->clear();
+        if (!blank(m)) m->clear();
     gui.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All->clear();
     dl.RichEditpageHTML->clear();
     StatusBar1->clearPanels();

@@ -358,6 +358,31 @@ TEST(Pipeline, StopBetweenStepsEndsTheRunThere)
     EXPECT_TRUE(site.log().empty());
 }
 
+// A sink that names its lists hears those lists' changes, whole, and no other list's.
+TEST(Pipeline, SinkHearsOnlyTheListsItNames)
+{
+    FixtureSite site;
+    QTemporaryDir dir;
+    DownloadEngine e;
+    e.Opt.BaseWebDir = "site/";
+    std::set<std::string> heard;
+    std::vector<std::string> shown; // the list as a window applying the changes shows it
+    e.SetSink(
+        [&](const ListChange &c) {
+            heard.insert(c.List);
+            if (c.List != "ListBoxObtainedCSS") return;
+            if (c.What != ListChange::Add) shown.clear();
+            if (c.What == ListChange::Add) shown.push_back(c.Line);
+            if (c.What == ListChange::AddTop) shown.insert(shown.begin(), c.Line);
+            shown.insert(shown.end(), c.Lines.begin(), c.Lines.end());
+        },
+        [](const std::string &name) { return name == "ListBoxObtainedCSS" || name == "StatusbarProcessState"; });
+    ASSERT_EQ(e.DownloadAll(site.pageUrl(), "index.html", dir.path().toStdString() + "/"), 0);
+    EXPECT_EQ(heard, (std::set<std::string>{"ListBoxObtainedCSS", "StatusbarProcessState"}));
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(shown, e.Lines("ListBoxObtainedCSS"));
+}
+
 // The window's last stop is for good: a run its caller begins afterwards (with the stop flag
 // cleared, as a queued start does) asks the server nothing and leaves the folder as it was, the
 // files of the earlier run included.

@@ -197,6 +197,7 @@ void DownloadAllPage::layoutPage()
     outer->setSpacing(2);
     auto *header = new QWidget(panel);
     header->setObjectName(QStringLiteral("PanelDownloadAllRun"));
+    runHeader_ = header;
     auto *grid = new QGridLayout(header);
     grid->setContentsMargins(2, 2, 2, 2);
     grid->setVerticalSpacing(3);
@@ -337,7 +338,9 @@ void DownloadAllPage::layoutPage()
 
 int DownloadAllPage::runControlsHeight() const
 {
-    const QWidget *header = ctx_.window->findChild<QWidget *>(QStringLiteral("PanelDownloadAllRun"));
+    // Kept from the layout: a search of the window's thousands of widgets by name took a run's
+    // end several milliseconds, twice.
+    const QWidget *header = runHeader_;
     if (!header) return 0;
     const int tabs = ctx_.frame.PageControlMainTop->tabBar()->sizeHint().height();
     // The tab page's frame and the page's own margins above and below the header.

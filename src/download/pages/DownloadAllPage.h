@@ -4,6 +4,8 @@
 #pragma once
 #include "download/pages/DownloadPageContext.h"
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <functional>
 #include <string>
@@ -79,4 +81,5 @@ private:
     DownloadCssPage &css_;
     int lastResult_ = 0;
     bool busy_ = false;
+    QPointer<QWidget> runHeader_; // the row of the run's controls
 };

@@ -86,7 +86,20 @@ DownloadCssPage::DownloadCssPage(DownloadPageControls c, DownloadPageContext ctx
             waitingChanges_.push_back(std::move(c));
         }
         if (first) QMetaObject::invokeMethod(this, [this] { applyWaitingChanges(); }, Qt::QueuedConnection);
-    });
+    }, [heard = heardLists()](const std::string &name) { return heard.count(name) > 0; });
+}
+
+// What applyChange below shows: the changes of any other list of the engine's are not made.
+std::set<std::string> DownloadCssPage::heardLists() const
+{
+    std::set<std::string> names{"StatusbarProcessState", "LabeDLCnt", "LabelWebFile", "LabelLocalFile"};
+    for (const auto &[name, box] : boxes_) names.insert(name);
+    for (const SharedListInfo &l : kSharedLists) names.insert(l.name);
+    // The run's working lines and its joined sheets and scripts (tens of thousands of lines, copied
+    // for every change) have no reader in the window: its pages fill their own.
+    names.erase("GWorkList");
+    names.erase("GCssAggregateLines");
+    return names;
 }
 
 void DownloadCssPage::applyWaitingChanges()

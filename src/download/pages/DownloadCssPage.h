@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,7 @@ private:
     void applyChange(ListChange &c); // may take c's lines over
     void applyWaitingChanges();
     QListWidget *listBox(const std::string &name) const;
+    std::set<std::string> heardLists() const;
 public:
     // The images of the main pane, only while it shows Url loaded to the end.
     std::vector<std::string> browserImages(const std::string &Url);
