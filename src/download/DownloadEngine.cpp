@@ -356,7 +356,20 @@ StringList &DownloadEngine::list(const std::string &name)
 {
     auto it = lists_.find(name);
     if (it == lists_.end()) it = lists_.emplace(name, StringList(kSortedLists.count(name) > 0)).first;
+    if (const auto u = unsplit_.find(name); u != unsplit_.end()) {
+        const std::string text = std::move(u->second);
+        unsplit_.erase(u);
+        it->second.assign(splitCrlf(text));
+    }
     return it->second;
+}
+
+void DownloadEngine::setLinesOf(const std::string &List, std::string Text)
+{
+    if (hears(List) || kSortedLists.count(List)) return Set(List, splitCrlf(Text));
+    unsplit_.erase(List);
+    list(List).clear();
+    unsplit_[List] = std::move(Text);
 }
 
 const std::vector<std::string> &DownloadEngine::Lines(const std::string &List) { return list(List).items(); }
@@ -370,6 +383,7 @@ std::vector<std::string> DownloadEngine::ListNames() const
 
 void DownloadEngine::Clear(const std::string &List)
 {
+    unsplit_.erase(List);
     list(List).clear();
     if (hears(List)) sink_({List, ListChange::Clear, {}, {}});
 }
@@ -389,6 +403,7 @@ void DownloadEngine::Add(const std::string &List, const std::string &Line)
 
 void DownloadEngine::Set(const std::string &List, const std::vector<std::string> &Lines)
 {
+    unsplit_.erase(List);
     StringList &l = list(List);
     l.clear();
     for (const std::string &s : Lines) l.add(s);
@@ -397,6 +412,7 @@ void DownloadEngine::Set(const std::string &List, const std::vector<std::string>
 
 void DownloadEngine::Set(const std::string &List, std::vector<std::string> &&Lines)
 {
+    unsplit_.erase(List);
     StringList &l = list(List);
     if (l.sorted()) return Set(List, static_cast<const std::vector<std::string> &>(Lines));
     l.assign(std::move(Lines));
@@ -771,13 +787,11 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     Clear("GCssAggregateLines");
     Clear("GWorkList");
     Clear("GCssUrlList");
-    // agg holds the lines shown, shownX the same lines each ended by CR LF; X is shownX with the
-    // sheets' comments blanked, the text scanned. The sheets go into the texts whole: their
-    // lines joined again would be the text itself, with a last line end where it had none.
-    std::vector<std::string> agg;
+    // shownX holds the lines shown, each ended by CR LF; X is shownX with the sheets' comments
+    // blanked, the text scanned. The sheets go into the texts whole: their lines joined again
+    // would be the text itself, with a last line end where it had none.
     std::string X, shownX;
     auto banner = [&](const std::string &line) {
-        agg.push_back(line);
         for (std::string *t : {&X, &shownX}) {
             *t += line;
             *t += "\r\n";
@@ -787,16 +801,11 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         to += text;
         if (!text.empty() && !(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)) to += "\r\n";
     };
-    // The work list's lines move over to agg: until the next sheet's lines replace them nothing
-    // reads them, and at the end the list gets the last sheet's lines again. The window hears
-    // only those: each sheet's lines in between are no list it shows.
+    // The work list holds the last sheet's lines when the step ends; each sheet's lines in
+    // between are no list anybody reads.
     std::string workText; // the text whose lines the work list holds
-    auto setWork = [&](const std::string &T) {
-        list("GWorkList").assign(splitCrlf(T));
-        workText = T;
-    };
+    auto setWork = [&](const std::string &T) { workText = T; };
     auto sheetLines = [&](const std::string &SheetUrl, const std::string &T) {
-        for (std::string &l : list("GWorkList").release()) agg.push_back(std::move(l));
         addWhole(shownX, T);
         addWhole(X, blanked(SheetUrl, T));
     };
@@ -882,12 +891,12 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         prev = Cur;
         sheetLines(Cur, T);
     }
-    Set("GWorkList", splitCrlf(workText));
+    setLinesOf("GWorkList", std::move(workText));
     Set("ListBoxPageCSS", Lines("GCssUrlList"));
     banner(kBannerCloseHead2 + prev + kBannerCloseTail);
     banner("");
     prev.clear();
-    Set("GCssAggregateLines", std::move(agg));
+    setLinesOf("GCssAggregateLines", shownX);
 
     // Targets of the aggregated text (its comments, but for the banners, blanked).
     Clear("GCssUrlLines");

@@ -194,6 +194,9 @@ private:
     std::vector<HttpResponse> fetchMany(const std::vector<std::string> &Keys);
     std::string pageEncoding_; // the page's encoding, for the query of its references
     StringList &list(const std::string &name);
+    // A list given as a CR LF text: split into its lines when something reads the list (the
+    // run's joined sheets are tens of thousands of lines that nobody may read).
+    void setLinesOf(const std::string &List, std::string Text);
     const DecodedText &decoded(const std::string &Url, FetchedKind Kind);
     // The page's text decoded once per run: the collection and the page step read the same bytes.
     const DecodedText &decodedPage(const std::string &Raw, const std::string &ContentType);
@@ -247,6 +250,7 @@ private:
     std::unique_ptr<HttpSession> session_; // one per run: its connections serve every step
     std::unique_ptr<FetchCache> cache_;
     std::map<std::string, StringList> lists_;
+    std::map<std::string, std::string> unsplit_; // texts of the lists set by setLinesOf, not yet read
     std::map<std::string, DecodedText> decoded_;
     struct PageDecode {
         std::string Raw, ContentType;

@@ -383,6 +383,26 @@ TEST(Pipeline, SinkHearsOnlyTheListsItNames)
     EXPECT_EQ(shown, e.Lines("ListBoxObtainedCSS"));
 }
 
+// The joined sheets and scripts are kept as a text and as its lines: the two agree, whether the
+// lines are read or not, and a later step's change of the list starts from them.
+TEST(Pipeline, JoinedSheetLinesAreTheJoinedText)
+{
+    FixtureSite site;
+    QTemporaryDir dir;
+    DownloadEngine e;
+    e.Opt.BaseWebDir = "site/";
+    ASSERT_EQ(e.DownloadAll(site.pageUrl(), "index.html", dir.path().toStdString() + "/"), 0);
+    ASSERT_FALSE(e.AggregatedText.empty());
+    std::string joined;
+    for (const std::string &l : e.Lines("GCssAggregateLines")) joined += l + "\r\n";
+    EXPECT_EQ(joined, e.AggregatedText);
+    e.Add("GCssAggregateLines", "added");
+    EXPECT_EQ(e.Lines("GCssAggregateLines").back(), "added");
+    EXPECT_GT(e.Lines("GCssAggregateLines").size(), 1u);
+    e.Clear("GWorkList");
+    EXPECT_TRUE(e.Lines("GWorkList").empty());
+}
+
 // The window's last stop is for good: a run its caller begins afterwards (with the stop flag
 // cleared, as a queued start does) asks the server nothing and leaves the folder as it was, the
 // files of the earlier run included.
