@@ -12,6 +12,8 @@
 #include "text/UrlMap.h"
 #include <algorithm>
 #include <set>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -117,6 +119,25 @@ bool isCssOrJsName(const std::string &url)
 {
     const std::string l = lower(UrlToLocalFileName(url));
     return has(l, ".css") || has(l, ".js");
+}
+
+// Jobs 0 .. N-1 run on up to four threads, this one among them (alone when no thread can be
+// had); each job touches only what is its own.
+template <class Job>
+void SideBySide(std::size_t N, Job job)
+{
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < N;) job(i);
+    };
+    const std::size_t n = std::min<std::size_t>({N, 4, std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::thread> threads;
+    try {
+        for (std::size_t t = 1; t < n; ++t) threads.emplace_back(work);
+    } catch (const std::system_error &) {
+    }
+    work();
+    for (std::thread &t : threads) t.join();
 }
 
 bool isCssName(const std::string &url) { return has(lower(UrlToLocalFileName(url)), ".css"); }
@@ -905,9 +926,32 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         int mode;
     } triples[] = {{"src=\"", "\"", 0},     {"url(\"", "\")", 0},   {"url('", "')", 0}, {"url(", ")", 0},
                    {"@import \"", "\"", 0}, {"@import '", "'", 1}, {"@import\"", "\"", 0}, {"@import'", "'", 0}};
+    // The joined text is scanned for each pair of markers, for its marked url() targets and for
+    // its imports side by side: each scan only reads it (one by one they took a large page's
+    // scripts several milliseconds).
+    constexpr std::size_t kTriples = std::size(triples);
+    std::vector<std::vector<std::string>> found(kTriples + 1); // the triples', then the imports'
+    std::vector<std::string> images;
+    {
+        std::unique_ptr<const CssRefScanText> scanX;
+        const std::string importBase = ExtractUrlFolder(lastSheet);
+        // The scan of X itself beside the preparation of its copy for the scans below.
+        SideBySide(2, [&](std::size_t i) {
+            if (i == 0)
+                ListMarkedCssUrls(X, images);
+            else
+                scanX = std::make_unique<const CssRefScanText>(X);
+        });
+        SideBySide(kTriples + 1, [&](std::size_t i) {
+            if (i < kTriples)
+                scanX->List(triples[i].left, triples[i].right, Url, found[i], triples[i].mode);
+            else
+                scanX->List("@import", ";", importBase, found[i], 1);
+        });
+    }
     std::vector<std::string> targets;
-    const CssRefScanText scanX(X); // prepared once for the scans below
-    for (const auto &t : triples) scanX.List(t.left, t.right, Url, targets, t.mode);
+    for (std::size_t i = 0; i < kTriples; ++i)
+        targets.insert(targets.end(), std::make_move_iterator(found[i].begin()), std::make_move_iterator(found[i].end()));
     targets.erase(std::remove_if(targets.begin(), targets.end(), isDataUri), targets.end());
     for (const std::string &G : targets) {
         Add("GCssUrlLines", G);
@@ -924,8 +968,6 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
             Add("GImageUrlList", CutAtSecondUrl(v));
         }
     }
-    std::vector<std::string> images;
-    ListMarkedCssUrls(X, images);
     Set("GCssImageLines", images);
     if (images.empty())
         Set("ListBoxDownloadMainBodyObtainImageFile", {J("▼   none 　▲")});
@@ -934,8 +976,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     for (const std::string &i : images) Add("GImageUrlList", CutAtSecondUrl(ReplaceAll(ReplaceAll(i, "'", ""), "\"", "")));
     Set("ListBoxMainTopCSSUrlImage", images);
 
-    std::vector<std::string> imports;
-    scanX.List("@import", ";", ExtractUrlFolder(lastSheet), imports, 1);
+    const std::vector<std::string> &imports = found[kTriples];
     Set("GCssImportLines", imports);
     Set("ListBoxInnerUrlCSS", imports);
     for (const std::string &I : imports) {
@@ -1045,13 +1086,26 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
     prefixes_ = prefixes;
 
     const std::vector<std::string> entries = Lines("ListBoxPageCSS");
+    auto skipped = [](const std::string &S) {
+        const std::string ls = lower(S);
+        return sjisFind(S, "+") != std::string_view::npos || sjisFind(S, "[") != std::string_view::npos ||
+               sjisFind(S, "]") != std::string_view::npos || has(ls, ".php") || has(ls, "file:");
+    };
+    auto absolute = [&](const std::string &S) {
+        return has(S, "http://") ? S : MakeAbsoluteUrl(PageBaseUrl.empty() ? Url : PageBaseUrl, S);
+    };
+    // What the loop below asks for is fetched at once (the images the sheets name came one by one).
+    if (!stopNow()) {
+        std::vector<std::string> wanted;
+        for (const std::string &S : entries)
+            if (!skipped(S))
+                if (std::string U = absolute(S); M.Peek(U, prefixes).ok()) wanted.push_back(std::move(U));
+        cache_->Prefetch(wanted);
+    }
     for (const std::string &S : entries) {
         if (stopNow()) break;
-        const std::string ls = lower(S);
-        if (sjisFind(S, "+") != std::string_view::npos || sjisFind(S, "[") != std::string_view::npos ||
-            sjisFind(S, "]") != std::string_view::npos || has(ls, ".php") || has(ls, "file:"))
-            continue;
-        const std::string U = has(S, "http://") ? S : MakeAbsoluteUrl(PageBaseUrl.empty() ? Url : PageBaseUrl, S);
+        if (skipped(S)) continue;
+        const std::string U = absolute(S);
         const bool css = isCssName(U);
         // Where the image step would put it: one copy, beside the images it names.
         const UrlMapper::Result lp = M.Map(U, prefixes);

@@ -128,6 +128,18 @@ std::size_t findNoCase(const std::string &S, std::string_view Sub)
     return std::string::npos;
 }
 
+// True when the word (lower case) occurs in the tag, ASCII letters in either case: every
+// attribute of that name does, and a trail byte that looks like one only costs a closer look.
+bool namesNoCase(std::string_view Tag, std::string_view Word)
+{
+    for (std::size_t i = 0; i + Word.size() <= Tag.size(); ++i) {
+        std::size_t k = 0;
+        while (k < Word.size() && asciiLower(Tag[i + k]) == Word[k]) ++k;
+        if (k == Word.size()) return true;
+    }
+    return false;
+}
+
 bool skippedRef(const std::string &t)
 {
     return t.empty() || t.front() == '#' || StartsWithNoCase(t, "javascript:") || StartsWithNoCase(t, "mailto:") ||
@@ -536,9 +548,27 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
             out += view;
             continue;
         }
-        std::string text(view);
         if (tk.kind == HtmlToken::Kind::StartTag) lastStart = tk.name;
         // A line break before the closing ">" goes behind it.
+        const bool breakBefore = view.ends_with("\r\n>") || view.ends_with("\r\n/>");
+        // An end tag, or a start tag without an attribute that names a file and without a rule
+        // of its own, goes out as it stands (most tags of a large page: the attributes of each
+        // were read one by one for nothing).
+        if (tk.kind == HtmlToken::Kind::EndTag ||
+            (tk.name != "base" && tk.name != "form" && tk.name != "td" && !namesNoCase(view, "href") &&
+             !namesNoCase(view, "src") && !namesNoCase(view, "background") && !namesNoCase(view, "style") &&
+             (Opt.EmptyElement != 1 || (!namesNoCase(view, "content") && !namesNoCase(view, "value"))))) {
+            if (!breakBefore) {
+                out += view;
+            } else {
+                const std::size_t gt = view.size() - (view.back() == '>' && view[view.size() - 2] == '/' ? 2 : 1);
+                out += view.substr(0, gt - 2);
+                out += view.substr(gt);
+                out += "\r\n";
+            }
+            continue;
+        }
+        std::string text(view);
         std::string after;
         if (text.size() >= 3 && text.compare(text.size() - 3, 3, "\r\n>") == 0) {
             text.erase(text.size() - 3, 2);
@@ -547,7 +577,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
             text.erase(text.size() - 4, 2);
             after = "\r\n";
         }
-        if (tk.kind == HtmlToken::Kind::StartTag) {
+        {
             if (tk.name == "base" && !baseDone) {
                 baseDone = true;
                 const std::string inner = text.substr(5, text.size() - 6); // after "<base", before ">"
@@ -625,7 +655,6 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                 out += "&nbsp;";
             continue;
         }
-        out += text + after;
     }
 
     // The saved-from comment names the page's address before the first line of the page.
@@ -704,6 +733,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     const std::vector<HtmlToken> &tokens = pageTokens(T); // for this scan and the rewrite
     for (const HtmlToken &t : tokens) {
         if (t.kind != HtmlToken::Kind::StartTag) continue;
+        if (!namesNoCase(std::string_view(T).substr(t.begin, t.end - t.begin), "background")) continue;
         const std::string tag = T.substr(t.begin, t.end - t.begin);
         for (const HtmlAttr &a : ParseTagAttrs(tag))
             if (a.hasValue && lower(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)) == "background") {
