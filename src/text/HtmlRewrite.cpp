@@ -532,9 +532,12 @@ CssRefScanText::CssRefScanText(const std::string& Css)
         prevBlank = blank;
     }
     w.resize(static_cast<std::size_t>(o - w.data()));
+    // Each rule's copy of the text is made only where the rule has something to change.
     if (sjisFindNoCase(w, "@import") != npos) {
-        w = ReplaceAllIgnoreCase(w, "@import'", "@import '");
-        w = ReplaceAllIgnoreCase(w, "@import\"", "@import \"");
+        if (sjisFindNoCase(w, "@import'") != npos)
+            w = ReplaceAllIgnoreCase(w, "@import'", "@import '");
+        if (sjisFindNoCase(w, "@import\"") != npos)
+            w = ReplaceAllIgnoreCase(w, "@import\"", "@import \"");
     }
     squeezed_ = std::move(w);
     scanned_ = squeezed_.find("/**/") == npos ? squeezed_ : ReplaceAll(squeezed_, "/**/", " ");
