@@ -359,7 +359,7 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
     if (haveCps) {
         sjis = encodeSjis(cps, Kind);
     } else if (enc == "utf-8") {
-        sjis = Utf8ToSjisWith(body, missingAs(Kind)); // broken bytes (a server naming UTF-8 wrongly) as "?"
+        sjis = Utf8ToSjisWith(body, missingAs(Kind)); // broken bytes (a server naming UTF-8 wrongly) as U+FFFD, as a browser shows them
     } else if (enc == "euc-jp") {
         sjis = EucToSjisWith(MarkStrayEucBytes(body), missingAs(Kind)); // "é" of JIS X 0212 as the kind can say it
     } else if (enc == "iso-2022-jp") {

@@ -1087,10 +1087,10 @@ std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How)
         if (len == 4 && u == 0x10000)
             u = (b & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
         i += len;
-        if (u == 0xFFFFFFFF) {
-            out += '?';
-            continue;
-        }
+        // A broken sequence is shown as U+FFFD wherever the text is read (a browser shows one
+        // for each broken part, as utf8UnitLen cuts them): it is written as that character.
+        if (u == 0xFFFFFFFF)
+            u = 0xFFFD;
         const std::uint16_t s = faithfulSjis(*t, u);
         if (s != Cp932Tables::kNone) {
             if (s >= 0x100)

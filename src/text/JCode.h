@@ -74,7 +74,8 @@ enum class TSjisMissing {
 // UTF-8 to Shift_JIS for every writer of Shift_JIS text: a character whose code page 932 form
 // reads back as itself is written as those bytes; one the code page lacks (U+00A9, U+20AC,
 // U+20BB7) or maps to another character (U+00A5 to "\", U+2014 to U+2015, U+2212 to U+FF0D)
-// is written as How says. Invalid UTF-8 becomes "?" a byte. Throws as Utf8ToAnsi.
+// is written as How says. A broken UTF-8 sequence is U+FFFD, as a browser reads it, written as How
+// says ("?" with Question). Throws as Utf8ToAnsi.
 std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How);
 // EUC-JP to Shift_JIS as EucToSjis, except that a JIS X 0212 character Shift_JIS lacks ("é",
 // "©" in a page written in EUC-JP) is written as How says instead of "?".

@@ -46,7 +46,8 @@ std::string PageTextToSjis(const std::string &Text)
     QString page = utf8.decode(QByteArrayView(Text.data(), qsizetype(Text.size())));
     if (utf8.hasError()) {
         if (utf16) return ConvertTextToSjis(Text, ccmAuto);
-        // A stray bad byte in a UTF-8 page costs that byte alone ("?"), not the page's references.
+        // A stray bad byte in a UTF-8 page costs that byte alone (U+FFFD, as a browser shows it), not
+        // the page's references.
         const std::size_t mark = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
         return NormalizeLineBreaks(RenameCharsetDecls(
             Utf8ToSjisWith(std::string_view(Text).substr(mark), TSjisMissing::HtmlRef), "Shift_JIS"));

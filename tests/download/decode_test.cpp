@@ -100,8 +100,10 @@ TEST(TextDecode, Utf8PagesBecomeTheShiftJisIconvWritesAndKeepWhatItLacks)
     };
     for (const auto &c : cases)
         EXPECT_EQ(DecodeToSjis(lacking, "text/plain; charset=utf-8", c.kind).Sjis, c.want) << int(c.kind);
-    // Broken UTF-8 under a UTF-8 label is kept as far as it goes.
-    EXPECT_EQ(DecodeToSjis("ab\xE6\x97", "text/plain; charset=utf-8", FetchedKind::Script).Sjis, "ab?");
+    // Broken UTF-8 under a UTF-8 label is kept as far as it goes, the broken part as the U+FFFD a
+    // browser reads there.
+    EXPECT_EQ(DecodeToSjis("ab\xE6\x97", "text/plain; charset=utf-8", FetchedKind::Script).Sjis, "ab\\uFFFD");
+    EXPECT_EQ(DecodeToSjis("<p>Pokorn\xFD</p>", "text/html; charset=utf-8", FetchedKind::Html).Sjis, "<p>Pokorn&#65533;</p>");
 }
 
 // A page is read as the conversion page reads it: its head's declaration, else its bytes; a
@@ -135,7 +137,8 @@ TEST(TextDecode, PagesReadAsEveryRoadReadsThem)
 }
 
 // A script valid in no encoding (one stray byte, a character cut off) is read as the conversion
-// page reads it, losing only the bad bytes; EUC-JP half-width katakana are no Shift_JIS kanji.
+// page reads it, losing only the bad bytes (a stray byte in UTF-8 is the U+FFFD a browser reads);
+// EUC-JP half-width katakana are no Shift_JIS kanji.
 TEST(TextDecode, DamagedScriptsLoseOnlyTheirBadBytes)
 {
     std::string utf8Line, sjisLine;
@@ -147,7 +150,7 @@ TEST(TextDecode, DamagedScriptsLoseOnlyTheirBadBytes)
         const char *what;
         std::string bytes, want;
     } cases[] = {
-        {"UTF-8, a stray byte", "s='" + utf8Line + "\xFF" + utf8Line + "';", "s='" + sjisLine + "?" + sjisLine + "';"},
+        {"UTF-8, a stray byte", "s='" + utf8Line + "\xFF" + utf8Line + "';", "s='" + sjisLine + "\\uFFFD" + sjisLine + "';"},
         {"EUC-JP, cut off", "s='" + SjisToEuc(sjisLine, 0) + "';" + euc("日").substr(0, 1), "s='" + sjisLine + "';"},
         {"ISO-2022-JP, a stray byte", "s='" + SjisToJis(sjisLine, 0) + "\x80';", "s='" + sjisLine + "\x80';"},
         {"EUC-JP half-width katakana", "s='" + SjisToEuc(J("ﾃﾞｰﾀﾍﾞｰｽ"), 0) + "';", "s='" + J("ﾃﾞｰﾀﾍﾞｰｽ") + "';"},

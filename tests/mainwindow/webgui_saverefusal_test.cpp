@@ -44,7 +44,12 @@ TEST(WebGuiSaves, APageNotLoadedWholeIsNeverSaved)
         f.gui().RichEditPageControlGUIRightEntireSrc->setText("<html><body>stub</body></html>");
         f.gui().MemoHTMLSrc->setText("<html><body>stub</body></html>");
         save();
-        ASSERT_EQ(f.messages.size(), 1);
+        // What the window was in when no refusal came (seen once on a loaded machine).
+        ASSERT_EQ(f.messages.size(), 1) << "pane " << f.gui().RichEditPageControlGUIRightEntireSrc->text().size()
+                                         << " bytes, editor busy " << ed->IsBusy() << ", load whole "
+                                         << ed->LoadedWhole() << ", file changed " << (readFile(file) != page)
+                                         << ", edit in file " << (readFile(file).find("edited") != std::string::npos)
+                                         << ", status \"" << f.gui().StatusBar->panelText(2).toStdString() << "\"";
         EXPECT_TRUE(f.messages[0].contains(QStringLiteral("保存しません"))) << f.messages[0].toStdString();
         EXPECT_TRUE(f.messages[0].contains(fromSjis(file))) << f.messages[0].toStdString();
         EXPECT_EQ(readFile(file), page);

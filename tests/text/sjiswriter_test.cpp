@@ -126,13 +126,17 @@ TEST(SjisWriter, LossyMappingsAndOtherPlanes)
         {"\xe2\x82\xac" "\xf0\xa0\xae\xb7", "&#8364;&#134071;", "\\20AC\\20BB7"},
         {"\xe6\x97\xa5\xe6\x9c\xac", "\x93\xfa\x96\x7b", "\x93\xfa\x96\x7b"}, // kept as it is
         {"\xef\xbd\xb1", "\xb1", "\xb1"},                // half-width katakana
-        {"a\xffz\xe6\x97", "a?z?", "a?z?"},              // broken UTF-8: "?" a unit
+        // broken UTF-8: U+FFFD for each broken part, as a browser shows it
+        {"a\xffz\xe6\x97", "a&#65533;z&#65533;", "a\\FFFDz\\FFFD"},
+        {"Pokorn\xfd\n", "Pokorn&#65533;\n", "Pokorn\\FFFD \n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8ToSjisWith(c.utf8, TSjisMissing::HtmlRef), c.ref) << c.utf8;
         EXPECT_EQ(Utf8ToSjisWith(c.utf8, TSjisMissing::CssEscape), c.css) << c.utf8;
     }
     EXPECT_EQ(Utf8ToSjisWith("\xc2\xa5\xf0\xa0\xae\xb7", TSjisMissing::Question), "??");
+    EXPECT_EQ(Utf8ToSjisWith("a\xffz\xe6\x97", TSjisMissing::Question), "a?z?");
+    EXPECT_EQ(Utf8ToSjisWith("a\xffz", TSjisMissing::JsEscape), "a\\uFFFDz");
     // Scripts: a JavaScript escape names the same character, beyond the BMP as a surrogate pair;
     // a character the author had escaped already keeps that backslash as the escape's.
     const struct {

@@ -65,7 +65,7 @@ TEST(PageTextToSjis, KeepsWhatShiftJisLacksFromEveryEncoding)
          "<p>" + Utf8ToAnsi("日本語") + "&#233;&#169;</p>"},
         // One bad byte among a line's worth of characters.
         {"UTF-8 with a stray bad byte", "<p>\xC2\xA9" + kana + "\xFF" + kana + "</p>",
-         "<p>&#169;" + Utf8ToAnsi(kana.c_str()) + "?" + Utf8ToAnsi(kana.c_str()) + "</p>"},
+         "<p>&#169;" + Utf8ToAnsi(kana.c_str()) + "&#65533;" + Utf8ToAnsi(kana.c_str()) + "</p>"},
     };
     for (const auto &c : cases) EXPECT_EQ(PageTextToSjis(c.bytes), c.want) << c.what;
 }

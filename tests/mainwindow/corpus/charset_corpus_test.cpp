@@ -631,6 +631,10 @@ std::string japaneseLines(const std::string &utf8, std::size_t maxBytes)
     return t.substr(0, t.rfind('\n') + 1);
 }
 
+// What a damaged character may leave: a byte or two ("?", "・"), or the U+FFFD a browser reads
+// there, written as a page or a script writes a character Shift_JIS lacks.
+bool isMark(std::string_view m) { return m.size() <= 2 || m == "&#65533;" || m == "\\uFFFD"; }
+
 TEST(CharsetCorpus, DamageLosesOnlyTheDamagedBytesAndMisleadsNoDetection)
 {
     // Small and the same in every shard: the first runs it.
@@ -700,7 +704,10 @@ TEST(CharsetCorpus, DamageLosesOnlyTheDamagedBytesAndMisleadsNoDetection)
             compare(name, e, "cut character at the end", cut, [&](const Reading &r) {
                 const std::string &w = bx.*r.want;
                 // The mark the cut character leaves, if any, is the reading's own.
-                return r.got.size() > w.size() && r.got.size() <= w.size() + 2 && r.got.compare(0, w.size(), w) == 0 ? r.got : w;
+                return r.got.size() > w.size() && r.got.compare(0, w.size(), w) == 0 &&
+                               isMark(std::string_view(r.got).substr(w.size()))
+                           ? r.got
+                           : w;
             });
 
             // A lone invalid byte at a line start in the middle: only it is lost.
@@ -711,7 +718,8 @@ TEST(CharsetCorpus, DamageLosesOnlyTheDamagedBytesAndMisleadsNoDetection)
             compare(name, e, "lone invalid byte", head + bad + tail.substr(std::strlen(e.bom)), [&](const Reading &r) {
                 const std::string &h = hx.*r.want, &tl = tx.*r.want;
                 const std::size_t mark = r.got.size() >= h.size() + tl.size() ? r.got.size() - h.size() - tl.size() : 99;
-                if (mark <= 2 && r.got.compare(0, h.size(), h) == 0 && r.got.compare(r.got.size() - tl.size(), tl.size(), tl) == 0)
+                if (mark < 99 && isMark(std::string_view(r.got).substr(h.size(), mark)) && r.got.compare(0, h.size(), h) == 0 &&
+                    r.got.compare(r.got.size() - tl.size(), tl.size(), tl) == 0)
                     return r.got;
                 return h + "<the bad byte's mark>" + tl;
             });
