@@ -738,6 +738,7 @@ std::string joinCrLf(const std::vector<std::string>& lines)
 struct RawLine {
     std::string text;
     bool inside = false, closing = false;
+    std::size_t rawEnd = npos; // of an inside line: where in it the content ends, if it does
 };
 std::vector<RawLine> rawLines(const std::string& t)
 {
@@ -759,6 +760,8 @@ std::vector<RawLine> rawLines(const std::string& t)
         if (r < raw.size() && raw[r].first < at) {
             l.inside = at < raw[r].second;
             l.closing = at == raw[r].second;
+            if (l.inside && raw[r].second < at + l.text.size())
+                l.rawEnd = raw[r].second - at;
         }
         out.push_back(std::move(l));
         at = nl == npos ? t.size() : nl + 1;
@@ -830,24 +833,37 @@ std::string SaveGUILocalPageText(const std::string& Text)
 
     const std::string titleLine = "<title>" + title + "</title>";
     bool titleWritten = false, metaRun = false, inTitle = false;
+    // The title element and websphere marks leave a line; the rest stays.
+    const auto leaving = [&](const HtmlToken& tok, const std::string& s) {
+        if (tok.kind == HtmlToken::Kind::StartTag && tok.name == "title") {
+            inTitle = true;
+            return true;
+        }
+        if (tok.kind == HtmlToken::Kind::EndTag && tok.name == "title") {
+            inTitle = false;
+            return true;
+        }
+        return inTitle || (tok.isMarkup() && LowerCase(s).find("websphere") != npos);
+    };
     for (const RawLine& rl : rawLines(t)) {
         if (rl.inside) {
             // Scripts, style sheets and preformatted text go out as they stand, blank lines too.
-            out.push_back(rl.text);
+            if (rl.rawEnd == npos) {
+                out.push_back(rl.text);
+                continue;
+            }
+            // What follows the content's end tag on its line is read as any line: a title there
+            // leaves it (it was written a second time, after the head), and the title goes
+            // before a head end there.
+            std::string rest = removeTokens(rl.text.substr(rl.rawEnd), leaving);
+            if (const std::size_t h = LowerCase(rest).find("</head"); h != npos && !titleWritten && !title.empty()) {
+                rest.insert(h, titleLine);
+                titleWritten = true;
+            }
+            out.push_back(rl.text.substr(0, rl.rawEnd) + rest);
             continue;
         }
-        // The title element and websphere marks leave the line; the rest stays.
-        std::string line = removeTokens(rl.text, [&](const HtmlToken& tok, const std::string& s) {
-            if (tok.kind == HtmlToken::Kind::StartTag && tok.name == "title") {
-                inTitle = true;
-                return true;
-            }
-            if (tok.kind == HtmlToken::Kind::EndTag && tok.name == "title") {
-                inTitle = false;
-                return true;
-            }
-            return inTitle || (tok.isMarkup() && LowerCase(s).find("websphere") != npos);
-        });
+        std::string line = removeTokens(rl.text, leaving);
         if (inTitle && line.find('<') == npos) {
             continue; // title text over several lines
         }

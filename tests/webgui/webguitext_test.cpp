@@ -422,6 +422,18 @@ TEST(SaveTexts, OverwriteSaveRebuildsThePrologAndKeepsTheTitle)
         EXPECT_EQ(out.compare(0, doctype.size() + 2, doctype + "\r\n"), 0) << out;
     }
     EXPECT_NE(SaveGUILocalPageText("<!DOCTYPE html>\r\n<html lang=\"en\"><head>").find("\r\n<html lang=\"en\">\r\n"), std::string::npos);
+    // A head whose style sheet ends on the line of the title and the head end (libxslt's
+    // manual): one title, before the head end, and the sheet as it stands.
+    for (const char* tag : {"style", "script"}) {
+        const std::string open = std::string("<") + tag + ">", close = std::string("</") + tag + ">";
+        const std::string out = SaveGUILocalPageText("<html><head><meta a />" + open + "\r\nA { x: y }\r\n    " + close +
+                                                     "<title>The tool</title></head><body>b</body></html>");
+        const std::size_t first = out.find("<title>");
+        EXPECT_NE(first, std::string::npos) << out;
+        EXPECT_EQ(out.find("<title>", first + 1), std::string::npos) << tag << ": one title\n" << out;
+        EXPECT_LT(first, out.find("</head>")) << out;
+        EXPECT_NE(out.find("A { x: y }\r\n    " + close), std::string::npos) << out;
+    }
 }
 
 TEST(SaveTexts, DriveRootsAndFolders)

@@ -19,7 +19,16 @@ const std::vector<std::string> &JapaneseManuals()
 std::vector<ManualPage> InstalledHtmlPages(const std::vector<std::string> &Packages, std::string &Missing)
 {
     std::vector<ManualPage> pages;
-    for (const std::string &pkg : Packages) {
+    // VK_CORPUS_PACKAGES=<package>[,<package>...] (as dpkg names them, "libxslt1-dev:amd64")
+    // adds the pages of more packages, to look at a road on other material by hand.
+    std::vector<std::string> packages = Packages;
+    if (const char *more = std::getenv("VK_CORPUS_PACKAGES"))
+        for (std::string list = more; !list.empty();) {
+            const std::size_t comma = list.find(',');
+            if (comma != 0) packages.push_back(list.substr(0, comma));
+            list = comma == std::string::npos ? std::string() : list.substr(comma + 1);
+        }
+    for (const std::string &pkg : packages) {
         std::ifstream list("/var/lib/dpkg/info/" + pkg + ".list");
         if (!list) {
             Missing += (Missing.empty() ? "" : ", ") + pkg;
