@@ -711,9 +711,10 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     }
     if (root.empty()) return -1; // a relative folder would write into the current directory
 
-    const std::string lo = lower(raw);
+    // A declaration's value may stand in quotes (<meta charset="utf-8">, the usual HTML5 form).
+    const std::string lo = ReplaceAll(ReplaceAll(lower(raw), "charset=\"", "charset="), "charset='", "charset=");
     const bool u8 = has(lo, "charset=utf-8"), euc = has(lo, "charset=euc-jp"), sj = has(lo, "charset=shift_jis"),
-               iso = has(lo, "iso-");
+               iso = has(lo, "iso-2022-jp"); // not ISO-8859-1, nor "ISO-8601" in a page's text
     if (u8 && !euc && !sj && !iso)
         PageCharset = "UTF-8";
     else if (euc && !u8 && !sj)

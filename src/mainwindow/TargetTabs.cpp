@@ -40,7 +40,9 @@ std::string DeclaredCharsetLabel(const std::string &Html)
     while (at < lower.size() && (lower[at] == '"' || lower[at] == '\'' || lower[at] == ' ')) ++at;
     const size_t end = lower.find_first_of("\"' ;>/\t\r\n", at);
     std::string cs = lower.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (cs.find("iso-") != std::string::npos) cs = "charset=iso-2022-jp";
+    // ISO-2022-JP in any of its spellings is named as the status bar names it; another ISO
+    // charset (ISO-8859-1 of a Western page) is no JIS page and is shown as declared.
+    if (cs.find("iso-2022") != std::string::npos) cs = "charset=iso-2022-jp";
     return cs;
 }
 

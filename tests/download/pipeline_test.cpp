@@ -564,6 +564,31 @@ TEST(Pipeline, JapaneseNamesAreFetchedAsABrowserAsksAndKeptOnDisk)
     EXPECT_EQ(site.requests("/s/%8B%8C%96%BC.png"), 1);
 }
 
+// The encoding the run reports for its page: ISO-2022-JP only when the page names it, not for a
+// Western ISO-8859-1 page nor for a UTF-8 page whose text mentions an ISO standard.
+TEST(Pipeline, PageCharsetNamesJisOnlyForJisPages)
+{
+    const struct {
+        std::string page, want;
+    } cases[] = {
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\"><p>x</p>", "Shitf_JIS"},
+        {"<meta charset=\"utf-8\"><p>dates as ISO-8601</p>", "UTF-8"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\"><p>x</p>", "JIS"},
+    };
+    for (const auto &c : cases) {
+        TestHttpServer srv;
+        srv.server().Get(R"(/.*)", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_content("<html><head>" + c.page + "</head></html>", "text/html");
+        });
+        srv.start();
+        QTemporaryDir dir;
+        DownloadEngine e;
+        e.Opt.BaseWebDir = "w/";
+        e.DownloadAll(srv.url("/w/index.html"), "index.html", dir.path().toStdString() + "/");
+        EXPECT_EQ(e.PageCharset, c.want) << c.page;
+    }
+}
+
 TEST(Pipeline, AFileThatCannotBeWrittenIsNotObtainedAndLeavesNoFolders)
 {
     // A file-size limit makes the big image's write fail for root too (as a full disk does); a

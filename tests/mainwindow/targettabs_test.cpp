@@ -16,6 +16,8 @@ TEST(TargetTabs, CaptionNumbersAndCharsetLabel)
         {"<meta charset=utf-8>", "utf-8"},
         {"<meta charset=\"ISO-2022-JP\">", "charset=iso-2022-jp"},
         {"<meta content=\"text/html; charset=iso-2022-jp\">", "charset=iso-2022-jp"},
+        {"<meta charset=\"ISO-2022-JP-2\">", "charset=iso-2022-jp"},
+        {"<meta content=\"text/html; charset=ISO-8859-1\">", "iso-8859-1"}, // libxslt's manual: no JIS page
         {"<meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8;\">", "utf-8"},
         {"<p>no declaration</p>", ""},
     };
