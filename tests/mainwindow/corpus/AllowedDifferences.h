@@ -19,7 +19,8 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "a page without any declaration is saved without one and read as Shift_JIS",
      "Shift_JIS is the encoding of every text the program writes; no declaration is invented"},
     {"xhtml-empty",
-     "in an XHTML page an element HTML has no empty form for, written self-closed (<a id=\"x\"/>), is compared as "
+     "in an XHTML page (or one that begins with an XML declaration) an element HTML has no empty form for, written "
+     "self-closed (<a id=\"x\"/>), is compared as "
      "ended where it stands (<a id=\"x\"></a>)",
      "the program opens such a page as its author meant it (an HTML parser would let the element run over the rest of "
      "the page) and saves it so"},

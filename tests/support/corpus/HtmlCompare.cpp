@@ -417,9 +417,13 @@ std::vector<DocItem> Flatten(const std::string &Utf8Page, const CompareOptions &
 
 std::string ReadAsXhtmlAuthorMeant(const std::string &Page)
 {
-    // xhtml-empty: only an XHTML page, and only elements HTML has no empty form for
+    // xhtml-empty: only an XHTML page (one that names XHTML, or an XML document: gtk-doc's pages
+    // begin with an XML declaration and name nothing else), and only elements HTML has no empty
+    // form for
     const std::string start = lower(Page.substr(0, 4096));
-    if (start.find("xhtml") == std::string::npos) return Page;
+    const std::size_t first = start.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    const bool xmlDocument = first != std::string::npos && start.compare(first, 5, "<?xml") == 0;
+    if (start.find("xhtml") == std::string::npos && !xmlDocument) return Page;
     static const std::regex selfClosed(R"(<([A-Za-z][A-Za-z0-9]*)((?:\s[^<>]*?)?)\s*/>)");
     static const char *const voids[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link",
                                         "meta", "param", "source", "track", "wbr", "basefont", "frame", "isindex"};
