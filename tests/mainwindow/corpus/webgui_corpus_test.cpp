@@ -56,6 +56,7 @@ struct Road {
 std::vector<Road> roads()
 {
     CompareOptions plain, headFree, marked;
+    for (CompareOptions *o : {&plain, &headFree, &marked}) o->commentEndBlank = true;
     headFree.headInAnyOrder = true;
     marked.madeFromMark = true;
     return {

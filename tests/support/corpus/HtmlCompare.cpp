@@ -269,6 +269,8 @@ struct Flattener {
                 if (saved && opt.savedFromMark && c.rfind(" saved from \"", 0) == 0 &&
                     c.find("\" by VORN-KYMBrowser") != std::string::npos)
                     break;
+                // comment-end-blank: one blank before the comment's end, in either document
+                if (opt.commentEndBlank && !c.empty() && c.back() == ' ') c.pop_back();
                 // charset: the XML declaration, a bogus comment to an HTML parser
                 if (c.rfind("?xml", 0) == 0) c = std::regex_replace(c, std::regex("\\s+encoding=[\"'][^\"']*[\"']"), "");
                 out.push_back({path + "/#comment", "comment: " + c});

@@ -31,6 +31,7 @@ struct CompareOptions {
     bool headInAnyOrder = false;     // the overwrite rebuilds the head's order
     bool madeFromMark = false;       // the marked save writes its "made from" comment
     bool savedFromMark = false;      // the download writes its "saved from" comment
+    bool commentEndBlank = false;    // the editor's writer ends a comment with a blank before "-->"
     // A reference (href, src, each srcset candidate, poster, data, background, and each url()
     // of style text) as the comparison sees it: a download points a reference at its local
     // copy, which this names by what it stands for. Saved tells which document it is from,
