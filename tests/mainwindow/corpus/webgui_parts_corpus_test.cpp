@@ -51,6 +51,9 @@ const Allowed kAllowed[] = {
      "served as text/html each such anchor runs over what follows it; the browser and the parser then build their trees "
      "by the adoption rules each its own way (they part on debian-reference's ch10), and such a tree cannot be written "
      "as HTML that reads back the same; the file road opens the page as its author meant it and compares all of it"},
+    {"comment-end-blank",
+     "a comment that ends without a blank written with one before its end in the source panes",
+     "the editor's source writer completes every comment's end to \" -->\" (its TerminateComments option)"},
     {"body-blank-lines",
      "runs of line ends inside pre shown as one in the \" Body \" pane",
      "the pane joins runs of line ends after taking scripts, styles and comments out"},
