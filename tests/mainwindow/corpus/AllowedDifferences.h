@@ -48,8 +48,9 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "the editor's source writer writes local references as paths (its ExcludeFileProtocol option); from a page on "
      "disk both name the same file"},
     {"head-order",
-     "the head's children in another order (the overwrite and \"名前を付けて保存\" only)",
-     "the overwrite rebuilds the prolog and writes the title after the page's meta lines"},
+     "the head's children in another order (the overwrite, \"名前を付けて保存\" and the re-indented save only)",
+     "the overwrite rebuilds the prolog and writes the title after the page's meta lines; the re-indentation writes the "
+     "title after the head's meta elements (Sphinx pages put a viewport meta after it)"},
     {"comment-end-blank",
      "a comment that ends without a blank (<!--lint disable-->) written with one before its end (<!--lint disable -->)",
      "the editor's source writer completes every comment's end to \" -->\" (its TerminateComments option)"},

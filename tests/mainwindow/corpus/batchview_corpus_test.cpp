@@ -38,6 +38,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -394,7 +395,8 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
                 const std::size_t tab = l.find('\t');
                 char num[8];
                 std::snprintf(num, sizeof num, "%3d  ", i + 1);
-                if (tab == std::string::npos || l.compare(0, 5, num) != 0 || fromSjis(l.substr(5, tab - 5)).size() > 8)
+                const std::size_t n = std::strlen(num); // wider from the 1,000th link on
+                if (tab == std::string::npos || tab < n || l.compare(0, n, num) != 0 || fromSjis(l.substr(n, tab - n)).size() > 8)
                     form = "line " + std::to_string(i + 1) + " " + bracketed(lines[i].toStdString()) + " is not \"" + num +
                            "name TAB url\"";
                 else urls.push_back(l.substr(tab + 1));

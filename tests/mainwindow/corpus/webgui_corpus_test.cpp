@@ -66,7 +66,7 @@ std::vector<Road> roads()
              f.page().btnGUISaveLocalHTMLSrcWihtIndentClick();
              return f.saveAs;
          }},
-        {"整形結果を保存 (４個のｽﾍﾟｰｽ)", plain,
+        {"整形結果を保存 (４個のｽﾍﾟｰｽ)", headFree,
          [](Form &f, const std::string &file) {
              // The second load starts now instead of after the timer's three seconds.
              if (f.form->TimerGUILocalIndent->isActive()) {
