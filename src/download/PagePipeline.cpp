@@ -128,17 +128,9 @@ std::size_t findNoCase(const std::string &S, std::string_view Sub)
     return std::string::npos;
 }
 
-// True when the word (lower case) occurs in the tag, ASCII letters in either case: every
-// attribute of that name does, and a trail byte that looks like one only costs a closer look.
-bool namesNoCase(std::string_view Tag, std::string_view Word)
-{
-    for (std::size_t i = 0; i + Word.size() <= Tag.size(); ++i) {
-        std::size_t k = 0;
-        while (k < Word.size() && asciiLower(Tag[i + k]) == Word[k]) ++k;
-        if (k == Word.size()) return true;
-    }
-    return false;
-}
+// True when the word occurs in the tag, ASCII letters in either case: every attribute of that
+// name does.
+bool namesNoCase(std::string_view Tag, std::string_view Word) { return sjisFindNoCase(Tag, Word) != std::string_view::npos; }
 
 bool skippedRef(const std::string &t)
 {

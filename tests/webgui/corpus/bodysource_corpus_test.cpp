@@ -11,6 +11,7 @@
 #include "htmledit/HtmlEditUnit.h"
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/QtSjis.h"
+#include "support/TestFiles.h"
 #include "support/WaitUntil.h"
 #include "webgui/WebGuiEditorIo.h"
 
@@ -18,21 +19,11 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cstdio>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 using namespace corpus;
 
 namespace {
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Where two texts part, with a little of each around it.
 std::string firstDifference(const QString &a, const QString &b)
@@ -83,11 +74,11 @@ TEST_F(BodySource, ReadBesideIsTheLoadedBodyOnEveryManualPage)
     const std::vector<ManualPage> pages = ShardOfPages(all, 20000, shard, shards);
     // The document the reads resolve against: a page of the corpus, from its file.
     const std::string first = pages.empty() ? all.front().path : pages.front().path;
-    ASSERT_TRUE(LoadLocalPage(ed_, first, readFile(first)));
+    ASSERT_TRUE(LoadLocalPage(ed_, first, readFile(QString::fromStdString(first))));
     const QString before = ed_->GetSource();
     std::size_t bytes = 0;
     for (const ManualPage &p : pages) {
-        const QString html = fromSjis(PageTextToSjis(readFile(p.path)));
+        const QString html = fromSjis(PageTextToSjis(readFile(QString::fromStdString(p.path))));
         if (&p == &pages.front()) {
             ed_->BodySourceOf(html);
             EXPECT_EQ(ed_->GetSource(), before) << "reading beside changed the editor's document";
@@ -102,8 +93,8 @@ TEST_F(BodySource, WhatTheSerializationCannotCarryReadsAlike)
 {
     QTemporaryDir dir;
     const std::string file = QDir(dir.path()).filePath(QStringLiteral("page.html")).toStdString();
-    std::ofstream(file) << "<html><head><title>t</title></head><body><p>x</p></body></html>";
-    ASSERT_TRUE(LoadLocalPage(ed_, file, readFile(file)));
+    writeFile(QString::fromStdString(file), "<html><head><title>t</title></head><body><p>x</p></body></html>");
+    ASSERT_TRUE(LoadLocalPage(ed_, file, readFile(QString::fromStdString(file))));
     const struct {
         const char *name, *html;
         bool hasBody = true;
