@@ -4,6 +4,7 @@
 // Usage: codeconvert_whole PATH IN OUT, PATH one of ReadEucJp ReadUtf8 ReadUtf16 ReadIso2022Jp
 // SaveEucJp SaveUtf8 SaveUtf16 SaveIso2022Jp.
 #include "nettools/CodeConvert.h"
+#include "text/FileUtils.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,9 +22,9 @@ const Path kReads[] = {{"ReadEucJp", cvEuc}, {"ReadUtf8", cvUtf8}, {"ReadUtf16",
 const Path kSaves[] = {{"SaveEucJp", cvEuc}, {"SaveUtf8", cvUtf8}, {"SaveUtf16", cvUtf16}, {"SaveIso2022Jp", cvJis}};
 
 // The page's read (the file read with its line ends made, or UTF-16 decoded, on the way in,
-// then converted) or
-// its save of the file's text; false when the file cannot be read or PATH is none of them.
-bool run(const char *path, const char *file, std::string &out)
+// then converted) into out, or its save of the file's text (converted and written a piece at a
+// time) to outFile; false when the file cannot be read or written or PATH is none of them.
+bool run(const char *path, const char *file, const char *outFile, std::string &out, bool &saved)
 {
     std::string in;
     for (const Path &r : kReads)
@@ -36,8 +37,8 @@ bool run(const char *path, const char *file, std::string &out)
     for (const Path &s : kSaves)
         if (std::strcmp(path, s.name) == 0) {
             if (!ReadFileBytes(file, in)) return false;
-            out = BuildSaveBytes(std::move(in), s.code, 0);
-            return true;
+            saved = true;
+            return SaveTextFileInPieces(SaveBytesPieces(in, s.code, 0), outFile).ok();
         }
     return false;
 }
@@ -47,7 +48,9 @@ bool run(const char *path, const char *file, std::string &out)
 int main(int argc, char **argv)
 {
     std::string out;
-    if (argc != 4 || !run(argv[1], argv[2], out)) return 2;
+    bool saved = false;
+    if (argc != 4 || !run(argv[1], argv[2], argv[3], out, saved)) return 2;
+    if (saved) return 0;
     const int fd = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return 2;
     for (std::size_t at = 0; at < out.size();) {

@@ -1,7 +1,7 @@
 // Memory of the character-code page's two panes holding a large file: a 50 MB text made from
 // the dictionaries edict and kanjidic (EUC-JP, scripts/install-deps installs them) is opened
 // on " 文字ｺｰﾄﾞ変換 " under the "EUC-JP" item, as a user's open does (read off the window's
-// thread, the panes filled in slices); then the window is widened, as a user drags it; the
+// thread); then the window is widened, as a user drags it; the
 // right pane is saved as UTF-8; and both panes are emptied. Prints the resident memory above
 // the page's own after each step, in MB and as a multiple of the file (target: 3x at most,
 // the page's text and both panes together), the time of each step and the save's own peak.
@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,7 +75,8 @@ int main(int argc, char **argv)
     b.add(sheet);
     CodeConvertControls c;
     c.build(b);
-    std::string text, name, saveName;
+    std::shared_ptr<const std::string> text;
+    std::string name, saveName;
     CodeConvertPage page(c, TConvPageContext{&text, &name, &saveName, [](int) {}, [] {}});
     c.RadioGroupUtilCharCode->setItemIndex(cvEuc);
     body->resize(1000, 700);
@@ -88,6 +90,15 @@ int main(int argc, char **argv)
         std::printf("%-28s %8.0f MB %6.2fx the file %9.0f ms\n", what, mb, mb / fileMb, ms);
     };
 
+    // The window's answer while the file opens: the longest gap between turns of its event loop.
+    QElapsedTimer gap;
+    qint64 longest = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longest = std::max(longest, gap.restart());
+    });
+    gap.start();
+    beat.start(5);
     QElapsedTimer t;
     t.start();
     page.UtilFileOpen(file, 0);
@@ -97,6 +108,10 @@ int main(int argc, char **argv)
     }
     std::printf("file %.1f MB; resident memory above the empty page:\n", fileMb);
     above("opened", double(t.elapsed()));
+    beat.stop();
+    std::printf("%-28s %8lld ms\n", "  the open's longest stall", static_cast<long long>(longest));
+    std::printf("%-28s %8.0f MB %6.2fx the file\n", "  the open's peak", double(statusKb("VmHWM:") - base) / 1024.0,
+                double(statusKb("VmHWM:") - base) / 1024.0 / fileMb);
     t.restart();
     root.resize(1400, 900);
     body->resize(1400, 900);
@@ -114,7 +129,7 @@ int main(int argc, char **argv)
     t.restart();
     c.MemoPageControlMainBodyTab08UtilLeft->clear();
     c.MemoPageControlMainBodyTab08UtilRight->clear();
-    text = std::string();
+    text.reset();
     malloc_trim(0);
     waitUntil([] { return false; }, 300);
     above("panes emptied", double(t.elapsed()));

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 #include <fcntl.h>
@@ -289,6 +290,60 @@ std::string BuildSaveBytes(std::string PaneText, int OutCode, int LetterCase)
     default: return t;
     }
 }
+std::function<bool(std::string_view &)> SaveBytesPieces(const std::string &PaneText, int OutCode, int LetterCase,
+                                                        size_t PieceSize)
+{
+    struct State {
+        const std::string *text = nullptr;
+        std::string renamed, out;
+        size_t at = 0;
+        bool first = true, whole = false;
+    };
+    auto st = std::make_shared<State>();
+    st->text = &PaneText;
+    const char *name = SaveCharsetName(OutCode);
+    if (LetterCase == 1) {
+        // Tags may span lines: the normalisation takes the text whole.
+        st->out = BuildSaveBytes(PaneText, OutCode, LetterCase);
+        st->whole = true;
+    } else if (name && HasCharsetDeclsToRename(PaneText, name)) {
+        // A declaration may sit anywhere a style element does: renamed on the whole text, which
+        // only a text that declares another encoding pays for.
+        st->renamed = RenameCharsetDecls(PaneText, name);
+        st->text = &st->renamed;
+    }
+    return [st, OutCode, PieceSize](std::string_view &Piece) {
+        if (st->whole) {
+            if (!st->first) return false;
+            st->first = false;
+            Piece = st->out;
+            return true;
+        }
+        const std::string &t = *st->text;
+        if (!st->first && st->at >= t.size()) return false;
+        size_t end = t.size();
+        if (t.size() - st->at > PieceSize) {
+            const size_t lf = t.find('\n', st->at + PieceSize);
+            end = lf == std::string::npos ? t.size() : lf + 1;
+        }
+        const std::string_view p(t.data() + st->at, end - st->at);
+        st->out = std::string();
+        switch (OutCode) {
+        case cvEuc: st->out = SjisToEucB(std::string(p)); break;
+        case cvUtf8:
+        case cvUtf8N: st->out = SjisToUtf8Lines(p); break;
+        case cvUtf16: st->out = AnsiToUtf16LeBytes(p, st->first ? std::string_view("\xFF\xFE") : std::string_view()); break;
+        case cvJis: st->out = SjisToJisLines(p, kmKeep); break;
+        default: break;
+        }
+        const bool asIs = OutCode != cvEuc && OutCode != cvUtf8 && OutCode != cvUtf8N && OutCode != cvUtf16 && OutCode != cvJis;
+        Piece = asIs ? p : std::string_view(st->out);
+        st->at = end;
+        st->first = false;
+        return true;
+    };
+}
+
 size_t FileBytesCapacity(size_t Size)
 {
     // LF line ends made CR LF: a text of lines of two bytes and more grows by half at most.

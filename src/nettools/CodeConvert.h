@@ -6,6 +6,7 @@
 #include "text/TextConverter.h" // Utf16BytesToSjis
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,11 @@ const char *SaveCharsetName(int OutCode);
 // the HTML first. UTF-8 (3, 5) and ISO-2022-JP (6) end every line with CR LF, the last one
 // included; UTF-16 (4) is FF FE and little-endian units; the others are the bytes as they are.
 std::string BuildSaveBytes(std::string PaneText, int OutCode, int LetterCase);
+// The same bytes a piece at a time, for SaveTextFileInPieces: each piece is made from the
+// text's lines up to the first line end past PieceSize bytes, so a large text is not held a
+// second time in the output's encoding. PaneText (CR LF line ends) must outlive the pieces.
+std::function<bool(std::string_view &)> SaveBytesPieces(const std::string &PaneText, int OutCode, int LetterCase,
+                                                        size_t PieceSize = size_t(4) << 20);
 
 // The room ReadFileBytes gives a file of Size bytes: enough to make LF line ends CR LF in
 // place. Room never written takes no memory.

@@ -1,6 +1,7 @@
 // The controls of the two conversion pages, as typed members built from their list.
 #pragma once
 #include "platform/FormBuilder.h"
+#include "platform/TLargeMemo.h"
 
 struct CodeConvertControls {
 #define VK_CONTROL VK_DECLARE_CONTROL

@@ -173,10 +173,6 @@ CodeConvertPage::CodeConvertPage(CodeConvertControls &c, TConvPageContext ctx, Q
 
 int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
 {
-    // The right pane as UTF-8 when the text holds characters Shift_JIS lacks, else Shift_JIS:
-    // the pane shows every character (a no-break space too); a save writes what Shift_JIS
-    // lacks as a numeric reference.
-    std::string text, utf8;
     if (Source == 0) {
         CancelLoad();
         struct stat st {};
@@ -194,45 +190,59 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
                 1, QStringLiteral(" 読み込めませんでした [ ") + q(FileName) + QStringLiteral(" ]"));
             return 0;
         }
-        TConvRead r = ReadConvSource(std::move(bytes), charCode, form);
-        *ctx_.GConvText = r.Source;
-        setMemoSjis(c_.MemoPageControlMainBodyTab08UtilLeft, r.Source);
-        text = std::move(r.Text);
-        utf8 = std::move(r.Utf8);
+        showRead(ReadConvSource(std::move(bytes), charCode, form));
     } else {
+        // The right pane as UTF-8 when the text holds characters Shift_JIS lacks, else Shift_JIS:
+        // the pane shows every character (a no-break space too); a save writes what Shift_JIS
+        // lacks as a numeric reference. The left pane is not touched.
         const QString clip = dialogs.clipboardText ? dialogs.clipboardText() : QString();
-        *ctx_.GConvText = textSjis(clip);
-        text = FinishConvText(*ctx_.GConvText);
+        std::string sjis = textSjis(clip);
+        std::string text = FinishConvText(sjis);
+        *ctx_.GConvText = std::make_shared<const std::string>(std::move(sjis));
         if (fromSjis(toSjis(clip)) != clip) {
             const QByteArray u = clip.toUtf8();
-            utf8 = FinishConvText(std::string(u.constData(), size_t(u.size())));
+            c_.MemoPageControlMainBodyTab08UtilRight->setText(
+                std::make_shared<const std::string>(FinishConvText(std::string(u.constData(), size_t(u.size())))),
+                TextBytes::Utf8);
+        } else {
+            c_.MemoPageControlMainBodyTab08UtilRight->setText(std::make_shared<const std::string>(std::move(text)),
+                                                             TextBytes::Sjis);
         }
-    }
-    if (utf8.empty()) {
-        setMemoSjis(c_.MemoPageControlMainBodyTab08UtilRight, text);
-    } else {
-        QString t = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        c_.MemoPageControlMainBodyTab08UtilRight->setPlainText(t);
     }
     *ctx_.GConvFile = FileName;
     *ctx_.GConvSaveFile = *ctx_.GConvFile;
     c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("[ ") + q(FileName) + QStringLiteral(" ]"));
-    // What the panes held before (a large file's text, hundreds of MB) goes back to the system.
+    // What the panes held before (a large file's text) goes back to the system.
     malloc_trim(0);
     return 0;
 }
 
+void CodeConvertPage::showRead(TConvRead r)
+{
+    auto source = std::make_shared<const std::string>(std::move(r.Source));
+    *ctx_.GConvText = source;
+    c_.MemoPageControlMainBodyTab08UtilLeft->setText(source, TextBytes::Sjis);
+    // The right pane shares the source's bytes when the reading changed none of them.
+    TLargeMemo *right = c_.MemoPageControlMainBodyTab08UtilRight;
+    if (!r.Utf8.empty()) right->setText(std::make_shared<const std::string>(std::move(r.Utf8)), TextBytes::Utf8);
+    else if (r.Text == *source) right->setText(source, TextBytes::Sjis);
+    else right->setText(std::make_shared<const std::string>(std::move(r.Text)), TextBytes::Sjis);
+}
+
 void CodeConvertPage::UtilCodeConversion(const std::string &Text)
 {
-    setMemoSjis(c_.MemoPageControlMainBodyTab08UtilRight, ConvertLeftToRight(Text, c_.RadioGroupUtilOut->itemIndex()));
+    c_.MemoPageControlMainBodyTab08UtilRight->setText(
+        std::make_shared<const std::string>(ConvertLeftToRight(Text, c_.RadioGroupUtilOut->itemIndex())),
+        TextBytes::Sjis);
 }
 
 bool CodeConvertPage::UtilSaveFile(const std::string &FileName)
 {
-    const std::string bytes = BuildSaveBytes(memoSjis(c_.MemoPageControlMainBodyTab08UtilRight),
-                                             c_.RadioGroupUtilOut->itemIndex(), c_.RadioGroupLetterCase->itemIndex());
-    const SaveResult r = SaveTextFile(bytes, FileName);
+    // The pane's bytes are converted and written a piece at a time: a large text is not held
+    // a second time in the output's encoding.
+    const std::shared_ptr<const std::string> pane = memoSjisShared(c_.MemoPageControlMainBodyTab08UtilRight);
+    const SaveResult r = SaveTextFileInPieces(
+        SaveBytesPieces(*pane, c_.RadioGroupUtilOut->itemIndex(), c_.RadioGroupLetterCase->itemIndex()), FileName);
     if (r.ok() && c_.CheckBoxOpenIEAfterConversion->isChecked() && fileExists(r.Path)) OpenUrlInBrowser(r.Path);
     return r.ok();
 }
@@ -249,8 +259,8 @@ void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtilOpenClick()
     const std::string name = dialogs.openFile ? dialogs.openFile(c_.MemoPageControlMainBodyTab08UtilLeft->window()) : "";
     if (name.empty()) return;
     UtilFileOpen(name, 0);
-    if (!Loading() && c_.MemoPageControlMainBodyTab08UtilRight->toPlainText().isEmpty())
-        c_.MemoPageControlMainBodyTab08UtilRight->setPlainText(c_.MemoPageControlMainBodyTab08UtilLeft->toPlainText());
+    TLargeMemo *left = c_.MemoPageControlMainBodyTab08UtilLeft, *right = c_.MemoPageControlMainBodyTab08UtilRight;
+    if (!Loading() && right->isEmpty()) right->setText(left->text(), left->encoding());
 }
 
 void CodeConvertPage::ToolButtonPasteFromClipboardClick()
@@ -266,7 +276,7 @@ void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiRelOpenClick()
 
 void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiSaveClick()
 {
-    if (c_.MemoPageControlMainBodyTab08UtilRight->toPlainText().isEmpty()) return;
+    if (c_.MemoPageControlMainBodyTab08UtilRight->isEmpty()) return;
     if (fileExists(*ctx_.GConvFile)) {
         const std::string name = *ctx_.GConvFile;
         reportSaved(name, UtilSaveFile(name));
@@ -277,7 +287,7 @@ void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiSaveClick()
 
 void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtisaveWithNameClick()
 {
-    if (c_.MemoPageControlMainBodyTab08UtilRight->toPlainText().isEmpty()) return;
+    if (c_.MemoPageControlMainBodyTab08UtilRight->isEmpty()) return;
     const std::string name = dialogs.saveFile ? dialogs.saveFile(c_.MemoPageControlMainBodyTab08UtilRight->window()) : "";
     if (name.empty()) return;
     const bool ok = UtilSaveFile(name);
@@ -296,13 +306,13 @@ void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiSerachClick()
 
 void CodeConvertPage::btnUtilCodeConversionClick()
 {
-    if (!ctx_.GConvText->empty()) UtilCodeConversion(*ctx_.GConvText);
+    if (*ctx_.GConvText && !(*ctx_.GConvText)->empty()) UtilCodeConversion(**ctx_.GConvText);
 }
 
 void CodeConvertPage::btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeftClick()
 {
     const QString clip = dialogs.clipboardText ? dialogs.clipboardText() : QString();
-    *ctx_.GConvText = textSjis(clip);
+    *ctx_.GConvText = std::make_shared<const std::string>(textSjis(clip));
     c_.MemoPageControlMainBodyTab08UtilLeft->setPlainText(clip);
 }
 
@@ -323,10 +333,6 @@ struct CodeConvertPage::Load {
     // Written by the worker before it hands over, read by the window after.
     bool unreadable = false;
     TConvRead r;
-    // The filling.
-    bool filling = false;
-    std::size_t leftAt = 0, rightAt = 0;
-    QTextCursor left, right;
     QPointer<QProgressDialog> progress;
 };
 
@@ -343,23 +349,6 @@ namespace {
 
 unsigned gLoadGeneration = 0;
 
-// The next piece of Text from At: about Size bytes, ended after a line end (a byte no
-// double-byte character holds), or the rest.
-std::string_view nextPiece(const std::string &Text, std::size_t At, std::size_t Size)
-{
-    if (Text.size() - At <= Size) return std::string_view(Text).substr(At);
-    const std::size_t lf = Text.find('\n', At + Size);
-    const std::size_t end = lf == std::string::npos ? Text.size() : lf + 1;
-    return std::string_view(Text).substr(At, end - At);
-}
-
-QString paneText(QString t)
-{
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t;
-}
-
 } // namespace
 
 void CodeConvertPage::startLoad(const std::string &FileName)
@@ -369,14 +358,10 @@ void CodeConvertPage::startLoad(const std::string &FileName)
     l.file = FileName;
     l.charCode = c_.RadioGroupUtilCharCode->itemIndex();
     l.generation = ++gLoadGeneration;
-    for (TMemo *m : {c_.MemoPageControlMainBodyTab08UtilLeft, c_.MemoPageControlMainBodyTab08UtilRight}) {
+    for (TLargeMemo *m : {c_.MemoPageControlMainBodyTab08UtilLeft, c_.MemoPageControlMainBodyTab08UtilRight}) {
         m->clear();
-        // Nothing of the fill goes on the undo stack, and nothing is typed into a pane half filled.
-        m->document()->setUndoRedoEnabled(false);
+        // Nothing is typed into a pane whose text is on its way.
         m->setReadOnly(true);
-        // A scroll bar that appeared only later (a pane filled out of view) would narrow the
-        // pane and lay out every line again: about 1 s and 0.4 GB for a 50 MB file.
-        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
     // What the panes held before goes back to the system now, not only at the program's end.
     malloc_trim(0);
@@ -398,8 +383,9 @@ void CodeConvertPage::startLoad(const std::string &FileName)
     const unsigned gen = l.generation;
     auto *poll = new QTimer(dlg);
     connect(poll, &QTimer::timeout, this, [this, gen, poll] {
-        if (!load_ || load_->generation != gen || load_->filling) return poll->stop();
-        if (load_->progress) load_->progress->setValue(load_->readPercent / 5); // reading: the first fifth
+        if (!load_ || load_->generation != gen) return poll->stop();
+        // The read is most of the time; the conversion after it the rest.
+        if (load_->progress) load_->progress->setValue(load_->readPercent * 9 / 10);
     });
     poll->start(100);
 
@@ -425,41 +411,7 @@ void CodeConvertPage::loadConverted()
             1, QStringLiteral(" 読み込めませんでした [ ") + q(name) + QStringLiteral(" ]"));
         return;
     }
-    l.filling = true;
-    l.left = QTextCursor(c_.MemoPageControlMainBodyTab08UtilLeft->document());
-    l.right = QTextCursor(c_.MemoPageControlMainBodyTab08UtilRight->document());
-    fillSlice();
-}
-
-void CodeConvertPage::fillSlice()
-{
-    Load &l = *load_;
-    if (l.cancel) return finishLoad(true);
-    const std::string &right = l.r.Utf8.empty() ? l.r.Text : l.r.Utf8;
-    constexpr std::size_t kPiece = 64 << 10;
-    QElapsedTimer budget;
-    budget.start();
-    // A slice takes a few tens of milliseconds, so a click or a tab change waits no longer.
-    while (budget.elapsed() < 30) {
-        if (l.leftAt < l.r.Source.size()) {
-            const std::string_view p = nextPiece(l.r.Source, l.leftAt, kPiece);
-            l.left.insertText(paneText(fromSjis(std::string(p))));
-            l.leftAt += p.size();
-        } else if (l.rightAt < right.size()) {
-            const std::string_view p = nextPiece(right, l.rightAt, kPiece);
-            l.right.insertText(paneText(l.r.Utf8.empty() ? fromSjis(std::string(p))
-                                                         : QString::fromUtf8(p.data(), qsizetype(p.size()))));
-            l.rightAt += p.size();
-        } else {
-            return finishLoad(false);
-        }
-    }
-    const std::size_t total = l.r.Source.size() + right.size();
-    if (l.progress && total) l.progress->setValue(20 + int((l.leftAt + l.rightAt) * 80 / total));
-    const unsigned gen = l.generation;
-    QTimer::singleShot(0, this, [this, gen] {
-        if (load_ && load_->generation == gen) fillSlice();
-    });
+    finishLoad(false);
 }
 
 void CodeConvertPage::finishLoad(bool cancelled)
@@ -467,18 +419,13 @@ void CodeConvertPage::finishLoad(bool cancelled)
     std::unique_ptr<Load> l = std::move(load_);
     if (l->worker.joinable()) l->worker.join();
     if (l->progress) l->progress->close();
-    for (TMemo *m : {c_.MemoPageControlMainBodyTab08UtilLeft, c_.MemoPageControlMainBodyTab08UtilRight}) {
-        if (cancelled) m->clear();
-        m->document()->setUndoRedoEnabled(true);
+    for (TLargeMemo *m : {c_.MemoPageControlMainBodyTab08UtilLeft, c_.MemoPageControlMainBodyTab08UtilRight})
         m->setReadOnly(false);
-        m->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        m->moveCursor(QTextCursor::Start);
-    }
     if (cancelled) {
         c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral(" 中止しました [ ") + q(l->file) +
                                                                      QStringLiteral(" ]"));
     } else {
-        *ctx_.GConvText = std::move(l->r.Source);
+        showRead(std::move(l->r));
         *ctx_.GConvFile = l->file;
         *ctx_.GConvSaveFile = *ctx_.GConvFile;
         c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("[ ") + q(l->file) + QStringLiteral(" ]"));

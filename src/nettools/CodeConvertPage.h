@@ -2,11 +2,11 @@
 // main window built. What they need of the window comes in a small context, so this folder
 // does not depend on it.
 #pragma once
+#include "nettools/CodeConvert.h"
 #include "nettools/CodeConvertControls.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QTextCursor>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -17,7 +17,8 @@ class QProgressDialog;
 
 // The window's part in the conversion pages.
 struct TConvPageContext {
-    std::string *GConvText = nullptr, *GConvFile = nullptr, *GConvSaveFile = nullptr;
+    std::shared_ptr<const std::string> *GConvText = nullptr;
+    std::string *GConvFile = nullptr, *GConvSaveFile = nullptr;
     std::function<void(int)> setPanelMainTopHeight;
     std::function<void()> closeMainWindow;  // the File menu's close
 };
@@ -43,8 +44,8 @@ public:
     ~CodeConvertPage() override;
 
     TConvDialogs dialogs = TConvDialogs::system();
-    // A file from this size on is read and converted off the window's thread and the panes are
-    // filled a slice at a time, with progress and "中止", so the window answers meanwhile.
+    // A file from this size on is read and converted off the window's thread, with progress and
+    // "中止", so the window answers meanwhile.
     std::size_t backgroundFrom = 4u << 20;
     // True while such a read runs; "中止" (or Cancel()) ends it with both panes empty.
     bool Loading() const { return load_ != nullptr; }
@@ -69,13 +70,12 @@ public:
 private:
     struct Load;
     void reportSaved(const std::string &name, bool ok);
-    // The read of a large file: the bytes read and converted on a thread of their own, then
-    // the panes filled from them a slice per turn of the event loop.
+    // The read of a large file: the bytes read and converted on a thread of their own.
     void startLoad(const std::string &FileName);
     void loadConverted();
-    void fillSlice();
     void finishLoad(bool cancelled);
-    void showLoaded(const std::string &FileName);
+    // A read's texts into the page's text and both panes, each held once.
+    void showRead(TConvRead r);
 
     CodeConvertControls &c_;
     TConvPageContext ctx_;

@@ -1,4 +1,5 @@
 #include "platform/FormBuilder.h"
+#include "platform/TLargeMemo.h"
 #include <QBoxLayout>
 #include <QGroupBox>
 #include <QScrollArea>
@@ -58,6 +59,7 @@ public:
 static bool isLarge(QWidget *w)
 {
     return qobject_cast<QListWidget *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w) ||
+           qobject_cast<TLargeMemo *>(w) ||
            qobject_cast<TWebbrowser *>(w) || qobject_cast<QTabWidget *>(w) || qobject_cast<TPanel *>(w) ||
            qobject_cast<QSplitter *>(w) || qobject_cast<TStatusBar *>(w) || qobject_cast<QTreeWidget *>(w);
 }

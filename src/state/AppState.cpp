@@ -134,7 +134,7 @@ void AppState::InitializeGlobals()
     GIndentLineNo = GIndentTraceNo = 0;
     GConvFile.clear();
     GConvSaveFile.clear();
-    GConvText.clear();
+    GConvText.reset();
 }
 
 void AppState::FileResetGlobals()
@@ -144,7 +144,7 @@ void AppState::FileResetGlobals()
     GDownloadLocalFile.clear();
     GIndentSavedFile.clear();
     GClipboardHtml.clear();
-    GConvText.clear();
+    GConvText.reset();
     GGuiCssFile.clear();
     GGuiJavaFile.clear();
     GGUILastFile.clear();

@@ -3,6 +3,7 @@
 #pragma once
 #include "text/StringList.h"
 #include <array>
+#include <memory>
 #include <string>
 
 class TProfDHTMLEdit2;
@@ -61,7 +62,10 @@ struct AppState {
     bool GFrameSelected = false;
     std::string GGUIDocName, GGUIFile, GGUIBackupFile, GGUISaveFile, GPageSource, GGUIRawHtml;
     std::string GGUILastFile, GGuiCssFile, GGuiJavaFile, GIndentSavedFile;
-    std::string GConvFile, GConvSaveFile, GConvText;
+    std::string GConvFile, GConvSaveFile;
+    // The conversion page's source text, shared with the pane that shows it (a large file is
+    // held once).
+    std::shared_ptr<const std::string> GConvText;
     std::string GFrameSetPage, GInhibitBaseDir, GPageCharset, GBaseHref, GClipboardHtml, GCssUrlRoot,
         GLastSaveFolder, GDirectText, GDownloadLocalFile;
     std::string GDeclaredCharsetName = "Shift_JIS", GBaseHrefFolder;

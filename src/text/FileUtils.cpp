@@ -345,9 +345,23 @@ std::string LoadTextFile(const std::string &FileName, bool *Ok)
 
 SaveResult SaveTextFile(const std::string &Text, const std::string &FileName)
 {
+    bool given = false;
+    return SaveTextFileInPieces(
+        [&](std::string_view &Piece) {
+            if (given) return false;
+            given = true;
+            Piece = Text;
+            return true;
+        },
+        FileName);
+}
+
+SaveResult SaveTextFileInPieces(const std::function<bool(std::string_view &Piece)> &Next, const std::string &FileName)
+{
     SaveResult r;
     r.Path = FileName;
-    if (Text.empty()) {
+    std::string_view first;
+    if (!Next(first) || first.empty()) {
         r.Status = SaveStatus::EmptyText;
         return r;
     }
@@ -416,7 +430,8 @@ SaveResult SaveTextFile(const std::string &Text, const std::string &FileName)
         r.Status = SaveStatus::WriteFailed;
         return r;
     }
-    const bool written = writeAll(fd, Text.data(), Text.size());
+    bool written = writeAll(fd, first.data(), first.size());
+    for (std::string_view piece; written && Next(piece);) written = writeAll(fd, piece.data(), piece.size());
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(tmp.c_str(), sysTarget.c_str()) != 0) {
         ::unlink(tmp.c_str());

@@ -4,7 +4,9 @@
 #pragma once
 #include "text/StringList.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // --- path text at the system boundary --------------------------------------------------
@@ -75,6 +77,10 @@ struct SaveResult {
 // file is written into that prepared folder. The old file is replaced only by a complete new
 // one.
 SaveResult SaveTextFile(const std::string &Text, const std::string &FileName);
+// The same, the text handed over a piece at a time so a large one is never held whole: Next
+// sets the next piece and returns false when there is none. An empty first piece is an empty
+// text; a piece is written before the next is asked for.
+SaveResult SaveTextFileInPieces(const std::function<bool(std::string_view &Piece)> &Next, const std::string &FileName);
 
 // --- names and folders -----------------------------------------------------------------
 

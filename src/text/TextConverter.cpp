@@ -573,24 +573,41 @@ TCharset DetectCharset(std::string_view Text)
     return charsetOfWords(Text);
 }
 
-std::string RenameCharsetDecls(std::string Text, std::string_view To)
+namespace {
+
+struct DeclSpan {
+    std::size_t at, len;
+    bool operator<(const DeclSpan& o) const { return at < o.at; }
+    bool operator==(const DeclSpan& o) const { return at == o.at; }
+};
+
+// The declarations RenameCharsetDecls changes; with FirstOnly the search ends at the first.
+std::vector<DeclSpan> declsToRename(std::string_view Text, std::string_view To, bool FirstOnly)
 {
-    struct Span {
-        std::size_t at, len;
-        bool operator<(const Span& o) const { return at < o.at; }
-        bool operator==(const Span& o) const { return at == o.at; }
-    };
     std::string lowerTo;
     for (const char c : To)
         lowerTo += asciiLower(c);
-    std::vector<Span> spans;
+    std::vector<DeclSpan> spans;
     forEachDecl(Text, [&](std::size_t at, std::size_t len) {
         const std::string_view name(Text.data() + at, len);
         const bool same = len == lowerTo.size() && equalsNoCase(name.data(), lowerTo);
         if (!same && CharsetOfName(name) != TCharset::Unknown)
             spans.push_back({at, len});
-        return true;
+        return !(FirstOnly && !spans.empty());
     });
+    return spans;
+}
+
+} // namespace
+
+bool HasCharsetDeclsToRename(std::string_view Text, std::string_view To)
+{
+    return !declsToRename(Text, To, true).empty();
+}
+
+std::string RenameCharsetDecls(std::string Text, std::string_view To)
+{
+    std::vector<DeclSpan> spans = declsToRename(Text, To, false);
     if (spans.empty())
         return Text;
     std::sort(spans.begin(), spans.end());

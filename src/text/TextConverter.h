@@ -45,6 +45,8 @@ TCharset DetectCharset(std::string_view Text);
 // sheet) or of a style element. The same names anywhere else (prose, commands such as LANG=ja_JP.UTF-8)
 // are the user's text and stay.
 std::string RenameCharsetDecls(std::string Text, std::string_view To);
+// Whether RenameCharsetDecls(Text, To) would change anything, learnt without a copy.
+bool HasCharsetDeclsToRename(std::string_view Text, std::string_view To);
 
 // UTF-16 bytes to Shift_JIS: FF FE little-endian, FE FF big-endian, no mark little-endian;
 // the mark is not part of the text, an odd last byte is dropped, and what Shift_JIS lacks

@@ -21,7 +21,8 @@ struct Host {
     QWidget root;
     QTabWidget *top = new QTabWidget(&root), *body = new QTabWidget(&root);
     CodeConvertControls c;
-    std::string text, file, saveFile;
+    std::shared_ptr<const std::string> text;
+    std::string file, saveFile;
     int panelTop = 0, closes = 0, opened = 0, saveAsked = 0;
     std::string openName, saveName;
     QString clipboard;
@@ -64,7 +65,8 @@ struct Host {
     }
     ~Host() { SetBrowserLauncher(previous); }
     QString panel(int i) { return c.StatusBarPageControlMainBodyTab08Util->panelText(i); }
-    std::string right() { return memoSjis(c.MemoPageControlMainBodyTab08UtilRight); }
+    std::string right() { return *memoSjisShared(c.MemoPageControlMainBodyTab08UtilRight); }
+    std::string convText() const { return text ? *text : std::string(); }
 };
 
 const std::string kEucMaster = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">\r\n"
@@ -133,7 +135,7 @@ TEST(CodeConvertPage, AutoReadsWhatTheFileIsAndKeepsForeignLetters)
     h.openName = utf8;
     h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
     EXPECT_EQ(fromSjis(h.right()), QStringLiteral("<meta charset=\"Shift_JIS\">\r\nJ&#252;rgen&#160;M&#252;ller 日本\r\n"));
-    EXPECT_TRUE(h.c.MemoPageControlMainBodyTab08UtilRight->document()->toRawText().contains(QStringLiteral("J\u00FCrgen\u00A0M")));
+    EXPECT_TRUE(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText().contains(QStringLiteral("J\u00FCrgen\u00A0M")));
     h.c.RadioGroupUtilOut->setItemIndex(cvSjis);
     const std::string out = dir.filePath(QStringLiteral("o/out.txt")).toStdString();
     h.saveName = out;
@@ -143,12 +145,11 @@ TEST(CodeConvertPage, AutoReadsWhatTheFileIsAndKeepsForeignLetters)
 
     h.clipboard = QStringLiteral("a\u00A0b");
     h.c.ToolButtonPasteFromClipboard->click();
-    EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->document()->toRawText(), QStringLiteral("a\u00A0b"));
-    EXPECT_EQ(h.text, "a&#160;b");
+    EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), QStringLiteral("a\u00A0b"));
+    EXPECT_EQ(h.convText(), "a&#160;b");
 }
 
-// A large file is read and converted off the window's thread and the panes filled in slices:
-// the window answers meanwhile, the result is what a read at once gives, and "中止" leaves
+// A large file is read and converted off the window's thread: the window answers meanwhile, the result is what a read at once gives, and "中止" leaves
 // both panes empty.
 TEST(CodeConvertPage, ALargeFileLoadsInTheBackgroundAndStops)
 {
@@ -165,7 +166,7 @@ TEST(CodeConvertPage, ALargeFileLoadsInTheBackgroundAndStops)
     const QString left = h.c.MemoPageControlMainBodyTab08UtilLeft->toPlainText();
     const QString right = h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText();
     ASSERT_TRUE(right.contains(QStringLiteral("鑑定"))) << "read as EUC-JP";
-    const std::string text = h.text;
+    const std::string text = h.convText();
 
     Host b;
     b.c.RadioGroupUtilCharCode->setItemIndex(cvAuto);
@@ -180,17 +181,15 @@ TEST(CodeConvertPage, ALargeFileLoadsInTheBackgroundAndStops)
     ASSERT_TRUE(waitUntil([&] { return !b.page->Loading(); }, 120000));
     EXPECT_TRUE(b.c.MemoPageControlMainBodyTab08UtilLeft->toPlainText() == left);
     EXPECT_TRUE(b.c.MemoPageControlMainBodyTab08UtilRight->toPlainText() == right);
-    EXPECT_TRUE(b.text == text);
+    EXPECT_TRUE(b.convText() == text);
     EXPECT_EQ(b.file, src);
     EXPECT_EQ(b.panel(1), QStringLiteral("[ ") + QString::fromStdString(src) + QStringLiteral(" ]"));
     EXPECT_FALSE(b.c.MemoPageControlMainBodyTab08UtilRight->isReadOnly());
-    EXPECT_FALSE(b.c.MemoPageControlMainBodyTab08UtilRight->document()->isUndoAvailable()) << "no undo of the fill";
+    EXPECT_FALSE(b.c.MemoPageControlMainBodyTab08UtilRight->isUndoAvailable()) << "no undo of the fill";
 
-    // Stopped half way: both panes empty, nothing taken for read.
+    // Stopped while it reads: both panes empty, nothing taken for read.
     b.file = "before.txt";
     b.page->UtilFileOpen(src, 0);
-    ASSERT_TRUE(waitUntil([&] { return !b.c.MemoPageControlMainBodyTab08UtilLeft->toPlainText().isEmpty() ||
-                                       !b.page->Loading(); }, 60000));
     ASSERT_TRUE(b.page->Loading());
     b.page->CancelLoad();
     EXPECT_FALSE(b.page->Loading());
@@ -251,7 +250,7 @@ TEST(CodeConvertPage, ClipboardRoads)
     h.clipboard = QStringLiteral("貼付け");
     h.c.btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeft->click();
     EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilLeft->toPlainText(), QStringLiteral("貼付け"));
-    EXPECT_EQ(h.text, toSjis(QStringLiteral("貼付け")));
+    EXPECT_EQ(h.convText(), toSjis(QStringLiteral("貼付け")));
     h.c.ToolButtonPageControlMainBodyTab08UtilExit->click();
     EXPECT_EQ(h.closes, 1);
 }

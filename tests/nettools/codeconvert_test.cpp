@@ -123,6 +123,13 @@ TEST(CodeConvertLeftToRight, ConvertsTheSourceAsReadWithDeclarationsNamedShiftJi
 
 // One row per output item: the saved bytes are the oracle's conversion of the pane's text
 // with its declarations rewritten, every line ended for the line-list writes.
+std::string joinPieces(const std::function<bool(std::string_view &)> &next)
+{
+    std::string all;
+    for (std::string_view p; next(p);) all += p;
+    return all;
+}
+
 TEST(CodeConvertSave, EveryOutputItemWritesTheOraclesBytes)
 {
     ASSERT_TRUE(haveCommand("nkf")) << "nkf is needed (scripts/install-deps installs it)";
@@ -152,8 +159,32 @@ TEST(CodeConvertSave, EveryOutputItemWritesTheOraclesBytes)
         for (const Row &r : rows) {
             SCOPED_TRACE(std::string(m.name) + " output " + std::to_string(r.out));
             expectBytes(BuildSaveBytes(pane, r.out, 0), r.want, "saved bytes");
+            expectBytes(joinPieces(SaveBytesPieces(pane, r.out, 0, 16)), r.want, "saved in pieces");
         }
     }
+}
+
+// A large text saved a piece at a time gives the bytes of a save at once, by every output item
+// and letter case: a real dictionary, with a page's declarations at its start and in a style
+// element far into it, so that they lie in different pieces.
+TEST(CodeConvertSave, PiecesGiveTheWholeSavesBytes)
+{
+    std::string dict = readFile(QStringLiteral("/usr/share/edict/kanjidic"));
+    ASSERT_GT(dict.size(), 300000u) << "kanjidic is missing (scripts/install-deps installs it)";
+    dict = UnifyLineEnds(EucToSjisB(dict.substr(0, dict.find('\n', 300000) + 1)));
+    const std::string page = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<html><head>\r\n"
+                             "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">\r\n"
+                             "</head><body><pre>\r\n" + dict +
+                             "</pre><style>@charset \"Shift_JIS\";</style>\r\n</body></html>";
+    for (const std::string *t : {static_cast<const std::string *>(&dict), &page})
+        for (int out = cvAuto; out <= cvJis; ++out)
+            for (int letterCase : {0, 1}) {
+                SCOPED_TRACE("output " + std::to_string(out) + " letter case " + std::to_string(letterCase));
+                const std::string whole = BuildSaveBytes(*t, out, letterCase);
+                const std::string pieces = joinPieces(SaveBytesPieces(*t, out, letterCase, 65536));
+                ASSERT_EQ(pieces.size(), whole.size());
+                ASSERT_TRUE(pieces == whole);
+            }
 }
 
 TEST(CodeConvertSave, DeclarationsOfAllThreeFormsAndLetterCase)
