@@ -6,34 +6,64 @@
 #include <algorithm>
 #include <cstring>
 
-std::vector<std::size_t> lineStartsOf(std::string_view s, std::size_t *longest)
+namespace {
+
+// Where a row that starts at p and may take Cap bytes is cut: the last character boundary that
+// leaves at least one character in it.
+std::size_t rowCut(std::string_view s, TextBytes enc, std::size_t p, std::size_t cap)
 {
-    const char *b = s.data(), *e = b + s.size();
+    const std::size_t limit = p + cap;
+    if (enc == TextBytes::Sjis) {
+        std::size_t q = p;
+        for (;;) {
+            const std::size_t n = q + sjisCharLen(s, q);
+            if (n > limit) return q > p ? q : n;
+            q = n;
+        }
+    }
+    // UTF-8: a sequence that would run over the cut begins at most three bytes before it.
+    for (std::size_t k = limit; k > p && limit - k <= 3; --k) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        if ((c & 0xC0) != 0x80) return k + utf8SeqLen(s, k) > limit ? k : limit;
+    }
+    return limit;
+}
+
+} // namespace
+
+std::vector<std::size_t> lineStartsOf(std::string_view s, TextBytes Enc, std::size_t RowCap, std::size_t *longest)
+{
+    const char *b = s.data();
+    const std::size_t n = s.size();
     std::size_t lines = 1;
-    for (const char *p = b; p < e; ++lines) {
-        const void *lf = std::memchr(p, '\n', std::size_t(e - p));
+    for (const char *p = b; p < b + n; ++lines) {
+        const void *lf = std::memchr(p, '\n', std::size_t(b + n - p));
         if (!lf) break;
         p = static_cast<const char *>(lf) + 1;
     }
     std::vector<std::size_t> starts;
-    // Counted first: the index of a large file is allocated once and holds no spare room.
+    // Counted first: the index of a large file is allocated once and holds little spare room.
     starts.reserve(lines + 1);
     starts.push_back(0);
-    std::size_t most = 0;
-    for (const char *p = b; p < e;) {
-        const char *lf = static_cast<const char *>(std::memchr(p, '\n', std::size_t(e - p)));
-        const char *end = lf ? lf : e;
-        const char *cr = static_cast<const char *>(std::memchr(p, '\r', std::size_t(end - p)));
-        const char *next;
-        if (cr) next = cr + 1 == lf ? lf + 1 : cr + 1; // CR LF, or a CR of its own
-        else if (lf) next = lf + 1;
-        else break;
-        const std::size_t at = std::size_t(next - b);
-        most = std::max(most, at - starts.back());
-        starts.push_back(at);
+    const auto find = [&](char c, std::size_t from) {
+        const void *at = std::memchr(b + from, c, n - from);
+        return at ? std::size_t(static_cast<const char *>(at) - b) : n;
+    };
+    // The next CR and LF, kept while a long line is cut into rows.
+    std::size_t lfAt = find('\n', 0), crAt = find('\r', 0), most = 0;
+    for (std::size_t p = 0; p < n;) {
+        if (lfAt < p) lfAt = find('\n', p);
+        if (crAt < p) crAt = find('\r', p);
+        const std::size_t term = std::min(lfAt, crAt);
+        std::size_t next;
+        if (term < n && term - p < RowCap) next = term == crAt && crAt + 1 == lfAt && lfAt < n ? lfAt + 1 : term + 1;
+        else if (n - p <= RowCap) break;
+        else next = rowCut(s, Enc, p, RowCap);
+        most = std::max(most, next - p);
+        starts.push_back(next);
         p = next;
     }
-    most = std::max(most, s.size() - starts.back());
+    most = std::max(most, n - starts.back());
     if (longest) *longest = most;
     return starts;
 }
@@ -59,7 +89,7 @@ std::size_t utf8SeqLen(std::string_view s, std::size_t i)
     return 1;
 }
 
-LargeText::LargeText() : text_(std::make_shared<const std::string>()), starts_{0} {}
+LargeText::LargeText(std::size_t rowCap) : text_(std::make_shared<const std::string>()), rowCap_(rowCap), starts_{0} {}
 
 void LargeText::assign(std::shared_ptr<const std::string> bytes, TextBytes enc)
 {
@@ -68,7 +98,8 @@ void LargeText::assign(std::shared_ptr<const std::string> bytes, TextBytes enc)
     enc_ = enc;
     // The old index goes back to the system before the new one is made.
     std::vector<std::size_t>().swap(starts_);
-    starts_ = lineStartsOf(*text_, &longest_);
+    starts_ = lineStartsOf(*text_, enc_, rowCap_, &longest_);
+    firstChanged_ = 0;
     clearUndo();
 }
 
@@ -77,7 +108,14 @@ std::size_t LargeText::lineEnd(std::size_t line) const
     if (line + 1 >= starts_.size()) return text_->size();
     const std::size_t e = starts_[line + 1];
     const std::string &t = *text_;
-    return e >= 2 && t[e - 2] == '\r' && t[e - 1] == '\n' ? e - 2 : e - 1;
+    if (t[e - 1] == '\n') return e >= 2 && t[e - 2] == '\r' ? e - 2 : e - 1;
+    return t[e - 1] == '\r' ? e - 1 : e;
+}
+
+bool LargeText::startsAfterLineEnd(std::size_t line) const
+{
+    const std::size_t s = starts_[line];
+    return s == 0 || (*text_)[s - 1] == '\n' || (*text_)[s - 1] == '\r';
 }
 
 std::size_t LargeText::lineOf(std::size_t pos) const
@@ -103,9 +141,14 @@ std::size_t LargeText::prevChar(std::size_t pos) const
     if (pos == 0) return 0;
     pos = std::min(pos, text_->size());
     const std::size_t line = lineOf(pos);
-    if (pos == starts_[line]) return lineEnd(line - 1);
+    std::size_t from = starts_[line];
+    if (pos == from) {
+        const std::size_t end = lineEnd(line - 1);
+        if (end < pos) return end;
+        from = starts_[line - 1]; // the cut of a long line: the row before ends with a character
+    }
     // Shift_JIS is read forwards only: a trail byte can look like a lead byte.
-    for (std::size_t q = starts_[line];;) {
+    for (std::size_t q = from;;) {
         const std::size_t n = q + std::max<std::size_t>(charLen(q), 1);
         if (n >= pos) return q;
         q = n;
@@ -124,17 +167,21 @@ std::string &LargeText::writable()
 
 void LargeText::reindex(std::size_t from, std::size_t removed, std::size_t added)
 {
-    // Lines from the one before the change (a CR LF may be joined or split there) to the first
-    // line start whose bytes before it were not touched are found again; later starts move.
+    // Rows are found again from a line start before the change that follows a line end (a CR LF
+    // may be joined or split just before the change, and the cuts of a long line depend on
+    // where it begins) to the first such line start whose bytes before it were not touched;
+    // later starts move.
     std::size_t l0 = lineOf(from);
     if (l0 > 0) --l0;
+    while (l0 > 0 && !startsAfterLineEnd(l0)) --l0;
     const std::size_t a = starts_[l0];
-    const std::size_t firstKept =
+    std::size_t firstKept =
         std::size_t(std::upper_bound(starts_.begin(), starts_.end(), from + removed + 1) - starts_.begin());
     for (std::size_t k = firstKept; k < starts_.size(); ++k) starts_[k] = starts_[k] - removed + added;
+    while (firstKept < starts_.size() && !startsAfterLineEnd(firstKept)) ++firstKept;
     const bool anyKept = firstKept < starts_.size();
     const std::size_t b = anyKept ? starts_[firstKept] : text_->size();
-    std::vector<std::size_t> mid = lineStartsOf(std::string_view(*text_).substr(a, b - a));
+    std::vector<std::size_t> mid = lineStartsOf(std::string_view(*text_).substr(a, b - a), enc_, rowCap_);
     mid.erase(mid.begin()); // a itself
     if (anyKept && !mid.empty() && mid.back() == b - a) mid.pop_back();
     for (std::size_t &s : mid) s += a;
@@ -143,6 +190,7 @@ void LargeText::reindex(std::size_t from, std::size_t removed, std::size_t added
     const std::size_t last = std::min(starts_.size() - 1, l0 + mid.size() + 1);
     for (std::size_t l = l0; l <= last; ++l)
         longest_ = std::max(longest_, (l + 1 < starts_.size() ? starts_[l + 1] : text_->size()) - starts_[l]);
+    firstChanged_ = l0;
 }
 
 void LargeText::apply(std::size_t from, std::size_t to, std::string_view ins)

@@ -15,7 +15,10 @@ enum class TextBytes { Sjis, Utf8 };
 
 class LargeText {
 public:
-    LargeText();
+    // A line longer than RowCap bytes is shown as rows of about that many: laying out a
+    // megabyte-long line (a minified page) took seconds at every keystroke.
+    static constexpr std::size_t kRowCap = 2048;
+    explicit LargeText(std::size_t rowCap = kRowCap);
 
     // The text as it stands, shared; lines may end in CR LF, a lone LF or a lone CR.
     void assign(std::shared_ptr<const std::string> bytes, TextBytes enc);
@@ -25,12 +28,17 @@ public:
     std::size_t size() const { return text_->size(); }
     bool empty() const { return text_->empty(); }
 
-    // Lines: a text of N line ends has N + 1 lines, the last one empty after a final line end.
+    // Lines (rows, where a long line is cut): a text of N line ends has N + 1 lines, the last
+    // one empty after a final line end.
     std::size_t lineCount() const { return starts_.size(); }
     std::size_t lineStart(std::size_t line) const { return starts_[line]; }
-    // Where the line's own text ends, before its line end.
+    // Where the line's own text ends, before its line end (a cut row: where the next begins).
     std::size_t lineEnd(std::size_t line) const;
     std::size_t lineOf(std::size_t pos) const;
+    // Whether the line begins after a line end, not at a cut of a long one.
+    bool startsAfterLineEnd(std::size_t line) const;
+    // The first line whose text or place the last replace changed.
+    std::size_t firstChangedLine() const { return firstChanged_; }
     // The longest line's bytes (line ends included): a line's width on screen is about its
     // Shift_JIS bytes in half-width columns. After edits it only grows.
     std::size_t longestLine() const { return longest_; }
@@ -69,14 +77,18 @@ private:
     std::shared_ptr<const std::string> text_;
     std::shared_ptr<std::string> own_; // text_ when it is this text's own to change
     TextBytes enc_ = TextBytes::Sjis;
+    std::size_t rowCap_;
     std::vector<std::size_t> starts_;
     std::size_t longest_ = 0;
+    std::size_t firstChanged_ = 0;
     std::vector<Change> history_;
     std::size_t done_ = 0;
     bool runOpen_ = false;
 };
 
-// The starts of the lines of s (0 first), and the longest line's bytes.
-std::vector<std::size_t> lineStartsOf(std::string_view s, std::size_t *longest = nullptr);
+// The starts of the lines of s (0 first), a line longer than RowCap cut into rows at
+// character boundaries of Enc, and the longest row's bytes.
+std::vector<std::size_t> lineStartsOf(std::string_view s, TextBytes Enc, std::size_t RowCap,
+                                      std::size_t *longest = nullptr);
 // Bytes of the UTF-8 sequence at i: its length when it is a valid one, else 1.
 std::size_t utf8SeqLen(std::string_view s, std::size_t i);

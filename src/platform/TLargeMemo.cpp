@@ -243,7 +243,7 @@ QRect TLargeMemo::caretRect() const
     return QRect(int(std::floor(x)) + textLeft(), int(row * lineHeight()), 1, lineHeight());
 }
 
-void TLargeMemo::paintEvent(QPaintEvent *)
+void TLargeMemo::paintEvent(QPaintEvent *e)
 {
     QPainter p(viewport());
     const int lh = lineHeight();
@@ -253,6 +253,8 @@ void TLargeMemo::paintEvent(QPaintEvent *)
     qreal widest = widest_;
     int y = 0;
     for (std::size_t n = firstVisibleLine(); n < text_.lineCount() && y < viewport()->height(); ++n, y += lh) {
+        // The caret's blink repaints its own line only.
+        if (y + lh <= e->rect().top() || y >= e->rect().bottom() + 1) continue;
         const Line &l = line(n);
         const std::size_t start = text_.lineStart(n), end = text_.lineEnd(n);
         QList<QTextLayout::FormatRange> sel;
@@ -352,7 +354,7 @@ void TLargeMemo::timerEvent(QTimerEvent *e)
 {
     if (e->timerId() != blink_.timerId()) return QAbstractScrollArea::timerEvent(e);
     caretShown_ = !caretShown_;
-    viewport()->update();
+    viewport()->update(caretRect().adjusted(-2, 0, 2, 0));
 }
 
 void TLargeMemo::focusInEvent(QFocusEvent *e)
@@ -410,7 +412,10 @@ QString TLargeMemo::selectedText() const
 
 void TLargeMemo::changed(std::size_t caret)
 {
-    forgetLayouts();
+    // Rows before the change keep their number and text, and their layouts.
+    const std::size_t first = text_.firstChangedLine();
+    lines_.erase(std::remove_if(lines_.begin(), lines_.end(), [first](const auto &l) { return l->number >= first; }),
+                 lines_.end());
     caret_ = anchor_ = std::min(caret, text_.size());
     goalX_ = -1;
     updateScrollBars();

@@ -4,6 +4,7 @@
 #include "platform/LargeText.h"
 #include "platform/QtSjis.h"
 #include "platform/TLargeMemo.h"
+#include "text/JCode.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
@@ -29,9 +30,9 @@ std::string readFile(const char *path)
 }
 
 // Every line start and every character step, read again from nothing.
-void expectIndexed(const LargeText &t)
+void expectIndexed(const LargeText &t, std::size_t cap = LargeText::kRowCap)
 {
-    const std::vector<std::size_t> fresh = lineStartsOf(t.bytes());
+    const std::vector<std::size_t> fresh = lineStartsOf(t.bytes(), t.encoding(), cap);
     ASSERT_EQ(t.lineCount(), fresh.size());
     for (std::size_t l = 0; l < fresh.size(); ++l) ASSERT_EQ(t.lineStart(l), fresh[l]) << "line " << l;
 }
@@ -45,6 +46,7 @@ TEST(LargeText, LinesAndStepsOfEveryLineEndAndDamagedBytes)
         std::string text;
         TextBytes enc;
         std::vector<std::size_t> starts, steps; // steps: every caret place from 0 to the end
+        std::size_t cap = LargeText::kRowCap;
     };
     const Case cases[] = {
         {"CR LF, LF and a lone CR", "ab\r\nc\nd\re", TextBytes::Sjis, {0, 4, 6, 8}, {0, 1, 2, 4, 5, 6, 7, 8, 9}},
@@ -56,10 +58,14 @@ TEST(LargeText, LinesAndStepsOfEveryLineEndAndDamagedBytes)
         // あ, U+1F600, a stray continuation byte, a cut sequence.
         {"UTF-8: three and four bytes, damaged bytes", "\xE3\x81\x82\xF0\x9F\x98\x80\x80\xE3\x81\n",
          TextBytes::Utf8, {0, 11}, {0, 3, 7, 8, 9, 10, 11}},
+        // Long lines are cut into rows, never inside a character.
+        {"a long Shift_JIS line", "ab\x93\xfa\x96\x7b" "c", TextBytes::Sjis, {0, 2, 4}, {0, 1, 2, 4, 6, 7}, 3},
+        {"a long UTF-8 line", "ab\xE3\x81\x82", TextBytes::Utf8, {0, 2}, {0, 1, 2, 5}, 3},
+        {"a cut just before a line end", "abc\r\nd", TextBytes::Sjis, {0, 3, 5}, {0, 1, 2, 3, 5, 6}, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        LargeText t;
+        LargeText t(c.cap);
         t.assign(bytes(c.text), c.enc);
         std::vector<std::size_t> starts;
         for (std::size_t l = 0; l < t.lineCount(); ++l) starts.push_back(t.lineStart(l));
@@ -72,30 +78,38 @@ TEST(LargeText, LinesAndStepsOfEveryLineEndAndDamagedBytes)
     }
 }
 
-// Random changes on a real dictionary: after each the index is what a fresh reading gives, and
-// undoing them all gives the file back byte for byte, the shared original untouched.
+// Random changes on a real dictionary, in both encodings, with lines cut into rows or not: after
+// each the index is what a fresh reading gives, and undoing them all gives the file back byte
+// for byte, the shared original untouched.
 TEST(LargeText, ChangesKeepTheIndexAndUndoGivesTheTextBack)
 {
     std::string dict = readFile("/usr/share/edict/kanjidic");
     ASSERT_GT(dict.size(), 100000u) << "kanjidic is missing (scripts/install-deps installs it)";
     dict.resize(dict.find('\n', 60000) + 1);
-    const auto original = bytes(dict);
-    LargeText t;
-    t.assign(original, TextBytes::Sjis);
-    std::mt19937 rng(7);
-    const std::string pieces[] = {"", "x", "\r\n", "\n", "\r", "\xE6\x9C\xAC", "a\r\nb\r\n", "\n\r", "漢字"};
-    for (int i = 0; i < 400; ++i) {
-        const std::size_t from = rng() % (t.size() + 1);
-        const std::size_t to = std::min(t.size(), from + (rng() % 4 == 0 ? rng() % 200 : rng() % 3));
-        t.replace(from, to, pieces[rng() % std::size(pieces)]);
-        ASSERT_NO_FATAL_FAILURE(expectIndexed(t)) << "change " << i;
-    }
-    EXPECT_EQ(*original, dict) << "the shared bytes are never written";
-    while (t.canUndo()) t.undo();
-    EXPECT_EQ(t.bytes(), dict);
-    expectIndexed(t);
-    while (t.canRedo()) t.redo();
-    expectIndexed(t);
+    const std::string pieces[] = {"", "x", "\r\n", "\n", "\r", "\xE6\x9C\xAC", "a\r\nb\r\n", "\n\r", "漢字",
+                                  std::string(300, 'w')};
+    for (const TextBytes enc : {TextBytes::Sjis, TextBytes::Utf8})
+        for (const std::size_t cap : {std::size_t(64), LargeText::kRowCap}) {
+            SCOPED_TRACE((enc == TextBytes::Sjis ? "Shift_JIS, rows of " : "UTF-8, rows of ") + std::to_string(cap));
+            const std::string text = enc == TextBytes::Sjis ? EucToSjis(dict) : dict;
+            const auto original = bytes(text);
+            LargeText t(cap);
+            t.assign(original, enc);
+            expectIndexed(t, cap);
+            std::mt19937 rng(7);
+            for (int i = 0; i < 400; ++i) {
+                const std::size_t from = rng() % (t.size() + 1);
+                const std::size_t to = std::min(t.size(), from + (rng() % 4 == 0 ? rng() % 200 : rng() % 3));
+                t.replace(from, to, pieces[rng() % std::size(pieces)]);
+                ASSERT_NO_FATAL_FAILURE(expectIndexed(t, cap)) << "change " << i;
+            }
+            EXPECT_EQ(*original, text) << "the shared bytes are never written";
+            while (t.canUndo()) t.undo();
+            EXPECT_EQ(t.bytes(), text);
+            expectIndexed(t, cap);
+            while (t.canRedo()) t.redo();
+            expectIndexed(t, cap);
+        }
 }
 
 TEST(LargeText, TypingIsUndoneAsOneAndALineEndEndsIt)
