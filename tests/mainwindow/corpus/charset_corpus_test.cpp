@@ -6,7 +6,8 @@
 // the raw view of a fetched page and the whois decoder. What each road reads must be iconv's
 // reading of the same bytes, written as the program's one Shift_JIS writer writes it (a
 // character Shift_JIS lacks as "?" in text, as a numeric reference in a page). The page's save
-// in each encoding must be iconv's writing of what was read. A second test puts the damage real
+// in each encoding must be iconv's writing of what was read; the page's own widgets read the
+// EUC-JP and Shift_JIS copies and write every save. A second test puts the damage real
 // files carry into a few of the texts: only the damaged bytes may be lost.
 //
 // The differences allowed, each where it is made:
@@ -25,6 +26,9 @@
 // path> runs the texts whose name holds it.
 #include "mainwindow/ResultSource.h"
 #include "nettools/CodeConvert.h"
+#include "nettools/CodeConvertPage.h"
+#include "platform/FormBuilder.h"
+#include "support/WaitUntil.h"
 #include "nettools/WhoisRules.h"
 #include "download/TextDecode.h"
 #include "text/JCode.h"
@@ -32,6 +36,8 @@
 #include "webgui/WebGuiEditorIo.h"
 
 #include <QElapsedTimer>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -508,8 +514,51 @@ std::string jisToCp932(const std::string &jis)
     return out;
 }
 
+// The character-code page itself on real widgets: a text opened from a file as a user opens it
+// (a large one off the window's thread), the right pane read back, and saved by an output item.
+struct PageRoad {
+    QWidget root;
+    QTabWidget *body = new QTabWidget(&root);
+    CodeConvertControls c;
+    std::shared_ptr<const std::string> text;
+    std::string name, saveName;
+    std::unique_ptr<CodeConvertPage> page;
+    QTemporaryDir dir;
+    const std::string in = dir.filePath(QStringLiteral("in.txt")).toStdString();
+    const std::string out = dir.filePath(QStringLiteral("out.txt")).toStdString();
+
+    PageRoad()
+    {
+        FormBuilder b(&root);
+        auto *sheet = new TTabSheet(body);
+        sheet->setObjectName(QStringLiteral("PageControlMainBodyTab08Util"));
+        body->addTab(sheet, QStringLiteral(" 文字ｺｰﾄﾞ変換 "));
+        b.add(sheet);
+        c.build(b);
+        page = std::make_unique<CodeConvertPage>(c, TConvPageContext{&text, &name, &saveName, [](int) {}, [] {}});
+        root.resize(900, 600);
+        root.show();
+    }
+    // The right pane's Shift_JIS after the open, "<not read>" when the open did not end.
+    std::string open(const std::string &bytes, int item)
+    {
+        std::ofstream(in, std::ios::binary | std::ios::trunc) << bytes;
+        c.RadioGroupUtilCharCode->setItemIndex(item);
+        page->UtilFileOpen(in, 0);
+        if (!waitUntil([&] { return !page->Loading(); }, 120000)) return "<not read>";
+        return *memoSjisShared(c.MemoPageControlMainBodyTab08UtilRight);
+    }
+    std::string save(int item)
+    {
+        c.RadioGroupUtilOut->setItemIndex(item);
+        std::remove(out.c_str());
+        return page->UtilSaveFile(out) ? readFile(out) : std::string("<not saved>");
+    }
+};
+
 // The page's save of the read text in every output encoding against iconv's writing of it.
-void saveRoads(const std::string &file, const std::string &readText, bool html, Tally &t)
+void saveRoads(const std::string &file, const std::string &readText, bool html, Tally &t,
+               const std::function<std::string(int item)> &saveBy)
 {
     struct Out {
         int item;
@@ -529,7 +578,7 @@ void saveRoads(const std::string &file, const std::string &readText, bool html, 
         std::string text = readText;
         if (o.declName && html) text = redeclare(text, o.declName);
         if (o.terminated && !text.empty() && text.back() != '\n') text += "\r\n";
-        const std::string got = BuildSaveBytes(readText, o.item, 0);
+        const std::string got = saveBy(o.item);
         std::string d;
         if (!o.iconvName) {
             d = firstDifference(text, got);
@@ -563,6 +612,7 @@ TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
     QElapsedTimer clock;
     clock.start();
     Tally t;
+    PageRoad road;
     std::size_t files = 0;
     for (const Source &s : mine) {
         const std::string utf8 = loadUtf8(s);
@@ -586,8 +636,21 @@ TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
             const std::string d = firstDifference(x.text, ReadConvSource(bytes, cvUtf16).Text);
             if (!d.empty()) t.fail(s.name, bare.label, "page \"Unicode\"", d);
         }
+        // The page on its widgets: the EUC-JP copy read under "自動", then the Shift_JIS copy
+        // read and saved in every encoding.
+        const Encoding &euc = kEncodings[1];
+        const std::string eucBytes = encode(s.html ? redeclare(utf8, euc.declName) : utf8, euc);
+        for (const auto &[label, bytes] : {std::pair<const char *, const std::string *>{"EUC-JP", &eucBytes}}) {
+            ++t.roads;
+            const std::string d = firstDifference(expectedOf(*bytes, euc, s.html).text, road.open(*bytes, cvAuto));
+            if (!d.empty()) t.fail(s.name, label, "page's right pane, \"自動\"", d);
+        }
         const std::string sjis = encode(s.html ? redeclare(utf8, "Shift_JIS") : utf8, kEncodings[0]);
-        saveRoads(s.name, ReadConvSource(sjis, cvAuto).Text, s.html, t);
+        const std::string readText = ReadConvSource(sjis, cvAuto).Text;
+        ++t.roads;
+        const std::string d = firstDifference(readText, road.open(sjis, cvAuto));
+        if (!d.empty()) t.fail(s.name, "Shift_JIS", "page's right pane, \"自動\"", d);
+        saveRoads(s.name, readText, s.html, t, [&](int item) { return road.save(item); });
     }
     report(t, files, double(clock.elapsed()) / 1000);
     std::string all_;
