@@ -320,16 +320,20 @@ std::function<bool(std::string_view &)> SaveBytesPieces(const std::string &PaneT
             return true;
         }
         const std::string &t = *st->text;
-        if (!st->first && st->at >= t.size()) return false;
+        if (!st->first && st->at >= t.size()) {
+            st->out = std::string();
+            RecycleConversionBuffer(std::string());
+            return false;
+        }
         size_t end = t.size();
         if (t.size() - st->at > PieceSize) {
             const size_t lf = t.find('\n', st->at + PieceSize);
             end = lf == std::string::npos ? t.size() : lf + 1;
         }
         const std::string_view p(t.data() + st->at, end - st->at);
-        st->out = std::string();
+        RecycleConversionBuffer(std::move(st->out));
         switch (OutCode) {
-        case cvEuc: st->out = SjisToEucB(std::string(p)); break;
+        case cvEuc: st->out = SjisToEucB(p); break;
         case cvUtf8:
         case cvUtf8N: st->out = SjisToUtf8Lines(p); break;
         case cvUtf16: st->out = AnsiToUtf16LeBytes(p, st->first ? std::string_view("\xFF\xFE") : std::string_view()); break;

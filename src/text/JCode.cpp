@@ -25,10 +25,20 @@ constexpr char kNakaguro[2] = {'\x81', '\x45'}; // "・": what an undecodable un
 // Growable output buffer written through a raw pointer; one allocation for typical input.
 // The room is reserved up front but made usable a step at a time: zero-filling the whole
 // estimate first would touch every page twice, and all of it while out of cache.
+thread_local std::string tSpareBuffer;
+
 class ByteSink {
 public:
     explicit ByteSink(std::size_t capacity)
     {
+        // A buffer handed back by the last piece of a text converted piece by piece has its
+        // pages already: they are not faulted in again for each piece. The estimate is an upper
+        // bound, so a spare a little short of it (the next piece a few bytes longer) serves too.
+        if (tSpareBuffer.capacity() >= capacity / 4 * 3 && tSpareBuffer.capacity() / 4 <= capacity) {
+            buf_ = std::move(tSpareBuffer);
+            buf_.clear();
+            tSpareBuffer = std::string();
+        }
         ReserveLarge(buf_, capacity < 16 ? 16 : capacity);
         p_ = end_ = buf_.data();
     }
@@ -89,6 +99,15 @@ private:
     char* p_;
     char* end_;
 };
+
+} // namespace
+
+void RecycleConversionBuffer(std::string&& Buf)
+{
+    tSpareBuffer = std::move(Buf);
+}
+
+namespace {
 
 // --- pair arithmetic -----------------------------------------------------------------------
 
@@ -760,7 +779,7 @@ std::string SjisToJisB(const std::string& S)
 
 namespace {
 
-std::string sjisToEucImpl(const std::string& t)
+std::string sjisToEucImpl(std::string_view t)
 {
     const EucTables* const tables = eucTables();
     const std::size_t n = t.size();
@@ -822,7 +841,7 @@ std::string SjisToEuc(const std::string& S, int KanaMode)
     return sjisToEucImpl(S);
 }
 
-std::string SjisToEucB(const std::string& S)
+std::string SjisToEucB(std::string_view S)
 {
     return sjisToEucImpl(S);
 }

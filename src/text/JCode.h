@@ -43,7 +43,7 @@ std::string SjisToEuc(const std::string& S, int KanaMode);
 std::string JisToSjisB(const std::string& S);
 std::string EucToSjisB(const std::string& S);
 std::string SjisToJisB(const std::string& S);
-std::string SjisToEucB(const std::string& S);
+std::string SjisToEucB(std::string_view S);
 
 // --- pair arithmetic (JIS X 0208 row/cell bytes <-> Shift_JIS bytes) ------------------------
 // Family A: empty when c1 lies outside 0x21-0x7E. Family B: no check.
@@ -91,6 +91,10 @@ std::string AnsiToUtf8(const std::string& S);
 // written as CR LF, and one after a last line that has none, in the same pass as the
 // conversion.
 std::string SjisToUtf8Lines(std::string_view S);
+// Hands back a converter's result that is no longer needed, for the next conversion of about
+// its size on this thread to write into (a text converted a piece at a time faults its pages in
+// once, not once a piece); an empty one lets the kept buffer go.
+void RecycleConversionBuffer(std::string&& Buf);
 std::string SjisToJisLines(std::string_view S, int KanaMode);
 // UTF-16 to Shift_JIS ("?" for what Shift_JIS lacks) and back ("・" for undecodable bytes).
 std::string WideToAnsi(const std::u16string& W);
