@@ -90,6 +90,7 @@ void TLargeMemo::setText(std::shared_ptr<const std::string> bytes, TextBytes enc
 {
     forgetLayouts();
     text_.assign(std::move(bytes), enc);
+    preedit_.clear();
     caret_ = anchor_ = 0;
     goalX_ = -1;
     widest_ = 0;
