@@ -1,10 +1,11 @@
 // Memory of the character-code page's two panes holding a large file: a 50 MB text made from
 // the dictionaries edict and kanjidic (EUC-JP, scripts/install-deps installs them) is opened
 // on " 文字ｺｰﾄﾞ変換 " under the "EUC-JP" item, as a user's open does (read off the window's
-// thread); then the window is widened, as a user drags it; the
-// right pane is saved as UTF-8; and both panes are emptied. Prints the resident memory above
+// thread); then the window is widened, as a user drags it; a word is typed into the right pane;
+// the right pane is saved as UTF-8; and both panes are emptied. Prints the resident memory above
 // the page's own after each step, in MB and as a multiple of the file (target: 3x at most,
-// the page's text and both panes together), the time of each step and the save's own peak.
+// the page's text and both panes together), the time of each step, the open's longest stall of
+// the window and the open's and the save's own peaks.
 // Usage: codeconvertpanes_bench [SIZE_MB]   (QT_QPA_PLATFORM=offscreen works)
 #include "nettools/CodeConvert.h"
 #include "nettools/CodeConvertControls.h"
@@ -117,6 +118,12 @@ int main(int argc, char **argv)
     body->resize(1400, 900);
     waitUntil([] { return false; }, 500);
     above("widened", double(t.elapsed()));
+    // A word typed into the right pane, half way down, as a user edits before saving.
+    t.restart();
+    TLargeMemo *right = c.MemoPageControlMainBodyTab08UtilRight;
+    right->setCursorPosition(right->content().lineStart(right->content().lineCount() / 2));
+    right->insertText(QStringLiteral("編集"));
+    above("edited", double(t.elapsed()));
     // The right pane saved as UTF-8, the page's own save: its text taken from the pane,
     // converted and written.
     const long hwmBefore = statusKb("VmHWM:");

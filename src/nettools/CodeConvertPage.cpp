@@ -190,7 +190,7 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
                 1, QStringLiteral(" 読み込めませんでした [ ") + q(FileName) + QStringLiteral(" ]"));
             return 0;
         }
-        showRead(ReadConvSource(std::move(bytes), charCode, form));
+        show(prepare(ReadConvSource(std::move(bytes), charCode, form)));
     } else {
         // The right pane as UTF-8 when the text holds characters Shift_JIS lacks, else Shift_JIS:
         // the pane shows every character (a no-break space too); a save writes what Shift_JIS
@@ -202,10 +202,10 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
         if (fromSjis(toSjis(clip)) != clip) {
             const QByteArray u = clip.toUtf8();
             c_.MemoPageControlMainBodyTab08UtilRight->setText(
-                std::make_shared<const std::string>(FinishConvText(std::string(u.constData(), size_t(u.size())))),
+                std::make_shared<std::string>(FinishConvText(std::string(u.constData(), size_t(u.size())))),
                 TextBytes::Utf8);
         } else {
-            c_.MemoPageControlMainBodyTab08UtilRight->setText(std::make_shared<const std::string>(std::move(text)),
+            c_.MemoPageControlMainBodyTab08UtilRight->setText(std::make_shared<std::string>(std::move(text)),
                                                              TextBytes::Sjis);
         }
     }
@@ -217,22 +217,30 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
     return 0;
 }
 
-void CodeConvertPage::showRead(TConvRead r)
+CodeConvertPage::Prepared CodeConvertPage::prepare(TConvRead r)
 {
-    auto source = std::make_shared<const std::string>(std::move(r.Source));
-    *ctx_.GConvText = source;
-    c_.MemoPageControlMainBodyTab08UtilLeft->setText(source, TextBytes::Sjis);
-    // The right pane shares the source's bytes when the reading changed none of them.
-    TLargeMemo *right = c_.MemoPageControlMainBodyTab08UtilRight;
-    if (!r.Utf8.empty()) right->setText(std::make_shared<const std::string>(std::move(r.Utf8)), TextBytes::Utf8);
-    else if (r.Text == *source) right->setText(source, TextBytes::Sjis);
-    else right->setText(std::make_shared<const std::string>(std::move(r.Text)), TextBytes::Sjis);
+    Prepared p;
+    p.source = std::make_shared<const std::string>(std::move(r.Source));
+    p.left.assign(p.source, TextBytes::Sjis);
+    // The right pane shares the source's bytes when the reading changed none of them; bytes of
+    // its own are changed in place by an edit, not copied first.
+    if (!r.Utf8.empty()) p.right.assign(std::make_shared<std::string>(std::move(r.Utf8)), TextBytes::Utf8);
+    else if (r.Text == *p.source) p.right.assign(p.source, TextBytes::Sjis);
+    else p.right.assign(std::make_shared<std::string>(std::move(r.Text)), TextBytes::Sjis);
+    return p;
+}
+
+void CodeConvertPage::show(Prepared p)
+{
+    *ctx_.GConvText = std::move(p.source);
+    c_.MemoPageControlMainBodyTab08UtilLeft->setText(std::move(p.left));
+    c_.MemoPageControlMainBodyTab08UtilRight->setText(std::move(p.right));
 }
 
 void CodeConvertPage::UtilCodeConversion(const std::string &Text)
 {
     c_.MemoPageControlMainBodyTab08UtilRight->setText(
-        std::make_shared<const std::string>(ConvertLeftToRight(Text, c_.RadioGroupUtilOut->itemIndex())),
+        std::make_shared<std::string>(ConvertLeftToRight(Text, c_.RadioGroupUtilOut->itemIndex())),
         TextBytes::Sjis);
 }
 
@@ -332,7 +340,7 @@ struct CodeConvertPage::Load {
     std::thread worker;
     // Written by the worker before it hands over, read by the window after.
     bool unreadable = false;
-    TConvRead r;
+    Prepared prepared;
     QPointer<QProgressDialog> progress;
 };
 
@@ -393,7 +401,7 @@ void CodeConvertPage::startLoad(const std::string &FileName)
         std::string bytes;
         TConvBytes form;
         if (!ReadConvFile(l.file, l.charCode, bytes, form, &l.cancel, &l.readPercent)) l.unreadable = true;
-        else if (!l.cancel) l.r = ReadConvSource(std::move(bytes), l.charCode, form);
+        else if (!l.cancel) l.prepared = prepare(ReadConvSource(std::move(bytes), l.charCode, form));
         QMetaObject::invokeMethod(
             this, [this, gen] { if (load_ && load_->generation == gen) loadConverted(); }, Qt::QueuedConnection);
     });
@@ -425,7 +433,7 @@ void CodeConvertPage::finishLoad(bool cancelled)
         c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral(" 中止しました [ ") + q(l->file) +
                                                                      QStringLiteral(" ]"));
     } else {
-        showRead(std::move(l->r));
+        show(std::move(l->prepared));
         *ctx_.GConvFile = l->file;
         *ctx_.GConvSaveFile = *ctx_.GConvFile;
         c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("[ ") + q(l->file) + QStringLiteral(" ]"));

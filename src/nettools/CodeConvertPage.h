@@ -74,8 +74,14 @@ private:
     void startLoad(const std::string &FileName);
     void loadConverted();
     void finishLoad(bool cancelled);
-    // A read's texts into the page's text and both panes, each held once.
-    void showRead(TConvRead r);
+    // A read's texts for the page's text and both panes, each held once, their lines found:
+    // made off the window's thread for a large file.
+    struct Prepared {
+        std::shared_ptr<const std::string> source;
+        LargeText left, right;
+    };
+    static Prepared prepare(TConvRead r);
+    void show(Prepared p);
 
     CodeConvertControls &c_;
     TConvPageContext ctx_;

@@ -93,14 +93,20 @@ LargeText::LargeText(std::size_t rowCap) : text_(std::make_shared<const std::str
 
 void LargeText::assign(std::shared_ptr<const std::string> bytes, TextBytes enc)
 {
-    text_ = bytes ? std::move(bytes) : std::make_shared<const std::string>();
     own_.reset();
+    text_ = bytes ? std::move(bytes) : std::make_shared<const std::string>();
     enc_ = enc;
     // The old index goes back to the system before the new one is made.
     std::vector<std::size_t>().swap(starts_);
     starts_ = lineStartsOf(*text_, enc_, rowCap_, &longest_);
     firstChanged_ = 0;
     clearUndo();
+}
+
+void LargeText::assign(std::shared_ptr<std::string> bytes, TextBytes enc)
+{
+    assign(std::shared_ptr<const std::string>(bytes), enc);
+    if (bytes) own_ = std::move(bytes);
 }
 
 std::size_t LargeText::lineEnd(std::size_t line) const
@@ -250,7 +256,7 @@ std::size_t LargeText::toUtf8(std::size_t pos)
     const std::size_t line = lineOf(pos);
     std::size_t steps = 0;
     for (std::size_t q = starts_[line]; q < pos; q = nextChar(q)) ++steps;
-    assign(std::make_shared<const std::string>(SjisToUtf8(*text_)), TextBytes::Utf8);
+    assign(std::make_shared<std::string>(SjisToUtf8(*text_)), TextBytes::Utf8);
     std::size_t at = starts_[std::min(line, starts_.size() - 1)];
     while (steps-- > 0) at = nextChar(at);
     return at;

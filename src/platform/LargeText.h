@@ -22,6 +22,9 @@ public:
 
     // The text as it stands, shared; lines may end in CR LF, a lone LF or a lone CR.
     void assign(std::shared_ptr<const std::string> bytes, TextBytes enc);
+    // The same for bytes made for this text: while no one else holds them, a change is made in
+    // them rather than in a copy.
+    void assign(std::shared_ptr<std::string> bytes, TextBytes enc);
     const std::string &bytes() const { return *text_; }
     std::shared_ptr<const std::string> shared() const { return text_; }
     TextBytes encoding() const { return enc_; }

@@ -88,8 +88,26 @@ TLargeMemo::~TLargeMemo() = default;
 
 void TLargeMemo::setText(std::shared_ptr<const std::string> bytes, TextBytes enc)
 {
-    forgetLayouts();
     text_.assign(std::move(bytes), enc);
+    shown();
+}
+
+void TLargeMemo::setText(std::shared_ptr<std::string> bytes, TextBytes enc)
+{
+    text_.assign(std::move(bytes), enc);
+    shown();
+}
+
+void TLargeMemo::setText(LargeText &&text)
+{
+    text_ = std::move(text);
+    text_.clearUndo();
+    shown();
+}
+
+void TLargeMemo::shown()
+{
+    forgetLayouts();
     preedit_.clear();
     caret_ = anchor_ = 0;
     goalX_ = -1;
@@ -128,12 +146,12 @@ void TLargeMemo::setPlainText(const QString &text)
         const QByteArray u = text.toUtf8();
         s.assign(u.constData(), std::size_t(u.size()));
     }
-    setText(std::make_shared<const std::string>(crLfLines(s)), sjis ? TextBytes::Sjis : TextBytes::Utf8);
+    setText(std::make_shared<std::string>(crLfLines(s)), sjis ? TextBytes::Sjis : TextBytes::Utf8);
 }
 
 void TLargeMemo::clear()
 {
-    setText(nullptr, TextBytes::Sjis);
+    setText(std::shared_ptr<const std::string>(), TextBytes::Sjis);
 }
 
 void TLargeMemo::setReadOnly(bool on)

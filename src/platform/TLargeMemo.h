@@ -22,6 +22,10 @@ public:
 
     // The text shared, not copied; the caret goes to the start and there is nothing to undo.
     void setText(std::shared_ptr<const std::string> bytes, TextBytes enc);
+    // Bytes made for this memo: an edit changes them in place while no one else holds them.
+    void setText(std::shared_ptr<std::string> bytes, TextBytes enc);
+    // A text whose lines were found already (off the window's thread, for a large file).
+    void setText(LargeText &&text);
     std::shared_ptr<const std::string> text() const { return text_.shared(); }
     TextBytes encoding() const { return text_.encoding(); }
     const LargeText &content() const { return text_; }
@@ -96,6 +100,7 @@ private:
     int visibleLines() const;
     int textLeft() const;
     std::string bytesFor(const QString &text) const;
+    void shown(); // a new text in view
     void edit(std::size_t from, std::size_t to, const QString &text);
     void changed(std::size_t caret);
     void moveCaret(std::size_t pos, bool keepAnchor, bool keepGoal = false);

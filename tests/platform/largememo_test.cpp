@@ -112,6 +112,30 @@ TEST(LargeText, ChangesKeepTheIndexAndUndoGivesTheTextBack)
         }
 }
 
+// Bytes made for the text are changed where they are; bytes someone else still holds are copied
+// first, once.
+TEST(LargeText, OwnBytesAreChangedInPlaceSharedOnesCopiedOnce)
+{
+    LargeText own;
+    auto mine = std::make_shared<std::string>("abc");
+    const std::string *object = mine.get();
+    own.assign(std::move(mine), TextBytes::Sjis);
+    own.replace(1, 2, "x");
+    EXPECT_EQ(own.shared().get(), object);
+    EXPECT_EQ(own.bytes(), "axc");
+
+    auto held = std::make_shared<std::string>("abc");
+    LargeText shared;
+    shared.assign(held, TextBytes::Sjis);
+    shared.replace(0, 1, "z");
+    const std::string *copy = shared.shared().get();
+    shared.replace(1, 2, "y");
+    EXPECT_EQ(*held, "abc");
+    EXPECT_NE(copy, held.get());
+    EXPECT_EQ(shared.shared().get(), copy) << "copied once";
+    EXPECT_EQ(shared.bytes(), "zyc");
+}
+
 TEST(LargeText, TypingIsUndoneAsOneAndALineEndEndsIt)
 {
     LargeText t;
