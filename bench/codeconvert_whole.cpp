@@ -1,6 +1,7 @@
 // The character-code page's read or save of one file as a whole process: the file read,
 // converted by the page's own routine and written, for bench/codeconvert.sh to time beside the
-// iconv command. Linked with the text library only, so the process starts as small as iconv's.
+// iconv command. A save's input is mapped, as iconv maps it: the page's own save starts from
+// the pane's text in memory. Linked with the text library only, so the process starts as small as iconv's.
 // Usage: codeconvert_whole PATH IN OUT, PATH one of ReadEucJp ReadUtf8 ReadUtf16 ReadIso2022Jp
 // SaveEucJp SaveUtf8 SaveUtf16 SaveIso2022Jp.
 #include "nettools/CodeConvert.h"
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -36,9 +39,20 @@ bool run(const char *path, const char *file, const char *outFile, std::string &o
         }
     for (const Path &s : kSaves)
         if (std::strcmp(path, s.name) == 0) {
-            if (!ReadFileBytes(file, in)) return false;
+            // The page saves its pane's text, which is in memory already: the file is mapped,
+            // as the iconv command reads it, not copied into fresh memory first.
+            const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+            const size_t size = size_t(st.st_size);
+            void *map = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+            ::close(fd);
+            if (map == MAP_FAILED) return false;
             saved = true;
-            return SaveTextFileInPieces(SaveBytesPieces(in, s.code, 0), outFile).ok();
+            const std::string_view text(static_cast<const char *>(map), size);
+            const bool ok = SaveTextFileInPieces(SaveBytesPieces(text, s.code, 0), outFile).ok();
+            if (map) ::munmap(map, size);
+            return ok;
         }
     return false;
 }

@@ -290,27 +290,27 @@ std::string BuildSaveBytes(std::string PaneText, int OutCode, int LetterCase)
     default: return t;
     }
 }
-std::function<bool(std::string_view &)> SaveBytesPieces(const std::string &PaneText, int OutCode, int LetterCase,
+std::function<bool(std::string_view &)> SaveBytesPieces(std::string_view PaneText, int OutCode, int LetterCase,
                                                         size_t PieceSize)
 {
     struct State {
-        const std::string *text = nullptr;
+        std::string_view text;
         std::string renamed, out;
         size_t at = 0;
         bool first = true, whole = false;
     };
     auto st = std::make_shared<State>();
-    st->text = &PaneText;
+    st->text = PaneText;
     const char *name = SaveCharsetName(OutCode);
     if (LetterCase == 1) {
         // Tags may span lines: the normalisation takes the text whole.
-        st->out = BuildSaveBytes(PaneText, OutCode, LetterCase);
+        st->out = BuildSaveBytes(std::string(PaneText), OutCode, LetterCase);
         st->whole = true;
     } else if (name && HasCharsetDeclsToRename(PaneText, name)) {
         // A declaration may sit anywhere a style element does: renamed on the whole text, which
         // only a text that declares another encoding pays for.
-        st->renamed = RenameCharsetDecls(PaneText, name);
-        st->text = &st->renamed;
+        st->renamed = RenameCharsetDecls(std::string(PaneText), name);
+        st->text = st->renamed;
     }
     return [st, OutCode, PieceSize](std::string_view &Piece) {
         if (st->whole) {
@@ -319,7 +319,7 @@ std::function<bool(std::string_view &)> SaveBytesPieces(const std::string &PaneT
             Piece = st->out;
             return true;
         }
-        const std::string &t = *st->text;
+        const std::string_view t = st->text;
         if (!st->first && st->at >= t.size()) {
             st->out = std::string();
             RecycleConversionBuffer(std::string());
@@ -330,7 +330,7 @@ std::function<bool(std::string_view &)> SaveBytesPieces(const std::string &PaneT
             const size_t lf = t.find('\n', st->at + PieceSize);
             end = lf == std::string::npos ? t.size() : lf + 1;
         }
-        const std::string_view p(t.data() + st->at, end - st->at);
+        const std::string_view p = t.substr(st->at, end - st->at);
         RecycleConversionBuffer(std::move(st->out));
         switch (OutCode) {
         case cvEuc: st->out = SjisToEucB(p); break;

@@ -71,7 +71,7 @@ std::string BuildSaveBytes(std::string PaneText, int OutCode, int LetterCase);
 // The same bytes a piece at a time, for SaveTextFileInPieces: each piece is made from the
 // text's lines up to the first line end past PieceSize bytes, so a large text is not held a
 // second time in the output's encoding. PaneText (CR LF line ends) must outlive the pieces.
-std::function<bool(std::string_view &)> SaveBytesPieces(const std::string &PaneText, int OutCode, int LetterCase,
+std::function<bool(std::string_view &)> SaveBytesPieces(std::string_view PaneText, int OutCode, int LetterCase,
                                                         size_t PieceSize = size_t(4) << 20);
 
 // The room ReadFileBytes gives a file of Size bytes: enough to make LF line ends CR LF in
