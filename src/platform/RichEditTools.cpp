@@ -8,6 +8,8 @@
 #include "text/SjisBytes.h"
 #include "text/StrUtils.h"
 
+#include <QThread>
+#include <QTextDocument>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QListWidget>
@@ -124,23 +126,30 @@ bool loadColoured(TRichEdit* RichEdit, const std::string& text, int caret, int t
     try {
         // The colouring and its reading are plain work on the text: on a large page, off the
         // window's thread; only the showing stays on it.
+        // The coloured document itself too: on a large page its lines and their formats held the
+        // window for a second.
         struct Read {
             std::string document;
-            TRtfContent content;
+            std::unique_ptr<QTextDocument> shown;
             bool ok = false;
         };
-        const Read read = platform::OffWindowThread(static_cast<qsizetype>(text.size()), [&] {
+        const TRichEdit::DocumentLook look = RichEdit->documentLook();
+        QThread* const windowThread = RichEdit->thread();
+        Read read = platform::OffWindowThread(static_cast<qsizetype>(text.size()), [&] {
             Read r;
             TqelHTMLRTF rtf;
             rtf.SetText(text);
             r.document = rtf.GetRtfText();
-            r.ok = readRtf(r.document, r.content);
+            TRtfContent content;
+            r.ok = readRtf(r.document, content);
+            if (r.ok)
+                r.shown = TRichEdit::colouredDocument(content, look, windowThread);
             return r;
         });
         RichEdit->setPlainTextMode(false);
         RichEdit->setUpdatesEnabled(false);
         if (read.ok)
-            RichEdit->loadRtfContent(read.content);
+            RichEdit->showColouredDocument(std::move(read.shown));
         else
             RichEdit->loadFromStream(read.document);  // shown as it reads: the RTF source
         ok = read.ok;

@@ -3,6 +3,9 @@
 #include "text/JCode.h"
 #include "text/SjisBytes.h"
 
+#include <QThread>
+#include <QPlainTextDocumentLayout>
+#include <QPointer>
 #include <QFontDatabase>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -300,13 +303,20 @@ TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent)
         if (onChange_ && !loading_)
             onChange_();
     });
+    watchDocument();
+}
+
+void TRichEdit::watchDocument()
+{
     // Loaded colours sit on positions within a line, so an edit that moves characters would
     // leave them on the wrong ones: the edited lines drop them. A change that keeps the
     // length (a format change, or text typed over as much) drops them only where it applies.
-    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
-        if (!settingColours_)
-            clearLoadedColours(from, from + added, removed != added);
-    });
+    disconnect(contentsChange_);
+    contentsChange_ = connect(QPlainTextEdit::document(), &QTextDocument::contentsChange, this,
+                              [this](int from, int removed, int added) {
+                                  if (!settingColours_)
+                                      clearLoadedColours(from, from + added, removed != added);
+                              });
 }
 
 void TRichEdit::clearLoadedColours(int from, int to, bool wholeLines)
@@ -473,7 +483,13 @@ void TRichEdit::loadRtfContent(const TRtfContent& content)
     loadContent(content);
 }
 
-void TRichEdit::loadContent(const TRtfContent& content)
+namespace {
+
+// The text of the runs and the coloured runs of each line, laid into Doc (a plain-text
+// document, its text already the runs' text): the text goes in plain; each line then gets its
+// coloured runs as layout formats. Needs nothing of a control, so it may run on any thread
+// that owns Doc.
+void fillColoured(QTextDocument* doc, const TRtfContent& content)
 {
     // Character offsets of the runs. Decoding the whole text at once is fast, and the byte
     // counting rule gives each run's offsets, provided the decoder made one character of
@@ -534,11 +550,7 @@ void TRichEdit::loadContent(const TRtfContent& content)
         return true;
     };
 
-    // The text goes in plain; each line then gets its coloured runs as layout formats.
-    QTextDocument* doc = document();
-    loading_ = true;
-    QPlainTextEdit::setPlainText(all);
-    settingColours_ = true;
+    doc->setPlainText(all);
     QTextBlock block = doc->begin();
     int blockPos = 0;
     int blockEnd = block.length() - 1; // the line break is no part of a run
@@ -581,11 +593,64 @@ void TRichEdit::loadContent(const TRtfContent& content)
         flush();
     // Lets the layout take the new formats in without reporting a change of the text.
     doc->markContentsDirty(0, doc->characterCount());
+}
+
+} // namespace
+
+void TRichEdit::loadContent(const TRtfContent& content)
+{
+    loading_ = true;
+    settingColours_ = true;
+    fillColoured(QPlainTextEdit::document(), content);
     settingColours_ = false;
     loading_ = false;
     if (onChange_)
         onChange_();
-    QTextCursor start(doc);
+    QTextCursor start(QPlainTextEdit::document());
+    setTextCursor(start);
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+}
+
+TRichEdit::DocumentLook TRichEdit::documentLook() const
+{
+    const QTextDocument* doc = QPlainTextEdit::document();
+    return {doc->defaultFont(), doc->defaultTextOption(), doc->documentMargin()};
+}
+
+std::unique_ptr<QTextDocument> TRichEdit::colouredDocument(const TRtfContent& content, const DocumentLook& look,
+                                                           QThread* windowThread)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc.get()));
+    doc->setDefaultFont(look.font);
+    doc->setDefaultTextOption(look.option);
+    doc->setDocumentMargin(look.margin);
+    doc->setUndoRedoEnabled(false);
+    fillColoured(doc.get(), content);
+    doc->setUndoRedoEnabled(true);
+    if (doc->thread() != windowThread)
+        doc->moveToThread(windowThread);
+    return doc;
+}
+
+void TRichEdit::showColouredDocument(std::unique_ptr<QTextDocument> doc)
+{
+    waitingText_.reset();
+    loading_ = true;
+    settingColours_ = true;
+    QPointer<QTextDocument> old = QPlainTextEdit::document();
+    doc->setParent(this);
+    QPlainTextEdit::setDocument(doc.release());
+    // The document the control had is its own and shown nowhere else.
+    if (old && old != QPlainTextEdit::document())
+        old->deleteLater();
+    watchDocument();
+    settingColours_ = false;
+    loading_ = false;
+    if (onChange_)
+        onChange_();
+    QTextCursor start(QPlainTextEdit::document());
     setTextCursor(start);
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);

@@ -26,6 +26,8 @@
 
 #include <QColor>
 #include <QPlainTextEdit>
+#include <QTextOption>
+#include <memory>
 #include <QTextCharFormat>
 
 #include <cstddef>
@@ -116,6 +118,19 @@ public:
     // The document loadFromStream would show of RTF already read (readRtf), coloured; the
     // reading, the costly part of a large page, can so be done off the window's thread.
     void loadRtfContent(const TRtfContent& content);
+    // The same in two steps, so that the document of a large page is made off the window's
+    // thread: what the document needs of the control (its font and options), read on the
+    // window's thread; the document made from them anywhere, handed to the window's thread;
+    // and the control showing it.
+    struct DocumentLook {
+        QFont font;
+        QTextOption option;
+        qreal margin = 4;
+    };
+    DocumentLook documentLook() const;
+    static std::unique_ptr<QTextDocument> colouredDocument(const TRtfContent& content, const DocumentLook& look,
+                                                           QThread* windowThread);
+    void showColouredDocument(std::unique_ptr<QTextDocument> doc);
 
     // Selection in characters (see the position rule above). Setting SelStart collapses the
     // selection to the caret; SelLength extends from SelStart. Out-of-range values clamp.
@@ -152,6 +167,7 @@ protected:
 private:
     void settle() const;
     void loadContent(const TRtfContent& content);
+    void watchDocument();
     // Removes loaded colours from the character range [from, to); whole lines when wholeLines.
     void clearLoadedColours(int from, int to, bool wholeLines);
     std::optional<QTextCharFormat> loadedFormatAt(int charIndex) const;
@@ -164,4 +180,5 @@ private:
     bool settingColours_ = false; // our own format changes, which keep the loaded colours
     QTextCharFormat defFormat_;
     TNotifyEvent onChange_;
+    QMetaObject::Connection contentsChange_;
 };

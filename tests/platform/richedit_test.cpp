@@ -273,6 +273,32 @@ TEST(ColorHTMLRichEdit, SameTextColouredWithViewCaretAndHandlerKept)
     EXPECT_EQ(changes, 1);
 }
 
+// A large page is coloured into a document made off the window's thread: the view keeps the font
+// its document was given (the source views' own), shows the colours, and an edit still drops
+// the colours of the line it changes, as in a document coloured in place.
+TEST(ColorHTMLRichEdit, ALargePageColouredOffTheWindowThreadKeepsFontAndEditRules)
+{
+    View v;
+    QFont font(QStringLiteral("Monospace"), 13);
+    font.setBold(false);
+    v.edit.document()->setDefaultFont(font);
+    const std::string html = lines(40000, "<p class=\"c\">" + kNihongo + "</p> ");
+    ASSERT_GT(html.size(), 1u << 20) << "large enough to be coloured off the window's thread";
+
+    SetColouredHtml(&v.edit, html);
+
+    EXPECT_EQ(v.edit.text(), html);
+    EXPECT_EQ(v.edit.document()->defaultFont().pointSize(), 13);
+    EXPECT_EQ(v.edit.document()->thread(), v.edit.thread());
+    const int line = v.edit.lineIndex(20000);
+    EXPECT_EQ(v.edit.colorAt(line), kFuchsia);
+    EXPECT_EQ(v.edit.colorAt(line + 1), kRed);
+    v.edit.setSelStart(line + 1);
+    v.edit.insertPlainText(QStringLiteral("x"));
+    EXPECT_EQ(v.edit.colorAt(line), kBlack) << "the edited line drops its colours";
+    EXPECT_EQ(v.edit.colorAt(v.edit.lineIndex(20001)), kFuchsia) << "the next keeps them";
+}
+
 TEST(ColorHTMLRichEdit, AHiddenViewIsColouredWhenShownUnlessItsTextChangedMeanwhile)
 {
     const std::string html = lines(20, "<p class=\"c\">");
