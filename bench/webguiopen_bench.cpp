@@ -157,8 +157,10 @@ void measure(TAMainForm &form, const std::string &file, Figures &f)
         QElapsedTimer t;
         t.start();
         form.gui.btnOpenFileDirect->click();
-        const bool filled = waitUntil([&] { return !form.gui.RichEditPageControlGUIRightEntireSrc->text().empty() &&
-                                                   !form.gui.RichEditPageControlGUIRightOrgEntireSrc->text().empty(); },
+        // Asked without reading the panes' text back: a pane not in view keeps its text waiting,
+        // and each read of a large one held the window itself.
+        const bool filled = waitUntil([&] { return form.gui.RichEditPageControlGUIRightEntireSrc->hasText() &&
+                                                   form.gui.RichEditPageControlGUIRightOrgEntireSrc->hasText(); },
                                       300000);
         f.openMs = filled ? t.elapsed() : -1;
         f.openStallMs = stall.stop();

@@ -174,32 +174,42 @@ void ColorHTMLRichEdit(TRichEdit* RichEdit)
     loadColoured(RichEdit, text, RichEdit->selStart(), RichEdit->firstVisibleLine());
 }
 
-void SetColouredHtml(TRichEdit* RichEdit, const std::string& Sjis)
+std::string SetColouredHtml(TRichEdit* RichEdit, const std::string& Sjis)
 {
     // The text the control would hold after SetRichText, made without laying it out there:
     // on a large page that plain layout, read back at once, held the window a third of a second.
-    const QString wide = fromSjis(Sjis);
-    std::u16string held;
-    held.reserve(static_cast<std::size_t>(wide.size()) + 64);
-    for (qsizetype i = 0; i < wide.size(); ++i) {
-        const char16_t u = wide[i].unicode();
-        if (u == u'\r' && i + 1 < wide.size() && wide[i + 1] == QLatin1Char('\n'))
-            continue;
-        if (u == u'\r' || u == u'\n' || u == QChar::ParagraphSeparator || u == QChar::LineSeparator)
-            held += u"\r\n";
-        else
-            held += u;
-    }
-    const std::string text = WideToAnsi(held);
+    // Made off the window's thread, as its colouring is.
+    struct Held {
+        QString wide;
+        std::string text;
+    };
+    const Held h = platform::OffWindowThread(static_cast<qsizetype>(Sjis.size()), [&] {
+        Held r;
+        r.wide = fromSjis(Sjis);
+        std::u16string held;
+        held.reserve(static_cast<std::size_t>(r.wide.size()) + 64);
+        for (qsizetype i = 0; i < r.wide.size(); ++i) {
+            const char16_t u = r.wide[i].unicode();
+            if (u == u'\r' && i + 1 < r.wide.size() && r.wide[i + 1] == QLatin1Char('\n'))
+                continue;
+            if (u == u'\r' || u == u'\n' || u == QChar::ParagraphSeparator || u == QChar::LineSeparator)
+                held += u"\r\n";
+            else
+                held += u;
+        }
+        r.text = WideToAnsi(held);
+        return r;
+    });
     const TRichEdit::TNotifyEvent onChange = RichEdit->onChange();
-    if (text.empty() || !loadColoured(RichEdit, text, 0, 0)) {
-        SetRichText(RichEdit, wide);
-        if (!text.empty()) ColorHTMLRichEdit(RichEdit);
-        return;
+    if (h.text.empty() || !loadColoured(RichEdit, h.text, 0, 0)) {
+        SetRichText(RichEdit, h.wide);
+        if (!h.text.empty()) ColorHTMLRichEdit(RichEdit);
+        return RichEdit->text();
     }
     // A new text, as SetRichText reports it.
     if (onChange)
         onChange();
+    return h.text;
 }
 
 namespace {

@@ -38,8 +38,9 @@ void ColorHTMLRichEdit(TRichEdit* RichEdit);
 
 // SetRichText of a Shift_JIS text followed by ColorHTMLRichEdit, in one setting of the
 // control: the same text and colours, the caret and the first line at the top, and one change
-// event for the new text.
-void SetColouredHtml(TRichEdit* RichEdit, const std::string& Sjis);
+// event for the new text. Returns the text the control now holds (its text()), so that a
+// caller need not read a large one back.
+std::string SetColouredHtml(TRichEdit* RichEdit, const std::string& Sjis);
 
 // ColorHTMLRichEdit now when the control is on screen, otherwise when it is next shown,
 // unless its text or colours change before then. Colouring a large page takes a while, which

@@ -306,6 +306,11 @@ TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent)
     watchDocument();
 }
 
+bool TRichEdit::hasText() const
+{
+    return waitingText_ ? !waitingText_->empty() : QPlainTextEdit::document()->characterCount() > 1;
+}
+
 void TRichEdit::watchDocument()
 {
     // Loaded colours sit on positions within a line, so an edit that moves characters would

@@ -99,6 +99,8 @@ public:
     // anything reads or edits it, so a long page set into a pane nobody looks at costs the
     // window nothing.
     void setTextWhenShown(std::string sjis);
+    // Whether the control holds any text, a waiting one included, without putting it in.
+    bool hasText() const;
     // QPlainTextEdit's own readers and editors, with a waiting text put in first (or, for
     // those that replace the text, dropped).
     QTextDocument* document() const;

@@ -88,7 +88,7 @@ bool ReadEditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part, std::string 
     case EditorPart::Body: s = Editor->GetBodySource(); break;
     }
     if (s == htmledit::kBusy || s == htmledit::kError) return false;
-    Out = HtmlToSjis(s);
+    Out = platform::OffWindowThread(s.size(), [&] { return HtmlToSjis(s); });
     return true;
 }
 
@@ -122,19 +122,26 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
         // it (its empty elements ended).
         ok = Editor->LoadFromFile(FileName);
         if (ok) {
-            Editor->SetSource(fromSjis(PageTextToSjis(shown)));
+            Editor->SetSource(platform::OffWindowThread(qsizetype(shown.size()), [&] { return fromSjis(PageTextToSjis(shown)); }));
             ok = Editor->DocumentReady();
         }
     } else {
         Editor->SetBaseURL(pathFromSjis(folder));
-        Editor->SetSource(fromSjis(PageTextToSjis(shown)));
+        Editor->SetSource(platform::OffWindowThread(qsizetype(shown.size()), [&] { return fromSjis(PageTextToSjis(shown)); }));
         Editor->SetDocumentFileName(pathFromSjis(FileName));
         ok = Editor->DocumentReady();
     }
-    const std::string w = PageTextToSjis(Text);
-    Editor->SetOriginalSource(fromSjis(w));
-    Editor->SetHtmlAttributes(fromSjis(HtmlAttributesText(w)));
-    Editor->SetBodyAttributes(fromSjis(BodyAttributesText(w)));
+    // The page's readings, a large page's conversions done off the window's thread.
+    struct Readings {
+        QString original, html, body;
+    };
+    const Readings r = platform::OffWindowThread(qsizetype(Text.size()), [&] {
+        const std::string w = PageTextToSjis(Text);
+        return Readings{fromSjis(w), fromSjis(HtmlAttributesText(w)), fromSjis(BodyAttributesText(w))};
+    });
+    Editor->SetOriginalSource(r.original);
+    Editor->SetHtmlAttributes(r.html);
+    Editor->SetBodyAttributes(r.body);
     Editor->SetBaseURL(pathFromSjis(folder));
     Editor->SetDirty(false);
     return ok;

@@ -45,9 +45,9 @@ bool fileExists(const std::string &sjisPath)
     return ::stat(ToSystemPath(sjisPath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void showColoured(TRichEdit *pane, const std::string &sjis)
+std::string showColoured(TRichEdit *pane, const std::string &sjis)
 {
-    SetColouredHtml(pane, sjis);
+    return SetColouredHtml(pane, sjis);
 }
 
 bool sameFile(const std::string &a, const std::string &b)

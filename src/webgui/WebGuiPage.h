@@ -174,6 +174,8 @@ public:
     // The drive folders and this machine's own paths named in RichEdit's text, listed on
     // " ﾛｰｶﾙ・ﾌｫﾙﾀﾞ "; Msg is the message for them, empty when there is none.
     void CheckRemoveFolder(TRichEdit *RichEdit, std::string &Msg);
+    // The same over a text the pane is known to hold.
+    void checkRemoveFolderIn(const std::string &text, std::string &Msg);
     void CloseIE();
     // The style-sheet addresses of the current editor's document into List; the count.
     int GetCSS(TListBox *List);

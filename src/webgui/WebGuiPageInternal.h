@@ -12,7 +12,8 @@ QString q(const std::string &sjis);
 QString qp(const std::string &sjisPath);
 std::string sj(const char *utf8);
 bool fileExists(const std::string &sjisPath);
-void showColoured(TRichEdit *pane, const std::string &sjis);
+// The text the pane now holds, so that a large one is not read back.
+std::string showColoured(TRichEdit *pane, const std::string &sjis);
 // Two names of one file, whatever their spelling ("./", "//", a link).
 bool sameFile(const std::string &a, const std::string &b);
 

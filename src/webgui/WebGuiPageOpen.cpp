@@ -455,7 +455,8 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     // The first click after an open shows the editor's body there.
     GAltBodySourceShown = false;
     std::string folderMsg;
-    CheckRemoveFolder(c_.RichEditPageControlGUIRightEntireSrc, folderMsg);
+    // The pane holds what was just shown: not read back.
+    checkRemoveFolderIn(paneShown_, folderMsg);
     GetCSS(ctx_.ListBoxComprehensiveCSSList);
 
     StatusbarHomeURL();

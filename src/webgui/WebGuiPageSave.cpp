@@ -60,11 +60,12 @@ bool WebGuiPage::saveRefused(const std::string &File)
 void WebGuiPage::showWholeSource(const std::string &Text, bool Colour)
 {
     TRichEdit *pane = c_.RichEditPageControlGUIRightEntireSrc;
-    if (Colour)
-        showColoured(pane, Text);
-    else
+    if (Colour) {
+        paneShown_ = showColoured(pane, Text);
+    } else {
         SetRichText(pane, q(Text));
-    paneShown_ = pane->text();
+        paneShown_ = pane->text();
+    }
 }
 
 bool WebGuiPage::pageTextToSave(std::string &Out)

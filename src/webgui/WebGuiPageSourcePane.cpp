@@ -1,6 +1,7 @@
 // The WebGUI page's whole-source pane and its tools: the local-folder check, word replacement,
 // colour, wrap, and the right-hand source tabs.
 #include "webgui/WebGuiPage.h"
+#include "platform/OffWindowThread.h"
 
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/Controls.h"
@@ -69,19 +70,38 @@ void listLocalPaths(const std::string &text, std::vector<std::string> &found)
 
 void WebGuiPage::CheckRemoveFolder(TRichEdit *RichEdit, std::string &Msg)
 {
+    if (!RichEdit) {
+        Msg.clear();
+        c_.ListBoxRichEditPageControlGUIRightEntireLocalFolder->clear();
+        c_.RichEditPageControlGUIRightEntireLocalFolder->clear();
+        return;
+    }
+    checkRemoveFolderIn(RichEdit->text(), Msg);
+}
+
+void WebGuiPage::checkRemoveFolderIn(const std::string &text, std::string &Msg)
+{
     Msg.clear();
     c_.ListBoxRichEditPageControlGUIRightEntireLocalFolder->clear();
     c_.RichEditPageControlGUIRightEntireLocalFolder->clear();
-    if (!RichEdit) return;
-    const std::string text = RichEdit->text();
-    std::vector<std::string> found;
-    // "file:///" holds "e:/": a "file:" URL is not taken for a drive.
-    Msg = ::CheckRemoveFolder(ReplaceAllIgnoreCase(text, "file:", "file|"), found);
-    // Here a page's own folder is written as a path or a "file:" URL rather than a drive.
-    std::vector<std::string> local;
-    listLocalPaths(text, local);
-    if (Msg.empty() && !local.empty()) Msg = CheckLocalFolderInTags(text);
-    found.insert(found.end(), local.begin(), local.end());
+    // A large page's scans run off the window's thread.
+    struct Scan {
+        std::string msg;
+        std::vector<std::string> found;
+    };
+    Scan sc = platform::OffWindowThread(qsizetype(text.size()), [&] {
+        Scan r;
+        // "file:///" holds "e:/": a "file:" URL is not taken for a drive.
+        r.msg = ::CheckRemoveFolder(ReplaceAllIgnoreCase(text, "file:", "file|"), r.found);
+        // Here a page's own folder is written as a path or a "file:" URL rather than a drive.
+        std::vector<std::string> local;
+        listLocalPaths(text, local);
+        if (r.msg.empty() && !local.empty()) r.msg = CheckLocalFolderInTags(text);
+        r.found.insert(r.found.end(), local.begin(), local.end());
+        return r;
+    });
+    Msg = std::move(sc.msg);
+    std::vector<std::string> &found = sc.found;
     if (found.empty()) return;
     QStringList items;
     for (const std::string &f : found) items << q(f);
