@@ -259,7 +259,7 @@ QString TCustomProfDHTMLEdit::GetSource()
     const int gh = headEnd(s);
     if (gh >= 0 && !s.left(gh).contains(QLatin1String("<script"), Qt::CaseInsensitive))
         RestoreHeadScripts(s, GetDocumentHTML());
-    s = DropBlankMarkupLines(s);
+    s = platform::OffWindowThread(s.size(), [&] { return DropBlankMarkupLines(s); });
     // Without a stored head the generated document stands alone; the body is not doubled.
     if (he < 0) return s;
     const int ge = headEnd(s);

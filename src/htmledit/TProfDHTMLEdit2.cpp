@@ -564,7 +564,8 @@ QString TProfDHTMLEdit2::ReadDocumentHTML()
 {
     const QVariant v = evalDoc(QStringLiteral("return e.documentHtml(%1);").arg(readFrom_));
     if (!v.isValid() || v.isNull()) return browser_->hasView() ? kError : kBusy;
-    return NormalizeLineEnds(v.toString());
+    const QString html = v.toString();
+    return platform::OffWindowThread(html.size(), [&] { return NormalizeLineEnds(html); });
 }
 
 QString TProfDHTMLEdit2::GetTitle()

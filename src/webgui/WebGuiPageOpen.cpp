@@ -1,6 +1,7 @@
 // Opening pages on the WebGUI page: a web page by its URL (with its frames), a local file,
 // the hidden editor that the indentation run reads, and the URL and local-file rows' buttons.
 #include "webgui/WebGuiPage.h"
+#include "platform/OffWindowThread.h"
 #include "text/DamagedBytes.h"
 
 #include "htmledit/TProfDHTMLEdit2.h"
@@ -443,7 +444,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     progress(QStringLiteral("ｿｰｽを表示中… 【 %1 】").arg(qp(FileName)));
     const std::string source = currentSource();
     showWholeSource(source, c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
-    MemoHTMLOrg = PageTextToSjis(Text);
+    MemoHTMLOrg = platform::OffWindowThread(qsizetype(Text.size()), [&] { return PageTextToSjis(Text); });
     // The panes of " 元HTML " take their text and colours when they are shown: on a large page
     // both held the window for seconds at every open.
     c_.RichEditPageControlGUIRightOrgEntireSrc->setTextWhenShown(MemoHTMLOrg);

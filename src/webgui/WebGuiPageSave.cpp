@@ -60,12 +60,13 @@ bool WebGuiPage::saveRefused(const std::string &File)
 void WebGuiPage::showWholeSource(const std::string &Text, bool Colour)
 {
     TRichEdit *pane = c_.RichEditPageControlGUIRightEntireSrc;
-    if (Colour) {
-        paneShown_ = showColoured(pane, Text);
-    } else {
+    if (Colour)
+        showColoured(pane, Text);
+    else
         SetRichText(pane, q(Text));
-        paneShown_ = pane->text();
-    }
+    // Read back, not taken from what was set: a byte the pane cannot show comes back as the pane
+    // holds it, and only a change by the user may differ from this.
+    paneShown_ = pane->text();
 }
 
 bool WebGuiPage::pageTextToSave(std::string &Out)
