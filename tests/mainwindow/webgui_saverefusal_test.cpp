@@ -174,7 +174,10 @@ TEST(WebGuiSaves, AReadThatDoesNotAnswerIsNeverSaved)
         f.messages.clear();
         f.saveAs = f.path("site/other.html");
         save();
-        ASSERT_EQ(f.messages.size(), 1);
+        // Should it fail again (seen under heavy load): was the pane taken as the user's text?
+        ASSERT_EQ(f.messages.size(), 1) << "pane " << f.gui().RichEditPageControlGUIRightEntireSrc->text().size()
+                                        << " bytes, the file " << (readFile(file) == page ? "unchanged" : "written")
+                                        << ", status \"" << f.gui().StatusBar->panelText(2).toStdString() << "\"";
         EXPECT_TRUE(f.messages[0].contains(QStringLiteral("読み出せませんでした"))) << f.messages[0].toStdString();
         EXPECT_TRUE(f.messages[0].contains(fromSjis(file))) << f.messages[0].toStdString();
         EXPECT_EQ(readFile(file), page);
