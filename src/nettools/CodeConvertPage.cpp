@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QTextDocument>
 #include <QTimer>

@@ -2,6 +2,7 @@
 
 #include "platform/QtSjis.h"
 #include "text/JCode.h"
+#include "text/StrUtils.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,25 +20,6 @@
 namespace {
 
 constexpr int kMargin = 4;
-
-// Every line end made CR LF, as the program keeps text.
-std::string crLfLines(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size() + s.size() / 16);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '\r') {
-            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-            out += "\r\n";
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 bool onlyCrLf(const LargeText &t)
 {
@@ -132,10 +114,10 @@ std::string TLargeMemo::bytesFor(const QString &text) const
 {
     if (text_.encoding() == TextBytes::Sjis) {
         std::string s = toSjis(text);
-        return crLfLines(s);
+        return NormalizeLineBreaks(s);
     }
     const QByteArray u = text.toUtf8();
-    return crLfLines(std::string_view(u.constData(), std::size_t(u.size())));
+    return NormalizeLineBreaks(std::string(u.constData(), std::size_t(u.size())));
 }
 
 void TLargeMemo::setPlainText(const QString &text)
@@ -146,7 +128,7 @@ void TLargeMemo::setPlainText(const QString &text)
         const QByteArray u = text.toUtf8();
         s.assign(u.constData(), std::size_t(u.size()));
     }
-    setText(std::make_shared<std::string>(crLfLines(s)), sjis ? TextBytes::Sjis : TextBytes::Utf8);
+    setText(std::make_shared<std::string>(NormalizeLineBreaks(s)), sjis ? TextBytes::Sjis : TextBytes::Utf8);
 }
 
 void TLargeMemo::clear()
@@ -696,8 +678,8 @@ std::shared_ptr<const std::string> memoSjisShared(const TLargeMemo *memo)
 {
     if (memo->encoding() == TextBytes::Sjis) {
         if (onlyCrLf(memo->content())) return memo->text();
-        return std::make_shared<const std::string>(crLfLines(memo->content().bytes()));
+        return std::make_shared<const std::string>(NormalizeLineBreaks(memo->content().bytes()));
     }
     std::string s = Utf8ToSjisWith(memo->content().bytes(), TSjisMissing::HtmlRef);
-    return std::make_shared<const std::string>(onlyCrLf(memo->content()) ? std::move(s) : crLfLines(s));
+    return std::make_shared<const std::string>(onlyCrLf(memo->content()) ? std::move(s) : NormalizeLineBreaks(s));
 }

@@ -609,10 +609,14 @@ void TRichEdit::loadContent(const TRtfContent& content)
     fillColoured(QPlainTextEdit::document(), content);
     settingColours_ = false;
     loading_ = false;
+    shownFromStart();
+}
+
+void TRichEdit::shownFromStart()
+{
     if (onChange_)
         onChange_();
-    QTextCursor start(QPlainTextEdit::document());
-    setTextCursor(start);
+    setTextCursor(QTextCursor(QPlainTextEdit::document()));
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
 }
@@ -653,12 +657,7 @@ void TRichEdit::showColouredDocument(std::unique_ptr<QTextDocument> doc)
     watchDocument();
     settingColours_ = false;
     loading_ = false;
-    if (onChange_)
-        onChange_();
-    QTextCursor start(QPlainTextEdit::document());
-    setTextCursor(start);
-    verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
+    shownFromStart();
 }
 
 int TRichEdit::maxPosition() const

@@ -170,6 +170,8 @@ private:
     void settle() const;
     void loadContent(const TRtfContent& content);
     void watchDocument();
+    // A new text reported, shown from its start.
+    void shownFromStart();
     // Removes loaded colours from the character range [from, to); whole lines when wholeLines.
     void clearLoadedColours(int from, int to, bool wholeLines);
     std::optional<QTextCharFormat> loadedFormatAt(int charIndex) const;
