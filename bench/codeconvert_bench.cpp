@@ -132,13 +132,19 @@ struct Path {
     const char *from, *to; // the same conversion for iconv
 };
 
+// The right pane's text as the page keeps it: the source itself when the reading changed nothing.
+std::string pane(TConvRead r)
+{
+    return r.TextIsSource ? std::move(r.Source) : std::move(r.OwnText);
+}
+
 const std::map<std::string, Path> &paths()
 {
     static const std::map<std::string, Path> p{
-        {"ReadEucJp", {&Set::euc, [](std::string t) { return ReadConvSource(std::move(t), cvEuc).Text; }, "EUC-JP-MS", "CP932"}},
-        {"ReadUtf8", {&Set::utf8, [](std::string t) { return ReadConvSource(std::move(t), cvUtf8).Text; }, "UTF-8", "CP932"}},
-        {"ReadUtf16", {&Set::utf16, [](std::string t) { return ReadConvSource(std::move(t), cvUtf16).Text; }, "UTF-16", "CP932"}},
-        {"ReadIso2022Jp", {&Set::jis, [](std::string t) { return ReadConvSource(std::move(t), cvJis).Text; }, "ISO-2022-JP", "CP932"}},
+        {"ReadEucJp", {&Set::euc, [](std::string t) { return pane(ReadConvSource(std::move(t), cvEuc)); }, "EUC-JP-MS", "CP932"}},
+        {"ReadUtf8", {&Set::utf8, [](std::string t) { return pane(ReadConvSource(std::move(t), cvUtf8)); }, "UTF-8", "CP932"}},
+        {"ReadUtf16", {&Set::utf16, [](std::string t) { return pane(ReadConvSource(std::move(t), cvUtf16)); }, "UTF-16", "CP932"}},
+        {"ReadIso2022Jp", {&Set::jis, [](std::string t) { return pane(ReadConvSource(std::move(t), cvJis)); }, "ISO-2022-JP", "CP932"}},
         {"SaveEucJp", {&Set::sjis, [](std::string t) { return BuildSaveBytes(std::move(t), cvEuc, 0); }, "CP932", "EUC-JP-MS"}},
         {"SaveUtf8", {&Set::sjis, [](std::string t) { return BuildSaveBytes(std::move(t), cvUtf8, 0); }, "CP932", "UTF-8"}},
         {"SaveUtf16", {&Set::sjis, [](std::string t) { return BuildSaveBytes(std::move(t), cvUtf16, 0); }, "CP932", "UTF-16LE"}},

@@ -34,7 +34,8 @@ bool run(const char *path, const char *file, const char *outFile, std::string &o
         if (std::strcmp(path, r.name) == 0) {
             TConvBytes form;
             if (!ReadConvFile(file, r.code, in, form)) return false;
-            out = ReadConvSource(std::move(in), r.code, form).Text;
+            TConvRead read = ReadConvSource(std::move(in), r.code, form);
+            out = read.TextIsSource ? std::move(read.Source) : std::move(read.OwnText);
             return true;
         }
     for (const Path &s : kSaves)

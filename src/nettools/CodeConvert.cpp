@@ -199,23 +199,27 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form)
     // Whether the conversion keeps every CR and LF as it is and makes none: then the text has
     // the source's unified line ends already.
     bool unified = false;
+    // Whether the text is the source's bytes, bar its declarations.
+    bool asIs = false;
+    TCharset detected = TCharset::Unknown;
     if (Form == TConvBytes::Utf16Decoded ||
         (Form == TConvBytes::Raw && (CharCode == cvUtf16 || (CharCode == cvAuto && IsUtf16File(FileBytes))))) {
         // Line ends are found only after decoding: a byte 0x0A can be half of any character.
         r.Source = Form == TConvBytes::Utf16Decoded ? std::move(FileBytes) : Utf16BytesToSjis(std::move(FileBytes), true);
-        // Room for the renamed declarations, so that they are written in place.
-        ReserveLarge(s, r.Source.size() + 64);
-        s = r.Source;
-        unified = true;
+        asIs = true;
     } else {
         r.Source = Form == TConvBytes::LinesUnified ? std::move(FileBytes) : UnifyLineEnds(std::move(FileBytes));
         switch (CharCode) {
-        case cvAuto: s = ConvertTextToSjis(r.Source, ccmAuto); break;
-        case cvSjis:
-            ReserveLarge(s, r.Source.size() + 64);
-            s = r.Source;
-            unified = true;
+        case cvAuto:
+            // Judged once here: a text read as Shift_JIS is the source as it stands.
+            if (r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0) detected = TCharset::Utf8;
+            else {
+                detected = DetectCharset(r.Source);
+                asIs = detected != TCharset::Euc && detected != TCharset::Jis && detected != TCharset::Utf8;
+            }
+            if (!asIs) s = ConvertTextToSjis(r.Source, ccmAuto);
             break;
+        case cvSjis: asIs = true; break;
         case cvEuc:
             s = EucToSjisMarked(r.Source);
             unified = true;
@@ -232,15 +236,24 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form)
         default: unified = true; break;
         }
     }
-    if (!unified) s = UnifyLineEnds(std::move(s));
     // The text is Shift_JIS now and its declarations say so; the same names in its prose are
     // the user's words and stay.
-    r.Text = RenameCharsetDecls(std::move(s), "Shift_JIS");
+    if (asIs && !HasCharsetDeclsToRename(r.Source, "Shift_JIS")) {
+        r.TextIsSource = true;
+        return r;
+    }
+    if (asIs) {
+        // Room for the renamed declarations, so that they are written in place.
+        ReserveLarge(s, r.Source.size() + 64);
+        s = r.Source;
+        unified = true;
+    }
+    if (!unified) s = UnifyLineEnds(std::move(s));
+    r.OwnText = RenameCharsetDecls(std::move(s), "Shift_JIS");
     // A UTF-8 text holding characters Shift_JIS lacks (each a "?" there: no Shift_JIS trail
     // byte is one) is shown as it is, not with question marks.
-    const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N ||
-                            (CharCode == cvAuto && !IsUtf16File(r.Source) && DetectCharset(r.Source) == TCharset::Utf8);
-    if (utf8Source && countByte(r.Text, '?') > countByte(r.Source, '?')) {
+    const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N || (CharCode == cvAuto && detected == TCharset::Utf8);
+    if (utf8Source && countByte(r.OwnText, '?') > countByte(r.Source, '?')) {
         const size_t mark = r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
         r.Utf8 = RenameCharsetDecls(r.Source.substr(mark), "Shift_JIS");
     }

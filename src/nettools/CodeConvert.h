@@ -32,7 +32,12 @@ std::string SjisToUtf16LeBytes(const std::string &Sjis);
 
 struct TConvRead {
     std::string Source; // GConvText and the left pane
-    std::string Text;   // the right pane
+    // The right pane's bytes when the reading changed some; when it changed none (a Shift_JIS
+    // or UTF-16 text declaring nothing to rename) the pane is Source itself, not a second copy
+    // of a large text: read it through text().
+    std::string OwnText;
+    bool TextIsSource = false;
+    const std::string &text() const { return TextIsSource ? Source : OwnText; }
     // The right pane as UTF-8 (line ends and declarations as in Text) when the source is UTF-8
     // holding characters Shift_JIS lacks; empty otherwise.
     std::string Utf8;
@@ -71,8 +76,10 @@ std::string BuildSaveBytes(std::string PaneText, int OutCode, int LetterCase);
 // The same bytes a piece at a time, for SaveTextFileInPieces: each piece is made from the
 // text's lines up to the first line end past PieceSize bytes, so a large text is not held a
 // second time in the output's encoding. PaneText (CR LF line ends) must outlive the pieces.
+// Half a megabyte keeps the reused output buffer in cache and its pages few: with 4 MB pieces
+// a 19 MB UTF-16 save faulted in nine times the pages and took half as long again.
 std::function<bool(std::string_view &)> SaveBytesPieces(std::string_view PaneText, int OutCode, int LetterCase,
-                                                        size_t PieceSize = size_t(4) << 20);
+                                                        size_t PieceSize = size_t(1) << 19);
 
 // The room ReadFileBytes gives a file of Size bytes: enough to make LF line ends CR LF in
 // place. Room never written takes no memory.

@@ -224,8 +224,8 @@ CodeConvertPage::Prepared CodeConvertPage::prepare(TConvRead r)
     // The right pane shares the source's bytes when the reading changed none of them; bytes of
     // its own are changed in place by an edit, not copied first.
     if (!r.Utf8.empty()) p.right.assign(std::make_shared<std::string>(std::move(r.Utf8)), TextBytes::Utf8);
-    else if (r.Text == *p.source) p.right.assign(p.source, TextBytes::Sjis);
-    else p.right.assign(std::make_shared<std::string>(std::move(r.Text)), TextBytes::Sjis);
+    else if (r.TextIsSource || r.OwnText == *p.source) p.right.assign(p.source, TextBytes::Sjis);
+    else p.right.assign(std::make_shared<std::string>(std::move(r.OwnText)), TextBytes::Sjis);
     return p;
 }
 

@@ -78,7 +78,7 @@ TEST(CodeConvertRead, EveryEncodingReadsBackIntoTheMaster)
         for (const Row &r : rows) {
             SCOPED_TRACE(std::string(m.name) + " " + r.what);
             const TConvRead got = ReadConvSource(r.file(), r.code);
-            expectBytes(got.Text, r.want, "right pane");
+            expectBytes(got.text(), r.want, "right pane");
             if (std::string(r.what).find("UTF-16") != std::string::npos) expectBytes(got.Source, crlf(m.sjis), "decoded source");
         }
     }
@@ -89,8 +89,8 @@ TEST(CodeConvertRead, AutoFollowsTheDeclarationAndNamesShiftJis)
     const std::string master = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">\r\n"
                                "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\r\n"; // 日本語の文章
     const TConvRead r = ReadConvSource(must("iconv -f CP932 -t EUC-JP-MS", master), cvAuto);
-    EXPECT_NE(r.Text.find("charset=Shift_JIS"), std::string::npos) << r.Text;
-    EXPECT_NE(r.Text.find("\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\r\n"), std::string::npos) << hex(r.Text);
+    EXPECT_NE(r.text().find("charset=Shift_JIS"), std::string::npos) << r.text();
+    EXPECT_NE(r.text().find("\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\r\n"), std::string::npos) << hex(r.text());
 }
 
 // The left pane keeps the file as read; converting it by the output item gives the text once,
@@ -226,8 +226,8 @@ TEST(CodeConvertUtf16, UnicodeSaveDeclaresUtf16AndReadsBack)
     EXPECT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0);
 
     const TConvRead read = ReadConvSource(saved, cvAuto);
-    EXPECT_EQ(hex(read.Text), hex(page));
-    EXPECT_EQ(hex(BuildSaveBytes(read.Text, cvAuto, 0)), hex(page));
+    EXPECT_EQ(hex(read.text()), hex(page));
+    EXPECT_EQ(hex(BuildSaveBytes(read.text(), cvAuto, 0)), hex(page));
 }
 
 TEST(CodeConvertUtf16, MarksOrderAndOddBytes)
@@ -259,6 +259,35 @@ TEST(CodeConvertUtf16, MarksOrderAndOddBytes)
     EXPECT_EQ(Utf16BytesToSjis(be), want);
 }
 
+// A reading that changes no byte leaves one copy of the text, which both panes show; a
+// declaration to rename gives the right pane bytes of its own.
+TEST(CodeConvertRead, UnchangedTextIsNotCopied)
+{
+    const std::string plain = "\x93\xfa\x96\x7b\x8c\xea\r\nEUC-JP in prose\r\n"; // 日本語
+    const std::string utf16("\xFF\xFE\xE5\x65\x2C\x67\x9E\x8A\r\0\n\0", 12);
+    const std::string declared = "<meta charset=\"euc-jp\">\r\n" + plain;
+    struct Row {
+        std::string bytes;
+        int code;
+        bool shared;
+        std::string text;
+    } rows[] = {
+        {plain, cvSjis, true, plain},
+        {plain, cvAuto, true, plain},
+        {utf16, cvUtf16, true, "\x93\xfa\x96\x7b\x8c\xea\r\n"},
+        {utf16, cvAuto, true, "\x93\xfa\x96\x7b\x8c\xea\r\n"},
+        {"a\nb", cvSjis, true, "a\r\nb"},
+        {declared, cvSjis, false, "<meta charset=\"Shift_JIS\">\r\n" + plain},
+        {"\xC6\xFC\xCB\xDC", cvAuto, false, "\x93\xfa\x96\x7b"},
+    };
+    for (const Row &r : rows) {
+        const TConvRead read = ReadConvSource(r.bytes, r.code);
+        EXPECT_EQ(read.TextIsSource, r.shared) << hex(r.bytes) << " " << r.code;
+        EXPECT_EQ(hex(read.text()), hex(r.text)) << hex(r.bytes) << " " << r.code;
+        if (read.TextIsSource) EXPECT_TRUE(read.OwnText.empty());
+    }
+}
+
 // Names of encodings in the user's prose and commands are text, not declarations: no read
 // and no save renames them, while the declaration beside them follows the encoding.
 TEST(CodeConvertNames, ProseKeepsItsNames)
@@ -266,7 +295,7 @@ TEST(CodeConvertNames, ProseKeepsItsNames)
     const std::string prose = "LANG=fr_FR.UTF-8 C.UTF-8 ja_JP.UTF-8 \"UTF-8\" EUC-JP Shift_JIS\r\n";
     const std::string page = "<html><head><meta charset=\"utf-8\"></head><body>\r\n" + prose + "</body>";
     const std::string read = "<html><head><meta charset=\"Shift_JIS\"></head><body>\r\n" + prose + "</body>";
-    for (const int code : {cvAuto, cvSjis, cvUtf8, cvUtf8N}) EXPECT_EQ(ReadConvSource(page, code).Text, read) << code;
+    for (const int code : {cvAuto, cvSjis, cvUtf8, cvUtf8N}) EXPECT_EQ(ReadConvSource(page, code).text(), read) << code;
     EXPECT_EQ(FinishConvText(page), read);
     struct Row {
         int out;
@@ -335,7 +364,7 @@ TEST(CodeConvertLines, FastWalksAgreeWithThePlainRules)
         roomy = t;
         ASSERT_EQ(hex(UnifyLineEnds(std::move(roomy))), hex(plainUnify(t)));
         // Names outside any tag are no declarations.
-        ASSERT_EQ(hex(ReadConvSource(t, cvSjis).Text), hex(plainUnify(t)));
+        ASSERT_EQ(hex(ReadConvSource(t, cvSjis).text()), hex(plainUnify(t)));
         writeFile(QString::fromStdString(file), t);
         for (int code : {cvAuto, cvSjis, cvEuc, cvUtf8, cvUtf16, cvJis}) {
             std::string bytes;
@@ -343,7 +372,7 @@ TEST(CodeConvertLines, FastWalksAgreeWithThePlainRules)
             ASSERT_TRUE(ReadConvFile(file, code, bytes, form));
             const TConvRead fused = ReadConvSource(bytes, code, form), after = ReadConvSource(t, code);
             ASSERT_EQ(hex(fused.Source), hex(after.Source)) << code;
-            ASSERT_EQ(hex(fused.Text), hex(after.Text)) << code;
+            ASSERT_EQ(hex(fused.text()), hex(after.text())) << code;
         }
         ASSERT_EQ(hex(SjisToUtf8Lines(t)), hex(SjisToUtf8(TerminateLines(t))));
         for (int kana : {kmKeep, kmFullWidthMerge, kmFullWidth})
@@ -388,7 +417,7 @@ TEST(CodeConvertLines, FastWalksAgreeWithThePlainRules)
                     std::string bytes;
                     TConvBytes form;
                     ASSERT_TRUE(ReadConvFile(file, code, bytes, form));
-                    ASSERT_TRUE(ReadConvSource(bytes, code, form).Text == ReadConvSource(t, code).Text)
+                    ASSERT_TRUE(ReadConvSource(bytes, code, form).text() == ReadConvSource(t, code).text())
                         << bigEndian << " " << at << " " << code;
                 }
             }
@@ -409,7 +438,7 @@ TEST(CodeConvertRead, DamagedBytesGiveWayAlone)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(hex(r.file));
-        expectBytes(ReadConvSource(r.file, r.code).Text, r.text, "read");
+        expectBytes(ReadConvSource(r.file, r.code).text(), r.text, "read");
     }
     expectBytes(ConvertLeftToRight("\x1b[1mbold\x1b[0m\r\n\x1b$B$\"\x1b(B\r\n", cvJis), "\x1b[1mbold\x1b[0m\r\n\x82\xa0\r\n",
                 "left to right");

@@ -456,9 +456,9 @@ void readRoads(const std::string &file, const std::string &bytes, const Encoding
     if (found == e.charset) ++tally.first;
     else t.fail(file, e.label, "DetectCharset" + copy, "found " + std::to_string(int(found)) + ", want " + std::to_string(int(e.charset)));
 
-    check("page \"自動\"" + copy, x.text, ReadConvSource(bytes, cvAuto).Text);
-    check(std::string("page \"") + e.label + "\"" + copy, x.text, ReadConvSource(bytes, e.pageItem).Text);
-    if (e.charset == TCharset::Utf8 && !*e.bom) check("page \"UTF-8N\"" + copy, x.text, ReadConvSource(bytes, cvUtf8N).Text);
+    check("page \"自動\"" + copy, x.text, ReadConvSource(bytes, cvAuto).text());
+    check(std::string("page \"") + e.label + "\"" + copy, x.text, ReadConvSource(bytes, e.pageItem).text());
+    if (e.charset == TCharset::Utf8 && !*e.bom) check("page \"UTF-8N\"" + copy, x.text, ReadConvSource(bytes, cvUtf8N).text());
     check("ConvertTextToSjis(ccmAuto)" + copy, x.text, ConvertTextToSjis(bytes, ccmAuto));
     // The encoding named on the download page's radio group (a byte-order mark wins over any).
     check("ConvertTextToSjis(mode " + std::to_string(e.mode) + ")" + copy, x.text, ConvertTextToSjis(bytes, e.mode));
@@ -633,7 +633,7 @@ TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
             const std::string bytes = encode(s.html ? redeclare(utf8, bare.declName) : utf8, bare);
             const Expected x = expectedOf(bytes, bare, s.html);
             ++t.roads;
-            const std::string d = firstDifference(x.text, ReadConvSource(bytes, cvUtf16).Text);
+            const std::string d = firstDifference(x.text, ReadConvSource(bytes, cvUtf16).text());
             if (!d.empty()) t.fail(s.name, bare.label, "page \"Unicode\"", d);
         }
         // The page on its widgets: the EUC-JP copy read under "自動", then the Shift_JIS copy
@@ -646,7 +646,7 @@ TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
             if (!d.empty()) t.fail(s.name, label, "page's right pane, \"自動\"", d);
         }
         const std::string sjis = encode(s.html ? redeclare(utf8, "Shift_JIS") : utf8, kEncodings[0]);
-        const std::string readText = ReadConvSource(sjis, cvAuto).Text;
+        const std::string readText = ReadConvSource(sjis, cvAuto).text();
         ++t.roads;
         const std::string d = firstDifference(readText, road.open(sjis, cvAuto));
         if (!d.empty()) t.fail(s.name, "Shift_JIS", "page's right pane, \"自動\"", d);
@@ -669,8 +669,8 @@ struct Reading {
 std::vector<Reading> readingsOf(const std::string &bytes, const Encoding &e)
 {
     return {
-        {"page \"自動\"", ReadConvSource(bytes, cvAuto).Text, &Expected::text},
-        {std::string("page \"") + e.label + "\"", ReadConvSource(bytes, e.pageItem).Text, &Expected::text},
+        {"page \"自動\"", ReadConvSource(bytes, cvAuto).text(), &Expected::text},
+        {std::string("page \"") + e.label + "\"", ReadConvSource(bytes, e.pageItem).text(), &Expected::text},
         {"ConvertTextToSjis(ccmAuto)", ConvertTextToSjis(bytes, ccmAuto), &Expected::text},
         {"WebGUI open", PageTextToSjis(bytes), &Expected::page},
         {"download decoder", DecodeToSjis(bytes, "", FetchedKind::Script).Sjis, &Expected::script},
