@@ -514,7 +514,7 @@ const DecodedText &DownloadEngine::decoded(const std::string &Url, FetchedKind K
 const DecodedText &DownloadEngine::decodedPage(const std::string &Raw, const std::string &ContentType)
 {
     if (!pageDecode_ || pageDecode_->Raw != Raw || pageDecode_->ContentType != ContentType)
-        pageDecode_ = PageDecode{Raw, ContentType, DecodeToSjis(Raw, ContentType, FetchedKind::Html)};
+        pageDecode_ = PageDecode{Raw, ContentType, DecodeToSjis(Raw, ContentType, FetchedKind::Html), std::nullopt};
     return pageDecode_->Text;
 }
 

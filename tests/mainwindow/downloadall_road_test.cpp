@@ -60,6 +60,10 @@ TEST(DownloadAllRoad, TheFixturePageLandsWithTheStatusAndTheListsAndASecondRunKe
                            static_cast<QLineEdit *>(dl.BtnEditTriedWebFileSaveFolder)})
         EXPECT_EQ(box->text(), folder) << box->objectName().toStdString();
     EXPECT_EQ(w.f.state().GLastSaveFolder, toSjis(folder));
+    // The settings file takes the choice once the event loop turns.
+    const QString ini = fromSjis(w.f.state().GSettingsFile);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readSys(ini).find(toSjis(folder)) != std::string::npos; }, 10000))
+        << readSys(ini);
 
     // The saved copy opens in the desktop's browser only when the user ticks the box.
     EXPECT_FALSE(dl.CheckBoxOpenIE->isChecked());

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QListWidget>
 #include <QWebEngineScript>
 
@@ -216,9 +217,9 @@ void DownloadCssPage::syncPageList()
 void DownloadCssPage::start(std::function<int(DownloadEngine &)> work, std::function<void(int)> done)
 {
     if (running()) return;
-    setStartButtons(false);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     engine_.Stop = !c_.dl.btnDownloadStop->isEnabled();
+    // The run starts before the window changes its buttons and cursor: those are drawn while
+    // it runs, not before.
     worker_ = std::thread([this, work] {
         const int r = work(engine_);
         QMetaObject::invokeMethod(
@@ -238,6 +239,8 @@ void DownloadCssPage::start(std::function<int(DownloadEngine &)> work, std::func
             },
             Qt::QueuedConnection);
     });
+    setStartButtons(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // The caller's part after this run and no other: a connection cut only by a deferred delete
     // outlived a run whose end quit a nested event loop and answered the next run's first look
     // as if the whole run had ended.
@@ -281,7 +284,9 @@ void DownloadCssPage::btnHTMLPageSaveFolderClick()
                           dl.BtnEditTriedWebFileSaveFolder})
         box->setText(fromSjis(F));
     st.GLastSaveFolder = F;
-    ctx_.saveSettings();
+    // Written at the event loop's next turn, so a run the choice starts does not wait on the
+    // disk; a question the run asks first turns the loop too.
+    QTimer::singleShot(0, this, [this] { ctx_.saveSettings(); });
     if (onFolderChosen) onFolderChosen();
 }
 
