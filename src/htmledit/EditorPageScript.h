@@ -5,3 +5,9 @@
 #include <QString>
 
 QString editorPageScript(const QString &Token);
+
+// Text as a script's string literal, quotes included, in the form a JSON writer gives it:
+// control characters, quotes, backslashes and unpaired surrogates escaped, all else as it is.
+// A page of megabytes goes through here on its way into the editor: one pass, no detour
+// through UTF-8.
+QString JsStringLiteral(const QString &Text);

@@ -43,10 +43,7 @@ namespace {
 const QString kAboutBlank = QStringLiteral("about:blank");
 const quint32 kWorld = QWebEngineScript::ApplicationWorld;
 
-QString jsString(const QString &s)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-}
+QString jsString(const QString &s) { return JsStringLiteral(s); }
 
 QString svgUrl(const QString &svg)
 {

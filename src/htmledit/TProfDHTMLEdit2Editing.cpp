@@ -2,6 +2,7 @@
 // HTML insertion, tables and the page's parts. Every document read is one bounded script
 // call into the page script's editing part.
 #include "htmledit/EditingRules.h"
+#include "htmledit/EditorPageScript.h"
 #include "htmledit/HtmlEditUnit.h"
 #include "htmledit/PageParts.h"
 #include "htmledit/TProfDHTMLEdit2.h"
@@ -17,10 +18,7 @@
 using namespace htmledit;
 
 namespace {
-QString jsQuote(const QString &s)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-}
+QString jsQuote(const QString &s) { return JsStringLiteral(s); }
 
 QJsonObject objectOf(const QString &Json) { return QJsonDocument::fromJson(Json.toUtf8()).object(); }
 

@@ -1,9 +1,13 @@
 // The editing control's pure parts: unit routines, the pending-state machine, the guard and
 // key rule, the host flags, and the text chains that make the host's source.
+#include "htmledit/EditorPageScript.h"
 #include "htmledit/HtmlEditUnit.h"
 #include "htmledit/PendingStates.h"
 #include "htmledit/TCustomProfDHTMLEdit.h"
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <random>
 #include <cmath>
 
 using namespace htmledit;
@@ -227,4 +231,28 @@ TEST(EditorChains, BaseUrlCharsetAndTimeout)
     EXPECT_EQ(e.EndUpdate(), 0);
     EXPECT_TRUE(e.updatesEnabled());
     EXPECT_EQ(e.EndUpdate(), 0);
+}
+
+// A page goes into the editor as a script's string literal: every code unit, every surrogate
+// pair and unpaired surrogate, and long mixed texts come out as a JSON writer writes them.
+TEST(EditorScript, StringLiteralsAsJsonWritesThem)
+{
+    auto json = [](const QString &s) {
+        return QString::fromUtf8(QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    };
+    for (char32_t u = 0; u <= 0xFFFF; ++u) {
+        const QString s{QChar(char16_t(u))};
+        ASSERT_EQ(JsStringLiteral(s), json(s)) << std::hex << unsigned(u);
+    }
+    const char16_t pieces[] = {u'a', u'"', u'\\', u'\n', u'\r', u'\t', 0x01, 0x1F, 0x7F, 0x3042, 0x2028,
+                               0xD83D, 0xDE00, 0xDBFF, 0xDC00, 0xFFFF, u'/', u'<'};
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 400; ++round) {
+        QString s;
+        const int n = round < 300 ? round % 40 : 5000 + round;
+        for (int k = 0; k < n; ++k) s += QChar(pieces[pick(rng)]);
+        ASSERT_EQ(JsStringLiteral(s), json(s)) << round;
+    }
+    EXPECT_EQ(JsStringLiteral(QString()), QStringLiteral("\"\""));
 }
