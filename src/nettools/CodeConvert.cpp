@@ -410,6 +410,7 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
     constexpr size_t kPiece = 1 << 18;
     std::vector<char> piece(kPiece + 2);
     bool decided = false, bigEndian = false;
+    PagesAhead ahead;
     size_t held = 0;     // bytes kept from the last piece at the start of this one
     bool skipLf = false; // the last piece ended in a CR, already written as CR LF
     size_t total = 0;
@@ -468,6 +469,7 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
                 if (last == 0x0D || (last >= 0xD800 && last <= 0xDBFF)) --units;
             }
             const size_t used = Bytes.size();
+            ahead.ensure(Bytes, used + 2 * units);
             Bytes.resize(used + 2 * units);
             Bytes.resize(used + Utf16LeBytesToAnsi(std::string_view(p, 2 * units), Bytes.data() + used, true));
             held = end ? 0 : got - 2 * units;
@@ -484,6 +486,7 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             // A line end becomes two bytes at most: the room is made before the copy.
             const size_t used = Bytes.size();
             if (Bytes.capacity() < used + 2 * got) ReserveLarge(Bytes, std::max(Bytes.capacity() * 2, used + 2 * got));
+            ahead.ensure(Bytes, used + 2 * got);
             Bytes.resize(used + 2 * got);
             char *o = Bytes.data() + used;
             while (i < got) {

@@ -91,11 +91,14 @@ private:
         if (used + k > buf_.capacity())
             ReserveLarge(buf_, std::max(used + k, buf_.capacity() * 2));
         // A step past the estimate would move the whole text to a buffer twice its size.
-        buf_.resize(std::min(used + std::max(k, kStep), buf_.capacity()));
+        const std::size_t size = std::min(used + std::max(k, kStep), buf_.capacity());
+        ahead_.ensure(buf_, size);
+        buf_.resize(size);
         p_ = buf_.data() + used;
         end_ = buf_.data() + buf_.size();
     }
     std::string buf_;
+    PagesAhead ahead_;
     char* p_;
     char* end_;
 };

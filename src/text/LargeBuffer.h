@@ -4,10 +4,54 @@
 // 50 MB read then took from 0.15 s to 0.65 s where plain pages took 0.18-0.24 s every time.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <sys/mman.h>
 
 inline void ReserveLarge(std::string &S, std::size_t N)
 {
     S.reserve(N);
 }
+
+// Makes the pages of [P, P + N) present in one call, just before they are written: filled a
+// page at a time, fresh memory takes a fault for every page, which on a virtual machine cost a
+// quarter more (41 ms against 31 ms for 100 MB, and 300 ms against 100 ms when the host had
+// still to back it). Only pages wholly inside the range; where the system lacks the call,
+// the pages fault in as before.
+inline void PrefaultLarge(char *P, std::size_t N)
+{
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    constexpr std::uintptr_t kPage = 4096;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(P) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(P) + N) & ~(kPage - 1);
+    if (to > from) ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+}
+
+// Keeps the pages of a large growing buffer present a megabyte ahead of its end, so a text
+// written a piece at a time takes one call a megabyte instead of a fault a page.
+class PagesAhead {
+public:
+    // Before S is resized to Size.
+    void ensure(std::string &S, std::size_t Size)
+    {
+        if (S.capacity() < kMinCapacity) return;
+        if (S.data() != base_) {
+            base_ = S.data();
+            present_ = 0;
+        }
+        if (Size <= present_) return;
+        const std::size_t to = std::min(std::max(Size, present_ + kAhead), S.capacity());
+        PrefaultLarge(S.data() + present_, to - present_);
+        present_ = to;
+    }
+
+private:
+    static constexpr std::size_t kAhead = std::size_t(1) << 20;
+    static constexpr std::size_t kMinCapacity = std::size_t(4) << 20;
+    const char *base_ = nullptr;
+    std::size_t present_ = 0;
+};
