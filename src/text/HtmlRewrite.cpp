@@ -194,23 +194,6 @@ bool nextBetween(const std::string& w, const std::string& left, const std::strin
     return true;
 }
 
-std::vector<std::string> splitLines(const std::string& s)
-{
-    std::vector<std::string> lines;
-    std::size_t i = 0;
-    while (i <= s.size()) {
-        std::size_t e = s.find('\n', i);
-        if (e == npos)
-            e = s.size();
-        std::string line = s.substr(i, e - i);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        i = e + 1;
-    }
-    return lines;
-}
-
 // The path of a URL without query and fragment, in lower case.
 std::string lowerPath(const std::string& url)
 {
@@ -347,8 +330,32 @@ std::string RestructureHead(const std::string& Html)
     return out;
 }
 
+namespace {
+// Whether Text holds Word (lower-case ASCII) in any case, byte by byte: never misses a place
+// a character-wise search would find.
+bool holdsAsciiNoCase(std::string_view Text, std::string_view Word)
+{
+    const char first = Word.front();
+    const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    for (std::size_t i = 0; i + Word.size() <= Text.size(); ++i) {
+        if (Text[i] != first && Text[i] != upper)
+            continue;
+        std::size_t k = 1;
+        while (k < Word.size() && (Text[i + k] | 0x20) == Word[k])
+            ++k;
+        if (k == Word.size())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 std::string RewriteCharsetDeclsToSjis(const std::string& Text)
 {
+    // A text that names no charset and holds no XML declaration has nothing to rewrite: a
+    // fetched script or style sheet of hundreds of kilobytes is not tokenised for it.
+    if (!holdsAsciiNoCase(Text, "charset") && !holdsAsciiNoCase(Text, "<?xml"))
+        return Text;
     std::vector<Edit> edits;
     for (const HtmlToken& t : ScanHtml(Text)) {
         const std::string_view text = tokenText(Text, t);

@@ -73,6 +73,8 @@ TEST(HtmlRewrite, CharsetDeclarations)
         {"<script charset=\"utf-8\" src=\"a.js\"></script>", "<script charset=\"Shift_JIS\" src=\"a.js\"></script>"},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>"},
         {"<?xml version='1.0' encoding='euc-jp'?>", "<?xml version='1.0' encoding='Shift_JIS'?>"},
+        {"<?XML version=\"1.0\" encoding=\"UTF-8\"?>", "<?XML version=\"1.0\" encoding=\"Shift_JIS\"?>"},
+        {"<p>\x83\x5C<META CharSet=\"UTF-8\"></p>", "<p>\x83\x5C<META CharSet=\"Shift_JIS\"></p>"},
         // only declarations change
         {"<td style=\"color:#ccf7ff\" bgcolor=\"#CCF7FF\">cf7</td>", "<td style=\"color:#ccf7ff\" bgcolor=\"#CCF7FF\">cf7</td>"},
         {"<a href=\"x?charset=utf-8\">charset=utf-8</a>", "<a href=\"x?charset=utf-8\">charset=utf-8</a>"},
