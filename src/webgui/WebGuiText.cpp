@@ -811,6 +811,34 @@ std::string SaveGUILocalPageText(const std::string& Text)
             t.erase(p, g + 1 - p);
         }
     }
+    // Comments before the html start tag (a licence notice above the page) stay before it:
+    // left in the rest they would be written inside the head.
+    {
+        std::size_t h = npos;
+        for (const char* x : {"<HTML", "<html"})
+            if (const std::size_t p = t.find(x);
+                p != npos && (p + 5 >= t.size() || t[p + 5] == '>' || std::isspace(static_cast<unsigned char>(t[p + 5]))))
+                h = std::min(h, p);
+        std::vector<std::string> comments;
+        std::size_t at = 0;
+        while (h != npos && at < h) {
+            if (std::isspace(static_cast<unsigned char>(t[at]))) {
+                ++at;
+            } else if (t.compare(at, 4, "<!--") == 0) {
+                const std::size_t e = t.find("-->", at + 4);
+                if (e == npos || e + 3 > h)
+                    break;
+                comments.push_back(t.substr(at, e + 3 - at));
+                at = e + 3;
+            } else {
+                break;
+            }
+        }
+        if (h != npos && at == h && !comments.empty()) {
+            out.insert(out.end(), comments.begin(), comments.end());
+            t.erase(0, h);
+        }
+    }
     for (const char* h : {"<HTML", "<html"}) {
         const std::size_t p = t.find(h);
         if (p == npos || (p + 5 < t.size() && t[p + 5] != '>' && !std::isspace(static_cast<unsigned char>(t[p + 5]))))

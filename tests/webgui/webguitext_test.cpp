@@ -11,6 +11,7 @@
 #include "text/Parsers.h"
 #include "text/StrUtils.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -422,6 +423,20 @@ TEST(SaveTexts, OverwriteSaveRebuildsThePrologAndKeepsTheTitle)
         EXPECT_EQ(out.compare(0, doctype.size() + 2, doctype + "\r\n"), 0) << out;
     }
     EXPECT_NE(SaveGUILocalPageText("<!DOCTYPE html>\r\n<html lang=\"en\"><head>").find("\r\n<html lang=\"en\">\r\n"), std::string::npos);
+    // Comments above the html start tag (a licence notice) stay above it; text there does not
+    // make a comment move.
+    const struct {
+        const char* in;
+        const char* start;
+    } above[] = {
+        {"<!-- (c) 2015 X -->\r\n\r\n<html>\r\n<head>\r\n<title>T</title>\r\n</head>", "<!-- (c) 2015 X -->\r\n<html>\r\n<head>\r\n"},
+        {"<!DOCTYPE html>\r\n<!-- a -->\r\n<!-- b\r\nc -->\r\n<html><head>", "<!DOCTYPE html>\r\n<!-- a -->\r\n<!-- b\r\nc -->\r\n<html>\r\n<head>\r\n"},
+        {"x <!-- a -->\r\n<html><head>", "<html>\r\n<head>\r\n"},
+    };
+    for (const auto& a : above) {
+        const std::string out = SaveGUILocalPageText(a.in);
+        EXPECT_EQ(out.compare(0, std::strlen(a.start), a.start), 0) << a.in << "\n" << out;
+    }
     // A head whose style sheet ends on the line of the title and the head end (libxslt's
     // manual): one title, before the head end, and the sheet as it stands.
     for (const char* tag : {"style", "script"}) {
