@@ -186,6 +186,48 @@ void RemoveComments(QString &S)
 QString ExtractHtmlStartTag(const QString &S) { return extractStartTag(S, QLatin1String("<html")); }
 QString ExtractBodyStartTag(const QString &S) { return extractStartTag(S, QLatin1String("<body")); }
 
+QString HeadOfHeadlessPage(const QString &Source)
+{
+    static const QRegularExpression body(QStringLiteral("<body[\\s>/]"), QRegularExpression::CaseInsensitiveOption);
+    const qsizetype b = Source.indexOf(body);
+    if (b >= 0) return Source.left(b);
+    // The name of the tag at p, lower-cased, when its name ends there.
+    auto tagAt = [&](qsizetype p) {
+        qsizetype e = p + 1;
+        while (e < Source.size() && Source[e].isLetter()) ++e;
+        if (e < Source.size() && !Source[e].isSpace() && Source[e] != QLatin1Char('>') && Source[e] != QLatin1Char('/'))
+            return QString();
+        return Source.mid(p + 1, e - p - 1).toLower();
+    };
+    qsizetype at = 0;
+    for (;;) {
+        while (at < Source.size() && Source[at].isSpace()) ++at;
+        if (at >= Source.size() || Source[at] != QLatin1Char('<')) break;
+        qsizetype end = -1;
+        if (Source.mid(at, 4) == QLatin1String("<!--")) {
+            end = Source.indexOf(QLatin1String("-->"), at + 4);
+            if (end >= 0) end += 3;
+        } else if (Source.mid(at, 2) == QLatin1String("<!") || Source.mid(at, 2) == QLatin1String("<?")) {
+            end = Source.indexOf(QLatin1Char('>'), at);
+            if (end >= 0) ++end;
+        } else {
+            const QString name = tagAt(at);
+            if (name == QLatin1String("html") || name == QLatin1String("meta") || name == QLatin1String("link") ||
+                name == QLatin1String("base")) {
+                end = Source.indexOf(QLatin1Char('>'), at);
+                if (end >= 0) ++end;
+            } else if (name == QLatin1String("title") || name == QLatin1String("style") || name == QLatin1String("script")) {
+                end = Source.indexOf(QLatin1String("</") + name, at, Qt::CaseInsensitive);
+                if (end >= 0) end = Source.indexOf(QLatin1Char('>'), end);
+                if (end >= 0) ++end;
+            }
+        }
+        if (end < 0) break;
+        at = end;
+    }
+    return Source.left(at);
+}
+
 void MovePreambleIntoBody(QString &Html, const QString &Source)
 {
     const bool same = Html == Source;

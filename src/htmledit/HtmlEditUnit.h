@@ -43,6 +43,11 @@ QString ExtractHtmlStartTag(const QString &S);
 QString ExtractBodyStartTag(const QString &S);
 // Moves text standing before the html start tag of Source into the body of Html.
 void MovePreambleIntoBody(QString &Html, const QString &Source);
+// The head part of a page that has no head element: what stands before its body start tag,
+// or, without one, its declarations, comments, html start tag and the head's elements
+// (title, meta, link, base, style, script) that come before anything else. Taken whole, the
+// page would be written again in front of its own body.
+QString HeadOfHeadlessPage(const QString &Source);
 // Lower-cases the property names of a style text (values keep their case).
 QString LowercaseStyleText(const QString &Css);
 

@@ -241,10 +241,9 @@ QString TCustomProfDHTMLEdit::GetSource()
 {
     if (!IsReady()) return FOriginalSource;
     const int he = headEnd(FOriginalSource);
-    QString h;
-    if (he >= 0) {
-        h = dropHeadBlankLines(FOriginalSource.left(he));
-    }
+    // A page without a head element stands before its body with what precedes the body (its
+    // declarations, html start tag, title and meta elements), as the page's own head would.
+    const QString h = dropHeadBlankLines(he >= 0 ? FOriginalSource.left(he) : HeadOfHeadlessPage(FOriginalSource));
     if (PreservesSource()) {
         QString s = GetDocumentHTML();
         if (s == kError || s == kBusy) return s;
@@ -260,9 +259,16 @@ QString TCustomProfDHTMLEdit::GetSource()
     if (gh >= 0 && !s.left(gh).contains(QLatin1String("<script"), Qt::CaseInsensitive))
         RestoreHeadScripts(s, GetDocumentHTML());
     s = platform::OffWindowThread(s.size(), [&] { return DropBlankMarkupLines(s); });
-    // Without a stored head the generated document stands alone; the body is not doubled.
-    if (he < 0) return s;
-    const int ge = headEnd(s);
+    // Without a stored head, or one standing before its body, the generated document stands
+    // alone; the body is not doubled.
+    if (h.isEmpty()) return s;
+    int ge = headEnd(s);
+    if (ge < 0 && he < 0) {
+        // A generated document without a head element: its own prolog gives way at its body.
+        static const QRegularExpression body(QStringLiteral("<body[\\s>/]"), QRegularExpression::CaseInsensitiveOption);
+        ge = int(s.indexOf(body));
+        if (ge < 0) return s;
+    }
     if (ge >= 0) s.remove(0, ge);
     return h + s;
 }
@@ -272,6 +278,9 @@ QString TCustomProfDHTMLEdit::GetHeadSource()
     if (!IsReady()) return kBusy;
     QString h = FOriginalSource;
     const int he = headEnd(h);
+    // A page without a head gives what stands before its body, not the whole page: the
+    // callers write the body after it.
+    if (he < 0) h = HeadOfHeadlessPage(h);
     if (PreservesSource()) return he >= 0 ? h.left(he) : h;
     if (he >= 0) {
         h = tidyHeadOutsideRaw(h.left(he), [](QString m) {

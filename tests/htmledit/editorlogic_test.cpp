@@ -256,3 +256,22 @@ TEST(EditorScript, StringLiteralsAsJsonWritesThem)
     }
     EXPECT_EQ(JsStringLiteral(QString()), QStringLiteral("\"\""));
 }
+
+// The head part of a page without a head element: never the page itself, whose body the
+// callers write after it.
+TEST(EditorUnit, HeadOfAPageWithoutAHead)
+{
+    const struct {
+        const char *page, *head;
+    } cases[] = {
+        {"<html><body>\n<a href=\"/x.tar.gz\">x</a>\n</body></html>\n", "<html>"},
+        {"<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<title>T</title>\r\n<BODY class=\"c\">x</BODY>", "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<title>T</title>\r\n"},
+        {"<!-- (c) -->\n<html>\n<title>T</title><meta charset=\"utf-8\"><style>p{}</style><p>x</p>", "<!-- (c) -->\n<html>\n<title>T</title><meta charset=\"utf-8\"><style>p{}</style>"},
+        {"<p>only a paragraph</p>", ""},
+        {"<bodyx>not a body</bodyx><p>y</p>", ""},
+        {"<?xml version=\"1.0\"?>\n<html><script src=\"a.js\"></script>text", "<?xml version=\"1.0\"?>\n<html><script src=\"a.js\"></script>"},
+        {"<title>unclosed", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HeadOfHeadlessPage(QString::fromUtf8(c.page)).toStdString(), c.head) << c.page;
+}

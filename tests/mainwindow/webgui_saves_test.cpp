@@ -264,6 +264,9 @@ std::vector<Fixture> fixtures()
          "<body>\n<p>a\xC2\xA0" "b \xE2\x80\x94 c \xC2\xA9 d \xF0\x9F\x98\x80 e</p>\n</body>\n</html>\n",
          true},
         {"2 MB page", "big/index.html", bigPage(), true},
+        // No head element: each save writes the body once (the head part was the whole page).
+        {"no head element", "headless/index.html",
+         "<html><meta charset=\"utf-8\"><title>T</title><body>\n<a href=\"/foobar-0.1.tar.gz#md5=1\">bad old link</a>\n</body></html>\n", true},
     };
 }
 
