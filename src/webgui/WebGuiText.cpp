@@ -921,8 +921,19 @@ std::string SaveGUILocalPageText(const std::string& Text)
                 titleWritten = true;
                 break;
             }
-        if (!titleWritten)
-            out.push_back(titleLine);
+        // No head start either (a page that has no head element): after the html start tag,
+        // or the declarations; never after the document's end.
+        for (std::size_t i = 0; !titleWritten && i < out.size(); ++i)
+            if (StartsWithNoCase(out[i], "<html")) {
+                out.insert(out.begin() + static_cast<std::ptrdiff_t>(i) + 1, titleLine);
+                titleWritten = true;
+            }
+        if (!titleWritten) {
+            std::size_t at = 0;
+            while (at < out.size() && (out[at].compare(0, 2, "<?") == 0 || StartsWithNoCase(out[at], "<!DOCTYPE")))
+                ++at;
+            out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), titleLine);
+        }
     }
     return joinCrLf(out);
 }

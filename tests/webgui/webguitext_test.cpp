@@ -437,6 +437,12 @@ TEST(SaveTexts, OverwriteSaveRebuildsThePrologAndKeepsTheTitle)
         const std::string out = SaveGUILocalPageText(a.in);
         EXPECT_EQ(out.compare(0, std::strlen(a.start), a.start), 0) << a.in << "\n" << out;
     }
+    // A page without a head element keeps its title at the top, never after its end.
+    for (const char* in : {"<HTML>\r\n<title>T</title>\r\n<body>\r\n<p>x</p>\r\n</body></HTML>",
+                           "<!DOCTYPE html>\r\n<title>T</title>\r\n<p>x</p>"}) {
+        const std::string out = SaveGUILocalPageText(in);
+        EXPECT_LT(out.find("<title>T</title>"), out.find("<p>x</p>")) << out;
+    }
     // A head whose style sheet ends on the line of the title and the head end (libxslt's
     // manual): one title, before the head end, and the sheet as it stands.
     for (const char* tag : {"style", "script"}) {
