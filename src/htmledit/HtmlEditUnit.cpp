@@ -186,10 +186,22 @@ void RemoveComments(QString &S)
 QString ExtractHtmlStartTag(const QString &S) { return extractStartTag(S, QLatin1String("<html")); }
 QString ExtractBodyStartTag(const QString &S) { return extractStartTag(S, QLatin1String("<body")); }
 
+qsizetype FindStartTag(const QString &S, QLatin1String Name, qsizetype From)
+{
+    const QString open = QLatin1Char('<') + QString(Name);
+    for (qsizetype at = From; (at = S.indexOf(open, at, Qt::CaseInsensitive)) >= 0; ++at) {
+        const qsizetype after = at + open.size();
+        if (after >= S.size()) return -1;
+        const char16_t c = S[after].unicode();
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == u'>' || c == u'/')
+            return at;
+    }
+    return -1;
+}
+
 QString HeadOfHeadlessPage(const QString &Source)
 {
-    static const QRegularExpression body(QStringLiteral("<body[\\s>/]"), QRegularExpression::CaseInsensitiveOption);
-    const qsizetype b = Source.indexOf(body);
+    const qsizetype b = FindStartTag(Source, QLatin1String("body"));
     if (b >= 0) return Source.left(b);
     // The name of the tag at p, lower-cased, when its name ends there.
     auto tagAt = [&](qsizetype p) {

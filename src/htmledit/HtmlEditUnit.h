@@ -43,6 +43,10 @@ QString ExtractHtmlStartTag(const QString &S);
 QString ExtractBodyStartTag(const QString &S);
 // Moves text standing before the html start tag of Source into the body of Html.
 void MovePreambleIntoBody(QString &Html, const QString &Source);
+// Where the start tag "<" + Name (lower case) begins in S from From on, in any case, its name
+// ended by an ASCII blank, ">" or "/"; -1 when there is none. A plain search: a regular
+// expression checked the whole of a large page before it looked.
+qsizetype FindStartTag(const QString &S, QLatin1String Name, qsizetype From = 0);
 // The head part of a page that has no head element: what stands before its body start tag,
 // or, without one, its declarations, comments, html start tag and the head's elements
 // (title, meta, link, base, style, script) that come before anything else. Taken whole, the

@@ -14,8 +14,9 @@ const QString kCrLf = QStringLiteral("\r\n");
 // Where the head ends (just after "</head>"), when a head start comes before it; -1 else.
 int headEnd(const QString &S)
 {
-    static const QRegularExpression open(QStringLiteral("<head[\\s>]"), QRegularExpression::CaseInsensitiveOption);
-    const int h = S.indexOf(open);
+    qsizetype h = FindStartTag(S, QLatin1String("head"));
+    // "<head/" is no head start here, as it was not before.
+    while (h >= 0 && S[h + 5] == QLatin1Char('/')) h = FindStartTag(S, QLatin1String("head"), h + 5);
     const int e = S.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive);
     if (h < 0 || e < 0 || h > e) return -1;
     return e + 7;
@@ -265,8 +266,7 @@ QString TCustomProfDHTMLEdit::GetSource()
     int ge = headEnd(s);
     if (ge < 0 && he < 0) {
         // A generated document without a head element: its own prolog gives way at its body.
-        static const QRegularExpression body(QStringLiteral("<body[\\s>/]"), QRegularExpression::CaseInsensitiveOption);
-        ge = int(s.indexOf(body));
+        ge = int(FindStartTag(s, QLatin1String("body")));
         if (ge < 0) return s;
     }
     if (ge >= 0) s.remove(0, ge);

@@ -660,26 +660,33 @@ QString TProfDHTMLEdit2::GenerateSource(const WriterContext &Ctx)
 {
     if (!browser_->hasView()) return kBusy;
     bool answered = false;
-    const DomSnapshot snap = documentSnapshot(answered);
+    DomSnapshot snap = documentSnapshot(answered);
     if (!answered) return kError;
     WriterContext c = Ctx;
     c.documentFile = documentFile_;
     c.documentUrl = snap.url;
     c.baseHref = snap.baseHrefs.size() == 1 ? snap.baseHrefs.first() : QString();
-    return platform::OffWindowThread(snapshotChars_, [&] { return htmledit::GenerateSource(snap, c, DOCTYPE); });
+    // The tree goes with the work: freeing a large page's nodes held the window 50 ms.
+    return platform::OffWindowThread(snapshotChars_, [&] {
+        const DomSnapshot tree = std::move(snap);
+        return htmledit::GenerateSource(tree, c, DOCTYPE);
+    });
 }
 
 QString TProfDHTMLEdit2::GenerateElementSource(const QString &Tag, const WriterContext &Ctx)
 {
     if (!browser_->hasView()) return kBusy;
     bool answered = false;
-    const DomSnapshot snap = documentSnapshot(answered);
+    DomSnapshot snap = documentSnapshot(answered);
     if (!answered) return kError;
     WriterContext c = Ctx;
     c.documentFile = documentFile_;
     c.documentUrl = snap.url;
     c.baseHref = snap.baseHrefs.size() == 1 ? snap.baseHrefs.first() : QString();
-    return platform::OffWindowThread(snapshotChars_, [&] { return htmledit::GenerateElementSource(snap, Tag, c); });
+    return platform::OffWindowThread(snapshotChars_, [&] {
+        const DomSnapshot tree = std::move(snap);
+        return htmledit::GenerateElementSource(tree, Tag, c);
+    });
 }
 
 QString TProfDHTMLEdit2::GetBaseElementHref()

@@ -108,12 +108,23 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
     Editor->SourceCodeOptions = IsXhtmlPage(Text) ? htmledit::kEditorSourceOptions
                                                   : htmledit::kEditorSourceOptions & ~htmledit::TerminateEmptyElements;
     bool ok = false;
-    const std::string onDisk = LoadTextFile(FileName);
-    const std::string shown = CloseEmptyXhtmlElements(Text);
-    // A page that declares no encoding is given to the engine as this program reads it: the
-    // engine's own guess could read it otherwise than the saves do.
-    const bool ownReading = DeclaredCharset(shown) == TCharset::Unknown &&
-                            std::any_of(shown.begin(), shown.end(), [](char c) { return (c & 0x80) != 0; });
+    // The file's bytes and the page as this program shows it, a large page's off the window's thread.
+    struct Forms {
+        std::string onDisk, shown;
+        bool ownReading = false;
+    };
+    const Forms forms = platform::OffWindowThread(qsizetype(Text.size()), [&] {
+        Forms f;
+        f.onDisk = LoadTextFile(FileName);
+        f.shown = CloseEmptyXhtmlElements(Text);
+        // A page that declares no encoding is given to the engine as this program reads it: the
+        // engine's own guess could read it otherwise than the saves do.
+        f.ownReading = DeclaredCharset(f.shown) == TCharset::Unknown &&
+                       std::any_of(f.shown.begin(), f.shown.end(), [](char c) { return (c & 0x80) != 0; });
+        return f;
+    });
+    const std::string &onDisk = forms.onDisk, &shown = forms.shown;
+    const bool ownReading = forms.ownReading;
     if (shown == onDisk && !ownReading) {
         ok = Editor->LoadFromFile(FileName);
     } else if (Text == onDisk || shown == onDisk) {

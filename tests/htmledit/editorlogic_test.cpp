@@ -274,4 +274,11 @@ TEST(EditorUnit, HeadOfAPageWithoutAHead)
     };
     for (const auto &c : cases)
         EXPECT_EQ(HeadOfHeadlessPage(QString::fromUtf8(c.page)).toStdString(), c.head) << c.page;
+    const struct {
+        const char *text;
+        int at;
+    } tags[] = {{"<header><HEAD\tid=x>", 8}, {"<head>", 0}, {"x<head/>", 1}, {"<head", -1}, {"<headx> <Head>", 8},
+                {"\xE3\x81\x82<head\r\n>", 1}};
+    for (const auto &t : tags)
+        EXPECT_EQ(FindStartTag(QString::fromUtf8(t.text), QLatin1String("head")), t.at) << t.text;
 }
