@@ -315,13 +315,26 @@ bool WebGuiPage::acceptLocalFile(const std::string &FileName, std::string &Text)
         tell(q(st().GMsgPathNotFound) + QStringLiteral("\r\n【 %1 】").arg(qp(FileName)));
         return false;
     }
-    bool ok = true;
-    Text = LoadTextFile(FileName, &ok);
-    if (!ok) {
+    // A large page is read and looked over off the window's thread.
+    struct Read {
+        std::string text;
+        bool ok = true;
+        int kind = 0;
+    };
+    struct stat st {};
+    const qsizetype size = ::stat(ToSystemPath(FileName).c_str(), &st) == 0 ? qsizetype(st.st_size) : 0;
+    Read r = platform::OffWindowThread(size, [&] {
+        Read x;
+        x.text = LoadTextFile(FileName, &x.ok);
+        if (x.ok) x.kind = CheckFramesetText(x.text);
+        return x;
+    });
+    Text = std::move(r.text);
+    if (!r.ok) {
         tell(QStringLiteral("ﾌｧｲﾙを読めませんでした【 %1 】").arg(qp(FileName)));
         return false;
     }
-    const int kind = CheckFramesetText(Text);
+    const int kind = r.kind;
     if (kind == -1) {
         tell(QStringLiteral("「FRAMSET」があります"));
         return false;
@@ -448,7 +461,8 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     // The panes of " 元HTML " take their text and colours when they are shown: on a large page
     // both held the window for seconds at every open.
     c_.RichEditPageControlGUIRightOrgEntireSrc->setTextWhenShown(MemoHTMLOrg);
-    c_.RichEditPageControlGUIRightAltEntireSrc->setTextWhenShown(BodyOfPage(source));
+    c_.RichEditPageControlGUIRightAltEntireSrc->setTextWhenShown(
+        platform::OffWindowThread(qsizetype(source.size()), [&] { return BodyOfPage(source); }));
     if (c_.CheckBoxPageControlGUIRightTopOrgEitireSrc->isChecked()) {
         ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightOrgEntireSrc);
         ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightAltEntireSrc);
