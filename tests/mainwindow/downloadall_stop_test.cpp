@@ -1,7 +1,7 @@
 // The end of a whole-page run that is cut short, through the real (offscreen) window against a
 // server that trickles: closing the window stops the run and waits for it, and nothing reaches
 // the folder or the server afterwards; the stop button's pending text holds until the run has
-// ended.
+// ended, and the window is drawn while a long run goes on and after every run.
 #include "DownloadAllWindow.h"
 #include "support/TrickleSite.h"
 #include <QDateTime>
@@ -110,6 +110,9 @@ TEST(DownloadAllStop, ThePendingTextHoldsWhileTheRunEndsAndIsReplacedWhenItHasEn
     QSignalSpy done(w.f.downloadAllPage, &DownloadAllPage::downloadFinished);
     QTest::mouseClick(dl.btnDownloadAll, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return site.trickling(); }, 30000));
+    // A run that lasts is drawn as it goes: the window's redraws, held at its start, are back.
+    EXPECT_TRUE(waitUntil([&] { return w.f.updatesEnabled(); }, 5000));
+    EXPECT_TRUE(w.f.downloadCssPage->running());
     QTest::mouseClick(dl.btnDownloadStop, Qt::LeftButton);
     EXPECT_TRUE(w.f.downloadCssPage->running());
     EXPECT_EQ(w.f.StatusBar1->panelText(5), pending);
@@ -130,4 +133,6 @@ TEST(DownloadAllStop, ThePendingTextHoldsWhileTheRunEndsAndIsReplacedWhenItHasEn
     dl.btnDownloadStop->setEnabled(true);
     EXPECT_EQ(w.run(dl.btnDownloadAll), 0);
     EXPECT_EQ(w.f.StatusBar1->panelText(5), QStringLiteral(" [ 4 - HTML download ]"));
+    // A short run's window is drawn at its end.
+    EXPECT_TRUE(w.f.updatesEnabled());
 }

@@ -235,16 +235,41 @@ void DownloadCssPage::start(std::function<int(DownloadEngine &)> work, std::func
                 }
                 QGuiApplication::restoreOverrideCursor();
                 setStartButtons(true);
+                releasePaint();
                 emit runFinished(r);
             },
             Qt::QueuedConnection);
     });
+    holdPaint();
     setStartButtons(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // The caller's part after this run and no other: a connection cut only by a deferred delete
     // outlived a run whose end quit a nested event loop and answered the next run's first look
     // as if the whole run had ended.
     connect(this, &DownloadCssPage::runFinished, this, [done](int r) { done(r); }, Qt::SingleShotConnection);
+}
+
+void DownloadCssPage::holdPaint()
+{
+    // A whole redraw of the window takes 8-14 ms: a short run drawn at its start (its buttons,
+    // the lists cleared, the page's first look) and again at its end waited on the first
+    // redraw before it could end. The window is drawn once, at the end, unless the run
+    // outlasts a tenth of a second: then it is drawn as the run goes.
+    QWidget *w = c_.dl.btnDownloadAll->window();
+    if (paintHeld_ || !w->updatesEnabled()) return;
+    w->setUpdatesEnabled(false);
+    paintHeld_ = true;
+    const unsigned generation = ++paintHoldGeneration_;
+    QTimer::singleShot(100, this, [this, generation] {
+        if (generation == paintHoldGeneration_) releasePaint();
+    });
+}
+
+void DownloadCssPage::releasePaint()
+{
+    if (!paintHeld_) return;
+    paintHeld_ = false;
+    c_.dl.btnDownloadAll->window()->setUpdatesEnabled(true);
 }
 
 std::vector<std::string> DownloadCssPage::browserImages(const std::string &Url)
@@ -294,6 +319,7 @@ void DownloadCssPage::btnDownloadStopClick()
 {
     c_.dl.btnDownloadStop->setEnabled(false);
     ctx_.BrowserStop();
+    releasePaint(); // the stop is seen at once
     if (running() && !stopPending_) {
         stopPending_ = true;
         showStopState("ﾀﾞｳﾝﾛｰﾄﾞ中止を待っています（実行中の処理が終わるまで）");

@@ -1,6 +1,7 @@
 // The " CSS " tab: collecting a page's style sheets, scripts and images, and downloading the
 // style sheets and scripts. Runs go on a worker thread, one at a time; the lists fill as the
-// run goes and the window keeps painting. The stop button disabled asks the run to stop.
+// run goes, and the window is drawn as it goes once the run outlasts a tenth of a second. The
+// stop button disabled asks the run to stop.
 #pragma once
 #include "download/pages/DownloadPageContext.h"
 #include "download/DownloadEngine.h"
@@ -74,6 +75,12 @@ private:
     void showStopState(const std::string &State);
 
     bool stopPending_ = false;
+    // The window's redraws held back at a run's start (see start()); the generation tells a
+    // late timer of an earlier run from this run's.
+    void holdPaint();
+    void releasePaint();
+    bool paintHeld_ = false;
+    unsigned paintHoldGeneration_ = 0;
 
     AppState &state() const { return *ctx_.state; }
 
