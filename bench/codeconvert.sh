@@ -117,7 +117,8 @@ whole() { # path, file stem, input suffix, iconv from, iconv to
         ours+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
         [ "$m" -gt "$om" ] && om=$m
         start=$(date +%s.%N)
-        m=$(timed sh -c "exec iconv -c -f $4 -t $5 '$in' >'$work/out-iconv'")
+        # iconv writes the file itself, as ours does: no shell started for a redirection.
+        m=$(timed iconv -c -f "$4" -t "$5" -o "$work/out-iconv" "$in")
         end=$(date +%s.%N)
         theirs+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
         [ "$m" -gt "$tm" ] && tm=$m

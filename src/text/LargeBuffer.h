@@ -32,7 +32,9 @@ inline void PrefaultLarge(char *P, std::size_t N)
 }
 
 // Keeps the pages of a large growing buffer present a megabyte ahead of its end, so a text
-// written a piece at a time takes one call a megabyte instead of a fault a page.
+// written a piece at a time takes one call a megabyte instead of a fault a page. Buffers from
+// a quarter of a megabyte on: a 1.2 MB dictionary's read took 600 faults more than iconv's
+// whole process, 17 ms against 13.5 ms with them made present this way.
 class PagesAhead {
 public:
     // Before S is resized to Size.
@@ -51,7 +53,7 @@ public:
 
 private:
     static constexpr std::size_t kAhead = std::size_t(1) << 20;
-    static constexpr std::size_t kMinCapacity = std::size_t(4) << 20;
+    static constexpr std::size_t kMinCapacity = std::size_t(256) << 10;
     const char *base_ = nullptr;
     std::size_t present_ = 0;
 };
