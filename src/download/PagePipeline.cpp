@@ -666,7 +666,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
             out.replace(p, std::string(enc).size(), " encoding=\"Shift_JIS\"");
         }
     }
-    out = RewriteCharsetDeclsToSjis(out);
+    out = RewriteCharsetDeclsToSjis(std::move(out));
     if (out.rfind("?<", 0) == 0) out.erase(0, 1);
     return out;
 }

@@ -183,7 +183,7 @@ std::string declaredCharset(const std::string &bytes, FetchedKind kind)
 }
 
 // A style sheet's @charset rule names Shift_JIS after the conversion.
-std::string renameCssCharset(const std::string &css)
+std::string renameCssCharset(std::string css)
 {
     const std::string head = lower(css.substr(0, 9));
     if (head.rfind("@charset", 0) != 0) return css;
@@ -318,22 +318,27 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
                          const std::string &ReferrerEncoding)
 {
     DecodedText r;
-    std::string body = Bytes;
+    // The bytes as they came unless a byte-order mark leads them: a fetched script of hundreds
+    // of kilobytes is not copied only to be read.
+    std::string bomless;
+    const std::string *bodyp = &Bytes;
     std::string enc;
     std::vector<char32_t> cps;
     bool haveCps = false;
-    if (body.rfind("\xef\xbb\xbf", 0) == 0) {
-        body.erase(0, 3);
+    if (Bytes.rfind("\xef\xbb\xbf", 0) == 0) {
+        bomless = Bytes.substr(3);
+        bodyp = &bomless;
         enc = "utf-8";
-    } else if (body.rfind("\xff\xfe", 0) == 0) {
-        cps = decodeUtf16(body.substr(2), true);
+    } else if (Bytes.rfind("\xff\xfe", 0) == 0) {
+        cps = decodeUtf16(Bytes.substr(2), true);
         haveCps = true;
         enc = "utf-16le";
-    } else if (body.rfind("\xfe\xff", 0) == 0) {
-        cps = decodeUtf16(body.substr(2), false);
+    } else if (Bytes.rfind("\xfe\xff", 0) == 0) {
+        cps = decodeUtf16(Bytes.substr(2), false);
         haveCps = true;
         enc = "utf-16be";
     }
+    const std::string &body = *bodyp;
     if (enc.empty()) enc = canonical(CharsetOfContentType(ContentType));
     if (enc.empty()) enc = canonical(declaredCharset(body, Kind));
     // A sheet or script is never judged by the words it holds (a comment naming "euc-jp", a
@@ -375,12 +380,12 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
     r.Encoding = enc;
     sjis = NormalizeLineBreaks(sjis);
     if (Kind == FetchedKind::Html) {
-        sjis = RewriteCharsetDeclsToSjis(sjis);
+        sjis = RewriteCharsetDeclsToSjis(std::move(sjis));
         // A page read from UTF-16 said so in its head; saved as Shift_JIS it must not.
         if (haveCps) sjis = RenameCharsetDecls(std::move(sjis), "Shift_JIS");
     }
-    if (Kind == FetchedKind::Css) sjis = renameCssCharset(sjis);
-    r.Sjis = sjis;
+    if (Kind == FetchedKind::Css) sjis = renameCssCharset(std::move(sjis));
+    r.Sjis = std::move(sjis);
     return r;
 }
 

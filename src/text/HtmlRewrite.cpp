@@ -350,6 +350,13 @@ bool holdsAsciiNoCase(std::string_view Text, std::string_view Word)
 }
 } // namespace
 
+std::string RewriteCharsetDeclsToSjis(std::string&& Text)
+{
+    if (!holdsAsciiNoCase(Text, "charset") && !holdsAsciiNoCase(Text, "<?xml"))
+        return std::move(Text);
+    return RewriteCharsetDeclsToSjis(static_cast<const std::string&>(Text));
+}
+
 std::string RewriteCharsetDeclsToSjis(const std::string& Text)
 {
     // A text that names no charset and holds no XML declaration has nothing to rewrite: a

@@ -37,6 +37,8 @@ std::string RestructureHead(const std::string& Html);
 // <meta> content value, charset="..." attributes (<meta charset>, <script>, <link>) and the
 // encoding of the XML declaration. Nothing else in the text is touched.
 std::string RewriteCharsetDeclsToSjis(const std::string& Text);
+// The same, handing a text with nothing to rewrite back without a copy.
+std::string RewriteCharsetDeclsToSjis(std::string&& Text);
 // For style sheets: every "EUC-JP" and "UTF-8" (any case) becomes "Shift_JIS".
 std::string RewriteCharsetNamesToSjis(const std::string& Text);
 
