@@ -465,11 +465,13 @@ std::vector<HttpResponse> HttpSession::FetchAll(const std::vector<std::string> &
         int running = 0;
         if (curl_multi_perform(d_->multi, &running) != CURLM_OK) break;
         int queued = 0;
+        bool ended = false;
         while (CURLMsg *msg = curl_multi_info_read(d_->multi, &queued)) {
             if (msg->msg != CURLMSG_DONE) continue;
             SessionJob *j = nullptr;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char **>(&j));
             if (!j || j->done) continue;
+            ended = true;
             const CURLcode rc = msg->data.result;
             GetInfo gi;
             readGetInfo(j->c, rc, j->errbuf, gi);
@@ -491,6 +493,10 @@ std::vector<HttpResponse> HttpSession::FetchAll(const std::vector<std::string> &
                 Each(i, j->r);
             }
         }
+        // A transfer that ended frees its connection for one waiting on the host's limit: the
+        // next round comes at once. Waiting first sat out the whole 100 ms at times with
+        // transfers left to start (6 runs in 100 of a page of 68 files, none since).
+        if (ended) continue;
         if (left > 0) curl_multi_poll(d_->multi, nullptr, 0, 100, nullptr);
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {

@@ -462,3 +462,32 @@ TEST(WebFetchHtml, NormalizeLineBreaks)
     };
     for (const auto &r : rows) EXPECT_EQ(NormalizeLineBreaks(r.in), r.out) << r.in;
 }
+
+// More GETs than the host's connections, over kept-alive connections: every answer comes back
+// in the order asked, and the GETs that wait for a connection start as soon as one is free
+// (30 GETs over one connection take milliseconds on loopback).
+TEST(WebFetchSession, GetsWaitingForAConnectionStartWhenOneIsFree)
+{
+    TestHttpServer srv;
+    srv.server().Get(R"(/n/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
+        res.set_content("body " + std::string(req.matches[1]), "text/plain");
+    });
+    srv.server().set_tcp_nodelay(true);
+    srv.start();
+    // Kept alive here, as real servers do; the time-out bounds the server's wait at the end.
+    srv.server().set_keep_alive_max_count(1000);
+    srv.server().set_keep_alive_timeout(1);
+    std::vector<std::string> urls;
+    for (int i = 0; i < 30; ++i) urls.push_back(srv.url("/n/" + std::to_string(i)));
+    for (const int perHost : {1, 4}) {
+        SCOPED_TRACE(perHost);
+        HttpSession session(perHost);
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<HttpResponse> got = session.FetchAll(urls, nullptr);
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_EQ(got.size(), urls.size());
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].Body, "body " + std::to_string(i));
+        EXPECT_LT(took, std::chrono::milliseconds(1500));
+        EXPECT_LE(session.ConnectionsOpened(), perHost);
+    }
+}
