@@ -1,7 +1,10 @@
 // Room for a large text in one piece, reserved once so the text is never moved while it
-// grows. It is not asked to be backed by huge pages: where the system gives them only on
-// request, each request may wait for the kernel to compact memory, and on a busy machine a
-// 50 MB read then took from 0.15 s to 0.65 s where plain pages took 0.18-0.24 s every time.
+// grows. Room of 16 MB and more is asked to be backed by huge pages, but only while the kernel
+// holds free 2 MB blocks for twice the room: where the system gives huge pages only on request,
+// a request it cannot meet from its free blocks waits for it to compact memory, and on a busy
+// machine a 50 MB read then took from 0.15 s to 0.65 s where plain pages took 0.18-0.24 s. Met
+// from free blocks, the same read takes a third of the time of plain pages, whose every 4 KB
+// the kernel zeroes and maps on its own (0.10 s against 0.30 s, 12,600 page faults against 170).
 #pragma once
 
 #include <algorithm>
@@ -10,9 +13,16 @@
 #include <string>
 #include <sys/mman.h>
 
+// Asks for huge pages over the 2 MB-aligned part of [P, P + N) when the kernel's free lists hold
+// 2 MB blocks for twice N; otherwise leaves the room to plain pages.
+void AskHugePagesIfFree(char *P, std::size_t N);
+
 inline void ReserveLarge(std::string &S, std::size_t N)
 {
+    constexpr std::size_t kHugeRoom = std::size_t(16) << 20;
+    const bool fresh = S.capacity() < N;
     S.reserve(N);
+    if (fresh && N >= kHugeRoom) AskHugePagesIfFree(S.data(), S.capacity());
 }
 
 // Makes the pages of [P, P + N) present in one call, just before they are written: filled a
