@@ -119,13 +119,40 @@ void DownloadCssPage::applyWaitingChanges()
     }
 }
 
-DownloadCssPage::~DownloadCssPage() { stopAndWait(); }
+DownloadCssPage::~DownloadCssPage()
+{
+    stopAndWait();
+    {
+        const std::lock_guard<std::mutex> lock(jobMutex_);
+        quit_ = true;
+    }
+    jobCv_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
 
 void DownloadCssPage::stopAndWait()
 {
-    if (!worker_.joinable()) return;
+    if (!busy_) return;
     engine_.StopAndWait();
-    worker_.join();
+    std::unique_lock<std::mutex> lock(jobMutex_);
+    jobCv_.wait(lock, [this] { return !jobActive_; });
+    busy_ = false;
+}
+
+void DownloadCssPage::workerLoop()
+{
+    std::unique_lock<std::mutex> lock(jobMutex_);
+    for (;;) {
+        jobCv_.wait(lock, [this] { return quit_ || job_; });
+        if (!job_) return;
+        const std::function<void()> job = std::move(job_);
+        job_ = nullptr;
+        lock.unlock();
+        job();
+        lock.lock();
+        jobActive_ = false;
+        jobCv_.notify_all();
+    }
 }
 
 bool DownloadCssPage::eventFilter(QObject *watched, QEvent *event)
@@ -220,13 +247,14 @@ void DownloadCssPage::start(std::function<int(DownloadEngine &)> work, std::func
     engine_.Stop = !c_.dl.btnDownloadStop->isEnabled();
     // The run starts before the window changes its buttons and cursor: those are drawn while
     // it runs, not before.
-    worker_ = std::thread([this, work] {
+    busy_ = true;
+    const std::function<void()> job = [this, work] {
         const int r = work(engine_);
         QMetaObject::invokeMethod(
             this,
             [this, r] {
                 // Queued after every list change of the run, so the lists are whole here.
-                if (worker_.joinable()) worker_.join();
+                busy_ = false;
                 applyWaitingChanges();
                 for (const std::string &d : engine_.TakeCreatedFolders()) GCreatedDirList().add(d);
                 if (stopPending_) {
@@ -239,7 +267,14 @@ void DownloadCssPage::start(std::function<int(DownloadEngine &)> work, std::func
                 emit runFinished(r);
             },
             Qt::QueuedConnection);
-    });
+    };
+    {
+        const std::lock_guard<std::mutex> lock(jobMutex_);
+        job_ = job;
+        jobActive_ = true;
+    }
+    if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
+    jobCv_.notify_all();
     holdPaint();
     setStartButtons(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);

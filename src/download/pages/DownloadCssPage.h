@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
@@ -44,7 +45,7 @@ public:
     // matching message and false.
     bool CheckSaveFolderExists(const std::string &Url, const std::string &Folder, int Spare, int Id);
 
-    bool running() const { return worker_.joinable(); }
+    bool running() const { return busy_; }
     // One run at a time on a worker thread; done gets its result on the window's thread.
     void start(std::function<int(DownloadEngine &)> work, std::function<void(int)> done);
     // The options of the page's controls into the engine.
@@ -87,7 +88,17 @@ private:
     DownloadPageControls c_;
     DownloadPageContext ctx_;
     DownloadEngine engine_;
+    // One thread for every run of the page, kept between runs: a run's buffers are freed into
+    // the thread's own heap, where the next run finds them. A fresh thread each run took a fresh
+    // heap, and each of the first runs paid some 2,500 page faults (30 ms of a 25 ms run).
+    void workerLoop();
     std::thread worker_;
+    std::mutex jobMutex_;
+    std::condition_variable jobCv_;
+    std::function<void()> job_; // the run handed to the worker, until it takes it
+    bool jobActive_ = false;    // from the hand-over until the run has ended on the worker
+    bool quit_ = false;
+    bool busy_ = false;         // on the window's thread: from the start until the run's end is shown
     // The run's list changes not yet shown, in their order; the window takes them in batches.
     std::mutex changesMutex_;
     std::deque<ListChange> waitingChanges_;
