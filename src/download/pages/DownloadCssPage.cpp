@@ -150,7 +150,8 @@ void DownloadCssPage::workerLoop()
         lock.unlock();
         job();
         lock.lock();
-        jobActive_ = false;
+        // A run handed over while this one was ending is active already.
+        jobActive_ = static_cast<bool>(job_);
         jobCv_.notify_all();
     }
 }
