@@ -42,8 +42,6 @@ namespace {
 const QString kAboutBlank = QStringLiteral("about:blank");
 const quint32 kWorld = QWebEngineScript::ApplicationWorld;
 
-QString jsString(const QString &s) { return JsStringLiteral(s); }
-
 QString svgUrl(const QString &svg)
 {
     return QStringLiteral("url(\"data:image/svg+xml;base64,") + QString::fromLatin1(svg.toUtf8().toBase64()) +
@@ -422,13 +420,13 @@ void TProfDHTMLEdit2::setUpDocument()
     // Set-up waits for nothing: a page that is slow to answer must not hold the host.
     runDoc(js);
     glyphsShown_ = FShowDetails;
-    runDoc(QStringLiteral("e.setSheet(%1);").arg(jsString(sheetText())));
+    runDoc(QStringLiteral("e.setSheet(%1);").arg(JsStringLiteral(sheetText())));
     pushEditingRules();
 }
 
 bool TProfDHTMLEdit2::applySheet()
 {
-    return evalDoc(QStringLiteral("return e.setSheet(%1);").arg(jsString(sheetText()))).toBool();
+    return evalDoc(QStringLiteral("return e.setSheet(%1);").arg(JsStringLiteral(sheetText()))).toBool();
 }
 
 QString TProfDHTMLEdit2::sheetText() const
@@ -519,7 +517,7 @@ bool TProfDHTMLEdit2::NewDocument()
 
 bool TProfDHTMLEdit2::writeDocument(const QString &Html)
 {
-    const QVariant r = evalDoc(QStringLiteral("return e.setSource(%1);").arg(jsString(Html)));
+    const QVariant r = evalDoc(QStringLiteral("return e.setSource(%1);").arg(JsStringLiteral(Html)));
     ++ownWrites_;
     return r.toBool();
 }
@@ -538,7 +536,7 @@ void TProfDHTMLEdit2::SetSource(const QString &Html)
 QString TProfDHTMLEdit2::BodySourceOf(const QString &Html)
 {
     if (!TryGetDocument()) return kBusy;
-    const QString script = platform::OffWindowThread(Html.size(), [&] { return QStringLiteral("return e.parseInert(%1);").arg(jsString(Html)); });
+    const QString script = platform::OffWindowThread(Html.size(), [&] { return QStringLiteral("return e.parseInert(%1);").arg(JsStringLiteral(Html)); });
     if (!evalDoc(script).toBool()) return kError;
     // The body is written as it would be after SetSource(Html): the page's own body tag and
     // its implied table bodies are judged from Html. The editor's document and its stored
@@ -708,7 +706,7 @@ void TProfDHTMLEdit2::SetBaseElementHref(const QString &URL)
                            "var u=%1;if(u){var h=document.head||document.getElementsByTagName('head')[0];"
                            "if(h){var n=document.createElement('base');n.setAttribute('href',u);h.insertBefore(n,h.firstChild);}}"
                            "return true;")
-                .arg(jsString(URL)));
+                .arg(JsStringLiteral(URL)));
     static const QRegularExpression baseTag(QStringLiteral("<base\\b[^>]*>\\s*"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression headOpen(QStringLiteral("<head\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
     QString src = FOriginalSource;

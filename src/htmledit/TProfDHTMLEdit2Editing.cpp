@@ -18,8 +18,6 @@
 using namespace htmledit;
 
 namespace {
-QString jsQuote(const QString &s) { return JsStringLiteral(s); }
-
 QJsonObject objectOf(const QString &Json) { return QJsonDocument::fromJson(Json.toUtf8()).object(); }
 
 // The leading digits of a number attribute; 0 when there are none.
@@ -61,7 +59,7 @@ void TProfDHTMLEdit2::pushEditingRules()
     f.UseDiv = UseDivOnCarriageReturn;
     const QString table = KeyRuleTable(f);
     rulesState_ = rulesState();
-    runDoc(QStringLiteral("e.setRules(%1,%2);").arg(jsQuote(table), WantTabs ? QStringLiteral("true") : QStringLiteral("false")));
+    runDoc(QStringLiteral("e.setRules(%1,%2);").arg(JsStringLiteral(table), WantTabs ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 void TProfDHTMLEdit2::convertParagraphsToDiv()
@@ -71,7 +69,7 @@ void TProfDHTMLEdit2::convertParagraphsToDiv()
     if (a.size() != 2) return;
     const QString now = a.at(1).toString();
     const QString conv = ConvertNewParagraphsToDiv(a.at(0).toString(), now);
-    if (conv != now) evalDoc(QStringLiteral("return e.setBodyKeepCaret(%1);").arg(jsQuote(conv)));
+    if (conv != now) evalDoc(QStringLiteral("return e.setBodyKeepCaret(%1);").arg(JsStringLiteral(conv)));
 }
 
 // ---- caret and selection -------------------------------------------------------------
@@ -177,7 +175,7 @@ QString TProfDHTMLEdit2::GetSelectedText()
 
 void TProfDHTMLEdit2::SetSelectedText(const QString &Text)
 {
-    if (TryGetDocument()) evalDoc(QStringLiteral("return e.setSelectedText(%1);").arg(jsQuote(Text)));
+    if (TryGetDocument()) evalDoc(QStringLiteral("return e.setSelectedText(%1);").arg(JsStringLiteral(Text)));
 }
 
 bool TProfDHTMLEdit2::GetSelectedTableInfo(int &Rows, int &Cols, QString &Caption, TProfDHTMLEditTableAttrs *Attrs)
@@ -266,7 +264,7 @@ QString TProfDHTMLEdit2::GetSelectedElementSource()
 
 void TProfDHTMLEdit2::SetSelectedElementHTML(const QString &Html)
 {
-    if (TryGetDocument()) evalDoc(QStringLiteral("return e.setElementHtml(%1);").arg(jsQuote(Html)));
+    if (TryGetDocument()) evalDoc(QStringLiteral("return e.setElementHtml(%1);").arg(JsStringLiteral(Html)));
 }
 
 bool TProfDHTMLEdit2::CanInsertHTML() { return IsReady() && !QueryBrowseMode(); }
@@ -274,7 +272,7 @@ bool TProfDHTMLEdit2::CanInsertHTML() { return IsReady() && !QueryBrowseMode(); 
 bool TProfDHTMLEdit2::InsertHTML(const QString &Html)
 {
     if (!TryGetDocument()) return false;
-    return evalDoc(QStringLiteral("return e.insertHtml(%1);").arg(jsQuote(Html))).toBool();
+    return evalDoc(QStringLiteral("return e.insertHtml(%1);").arg(JsStringLiteral(Html))).toBool();
 }
 
 // ---- tables ----------------------------------------------------------------------------

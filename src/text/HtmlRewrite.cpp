@@ -348,21 +348,16 @@ bool holdsAsciiNoCase(std::string_view Text, std::string_view Word)
     }
     return false;
 }
-} // namespace
 
-std::string RewriteCharsetDeclsToSjis(std::string&& Text)
+// A text that names no charset and holds no XML declaration has nothing to rewrite: a fetched
+// script or style sheet of hundreds of kilobytes is not tokenised for it.
+bool mayDeclareCharset(std::string_view Text)
 {
-    if (!holdsAsciiNoCase(Text, "charset") && !holdsAsciiNoCase(Text, "<?xml"))
-        return std::move(Text);
-    return RewriteCharsetDeclsToSjis(static_cast<const std::string&>(Text));
+    return holdsAsciiNoCase(Text, "charset") || holdsAsciiNoCase(Text, "<?xml");
 }
 
-std::string RewriteCharsetDeclsToSjis(const std::string& Text)
+std::string rewriteCharsetDecls(const std::string& Text)
 {
-    // A text that names no charset and holds no XML declaration has nothing to rewrite: a
-    // fetched script or style sheet of hundreds of kilobytes is not tokenised for it.
-    if (!holdsAsciiNoCase(Text, "charset") && !holdsAsciiNoCase(Text, "<?xml"))
-        return Text;
     std::vector<Edit> edits;
     for (const HtmlToken& t : ScanHtml(Text)) {
         const std::string_view text = tokenText(Text, t);
@@ -390,6 +385,17 @@ std::string RewriteCharsetDeclsToSjis(const std::string& Text)
         }
     }
     return applyEdits(Text, edits);
+}
+} // namespace
+
+std::string RewriteCharsetDeclsToSjis(std::string&& Text)
+{
+    return mayDeclareCharset(Text) ? rewriteCharsetDecls(Text) : std::move(Text);
+}
+
+std::string RewriteCharsetDeclsToSjis(const std::string& Text)
+{
+    return mayDeclareCharset(Text) ? rewriteCharsetDecls(Text) : Text;
 }
 
 std::string RewriteCharsetNamesToSjis(const std::string& Text)

@@ -6,10 +6,10 @@
 #include "download/pages/DownloadPageContext.h"
 #include "download/DownloadEngine.h"
 #include <QObject>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
-#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
@@ -90,7 +90,7 @@ private:
     DownloadEngine engine_;
     // One thread for every run of the page, kept between runs: a run's buffers are freed into
     // the thread's own heap, where the next run finds them. A fresh thread each run took a fresh
-    // heap, and each of the first runs paid some 2,500 page faults (30 ms of a 25 ms run).
+    // heap, and the second run paid the first run's 2,500 page faults again (a 25 ms run took 55).
     void workerLoop();
     std::thread worker_;
     std::mutex jobMutex_;
