@@ -31,6 +31,13 @@ std::string lower(std::string s)
 
 bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
+// As has() on both lowered, without a lowered copy of a whole page: sub is in lower case.
+bool hasNoCase(std::string_view s, std::string_view sub)
+{
+    return std::search(s.begin(), s.end(), sub.begin(), sub.end(),
+                       [](char a, char b) { return asciiLower(a) == b; }) != s.end();
+}
+
 std::string fileNameOf(const std::string &path)
 {
     const std::size_t s = path.rfind('/');
@@ -639,9 +646,12 @@ std::string DownloadEngine::fetchPageText(const std::string &Url, int Source, st
 
 const std::string &DownloadEngine::blanked(const std::string &SheetUrl, const std::string &Text)
 {
+    // The text is known by its length and hash: a copy of every sheet kept to compare with
+    // cost more than blanking it again.
+    const std::pair<std::size_t, std::size_t> key{Text.size(), std::hash<std::string>{}(Text)};
     auto it = blanked_.find(SheetUrl);
-    if (it == blanked_.end() || it->second.first != Text)
-        it = blanked_.insert_or_assign(SheetUrl, std::make_pair(Text, blankCssComments(Text))).first;
+    if (it == blanked_.end() || it->second.first != key)
+        it = blanked_.insert_or_assign(SheetUrl, std::make_pair(key, blankCssComments(Text))).first;
     return it->second.second;
 }
 
@@ -693,7 +703,6 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         InfoLabel = J("■■　【 ") + Url + J("  】がＷｅｂサイトに存在しません");
         return -1;
     }
-    const std::string lowerRaw = lower(raw);
     blanked_.clear();
     const DecodedText &pageText = decodedPage(raw, contentType);
     const std::string &text = pageText.Sjis;
@@ -711,16 +720,16 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         const bool urls = sjisFindNoCase(WorkingText, "url(") != std::string::npos;
         for (const auto &[from, to] : rules)
             if (urls || std::string_view(from).find('(') == std::string_view::npos)
-                WorkingText = ReplaceAllIgnoreCase(WorkingText, from, to);
+                WorkingText = ReplaceAllIgnoreCase(std::move(WorkingText), from, to);
     }
     DeclaredCharset.clear();
-    if (has(lowerRaw, "charset=shift_jis"))
+    if (hasNoCase(raw, "charset=shift_jis"))
         DeclaredCharset = "Shift_JIS";
-    else if (has(lowerRaw, "charset=euc-jp"))
+    else if (hasNoCase(raw, "charset=euc-jp"))
         DeclaredCharset = "euc-jp";
-    else if (has(lowerRaw, "charset=utf-8"))
+    else if (hasNoCase(raw, "charset=utf-8"))
         DeclaredCharset = "utf-8";
-    else if (has(lowerRaw, "charset=iso-2022-jp"))
+    else if (hasNoCase(raw, "charset=iso-2022-jp"))
         DeclaredCharset = "iso-2022-jp";
 
     for (const char *l : {"GCssTextLines", "ListBoxPageCSS", "ListBoxPageOther", "ListBoxObtainedCSS",
@@ -840,6 +849,13 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
             if (!line.empty() && isCssOrJsName(MakeAbsoluteUrl(PageBaseUrl, line)))
                 first.push_back(MakeAbsoluteUrl(PageBaseUrl, line));
         if (!stopNow()) cache_->Prefetch(first);
+        // Each sheet goes into both texts twice (once a pass): their room at once, not grown
+        // by copies into fresh memory.
+        std::size_t room = 4096;
+        for (const std::string &u : first)
+            if (const auto r = cache_->Peek(u)) room += 2 * r->Body.size() + 512;
+        X.reserve(room);
+        shownX.reserve(room);
     }
     // First pass: every style sheet and script of the list, as the list grows, once each.
     std::set<std::string> visited;
@@ -989,7 +1005,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         }
     }
     for (const std::string &src : Opt.BrowserImages) Add("GImageUrlList", cutAtSecondUrlNoCase(src));
-    AggregatedText = shownX;
+    AggregatedText = std::move(shownX);
     blanked_.clear();
 
     if (!Lines("GImageUrlList").empty()) {

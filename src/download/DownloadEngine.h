@@ -208,7 +208,7 @@ private:
                                 const std::string &Url, const std::string &PageRel, const std::string &Root);
     // A sheet's text with its comments blanked, made once for the collection's two passes.
     const std::string &blanked(const std::string &SheetUrl, const std::string &Text);
-    std::map<std::string, std::pair<std::string, std::string>> blanked_; // url -> text, blanked
+    std::map<std::string, std::pair<std::pair<std::size_t, std::size_t>, std::string>> blanked_; // url -> (size, hash) of the text, blanked
     std::string rewriteSheet(const std::string &Css, const std::string &SheetUrl, const std::string &FromRel,
                              UrlMapper &M);
     void finishTrees();

@@ -103,6 +103,13 @@ std::string ReplaceAllIgnoreCase(const std::string& S, const std::string& From, 
     });
 }
 
+std::string ReplaceAllIgnoreCase(std::string&& S, const std::string& From, const std::string& To)
+{
+    if (From.empty() || sjisFindNoCase(S, From) == npos)
+        return std::move(S);
+    return ReplaceAllIgnoreCase(static_cast<const std::string&>(S), From, To);
+}
+
 std::string ReplaceAll(const std::string& S, const std::string& From, const std::string& To)
 {
     return replaceEach(S, From, To, true,

@@ -18,6 +18,8 @@ std::string UpperCase(std::string S);
 // Every occurrence of From, ASCII letter case ignored, in one left-to-right pass (replaced
 // text is not searched again). A match never starts on a trail byte.
 std::string ReplaceAllIgnoreCase(const std::string& S, const std::string& From, const std::string& To);
+// The text itself back, not a copy, when nothing in it is replaced.
+std::string ReplaceAllIgnoreCase(std::string&& S, const std::string& From, const std::string& To);
 // Every occurrence of From, letter case kept.
 std::string ReplaceAll(const std::string& S, const std::string& From, const std::string& To);
 // The first occurrence of From only, letter case kept.

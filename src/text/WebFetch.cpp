@@ -121,13 +121,28 @@ struct Transfer {
     Clock::time_point lastData = Clock::now();
     std::chrono::milliseconds stall{0};
     const std::atomic<bool> *cancel = nullptr;
+    std::string *body = nullptr; // the text the sink appends to, sized from the answer's length
+    CURL *handle = nullptr;
+    bool sized = false;
 };
+
+// A body of announced length takes its room once: grown step by step, a page of a few hundred
+// kilobytes was copied into fresh memory a dozen times. The length is a hint only (a compressed
+// answer announces less), and a server's claim beyond this is not taken on trust.
+constexpr curl_off_t kMaxBodyReserve = 64 << 20;
 
 size_t writeToSink(char *data, size_t size, size_t n, void *user)
 {
     Transfer &t = *static_cast<Transfer *>(user);
     const size_t bytes = size * n;
     t.lastData = Clock::now();
+    if (t.body && !t.sized) {
+        t.sized = true;
+        curl_off_t len = -1;
+        if (curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len) == CURLE_OK && len > 0 &&
+            len <= kMaxBodyReserve)
+            t.body->reserve(t.body->size() + static_cast<size_t>(len));
+    }
     return t.sink(data, bytes) ? bytes : 0; // a short count makes curl abort the transfer
 }
 
@@ -201,6 +216,7 @@ void setGetOptions(CURL *c, const std::string &wire, const HttpTimeouts &t, Tran
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, t.ConnectMs);
+    transfer.handle = c;
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeToSink);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -219,14 +235,15 @@ void readGetInfo(CURL *c, CURLcode rc, const char *errbuf, GetInfo &info)
     if (rc != CURLE_OK) info.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
 }
 
-bool httpGet(const std::string &url, Sink sink, GetInfo *info = nullptr, const std::atomic<bool> *cancel = nullptr)
+bool httpGet(const std::string &url, Sink sink, GetInfo *info = nullptr, const std::atomic<bool> *cancel = nullptr,
+             std::string *body = nullptr)
 {
     curlGlobalInit();
     const HttpTimeouts t = GetHttpTimeouts();
     CURL *c = curl_easy_init();
     if (!c) return false;
     const std::string wire = wireUrl(url);
-    Transfer transfer{std::move(sink), Clock::now(), std::chrono::milliseconds(t.StallMs), cancel};
+    Transfer transfer{std::move(sink), Clock::now(), std::chrono::milliseconds(t.StallMs), cancel, body};
     char errbuf[CURL_ERROR_SIZE] = {0};
     setGetOptions(c, wire, t, transfer, errbuf, info != nullptr);
     const CURLcode rc = performCancellable(c, cancel);
@@ -349,7 +366,7 @@ HttpResponse HttpFetchUntil(const std::string &Url, const std::atomic<bool> *Can
             r.Body.append(d, n);
             return true;
         },
-        &info, Cancel);
+        &info, Cancel, &r.Body);
     r.Ok = ok;
     r.Status = info.status;
     r.EffectiveUrl = info.effectiveUrl.empty() ? Url : info.effectiveUrl;
@@ -443,7 +460,7 @@ std::vector<HttpResponse> HttpSession::FetchAll(const std::vector<std::string> &
                                    body->Body.append(p, n);
                                    return true;
                                },
-                               Clock::now(), std::chrono::milliseconds(t.StallMs), Cancel};
+                               Clock::now(), std::chrono::milliseconds(t.StallMs), Cancel, &j->r.Body};
         if (j->c) {
             setGetOptions(j->c, j->wire, t, j->transfer, j->errbuf, true);
             curl_easy_setopt(j->c, CURLOPT_PRIVATE, j.get());
