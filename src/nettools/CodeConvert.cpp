@@ -114,6 +114,22 @@ size_t nextLineBreak(const char *p, size_t i, size_t end)
     return i;
 }
 
+// How many bytes of [p, p + n) are CR or LF: a bound on what making each line end CR LF adds.
+size_t lineBreakBytes(const char *p, size_t n)
+{
+    size_t count = 0, i = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        count += static_cast<size_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))))));
+    }
+#endif
+    for (; i < n; ++i) count += p[i] == '\r' || p[i] == '\n';
+    return count;
+}
+
 } // namespace
 
 std::string UnifyLineEnds(std::string S)
@@ -408,7 +424,9 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
     // Read a piece at a time into room that stays in cache, and made from there into the one
     // buffer of the whole text. Room never written costs no memory.
     constexpr size_t kPiece = 1 << 18;
-    std::vector<char> piece(kPiece + 2);
+    // Left uninitialised: the reads fill what is used, and zeros first were a quarter of a
+    // megabyte written for nothing on every read.
+    const std::unique_ptr<char[]> piece(new char[kPiece + 2]);
     bool decided = false, bigEndian = false;
     PagesAhead ahead;
     size_t held = 0;     // bytes kept from the last piece at the start of this one
@@ -420,7 +438,7 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
         size_t got = held;
         bool end = false, failed = false;
         while (got < kPiece) {
-            const ssize_t n = ::read(fd, piece.data() + got, kPiece - got);
+            const ssize_t n = ::read(fd, piece.get() + got, kPiece - got);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) failed = true;
             if (n <= 0) {
@@ -435,7 +453,7 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             return false;
         }
         total += got - held;
-        char *p = piece.data();
+        char *p = piece.get();
         if (!decided) {
             decided = true;
             const std::string_view first(p, got);
@@ -477,17 +495,20 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
                 // Kept in the order the file holds them, for the next piece.
                 if (bigEndian)
                     for (size_t j = 2 * units; j + 1 < got; j += 2) std::swap(p[j], p[j + 1]);
-                std::memmove(piece.data(), p + 2 * units, held);
+                std::memmove(piece.get(), p + 2 * units, held);
             }
         } else {
             size_t i = 0;
             if (skipLf && got > 0 && p[0] == '\n') i = 1;
             skipLf = false;
-            // A line end becomes two bytes at most: the room is made before the copy.
+            // A line end grows by a byte at most: the room is made before the copy. Sized by the
+            // piece's line ends, not at twice the piece: the room is zero-filled first, and twice
+            // the piece was the whole text written once more for nothing.
             const size_t used = Bytes.size();
-            if (Bytes.capacity() < used + 2 * got) ReserveLarge(Bytes, std::max(Bytes.capacity() * 2, used + 2 * got));
-            ahead.ensure(Bytes, used + 2 * got);
-            Bytes.resize(used + 2 * got);
+            const size_t room = got + lineBreakBytes(p, got);
+            if (Bytes.capacity() < used + room) ReserveLarge(Bytes, std::max(Bytes.capacity() * 2, used + room));
+            ahead.ensure(Bytes, used + room);
+            Bytes.resize(used + room);
             char *o = Bytes.data() + used;
             while (i < got) {
                 const size_t stop = nextLineBreak(p, i, got);
