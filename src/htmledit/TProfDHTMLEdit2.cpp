@@ -240,8 +240,11 @@ QVariant TProfDHTMLEdit2::evalDoc(const QString &Script)
     const int ms = int(std::min(timeout_ * 1000.0, 600000.0));
     // The page script comes along (it installs itself once): an engine-made document may
     // have come without it.
-    const QString js = editorPageScript(token_) + QStringLiteral(";(function(){var e=window.__vkEdit;if(!e)return null;") +
-                       Script + QStringLiteral("})()");
+    // A script carrying a large page is put together off the window's thread.
+    const QString js = platform::OffWindowThread(Script.size(), [&] {
+        return editorPageScript(token_) + QStringLiteral(";(function(){var e=window.__vkEdit;if(!e)return null;") + Script +
+               QStringLiteral("})()");
+    });
     // A fresh document's renderer drops the first script it is given (nearly always, as a load
     // ends): tiny probes, the first with a bound of a few frames and each next one longer, until
     // one answers, so that no real read waits out a long bound and a busy renderer is not

@@ -367,11 +367,15 @@ std::optional<QTextCharFormat> TRichEdit::loadedFormatAt(int charIndex) const
     return std::nullopt;
 }
 
-std::string TRichEdit::text() const
+std::string TRichEdit::text() const { return RichRawTextToSjis(rawText()); }
+
+QString TRichEdit::rawText() const { return document()->toRawText(); }
+
+std::string RichRawTextToSjis(const QString& raw)
 {
-    const QString raw = document()->toRawText();
     std::u16string out;
-    out.reserve(static_cast<std::size_t>(raw.size()) + static_cast<std::size_t>(document()->blockCount()));
+    // Room for a line end every eight characters: a text of shorter lines grows once more.
+    out.reserve(static_cast<std::size_t>(raw.size()) + static_cast<std::size_t>(raw.size()) / 8 + 16);
     for (QChar ch : raw) {
         const char16_t u = ch.unicode();
         if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator) {

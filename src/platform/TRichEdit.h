@@ -81,6 +81,10 @@ struct TRtfContent {
 // RTF document or its groups do not close.
 bool readRtf(std::string_view data, TRtfContent& out);
 
+// A rich edit's raw document text (paragraph and line separators for its line ends) as
+// Shift_JIS with CRLF line ends; needs no control, so a large one is made off the window's thread.
+std::string RichRawTextToSjis(const QString& raw);
+
 class TRichEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -90,6 +94,8 @@ public:
 
     // The whole text as Shift_JIS with CRLF line ends.
     std::string text() const;
+    // The document's raw text, for RichRawTextToSjis.
+    QString rawText() const;
     // Replaces the whole text (plain, in the default attributes); any line-end form is
     // accepted. No undo step is kept.
     void setText(const std::string& sjis);

@@ -4,6 +4,7 @@
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/BrowserWaits.h"
 #include "platform/Controls.h"
+#include "platform/OffWindowThread.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include "platform/TWebbrowser.h"
@@ -70,7 +71,9 @@ void WebGuiPage::btnGUITDCheckClick()
     in.EditorUrl = toSjis(c_.ComboBoxGUIEditorURL->currentText());
     in.LocalFile = s.GGUIFile;
     // The head goes in as written; the body is what the clean-up and the re-indenter work on.
-    const IndentSourceParts parts = SplitIndentSource(GIndentSource);
+    // Split off the window's thread: its scan of an 8 MB page held the window 0.1 s.
+    const IndentSourceParts parts =
+        platform::OffWindowThread(qsizetype(GIndentSource.size()), [&] { return SplitIndentSource(GIndentSource); });
     std::string head = parts.Head;
     const std::string &body = parts.Body;
     EditorRoundTrip roundTrip;

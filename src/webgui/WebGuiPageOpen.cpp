@@ -427,19 +427,32 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
         }
     }
 
-    std::string w = PageTextToSjis(Text);
-    switch (c_.RadioGroupGULocalFileICharCode->itemIndex()) {
-    case 1: w = EucToSjisMarked(Text); break;
-    case 2:
-    case 4:
-        try {
-            w = Utf8ToAnsi(Text);
-        } catch (...) {
+    // The page as this program reads it serves the stored source and the " 元HTML " pane; made
+    // once, off the window's thread (on the 8 MB page 0.15 s that held the window).
+    const int charChoice = c_.RadioGroupGULocalFileICharCode->itemIndex();
+    struct Readings {
+        std::string page, source;
+    };
+    Readings readings = platform::OffWindowThread(qsizetype(Text.size()), [&] {
+        Readings r;
+        r.page = PageTextToSjis(Text);
+        std::string w;
+        switch (charChoice) {
+        case 1: w = EucToSjisMarked(Text); break;
+        case 2:
+        case 4:
+            try {
+                w = Utf8ToAnsi(Text);
+            } catch (...) {
+                w = r.page;
+            }
+            break;
+        default: w = r.page; break;
         }
-        break;
-    default: break;
-    }
-    s.GPageSource = RewriteCharsetDeclsToSjis(w);
+        r.source = RewriteCharsetDeclsToSjis(std::move(w));
+        return r;
+    });
+    s.GPageSource = std::move(readings.source);
     s.GGUIFile = FileName;
     s.GGUIDocName = FileName;
     s.GGUILastFile = FileName;
@@ -457,7 +470,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     progress(QStringLiteral("ｿｰｽを表示中… 【 %1 】").arg(qp(FileName)));
     const std::string source = currentSource();
     showWholeSource(source, c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
-    MemoHTMLOrg = platform::OffWindowThread(qsizetype(Text.size()), [&] { return PageTextToSjis(Text); });
+    MemoHTMLOrg = std::move(readings.page);
     // The panes of " 元HTML " take their text and colours when they are shown: on a large page
     // both held the window for seconds at every open.
     c_.RichEditPageControlGUIRightOrgEntireSrc->setTextWhenShown(MemoHTMLOrg);

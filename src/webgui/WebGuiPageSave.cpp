@@ -5,6 +5,7 @@
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/BrowserWaits.h"
 #include "platform/Controls.h"
+#include "platform/OffWindowThread.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include "platform/TWebbrowser.h"
@@ -65,8 +66,10 @@ void WebGuiPage::showWholeSource(const std::string &Text, bool Colour)
     else
         SetRichText(pane, q(Text));
     // Read back, not taken from what was set: a byte the pane cannot show comes back as the pane
-    // holds it, and only a change by the user may differ from this.
-    paneShown_ = pane->text();
+    // holds it, and only a change by the user may differ from this. A large pane's text is made
+    // Shift_JIS off the window's thread (the 8 MB page's held the window 0.1 s).
+    const QString raw = pane->rawText();
+    paneShown_ = platform::OffWindowThread(raw.size(), [&] { return RichRawTextToSjis(raw); });
 }
 
 bool WebGuiPage::pageTextToSave(std::string &Out)
