@@ -183,6 +183,23 @@ const char *kScript = R"JS((function () {
   // A page as the engine would hold it, parsed beside the document without replacing it: no
   // layout, no style and no loads, which on a large page are most of a load's time. The
   // readers above take it in place of the document.
+  // A large document's markup is handed over in slices: the engine gives a script's answer to
+  // the window's thread whole. A slice never ends between the two halves of a surrogate pair,
+  // which would each come over as U+FFFD.
+  ed.held = null;
+  ed.hold = function (text, most) {
+    if (typeof text !== 'string' || text.length <= most) return text;
+    ed.held = text;
+    return text.length;
+  };
+  ed.heldSlice = function (at, most) {
+    if (ed.held === null) return null;
+    var end = Math.min(ed.held.length, at + most);
+    var c = ed.held.charCodeAt(end - 1);
+    if (end < ed.held.length && c >= 0xD800 && c <= 0xDBFF) --end;
+    return ed.held.substring(at, end);
+  };
+
   ed.inert = null;
   ed.parseInert = function (html) {
     ed.inert = new DOMParser().parseFromString(html, 'text/html');

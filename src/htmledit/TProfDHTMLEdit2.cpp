@@ -263,6 +263,28 @@ QVariant TProfDHTMLEdit2::evalDoc(const QString &Script)
     return v;
 }
 
+QVariant TProfDHTMLEdit2::evalText(const QString &Expression)
+{
+    // A large text comes over a slice at a time: the engine hands a script's answer to the
+    // window's thread whole, and the 8 MB page's markup held the window 0.1 s.
+    constexpr int kSlice = 1 << 19;
+    const QVariant v = evalDoc(QStringLiteral("return e.hold(%1, %2);").arg(Expression).arg(kSlice));
+    if (!v.isValid() || v.isNull() || v.typeId() == QMetaType::QString) return v;
+    const qsizetype length = qsizetype(v.toDouble());
+    QString text;
+    text.reserve(length);
+    while (text.size() < length) {
+        const QVariant part = evalDoc(QStringLiteral("return e.heldSlice(%1, %2);").arg(text.size()).arg(kSlice));
+        if (!part.isValid() || part.isNull() || part.toString().isEmpty()) {
+            runDoc(QStringLiteral("e.held = null;"));
+            return {};
+        }
+        text += part.toString();
+    }
+    runDoc(QStringLiteral("e.held = null;"));
+    return text;
+}
+
 void TProfDHTMLEdit2::runDoc(const QString &Script)
 {
     if (!browser_->hasView()) return;
@@ -559,7 +581,7 @@ QString TProfDHTMLEdit2::BodySourceOf(const QString &Html)
 
 QString TProfDHTMLEdit2::ReadDocumentHTML()
 {
-    const QVariant v = evalDoc(QStringLiteral("return e.documentHtml(%1);").arg(readFrom_));
+    const QVariant v = evalText(QStringLiteral("e.documentHtml(%1)").arg(readFrom_));
     if (!v.isValid() || v.isNull()) return browser_->hasView() ? kError : kBusy;
     const QString html = v.toString();
     return platform::OffWindowThread(html.size(), [&] { return NormalizeLineEnds(html); });
@@ -639,7 +661,7 @@ QString TProfDHTMLEdit2::GetDocumentLocation()
 
 DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
 {
-    const QVariant s = evalDoc(QStringLiteral("return e.sourceText(%1);").arg(readFrom_));
+    const QVariant s = evalText(QStringLiteral("e.sourceText(%1)").arg(readFrom_));
     Answered = s.isValid() && !s.isNull();
     if (!Answered) return {};
     const QString text = s.toString();

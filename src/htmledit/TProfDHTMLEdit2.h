@@ -103,6 +103,9 @@ public:
     // A script in the program's world of the current document, bounded by Timeout; an
     // invalid answer without a document, on time-out or when the document was replaced.
     QVariant evalDoc(const QString &Script);
+    // As evalDoc for a script expression whose value is a text: a large one is read a slice at a
+    // time, so that no one answer holds the window.
+    QVariant evalText(const QString &Expression);
     // The engine page, made now if it was deferred.
     TWebbrowser *browser() const;
     // While on, new editors leave their engine page (the costly part of their creation) for

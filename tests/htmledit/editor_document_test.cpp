@@ -276,3 +276,29 @@ TEST(EditorDocument, OpenSaveAndRefreshDesignMode)
     e.ed->SaveDocumentAs(QString(), name);
     EXPECT_TRUE(name.isEmpty());
 }
+
+// A document too large for one answer comes over in slices: its markup and the writer's source
+// read back whole, in order, with no pair of surrogates cut at a slice's end (each half would
+// come over as U+FFFD). Bodies of either parity put a pair across the first boundary.
+TEST(EditorDocument, ALargeDocumentReadsBackWhole)
+{
+    Editor e;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    for (const QString lead : {QString(), QStringLiteral("x")}) {
+        QString body = lead;
+        for (int i = 0; i < 300000; ++i) body += emoji;
+        body += QStringLiteral("<p id=\"end\">end</p>");
+        e.ed->SetSource(QStringLiteral("<html><head><title>t</title></head><body>") + body + QStringLiteral("</body></html>"));
+        ASSERT_EQ(e.js("return document.getElementById('end') ? 'yes' : 'no';"), QStringLiteral("yes"));
+        const QString html = e.ed->GetDocumentHTML();
+        ASSERT_GT(html.size(), 1 << 19);
+        EXPECT_FALSE(html.contains(QChar(0xFFFD))) << lead.size();
+        EXPECT_TRUE(html.contains(lead + emoji + emoji)) << lead.size();
+        EXPECT_EQ(html.count(emoji), 300000) << lead.size();
+        EXPECT_TRUE(html.endsWith(QStringLiteral("<p id=\"end\">end</p></body></html>"))) << lead.size();
+        // The writer's read of the same document comes over the same way.
+        const QString source = e.ed->GetSource();
+        EXPECT_FALSE(source.contains(QChar(0xFFFD))) << lead.size();
+        EXPECT_EQ(source.count(emoji), 300000) << lead.size();
+    }
+}
