@@ -114,22 +114,6 @@ size_t nextLineBreak(const char *p, size_t i, size_t end)
     return i;
 }
 
-// How many bytes of [p, p + n) are CR or LF: a bound on what making each line end CR LF adds.
-size_t lineBreakBytes(const char *p, size_t n)
-{
-    size_t count = 0, i = 0;
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        count += static_cast<size_t>(
-            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))))));
-    }
-#endif
-    for (; i < n; ++i) count += p[i] == '\r' || p[i] == '\n';
-    return count;
-}
-
 } // namespace
 
 std::string UnifyLineEnds(std::string S)
@@ -501,11 +485,11 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             size_t i = 0;
             if (skipLf && got > 0 && p[0] == '\n') i = 1;
             skipLf = false;
-            // A line end grows by a byte at most: the room is made before the copy. Sized by the
-            // piece's line ends, not at twice the piece: the room is zero-filled first, and twice
-            // the piece was the whole text written once more for nothing.
+            // The room is made before the copy, at the piece's size with its line ends made CR LF
+            // (a trailing CR counted as alone: it is written with its LF). Twice the piece, as
+            // before, was zero-filled for nothing: the whole text written once more.
             const size_t used = Bytes.size();
-            const size_t room = got + lineBreakBytes(p, got);
+            const size_t room = (got - i) + lineEndGrowth(std::string_view(p + i, got - i));
             if (Bytes.capacity() < used + room) ReserveLarge(Bytes, std::max(Bytes.capacity() * 2, used + room));
             ahead.ensure(Bytes, used + room);
             Bytes.resize(used + room);
