@@ -41,10 +41,11 @@ inline void PrefaultLarge(char *P, std::size_t N)
     if (to > from) ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
 }
 
-// Keeps the pages of a large growing buffer present a megabyte ahead of its end, so a text
-// written a piece at a time takes one call a megabyte instead of a fault a page. Buffers from
-// a quarter of a megabyte on: a 1.2 MB dictionary's read took 600 faults more than iconv's
-// whole process, 17 ms against 13.5 ms with them made present this way.
+// Keeps the pages of a large growing buffer present a quarter of a megabyte ahead of its end,
+// so a text written a piece at a time takes one call per step instead of a fault a page.
+// Buffers from a quarter of a megabyte on: a 1.2 MB dictionary's read took 600 faults more than
+// iconv's whole process, 17 ms against 13.5 ms with them made present this way. A megabyte
+// ahead made up to that much present past the text's end for nothing (0.4 ms of the read).
 class PagesAhead {
 public:
     // Before S is resized to Size.
@@ -62,7 +63,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kAhead = std::size_t(1) << 20;
+    static constexpr std::size_t kAhead = std::size_t(1) << 18;
     static constexpr std::size_t kMinCapacity = std::size_t(256) << 10;
     const char *base_ = nullptr;
     std::size_t present_ = 0;

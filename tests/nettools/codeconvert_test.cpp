@@ -388,8 +388,8 @@ TEST(CodeConvertLines, FastWalksAgreeWithThePlainRules)
             roomy = t;
             ASSERT_EQ(UnifyLineEnds(std::move(roomy)), plainUnify(t)) << at << " " << hex(ends);
         }
-    // A file read in pieces of 256 KB: a CR that ends a piece and the LF that begins the next
-    // are one line end.
+    // A file read in pieces of 64 KB (the fourth ends at 256 KB): a CR that ends a piece and the
+    // LF that begins the next are one line end.
     for (size_t at = (256 << 10) - 3; at < (256 << 10) + 2; ++at)
         for (const char *ends : {"\r\n", "\r\r\n", "\r", "\n\n"}) {
             const std::string t = std::string(at, 'a') + ends + std::string(300000, 'b') + "\r";
