@@ -31,11 +31,13 @@ std::string lower(std::string s)
 
 bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
-// As has() on both lowered, without a lowered copy of a whole page: sub is in lower case.
-bool hasNoCase(std::string_view s, std::string_view sub)
+// Whether s begins with word, ASCII letters of either case alike; word is in lower case.
+bool beginsNoCase(std::string_view s, std::string_view word)
 {
-    return std::search(s.begin(), s.end(), sub.begin(), sub.end(),
-                       [](char a, char b) { return asciiLower(a) == b; }) != s.end();
+    if (s.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (asciiLower(s[i]) != word[i]) return false;
+    return true;
 }
 
 std::string fileNameOf(const std::string &path)
@@ -92,6 +94,27 @@ std::string blankStyleComments(const std::string &html)
 }
 
 } // namespace
+
+// The charset that a "charset=" anywhere in the page names, Shift_JIS before EUC-JP before UTF-8
+// before ISO-2022-JP, found in one walk over the page's "=" signs: a case-blind search of the
+// whole page for each name took most of a millisecond on a 300 KB page.
+std::string DeclaredCharsetIn(std::string_view raw)
+{
+    static constexpr std::pair<std::string_view, const char *> kNames[] = {
+        {"shift_jis", "Shift_JIS"}, {"euc-jp", "euc-jp"}, {"utf-8", "utf-8"}, {"iso-2022-jp", "iso-2022-jp"}};
+    constexpr std::string_view key = "charset";
+    std::size_t best = std::size(kNames);
+    for (std::size_t at = raw.find('=', key.size()); at != std::string_view::npos && best > 0;
+         at = raw.find('=', at + 1)) {
+        if (!beginsNoCase(raw.substr(at - key.size()), key)) continue;
+        for (std::size_t k = 0; k < best; ++k)
+            if (beginsNoCase(raw.substr(at + 1), kNames[k].first)) {
+                best = k;
+                break;
+            }
+    }
+    return best < std::size(kNames) ? kNames[best].second : std::string();
+}
 
 std::vector<std::pair<std::size_t, std::size_t>> SrcsetUrls(std::string_view Srcset)
 {
@@ -722,15 +745,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
             if (urls || std::string_view(from).find('(') == std::string_view::npos)
                 WorkingText = ReplaceAllIgnoreCase(std::move(WorkingText), from, to);
     }
-    DeclaredCharset.clear();
-    if (hasNoCase(raw, "charset=shift_jis"))
-        DeclaredCharset = "Shift_JIS";
-    else if (hasNoCase(raw, "charset=euc-jp"))
-        DeclaredCharset = "euc-jp";
-    else if (hasNoCase(raw, "charset=utf-8"))
-        DeclaredCharset = "utf-8";
-    else if (hasNoCase(raw, "charset=iso-2022-jp"))
-        DeclaredCharset = "iso-2022-jp";
+    DeclaredCharset = DeclaredCharsetIn(raw);
 
     for (const char *l : {"GCssTextLines", "ListBoxPageCSS", "ListBoxPageOther", "ListBoxObtainedCSS",
                           "ListBoxBodyPageCSSImage", "ListBoxBodyImageDownloaded", "GTagValueList"})

@@ -286,6 +286,10 @@ int DownloadWholePage(DownloadEngine &E, const std::string &Url, const std::stri
                       const std::string &Folder, bool FromClipboard, PageLook &Look,
                       const std::function<void(const PageLook &)> &Seen = {});
 
+// The charset that a "charset=" anywhere in a page names: "Shift_JIS", "euc-jp", "utf-8" or
+// "iso-2022-jp", the first of them that any names, whatever the order in the page ("" for none).
+std::string DeclaredCharsetIn(std::string_view Raw);
+
 // The folder of a page's first <base href>, case kept ("" when none; a target attribute is
 // never taken for it).
 std::string GetBaseHref(const std::string &Html);

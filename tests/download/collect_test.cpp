@@ -162,3 +162,22 @@ TEST(Collect, BaseHrefAndPageTypeTables)
         EXPECT_EQ(list.size(), t.frames) << t.html;
     }
 }
+
+// The declared charset: Shift_JIS named anywhere wins over the others whatever comes first;
+// the name only where "charset=" stands right before it, in either case.
+TEST(Collect, DeclaredCharsetTable)
+{
+    const struct {
+        const char *page, *charset;
+    } rows[] = {
+        {"<meta charset=utf-8><p>charset=Shift_JIS</p>", "Shift_JIS"},
+        {"<meta http-equiv=content-type content='text/html; CHARSET=EUC-JP'>", "euc-jp"},
+        {"x-charset=iso-2022-jp; charset=UTF-8", "utf-8"},
+        {"charset=iso-2022-jp", "iso-2022-jp"},
+        {"charset= utf-8 charset=\"utf-8\" ==charset", ""},
+        {"=charset=", ""},
+        {"a=b c=d charset=shift_jisx0213", "Shift_JIS"},
+        {"", ""},
+    };
+    for (const auto &r : rows) EXPECT_EQ(DeclaredCharsetIn(r.page), r.charset) << r.page;
+}
