@@ -411,14 +411,40 @@ StringList &DownloadEngine::list(const std::string &name)
         const std::string text = std::move(u->second);
         unsplit_.erase(u);
         it->second.assign(splitCrlf(text));
+    } else if (name == aggregateLines_) {
+        aggregateLines_.clear();
+        it->second.assign(splitCrlf(AggregatedText));
     }
     return it->second;
+}
+
+void DownloadEngine::forgetUnsplit(const std::string &List)
+{
+    unsplit_.erase(List);
+    if (List == aggregateLines_) aggregateLines_.clear();
+}
+
+void DownloadEngine::setLinesOfAggregate(const std::string &List)
+{
+    if (hears(List) || kSortedLists.count(List)) return Set(List, splitCrlf(AggregatedText));
+    forgetUnsplit(List);
+    list(List).clear();
+    aggregateLines_ = List;
+}
+
+void DownloadEngine::releaseAggregate()
+{
+    if (!aggregateLines_.empty()) {
+        unsplit_[aggregateLines_] = std::move(AggregatedText);
+        aggregateLines_.clear();
+    }
+    std::string().swap(AggregatedText);
 }
 
 void DownloadEngine::setLinesOf(const std::string &List, std::string Text)
 {
     if (hears(List) || kSortedLists.count(List)) return Set(List, splitCrlf(Text));
-    unsplit_.erase(List);
+    forgetUnsplit(List);
     list(List).clear();
     unsplit_[List] = std::move(Text);
 }
@@ -434,7 +460,7 @@ std::vector<std::string> DownloadEngine::ListNames() const
 
 void DownloadEngine::Clear(const std::string &List)
 {
-    unsplit_.erase(List);
+    forgetUnsplit(List);
     list(List).clear();
     if (hears(List)) sink_({List, ListChange::Clear, {}, {}});
 }
@@ -454,7 +480,7 @@ void DownloadEngine::Add(const std::string &List, const std::string &Line)
 
 void DownloadEngine::Set(const std::string &List, const std::vector<std::string> &Lines)
 {
-    unsplit_.erase(List);
+    forgetUnsplit(List);
     StringList &l = list(List);
     l.clear();
     for (const std::string &s : Lines) l.add(s);
@@ -463,7 +489,7 @@ void DownloadEngine::Set(const std::string &List, const std::vector<std::string>
 
 void DownloadEngine::Set(const std::string &List, std::vector<std::string> &&Lines)
 {
-    unsplit_.erase(List);
+    forgetUnsplit(List);
     StringList &l = list(List);
     if (l.sorted()) return Set(List, static_cast<const std::vector<std::string> &>(Lines));
     l.assign(std::move(Lines));
@@ -750,7 +776,9 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     for (const char *l : {"GCssTextLines", "ListBoxPageCSS", "ListBoxPageOther", "ListBoxObtainedCSS",
                           "ListBoxBodyPageCSSImage", "ListBoxBodyImageDownloaded", "GTagValueList"})
         Clear(l);
-    AggregatedText.clear();
+    // Its memory goes back now, for this run's joined texts: kept to the end of the step, it made
+    // every run after the first take megabytes of fresh memory.
+    releaseAggregate();
 
     const std::string baseHref = BaseHrefOf(text);
     PageBaseUrl = baseHref.empty() ? effective : MakeAbsoluteUrl(effective, baseHref);
@@ -948,7 +976,6 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     banner(kBannerCloseHead2 + prev + kBannerCloseTail);
     banner("");
     prev.clear();
-    setLinesOf("GCssAggregateLines", shownX);
 
     // Targets of the aggregated text (its comments, but for the banners, blanked).
     Clear("GCssUrlLines");
@@ -1021,6 +1048,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     }
     for (const std::string &src : Opt.BrowserImages) Add("GImageUrlList", cutAtSecondUrlNoCase(src));
     AggregatedText = std::move(shownX);
+    setLinesOfAggregate("GCssAggregateLines");
     blanked_.clear();
 
     if (!Lines("GImageUrlList").empty()) {

@@ -197,6 +197,13 @@ private:
     // A list given as a CR LF text: split into its lines when something reads the list (the
     // run's joined sheets are tens of thousands of lines that nobody may read).
     void setLinesOf(const std::string &List, std::string Text);
+    // The same for a list whose lines are AggregatedText's: the text is not copied for it, and
+    // is split when something reads the list.
+    void setLinesOfAggregate(const std::string &List);
+    // AggregatedText emptied and its memory handed back, for the next texts of the run to take;
+    // a list whose lines are its lines keeps them.
+    void releaseAggregate();
+    void forgetUnsplit(const std::string &List);
     const DecodedText &decoded(const std::string &Url, FetchedKind Kind);
     // The page's text decoded once per run: the collection and the page step read the same bytes.
     const DecodedText &decodedPage(const std::string &Raw, const std::string &ContentType);
@@ -251,6 +258,7 @@ private:
     std::unique_ptr<FetchCache> cache_;
     std::map<std::string, StringList> lists_;
     std::map<std::string, std::string> unsplit_; // texts of the lists set by setLinesOf, not yet read
+    std::string aggregateLines_; // the list whose lines are AggregatedText's, not yet read ("" none)
     std::map<std::string, DecodedText> decoded_;
     struct PageDecode {
         std::string Raw, ContentType;

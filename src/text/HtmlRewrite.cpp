@@ -560,7 +560,10 @@ CssRefScanText::CssRefScanText(const std::string& Css)
             w = ReplaceAllIgnoreCase(w, "@import\"", "@import \"");
     }
     squeezed_ = std::move(w);
-    scanned_ = squeezed_.find("/**/") == npos ? squeezed_ : ReplaceAll(squeezed_, "/**/", " ");
+    // Most texts have no "/**/": they are scanned as squeezed, not copied once more (a page's
+    // joined scripts are megabytes).
+    if (squeezed_.find("/**/") != npos)
+        scanned_ = ReplaceAll(squeezed_, "/**/", " ");
 }
 
 bool CssRefScanText::List(const std::string& Left, const std::string& Right, const std::string& BaseUrl,
@@ -576,7 +579,7 @@ bool CssRefScanText::List(const std::string& Left, const std::string& Right, con
     bool inSqueezed = Left.find_first_of("/*") != std::string::npos;
     if (inSqueezed && sjisFind(squeezed_, Left) == npos)
         return false;
-    const std::string& w = scanned_;
+    const std::string& w = scanned_.empty() ? squeezed_ : scanned_;
     MarkerCursor markers(w);
     Found f;
     for (std::size_t from = 0; nextBetween(w, Left, Right, from, f); from = f.left + Left.size()) {

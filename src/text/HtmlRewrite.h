@@ -83,7 +83,7 @@ public:
 
 private:
     std::string squeezed_; // blank runs squeezed, a blank after every "@import"
-    std::string scanned_;  // squeezed_ with "/**/" blanked
+    std::string scanned_;  // squeezed_ with "/**/" blanked; empty when squeezed_ has none
 };
 // Line by line: a "[ URL ]" marker line gives its URL; other lines give every value between
 // Left and Right, unquoted, a leading "./" removed, left relative for the caller to resolve.

@@ -391,7 +391,9 @@ TEST(Pipeline, JoinedSheetLinesAreTheJoinedText)
     QTemporaryDir dir;
     DownloadEngine e;
     e.Opt.BaseWebDir = "site/";
-    ASSERT_EQ(e.DownloadAll(site.pageUrl(), "index.html", dir.path().toStdString() + "/"), 0);
+    // A second run over the first's unread lines: the lines are the second run's.
+    for (int run = 0; run < 2; ++run)
+        ASSERT_EQ(e.DownloadAll(site.pageUrl(), "index.html", dir.path().toStdString() + "/"), 0);
     ASSERT_FALSE(e.AggregatedText.empty());
     std::string joined;
     for (const std::string &l : e.Lines("GCssAggregateLines")) joined += l + "\r\n";
