@@ -6,6 +6,7 @@
 #include "text/StrUtils.h"
 #include "text/UrlMap.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -356,10 +357,46 @@ bool mayDeclareCharset(std::string_view Text)
     return holdsAsciiNoCase(Text, "charset") || holdsAsciiNoCase(Text, "<?xml");
 }
 
+// Where Word's last occurrence ends (ASCII letters of either case alike), 0 when it has none.
+std::size_t endOfLastAsciiNoCase(std::string_view Text, std::string_view Word)
+{
+    if (Text.size() < Word.size())
+        return 0;
+    const char first = Word.front();
+    const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    for (std::size_t i = Text.size() - Word.size() + 1; i-- > 0;) {
+        if (Text[i] != first && Text[i] != upper)
+            continue;
+        std::size_t k = 1;
+        while (k < Word.size() && (Text[i + k] | 0x20) == Word[k])
+            ++k;
+        if (k == Word.size())
+            return i + Word.size();
+    }
+    return 0;
+}
+
+// The tokens of Text that begin before Through, all of them whole. The tokens of a text's
+// beginning are the whole text's but for the last, which the cut may have cut short; a page
+// names its charset near its top, and its body was tokenised for nothing.
+std::vector<HtmlToken> tokensThrough(std::string_view Text, std::size_t Through)
+{
+    for (std::size_t reach = 4096;; reach *= 2) {
+        if (Through + reach >= Text.size())
+            return ScanHtml(Text);
+        std::vector<HtmlToken> tokens = ScanHtml(Text.substr(0, Through + reach));
+        tokens.pop_back(); // never empty: the tokens join to the text given
+        if (!tokens.empty() && tokens.back().end >= Through)
+            return tokens;
+    }
+}
+
 std::string rewriteCharsetDecls(const std::string& Text)
 {
     std::vector<Edit> edits;
-    for (const HtmlToken& t : ScanHtml(Text)) {
+    const std::size_t through =
+        std::max(endOfLastAsciiNoCase(Text, "charset"), endOfLastAsciiNoCase(Text, "<?xml"));
+    for (const HtmlToken& t : tokensThrough(Text, through)) {
         const std::string_view text = tokenText(Text, t);
         if (t.kind == HtmlToken::Kind::Markup && StartsWithNoCase(text, "<?xml")) {
             rewriteNamesAfterKey(text, t.begin, "encoding=\"", edits);

@@ -85,6 +85,23 @@ TEST(HtmlRewrite, CharsetDeclarations)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RewriteCharsetDeclsToSjis(c.in), c.want) << c.in;
+    // Long pages: what comes after the last place naming a charset is not read, and a tag, a
+    // script or a preformatted block that runs far past it is read whole all the same.
+    const std::string meta = "<meta charset=\"utf-8\">", sjisMeta = "<meta charset=\"Shift_JIS\">";
+    const std::string body(20000, 'x'), longValue(10000, 'y');
+    const struct {
+        std::string in, want;
+    } pages[] = {
+        {meta + body + "<pre>" + body + meta + "</pre>" + body, sjisMeta + body + "<pre>" + body + meta + "</pre>" + body},
+        {meta + body + "<meta charset=\"utf-8\" title=\"" + longValue + "\">" + body,
+         sjisMeta + body + "<meta charset=\"Shift_JIS\" title=\"" + longValue + "\">" + body},
+        {meta + body + "<script>s='<meta charset=utf-8>';" + longValue + "</script>" + meta,
+         sjisMeta + body + "<script>s='<meta charset=utf-8>';" + longValue + "</script>" + sjisMeta},
+        {meta + body + "<script>s='<meta charset=utf-8>';" + longValue + "</script>" + body,
+         sjisMeta + body + "<script>s='<meta charset=utf-8>';" + longValue + "</script>" + body},
+    };
+    for (const auto& p : pages)
+        EXPECT_TRUE(RewriteCharsetDeclsToSjis(p.in) == p.want) << p.in.size();
 
     EXPECT_EQ(RewriteCharsetNamesToSjis("@charset \"utf-8\"; /* EUC-JP */"), "@charset \"Shift_JIS\"; /* Shift_JIS */");
 }
