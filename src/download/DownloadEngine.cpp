@@ -437,6 +437,8 @@ void DownloadEngine::releaseAggregate()
     if (!aggregateLines_.empty()) {
         unsplit_[aggregateLines_] = std::move(AggregatedText);
         aggregateLines_.clear();
+    } else if (AggregatedText.capacity() <= kKeptJoinedRoom) {
+        shownRoom_ = std::move(AggregatedText);
     }
     std::string().swap(AggregatedText);
 }
@@ -776,8 +778,8 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     for (const char *l : {"GCssTextLines", "ListBoxPageCSS", "ListBoxPageOther", "ListBoxObtainedCSS",
                           "ListBoxBodyPageCSSImage", "ListBoxBodyImageDownloaded", "GTagValueList"})
         Clear(l);
-    // Its memory goes back now, for this run's joined texts: kept to the end of the step, it made
-    // every run after the first take megabytes of fresh memory.
+    // Its room goes to this run's joined text now: kept to the end of the step, it made every run
+    // after the first take megabytes of fresh memory.
     releaseAggregate();
 
     const std::string baseHref = BaseHrefOf(text);
@@ -863,7 +865,11 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     // shownX holds the lines shown, each ended by CR LF; X is shownX with the sheets' comments
     // blanked, the text scanned. The sheets go into the texts whole: their lines joined again
     // would be the text itself, with a last line end where it had none.
-    std::string X, shownX;
+    // Written into the last run's room: taken fresh, a megabyte of it faulted in page by page
+    // on the runs after the first, as the run's other texts had split the memory it freed.
+    std::string X = std::move(scanRoom_), shownX = std::move(shownRoom_);
+    X.clear();
+    shownX.clear();
     auto banner = [&](const std::string &line) {
         for (std::string *t : {&X, &shownX}) {
             *t += line;
@@ -1049,6 +1055,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     for (const std::string &src : Opt.BrowserImages) Add("GImageUrlList", cutAtSecondUrlNoCase(src));
     AggregatedText = std::move(shownX);
     setLinesOfAggregate("GCssAggregateLines");
+    if (X.capacity() <= kKeptJoinedRoom) scanRoom_ = std::move(X);
     blanked_.clear();
 
     if (!Lines("GImageUrlList").empty()) {

@@ -200,7 +200,7 @@ private:
     // The same for a list whose lines are AggregatedText's: the text is not copied for it, and
     // is split when something reads the list.
     void setLinesOfAggregate(const std::string &List);
-    // AggregatedText emptied and its memory handed back, for the next texts of the run to take;
+    // AggregatedText emptied, its room kept for this run's joined text (up to kKeptJoinedRoom);
     // a list whose lines are its lines keeps them.
     void releaseAggregate();
     void forgetUnsplit(const std::string &List);
@@ -259,6 +259,9 @@ private:
     std::map<std::string, StringList> lists_;
     std::map<std::string, std::string> unsplit_; // texts of the lists set by setLinesOf, not yet read
     std::string aggregateLines_; // the list whose lines are AggregatedText's, not yet read ("" none)
+    // The room of the last run's joined texts, for the next run's (up to kKeptJoinedRoom each).
+    static constexpr std::size_t kKeptJoinedRoom = std::size_t(8) << 20;
+    std::string scanRoom_, shownRoom_;
     std::map<std::string, DecodedText> decoded_;
     struct PageDecode {
         std::string Raw, ContentType;

@@ -391,10 +391,15 @@ TEST(Pipeline, JoinedSheetLinesAreTheJoinedText)
     QTemporaryDir dir;
     DownloadEngine e;
     e.Opt.BaseWebDir = "site/";
-    // A second run over the first's unread lines: the lines are the second run's.
-    for (int run = 0; run < 2; ++run)
+    // A second run over the first's unread lines, in the room of the first's texts: the lines
+    // and the text are the second run's, the same as the first's.
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(e.DownloadAll(site.pageUrl(), "index.html", dir.path().toStdString() + "/"), 0);
+        if (run == 0) first = e.AggregatedText;
+    }
     ASSERT_FALSE(e.AggregatedText.empty());
+    EXPECT_TRUE(e.AggregatedText == first);
     std::string joined;
     for (const std::string &l : e.Lines("GCssAggregateLines")) joined += l + "\r\n";
     EXPECT_EQ(joined, e.AggregatedText);
