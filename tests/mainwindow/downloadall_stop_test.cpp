@@ -27,6 +27,17 @@ QStringList snapshot(const QString &dir)
     return out;
 }
 
+// Counts the paint events a widget gets: the window is drawn when they come.
+struct PaintCount : QObject {
+    explicit PaintCount(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
+};
+
 } // namespace
 
 // Closed while the page itself trickles (the run's first look at it), while an image trickles
@@ -111,7 +122,9 @@ TEST(DownloadAllStop, ThePendingTextHoldsWhileTheRunEndsAndIsReplacedWhenItHasEn
     QTest::mouseClick(dl.btnDownloadAll, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return site.trickling(); }, 30000));
     // A run that lasts is drawn as it goes: the window's redraws, held at its start, are back.
-    EXPECT_TRUE(waitUntil([&] { return w.f.updatesEnabled(); }, 5000));
+    PaintCount bar(w.f.StatusBar1);
+    w.f.StatusBar1->setPanelText(4, QStringLiteral(" drawn while the run goes on "));
+    EXPECT_TRUE(waitUntil([&] { return bar.paints > 0; }, 5000));
     EXPECT_TRUE(w.f.downloadCssPage->running());
     QTest::mouseClick(dl.btnDownloadStop, Qt::LeftButton);
     EXPECT_TRUE(w.f.downloadCssPage->running());
@@ -131,8 +144,10 @@ TEST(DownloadAllStop, ThePendingTextHoldsWhileTheRunEndsAndIsReplacedWhenItHasEn
     // The next run's steps show again.
     site.finish();
     dl.btnDownloadStop->setEnabled(true);
+    bar.paints = 0;
     EXPECT_EQ(w.run(dl.btnDownloadAll), 0);
     EXPECT_EQ(w.f.StatusBar1->panelText(5), QStringLiteral(" [ 4 - HTML download ]"));
-    // A short run's window is drawn at its end.
+    // A short run's window is drawn at its end, what the run changed with it.
+    EXPECT_TRUE(waitUntil([&] { return bar.paints > 0; }, 5000));
     EXPECT_TRUE(w.f.updatesEnabled());
 }

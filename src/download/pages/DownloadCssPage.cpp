@@ -121,6 +121,7 @@ void DownloadCssPage::applyWaitingChanges()
 
 DownloadCssPage::~DownloadCssPage()
 {
+    releasePaint();
     stopAndWait();
     {
         const std::lock_guard<std::mutex> lock(jobMutex_);
@@ -161,6 +162,8 @@ bool DownloadCssPage::eventFilter(QObject *watched, QEvent *event)
     // The stop protocol: the stop button disabled is the request, seen by the run.
     if (watched == c_.dl.btnDownloadStop && event->type() == QEvent::EnabledChange && running())
         engine_.Stop = !c_.dl.btnDownloadStop->isEnabled();
+    // The window's requests to redraw wait while the paint is held (see holdPaint).
+    if (paintHeld_ && event->type() == QEvent::UpdateRequest && watched == heldWindow_) return true;
     return QObject::eventFilter(watched, event);
 }
 
@@ -291,9 +294,12 @@ void DownloadCssPage::holdPaint()
     // the lists cleared, the page's first look) and again at its end waited on the first
     // redraw before it could end. The window is drawn once, at the end, unless the run
     // outlasts a tenth of a second: then it is drawn as the run goes.
+    // The window asks itself to redraw what changed with one event, which waits here; turning
+    // its updates off and on instead walked its thousands of widgets twice (1.2 ms at the end).
     QWidget *w = c_.dl.btnDownloadAll->window();
     if (paintHeld_ || !w->updatesEnabled()) return;
-    w->setUpdatesEnabled(false);
+    heldWindow_ = w;
+    w->installEventFilter(this);
     paintHeld_ = true;
     const unsigned generation = ++paintHoldGeneration_;
     QTimer::singleShot(100, this, [this, generation] {
@@ -305,7 +311,11 @@ void DownloadCssPage::releasePaint()
 {
     if (!paintHeld_) return;
     paintHeld_ = false;
-    c_.dl.btnDownloadAll->window()->setUpdatesEnabled(true);
+    if (!heldWindow_) return;
+    heldWindow_->removeEventFilter(this);
+    // A request held back left the window waiting for its answer: this one draws all that changed.
+    QCoreApplication::postEvent(heldWindow_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    heldWindow_ = nullptr;
 }
 
 std::vector<std::string> DownloadCssPage::browserImages(const std::string &Url)

@@ -6,6 +6,7 @@
 #include "download/pages/DownloadPageContext.h"
 #include "download/DownloadEngine.h"
 #include <QObject>
+#include <QPointer>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -81,6 +82,7 @@ private:
     void holdPaint();
     void releasePaint();
     bool paintHeld_ = false;
+    QPointer<QWidget> heldWindow_;
     unsigned paintHoldGeneration_ = 0;
 
     AppState &state() const { return *ctx_.state; }
