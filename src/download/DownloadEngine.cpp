@@ -1,3 +1,4 @@
+#include "/tmp/scratch/st.h"
 #include "download/DownloadEngine.h"
 #include "download/SjisPath.h"
 #include "text/CssScan.h"
@@ -11,6 +12,10 @@
 #include "text/SjisBytes.h"
 #include "text/UrlMap.h"
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -151,23 +156,120 @@ bool isCssOrJsName(const std::string &url)
     return has(l, ".css") || has(l, ".js");
 }
 
-// Jobs 0 .. N-1 run on up to four threads, this one among them (alone when no thread can be
-// had); each job touches only what is its own.
+// Three helper threads kept for the life of the process: starting threads and joining them took
+// 0.2 ms a call on a virtual machine, twice a run, and a fresh thread could take a fresh heap
+// for the texts it made. One caller at a time has them; another runs its jobs alone.
+class Helpers {
+public:
+    static Helpers &get()
+    {
+        static Helpers h;
+        return h;
+    }
+    // Runs job(i) for every i below N on this thread and the helpers; false (nothing run) when
+    // the helpers serve another caller or could not be started.
+    bool run(std::size_t N, const std::function<void(std::size_t)> &job)
+    {
+        // A job that asks for helpers itself runs its own jobs alone.
+        if (inJob()) return false;
+        const std::unique_lock<std::mutex> caller(callMutex_, std::try_to_lock);
+        if (!caller.owns_lock()) return false;
+        unsigned generation = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            if (!started_) start();
+            if (threads_.empty()) return false;
+            job_ = &job;
+            n_ = N;
+            next_ = done_ = 0;
+            generation = ++generation_;
+        }
+        wake_.notify_all();
+        share(generation);
+        // Every job taken has ended when all are done: a helper that wakes late finds none left.
+        std::unique_lock<std::mutex> lock(m_);
+        allDone_.wait(lock, [&] { return done_ == n_; });
+        job_ = nullptr;
+        return true;
+    }
+    ~Helpers()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread &t : threads_) t.join();
+    }
+
+private:
+    static bool &inJob()
+    {
+        thread_local bool in = false;
+        return in;
+    }
+    void start()
+    {
+        started_ = true;
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        try {
+            for (unsigned t = 1; t < std::min(4u, cores); ++t) threads_.emplace_back([this] { loop(); });
+        } catch (const std::system_error &) {
+        }
+    }
+    // Takes jobs of this generation's call, one at a time, until none is left.
+    void share(unsigned generation)
+    {
+        for (;;) {
+            std::size_t i = 0;
+            const std::function<void(std::size_t)> *job = nullptr;
+            {
+                const std::lock_guard<std::mutex> lock(m_);
+                if (generation != generation_ || !job_ || next_ >= n_) return;
+                i = next_++;
+                job = job_;
+            }
+            inJob() = true;
+            try {
+                (*job)(i);
+            } catch (...) {
+                std::terminate(); // as a thread of its own would have: others may still hold the job
+            }
+            inJob() = false;
+            const std::lock_guard<std::mutex> lock(m_);
+            if (++done_ == n_) allDone_.notify_all();
+        }
+    }
+    void loop()
+    {
+        unsigned seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+                if (quit_) return;
+                seen = generation_;
+            }
+            share(seen);
+        }
+    }
+    std::mutex callMutex_, m_;
+    std::condition_variable wake_, allDone_;
+    std::vector<std::thread> threads_;
+    const std::function<void(std::size_t)> *job_ = nullptr;
+    std::size_t n_ = 0, next_ = 0, done_ = 0;
+    unsigned generation_ = 0;
+    bool started_ = false, quit_ = false;
+};
+
+// Jobs 0 .. N-1 run on up to four threads, this one among them (alone when the helpers are
+// busy or none could be had); each job touches only what is its own.
 template <class Job>
 void SideBySide(std::size_t N, Job job)
 {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next++) < N;) job(i);
-    };
-    const std::size_t n = std::min<std::size_t>({N, 4, std::max(1u, std::thread::hardware_concurrency())});
-    std::vector<std::thread> threads;
-    try {
-        for (std::size_t t = 1; t < n; ++t) threads.emplace_back(work);
-    } catch (const std::system_error &) {
-    }
-    work();
-    for (std::thread &t : threads) t.join();
+    const std::function<void(std::size_t)> each = job;
+    if (N > 1 && Helpers::get().run(N, each)) return;
+    for (std::size_t i = 0; i < N; ++i) job(i);
 }
 
 bool isCssName(const std::string &url) { return has(lower(UrlToLocalFileName(url)), ".css"); }
@@ -998,6 +1100,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     std::vector<std::string> images;
     {
         std::unique_ptr<const CssRefScanText> scanX;
+        ST("sbs0", true);
         const std::string importBase = ExtractUrlFolder(lastSheet);
         // The scan of X itself beside the preparation of its copy for the scans below.
         SideBySide(2, [&](std::size_t i) {
@@ -1006,6 +1109,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
             else
                 scanX = std::make_unique<const CssRefScanText>(X);
         });
+        ST("sbs1");
         SideBySide(kTriples + 1, [&](std::size_t i) {
             if (i < kTriples)
                 scanX->List(triples[i].left, triples[i].right, Url, found[i], triples[i].mode);
@@ -1014,6 +1118,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         });
     }
     std::vector<std::string> targets;
+    ST("sbs2");
     for (std::size_t i = 0; i < kTriples; ++i)
         targets.insert(targets.end(), std::make_move_iterator(found[i].begin()), std::make_move_iterator(found[i].end()));
     targets.erase(std::remove_if(targets.begin(), targets.end(), isDataUri), targets.end());

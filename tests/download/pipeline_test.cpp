@@ -383,6 +383,36 @@ TEST(Pipeline, SinkHearsOnlyTheListsItNames)
     EXPECT_EQ(shown, e.Lines("ListBoxObtainedCSS"));
 }
 
+// Two pages' runs at once (the scans of one run share out their work to helper threads while
+// the other's run alone): each run's joined text and lists are what a run on its own makes.
+TEST(Pipeline, RunsAtOnceMakeWhatARunAloneMakes)
+{
+    FixtureSite site;
+    auto runOnce = [&](const std::string &folder, std::string &joined, std::vector<std::string> &images) {
+        DownloadEngine e;
+        e.Opt.BaseWebDir = "site/";
+        if (e.DownloadAll(site.pageUrl(), "index.html", folder + "/") != 0) return;
+        joined = e.AggregatedText;
+        images = e.Lines("ListBoxBodyPageCSSImage");
+    };
+    QTemporaryDir alone;
+    std::string wantText;
+    std::vector<std::string> wantImages;
+    runOnce(alone.path().toStdString(), wantText, wantImages);
+    ASSERT_FALSE(wantText.empty());
+    for (int round = 0; round < 3; ++round) {
+        QTemporaryDir a, b;
+        std::string textA, textB;
+        std::vector<std::string> imagesA, imagesB;
+        std::thread other([&] { runOnce(b.path().toStdString(), textB, imagesB); });
+        runOnce(a.path().toStdString(), textA, imagesA);
+        other.join();
+        EXPECT_TRUE(textA == wantText && textB == wantText) << round;
+        EXPECT_EQ(imagesA, wantImages);
+        EXPECT_EQ(imagesB, wantImages);
+    }
+}
+
 // The joined sheets and scripts are kept as a text and as its lines: the two agree, whether the
 // lines are read or not, and a later step's change of the list starts from them.
 TEST(Pipeline, JoinedSheetLinesAreTheJoinedText)
