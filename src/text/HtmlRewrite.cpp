@@ -332,32 +332,8 @@ std::string RestructureHead(const std::string& Html)
 }
 
 namespace {
-// Whether Text holds Word (lower-case ASCII) in any case, byte by byte: never misses a place
-// a character-wise search would find.
-bool holdsAsciiNoCase(std::string_view Text, std::string_view Word)
-{
-    const char first = Word.front();
-    const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
-    for (std::size_t i = 0; i + Word.size() <= Text.size(); ++i) {
-        if (Text[i] != first && Text[i] != upper)
-            continue;
-        std::size_t k = 1;
-        while (k < Word.size() && (Text[i + k] | 0x20) == Word[k])
-            ++k;
-        if (k == Word.size())
-            return true;
-    }
-    return false;
-}
-
-// A text that names no charset and holds no XML declaration has nothing to rewrite: a fetched
-// script or style sheet of hundreds of kilobytes is not tokenised for it.
-bool mayDeclareCharset(std::string_view Text)
-{
-    return holdsAsciiNoCase(Text, "charset") || holdsAsciiNoCase(Text, "<?xml");
-}
-
-// Where Word's last occurrence ends (ASCII letters of either case alike), 0 when it has none.
+// Where Word's (lower-case ASCII) last occurrence in any case ends, 0 when it has none; byte by
+// byte, it never misses a place a character-wise search would find.
 std::size_t endOfLastAsciiNoCase(std::string_view Text, std::string_view Word)
 {
     if (Text.size() < Word.size())
@@ -376,6 +352,13 @@ std::size_t endOfLastAsciiNoCase(std::string_view Text, std::string_view Word)
     return 0;
 }
 
+// Where the last place that may declare a charset (its name or an XML declaration) ends, 0 when
+// none: a fetched script or style sheet of hundreds of kilobytes naming none is not tokenised.
+std::size_t declarationsEnd(std::string_view Text)
+{
+    return std::max(endOfLastAsciiNoCase(Text, "charset"), endOfLastAsciiNoCase(Text, "<?xml"));
+}
+
 // The tokens of Text that begin before Through, all of them whole. The tokens of a text's
 // beginning are the whole text's but for the last, which the cut may have cut short; a page
 // names its charset near its top, and its body was tokenised for nothing.
@@ -391,12 +374,10 @@ std::vector<HtmlToken> tokensThrough(std::string_view Text, std::size_t Through)
     }
 }
 
-std::string rewriteCharsetDecls(const std::string& Text)
+std::string rewriteCharsetDecls(const std::string& Text, std::size_t Through)
 {
     std::vector<Edit> edits;
-    const std::size_t through =
-        std::max(endOfLastAsciiNoCase(Text, "charset"), endOfLastAsciiNoCase(Text, "<?xml"));
-    for (const HtmlToken& t : tokensThrough(Text, through)) {
+    for (const HtmlToken& t : tokensThrough(Text, Through)) {
         const std::string_view text = tokenText(Text, t);
         if (t.kind == HtmlToken::Kind::Markup && StartsWithNoCase(text, "<?xml")) {
             rewriteNamesAfterKey(text, t.begin, "encoding=\"", edits);
@@ -427,12 +408,14 @@ std::string rewriteCharsetDecls(const std::string& Text)
 
 std::string RewriteCharsetDeclsToSjis(std::string&& Text)
 {
-    return mayDeclareCharset(Text) ? rewriteCharsetDecls(Text) : std::move(Text);
+    const std::size_t through = declarationsEnd(Text);
+    return through ? rewriteCharsetDecls(Text, through) : std::move(Text);
 }
 
 std::string RewriteCharsetDeclsToSjis(const std::string& Text)
 {
-    return mayDeclareCharset(Text) ? rewriteCharsetDecls(Text) : Text;
+    const std::size_t through = declarationsEnd(Text);
+    return through ? rewriteCharsetDecls(Text, through) : Text;
 }
 
 std::string RewriteCharsetNamesToSjis(const std::string& Text)
