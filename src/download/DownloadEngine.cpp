@@ -1,4 +1,3 @@
-#include "/tmp/scratch/st.h"
 #include "download/DownloadEngine.h"
 #include "download/SjisPath.h"
 #include "text/CssScan.h"
@@ -1100,7 +1099,6 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     std::vector<std::string> images;
     {
         std::unique_ptr<const CssRefScanText> scanX;
-        ST("sbs0", true);
         const std::string importBase = ExtractUrlFolder(lastSheet);
         // The scan of X itself beside the preparation of its copy for the scans below.
         SideBySide(2, [&](std::size_t i) {
@@ -1109,7 +1107,6 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
             else
                 scanX = std::make_unique<const CssRefScanText>(X);
         });
-        ST("sbs1");
         SideBySide(kTriples + 1, [&](std::size_t i) {
             if (i < kTriples)
                 scanX->List(triples[i].left, triples[i].right, Url, found[i], triples[i].mode);
@@ -1118,7 +1115,6 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         });
     }
     std::vector<std::string> targets;
-    ST("sbs2");
     for (std::size_t i = 0; i < kTriples; ++i)
         targets.insert(targets.end(), std::make_move_iterator(found[i].begin()), std::make_move_iterator(found[i].end()));
     targets.erase(std::remove_if(targets.begin(), targets.end(), isDataUri), targets.end());
