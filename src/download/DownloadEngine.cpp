@@ -35,15 +35,6 @@ std::string lower(std::string s)
 
 bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
-// Whether s begins with word, ASCII letters of either case alike; word is in lower case.
-bool beginsNoCase(std::string_view s, std::string_view word)
-{
-    if (s.size() < word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (asciiLower(s[i]) != word[i]) return false;
-    return true;
-}
-
 std::string fileNameOf(const std::string &path)
 {
     const std::size_t s = path.rfind('/');
@@ -110,9 +101,9 @@ std::string DeclaredCharsetIn(std::string_view raw)
     std::size_t best = std::size(kNames);
     for (std::size_t at = raw.find('=', key.size()); at != std::string_view::npos && best > 0;
          at = raw.find('=', at + 1)) {
-        if (!beginsNoCase(raw.substr(at - key.size()), key)) continue;
+        if (!StartsWithNoCase(raw.substr(at - key.size()), key)) continue;
         for (std::size_t k = 0; k < best; ++k)
-            if (beginsNoCase(raw.substr(at + 1), kNames[k].first)) {
+            if (StartsWithNoCase(raw.substr(at + 1), kNames[k].first)) {
                 best = k;
                 break;
             }
