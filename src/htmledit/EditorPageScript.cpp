@@ -200,6 +200,12 @@ const char *kScript = R"JS((function () {
     return ed.held.substring(at, end);
   };
 
+  // A large text comes in the other way in slices too: one script carrying a whole page took
+  // the engine three times as long to take in as its slices.
+  ed.given = [];
+  ed.give = function (part) { ed.given.push(part); return true; };
+  ed.taken = function () { var t = ed.given.join(''); ed.given = []; return t; };
+
   ed.inert = null;
   ed.parseInert = function (html) {
     ed.inert = new DOMParser().parseFromString(html, 'text/html');

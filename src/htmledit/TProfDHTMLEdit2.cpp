@@ -285,6 +285,24 @@ QVariant TProfDHTMLEdit2::evalText(const QString &Expression)
     return text;
 }
 
+QString TProfDHTMLEdit2::textArgument(const QString &Text)
+{
+    // One script carrying an 8 MB page took the engine 0.8 s to take in; its slices 0.25 s.
+    constexpr qsizetype kSlice = qsizetype(1) << 19;
+    if (Text.size() <= kSlice) return JsStringLiteral(Text);
+    runDoc(QStringLiteral("e.given = [];"));
+    // A pair of surrogates cut by a slice's end comes over whole: each half is written escaped
+    // and the page joins them again.
+    for (qsizetype at = 0; at < Text.size(); at += kSlice) {
+        const QVariant v = evalDoc(QStringLiteral("return e.give(%1);").arg(JsStringLiteral(Text.mid(at, kSlice))));
+        if (!v.toBool()) {
+            runDoc(QStringLiteral("e.given = [];"));
+            return {};
+        }
+    }
+    return QStringLiteral("e.taken()");
+}
+
 void TProfDHTMLEdit2::runDoc(const QString &Script)
 {
     if (!browser_->hasView()) return;
@@ -542,7 +560,9 @@ bool TProfDHTMLEdit2::NewDocument()
 
 bool TProfDHTMLEdit2::writeDocument(const QString &Html)
 {
-    const QVariant r = evalDoc(QStringLiteral("return e.setSource(%1);").arg(JsStringLiteral(Html)));
+    const QString text = textArgument(Html);
+    if (text.isEmpty()) return false;
+    const QVariant r = evalDoc(QStringLiteral("return e.setSource(%1);").arg(text));
     ++ownWrites_;
     return r.toBool();
 }
@@ -561,8 +581,8 @@ void TProfDHTMLEdit2::SetSource(const QString &Html)
 QString TProfDHTMLEdit2::BodySourceOf(const QString &Html)
 {
     if (!TryGetDocument()) return kBusy;
-    const QString script = platform::OffWindowThread(Html.size(), [&] { return QStringLiteral("return e.parseInert(%1);").arg(JsStringLiteral(Html)); });
-    if (!evalDoc(script).toBool()) return kError;
+    const QString text = textArgument(Html);
+    if (text.isEmpty() || !evalDoc(QStringLiteral("return e.parseInert(%1);").arg(text)).toBool()) return kError;
     // The body is written as it would be after SetSource(Html): the page's own body tag and
     // its implied table bodies are judged from Html. The editor's document and its stored
     // source stay as they were.

@@ -106,6 +106,9 @@ public:
     // As evalDoc for a script expression whose value is a text: a large one is read a slice at a
     // time, so that no one answer holds the window.
     QVariant evalText(const QString &Expression);
+    // Text as an argument of a script for evalDoc: a large one is handed over beforehand a slice
+    // at a time and stands as the expression that joins them; empty when a slice was refused.
+    QString textArgument(const QString &Text);
     // The engine page, made now if it was deferred.
     TWebbrowser *browser() const;
     // While on, new editors leave their engine page (the costly part of their creation) for

@@ -288,7 +288,10 @@ TEST(EditorDocument, ALargeDocumentReadsBackWhole)
         QString body = lead;
         for (int i = 0; i < 300000; ++i) body += emoji;
         body += QStringLiteral("<p id=\"end\">end</p>");
-        e.ed->SetSource(QStringLiteral("<html><head><title>t</title></head><body>") + body + QStringLiteral("</body></html>"));
+        // Both ways: the text goes in in slices too, a pair of surrogates cut at every slice's
+        // end in one of the two parities.
+        const QString page = QStringLiteral("<html><head><title>t</title></head><body>") + body + QStringLiteral("</body></html>");
+        e.ed->SetSource(page);
         ASSERT_EQ(e.js("return document.getElementById('end') ? 'yes' : 'no';"), QStringLiteral("yes"));
         const QString html = e.ed->GetDocumentHTML();
         ASSERT_GT(html.size(), 1 << 19);
@@ -300,5 +303,10 @@ TEST(EditorDocument, ALargeDocumentReadsBackWhole)
         const QString source = e.ed->GetSource();
         EXPECT_FALSE(source.contains(QChar(0xFFFD))) << lead.size();
         EXPECT_EQ(source.count(emoji), 300000) << lead.size();
+        // A page read beside the document, as the re-indentation's round trip reads it.
+        const QString beside = e.ed->BodySourceOf(QString(page).replace(QStringLiteral("\"end\""), QStringLiteral("\"beside\"")));
+        EXPECT_FALSE(beside.contains(QChar(0xFFFD))) << lead.size();
+        EXPECT_EQ(beside.count(emoji), 300000) << lead.size();
+        EXPECT_TRUE(beside.contains(QStringLiteral("id=\"beside\""))) << lead.size();
     }
 }
