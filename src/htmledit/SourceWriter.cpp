@@ -899,13 +899,14 @@ private:
             while (p < end && *p != u'=' && *p != u'>' && *p != u' ') ++p;
             if (end - p < 2 || p[0] != u'=' || p[1] != u'"') return false;
             DomAttr a;
-            a.name = QStringView(b, p).toString();
+            const AttrName &an = attrName(QStringView(b, p));
+            a.name = an.name;
             p += 2;
             const QChar *v = p;
             while (p < end && *p != u'"') ++p;
             if (p >= end || !decode(QStringView(v, p), a.value, false)) return false;
             ++p;
-            if (isUrlName(a.name)) {
+            if (an.url) {
                 if (nextUrl_ >= urls_.size() || urls_[nextUrl_].first != a.value) return false;
                 const QStringView r = urls_[nextUrl_++].second;
                 a.absolute = r.isEmpty() ? a.value : r.toString();
@@ -958,19 +959,16 @@ private:
                 // An element outside HTML is named as written, always closed, its text escaped.
                 const bool foreign = nextForeign_ < foreign_.size() && foreign_[nextForeign_] == elements_;
                 if (foreign) ++nextForeign_;
-                QString tag = name.toString();
-                if (!foreign)
-                    for (QChar &c : tag)
-                        if (c.unicode() >= u'a' && c.unicode() <= u'z') c = QChar(c.unicode() - 32);
-                n.name = std::move(tag);
+                const TagName &tn = tagName(name, foreign);
+                n.name = tn.name;
                 if (!attributes(p, end, n)) return false;
                 ++p;
                 ++elements_;
-                if (!foreign && isVoid(name)) continue;
+                if (tn.isVoid) continue;
                 if (open.size() >= kMaxDepth) return false;
                 open.append(&n);
                 openNames.append(name);
-                if (!foreign && isRaw(name)) {
+                if (tn.isRaw) {
                     // The text runs to the element's own end tag.
                     const QString close = QStringLiteral("</") + name.toString() + QLatin1Char('>');
                     const qsizetype e = QStringView(p, end).indexOf(close);
@@ -988,6 +986,44 @@ private:
         return open.isEmpty();
     }
 
+    // A page's names recur by the thousand: each spelling is made once, with what the reader
+    // asks of it, and every node that bears it shares that string (on an 8 MB page a string
+    // and a set lookup of their own per element and attribute were a fifth of the read).
+    struct TagName {
+        QString name;  // as the engine reports it: upper case, unless outside HTML
+        bool isVoid = false, isRaw = false;
+    };
+    struct AttrName {
+        QString name;
+        bool url = false;
+    };
+    static std::u16string_view key(QStringView s) { return {s.utf16(), size_t(s.size())}; }
+    const TagName &tagName(QStringView written, bool foreign)
+    {
+        auto &names = foreign ? foreignTags_ : tags_;
+        const auto found = names.find(key(written));
+        if (found != names.end()) return found->second;
+        TagName t;
+        t.name = written.toString();
+        if (!foreign) {
+            for (QChar &c : t.name)
+                if (c.unicode() >= u'a' && c.unicode() <= u'z') c = QChar(c.unicode() - 32);
+            t.isVoid = isVoid(written);
+            t.isRaw = isRaw(written);
+        }
+        return names.emplace(key(written), std::move(t)).first->second;
+    }
+    const AttrName &attrName(QStringView written)
+    {
+        const auto found = attrs_.find(key(written));
+        if (found != attrs_.end()) return found->second;
+        AttrName a{written.toString(), isUrlName(written)};
+        return attrs_.emplace(key(written), std::move(a)).first->second;
+    }
+
+    // Keys are views of the text being read, which outlives the reader.
+    std::unordered_map<std::u16string_view, TagName> tags_, foreignTags_;
+    std::unordered_map<std::u16string_view, AttrName> attrs_;
     const QChar *p_, *end_;
     QVector<std::pair<QStringView, QStringView>> urls_;
     qsizetype nextUrl_ = 0;
