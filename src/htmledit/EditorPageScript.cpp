@@ -128,6 +128,32 @@ const char *kScript = R"JS((function () {
   // icon, a formula) are written in their own case and without HTML's void and raw-text
   // rules, so the header tells the reader which they are, by their place in document order.
   // Template contents (not reached by the URL query) take the walk instead.
+  // The document-order places of the elements outside HTML. They stand under an svg or math
+  // element, and are found from those few subtrees: asking every element of a large page for
+  // its namespace took the 8 MB page 0.2 s. An element's place is the count of the elements
+  // before it: its ancestors and the whole subtrees of their and its earlier siblings. One a
+  // script made elsewhere sends the read to asking every element.
+  function foreignPlaces(doc, all) {
+    var places = [], last = null, roots = doc.querySelectorAll('svg,math');
+    for (var r = 0; r < roots.length; r++) {
+      var root = roots[r];
+      if (last && last.contains(root)) continue;
+      last = root;
+      var at = 0;
+      for (var a = root; a; a = a.parentElement) {
+        for (var s = a.previousElementSibling; s; s = s.previousElementSibling) at += 1 + s.getElementsByTagName('*').length;
+        if (a.parentElement) at += 1;
+      }
+      if (root.namespaceURI !== XHTML) places.push(at);
+      var inner = root.getElementsByTagName('*');
+      for (var i = 0; i < inner.length; i++) if (inner[i].namespaceURI !== XHTML) places.push(at + 1 + i);
+    }
+    if (places.length === all.length - doc.getElementsByTagNameNS(XHTML, '*').length) return places;
+    places = [];
+    for (var f = 0; f < all.length; f++) if (all[f].namespaceURI !== XHTML) places.push(f);
+    return places;
+  }
+
   var URL_QUERY = Object.keys(URL_ATTRS).map(function (k) { return '[' + k + ']'; }).join(',');
   var XHTML = 'http://www.w3.org/1999/xhtml';
   ed.sourceText = function (d) {
@@ -137,11 +163,7 @@ const char *kScript = R"JS((function () {
     function field(s) { out.push(s.length + ':', s); }
     out.push('H');
     var all = doc.getElementsByTagName('*'), header = {elements: all.length};
-    if (doc.querySelector('svg,math')) {
-      var foreign = [];
-      for (var f = 0; f < all.length; f++) if (all[f].namespaceURI !== XHTML) foreign.push(f);
-      header.foreign = foreign;
-    }
+    if (doc.querySelector('svg,math')) header.foreign = foreignPlaces(doc, all);
     field(headerText(doc, header));
     for (var c = doc.firstChild; c; c = c.nextSibling) {
       var t = c.nodeType;

@@ -46,6 +46,9 @@ const Case kCases[] = {
      "<use xlink:href=\"#i\"/><image href=\"i.png\"/></svg><img src=\"after.png\"></body></html>", nullptr, true},
     {"MathML with HTML inside", "<html><body><math><mi>x</mi><annotation-xml encoding=\"text/html\"><b>h</b><br>"
      "</annotation-xml><mtext><i>t</i></mtext></math><br></body></html>", nullptr, true},
+    {"foreign roots inside foreign roots, after deep siblings",
+     "<html><body><div><b>x<i>y</i></b><br></div><svg><g><svg><rect/></svg></g><foreignObject><math><mi>m</mi>"
+     "</math><p>h<br></p></foreignObject></svg><p>after<br></p><math><mi>n</mi></math></body></html>", nullptr, true},
     {"elements made by a script in another namespace", "<html><body><svg id=\"s\"></svg><p id=\"p\">x</p></body></html>",
      "var s=document.getElementById('s'),h='http://www.w3.org/1999/xhtml',g='http://www.w3.org/2000/svg';"
      "var d=document.createElementNS(h,'div');d.appendChild(document.createElementNS(h,'br'));s.appendChild(d);"
