@@ -5,7 +5,7 @@
 
 // Both ways in one pass between the window's UTF-16 and Shift_JIS, with no UTF-8 copy
 // between: a pane's text of tens of megabytes goes through here.
-QString fromSjis(const std::string &sjis)
+QString fromSjis(std::string_view sjis)
 {
     QString text(qsizetype(sjis.size()), Qt::Uninitialized);
     text.resize(qsizetype(AnsiToUtf16(sjis, reinterpret_cast<char16_t *>(text.data()))));

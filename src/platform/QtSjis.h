@@ -2,8 +2,9 @@
 #pragma once
 #include <QString>
 #include <string>
+#include <string_view>
 
-QString fromSjis(const std::string &sjis);
+QString fromSjis(std::string_view sjis);
 std::string toSjis(const QString &text);
 // HTML a browser gives, as the program's Shift_JIS text: a character Shift_JIS cannot hold,
 // or holds only as another one (U+2014 comes back as U+2015), becomes "&#N;", which reads

@@ -128,16 +128,16 @@ void WebGuiPage::btnGUITDCheckClick()
         out.r = RunIndentation(body, head, crossing, removeComment, opt, in);
         auto toStrings = [](const auto &lines, QStringList &items) {
             items.reserve(int(lines.size()));
-            for (std::string_view line : lines) items << q(std::string(line));
+            for (std::string_view line : lines) items << fromSjis(line);
         };
         toStrings(out.r.R, out.R);
         toStrings(out.r.T, out.T);
         toStrings(out.r.S, out.S);
-        const std::string &t = out.r.Text;
+        const std::string_view t = out.r.Text;
         for (std::size_t at = 0; at < t.size();) {
             std::size_t nl = t.find("\r\n", at);
             if (nl == std::string::npos) nl = t.size();
-            out.Final << q(t.substr(at, nl - at));
+            out.Final << fromSjis(t.substr(at, nl - at));
             at = nl + 2;
         }
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
