@@ -121,18 +121,12 @@ const char *kScript = R"JS((function () {
     return out.join('');
   };
 
-  // The whole document for the writer as the engine's own serialization of it, which costs a
-  // fraction of a walk that asks the document once per node: "H", the header as JSON, the
-  // document's children (the element as its outerHTML), then every URL attribute in document
-  // order with its resolution, which the serialization lacks. Elements outside HTML (an SVG
-  // icon, a formula) are written in their own case and without HTML's void and raw-text
-  // rules, so the header tells the reader which they are, by their place in document order.
-  // Template contents (not reached by the URL query) take the walk instead.
   // The document-order places of the elements outside HTML. They stand under an svg or math
   // element, and are found from those few subtrees: asking every element of a large page for
   // its namespace took the 8 MB page 0.2 s. An element's place is the count of the elements
-  // before it: its ancestors and the whole subtrees of their and its earlier siblings. One a
-  // script made elsewhere sends the read to asking every element.
+  // before it: its ancestors and the whole subtrees of their and its earlier siblings. When the
+  // count of elements outside HTML finds more (a script can make one anywhere), every element
+  // is asked after all.
   function foreignPlaces(doc, all) {
     var places = [], last = null, roots = doc.querySelectorAll('svg,math');
     for (var r = 0; r < roots.length; r++) {
@@ -154,6 +148,13 @@ const char *kScript = R"JS((function () {
     return places;
   }
 
+  // The whole document for the writer as the engine's own serialization of it, which costs a
+  // fraction of a walk that asks the document once per node: "H", the header as JSON, the
+  // document's children (the element as its outerHTML), then every URL attribute in document
+  // order with its resolution, which the serialization lacks. Elements outside HTML (an SVG
+  // icon, a formula) are written in their own case and without HTML's void and raw-text
+  // rules, so the header tells the reader which they are, by their place in document order.
+  // Template contents (not reached by the URL query) take the walk instead.
   var URL_QUERY = Object.keys(URL_ATTRS).map(function (k) { return '[' + k + ']'; }).join(',');
   var XHTML = 'http://www.w3.org/1999/xhtml';
   ed.sourceText = function (d) {
