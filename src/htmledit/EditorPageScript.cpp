@@ -188,7 +188,24 @@ const char *kScript = R"JS((function () {
     } finally {
       snapBase = null;
     }
+    markRead(doc);
     return out.join('');
+  };
+
+  // Whether the document is still as the last whole read found it: the read as a load ends
+  // then serves the writer's first read too, which on a large page is a second of reading.
+  var lastRead = null;
+  function markRead(doc) {
+    if (lastRead) lastRead.obs.disconnect();
+    var m = {doc: doc, url: doc.URL, base: doc.baseURI, changed: false};
+    m.obs = new MutationObserver(function () { m.changed = true; m.obs.disconnect(); });
+    m.obs.observe(doc, {subtree: true, childList: true, attributes: true, characterData: true});
+    lastRead = m;
+  }
+  ed.sourceUnchanged = function (d) {
+    var doc = d || document, m = lastRead;
+    return !!m && m.doc === doc && !m.changed && m.obs.takeRecords().length === 0 &&
+      doc.URL === m.url && doc.baseURI === m.base;
   };
 
   ed.documentHtml = function (d) {

@@ -1224,6 +1224,24 @@ QString NormalizeLineEnds(const QString &S)
     return t;
 }
 
+std::optional<QString> DocumentMarkupOf(const QString &SourceText)
+{
+    const QChar *p = SourceText.constData(), *end = p + SourceText.size();
+    QStringView f;
+    if (!takeChar(p, end, u'H') || !takeField(p, end, f)) return std::nullopt;
+    QString out;
+    out.reserve(SourceText.size());
+    while (p < end && *p != u'U') {
+        const char16_t c = (p++)->unicode();
+        if ((c != u'E' && c != u'C' && c != u'D') || !takeField(p, end, f)) return std::nullopt;
+        if (c == u'C') out += u"<!--";
+        out += f;
+        if (c == u'C') out += u"-->";
+        if (c != u'E') out += u'\n';
+    }
+    return out;
+}
+
 DomSnapshot ParseSnapshot(const QString &Json)
 {
     if (Json.startsWith(QLatin1Char('H'))) {

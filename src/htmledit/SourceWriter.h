@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <optional>
 
 namespace htmledit {
 
@@ -56,6 +57,10 @@ struct DomSnapshot {
 // Parses the page-side script's snapshot, JSON or its length-prefixed whole-document form (a
 // text beginning "S"); an unreadable text gives valid = false.
 DomSnapshot ParseSnapshot(const QString &Json);
+// The document's own markup (its doctype and comments on lines of their own, its element's
+// outerHTML) out of the serialized whole-document form (a text beginning "H"), as the page
+// script's documentHtml gives it; nothing for another form or an unreadable text.
+std::optional<QString> DocumentMarkupOf(const QString &SourceText);
 // Parses one node written in the same form (the selection writer's detached span).
 bool ParseSnapshotNode(const QString &Json, DomNode &Node);
 

@@ -333,6 +333,7 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
     pageLoad_ = PageLoad::Loading;
     originalStoredWhilePending_ = false;
     loadedHtml_.clear();
+    heldSourceText_.clear();
     const qint64 boundMs = nextBoundMs_ > 0 ? nextBoundMs_ : qint64(timeout_ * 1000.0);
     nextBoundMs_ = 0;
     navigateOwn(Target);
@@ -426,7 +427,7 @@ void TProfDHTMLEdit2::dispatch(PendingEvent Event)
         // The loaded document's own source stands as the stored one, unless the host stored
         // its own while the load was pending.
         if (!originalStoredWhilePending_) {
-            loadedHtml_ = ReadDocumentHTML();
+            loadedHtml_ = readLoadedDocument();
             SetOriginalSource(loadedHtml_);
         }
         if (Event != PendingEvent::LoadFromFile && Event != PendingEvent::OpenDialog) EndUpdate();
@@ -607,6 +608,24 @@ QString TProfDHTMLEdit2::ReadDocumentHTML()
     return platform::OffWindowThread(html.size(), [&] { return NormalizeLineEnds(html); });
 }
 
+QString TProfDHTMLEdit2::readLoadedDocument()
+{
+    heldSourceText_.clear();
+    const QVariant v = evalText(QStringLiteral("e.sourceText(%1)").arg(readFrom_));
+    if (!v.isValid() || v.isNull()) return browser_->hasView() ? kError : kBusy;
+    QString text = v.toString();
+    std::optional<QString> html = platform::OffWindowThread(text.size(), [&]() -> std::optional<QString> {
+        std::optional<QString> m = DocumentMarkupOf(text);
+        if (m) *m = NormalizeLineEnds(*m);
+        return m;
+    });
+    // A page the serialized form does not carry (a template in it) is read as before.
+    if (!html) return ReadDocumentHTML();
+    heldSourceText_ = std::move(text);
+    heldFrom_ = readFrom_;
+    return std::move(*html);
+}
+
 QString TProfDHTMLEdit2::GetTitle()
 {
     const QVariant v = evalDoc(QStringLiteral("return document.title;"));
@@ -681,10 +700,15 @@ QString TProfDHTMLEdit2::GetDocumentLocation()
 
 DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
 {
-    const QVariant s = evalText(QStringLiteral("e.sourceText(%1)").arg(readFrom_));
-    Answered = s.isValid() && !s.isNull();
-    if (!Answered) return {};
-    const QString text = s.toString();
+    QString text = std::exchange(heldSourceText_, QString());
+    if (text.isEmpty() || heldFrom_ != readFrom_ ||
+        !evalDoc(QStringLiteral("return e.sourceUnchanged(%1);").arg(readFrom_)).toBool()) {
+        const QVariant s = evalText(QStringLiteral("e.sourceText(%1)").arg(readFrom_));
+        Answered = s.isValid() && !s.isNull();
+        if (!Answered) return {};
+        text = s.toString();
+    }
+    Answered = true;
     snapshotChars_ = text.size();
     DomSnapshot snap = platform::OffWindowThread(text.size(), [&] { return ParseSnapshot(text); });
     if (snap.valid) return snap;

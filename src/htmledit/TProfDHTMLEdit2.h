@@ -239,6 +239,8 @@ private:
     void dispatch(htmledit::PendingEvent Event);
     // The source a finished load's charset and frames are read from.
     QString loadedSource(bool Loaded);
+    // The document's own serialization as a load ends, read once for the writer too.
+    QString readLoadedDocument();
     void setUpDocument();
     bool applySheet();
     QString sheetText() const;
@@ -300,6 +302,9 @@ private:
     // The next load's bound in milliseconds (0: the Timeout); a large file gets more time.
     qint64 nextBoundMs_ = 0;
     QString loadedHtml_;  // the document's own serialization, read as the last load ended
+    // The whole-document read made as the last load ended, for the writer's next read while
+    // the document stays as it was; readFrom_ as it was then.
+    QString heldSourceText_, heldFrom_;
     quint64 ownWrites_ = 0;
     quint64 probedGeneration_ = ~quint64(0);  // the document a script has answered in
     QString documentFile_;  // the local file the document was loaded from or saved to

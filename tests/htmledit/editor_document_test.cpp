@@ -33,6 +33,11 @@ struct Site {
                           "<pre>\n  kept</pre><script>var s = '</p>' + 1;</script></body></html>",
                           "text/html; charset=utf-8");
         });
+        http.server().Get("/plain.html", [](const httplib::Request &, httplib::Response &r) {
+            r.set_content("<!DOCTYPE html>\n<!-- before --><html><head><title>t</title></head><body>"
+                          "<p id=\"p\" title=\"was\">text <a href=\"rel.html\">r</a></p></body></html><!-- after -->",
+                          "text/html");
+        });
         http.server().Get("/one.html", page("<base href=\"http://a.example/old/\">"));
         http.server().Get("/two.html", page("<base href=\"http://a.example/1/\"><base href=\"http://a.example/2/\">"));
         http.start();
@@ -308,5 +313,36 @@ TEST(EditorDocument, ALargeDocumentReadsBackWhole)
         EXPECT_FALSE(beside.contains(QChar(0xFFFD))) << lead.size();
         EXPECT_EQ(beside.count(emoji), 300000) << lead.size();
         EXPECT_TRUE(beside.contains(QStringLiteral("id=\"beside\""))) << lead.size();
+    }
+}
+
+// The read made as a load ends stands as the stored source and serves the writer's first read
+// too, but only while the document stays as it was: a change after the load, to a text, an
+// attribute or the tree, is read afresh.
+TEST(EditorDocument, TheReadAsALoadEndsServesOnlyTheUnchangedDocument)
+{
+    Site site;
+    Editor e;
+    ASSERT_TRUE(e.ed->LoadURL(site.url("/plain.html")));
+    EXPECT_EQ(e.js("return String(e.sourceUnchanged());"), QStringLiteral("true"));
+    EXPECT_EQ(e.ed->OriginalSource(), e.ed->GetDocumentHTML());
+    EXPECT_TRUE(e.ed->OriginalSource().startsWith(QStringLiteral("<!DOCTYPE html>\r\n<!-- before -->\r\n<html>")));
+    const QString first = e.ed->GetSource();
+    EXPECT_TRUE(first.contains(QStringLiteral("title=\"was\""))) << first.toStdString();
+    EXPECT_EQ(e.ed->GetSource(), first);
+
+    const struct {
+        const char *change, *script, *expected;
+    } rows[] = {
+        {"text", "document.getElementById('p').firstChild.data = 'changed ';", "changed <a"},
+        {"attribute", "document.getElementById('p').setAttribute('title', 'now');", "title=\"now\""},
+        {"tree", "document.body.appendChild(document.createElement('hr'));", "<hr"},
+    };
+    for (const auto &row : rows) {
+        ASSERT_TRUE(e.ed->LoadURL(site.url("/plain.html"))) << row.change;
+        e.js((std::string(row.script) + "return true;").c_str());
+        EXPECT_EQ(e.js("return String(e.sourceUnchanged());"), QStringLiteral("false")) << row.change;
+        const QString source = e.ed->GetSource();
+        EXPECT_TRUE(source.contains(QString::fromUtf8(row.expected))) << row.change << "\n" << source.toStdString();
     }
 }
