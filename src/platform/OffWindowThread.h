@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace platform {
@@ -22,5 +24,31 @@ template <class F> auto OffWindowThread(qsizetype Size, F Work) -> decltype(Work
     worker.join();
     return out;
 }
+
+// The same work begun now and taken later, so that it runs beside what the window's thread
+// does meanwhile (a page's own readings while the engine loads it). get() lets the window's
+// events run while it waits; a task never taken is waited for where it ends, so what its work
+// refers to must outlive it.
+template <class T> class OffWindowTask {
+public:
+    template <class F> OffWindowTask(qsizetype Size, F Work)
+    {
+        if (Size < (1 << 20))
+            out_ = Work();
+        else
+            future_ = std::async(std::launch::async, std::move(Work));
+    }
+    T get()
+    {
+        if (!future_.valid()) return std::move(out_);
+        while (future_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return future_.get();
+    }
+
+private:
+    T out_{};
+    std::future<T> future_;
+};
 
 }  // namespace platform

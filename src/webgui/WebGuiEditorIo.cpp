@@ -103,6 +103,15 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
 {
     if (!WaitEditorReady(Editor)) return false;
     const std::string folder = folderPart(FileName);
+    // The page's readings need nothing of the load: a large page's are made
+    // beside the file's other forms and while the engine loads it.
+    struct Readings {
+        QString original, html, body;
+    };
+    platform::OffWindowTask<Readings> readings(qsizetype(Text.size()), [&Text] {
+        const std::string w = PageTextToSjis(Text);
+        return Readings{fromSjis(w), fromSjis(HtmlAttributesText(w)), fromSjis(BodyAttributesText(w))};
+    });
     // Empty elements are written the way the page writes them: "<br />" in an XHTML page,
     // "<br>" in any other (a local page is saved without closing them).
     Editor->SourceCodeOptions = IsXhtmlPage(Text) ? htmledit::kEditorSourceOptions
@@ -142,14 +151,7 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
         Editor->SetDocumentFileName(pathFromSjis(FileName));
         ok = Editor->DocumentReady();
     }
-    // The page's readings, a large page's conversions done off the window's thread.
-    struct Readings {
-        QString original, html, body;
-    };
-    const Readings r = platform::OffWindowThread(qsizetype(Text.size()), [&] {
-        const std::string w = PageTextToSjis(Text);
-        return Readings{fromSjis(w), fromSjis(HtmlAttributesText(w)), fromSjis(BodyAttributesText(w))};
-    });
+    const Readings r = readings.get();
     Editor->SetOriginalSource(r.original);
     Editor->SetHtmlAttributes(r.html);
     Editor->SetBodyAttributes(r.body);

@@ -405,6 +405,32 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     s.GIndentSourceReady = false;
     GLocalPageSource = Text;
     GIndentSourcePrepared = false;
+    // The page as this program reads it serves the stored source and the " 元HTML " pane; made
+    // once, off the window's thread (on the 8 MB page 0.15 s that held the window) while the
+    // engine loads the page.
+    const int charChoice = c_.RadioGroupGULocalFileICharCode->itemIndex();
+    struct Readings {
+        std::string page, source;
+    };
+    platform::OffWindowTask<Readings> pageReadings(qsizetype(Text.size()), [&Text, charChoice] {
+        Readings r;
+        r.page = PageTextToSjis(Text);
+        std::string w;
+        switch (charChoice) {
+        case 1: w = EucToSjisMarked(Text); break;
+        case 2:
+        case 4:
+            try {
+                w = Utf8ToAnsi(Text);
+            } catch (...) {
+                w = r.page;
+            }
+            break;
+        default: w = r.page; break;
+        }
+        r.source = RewriteCharsetDeclsToSjis(std::move(w));
+        return r;
+    });
     std::string loadFailedNote;  // stays in the status bar after the panes are filled
     if (loadEditor) {
         TProfDHTMLEdit2 *ed = s.GActiveEditor;
@@ -427,31 +453,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
         }
     }
 
-    // The page as this program reads it serves the stored source and the " 元HTML " pane; made
-    // once, off the window's thread (on the 8 MB page 0.15 s that held the window).
-    const int charChoice = c_.RadioGroupGULocalFileICharCode->itemIndex();
-    struct Readings {
-        std::string page, source;
-    };
-    Readings readings = platform::OffWindowThread(qsizetype(Text.size()), [&] {
-        Readings r;
-        r.page = PageTextToSjis(Text);
-        std::string w;
-        switch (charChoice) {
-        case 1: w = EucToSjisMarked(Text); break;
-        case 2:
-        case 4:
-            try {
-                w = Utf8ToAnsi(Text);
-            } catch (...) {
-                w = r.page;
-            }
-            break;
-        default: w = r.page; break;
-        }
-        r.source = RewriteCharsetDeclsToSjis(std::move(w));
-        return r;
-    });
+    Readings readings = pageReadings.get();
     s.GPageSource = std::move(readings.source);
     s.GGUIFile = FileName;
     s.GGUIDocName = FileName;
