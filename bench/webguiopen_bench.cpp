@@ -208,6 +208,7 @@ int main(int argc, char **argv)
     TAMainForm form(dir.filePath(QStringLiteral("vornkym")));
     form.resize(1600, 1000);
     form.show();
+    form.frame.PageControlMainTop->setCurrentWidget(form.frame.PageControlMainTopTab06WebGUI);
     auto write = [&](const char *name, std::size_t bytes) {
         const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
         std::ofstream(path, std::ios::binary) << page(bytes);
