@@ -124,35 +124,22 @@ bool loadColoured(TRichEdit* RichEdit, const std::string& text, int caret, int t
     RichEdit->setOnChange({});
     bool ok = false;
     try {
-        // The colouring and its reading are plain work on the text: on a large page, off the
-        // window's thread; only the showing stays on it.
-        // The coloured document itself too: on a large page its lines and their formats held the
-        // window for a second.
-        struct Read {
-            std::string document;
-            std::unique_ptr<QTextDocument> shown;
-            bool ok = false;
-        };
+        // The colouring is plain work on the text: on a large page, off the window's thread;
+        // only the showing stays on it. The coloured document itself too: on a large page its
+        // lines and their formats held the window for a second. The view takes the colouring's
+        // text and colours from its tokens: writing its RTF document and reading that back took
+        // the 8 MB page half a second more.
         const TRichEdit::DocumentLook look = RichEdit->documentLook();
         QThread* const windowThread = RichEdit->thread();
-        Read read = platform::OffWindowThread(static_cast<qsizetype>(text.size()), [&] {
-            Read r;
+        std::unique_ptr<QTextDocument> shown = platform::OffWindowThread(static_cast<qsizetype>(text.size()), [&] {
             TqelHTMLRTF rtf;
             rtf.SetText(text);
-            r.document = rtf.GetRtfText();
-            TRtfContent content;
-            r.ok = readRtf(r.document, content);
-            if (r.ok)
-                r.shown = TRichEdit::colouredDocument(content, look, windowThread);
-            return r;
+            return TRichEdit::colouredDocument(RtfContentOf(rtf), look, windowThread);
         });
         RichEdit->setPlainTextMode(false);
         RichEdit->setUpdatesEnabled(false);
-        if (read.ok)
-            RichEdit->showColouredDocument(std::move(read.shown));
-        else
-            RichEdit->loadFromStream(read.document);  // shown as it reads: the RTF source
-        ok = read.ok;
+        RichEdit->showColouredDocument(std::move(shown));
+        ok = true;
         RichEdit->setFirstVisibleLine(topLine);
         RichEdit->setUpdatesEnabled(true);
     } catch (const std::exception&) {

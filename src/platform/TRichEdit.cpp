@@ -1,6 +1,7 @@
 #include "platform/TRichEdit.h"
 
 #include "text/JCode.h"
+#include "text/RtfSyntax.h"
 #include "text/SjisBytes.h"
 
 #include <QThread>
@@ -285,6 +286,44 @@ bool readRtf(std::string_view data, TRtfContent& out)
         return true;
     out = TRtfContent{};
     return false;
+}
+
+TRtfContent RtfContentOf(TqelRTFSyntax& Syntax)
+{
+    TRtfContent out;
+    // The colour table as the reader takes it from the document's head.
+    TRtfContent head;
+    if (readRtf(Syntax.FHeader + Syntax.FFontTable + Syntax.FFontTableClose + Syntax.FColorTable + "}", head))
+        out.colors = std::move(head.colors);
+    // The document sets "\plain", then per token: "\par" before a line break (in the colour in
+    // force), the token's colour (asked of the token as written, escaped) and its bytes, in which
+    // a raw CR or LF is no text; its closing "\par" ends the document, not a line.
+    int colour = 0;
+    auto append = [&](const char* bytes, std::size_t n) {
+        if (n == 0)
+            return;
+        if (out.runs.empty() || out.runs.back().color != colour)
+            out.runs.push_back(TRtfRun{out.text.size(), 0, colour, false});
+        out.text.append(bytes, n);
+        out.runs.back().length += n;
+    };
+    std::string token, written;
+    while (!Syntax.GetEol()) {
+        token = Syntax.GetToken();
+        const int kind = Syntax.GetTokenKind();
+        written = token;
+        Syntax.EscapeToken(written);
+        if (written == "\r\n" || written == "\r" || written == "\n")
+            append("\n", 1);
+        colour = std::max(Syntax.TokenColor(kind, written), 0);
+        for (std::size_t i = 0; i < token.size();) {
+            const std::size_t end = std::min(token.find_first_of("\r\n", i), token.size());
+            append(token.data() + i, end - i);
+            i = end + (end < token.size() ? 1 : 0);
+        }
+        Syntax.Next();
+    }
+    return out;
 }
 
 // --- the control -------------------------------------------------------------------------

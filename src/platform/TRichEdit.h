@@ -41,6 +41,8 @@
 // Maps byte offsets of a Shift_JIS text to character indexes in the view and back. Queries
 // that move forward continue from the previous one, so mapping every hit of a search costs
 // one pass over the text in total.
+class TqelRTFSyntax;
+
 class TSjisCharMap {
 public:
     explicit TSjisCharMap(std::string_view text) : text_(text) {}
@@ -80,6 +82,10 @@ struct TRtfContent {
 // document's closing paragraph mark is not part of its text. False when data is not an
 // RTF document or its groups do not close.
 bool readRtf(std::string_view data, TRtfContent& out);
+
+// What readRtf takes from the document Syntax writes of its text (after SetText), made from the
+// tokens themselves without writing the document and reading it back.
+TRtfContent RtfContentOf(TqelRTFSyntax& Syntax);
 
 // A rich edit's raw document text (paragraph and line separators for its line ends) as
 // Shift_JIS with CRLF line ends; needs no control, so a large one is made off the window's thread.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -458,7 +457,7 @@ void TqelHTMLRTF::textProc()
     }
 }
 
-std::string TqelHTMLRTF::FormatToken(int Kind, const std::string& Token)
+int TqelHTMLRTF::TokenColor(int Kind, const std::string& Token)
 {
     int color = Kind;
     // A script comment between script tags: blank bytes (what the trim removes) skipped.
@@ -469,13 +468,7 @@ std::string TqelHTMLRTF::FormatToken(int Kind, const std::string& Token)
         color = 2;
     if (Kind == 10 && !Token.empty() && Token[0] == '"')
         color = 6;
-    char head[16];
-    const int n = std::snprintf(head, sizeof head, "\\cf%d ", color);
-    std::string run;
-    run.reserve(static_cast<std::size_t>(n) + Token.size());
-    run.append(head, static_cast<std::size_t>(n));
-    run += Token;
-    return run;
+    return color;
 }
 
 void TqelHTMLRTF::EscapeToken(std::string& Token)

@@ -44,7 +44,7 @@ public:
     TqelHTMLRTF();
 
     void EscapeToken(std::string& Token) override;
-    std::string FormatToken(int Kind, const std::string& Token) override;
+    int TokenColor(int Kind, const std::string& Token) override;
     void Next() override;
     bool GetEol() override;
     std::string GetToken() override;

@@ -1,5 +1,6 @@
 #include "text/RtfSyntax.h"
 
+#include <cstdio>
 #include <ostream>
 
 TqelRTFSyntax::TqelRTFSyntax()
@@ -16,9 +17,20 @@ TqelRTFSyntax::TqelRTFSyntax()
 
 void TqelRTFSyntax::EscapeToken(std::string&) {}
 
+int TqelRTFSyntax::TokenColor(int Kind, const std::string&)
+{
+    return Kind;
+}
+
 std::string TqelRTFSyntax::FormatToken(int Kind, const std::string& Token)
 {
-    return "\\cf" + std::to_string(Kind) + " " + Token;
+    char head[16];
+    const int n = std::snprintf(head, sizeof head, "\\cf%d ", TokenColor(Kind, Token));
+    std::string run;
+    run.reserve(static_cast<std::size_t>(n) + Token.size());
+    run.append(head, static_cast<std::size_t>(n));
+    run += Token;
+    return run;
 }
 
 void TqelRTFSyntax::Next() {}
@@ -92,6 +104,7 @@ void TqelRTFSyntax::SetFonts(const std::vector<TRtfFont>& Fonts)
 
 void TqelRTFSyntax::SetColors(const std::vector<int>& Colors)
 {
+    FColors = Colors;
     FColorTable = "{\\colortbl\\red0\\green0\\blue0;";
     for (int c : Colors)
         FColorTable += ColorToRtf(c);

@@ -26,6 +26,8 @@ public:
     TqelRTFSyntax& operator=(const TqelRTFSyntax&) = delete;
 
     virtual void EscapeToken(std::string& Token);
+    // A token's colour index, which its run in the document switches to.
+    virtual int TokenColor(int Kind, const std::string& Token);
     virtual std::string FormatToken(int Kind, const std::string& Token);
     virtual void Next();
     virtual bool GetEol();
@@ -40,6 +42,8 @@ public:
     void SetColors(const std::vector<int>& Colors);
     void SaveToStream(std::ostream& Stream);
     std::string GetRtfText();
+    // The colours SetColors was last given (the table's fixed black entry not among them).
+    const std::vector<int>& Colors() const { return FColors; }
 
     std::string FHeader;
     std::string FFontTableClose;
@@ -50,4 +54,5 @@ public:
 
 private:
     void writeDocument(std::string& Out);
+    std::vector<int> FColors;
 };

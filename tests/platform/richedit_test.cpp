@@ -128,6 +128,48 @@ TEST(RichEdit, ColouredDocumentLoadsIntoTheView)
         EXPECT_EQ(v.edit.colorAt(a.index), a.color) << a.index;
 }
 
+// The view's text and colours made straight from the tokens are what reading the written
+// document gives: line breaks of every kind, tabs and control bytes, RTF's own characters,
+// double-byte characters with trail bytes 0x5C, 0x7B and 0x7D and a lone lead byte, a script
+// comment after blanks and a quoted value (colours chosen from the written token), under both
+// colour sets.
+TEST(RichEdit, ContentFromTheTokensIsWhatTheDocumentReadsAs)
+{
+    const std::vector<std::string> texts = {
+        "",
+        "\r\n",
+        "a\nb\rc\r\n\r\nd\r\n",
+        "<p align=\"left\" title='x'>\tone\x01two\x1f &amp; &#9; &nbsp</p>",
+        "<script>\r\n\t// note {x}\r\n  //" + kSo + "\r\nvar s = \"\\\\\";\r\n</script>",
+        "<b>" + kHyo + kMiya + "{}\\" + kKyu + "</b>\r\n" + kSo + kNihongo + "\x83",
+        "<!-- " + kA + " --><% server \"x\" %><?xml ?><unknown a=b>\t</unknown>\r\n",
+        "<a href=\"x\"\r\n   title=\"" + kJu + "\">x</a>\r\n\r\n",
+    };
+    for (const bool alternate : {false, true}) {
+        for (const std::string& text : texts) {
+            TqelHTMLRTF writer, tokens;
+            if (alternate) {
+                writer.SetAlternateColors();
+                tokens.SetAlternateColors();
+            }
+            writer.SetText(text);
+            TRtfContent read;
+            ASSERT_TRUE(readRtf(writer.GetRtfText(), read)) << text;
+            tokens.SetText(text);
+            const TRtfContent made = RtfContentOf(tokens);
+            EXPECT_EQ(made.text, read.text) << text;
+            EXPECT_EQ(made.colors, read.colors) << text;
+            ASSERT_EQ(made.runs.size(), read.runs.size()) << text;
+            for (std::size_t i = 0; i < made.runs.size(); ++i) {
+                EXPECT_EQ(made.runs[i].start, read.runs[i].start) << text << " run " << i;
+                EXPECT_EQ(made.runs[i].length, read.runs[i].length) << text << " run " << i;
+                EXPECT_EQ(made.runs[i].color, read.runs[i].color) << text << " run " << i;
+                EXPECT_EQ(made.runs[i].bold, read.runs[i].bold) << text << " run " << i;
+            }
+        }
+    }
+}
+
 TEST(RichEdit, WhatTheReaderRefusesIsShownAsPlainText)
 {
     View v;
