@@ -159,7 +159,11 @@ const char *kScript = R"JS((function () {
   var XHTML = 'http://www.w3.org/1999/xhtml';
   ed.sourceText = function (d) {
     var doc = d || document;
-    if (!(doc instanceof HTMLDocument) || doc.querySelector('template')) return ed.snapshotText(doc);
+    if (!(doc instanceof HTMLDocument) || doc.querySelector('template')) {
+      var walked = ed.snapshotText(doc);
+      markRead(doc);
+      return walked;
+    }
     var out = [];
     function field(s) { out.push(s.length + ':', s); }
     out.push('H');

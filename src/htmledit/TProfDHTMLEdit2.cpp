@@ -619,11 +619,11 @@ QString TProfDHTMLEdit2::readLoadedDocument()
         if (m) *m = NormalizeLineEnds(*m);
         return m;
     });
-    // A page the serialized form does not carry (a template in it) is read as before.
-    if (!html) return ReadDocumentHTML();
     heldSourceText_ = std::move(text);
     heldFrom_ = readFrom_;
-    return std::move(*html);
+    // A page the serialized form does not carry (a template in it) came as the walk's form,
+    // which holds no markup: that is read on its own.
+    return html ? std::move(*html) : ReadDocumentHTML();
 }
 
 QString TProfDHTMLEdit2::GetTitle()

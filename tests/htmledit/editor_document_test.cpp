@@ -323,13 +323,18 @@ TEST(EditorDocument, TheReadAsALoadEndsServesOnlyTheUnchangedDocument)
 {
     Site site;
     Editor e;
+    // A page in the serialization's form, and one with a template (read by the walk).
+    for (const char *page : {"/plain.html", "/mixed.html"}) {
+        ASSERT_TRUE(e.ed->LoadURL(site.url(page))) << page;
+        EXPECT_EQ(e.js("return String(e.sourceUnchanged());"), QStringLiteral("true")) << page;
+        EXPECT_EQ(e.ed->OriginalSource(), e.ed->GetDocumentHTML()) << page;
+        const QString first = e.ed->GetSource();
+        EXPECT_EQ(e.ed->GetSource(), first) << page;
+    }
+    EXPECT_TRUE(e.ed->OriginalSource().contains(QStringLiteral("<i>in template</i>")));
     ASSERT_TRUE(e.ed->LoadURL(site.url("/plain.html")));
-    EXPECT_EQ(e.js("return String(e.sourceUnchanged());"), QStringLiteral("true"));
-    EXPECT_EQ(e.ed->OriginalSource(), e.ed->GetDocumentHTML());
     EXPECT_TRUE(e.ed->OriginalSource().startsWith(QStringLiteral("<!DOCTYPE html>\r\n<!-- before -->\r\n<html>")));
-    const QString first = e.ed->GetSource();
-    EXPECT_TRUE(first.contains(QStringLiteral("title=\"was\""))) << first.toStdString();
-    EXPECT_EQ(e.ed->GetSource(), first);
+    EXPECT_TRUE(e.ed->GetSource().contains(QStringLiteral("title=\"was\"")));
 
     const struct {
         const char *change, *script, *expected;
