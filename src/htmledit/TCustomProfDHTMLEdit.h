@@ -90,6 +90,8 @@ protected:
     void fire(const TNotifyEvent &Event);
     // The site prefix taken off URL values ("http://host"), "" for local documents.
     QString sitePrefix() const;
+    // Written without the bare table bodies the engine added to tables the stored source has without.
+    QString dropImpliedTableBodies(const QString &Written) const;
 
     double timeout_ = 30.0;
     int updateCount_ = 0;
