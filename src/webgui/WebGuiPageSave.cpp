@@ -61,13 +61,15 @@ bool WebGuiPage::saveRefused(const std::string &File)
 void WebGuiPage::showWholeSource(const std::string &Text, bool Colour)
 {
     TRichEdit *pane = c_.RichEditPageControlGUIRightEntireSrc;
-    if (Colour)
-        showColoured(pane, Text);
-    else
-        SetRichText(pane, q(Text));
-    // Read back, not taken from what was set: a byte the pane cannot show comes back as the pane
-    // holds it, and only a change by the user may differ from this. A large pane's text is made
-    // Shift_JIS off the window's thread (the 8 MB page's held the window 0.1 s).
+    // What the pane holds, not what was set: a byte the pane cannot show comes back as the pane
+    // holds it, and only a change by the user may differ from this. The coloured setting says
+    // what the pane holds; a plain one is read back, its Shift_JIS made off the window's thread
+    // (the 8 MB page's held the window 0.1 s; its read-back alone up to 55 ms).
+    if (Colour) {
+        paneShown_ = showColoured(pane, Text);
+        return;
+    }
+    SetRichText(pane, q(Text));
     const QString raw = pane->rawText();
     paneShown_ = platform::OffWindowThread(raw.size(), [&] { return RichRawTextToSjis(raw); });
 }

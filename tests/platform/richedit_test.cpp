@@ -609,6 +609,7 @@ TEST(SetColouredHtml, ShowsWhatSettingAndColouringShowed)
         {"Shift_JIS with 0x5C trail bytes", "<p title=\"" + kSo + kHyo + "\">" + kNihongo + kJu + "</p><!-- " + kA + " -->"},
         {"no markup", "plain " + kNihongo},
         {"no line end at all", "<b>x</b>"},
+        {"bytes Shift_JIS does not define", "<p>\x81</p>\x85\x40 \xfd\xa0\x80 \xef\xfc x\x81"},
     };
     const QDir ref(QStringLiteral("/usr/share/debian-reference"));
     for (const QString &f : ref.entryList({QStringLiteral("*.ja.html")}, QDir::Files, QDir::Name)) {
@@ -621,8 +622,9 @@ TEST(SetColouredHtml, ShowsWhatSettingAndColouringShowed)
         after.edit.setOnChange([&] { ++changes; });
         SetRichText(&before.edit, fromSjis(sjis));
         ColorHTMLRichEdit(&before.edit);
-        SetColouredHtml(&after.edit, sjis);
+        const std::string held = SetColouredHtml(&after.edit, sjis);
         EXPECT_TRUE(shownWithColours(before.edit) == shownWithColours(after.edit)) << name;
+        EXPECT_EQ(held, after.edit.text()) << name;
         EXPECT_EQ(after.edit.selStart(), before.edit.selStart()) << name;
         EXPECT_EQ(after.edit.firstVisibleLine(), 0) << name;
         EXPECT_EQ(changes, 1) << name;
