@@ -38,11 +38,11 @@
 #include <utility>
 #include <vector>
 
+class TqelRTFSyntax;
+
 // Maps byte offsets of a Shift_JIS text to character indexes in the view and back. Queries
 // that move forward continue from the previous one, so mapping every hit of a search costs
 // one pass over the text in total.
-class TqelRTFSyntax;
-
 class TSjisCharMap {
 public:
     explicit TSjisCharMap(std::string_view text) : text_(text) {}

@@ -104,7 +104,6 @@ void TqelRTFSyntax::SetFonts(const std::vector<TRtfFont>& Fonts)
 
 void TqelRTFSyntax::SetColors(const std::vector<int>& Colors)
 {
-    FColors = Colors;
     FColorTable = "{\\colortbl\\red0\\green0\\blue0;";
     for (int c : Colors)
         FColorTable += ColorToRtf(c);

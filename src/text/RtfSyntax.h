@@ -42,8 +42,6 @@ public:
     void SetColors(const std::vector<int>& Colors);
     void SaveToStream(std::ostream& Stream);
     std::string GetRtfText();
-    // The colours SetColors was last given (the table's fixed black entry not among them).
-    const std::vector<int>& Colors() const { return FColors; }
 
     std::string FHeader;
     std::string FFontTableClose;
@@ -54,5 +52,4 @@ public:
 
 private:
     void writeDocument(std::string& Out);
-    std::vector<int> FColors;
 };
