@@ -5,6 +5,10 @@
 #include <cstring>
 #include <unistd.h>
 
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+
 namespace {
 
 // Free 2 MB blocks (order 9 and up of 4 KB pages) in every zone of the kernel's free lists;
@@ -39,10 +43,18 @@ std::size_t free2MbBlocks()
 
 void AskHugePagesIfFree(char *P, std::size_t N)
 {
-    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(P) + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(P) + N) & ~(kHuge - 1);
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20, kPage = 4096;
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(P), end = begin + N;
+    // A block whose first or last page the room shares (the allocator's header, the room's
+    // tail) is the room's own mapping: asked for whole.
+    std::uintptr_t from = begin & ~(kHuge - 1);
+    if (begin - from >= kPage) from += kHuge;
+    std::uintptr_t to = (end + kHuge - 1) & ~(kHuge - 1);
+    if (to - end >= kPage) to -= kHuge;
     if (to <= from) return;
     if (free2MbBlocks() * kHuge < 2 * N) return;
     ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    // The allocator wrote its header before the room was ours, so that block has a plain page
+    // already and would stay in plain pages: made one huge page now (its one page copied).
+    if (from < begin) ::madvise(reinterpret_cast<void *>(from), kHuge, MADV_COLLAPSE);
 }

@@ -1,10 +1,13 @@
 // Room for a large text in one piece, reserved once so the text is never moved while it
-// grows. Room of 16 MB and more is asked to be backed by huge pages, but only while the kernel
-// holds free 2 MB blocks for twice the room: where the system gives huge pages only on request,
-// a request it cannot meet from its free blocks waits for it to compact memory, and on a busy
-// machine a 50 MB read then took from 0.15 s to 0.65 s where plain pages took 0.18-0.24 s. Met
-// from free blocks, the same read takes a third of the time of plain pages, whose every 4 KB
+// grows. Room of a megabyte and more is asked to be backed by huge pages, but only while the
+// kernel holds free 2 MB blocks for twice the room: where the system gives huge pages only on
+// request, a request it cannot meet from its free blocks waits for it to compact memory, and on
+// a busy machine a 50 MB read then took from 0.15 s to 0.65 s where plain pages took 0.18-0.24 s.
+// Met from free blocks, the same read takes a third of the time of plain pages, whose every 4 KB
 // the kernel zeroes and maps on its own (0.10 s against 0.30 s, 12,600 page faults against 170).
+// Such room is rounded up so the allocator maps whole 2 MB blocks, which the kernel places on
+// their boundaries: a 1.2 MB dictionary's text then sits in one huge page instead of 300 plain
+// ones, each of which a virtual machine maps at some 5 microseconds on its first write.
 #pragma once
 
 #include <algorithm>
@@ -13,16 +16,28 @@
 #include <string>
 #include <sys/mman.h>
 
-// Asks for huge pages over the 2 MB-aligned part of [P, P + N) when the kernel's free lists hold
-// 2 MB blocks for twice N; otherwise leaves the room to plain pages.
+// Asks for huge pages over the 2 MB blocks of [P, P + N), counting one whose first or last page
+// the room shares, when the kernel's free lists hold 2 MB blocks for twice N; otherwise leaves
+// the room to plain pages.
 void AskHugePagesIfFree(char *P, std::size_t N);
+
+constexpr std::size_t kHugeRoomFrom = std::size_t(1) << 20;
+
+// The room a reservation of N bytes is given: from kHugeRoomFrom on, what makes the
+// allocator's mapping whole 2 MB blocks (the string's terminator and the allocator's header
+// take the rest).
+inline std::size_t LargeRoom(std::size_t N)
+{
+    constexpr std::size_t kHuge = std::size_t(2) << 20, kOverhead = 64;
+    if (N < kHugeRoomFrom) return N;
+    return ((N + kOverhead + kHuge - 1) & ~(kHuge - 1)) - kOverhead;
+}
 
 inline void ReserveLarge(std::string &S, std::size_t N)
 {
-    constexpr std::size_t kHugeRoom = std::size_t(16) << 20;
-    const bool fresh = S.capacity() < N;
-    S.reserve(N);
-    if (fresh && N >= kHugeRoom) AskHugePagesIfFree(S.data(), S.capacity());
+    if (S.capacity() >= N) return;
+    S.reserve(LargeRoom(N));
+    if (N >= kHugeRoomFrom) AskHugePagesIfFree(S.data(), S.capacity());
 }
 
 // Makes the pages of [P, P + N) present in one call, just before they are written: filled a
