@@ -342,7 +342,7 @@ QString TProfDHTMLEdit2::ExtractStyleBlocks()
 namespace {
 void addAll(StringList &List, const QStringList &Items)
 {
-    for (const QString &i : Items) List.add(toSjis(i));
+    for (const QString &i : Items) List.add(urlToSjis(i));
 }
 } // namespace
 
@@ -389,7 +389,7 @@ bool TProfDHTMLEdit2::GetImageList(StringList *List, bool Append)
     const QString scheme = SchemeOf(c.documentUrl);
     for (const auto &v : a) {
         const QJsonArray p = v.toArray();
-        List->add(toSjis(FinishImageUrl(ConvertUrlAttribute(QStringLiteral("img"), p.at(0).toString(), p.at(1).toString(), c), scheme)));
+        List->add(urlToSjis(FinishImageUrl(ConvertUrlAttribute(QStringLiteral("img"), p.at(0).toString(), p.at(1).toString(), c), scheme)));
     }
     return true;
 }
@@ -406,7 +406,7 @@ bool TProfDHTMLEdit2::GetLinkList(StringList *List)
         const QJsonArray p = v.toArray();
         QString href = SameDocumentLocation(p.at(1).toString(), c.documentFile.isEmpty() ? c.documentUrl : c.documentFile);
         if (href.isEmpty()) href = ConvertUrlAttribute(QStringLiteral("a"), p.at(0).toString(), p.at(1).toString(), c);
-        List->add(toSjis(FinishLinkUrl(href, scheme)));
+        List->add(urlToSjis(FinishLinkUrl(href, scheme)));
     }
     return true;
 }

@@ -207,7 +207,7 @@ void SetMainBaseDir(TAMainForm &form, const std::string &Url)
     auto &dl = form.dl;
     const MainBaseDirNames n = MainBaseDirNamesOf(Url, toSjis(dl.BtnEditLocalFilename->text()));
     if (n.Spread) {
-        const QString page = fromSjis(RemoveGoogleUrl(toSjis(dl.ComboBoxUrl->currentText())));
+        const QString page = fromSjis(RemoveGoogleUrl(urlToSjis(dl.ComboBoxUrl->currentText())));
         dl.EditPageUrl->setText(page);
         dl.ComboBoxDirectUrl->setEditText(page);
         dl.ComboBoxBatchDownloadURL->setEditText(page);

@@ -308,7 +308,7 @@ void NetSearchPage::btnBatchBrowseStopClick()
 
 void NetSearchPage::sbForceMainGoClick()
 {
-    const std::string url = Trim(sjis(f_.net.edGoogleURL->currentText()));
+    const std::string url = Trim(urlToSjis(f_.net.edGoogleURL->currentText()));
     if (!IsHttpUrl(url)) return;
     f_.net.BaseBrowser->Navigate(qs(url));
     clearResultLists();

@@ -17,12 +17,15 @@ std::string toSjis(const QString &text)
     return Utf16LeBytesToAnsi(std::string_view(reinterpret_cast<const char *>(text.constData()), size_t(text.size()) * 2));
 }
 
-std::string toSjisHtml(const QString &html)
+namespace {
+
+// Text as Shift_JIS, each character that does not come back as itself (one Shift_JIS lacks, or
+// holds only as another) written by Lacking instead; each is tried once.
+template <class Lacking>
+std::string toSjisWith(const QString &text, Lacking lacking)
 {
-    std::string whole = toSjis(html);
-    if (fromSjis(whole) == html) return whole;
-    // Only the characters that do not survive the round trip are written as references; each
-    // is tried once.
+    std::string whole = toSjis(text);
+    if (fromSjis(whole) == text) return whole;
     QHash<char32_t, std::string> known;
     std::string out;
     out.reserve(whole.size() + 64);
@@ -31,7 +34,7 @@ std::string toSjisHtml(const QString &html)
         if (!run.isEmpty()) out += toSjis(run);
         run.clear();
     };
-    for (const char32_t c : html.toUcs4()) {
+    for (const char32_t c : text.toUcs4()) {
         if (c < 0x80) {
             run += QChar(c);
             continue;
@@ -40,13 +43,25 @@ std::string toSjisHtml(const QString &html)
         if (it == known.end()) {
             const QString one = QString::fromUcs4(&c, 1);
             const std::string enc = toSjis(one);
-            it = known.insert(c, fromSjis(enc) == one ? enc : "&#" + std::to_string(uint32_t(c)) + ";");
+            it = known.insert(c, fromSjis(enc) == one ? enc : lacking(one, c));
         }
         flush();
         out += *it;
     }
     flush();
     return out;
+}
+
+} // namespace
+
+std::string toSjisHtml(const QString &html)
+{
+    return toSjisWith(html, [](const QString &, char32_t c) { return "&#" + std::to_string(uint32_t(c)) + ";"; });
+}
+
+std::string urlToSjis(const QString &url)
+{
+    return toSjisWith(url, [](const QString &one, char32_t) { return one.toUtf8().toPercentEncoding().toStdString(); });
 }
 
 std::string pathToSjis(const QString &path)

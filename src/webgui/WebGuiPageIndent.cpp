@@ -68,7 +68,7 @@ void WebGuiPage::btnGUITDCheckClick()
     opt.MaxLen = c_.SpinEditGUIGUIdMaxlen->value();
     ReindentInputs in;
     in.LocalPageSource = GLocalPageSource;
-    in.EditorUrl = toSjis(c_.ComboBoxGUIEditorURL->currentText());
+    in.EditorUrl = urlToSjis(c_.ComboBoxGUIEditorURL->currentText());
     in.LocalFile = s.GGUIFile;
     // The head goes in as written; the body is what the clean-up and the re-indenter work on.
     // Split off the window's thread: its scan of an 8 MB page held the window 0.1 s.

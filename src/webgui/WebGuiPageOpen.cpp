@@ -75,7 +75,7 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     if (!closeAllTabs()) return;
     GUIEditorClearAll();
     GUIAllClear();
-    const std::string url = Trim(toSjis(c_.ComboBoxGUIEditorURL->currentText()));
+    const std::string url = Trim(urlToSjis(c_.ComboBoxGUIEditorURL->currentText()));
     if (url.empty()) return;
     if (!IsHttpUrl(url)) {
         tell(QStringLiteral("URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）"));
@@ -519,7 +519,7 @@ void WebGuiPage::loadHiddenEditor(bool url)
     const quint64 generation = pageGeneration_;
     std::string target;
     if (url)
-        target = toSjis(c_.ComboBoxGUIEditorURL->currentText().trimmed());
+        target = urlToSjis(c_.ComboBoxGUIEditorURL->currentText().trimmed());
     else if (ctx_.BtnEditDownloadLocalFile)
         target = pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
     if (target.empty()) target = s.GGUIFile;
@@ -559,7 +559,7 @@ void WebGuiPage::btnGUIEditorURLPasteClick()
 
 void WebGuiPage::sbWebGUIEditorOpenIEClick()
 {
-    const std::string url = toSjis(c_.ComboBoxGUIEditorURL->currentText());
+    const std::string url = urlToSjis(c_.ComboBoxGUIEditorURL->currentText());
     if (url.compare(0, 8, "https://") == 0 || url.find("http://") != std::string::npos) OpenUrlInBrowser(url);
 }
 

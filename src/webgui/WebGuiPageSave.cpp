@@ -180,7 +180,7 @@ void WebGuiPage::btnGUISaveLocalHTMLSrcWihtIndentClick()
     const std::string ext = LowerCase(dot == std::string::npos ? std::string() : name.substr(dot));
     if (ext != ".html" && ext != ".htm") name = ChangeFileExtension(name, ".html");
     if (overwriteDeclined(name)) return;
-    const std::string url = Trim(toSjis(c_.ComboBoxGUIEditorURL->currentText()));
+    const std::string url = Trim(urlToSjis(c_.ComboBoxGUIEditorURL->currentText()));
     const std::string local = ctx_.BtnEditDownloadLocalFile ? pathToSjis(ctx_.BtnEditDownloadLocalFile->text()) : std::string();
     CloseIE();
     s.GWebRoot.clear();

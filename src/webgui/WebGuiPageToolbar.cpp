@@ -66,7 +66,7 @@ void WebGuiPage::ToolButton2Click()
 {
     TProfDHTMLEdit2 *ed = st().GActiveEditor;
     if (ed && ed->IsHttpDocument()) {
-        const std::string url = Trim(toSjis(c_.ComboBoxGUIEditorURL->currentText()));
+        const std::string url = Trim(urlToSjis(c_.ComboBoxGUIEditorURL->currentText()));
         if (IsHttpUrl(url)) OpenUrlInBrowser(url);
         return;
     }

@@ -200,7 +200,7 @@ WebGuiSheetsPage::Doc WebGuiSheetsPage::document() const
         d.file = ctx_.state->GGUIFile;
         return d;
     }
-    const std::string url = toSjis(c_.ComboBoxGUIEditorURL->currentText().trimmed());
+    const std::string url = urlToSjis(c_.ComboBoxGUIEditorURL->currentText().trimmed());
     if (IsHttpUrl(url)) {
         d.http = true;
         d.file = url;

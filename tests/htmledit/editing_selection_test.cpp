@@ -70,10 +70,11 @@ protected:
                           "<style type=\"text/css\">P{Font-Family:Gothic}</style><style type=\"text/css\">B{color:Red}</style></head>"
                           "<body background=\"bg.png\"><p>line one<br>line two</p>"
                           "<a href=\"/doc.html#sec\">l1</a><a href=\"#\">l2</a><a href=\"http://other.example/p\">l3</a>"
-                          "<img src=\"/img/a.png\"><img src=\"b.png\">"
+                          "<a href=\"http://other.example/Balance_à_tabac.jpg\">l4</a><a href=\"http://other.example/漢字—\">l5</a>"
+                          "<img src=\"/img/a.png\"><img src=\"b.png\"><img src=\"c_é.png\">"
                           "<iframe src=\"frame.html\"></iframe><a name=\"n1\"></a><a id=\"i1\"></a><a name=\"\"></a>"
                           "<script type=\"text/javascript\">var B=2;</script></body></html>",
-                          "text/html");
+                          "text/html; charset=utf-8");
         });
         server->start();
     }
@@ -415,18 +416,23 @@ TEST_F(SelectionTest, PageLists)
     ASSERT_TRUE(e.ed->GetScriptFileList(l));
     EXPECT_EQ(l.text(), "lib.js\r\n");
 
+    // A character Shift_JIS lacks, or holds only as another, stays in the address as a browser
+    // sends it; as "?" it named another address.
     ASSERT_TRUE(e.ed->GetImageList(&l));
-    ASSERT_EQ(l.count(), 2);
+    ASSERT_EQ(l.count(), 3);
     EXPECT_EQ(l[0], "/img/a.png");
     EXPECT_EQ(l[1], "b.png");
+    EXPECT_EQ(l[2], "c_%C3%A9.png");
     EXPECT_TRUE(e.ed->GetImageList(&l, true));
-    EXPECT_EQ(l.count(), 4);
+    EXPECT_EQ(l.count(), 6);
     EXPECT_FALSE(e.ed->GetImageList(nullptr));
     ASSERT_TRUE(e.ed->GetLinkList(&l));
-    ASSERT_EQ(l.count(), 3);
+    ASSERT_EQ(l.count(), 5);
     EXPECT_EQ(l[0], "/doc.html#");
     EXPECT_EQ(l[1], "#");
     EXPECT_EQ(l[2], "http://other.example/p");
+    EXPECT_EQ(l[3], "http://other.example/Balance_%C3%A0_tabac.jpg");
+    EXPECT_EQ(l[4], toSjis(QStringLiteral("http://other.example/漢字")) + "%E2%80%94");
     ASSERT_TRUE(e.ed->GetAnchorList(l));
     EXPECT_EQ(l.text(), "n1\r\ni1\r\n\r\n");
 

@@ -133,6 +133,25 @@ TEST(WebGuiUrl, TypingOpensNothingEnterOpensAndTabsBecomeOne)
     EXPECT_NE(toSjis(f.st().GActiveEditor->GetSource()).find("one"), std::string::npos);
 }
 
+// An address holding a character Shift_JIS lacks opens that address: as "?" it asked the server
+// for another path with a query.
+TEST(WebGuiUrl, AnAddressWithLettersShiftJisLacksOpensItsPage)
+{
+    TestHttpServer srv;
+    std::string asked;
+    srv.server().Get(R"(/caf.*)", [&](const httplib::Request &req, httplib::Response &res) {
+        asked = req.path + (req.params.empty() ? "" : "?");
+        res.set_content("<html><body><p>cafe-page</p></body></html>", "text/html");
+    });
+    srv.start();
+    Form f;
+    f.open(srv.url("/") + "café.html");
+    EXPECT_EQ(asked, "/café.html");
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
+    EXPECT_NE(toSjis(f.st().GActiveEditor->GetSource()).find("cafe-page"), std::string::npos);
+    EXPECT_EQ(f.st().GGUIFile, srv.url("/caf%C3%A9.html"));
+}
+
 TEST(WebGuiUrl, HttpsTakesTheUrlRoadAndFailuresAreReported)
 {
     TestHttpServer srv;
