@@ -32,8 +32,17 @@ int TargetTabNumber(int Number, bool BatchMode, int BatchStart, int PageCount)
 std::string DeclaredCharsetLabel(const std::string &Html)
 {
     const std::string lower = LowerCase(Html);
-    size_t at = lower.find("charset=");
-    if (at == std::string::npos) return {};
+    // Only a meta element declares: the same words in the page's text (a manual's
+    // "charset='utf-8'" in a signature) named a charset for a page that declares none.
+    size_t at = 0;
+    for (;; at += 8) {
+        at = lower.find("charset=", at);
+        if (at == std::string::npos) return {};
+        const size_t open = lower.rfind('<', at), close = lower.rfind('>', at);
+        if (open != std::string::npos && (close == std::string::npos || close < open) &&
+            lower.compare(open, 5, "<meta") == 0)
+            break;
+    }
     // The value may be quoted itself (<meta charset="utf-8">): reading up to the next double
     // quote gave nothing for such a page.
     at += 8;

@@ -14,9 +14,9 @@ class QWidget;
 // The number in a new tab's caption: Number when not 0; in a batch the batch start + page
 // count - 1; else the page count (the new tab counted, the fixed tab included).
 int TargetTabNumber(int Number, bool BatchMode, int BatchStart, int PageCount);
-// The charset shown for a document: the value after the first "charset=" of the lower-cased
-// HTML, quoted (<meta charset="utf-8">) or not (content="text/html; charset=utf-8"),
-// "charset=iso-2022-jp" for any "iso-"; empty when none.
+// The charset shown for a document: the value after the first "charset=" within a meta tag of
+// the lower-cased HTML, quoted (<meta charset="utf-8">) or not (content="text/html;
+// charset=utf-8"), "charset=iso-2022-jp" for any "iso-"; empty when none.
 std::string DeclaredCharsetLabel(const std::string &Html);
 // What names a tab opened from the link history: the URL without its scheme, cut before
 // ".htm", its last eight characters at most, the first "." removed.

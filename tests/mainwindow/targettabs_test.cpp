@@ -20,6 +20,9 @@ TEST(TargetTabs, CaptionNumbersAndCharsetLabel)
         {"<meta content=\"text/html; charset=ISO-8859-1\">", "iso-8859-1"}, // libxslt's manual: no JIS page
         {"<meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8;\">", "utf-8"},
         {"<p>no declaration</p>", ""},
+        // The words in the page's text declare nothing (python3.11-doc's email.contentmanager).
+        {"<head></head><body><em>charset='utf-8'</em>, cte=None</body>", ""},
+        {"<p>charset=\"euc-jp\"</p><META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">", "shift_jis"},
     };
     for (const auto &r : rows) EXPECT_EQ(DeclaredCharsetLabel(r.html), r.label) << r.html;
 }
