@@ -33,8 +33,11 @@ public:
     {
         // A buffer handed back by the last piece of a text converted piece by piece has its
         // pages already: they are not faulted in again for each piece. The estimate is an upper
-        // bound, so a spare a little short of it (the next piece a few bytes longer) serves too.
-        if (tSpareBuffer.capacity() >= capacity / 4 * 3 && tSpareBuffer.capacity() / 4 <= capacity) {
+        // bound, so a spare a little short of it (the next piece a few bytes longer) serves too;
+        // so does one up to eight times the room, as the last piece's (a room of a megabyte is
+        // a 2 MB huge page, and a last piece taking fresh pages of its own added a millisecond
+        // to the 1.2 MB dictionary's save).
+        if (tSpareBuffer.capacity() >= capacity / 4 * 3 && tSpareBuffer.capacity() / 8 <= capacity) {
             buf_ = std::move(tSpareBuffer);
             buf_.clear();
             tSpareBuffer = std::string();
