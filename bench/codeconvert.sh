@@ -101,27 +101,24 @@ for f in edict kanjidic big50; do
     done
 done
 
-# The peak kilobytes of one command.
-timed() {
-    /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1
-    cat "$work/time"
-}
+timer="$build/bench/process_time"
+if [ ! -x "$timer" ]; then
+    echo "codeconvert.sh: $timer not built; real files skipped"
+    exit $status
+fi
 median() { sort -g | sed -n 3p; }
 printf '\n%-14s %-9s %8s %9s %9s %7s %9s %9s %s\n' "path" "file" "in MB" "ours s" "iconv s" "ratio" "ours MB" "iconv MB" ""
 whole() { # path, file stem, input suffix, iconv from, iconv to
-    local in="$real/$2-$3.txt" ours=() theirs=() om=0 tm=0 i start end m
+    local in="$real/$2-$3.txt" ours=() theirs=() om=0 tm=0 i r
     for i in 1 2 3 4 5; do
-        start=$(date +%s.%N)
-        m=$(timed "$whole_bin" "$1" "$in" "$work/out-ours")
-        end=$(date +%s.%N)
-        ours+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
-        [ "$m" -gt "$om" ] && om=$m
-        start=$(date +%s.%N)
+        # process_time: wall seconds from the process's start to its end, and its peak kilobytes.
+        r=$("$timer" "$whole_bin" "$1" "$in" "$work/out-ours")
+        ours+=("${r%% *}")
+        [ "${r##* }" -gt "$om" ] && om=${r##* }
         # iconv writes the file itself, as ours does: no shell started for a redirection.
-        m=$(timed iconv -c -f "$4" -t "$5" -o "$work/out-iconv" "$in")
-        end=$(date +%s.%N)
-        theirs+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
-        [ "$m" -gt "$tm" ] && tm=$m
+        r=$("$timer" iconv -c -f "$4" -t "$5" -o "$work/out-iconv" "$in")
+        theirs+=("${r%% *}")
+        [ "${r##* }" -gt "$tm" ] && tm=${r##* }
     done
     local o t ratio verdict="ok"
     o=$(printf '%s\n' "${ours[@]}" | median)
