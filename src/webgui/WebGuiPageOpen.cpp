@@ -241,7 +241,7 @@ void WebGuiPage::GetFrameset()
     std::vector<std::string> sources;
     const std::string own = HtmlToSjis(
         b->evalSync(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"), 5000, 1).toString());
-    ListFrameSources(toSjis(b->LocationURL()), own.empty() ? fetched_ : own, sources);
+    ListFrameSources(urlToSjis(b->LocationURL()), own.empty() ? fetched_ : own, sources);
     const QVariant v = b->evalSync(QString::fromUtf8(kFramesScript), 5000, 1 /* ApplicationWorld */);
     std::string text;
     std::size_t topIndex = 0;
