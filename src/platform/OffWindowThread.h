@@ -11,9 +11,12 @@
 
 namespace platform {
 
+// Below this size a text's work is done at once: a thread would cost more than it spares.
+constexpr qsizetype kOffWindowFrom = qsizetype(1) << 20;
+
 template <class F> auto OffWindowThread(qsizetype Size, F Work) -> decltype(Work())
 {
-    if (Size < (1 << 20)) return Work();
+    if (Size < kOffWindowFrom) return Work();
     decltype(Work()) out;
     QEventLoop loop;
     std::thread worker([&] {
@@ -33,7 +36,7 @@ template <class T> class OffWindowTask {
 public:
     template <class F> OffWindowTask(qsizetype Size, F Work)
     {
-        if (Size < (1 << 20))
+        if (Size < kOffWindowFrom)
             out_ = Work();
         else
             future_ = std::async(std::launch::async, std::move(Work));
