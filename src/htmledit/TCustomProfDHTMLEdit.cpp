@@ -34,13 +34,38 @@ QString trimmedLinesJoined(const QString &S)
     }
     return out;
 }
+// The next text from At on that a head keeps as the page wrote it: the content of a script or
+// style element (after its start tag, up to its end tag) or of a comment (after "<!--", up to
+// its "-->"). A licence notice in a comment keeps its indents and blank lines, as a style sheet
+// does. Begin is -1 when there is none, or when it is never closed.
+struct KeptSpan {
+    int begin = -1, end = -1;
+};
+KeptSpan nextKeptSpan(const QString &S, int At)
+{
+    static const QRegularExpression open(QStringLiteral("<!--|<(script|style)\\b[^>]*>"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = open.match(S, At);
+    if (!m.hasMatch()) return {};
+    const int from = int(m.capturedEnd());
+    int close = -1;
+    if (m.capturedLength(1) == 0) {
+        // "<!-->" and "<!--->" end where they begin
+        const QStringView rest = QStringView(S).mid(from);
+        close = rest.startsWith(QLatin1Char('>')) || rest.startsWith(QLatin1String("->")) ? from
+                                                                                          : int(S.indexOf(QLatin1String("-->"), from));
+    } else {
+        close = int(S.indexOf(QStringLiteral("</") + m.captured(1), from, Qt::CaseInsensitive));
+    }
+    if (close < 0) return {};
+    return {from, close};
+}
+
 // The head's markup tidied (Step, then its lines trimmed and blank ones dropped) while the
-// contents of its script and style elements stay as the page wrote them: a style sheet keeps its
-// indents and blank lines, a script its tabs.
+// contents of its script and style elements and of its comments stay as the page wrote them: a
+// style sheet keeps its indents and blank lines, a script its tabs.
 QString tidyHeadOutsideRaw(const QString &Head, const std::function<QString(QString)> &Step)
 {
-    static const QRegularExpression rawOpen(QStringLiteral("<(script|style)\\b[^>]*>"),
-                                            QRegularExpression::CaseInsensitiveOption);
     QString out;
     int at = 0;
     auto markup = [&](const QString &seg, bool rawFollows) {
@@ -56,35 +81,29 @@ QString tidyHeadOutsideRaw(const QString &Head, const std::function<QString(QStr
         }
     };
     while (at < Head.size()) {
-        const QRegularExpressionMatch m = rawOpen.match(Head, at);
-        if (!m.hasMatch()) break;
-        const int contentStart = m.capturedEnd();
-        const int close = Head.indexOf(QStringLiteral("</") + m.captured(1), contentStart, Qt::CaseInsensitive);
-        if (close < 0) break;
-        markup(Head.mid(at, contentStart - at), true);
-        out += Head.mid(contentStart, close - contentStart);
-        at = close;
+        const KeptSpan k = nextKeptSpan(Head, at);
+        if (k.begin < 0) break;
+        markup(Head.mid(at, k.begin - at), true);
+        out += Head.mid(k.begin, k.end - k.begin);
+        at = k.end;
     }
     markup(Head.mid(at), false);
     return out;
 }
 
-// Every blank line (CR LF CR LF) of a head made one line end, outside its scripts and style sheets.
+// Every blank line (CR LF CR LF) of a head made one line end, outside its scripts, style sheets
+// and comments.
 QString dropHeadBlankLines(const QString &Head)
 {
-    static const QRegularExpression rawOpen(QStringLiteral("<(script|style)\\b[^>]*>"),
-                                            QRegularExpression::CaseInsensitiveOption);
     QString out;
     int at = 0;
     auto markup = [&](QString seg) { out += seg.replace(QStringLiteral("\r\n\r\n"), kCrLf); };
     while (at < Head.size()) {
-        const QRegularExpressionMatch m = rawOpen.match(Head, at);
-        if (!m.hasMatch()) break;
-        const int close = Head.indexOf(QStringLiteral("</") + m.captured(1), m.capturedEnd(), Qt::CaseInsensitive);
-        if (close < 0) break;
-        markup(Head.mid(at, m.capturedEnd() - at));
-        out += Head.mid(m.capturedEnd(), close - m.capturedEnd());
-        at = close;
+        const KeptSpan k = nextKeptSpan(Head, at);
+        if (k.begin < 0) break;
+        markup(Head.mid(at, k.begin - at));
+        out += Head.mid(k.begin, k.end - k.begin);
+        at = k.end;
     }
     markup(Head.mid(at));
     return out;
@@ -197,17 +216,26 @@ QString TCustomProfDHTMLEdit::DropBlankMarkupLines(const QString &Source)
         const auto m = it.next();
         tags.push_back({m.capturedStart(), m.capturedLength(1) == 0 ? 1 : -1});
     }
+    // A comment's lines stay as the page wrote them too, blank ones included.
+    QVector<KeptSpan> comments;
+    for (qsizetype at = Source.indexOf(QLatin1String("<!--")); at >= 0;) {
+        const KeptSpan k = nextKeptSpan(Source, int(at));
+        if (k.begin < 0) break;
+        comments.push_back(k);
+        at = Source.indexOf(QLatin1String("<!--"), k.end);
+    }
     const QList<QStringView> lines = QStringView(Source).split(kCrLf);
     QString out;
     out.reserve(Source.size());
     QStringView prev;
     bool any = false;
-    int depth = 0, t = 0;
+    int depth = 0, t = 0, c = 0;
     qsizetype lineStart = 0;
     for (int i = 0; i < lines.size(); ++i) {
         const QStringView l = lines[i];
         const qsizetype lineEnd = lineStart + l.size();
-        const bool inside = depth > 0;
+        while (c < comments.size() && comments[c].end < lineStart) ++c;
+        const bool inside = depth > 0 || (c < comments.size() && comments[c].begin < lineStart && lineStart < comments[c].end);
         for (; t < tags.size() && tags[t].at < lineEnd; ++t) depth = std::max(0, depth + tags[t].step);
         lineStart = lineEnd + 2;
         if (!inside && any && i + 1 < lines.size() && l.trimmed().isEmpty() && prev.trimmed().endsWith(QLatin1Char('>')) &&

@@ -743,8 +743,10 @@ struct RawLine {
 std::vector<RawLine> rawLines(const std::string& t)
 {
     std::vector<std::pair<std::size_t, std::size_t>> raw;
+    // A comment over several lines is kept as it stands too, blank lines included.
     for (const HtmlToken& k : ScanHtml(t))
-        if (k.kind == HtmlToken::Kind::Raw)
+        if (k.kind == HtmlToken::Kind::Raw ||
+            (k.kind == HtmlToken::Kind::Comment && t.find('\n', k.begin) < k.end))
             raw.emplace_back(k.begin, k.end);
     std::vector<RawLine> out;
     std::size_t at = 0, r = 0;
@@ -811,22 +813,18 @@ std::string SaveGUILocalPageText(const std::string& Text)
             t.erase(p, g + 1 - p);
         }
     }
-    // Comments before the html start tag (a licence notice above the page) stay before it:
-    // left in the rest they would be written inside the head.
-    {
-        std::size_t h = npos;
-        for (const char* x : {"<HTML", "<html"})
-            if (const std::size_t p = t.find(x);
-                p != npos && (p + 5 >= t.size() || t[p + 5] == '>' || std::isspace(static_cast<unsigned char>(t[p + 5]))))
-                h = std::min(h, p);
+    // Comments before the html start tag (a licence notice above the page) stay before it, and
+    // those between it and the head start between them: left in the rest they would be written
+    // inside the head.
+    const auto keepComments = [&](std::size_t from, std::size_t until) {
         std::vector<std::string> comments;
-        std::size_t at = 0;
-        while (h != npos && at < h) {
+        std::size_t at = from;
+        while (at < until) {
             if (std::isspace(static_cast<unsigned char>(t[at]))) {
                 ++at;
             } else if (t.compare(at, 4, "<!--") == 0) {
                 const std::size_t e = t.find("-->", at + 4);
-                if (e == npos || e + 3 > h)
+                if (e == npos || e + 3 > until)
                     break;
                 comments.push_back(t.substr(at, e + 3 - at));
                 at = e + 3;
@@ -834,11 +832,21 @@ std::string SaveGUILocalPageText(const std::string& Text)
                 break;
             }
         }
-        if (h != npos && at == h && !comments.empty()) {
+        if (at == until && !comments.empty()) {
             out.insert(out.end(), comments.begin(), comments.end());
-            t.erase(0, h);
+            t.erase(from, until - from);
         }
+    };
+    {
+        std::size_t h = npos;
+        for (const char* x : {"<HTML", "<html"})
+            if (const std::size_t p = t.find(x);
+                p != npos && (p + 5 >= t.size() || t[p + 5] == '>' || std::isspace(static_cast<unsigned char>(t[p + 5]))))
+                h = std::min(h, p);
+        if (h != npos)
+            keepComments(0, h);
     }
+    std::size_t afterHtml = npos;
     for (const char* h : {"<HTML", "<html"}) {
         const std::size_t p = t.find(h);
         if (p == npos || (p + 5 < t.size() && t[p + 5] != '>' && !std::isspace(static_cast<unsigned char>(t[p + 5]))))
@@ -848,6 +856,13 @@ std::string SaveGUILocalPageText(const std::string& Text)
             continue;
         out.push_back(t.substr(p, g + 1 - p));
         t.erase(p, g + 1 - p);
+        if (afterHtml == npos)
+            afterHtml = p;
+    }
+    if (afterHtml != npos) {
+        const std::size_t head = static_cast<std::size_t>(std::max(0, PosText("<head", t) - 1));
+        if (PosText("<head", t) > 0 && head >= afterHtml)
+            keepComments(afterHtml, head);
     }
     if (PosText("<head>", t) > 0) {
         out.push_back("<head>");

@@ -192,6 +192,31 @@ TEST(EditorChains, SourceHeadAndBody)
     EXPECT_EQ(head, QStringLiteral("unchanged"));
 }
 
+// A comment is text the page wrote, as a script's is: its indents, blank lines and markup-like
+// text come through every source getter as they stand (a licence notice between the html and
+// head start tags, as texinfo writes it), while the markup around it is tidied as before.
+TEST(EditorChains, CommentsKeepTheirLines)
+{
+    ChainEdit e;
+    const QString notice = QStringLiteral("<!--\r\nWritten by: A\r\n            B <b@x>\r\n\r\n-->");
+    const QString inHead = QStringLiteral("<!--<b><i>\t-->");
+    e.generated = QStringLiteral("<html>\r\n<head>\r\n</head>\r\n<body>\r\n<p>x</p>\r\n<!-- c>\r\n\r\n<d -->\r\n\r\n<p>y</p>\r\n</body>\r\n</html>");
+    e.SetOriginalSource(QStringLiteral("<html>\r\n") + notice + QStringLiteral("\r\n<head><title>t</title>") + inHead +
+                        QStringLiteral("\r\n\r\n<meta a=b>\r\n</head><body></body></html>"));
+    EXPECT_EQ(e.GetSource().toStdString(),
+              (QStringLiteral("<html>\r\n") + notice + QStringLiteral("\r\n<head><title>t</title>") + inHead +
+               QStringLiteral("\r\n<meta a=b>\r\n</head>\r\n<body>\r\n<p>x</p>\r\n<!-- c>\r\n\r\n<d -->\r\n<p>y</p>\r\n</body>\r\n</html>"))
+                  .toStdString());
+    EXPECT_EQ(e.GetHeadSource().toStdString(),
+              (QStringLiteral("<html>\r\n") + notice + QStringLiteral("\r\n<head>\r\n<title>t</title>\r\n") + inHead +
+               QStringLiteral("\r\n<meta a=b>\r\n</head>\r\n"))
+                  .toStdString());
+    // Comments that end where they begin, and one never closed (the rest is tidied as markup).
+    e.SetOriginalSource(QStringLiteral("<html><head><!-->\r\n\r\n<title>t</title><!--->\r\n<!-- open\r\n\r\n</head><body></body></html>"));
+    EXPECT_EQ(e.GetHeadSource().toStdString(),
+              QStringLiteral("<html>\r\n<head>\r\n<!-->\r\n<title>t</title>\r\n<!--->\r\n<!-- open\r\n</head>\r\n").toStdString());
+}
+
 TEST(EditorChains, BaseUrlCharsetAndTimeout)
 {
     ChainEdit e;

@@ -423,8 +423,9 @@ TEST(SaveTexts, OverwriteSaveRebuildsThePrologAndKeepsTheTitle)
         EXPECT_EQ(out.compare(0, doctype.size() + 2, doctype + "\r\n"), 0) << out;
     }
     EXPECT_NE(SaveGUILocalPageText("<!DOCTYPE html>\r\n<html lang=\"en\"><head>").find("\r\n<html lang=\"en\">\r\n"), std::string::npos);
-    // Comments above the html start tag (a licence notice) stay above it; text there does not
-    // make a comment move.
+    // Comments above the html start tag (a licence notice) stay above it, and those between it
+    // and the head start between them (texinfo's pages), each line as written; text there does
+    // not make a comment move.
     const struct {
         const char* in;
         const char* start;
@@ -432,6 +433,10 @@ TEST(SaveTexts, OverwriteSaveRebuildsThePrologAndKeepsTheTitle)
         {"<!-- (c) 2015 X -->\r\n\r\n<html>\r\n<head>\r\n<title>T</title>\r\n</head>", "<!-- (c) 2015 X -->\r\n<html>\r\n<head>\r\n"},
         {"<!DOCTYPE html>\r\n<!-- a -->\r\n<!-- b\r\nc -->\r\n<html><head>", "<!DOCTYPE html>\r\n<!-- a -->\r\n<!-- b\r\nc -->\r\n<html>\r\n<head>\r\n"},
         {"x <!-- a -->\r\n<html><head>", "<html>\r\n<head>\r\n"},
+        {"<html>\r\n<!-- Created by X -->\r\n<!--\r\nWritten by: A\r\n            B\r\n\r\n-->\r\n<head>\r\n<title>T</title>",
+         "<html>\r\n<!-- Created by X -->\r\n<!--\r\nWritten by: A\r\n            B\r\n\r\n-->\r\n<head>\r\n"},
+        {"<html><!-- a --><head>", "<html>\r\n<!-- a -->\r\n<head>\r\n"},
+        {"<html>\r\n<p>x</p><!-- a -->\r\n<head>", "<html>\r\n<head>\r\n"},
     };
     for (const auto& a : above) {
         const std::string out = SaveGUILocalPageText(a.in);
