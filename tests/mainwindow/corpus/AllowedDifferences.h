@@ -54,6 +54,14 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
     {"comment-end-blank",
      "a comment that ends without a blank (<!--lint disable-->) written with one before its end (<!--lint disable -->)",
      "the editor's source writer completes every comment's end to \" -->\" (its TerminateComments option)"},
+    {"comment-blank-lines",
+     "a comment's lines that hold nothing but blanks left out (the re-indented saves only)",
+     "the re-indented saves drop every blank line of the page they lay out anew; a comment's other lines stay as "
+     "written and it shows nothing"},
+    {"http-equiv-case",
+     "the value of http-equiv in another letter case (content-type, Content-Type)",
+     "the saves write the Content-Type declaration as the program's Shift_JIS normalisation spells it; HTML reads the "
+     "value ignoring case"},
     {"made-from",
      "the comment <!-- made from \"...\" by VORN-KYMBrowser --> (the marked save only)",
      "the marked save names the page it was made from"},

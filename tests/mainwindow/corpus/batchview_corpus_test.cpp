@@ -73,6 +73,10 @@ const Allowed kAllowed[] = {
     {"script-made",
      "a page with scripts has its whole source left uncompared",
      "the view reads the document as the page's own scripts left it (a language menu built, a search box shown)"},
+    {"http-equiv-case",
+     "the value of http-equiv in another letter case (content-type, Content-Type)",
+     "the source views write the Content-Type declaration as the program's Shift_JIS normalisation spells it; HTML "
+     "reads the value ignoring case"},
     {"runaway-anchors",
      "a page with self-closed anchors (<a id=\"x\"/>) has its whole source left uncompared (both roads: the browser reads a file as text/html too)",
      "served as text/html each such anchor runs over what follows; the browser and gumbo then build their trees by the "

@@ -56,9 +56,12 @@ struct Road {
 std::vector<Road> roads()
 {
     CompareOptions plain, headFree, marked;
-    for (CompareOptions *o : {&plain, &headFree, &marked}) o->commentEndBlank = true;
+    for (CompareOptions *o : {&plain, &headFree, &marked}) o->commentEndBlank = o->httpEquivCase = true;
     headFree.headInAnyOrder = true;
     marked.madeFromMark = true;
+    marked.commentBlankLines = true;
+    CompareOptions reindented = headFree;
+    reindented.commentBlankLines = true;
     return {
         {"単純ｲﾝﾃﾞﾝﾄ整形して保存", marked,
          [](Form &f, const std::string &file) {
@@ -66,7 +69,7 @@ std::vector<Road> roads()
              f.page().btnGUISaveLocalHTMLSrcWihtIndentClick();
              return f.saveAs;
          }},
-        {"整形結果を保存 (４個のｽﾍﾟｰｽ)", headFree,
+        {"整形結果を保存 (４個のｽﾍﾟｰｽ)", reindented,
          [](Form &f, const std::string &file) {
              // The second load starts now instead of after the timer's three seconds.
              if (f.form->TimerGUILocalIndent->isActive()) {

@@ -54,6 +54,10 @@ const Allowed kAllowed[] = {
     {"comment-end-blank",
      "a comment that ends without a blank written with one before its end in the source panes",
      "the editor's source writer completes every comment's end to \" -->\" (its TerminateComments option)"},
+    {"http-equiv-case",
+     "the value of http-equiv in another letter case (content-type, Content-Type)",
+     "the source views write the Content-Type declaration as the program's Shift_JIS normalisation spells it; HTML "
+     "reads the value ignoring case"},
     {"body-blank-lines",
      "runs of line ends inside pre shown as one in the \" Body \" pane",
      "the pane joins runs of line ends after taking scripts, styles and comments out"},

@@ -165,6 +165,7 @@ struct Flattener {
             const auto *a = static_cast<const GumboAttribute *>(e.attributes.data[i]);
             std::string an = lower(a->name), av = a->value;
             if (isBoolean(an)) av = an;  // boolean-spelling
+            if (opt.httpEquivCase && an == "http-equiv") av = lower(av);  // http-equiv-case
             // file-url-as-path
             if ((an == "href" || an == "src") && av.rfind("file:///", 0) == 0) av.erase(0, 7);
             // local-reference
@@ -271,6 +272,8 @@ struct Flattener {
                     break;
                 // comment-end-blank: one blank before the comment's end, in either document
                 if (opt.commentEndBlank && !c.empty() && c.back() == ' ') c.pop_back();
+                // comment-blank-lines: a comment's lines of nothing but blanks left out, in either document
+                if (opt.commentBlankLines) c = std::regex_replace(c, std::regex("\\n[ \\t\\r]*(?=\\n)"), "");
                 // charset: the XML declaration, a bogus comment to an HTML parser
                 if (c.rfind("?xml", 0) == 0) c = std::regex_replace(c, std::regex("\\s+encoding=[\"'][^\"']*[\"']"), "");
                 out.push_back({path + "/#comment", "comment: " + c});

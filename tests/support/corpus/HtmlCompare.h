@@ -32,6 +32,8 @@ struct CompareOptions {
     bool madeFromMark = false;       // the marked save writes its "made from" comment
     bool savedFromMark = false;      // the download writes its "saved from" comment
     bool commentEndBlank = false;    // the editor's writer ends a comment with a blank before "-->"
+    bool commentBlankLines = false;  // the re-indented saves drop the blank lines of comments too
+    bool httpEquivCase = false;      // the saves spell the Content-Type declaration their own way
     // A reference (href, src, each srcset candidate, poster, data, background, and each url()
     // of style text) as the comparison sees it: a download points a reference at its local
     // copy, which this names by what it stands for. Saved tells which document it is from,
