@@ -30,6 +30,9 @@ QWebEngineProfile *sharedProfile()
         // nor saves files behind the user's back.
         p->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
         p->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        // A page that names no encoding is read by the engine's own detection, which finds
+        // Shift_JIS and EUC-JP but never says UTF-8 for a web page: it falls back to this.
+        p->settings()->setDefaultTextEncoding(QStringLiteral("UTF-8"));
         QObject::connect(p, &QWebEngineProfile::downloadRequested,
                          [](QWebEngineDownloadRequest *d) { d->cancel(); });
         return p;

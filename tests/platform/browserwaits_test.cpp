@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <iconv.h>
 #include <condition_variable>
 #include "support/WaitUntil.h"
 #include <gtest/gtest.h>
@@ -141,4 +142,39 @@ TEST(BrowserWaits, CollectDocumentLinksThroughFrames)
     std::vector<std::string> links;
     EXPECT_TRUE(waitUntil([&] { return CollectDocumentLinks(&wb, links) && links.size() >= 2; }, 10000));
     EXPECT_EQ(links, (std::vector<std::string>{s.http.url("/f1a"), s.http.url("/f1b")}));
+}
+
+// A page that names no encoding, served without a charset: Japanese in UTF-8 (which the
+// engine's detection never reports for a web page) and in Shift_JIS and EUC-JP (which it does)
+// all read as written.
+TEST(BrowserWaits, UndeclaredJapanesePagesReadAsWritten)
+{
+    const std::string text = "日本語の説明書です。漢字とかな、カタカナを含みます。設定ファイルの書き方を説明します。";
+    const std::string page = "<html><head><title>t</title></head><body><p id=p>" + text + "</p></body></html>";
+    auto encoded = [&](const char *code) {
+        iconv_t cd = iconv_open(code, "UTF-8");
+        std::string out(page.size() * 2, '\0');
+        char *in = const_cast<char *>(page.data()), *o = out.data();
+        std::size_t inLeft = page.size(), outLeft = out.size();
+        const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != std::size_t(-1);
+        iconv_close(cd);
+        out.resize(out.size() - outLeft);
+        return ok ? out : std::string();
+    };
+    const char *codes[] = {"UTF-8", "SHIFT_JIS", "EUC-JP"};
+    TestHttpServer http;
+    for (const char *code : codes) {
+        const std::string body = encoded(code);
+        ASSERT_FALSE(body.empty()) << code;
+        http.server().Get(std::string("/") + code, [body](const httplib::Request &, httplib::Response &res) {
+            res.set_content(body, "text/html");
+        });
+    }
+    http.start();
+    for (const char *code : codes) {
+        TWebbrowser wb;
+        ASSERT_TRUE(load(wb, QString::fromStdString(http.url(std::string("/") + code))));
+        EXPECT_EQ(wb.evalSync(QStringLiteral("document.getElementById('p').textContent")).toString().toStdString(), text)
+            << code;
+    }
 }
