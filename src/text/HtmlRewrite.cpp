@@ -241,7 +241,7 @@ std::string RestructureHead(const std::string& Html)
     static const char* const breakAfterTag[] = {"<!", "<head>", "<meta", "<script", "<style", "<link", "<title", "</head>"};
 
     // Pieces of the head with their line breaks; a line that starts inside the contents of
-    // a script or style keeps its bytes.
+    // a script or style, or inside a comment (a licence notice), keeps its bytes.
     struct Line {
         std::string text;
         bool raw = false;
@@ -290,7 +290,7 @@ std::string RestructureHead(const std::string& Html)
         if (t.kind == HtmlToken::Kind::StartTag && (t.name == "meta" || t.name == "link") && text.ends_with(">") &&
             !text.ends_with("/>"))
             text.insert(text.size() - 1, " /");
-        emit(text, t.kind == HtmlToken::Kind::Raw);
+        emit(text, t.kind == HtmlToken::Kind::Raw || t.kind == HtmlToken::Kind::Comment);
     }
 
     static const char* const trimmedKinds[] = {"<?", "<meta", "<link", "<script", "<style", "<title", "<head", "</head"};

@@ -50,6 +50,9 @@ TEST(HtmlRewrite, RestructureHeadEdges)
     const std::string script = "<head><script>\r\nvar a = '<link rel=x>';\r\n\r\n  if (a) { b(); }\r\n</script></head><body>";
     EXPECT_EQ(RestructureHead(script),
               "<head>\r\n<script>\r\nvar a = '<link rel=x>';\r\n\r\n  if (a) { b(); }\r\n</script>\r\n</head>\r\n\r\n<body>\r\n");
+    // so does a comment over several lines: its indents, its blank line, its markup-like text
+    EXPECT_EQ(RestructureHead("<html>\r\n<!--\r\nBy: A\r\n    B <b@x>\r\n\r\n  -->\r\n<head><title>t</title></head><body>"),
+              "<html>\r\n<!--\r\nBy: A\r\n    B <b@x>\r\n\r\n  -->\r\n<head>\r\n<title>t</title>\r\n</head>\r\n\r\n<body>\r\n");
     // comments in a body script stay where they are
     EXPECT_EQ(RestructureHead("<head></head><script>s='<b><!--x-->'</script>"),
               "<head>\r\n</head>\r\n\r\n<script>s='<b><!--x-->'</script>\r\n");
