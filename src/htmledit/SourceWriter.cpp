@@ -44,14 +44,18 @@ bool isEmptyTag(const QString &l)
 }
 
 // HEAD as well: a text in it ("<head>&nbsp;</head>" of a page without head elements) would be
-// moved into the body by every browser, a visible blank the page never had.
+// moved into the body by every browser, a visible blank the page never had. So would the text
+// of an empty table, row or row group, moved before the table (bash's examples/INDEX.html has
+// an empty row), and a frameset's is dropped.
 bool noNbsp(const QString &l)
 {
     static const QSet<QString> s = {QStringLiteral("button"), QStringLiteral("form"),   QStringLiteral("iframe"),
                                     QStringLiteral("head"),
                                     QStringLiteral("marquee"), QStringLiteral("object"), QStringLiteral("select"),
                                     QStringLiteral("style"),  QStringLiteral("tbody"),  QStringLiteral("textarea"),
-                                    QStringLiteral("title")};
+                                    QStringLiteral("title"),  QStringLiteral("table"),  QStringLiteral("thead"),
+                                    QStringLiteral("tfoot"),  QStringLiteral("tr"),     QStringLiteral("colgroup"),
+                                    QStringLiteral("frameset")};
     return s.contains(l);
 }
 
