@@ -33,7 +33,7 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "HTML gives the order no meaning"},
     {"boolean-spelling", "a boolean attribute written bare or as name=\"name\"",
      "both spellings mean the same (the comparer shared with the WebGUI corpus reads them alike)"},
-    {"file-url-as-path", "a file URL (file:///usr/share/doc/x/) compared as its path",
+    {"file-url-as-path", "a file URL (file:///usr/share/doc/x/, or file:/usr/share/doc/x/) compared as its path",
      "the comparer shared with the WebGUI corpus reads them alike; from a page on disk both name the same file"},
     {"xhtml-empty",
      "in an XHTML page an element HTML has no empty form for, written self-closed (<a id=\"x\"/>), read as ended where "

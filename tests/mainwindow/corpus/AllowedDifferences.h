@@ -44,7 +44,8 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "the editor's source writer gives an element without content \"&nbsp;\" (its AddNbsp option), so that an "
      "empty cell keeps its borders"},
     {"file-url-as-path",
-     "a file URL the page wrote (href=\"file:///usr/share/doc/x/\") written as its path (href=\"/usr/share/doc/x/\")",
+     "a file URL the page wrote (href=\"file:///usr/share/doc/x/\", or \"file:/usr/share/doc/x/\") written as its path "
+     "(href=\"/usr/share/doc/x/\")",
      "the editor's source writer writes local references as paths (its ExcludeFileProtocol option); from a page on "
      "disk both name the same file"},
     {"head-order",
@@ -62,6 +63,9 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "the value of http-equiv in another letter case (content-type, Content-Type)",
      "the saves write the Content-Type declaration as the program's Shift_JIS normalisation spells it; HTML reads the "
      "value ignoring case"},
+    {"align-case",
+     "the value of align or valign in small letters (the marked save only)",
+     "the marked save's normalisation writes ALIGN=\"CENTER\" as align=\"center\"; HTML reads the value ignoring case"},
     {"made-from",
      "the comment <!-- made from \"...\" by VORN-KYMBrowser --> (the marked save only)",
      "the marked save names the page it was made from"},

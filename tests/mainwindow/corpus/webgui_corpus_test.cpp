@@ -59,7 +59,7 @@ std::vector<Road> roads()
     for (CompareOptions *o : {&plain, &headFree, &marked}) o->commentEndBlank = o->httpEquivCase = true;
     headFree.headInAnyOrder = true;
     marked.madeFromMark = true;
-    marked.commentBlankLines = true;
+    marked.commentBlankLines = marked.alignCase = true;
     CompareOptions reindented = headFree;
     reindented.commentBlankLines = true;
     return {

@@ -166,8 +166,10 @@ struct Flattener {
             std::string an = lower(a->name), av = a->value;
             if (isBoolean(an)) av = an;  // boolean-spelling
             if (opt.httpEquivCase && an == "http-equiv") av = lower(av);  // http-equiv-case
+            if (opt.alignCase && (an == "align" || an == "valign")) av = lower(av);  // align-case
             // file-url-as-path
             if ((an == "href" || an == "src") && av.rfind("file:///", 0) == 0) av.erase(0, 7);
+            else if ((an == "href" || an == "src") && av.rfind("file:/", 0) == 0) av.erase(0, 5);
             // local-reference
             if (opt.reference) {
                 // where: the tag, a link's rel, the attribute

@@ -34,6 +34,7 @@ struct CompareOptions {
     bool commentEndBlank = false;    // the editor's writer ends a comment with a blank before "-->"
     bool commentBlankLines = false;  // the re-indented saves drop the blank lines of comments too
     bool httpEquivCase = false;      // the saves spell the Content-Type declaration their own way
+    bool alignCase = false;          // the marked save writes align and valign values in small letters
     // A reference (href, src, each srcset candidate, poster, data, background, and each url()
     // of style text) as the comparison sees it: a download points a reference at its local
     // copy, which this names by what it stands for. Saved tells which document it is from,
