@@ -61,6 +61,26 @@ KeptSpan nextKeptSpan(const QString &S, int At)
     return {from, close};
 }
 
+// The comments that follow the head's end before anything else (a separator line between the
+// head and the body), each on a line of its own: the page's, though neither the head nor the
+// body element holds them, and a page written as head and body would lose them.
+QString commentsAfterHead(const QString &S, int HeadEnd)
+{
+    QString out;
+    int at = HeadEnd;
+    for (;;) {
+        while (at < S.size() && S[at].unicode() <= 32) ++at;
+        if (!QStringView(S).mid(at).startsWith(QLatin1String("<!--"))) break;
+        const KeptSpan k = nextKeptSpan(S, at);
+        if (k.begin < 0) break;
+        const QStringView close = QStringView(S).mid(k.end);
+        const int end = k.end + (close.startsWith(QLatin1String("-->")) ? 3 : close.startsWith(QLatin1String("->")) ? 2 : 1);
+        out += S.mid(at, end - at) + kCrLf;
+        at = end;
+    }
+    return out;
+}
+
 // The head's markup tidied (Step, then its lines trimmed and blank ones dropped) while the
 // contents of its script and style elements and of its comments stay as the page wrote them: a
 // style sheet keeps its indents and blank lines, a script its tabs.
@@ -317,14 +337,15 @@ QString TCustomProfDHTMLEdit::GetHeadSource()
     // A page without a head gives what stands before its body, not the whole page: the
     // callers write the body after it.
     if (he < 0) h = HeadOfHeadlessPage(h);
-    if (PreservesSource()) return he >= 0 ? h.left(he) : h;
+    const QString after = he >= 0 ? commentsAfterHead(h, he) : QString();
+    if (PreservesSource()) return he >= 0 ? h.left(he) + (after.isEmpty() ? QString() : kCrLf + after) : h;
     if (he >= 0) {
         h = tidyHeadOutsideRaw(h.left(he), [](QString m) {
             m.remove(QLatin1Char('\t'));
             m = WideStringReplace(m, QStringLiteral("><"), QStringLiteral(">\r\n<"), true, true);
             m = WideStringReplace(m, QStringLiteral("/>"), QStringLiteral("/>\r\n"), true, true);
             return WideStringReplace(m, QStringLiteral("\r\n\r\n"), kCrLf, true, true);
-        });
+        }) + after;
     }
     h = dropHeadBlankLines(h);
     if (!FHtmlAttributes.isEmpty()) {

@@ -211,6 +211,11 @@ TEST(EditorChains, CommentsKeepTheirLines)
               (QStringLiteral("<html>\r\n") + notice + QStringLiteral("\r\n<head>\r\n<title>t</title>\r\n") + inHead +
                QStringLiteral("\r\n<meta a=b>\r\n</head>\r\n"))
                   .toStdString());
+    // Comments between the head's end and the body's start come with the head: neither part
+    // holds them, and a page written as head and body kept none.
+    e.SetOriginalSource(QStringLiteral("<html><head><title>t</title></head>\r\n<!-- ---- -->\r\n<!--\r\n  x\r\n-->\r\n<body>b</body></html>"));
+    EXPECT_EQ(e.GetHeadSource().toStdString(),
+              QStringLiteral("<html>\r\n<head>\r\n<title>t</title>\r\n</head>\r\n<!-- ---- -->\r\n<!--\r\n  x\r\n-->\r\n").toStdString());
     // Comments that end where they begin, and one never closed (the rest is tidied as markup).
     e.SetOriginalSource(QStringLiteral("<html><head><!-->\r\n\r\n<title>t</title><!--->\r\n<!-- open\r\n\r\n</head><body></body></html>"));
     EXPECT_EQ(e.GetHeadSource().toStdString(),
