@@ -165,7 +165,10 @@ void TProfDHTMLEdit2::createEngine()
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-    s->setDefaultTextEncoding(QStringLiteral("Shift_JIS"));
+    // An address whose page names no encoding: the engine's detection finds Shift_JIS and EUC-JP
+    // but never reports UTF-8 for a web page, and falls back to this. (A file is given to the
+    // engine as this program reads it.)
+    s->setDefaultTextEncoding(QStringLiteral("UTF-8"));
     browser_->view()->setAcceptDrops(false);
     browser_->view()->setContextMenuPolicy(Qt::NoContextMenu);
     browser_->setSilent(true);

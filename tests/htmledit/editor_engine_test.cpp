@@ -69,6 +69,16 @@ protected:
             r.set_content("<html><head><meta charset=\"utf-8\"><title>u</title></head><body><p>\xE6\x97\xA5</p></body></html>",
                           "text/html");
         });
+        // Pages that name no encoding, served without a charset: the engine's detection finds
+        // Shift_JIS but never reports UTF-8 for a web page.
+        s.Get("/undeclared-utf8.html", [](const httplib::Request &, httplib::Response &r) {
+            r.set_content("<html><head><title>u</title></head><body><p>日本語の説明書です。設定ファイルの書き方を説明します。</p></body></html>",
+                          "text/html");
+        });
+        s.Get("/undeclared-sjis.html", [](const httplib::Request &, httplib::Response &r) {
+            r.set_content(sjisText("<html><head><title>s</title></head><body><p>日本語の説明書です。設定ファイルの書き方を説明します。</p></body></html>"),
+                          "text/html");
+        });
         s.Get("/refresh.html", [](const httplib::Request &, httplib::Response &r) {
             r.set_content("<html><head><meta http-equiv=\"refresh\" content=\"0;url=/script.html\"><title>r</title></head>"
                           "<body><p>stay</p></body></html>",
@@ -133,7 +143,9 @@ TEST_F(EngineTest, LoadRecordsTheNewPagesCharsetAndFrames)
         const char *text;
     } rows[] = {{"/sjis.html", "Shift_JIS", true, "漢字かなｶﾅ～①"},
                 {"/euc.html", "EUC-JP", false, "日本"},
-                {"/utf8.html", "utf-8", false, "日"}};
+                {"/utf8.html", "utf-8", false, "日"},
+                {"/undeclared-utf8.html", "", false, "日本語の説明書です。設定ファイルの書き方を説明します。"},
+                {"/undeclared-sjis.html", "", false, "日本語の説明書です。設定ファイルの書き方を説明します。"}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.path);
         ASSERT_TRUE(e.ed->LoadURL(url(r.path)));
