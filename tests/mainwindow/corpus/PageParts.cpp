@@ -189,6 +189,7 @@ std::vector<DocItem> SubtreeItems(const std::string &Utf8Page, const std::string
     CompareOptions opt;
     opt.commentEndBlank = true; // the panes show the editor's written source
     opt.httpEquivCase = true;   // and the program's spelling of the Content-Type declaration
+    opt.alignCase = true;       // and of align values
     const std::vector<DocItem> all = Flatten(Utf8Page, opt, Saved);
     std::vector<DocItem> r;
     std::string skipping;  // the path of a script or style element being left out

@@ -73,6 +73,10 @@ const Allowed kAllowed[] = {
     {"script-made",
      "a page with scripts has its whole source left uncompared",
      "the view reads the document as the page's own scripts left it (a language menu built, a search box shown)"},
+    {"align-case",
+     "the value of align or valign in small letters",
+     "the source views' normalisation writes ALIGN=\"CENTER\" as align=\"center\"; HTML reads the value ignoring "
+     "case"},
     {"http-equiv-case",
      "the value of http-equiv in another letter case (content-type, Content-Type)",
      "the source views write the Content-Type declaration as the program's Shift_JIS normalisation spells it; HTML "

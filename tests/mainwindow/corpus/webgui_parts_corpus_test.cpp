@@ -54,6 +54,10 @@ const Allowed kAllowed[] = {
     {"comment-end-blank",
      "a comment that ends without a blank written with one before its end in the source panes",
      "the editor's source writer completes every comment's end to \" -->\" (its TerminateComments option)"},
+    {"align-case",
+     "the value of align or valign in small letters",
+     "the source views' normalisation writes ALIGN=\"CENTER\" as align=\"center\"; HTML reads the value ignoring "
+     "case"},
     {"http-equiv-case",
      "the value of http-equiv in another letter case (content-type, Content-Type)",
      "the source views write the Content-Type declaration as the program's Shift_JIS normalisation spells it; HTML "
