@@ -5,6 +5,7 @@
 // editor.
 #pragma once
 
+#include "AllowedDifferences.h"
 #include "support/corpus/HtmlCompare.h"
 
 #include <string>
@@ -37,6 +38,16 @@ std::string EntryKey(const std::string &Entry, const std::string &PagePath);
 // the script and style elements written with attributes, blank lines joined (" Body "), or with
 // tabs made blanks and blank lines joined (" HTMLｿｰｽ ").
 enum class PaneForm { AsIs, Body, Source };
+
+// The differences SubtreeItems lets pass in every source view, besides its pane forms'.
+inline constexpr AllowedDifference kSourceViewAllowed[] = {
+    {"align-case", "the value of align or valign in small letters",
+     "the source views' normalisation writes ALIGN=\"CENTER\" as align=\"center\"; HTML reads the value ignoring "
+     "case"},
+    {"http-equiv-case", "the value of http-equiv in another letter case (content-type, Content-Type)",
+     "the source views write the Content-Type declaration as the program's Shift_JIS normalisation spells it; HTML "
+     "reads the value ignoring case"},
+};
 
 // The document's items under one element ("html[1]/head[1]", "html[1]/body[1]", "" for all),
 // with the allowed differences of Flatten and those of the pane's form normalised away.

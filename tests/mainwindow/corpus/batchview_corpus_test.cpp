@@ -73,14 +73,6 @@ const Allowed kAllowed[] = {
     {"script-made",
      "a page with scripts has its whole source left uncompared",
      "the view reads the document as the page's own scripts left it (a language menu built, a search box shown)"},
-    {"align-case",
-     "the value of align or valign in small letters",
-     "the source views' normalisation writes ALIGN=\"CENTER\" as align=\"center\"; HTML reads the value ignoring "
-     "case"},
-    {"http-equiv-case",
-     "the value of http-equiv in another letter case (content-type, Content-Type)",
-     "the source views write the Content-Type declaration as the program's Shift_JIS normalisation spells it; HTML "
-     "reads the value ignoring case"},
     {"runaway-anchors",
      "a page with self-closed anchors (<a id=\"x\"/>) has its whole source left uncompared (both roads: the browser reads a file as text/html too)",
      "served as text/html each such anchor runs over what follows; the browser and gumbo then build their trees by the "
@@ -323,6 +315,7 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
     if (shard == 0) {
         std::printf("Allowed differences:\n");
         for (const Allowed &a : kAllowed) std::printf("  %-16s %s\n", a.key, a.what);
+        for (const AllowedDifference &a : kSourceViewAllowed) std::printf("  %-16s %s\n", a.key, a.what);
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 

@@ -6,7 +6,8 @@
 // Each page goes by both of the page's open roads: by its file, and by its address on a web server
 // on 127.0.0.1. The pages of a shard go one after another through one window, so whatever a list
 // keeps of the page before shows as a difference. One link and one image entry per shard are clicked and
-// must show in their pane. Allowed differences, each with its reason, are in kAllowed below.
+// must show in their pane. Allowed differences, each with its reason, are in kAllowed below and
+// in kSourceViewAllowed (PageParts.h).
 //
 // VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY=<part of
 // a path> runs the pages whose path holds it; VK_CORPUS_LISTS=1 prints the links wanted and
@@ -54,14 +55,6 @@ const Allowed kAllowed[] = {
     {"comment-end-blank",
      "a comment that ends without a blank written with one before its end in the source panes",
      "the editor's source writer completes every comment's end to \" -->\" (its TerminateComments option)"},
-    {"align-case",
-     "the value of align or valign in small letters",
-     "the source views' normalisation writes ALIGN=\"CENTER\" as align=\"center\"; HTML reads the value ignoring "
-     "case"},
-    {"http-equiv-case",
-     "the value of http-equiv in another letter case (content-type, Content-Type)",
-     "the source views write the Content-Type declaration as the program's Shift_JIS normalisation spells it; HTML "
-     "reads the value ignoring case"},
     {"body-blank-lines",
      "runs of line ends inside pre shown as one in the \" Body \" pane",
      "the pane joins runs of line ends after taking scripts, styles and comments out"},
@@ -181,6 +174,7 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
     if (shard == 0) {
         std::printf("Allowed differences:\n");
         for (const Allowed &a : kAllowed) std::printf("  %-20s %s\n", a.key, a.what);
+        for (const AllowedDifference &a : kSourceViewAllowed) std::printf("  %-20s %s\n", a.key, a.what);
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
