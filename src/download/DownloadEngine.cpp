@@ -58,7 +58,9 @@ std::string blankCssComments(std::string t)
         const char c = t[i];
         if (c == '"' || c == '\'') {
             std::size_t j = i + 1;
-            while (j < t.size() && t[j] != c && t[j] != '\n') j += t[j] == '\\' ? 2 : 1;
+            // An escaped line end (CR LF too) continues the string.
+            while (j < t.size() && t[j] != c && t[j] != '\n')
+                j += t[j] != '\\' ? 1 : t.compare(j + 1, 2, "\r\n") == 0 ? 3 : 2;
             i = j < t.size() ? j : t.size();
             continue;
         }

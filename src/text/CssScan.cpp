@@ -54,7 +54,8 @@ std::size_t skipString(std::string_view s, std::size_t i, bool sjis)
             continue;
         }
         if (s[k] == '\\') {
-            ++k;
+            // An escaped line end continues the string; CR LF is one line end.
+            k += k + 2 < s.size() && s[k + 1] == '\r' && s[k + 2] == '\n' ? 2 : 1;
             continue;
         }
         if (s[k] == q) return k + 1;

@@ -344,7 +344,7 @@ std::string FixJS(const std::string& Text)
             std::size_t j = i + 1;
             while (j < n && s[j] != c) {
                 if (s[j] == '\\')
-                    ++j;
+                    j += j + 2 < n && s[j + 1] == '\r' && s[j + 2] == '\n' ? 2 : 1; // a continued line is one escape
                 else if (c != '`' && s[j] == '\n')
                     break;
                 ++j;

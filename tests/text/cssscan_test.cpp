@@ -22,6 +22,12 @@ TEST(CssScan, FindsReferencesOutsideCommentsAndStrings)
         {"a{content:\"\x95\x5C\"} b{c:url(after.png)} d{e:url(\x83\x5C.png)}", {"after.png", "\x83\x5C.png"}},
         // UTF-8 "あ" (E3 81 82) is no Shift_JIS pair: the quote after it still closes the string.
         {"a{content:\"\xE3\x81\x82\"} b{c:url(u.png)}", {"u.png"}},
+        // A string continued over lines by "\" (an SVG icon in a data URI), with LF or CR LF line
+        // ends: one reference, and the quotes inside it open no strings of their own.
+        {"a{b:url('data:image/svg+xml, \\\n<svg d=\"url(n.png)\">\\\n</svg>')} c{d:url(e.png)}",
+         {"data:image/svg+xml, \\\n<svg d=\"url(n.png)\">\\\n</svg>", "e.png"}},
+        {"a{b:url('data:image/svg+xml, \\\r\n<svg d=\"url(n.png)\">\\\r\n</svg>')} c{d:url(e.png)}",
+         {"data:image/svg+xml, \\\r\n<svg d=\"url(n.png)\">\\\r\n</svg>", "e.png"}},
     };
     for (const auto &t : table) {
         std::vector<std::string> got;

@@ -186,6 +186,8 @@ TEST(FixJS, BreaksStatementsButNotLiterals)
         {"var r=/;){/g;", "var r=/;){/g;\r\n"},
         {"x=a/b;y=c/d;", "x=a/b;\r\ny=c/d;\r\n"},
         {"s='^^';", "s='^^';\r\n"},
+        // A string continued over a line end (LF, made CR LF) is one literal.
+        {"var s='a;\\\nb;c';", "var s='a;\\\r\nb;c';\r\n"},
         {"(function(){a;})()", "\r\n(function()\r\n{a;}\r\n\r\n)()"},
     };
     for (const Case& c : cases)

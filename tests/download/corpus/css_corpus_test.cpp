@@ -808,7 +808,8 @@ TEST(CssCorpus, InnerList)
         GetHTMLFileList("*", dir.string() + "/", "css", false, r);
         std::vector<std::string> got;
         // The lines are Shift_JIS whatever the sheet's own encoding; so is the joined text.
-        for (const std::string &v : CssInnerImages(r.WorkList)) got.push_back(convert(v, "CP932", "UTF-8").value_or("?"));
+        // A string continued over lines holds the lines' CR LF.
+        for (const std::string &v : CssInnerImages(r.WorkList)) got.push_back(lf(convert(v, "CP932", "UTF-8").value_or("?")));
         std::string joined;
         for (const std::string &l : r.WorkList) joined += l + "\r\n";
         if (!convert(joined, "CP932", "UTF-8")) {
