@@ -14,6 +14,7 @@
 #include "text/UrlMap.h"
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -460,6 +461,8 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
     if (cssRoot.back() != '/') cssRoot += '/';
 
     enum class RefKind { Link, Sheet, Source, Frame };
+    // Inside "<!--[if IE]>...<![endif]-->" only a reference to a file the run saved changes.
+    bool inConditionalComment = false;
     // The new text of one reference, or nothing to keep it as written.
     auto mapRef = [&](RefKind kind, const std::string &written) -> std::optional<std::string> {
         const std::string t = Trim(AttrValueToUrl(written));
@@ -471,7 +474,9 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
         if (!IsHttpUrl(abs)) return std::nullopt;
         std::string frag;
         if (const std::size_t h = t.find('#'); h != std::string::npos) frag = t.substr(h);
-        if (const std::string saved = SavedRel(abs); !saved.empty()) {
+        const std::string saved = SavedRel(abs);
+        if (saved.empty() && inConditionalComment) return std::nullopt;
+        if (!saved.empty()) {
             if (kind == RefKind::Sheet && Opt.RemoveLinkCSSRoot == 3) {
                 std::string p;
                 std::size_t at = 0;
@@ -513,141 +518,163 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
         return UrlMapper::RelativeRef(PageRel, at.Rel) + frag;
     };
 
-    std::string out;
-    out.reserve(Html.size() + Html.size() / 8);
-    std::string lastStart;
     bool baseDone = false;
-    for (std::size_t i = 0; i < toks.size(); ++i) {
-        const HtmlToken &tk = toks[i];
-        // Only what changes is copied out of the page: the rest goes to out as it stands.
-        const std::string_view view(Html.data() + tk.begin, tk.end - tk.begin);
-        if (tk.kind == HtmlToken::Kind::Raw) {
-            if (lastStart == "style" && Opt.RemoveUrlRoot == 0)
-                out += RewriteCssRefs(std::string(view),
-                                      [&](const CssRef &, const std::string &v) { return mapRef(RefKind::Source, v); });
-            else
-                out += view;
-            continue;
-        }
-        if (tk.kind == HtmlToken::Kind::Text) {
-            if (view.find('&') == std::string_view::npos)
-                out += view;
-            else
-                out += ReplaceAllIgnoreCase(std::string(view), "&amp;nbsp", "&nbsp;");
-            continue;
-        }
-        if (tk.kind != HtmlToken::Kind::StartTag && tk.kind != HtmlToken::Kind::EndTag) {
-            out += view;
-            continue;
-        }
-        if (tk.kind == HtmlToken::Kind::StartTag) lastStart = tk.name;
-        // A line break before the closing ">" goes behind it.
-        const bool breakBefore = view.ends_with("\r\n>") || view.ends_with("\r\n/>");
-        // An end tag, or a start tag without an attribute that names a file and without a rule
-        // of its own, goes out as it stands (most tags of a large page: the attributes of each
-        // were read one by one for nothing).
-        if (tk.kind == HtmlToken::Kind::EndTag ||
-            (tk.name != "base" && tk.name != "form" && tk.name != "td" && !namesNoCase(view, "href") &&
-             !namesNoCase(view, "src") && !namesNoCase(view, "background") && !namesNoCase(view, "style") &&
-             (Opt.EmptyElement != 1 || (!namesNoCase(view, "content") && !namesNoCase(view, "value"))))) {
-            if (!breakBefore) {
-                out += view;
-            } else {
-                const std::size_t gt = view.size() - (view.back() == '>' && view[view.size() - 2] == '/' ? 2 : 1);
-                out += view.substr(0, gt - 2);
-                out += view.substr(gt);
-                out += "\r\n";
+    // The markup of the page, and of each conditional comment in it.
+    std::function<std::string(const std::string &, const std::vector<HtmlToken> &)> rewriteMarkup;
+    rewriteMarkup = [&](const std::string &Html, const std::vector<HtmlToken> &toks) {
+        std::string out;
+        out.reserve(Html.size() + Html.size() / 8);
+        std::string lastStart;
+        for (std::size_t i = 0; i < toks.size(); ++i) {
+            const HtmlToken &tk = toks[i];
+            // Only what changes is copied out of the page: the rest goes to out as it stands.
+            const std::string_view view(Html.data() + tk.begin, tk.end - tk.begin);
+            // An old browser reads the markup of "<!--[if IE]>...<![endif]-->" as the page's own, and
+            // the run saves the files it names by src: the comment names the saved files too.
+            if (tk.kind == HtmlToken::Kind::Comment && view.starts_with("<!--[if")) {
+                const std::size_t open = view.find("]>"), close = view.rfind("<![endif]");
+                if (open != std::string_view::npos && close != std::string_view::npos && close > open) {
+                    const std::string inner(view.substr(open + 2, close - open - 2));
+                    out += view.substr(0, open + 2);
+                    inConditionalComment = true;
+                    out += rewriteMarkup(inner, ScanHtml(inner));
+                    inConditionalComment = false;
+                    out += view.substr(close);
+                    continue;
+                }
             }
-            continue;
-        }
-        std::string text(view);
-        std::string after;
-        if (text.size() >= 3 && text.compare(text.size() - 3, 3, "\r\n>") == 0) {
-            text.erase(text.size() - 3, 2);
-            after = "\r\n";
-        } else if (text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n/>") == 0) {
-            text.erase(text.size() - 4, 2);
-            after = "\r\n";
-        }
-        {
-            if (tk.name == "base" && !baseDone) {
-                baseDone = true;
-                const std::string inner = text.substr(5, text.size() - 6); // after "<base", before ">"
-                if (Trim(inner) == "/")
-                    out += J("<!-- ●●<base /> ■■ -->");
+            if (tk.kind == HtmlToken::Kind::Raw) {
+                if (lastStart == "style" && Opt.RemoveUrlRoot == 0)
+                    out += RewriteCssRefs(std::string(view), [&](const CssRef &, const std::string &v) {
+                        return mapRef(RefKind::Source, v);
+                    });
                 else
-                    out += J("<!-- ●●<base") + inner + J("> ■■-->");
-                out += after;
+                    out += view;
                 continue;
             }
-            const std::vector<HtmlAttr> attrs = ParseTagAttrs(text);
-            std::string rebuilt;
-            std::size_t at = 0;
-            bool hasAction = false;
-            for (const HtmlAttr &a : attrs) {
-                const std::string name = lower(text.substr(a.nameBegin, a.nameEnd - a.nameBegin));
-                if (name == "action") hasAction = true;
-                if (!a.hasValue) continue;
-                const std::string v = text.substr(a.valueBegin, a.valueEnd - a.valueBegin);
-                std::optional<std::string> nv;
-                if (name == "href" && (tk.name == "a" || tk.name == "area")) {
-                    // An empty link names the page itself, which in the copy is the saved file:
-                    // it stays empty (the site's root is another page).
-                    if (Trim(v).empty()) {
-                        if (Opt.EmptyElement == 1) nv = J("●●");
-                    } else {
-                        nv = mapRef(RefKind::Link, v);
-                    }
-                } else if (name == "href" && tk.name == "link") {
-                    nv = mapRef(IsRequisiteLink(text) ? RefKind::Sheet : RefKind::Link, v);
-                } else if (name == "src" && (tk.name == "iframe" || tk.name == "frame")) {
-                    nv = mapRef(RefKind::Frame, v);
-                } else if (name == "src" || name == "background") {
-                    nv = mapRef(RefKind::Source, v);
-                } else if (name == "srcset" && (tk.name == "img" || tk.name == "source")) {
-                    // Each candidate names the file saved for it; descriptors stay as written.
-                    std::string set;
-                    std::size_t from = 0;
-                    for (const auto &[b, e] : SrcsetUrls(v)) {
-                        set += v.substr(from, b - from);
-                        const std::string cand = v.substr(b, e - b);
-                        set += mapRef(RefKind::Source, cand).value_or(cand);
-                        from = e;
-                    }
-                    set += v.substr(from);
-                    if (set != v) nv = set;
-                } else if (name == "style" && Opt.RemoveUrlRoot == 0) {
-                    const std::string css = RewriteCssRefs(
-                        v, [&](const CssRef &, const std::string &u) { return mapRef(RefKind::Source, u); });
-                    if (css != v) nv = css;
-                } else if (Opt.EmptyElement == 1 && Trim(v).empty() &&
-                           ((name == "content" && tk.name == "meta") || (name == "value" && tk.name == "input"))) {
-                    nv = J("●●");
-                }
-                if (!nv) continue;
-                std::string val = a.quote ? ReplaceAll(*nv, "&", "&amp;") : *nv;
-                if (!a.quote && val.find_first_of(" \t\r\n>\"'") != std::string::npos) {
-                    rebuilt += text.substr(at, a.valueBegin - at) + "\"" + val + "\"";
+            if (tk.kind == HtmlToken::Kind::Text) {
+                if (view.find('&') == std::string_view::npos)
+                    out += view;
+                else // a no-break space escaped twice, with or without its ";" (never "&nbsp;;")
+                    out += ReplaceAllIgnoreCase(ReplaceAllIgnoreCase(std::string(view), "&amp;nbsp;", "&amp;nbsp"),
+                                                "&amp;nbsp", "&nbsp;");
+                continue;
+            }
+            if (tk.kind != HtmlToken::Kind::StartTag && tk.kind != HtmlToken::Kind::EndTag) {
+                out += view;
+                continue;
+            }
+            if (tk.kind == HtmlToken::Kind::StartTag) lastStart = tk.name;
+            // A line break before the closing ">" goes behind it.
+            const bool breakBefore = view.ends_with("\r\n>") || view.ends_with("\r\n/>");
+            // An end tag, or a start tag without an attribute that names a file and without a rule
+            // of its own, goes out as it stands (most tags of a large page: the attributes of each
+            // were read one by one for nothing).
+            if (tk.kind == HtmlToken::Kind::EndTag ||
+                (tk.name != "base" && tk.name != "form" && tk.name != "td" && !namesNoCase(view, "href") &&
+                 !namesNoCase(view, "src") && !namesNoCase(view, "background") && !namesNoCase(view, "style") &&
+                 (Opt.EmptyElement != 1 || (!namesNoCase(view, "content") && !namesNoCase(view, "value"))))) {
+                if (!breakBefore) {
+                    out += view;
                 } else {
-                    rebuilt += text.substr(at, a.valueBegin - at) + val;
+                    const std::size_t gt = view.size() - (view.back() == '>' && view[view.size() - 2] == '/' ? 2 : 1);
+                    out += view.substr(0, gt - 2);
+                    out += view.substr(gt);
+                    out += "\r\n";
                 }
-                at = a.valueEnd;
+                continue;
             }
-            rebuilt += text.substr(at);
-            text = rebuilt;
-            if (tk.name == "form" && Opt.EmptyElement == 1 && !hasAction) {
-                const std::size_t close = text.size() >= 2 && text.compare(text.size() - 2, 2, "/>") == 0
-                                              ? text.size() - 2
-                                              : text.size() - 1;
-                text.insert(close, J(" action=\"●●\" "));
+            std::string text(view);
+            std::string after;
+            if (text.size() >= 3 && text.compare(text.size() - 3, 3, "\r\n>") == 0) {
+                text.erase(text.size() - 3, 2);
+                after = "\r\n";
+            } else if (text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n/>") == 0) {
+                text.erase(text.size() - 4, 2);
+                after = "\r\n";
             }
-            out += text + after;
-            if (tk.name == "td" && i + 1 < toks.size() && toks[i + 1].kind == HtmlToken::Kind::EndTag &&
-                toks[i + 1].name == "td")
-                out += "&nbsp;";
-            continue;
+            {
+                if (tk.name == "base" && !baseDone) {
+                    baseDone = true;
+                    const std::string inner = text.substr(5, text.size() - 6); // after "<base", before ">"
+                    if (Trim(inner) == "/")
+                        out += J("<!-- ●●<base /> ■■ -->");
+                    else
+                        out += J("<!-- ●●<base") + inner + J("> ■■-->");
+                    out += after;
+                    continue;
+                }
+                const std::vector<HtmlAttr> attrs = ParseTagAttrs(text);
+                std::string rebuilt;
+                std::size_t at = 0;
+                bool hasAction = false;
+                for (const HtmlAttr &a : attrs) {
+                    const std::string name = lower(text.substr(a.nameBegin, a.nameEnd - a.nameBegin));
+                    if (name == "action") hasAction = true;
+                    if (!a.hasValue) continue;
+                    const std::string v = text.substr(a.valueBegin, a.valueEnd - a.valueBegin);
+                    std::optional<std::string> nv;
+                    if (name == "href" && (tk.name == "a" || tk.name == "area")) {
+                        // An empty link names the page itself, which in the copy is the saved file:
+                        // it stays empty (the site's root is another page).
+                        if (Trim(v).empty()) {
+                            if (Opt.EmptyElement == 1) nv = J("●●");
+                        } else {
+                            nv = mapRef(RefKind::Link, v);
+                        }
+                    } else if (name == "href" && tk.name == "link") {
+                        nv = mapRef(IsRequisiteLink(text) ? RefKind::Sheet : RefKind::Link, v);
+                    } else if (name == "src" && (tk.name == "iframe" || tk.name == "frame")) {
+                        nv = mapRef(RefKind::Frame, v);
+                    } else if (name == "src" || name == "background") {
+                        nv = mapRef(RefKind::Source, v);
+                    } else if (name == "srcset" && (tk.name == "img" || tk.name == "source")) {
+                        // Each candidate names the file saved for it; descriptors stay as written.
+                        std::string set;
+                        std::size_t from = 0;
+                        for (const auto &[b, e] : SrcsetUrls(v)) {
+                            set += v.substr(from, b - from);
+                            const std::string cand = v.substr(b, e - b);
+                            set += mapRef(RefKind::Source, cand).value_or(cand);
+                            from = e;
+                        }
+                        set += v.substr(from);
+                        if (set != v) nv = set;
+                    } else if (name == "style" && Opt.RemoveUrlRoot == 0) {
+                        const std::string css = RewriteCssRefs(
+                            v, [&](const CssRef &, const std::string &u) { return mapRef(RefKind::Source, u); });
+                        if (css != v) nv = css;
+                    } else if (Opt.EmptyElement == 1 && Trim(v).empty() &&
+                               ((name == "content" && tk.name == "meta") || (name == "value" && tk.name == "input"))) {
+                        nv = J("●●");
+                    }
+                    if (!nv) continue;
+                    std::string val = a.quote ? ReplaceAll(*nv, "&", "&amp;") : *nv;
+                    if (!a.quote && val.find_first_of(" \t\r\n>\"'") != std::string::npos) {
+                        rebuilt += text.substr(at, a.valueBegin - at) + "\"" + val + "\"";
+                    } else {
+                        rebuilt += text.substr(at, a.valueBegin - at) + val;
+                    }
+                    at = a.valueEnd;
+                }
+                rebuilt += text.substr(at);
+                text = rebuilt;
+                if (tk.name == "form" && Opt.EmptyElement == 1 && !hasAction) {
+                    const std::size_t close = text.size() >= 2 && text.compare(text.size() - 2, 2, "/>") == 0
+                                                  ? text.size() - 2
+                                                  : text.size() - 1;
+                    text.insert(close, J(" action=\"●●\" "));
+                }
+                out += text + after;
+                if (tk.name == "td" && i + 1 < toks.size() && toks[i + 1].kind == HtmlToken::Kind::EndTag &&
+                    toks[i + 1].name == "td")
+                    out += "&nbsp;";
+                continue;
+            }
         }
-    }
+        return out;
+    };
+    std::string out = rewriteMarkup(Html, toks);
 
     // The saved-from comment names the page's address before the first line of the page.
     if (Opt.RomoveHTMLSrcRoot == 0) {

@@ -122,7 +122,9 @@ TEST(Offline, CommentsAndDataUrisInSheetsAreNoReferences)
     const std::string css = "/* .old { background: url(gone.png); }\n   @import url(gone.css); */\n"
                             ".a { background: url(bg.png); }\n"
                             ".b { background: url(data:image/png;base64,iVBORw0KGgo=); }\n"
-                            ".c { background: url(\"data:image/svg+xml;utf8,<svg xmlns='x'/>\"); }\n";
+                            ".c { background: url(\"data:image/svg+xml;utf8,<svg xmlns='x'/>\"); }\n"
+                            // a string continued over a CR LF line end, a quote of its own on the next line
+                            ".e { content: 'it\\\r\n''s'; } /* url(gone3.png) */ .f { background: url(bg.png); }\r\n";
     Site site({{"/c/index.html",
                 {"<html><head><link rel=\"stylesheet\" href=\"s.css\"><style>/* url(gone2.png) */ "
                  ".d { background: url(data:image/gif;base64,R0lGODlh) }</style></head>"
@@ -133,7 +135,8 @@ TEST(Offline, CommentsAndDataUrisInSheetsAreNoReferences)
     SaveRun r;
     ASSERT_EQ(r.go(site.url("/c/index.html")), 0) << r.e.InfoLabel;
     EXPECT_EQ(readFile(r.root + "/bg.png"), FixtureSite::png());
-    for (const char *gone : {"/c/gone.png", "/c/gone.css", "/c/gone2.png"}) EXPECT_EQ(site.requests(gone), 0) << gone;
+    for (const char *gone : {"/c/gone.png", "/c/gone.css", "/c/gone2.png", "/c/gone3.png"})
+        EXPECT_EQ(site.requests(gone), 0) << gone;
     for (const std::string &n : r.notObtained()) {
         EXPECT_FALSE(has(n, "gone")) << n;
         EXPECT_FALSE(has(n, "data:")) << n;
@@ -299,6 +302,39 @@ TEST(Offline, ResponsiveImagesAndInlineFramesPointAtWhatExists)
     // The framed page: not listed as missing, and the reference leads to the site.
     for (const std::string &n : r.notObtained()) EXPECT_FALSE(has(n, "frame")) << n;
     EXPECT_TRUE(has(page, "src=\"" + site.url("/r/doc/frame.html") + "\"")) << page;
+}
+
+TEST(Offline, AConditionalCommentNamesTheFilesSavedForIt)
+{
+    // javadoc names a script for old browsers in a conditional comment; the run saves it, so the
+    // copy's comment must name the saved file, not a path that leaves the folder. What the run
+    // did not save, and a plain comment, stay as written.
+    Site site({{"/j/api/pkg/C.html",
+                {"<html><head><script src=\"../script.js\"></script>\n"
+                 "<!--[if IE]>\n<script src=\"../ie/ie.js\"></script><link rel=\"stylesheet\" href=\"../ie/ie.css\">\n"
+                 "<![endif]-->\n<!-- <script src=\"../old.js\"></script> -->\n</head><body>C</body></html>\n",
+                 "text/html"}},
+               {"/j/api/script.js", {"var a = 1;\n", "application/javascript"}},
+               {"/j/api/ie/ie.js", {"var ie = 1;\n", "application/javascript"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/j/api/pkg/C.html")), 0) << r.e.InfoLabel;
+    const std::string page = readFile(r.root + "/index.html");
+    EXPECT_TRUE(has(page, "<script src=\"j/api/script.js\">")) << page;
+    // The sheet is no file of this run: its reference stays as written.
+    EXPECT_TRUE(has(page, "<!--[if IE]>")) << page;
+    EXPECT_TRUE(has(page, "<script src=\"j/api/ie/ie.js\"></script><link rel=\"stylesheet\" href=\"../ie/ie.css\">")) << page;
+    EXPECT_TRUE(has(page, "<![endif]-->")) << page;
+    EXPECT_TRUE(has(page, "<!-- <script src=\"../old.js\"></script> -->")) << page;
+    EXPECT_TRUE(has(readFile(r.root + "/j/api/ie/ie.js"), "var ie = 1;"));
+}
+
+TEST(Offline, ANoBreakSpaceEscapedTwiceIsOneNoBreakSpace)
+{
+    Site site({{"/n/p.html", {"<html><body><p>All&amp;nbsp;Classes, a&amp;nbspb, c&AMP;NBSP;d</p></body></html>\n", "text/html"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/n/p.html")), 0) << r.e.InfoLabel;
+    const std::string page = readFile(r.root + "/index.html");
+    EXPECT_TRUE(has(page, "<p>All&nbsp;Classes, a&nbsp;b, c&nbsp;d</p>")) << page;
 }
 
 TEST(Offline, ALinkToThePageItselfStillNamesThePage)

@@ -48,6 +48,10 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "original resolved to a file the run saved, pointing at that saved file instead",
      "the copy works offline: its references name the files beside it; compared by the URL each saved file came from "
      "(the save folder's own record of it)"},
+    {"conditional-comment",
+     "the scripts and images a conditional comment names by src (<!--[if IE]><script src=\"ie.js\"></script>"
+     "<![endif]-->) saved, and the comment's references pointing at the saved files",
+     "an old browser loads them with the page; the download reads every src of the page's source text"},
     {"unlabelled-requisite",
      "a style sheet or script with no charset of its own (no byte-order mark, none in the Content-Type, no @charset), "
      "named by a page in another encoding: read as the page's encoding, or as what its bytes are when they are UTF-8",

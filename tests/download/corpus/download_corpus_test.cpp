@@ -324,8 +324,19 @@ const char *attr(const GumboElement &e, const char *name)
     return a ? a->value : nullptr;
 }
 
+std::vector<Requisite> pageRequisites(const std::string &utf8);
+
 void pageRequisites(const GumboNode *n, std::vector<Requisite> &out)
 {
+    // conditional-comment: what an old browser loads from <!--[if IE]>...<![endif]-->
+    if (n->type == GUMBO_NODE_COMMENT) {
+        const std::string c = n->v.text.text;
+        const std::size_t open = c.find("]>");
+        if (c.rfind("[if", 0) == 0 && open != std::string::npos)
+            for (Requisite &r : pageRequisites(c.substr(open + 2, c.rfind("<![endif]") - open - 2)))
+                if (r.what.size() > 4 && r.what.compare(r.what.size() - 4, 4, " src") == 0) out.push_back(r);
+        return;
+    }
     if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_DOCUMENT && n->type != GUMBO_NODE_TEMPLATE) return;
     const GumboVector *kids = n->type == GUMBO_NODE_DOCUMENT ? &n->v.document.children : &n->v.element.children;
     if (n->type != GUMBO_NODE_DOCUMENT) {
@@ -499,7 +510,7 @@ struct Download {
         const auto it = urlOfLocal.find(path);
         if (it == urlOfLocal.end()) return urlText(fromUrl.resolved(u));
         QUrl r(QString::fromStdString(it->second));
-        if (local.hasFragment()) r.setFragment(local.fragment(QUrl::FullyDecoded));
+        if (local.hasFragment()) r.setFragment(local.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
         return urlText(r);
     }
 
