@@ -59,6 +59,16 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "a comment's lines that hold nothing but blanks left out (the re-indented saves only)",
      "the re-indented saves drop every blank line of the page they lay out anew; a comment's other lines stay as "
      "written and it shows nothing"},
+    {"script-leading-break",
+     "a line break that starts a script's text (<script type=\"text/javascript\"><!-- written with \"<!--\" on the next "
+     "line; the re-indented save only)",
+     "the re-indentation puts every JavaScript start tag on a line of its own; a blank at a script's start means "
+     "nothing to JavaScript, whose \"<!--\" comment also opens the next line"},
+    {"amp-nbsp",
+     "the text \"&nbsp;\", written \"&amp;nbsp;\", saved as a no-break space (\"&nbsp;\"; the marked and the "
+     "re-indented saves)",
+     "their normalisation repairs a no-break space escaped twice, as an editor writes one typed into it; javadoc's "
+     "titles (\"All&amp;nbsp;Classes\") meant the space too"},
     {"http-equiv-case",
      "the value of http-equiv in another letter case (content-type, Content-Type)",
      "the saves write the Content-Type declaration as the program's Shift_JIS normalisation spells it; HTML reads the "

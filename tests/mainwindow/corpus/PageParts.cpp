@@ -6,6 +6,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <regex>
 
 namespace corpus {
 namespace {
@@ -123,6 +124,13 @@ struct Walker {
         for (unsigned i = 0; i < kids.length; ++i) {
             const auto *k = static_cast<const GumboNode *>(kids.data[i]);
             if (k->type == GUMBO_NODE_ELEMENT || k->type == GUMBO_NODE_TEMPLATE) element(k);
+            if (k->type == GUMBO_NODE_COMMENT)
+                for (const CommentedScript &c : ScriptsInComment(k->v.text.text)) {
+                    static const std::regex src(R"re(\bsrc="([^"]*)")re", std::regex::icase);
+                    std::smatch m;
+                    if (!std::regex_search(c.attrs, m, src)) continue;
+                    scriptSrcs.emplace_back(lower(c.attrs).rfind("language", 0) == 0, m[1].str());
+                }
         }
     }
 
@@ -146,6 +154,18 @@ void dropBlankLineRuns(std::string &s)
 }
 
 }  // namespace
+
+std::vector<CommentedScript> ScriptsInComment(const std::string &Comment)
+{
+    static const std::regex element(R"(<script(\s[^>]*)?>([\s\S]*?)</script\s*>)", std::regex::icase);
+    std::vector<CommentedScript> r;
+    for (auto it = std::sregex_iterator(Comment.begin(), Comment.end(), element); it != std::sregex_iterator(); ++it) {
+        std::string attrs = (*it)[1].str();
+        attrs.erase(0, std::min(attrs.size(), attrs.find_first_not_of(" \t\r\n")));
+        r.push_back({attrs, (*it)[2].str()});
+    }
+    return r;
+}
 
 PagePartsExpected ReadPageParts(const std::string &Utf8Page, const std::string &PagePath)
 {

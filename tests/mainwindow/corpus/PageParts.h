@@ -49,6 +49,18 @@ inline constexpr AllowedDifference kSourceViewAllowed[] = {
      "reads the value ignoring case"},
 };
 
+// Script elements written inside a comment (<!--[if IE]><script src="x.js"></script><![endif]-->):
+// the lists and views that read the page's source text find them as the page's own.
+inline constexpr AllowedDifference kScriptInComment = {
+    "script-in-comment", "a script element a comment holds counted as one of the page's (the script-file list, the script view)",
+    "they read the page's source text, where such a conditional comment names a script an old browser loads; the file "
+    "is one the page names"};
+struct CommentedScript {
+    std::string attrs;  // the start tag's attributes as written
+    std::string text;   // between the start and the end tag
+};
+std::vector<CommentedScript> ScriptsInComment(const std::string &Comment);
+
 // The document's items under one element ("html[1]/head[1]", "html[1]/body[1]", "" for all),
 // with the allowed differences of Flatten and those of the pane's form normalised away.
 std::vector<DocItem> SubtreeItems(const std::string &Utf8Page, const std::string &Under, bool Saved, PaneForm Form);

@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -71,8 +72,13 @@ const Allowed kAllowed[] = {
      "the whole-source view compared from the html element on",
      "the view is the document element's source, which holds no doctype"},
     {"script-made",
-     "a page with scripts has its whole source left uncompared",
-     "the view reads the document as the page's own scripts left it (a language menu built, a search box shown)"},
+     "a page with scripts has its whole source left uncompared, and its script view compared without the empty blocks "
+     "of script elements that name a file",
+     "the view reads the document as the page's own scripts left it (a language menu built, a search box shown, "
+     "javadoc's search scripts added)"},
+    {"moves-on",
+     "a page that sends the browser on at once (<meta http-equiv=\"Refresh\" content=\"0;url\">) left uncompared",
+     "the viewer shows the page the browser went to, as a browser does"},
     {"runaway-anchors",
      "a page with self-closed anchors (<a id=\"x\"/>) has its whole source left uncompared (both roads: the browser reads a file as text/html too)",
      "served as text/html each such anchor runs over what follows; the browser and gumbo then build their trees by the "
@@ -87,6 +93,14 @@ std::string readBytes(const std::string &path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// moves-on
+bool movesOnAtOnce(const std::string &page)
+{
+    static const std::regex refresh(R"re(<meta\s[^>]*http-equiv\s*=\s*["']?refresh["']?[^>]*content\s*=\s*["']?\s*0\s*[;,])re",
+                                    std::regex::icase);
+    return std::regex_search(page.substr(0, std::min<std::size_t>(page.size(), 4096)), refresh);
 }
 
 std::string bracketed(const std::string &s)
@@ -139,6 +153,8 @@ std::string nodeText(const GumboNode *n)
 
 void walk(const GumboNode *n, Expected &e)
 {
+    if (n->type == GUMBO_NODE_COMMENT)
+        for (const CommentedScript &c : ScriptsInComment(n->v.text.text)) e.scripts.push_back(c.text);
     if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) return;
     const GumboElement &el = n->v.element;
     if (el.tag == GUMBO_TAG_A || el.tag == GUMBO_TAG_AREA) {
@@ -316,6 +332,7 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
         std::printf("Allowed differences:\n");
         for (const Allowed &a : kAllowed) std::printf("  %-16s %s\n", a.key, a.what);
         for (const AllowedDifference &a : kSourceViewAllowed) std::printf("  %-16s %s\n", a.key, a.what);
+        std::printf("  %-16s %s\n", kScriptInComment.key, kScriptInComment.what);
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -342,11 +359,15 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
     QElapsedTimer clock;
     clock.start();
     std::vector<std::string> failures;
-    std::size_t linksCompared = 0, blocksCompared = 0, roadsRun = 0, treesCompared = 0, treesLeft = 0;
+    std::size_t linksCompared = 0, blocksCompared = 0, roadsRun = 0, treesCompared = 0, treesLeft = 0, pagesMovingOn = 0;
     std::set<std::string> batchDone, clickDone;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         const Page &pg = pages[p];
         const std::string shipped = readBytes(pg.path);
+        if (movesOnAtOnce(shipped)) {
+            ++pagesMovingOn;
+            continue;
+        }
         std::vector<Road> roads{{"file", pg.path, QUrl::fromLocalFile(QString::fromStdString(pg.path)).toString(), shipped},
                                 {"web", server.url(pg.path), QString::fromStdString(server.url(pg.path)), shipped}};
         // A sample in other encodings: every fourth page of a shard.
@@ -511,9 +532,11 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
                 fail(" HTML全ｿｰｽ ", FirstItemDifference(SubtreeItems(idsRepaired(page), "html[1]", false, PaneForm::AsIs),
                                                         SubtreeItems(utf8(n.RichEditBaseBrowserHTMLSrc->text()), "html[1]",
                                                                      true, PaneForm::AsIs)));
-            std::vector<std::string> w;
+            std::vector<std::string> w, shown = viewBlocks(utf8(n.RichEditBaseBrowserScript->text()), "script");
             for (const std::string &s : want.scripts) w.push_back(noSpace(s));
-            fail(" Script  ", compareInOrder(w, viewBlocks(utf8(n.RichEditBaseBrowserScript->text()), "script")));
+            if (scripted)
+                for (std::vector<std::string> *blocks : {&w, &shown}) std::erase(*blocks, std::string());
+            fail(" Script  ", compareInOrder(w, shown));
             blocksCompared += w.size();
             w.clear();
             for (const std::string &s : want.styles) w.push_back(noSpace(s));
@@ -553,8 +576,8 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
         EXPECT_EQ(batchDone.size(), 2u) << "no page of this shard starts its list with three of its own pages on each road";
     }
     std::printf("Batch viewer corpus shard %d/%d: %zu pages, %zu roads, %zu links, %zu script and style blocks, %zu whole "
-                "sources (%zu left uncompared), %zu differ; %.1f s\n",
-                shard, shards, pages.size(), roadsRun, linksCompared, blocksCompared, treesCompared, treesLeft, failures.size(),
+                "sources (%zu left uncompared), %zu pages moving on, %zu differ; %.1f s\n",
+                shard, shards, pages.size(), roadsRun, linksCompared, blocksCompared, treesCompared, treesLeft, pagesMovingOn, failures.size(),
                 double(clock.elapsed()) / 1000.0);
     std::string report;
     for (const std::string &x : failures) report += x + "\n";

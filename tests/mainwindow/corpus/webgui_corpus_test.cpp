@@ -2,8 +2,8 @@
 // every save road without an edit, comes back as the same document (AllowedDifferences.h lists
 // what may differ, and why). One window and one editor serve every page of a shard.
 //
-// Which copies go through which road: every page goes through every road as shipped (UTF-8
-// with its declaration). Its copy with no declaration at all and its Shift_JIS and EUC-JP
+// Which copies go through which road: every page goes through every road as shipped (with its
+// declaration, UTF-8 on most). Its copy with no declaration at all and its Shift_JIS and EUC-JP
 // copies (declaration rewritten) differ only in how the page is read, and a page is read in
 // two places: the editor's load (LoadLocalPage, behind the overwrite, "名前を付けて保存",
 // SaveToFile and the hidden editor of the re-indented save) and the stored page text (the
@@ -59,9 +59,9 @@ std::vector<Road> roads()
     for (CompareOptions *o : {&plain, &headFree, &marked}) o->commentEndBlank = o->httpEquivCase = true;
     headFree.headInAnyOrder = true;
     marked.madeFromMark = true;
-    marked.commentBlankLines = marked.alignCase = true;
+    marked.commentBlankLines = marked.alignCase = marked.ampNbsp = true;
     CompareOptions reindented = headFree;
-    reindented.commentBlankLines = true;
+    reindented.commentBlankLines = reindented.scriptLeadingBreak = reindented.ampNbsp = true;
     return {
         {"単純ｲﾝﾃﾞﾝﾄ整形して保存", marked,
          [](Form &f, const std::string &file) {
@@ -154,9 +154,11 @@ TEST(WebGuiCorpus, EverySaveRoadKeepsEveryManualPage)
         const std::string shipped = readFile(pg.path);
         ASSERT_FALSE(shipped.empty()) << pg.path;
         const std::string sjis = toSjisCopy(shipped);
+        // Most pages are shipped in UTF-8; a few (old javadoc) in Shift_JIS.
+        const std::string ownCharset = DeclaredCharset(shipped).empty() ? "UTF-8" : DeclaredCharset(shipped);
         const std::vector<Copy> cs = {
             {"as shipped", shipped, "UTF-8", true},
-            {"no declaration", redeclare(shipped, ""), "UTF-8", false},
+            {"no declaration", redeclare(shipped, ""), ownCharset, false},
             {"Shift_JIS copy", sjis, "Shift_JIS", false},
             {"EUC-JP copy", toEucCopy(sjis), "EUC-JP", false},
         };

@@ -175,6 +175,7 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
         std::printf("Allowed differences:\n");
         for (const Allowed &a : kAllowed) std::printf("  %-20s %s\n", a.key, a.what);
         for (const AllowedDifference &a : kSourceViewAllowed) std::printf("  %-20s %s\n", a.key, a.what);
+        std::printf("  %-20s %s\n", kScriptInComment.key, kScriptInComment.what);
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 

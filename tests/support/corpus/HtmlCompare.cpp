@@ -98,6 +98,21 @@ std::string collapse(const std::string &s)
     return out;
 }
 
+// amp-nbsp: the text "&nbsp;" (written "&amp;nbsp;") read as the no-break space it names.
+std::string nbspText(const std::string &s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '&' && i + 6 <= s.size() && lower(s.substr(i, 6)) == "&nbsp;") {
+            out += "\xC2\xA0";
+            i += 5;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
 std::string rawText(std::string s)
 {
     // raw-line-ends
@@ -167,6 +182,7 @@ struct Flattener {
             if (isBoolean(an)) av = an;  // boolean-spelling
             if (opt.httpEquivCase && an == "http-equiv") av = lower(av);  // http-equiv-case
             if (opt.alignCase && (an == "align" || an == "valign")) av = lower(av);  // align-case
+            if (opt.ampNbsp) av = nbspText(av);  // amp-nbsp
             // file-url-as-path
             if ((an == "href" || an == "src") && av.rfind("file:///", 0) == 0) av.erase(0, 7);
             else if ((an == "href" || an == "src") && av.rfind("file:/", 0) == 0) av.erase(0, 5);
@@ -243,11 +259,14 @@ struct Flattener {
             if (only->type == GUMBO_NODE_TEXT && collapse(only->v.text.text) == "\xC2\xA0") return;
         }
         const bool style = n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_STYLE;
+        const bool script = n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_SCRIPT;
         std::vector<int> counts(GUMBO_TAG_LAST + 2, 0);
         std::string text;
         auto flushText = [&] {
             if (text.empty()) return;
-            std::string t = raw ? rawText(style ? ReadCssEscapes(text) : text) : collapse(text);
+            std::string t = raw ? rawText(style ? ReadCssEscapes(text) : text) : collapse(opt.ampNbsp ? nbspText(text) : text);
+            // script-leading-break: one line break that starts a script's text, in either document
+            if (script && opt.scriptLeadingBreak && !t.empty() && t.front() == '\n') t.erase(0, 1);
             if (style && opt.reference)
                 t = MapCssUrls(t, [&](const std::string &v) { return opt.reference(v, saved, "style url()"); });
             if (!t.empty()) out.push_back({path + "/#text", "text: " + t});
@@ -276,6 +295,20 @@ struct Flattener {
                 if (opt.commentEndBlank && !c.empty() && c.back() == ' ') c.pop_back();
                 // comment-blank-lines: a comment's lines of nothing but blanks left out, in either document
                 if (opt.commentBlankLines) c = std::regex_replace(c, std::regex("\\n[ \\t\\r]*(?=\\n)"), "");
+                // conditional-comment: the references of the markup an old browser reads in it
+                if (opt.reference && c.rfind("[if", 0) == 0) {
+                    static const std::regex ref(R"re((<([A-Za-z]+)\b[^>]*?\s)(src|href)="([^"]*)")re");
+                    std::string mapped;
+                    auto at = c.cbegin();
+                    for (auto it = std::sregex_iterator(c.begin(), c.end(), ref); it != std::sregex_iterator(); ++it) {
+                        const std::smatch &m = *it;
+                        mapped.append(at, m[0].first);
+                        mapped += m[1].str() + m[3].str() + "=\"" +
+                                  opt.reference(m[4].str(), saved, lower(m[2].str()) + " " + m[3].str()) + "\"";
+                        at = m[0].second;
+                    }
+                    c = mapped.append(at, c.cend());
+                }
                 // charset: the XML declaration, a bogus comment to an HTML parser
                 if (c.rfind("?xml", 0) == 0) c = std::regex_replace(c, std::regex("\\s+encoding=[\"'][^\"']*[\"']"), "");
                 out.push_back({path + "/#comment", "comment: " + c});

@@ -47,9 +47,10 @@ std::string redeclare(const std::string &page, const std::string &name)
     return head + rest;
 }
 
-std::string toSjisCopy(const std::string &utf8)
+std::string toSjisCopy(const std::string &page)
 {
-    return redeclare(Utf8ToSjisWith(utf8, TSjisMissing::HtmlRef), "Shift_JIS");
+    // A page shipped in Shift_JIS or EUC-JP is read by its declaration first.
+    return redeclare(Utf8ToSjisWith(DecodePage(page, "UTF-8"), TSjisMissing::HtmlRef), "Shift_JIS");
 }
 
 // EUC-JP from the Shift_JIS copy: the double-byte characters of JIS X 0208 (NEC's row 13
