@@ -64,6 +64,11 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "line; the re-indented save only)",
      "the re-indentation puts every JavaScript start tag on a line of its own; a blank at a script's start means "
      "nothing to JavaScript, whose \"<!--\" comment also opens the next line"},
+    {"script-marker",
+     "a bare <script> in the body written as the comment <!-- ▼▼ <script> ▲▲ --> and <script type=\"text/javascript\"> "
+     "(the re-indented save only)",
+     "the re-indentation gives a bare script start its type, which a script without one has anyway, and marks where it "
+     "did so; the comment shows nothing"},
     {"amp-nbsp",
      "the text \"&nbsp;\", written \"&amp;nbsp;\", saved as a no-break space (\"&nbsp;\"; the marked and the "
      "re-indented saves)",

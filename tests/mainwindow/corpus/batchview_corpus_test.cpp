@@ -63,8 +63,10 @@ const Allowed kAllowed[] = {
      "an index page links every section of a chapter; opening the chapter once per section filled the tabs with "
      "copies"},
     {"id-underscore",
-     "an id written with a leading \"_\" (id=\"_network_setup\") shown in the whole-source view without it",
-     "the normalisation repairs the engines' id=\"_ spelling in every source view; the links that name the id keep it"},
+     "an id written with a leading \"_\" that no link of the page names (id=\"_network_setup\") shown in the "
+     "whole-source view without it",
+     "the normalisation repairs the engines' id=\"_ spelling in every source view; the links that name the id keep it, "
+     "and an id that a link of the page names keeps its \"_\" so that the link still leads to it"},
     {"blocks-spacing",
      "the script and style views compared without white space",
      "the views lay scripts out a statement a line and style sheets a declaration a line"},
@@ -73,7 +75,7 @@ const Allowed kAllowed[] = {
      "the view is the document element's source, which holds no doctype"},
     {"script-made",
      "a page with scripts has its whole source left uncompared, and its script view compared without the empty blocks "
-     "of script elements that name a file",
+     "of script elements that name a file; a link its script writes (href='javascript:f()') listed",
      "the view reads the document as the page's own scripts left it (a language menu built, a search box shown, "
      "javadoc's search scripts added)"},
     {"moves-on",
@@ -270,8 +272,20 @@ std::string copyAs(const std::string &Utf8Page, const char *charset, bool declar
 // id-underscore
 std::string idsRepaired(const std::string &page)
 {
-    static const QRegularExpression id(QStringLiteral(R"((\sid\s*=\s*["'])_)"), QRegularExpression::CaseInsensitiveOption);
-    return QString::fromStdString(page).replace(id, QStringLiteral("\\1")).toStdString();
+    // An id a link of the page names ("#_toc") keeps its "_", or the link would lead nowhere.
+    static const QRegularExpression id(QStringLiteral(R"((\sid\s*=\s*["'])_([^"']*))"), QRegularExpression::CaseInsensitiveOption);
+    const QString p = QString::fromStdString(page);
+    QString out;
+    qsizetype at = 0;
+    for (auto it = id.globalMatch(p); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += p.mid(at, m.capturedStart() - at);
+        at = m.capturedEnd();
+        const QString name = QStringLiteral("#_") + m.captured(2);
+        const bool linked = p.contains(name + QLatin1Char('"')) || p.contains(name + QLatin1Char('\''));
+        out += linked ? m.captured(0) : m.captured(1) + m.captured(2);
+    }
+    return (out + p.mid(at)).toStdString();
 }
 
 std::string utf8(const std::string &sjis) { return fromSjis(sjis).toStdString(); }
@@ -434,6 +448,11 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
                 std::sort(got.begin(), got.end());
                 std::vector<std::string> extra, lack;
                 std::set_difference(got.begin(), got.end(), links.begin(), links.end(), std::back_inserter(extra));
+                // script-made: a link the page's own script writes into the document
+                std::erase_if(extra, [&](const std::string &x) {
+                    return std::any_of(want.scripts.begin(), want.scripts.end(),
+                                       [&](const std::string &t) { return t.find(x) != std::string::npos; });
+                });
                 std::set_difference(links.begin(), links.end(), got.begin(), got.end(), std::back_inserter(lack));
                 if (!lack.empty())
                     fail("link list", "missing " + bracketed(lack.front()) + " (" + std::to_string(links.size()) +

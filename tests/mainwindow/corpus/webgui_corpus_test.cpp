@@ -61,7 +61,7 @@ std::vector<Road> roads()
     marked.madeFromMark = true;
     marked.commentBlankLines = marked.alignCase = marked.ampNbsp = true;
     CompareOptions reindented = headFree;
-    reindented.commentBlankLines = reindented.scriptLeadingBreak = reindented.ampNbsp = true;
+    reindented.commentBlankLines = reindented.scriptLeadingBreak = reindented.scriptMarker = reindented.ampNbsp = true;
     return {
         {"単純ｲﾝﾃﾞﾝﾄ整形して保存", marked,
          [](Form &f, const std::string &file) {

@@ -183,6 +183,8 @@ struct Flattener {
             if (opt.httpEquivCase && an == "http-equiv") av = lower(av);  // http-equiv-case
             if (opt.alignCase && (an == "align" || an == "valign")) av = lower(av);  // align-case
             if (opt.ampNbsp) av = nbspText(av);  // amp-nbsp
+            // script-marker: a script's type naming JavaScript, which a script without one is
+            if (opt.scriptMarker && name == "script" && an == "type" && lower(av) == "text/javascript") continue;
             // file-url-as-path
             if ((an == "href" || an == "src") && av.rfind("file:///", 0) == 0) av.erase(0, 7);
             else if ((an == "href" || an == "src") && av.rfind("file:/", 0) == 0) av.erase(0, 5);
@@ -290,6 +292,9 @@ struct Flattener {
                 // saved-from
                 if (saved && opt.savedFromMark && c.rfind(" saved from \"", 0) == 0 &&
                     c.find("\" by VORN-KYMBrowser") != std::string::npos)
+                    break;
+                // script-marker: the comment that marks where a bare <script> stood
+                if (saved && opt.scriptMarker && c == " \xE2\x96\xBC\xE2\x96\xBC <script> \xE2\x96\xB2\xE2\x96\xB2 ")
                     break;
                 // comment-end-blank: one blank before the comment's end, in either document
                 if (opt.commentEndBlank && !c.empty() && c.back() == ' ') c.pop_back();

@@ -36,6 +36,7 @@ struct CompareOptions {
     bool httpEquivCase = false;      // the saves spell the Content-Type declaration their own way
     bool alignCase = false;          // the marked save writes align and valign values in small letters
     bool scriptLeadingBreak = false; // the re-indented save puts a JavaScript start tag on a line of its own
+    bool scriptMarker = false;       // the re-indented save gives a bare <script> its type and marks it
     bool ampNbsp = false;            // the marked and re-indented saves write a written-out "&amp;nbsp;" as "&nbsp;"
     // A reference (href, src, each srcset candidate, poster, data, background, and each url()
     // of style text) as the comparison sees it: a download points a reference at its local
