@@ -594,7 +594,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                 after = "\r\n";
             }
             {
-                if (tk.name == "base" && !baseDone) {
+                if (tk.name == "base" && !baseDone && !inConditionalComment) { // its "-->" would end the comment
                     baseDone = true;
                     const std::string inner = text.substr(5, text.size() - 6); // after "<base", before ">"
                     if (Trim(inner) == "/")

@@ -312,7 +312,8 @@ TEST(Offline, AConditionalCommentNamesTheFilesSavedForIt)
     Site site({{"/j/api/pkg/C.html",
                 {"<html><head><script src=\"../script.js\"></script>\n"
                  "<!--[if IE]>\n<script src=\"../ie/ie.js\"></script><link rel=\"stylesheet\" href=\"../ie/ie.css\">\n"
-                 "<![endif]-->\n<!-- <script src=\"../old.js\"></script> -->\n</head><body>C</body></html>\n",
+                 "<![endif]-->\n<!-- <script src=\"../old.js\"></script> -->\n<!--[if lt IE 9]><base target=\"_self\"><![endif]-->\n"
+                 "</head><body>C</body></html>\n",
                  "text/html"}},
                {"/j/api/script.js", {"var a = 1;\n", "application/javascript"}},
                {"/j/api/ie/ie.js", {"var ie = 1;\n", "application/javascript"}}});
@@ -325,6 +326,8 @@ TEST(Offline, AConditionalCommentNamesTheFilesSavedForIt)
     EXPECT_TRUE(has(page, "<script src=\"j/api/ie/ie.js\"></script><link rel=\"stylesheet\" href=\"../ie/ie.css\">")) << page;
     EXPECT_TRUE(has(page, "<![endif]-->")) << page;
     EXPECT_TRUE(has(page, "<!-- <script src=\"../old.js\"></script> -->")) << page;
+    // A base element stays: the copy's own mark for it would end the comment early.
+    EXPECT_TRUE(has(page, "<!--[if lt IE 9]><base target=\"_self\"><![endif]-->")) << page;
     EXPECT_TRUE(has(readFile(r.root + "/j/api/ie/ie.js"), "var ie = 1;"));
 }
 
