@@ -66,9 +66,9 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "nothing to JavaScript, whose \"<!--\" comment also opens the next line"},
     {"script-marker",
      "a bare <script> in the body written as the comment <!-- ▼▼ <script> ▲▲ --> and <script type=\"text/javascript\"> "
-     "(the re-indented save only)",
-     "the re-indentation gives a bare script start its type, which a script without one has anyway, and marks where it "
-     "did so; the comment shows nothing"},
+     "(the re-indented save only), and <script language=\"JavaScript\"> as <script type=\"text/javascript\">",
+     "the re-indentation writes every JavaScript start in the type form, which means what a script without one or with "
+     "the old language attribute means, and marks where it gave a bare one its type; the comment shows nothing"},
     {"amp-nbsp",
      "the text \"&nbsp;\", written \"&amp;nbsp;\", saved as a no-break space (\"&nbsp;\"; the marked and the "
      "re-indented saves)",

@@ -183,8 +183,10 @@ struct Flattener {
             if (opt.httpEquivCase && an == "http-equiv") av = lower(av);  // http-equiv-case
             if (opt.alignCase && (an == "align" || an == "valign")) av = lower(av);  // align-case
             if (opt.ampNbsp) av = nbspText(av);  // amp-nbsp
-            // script-marker: a script's type naming JavaScript, which a script without one is
-            if (opt.scriptMarker && name == "script" && an == "type" && lower(av) == "text/javascript") continue;
+            // script-marker: a script's type or language naming JavaScript, which a script without one is
+            if (opt.scriptMarker && name == "script" &&
+                ((an == "type" && lower(av) == "text/javascript") || (an == "language" && lower(av) == "javascript")))
+                continue;
             // file-url-as-path
             if ((an == "href" || an == "src") && av.rfind("file:///", 0) == 0) av.erase(0, 7);
             else if ((an == "href" || an == "src") && av.rfind("file:/", 0) == 0) av.erase(0, 5);
