@@ -41,7 +41,7 @@ const Allowed kAllowed[] = {
      "the editor writes such references as the page wrote them (a page keeps working when its folder moves); the "
      "list's click reads the entry against the page, so both name the same file"},
     {"two-spellings",
-     "a file the page names in two spellings (\"x.html\", \"../dir/x.html\") listed once in each",
+     "a file the page names in two spellings relative to itself (\"x.html\", \"../dir/x.html\") listed once in each",
      "the list holds the references as the page wrote them, each once; each entry leads to the file"},
     {"web-spelling",
      "an absolute web address compared in its normal form (\"http://host\" and \"http://host/\" alike)",
@@ -89,8 +89,10 @@ std::string compareSortedList(const std::vector<std::string> &want, const std::v
     std::map<std::string, std::string> gotKeys;
     for (const std::string &g : got) {
         const std::string k = EntryKey(g, page);
-        // two-spellings: a target the page writes two ways is listed once each way
-        if (!gotKeys.emplace(k, g).second && gotKeys[k] == g)
+        // two-spellings: a target the page writes two ways relative to itself is listed once each
+        // way; a path or URL beside them is one listing too many.
+        const auto relative = [](const std::string &e) { return e.find(':') == std::string::npos && e.rfind('/', 0) != 0; };
+        if (!gotKeys.emplace(k, g).second && !(relative(gotKeys[k]) && relative(g)))
             return "one target listed twice: " + bracketed(gotKeys[k]) + " and " + bracketed(g);
     }
     std::set<std::string> wantKeys;
