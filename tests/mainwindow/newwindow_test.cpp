@@ -24,10 +24,12 @@ struct Site {
                             "<p><button id='open' onclick=\"window.open('/p/opened.html')\">open</button></p></body></html>",
                             "text/html");
         });
-        // Opens windows by itself, again and again.
+        // Opens windows by itself, again and again. It holds back while a press is active: a timer
+        // firing between the press and the click would spend the user's activation on its own window.
         http.server().Get("/pusher", [](const httplib::Request &, httplib::Response &res) {
             res.set_content("<html><body style='margin:0'><button id='open' onclick=\"window.open('/p/clicked.html')\">open</button>"
-                            "<script>setInterval(function () { window.open('/p/pushed.html'); }, 30);</script></body></html>",
+                            "<script>setInterval(function () { if (!navigator.userActivation.isActive) "
+                            "window.open('/p/pushed.html'); }, 30);</script></body></html>",
                             "text/html");
         });
         http.server().Get(R"(/p/(\w+)\.html)", [](const httplib::Request &req, httplib::Response &res) {
@@ -140,6 +142,7 @@ TEST(NewWindow, APageOpensNoWindowOnItsOwnButTheUsersClickStillOpensOne)
     ASSERT_TRUE(waitUntil([&] { return pc->count() == 2; }, 15000));
     TWebbrowser *tab = pc->widget(1)->findChild<TWebbrowser *>();
     ASSERT_NE(tab, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return tab->LocationURL().endsWith(QStringLiteral("/p/clicked.html")); }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return tab->LocationURL().endsWith(QStringLiteral("/p/clicked.html")); }, 15000))
+        << tab->LocationURL().toStdString();
     f.close();
 }
