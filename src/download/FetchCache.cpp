@@ -35,9 +35,20 @@ FetchVerdict CheckResource(const HttpResponse &R)
     return FetchVerdict::Ok;
 }
 
+namespace {
+// An empty query ("x.eot?#iefix", the usual @font-face for old browsers) is one request with the
+// bare path: the HTTP client does not always send the lone "?", and no server answers otherwise.
+std::string fetchKey(const std::string &AbsUrl)
+{
+    std::string k = UrlKey(AbsUrl);
+    if (!k.empty() && k.back() == '?') k.pop_back();
+    return k;
+}
+} // namespace
+
 std::shared_ptr<const HttpResponse> FetchCache::Get(const std::string &AbsUrl)
 {
-    const std::string key = UrlKey(AbsUrl);
+    const std::string key = fetchKey(AbsUrl);
     {
         std::lock_guard<std::mutex> lock(m_);
         auto it = done_.find(key);
@@ -51,7 +62,7 @@ std::shared_ptr<const HttpResponse> FetchCache::Get(const std::string &AbsUrl)
 std::shared_ptr<const HttpResponse> FetchCache::Peek(const std::string &AbsUrl) const
 {
     std::lock_guard<std::mutex> lock(m_);
-    auto it = done_.find(UrlKey(AbsUrl));
+    auto it = done_.find(fetchKey(AbsUrl));
     return it == done_.end() ? nullptr : it->second;
 }
 
@@ -61,7 +72,7 @@ void FetchCache::Prefetch(const std::vector<std::string> &AbsUrls)
     {
         std::lock_guard<std::mutex> lock(m_);
         for (const std::string &u : AbsUrls) {
-            const std::string key = UrlKey(u);
+            const std::string key = fetchKey(u);
             if (key.empty() || done_.count(key) || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
             keys.push_back(key);
         }

@@ -340,6 +340,35 @@ TEST(Offline, ANoBreakSpaceEscapedTwiceIsOneNoBreakSpace)
     EXPECT_TRUE(has(page, "<p>All&nbsp;Classes, a&nbsp;b, c&nbsp;d</p>")) << page;
 }
 
+TEST(Offline, AFontNamedWithAndWithoutAnEmptyQueryIsAskedForOnce)
+{
+    // The usual @font-face for old browsers names one font twice, "x.eot" and "x.eot?#iefix".
+    // The HTTP client does not always send an empty query's "?", so the two went out as the same
+    // request; the run asks once, and each reference still leads to a file with the font's bytes.
+    const std::string eot = "EOT-font-bytes";
+    Site site({{"/f/p.html", {"<html><head><link rel=\"stylesheet\" href=\"s.css\"></head><body>f</body></html>\n", "text/html"}},
+               {"/f/s.css",
+                {"@font-face { font-family: X; src: url('fonts/x.eot');\n"
+                 "  src: url('fonts/x.eot?#iefix') format('embedded-opentype'), url('fonts/none.eot?#iefix'); }\n",
+                 "text/css"}},
+               {"/f/fonts/x.eot", {eot, "application/vnd.ms-fontobject"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/f/p.html")), 0) << r.e.InfoLabel;
+    EXPECT_EQ(site.requests("/f/fonts/x.eot") + site.requests("/f/fonts/x.eot?"), 1);
+    EXPECT_EQ(site.requests("/f/fonts/none.eot") + site.requests("/f/fonts/none.eot?"), 1);
+    const std::string sheet = readFile(r.root + "/s.css");
+    std::size_t at = 0;
+    int refs = 0;
+    while ((at = sheet.find("url('", at)) != std::string::npos) {
+        at += 5;
+        const std::string ref = sheet.substr(at, sheet.find('\'', at) - at);
+        if (has(ref, "none")) continue;
+        ++refs;
+        EXPECT_EQ(readFile(r.root + "/" + ref.substr(0, ref.find('#'))), eot) << ref << "\n" << sheet;
+    }
+    EXPECT_EQ(refs, 2) << sheet;
+}
+
 TEST(Offline, ALinkToThePageItselfStillNamesThePage)
 {
     // Sphinx marks the current page in its breadcrumbs with an empty link; the copy's link must
