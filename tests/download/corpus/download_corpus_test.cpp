@@ -522,6 +522,19 @@ struct Download {
         return QDir::cleanPath(local.toLocalFile()).toStdString();
     }
 
+    // not-obtained: a requisite the tree lacks is named where the run or the repair tools would
+    // put it, or by its address. Saved: the copy that names it (null for the served text).
+    std::string orNotObtained(const std::string &canon, const std::string *saved, const std::string &value) const
+    {
+        const QUrl u(QString::fromStdString(canon));
+        if (isServers(u) && server.fileOf(u).empty()) return "(not obtained)";
+        if (saved) {
+            const std::string local = localOf(value, *saved);
+            if (!local.empty() && local.rfind(root + "/", 0) == 0 && !isFile(local)) return "(not obtained)";
+        }
+        return canon;
+    }
+
     // The served requisites against what the copy names for them, pair by pair.
     void requisitesPoint(const std::vector<Requisite> &served, const std::vector<Requisite> &saved, const QUrl &base,
                          const std::string &localFile, const std::string &where)
@@ -573,11 +586,13 @@ struct Download {
         (ext == ".css" ? sheets : ext == ".js" || ext == ".json" ? scripts : files) += 1;
         if (ext == ".css") {
             const std::string b = withoutCharsetRule(unifyLineEnds(ReadCssEscapes(DecodeToUtf8(got, "Shift_JIS"))));
-            const auto canonB = MapCssUrls(b, [&](const std::string &v) { return savedRefUrl(v, local, fromUrl); });
+            const auto canonB =
+                MapCssUrls(b, [&](const std::string &v) { return orNotObtained(savedRefUrl(v, local, fromUrl), &local, v); });
             std::string diff, a;
             for (const std::string &r : readings) {
                 a = withoutCharsetRule(unifyLineEnds(DecodeToUtf8(sent, r)));
-                const auto canonA = MapCssUrls(a, [&](const std::string &v) { return urlText(resolved(fromUrl, v)); });
+                const auto canonA =
+                    MapCssUrls(a, [&](const std::string &v) { return orNotObtained(urlText(resolved(fromUrl, v)), nullptr, v); });
                 diff = canonA == canonB ? std::string() : firstLineDifference(canonA, canonB);
                 if (diff.empty()) break;
             }
@@ -697,17 +712,7 @@ struct Download {
         opt.savedFromMark = true;
         opt.reference = [&](const std::string &v, bool isSaved, const std::string &where) {
             const std::string canon = isSaved ? savedRefUrl(v, saved, pageUrl) : urlText(resolved(refBase, v));
-            // not-obtained: a requisite the tree lacks is named where the repair tools would put it,
-            // or by its address.
-            if (isRequisite(where)) {
-                const QUrl u(QString::fromStdString(canon));
-                if (isServers(u) && server.fileOf(u).empty()) return std::string("(not obtained)");
-                if (isSaved) {
-                    const std::string local = localOf(v, saved);
-                    if (!local.empty() && local.rfind(root + "/", 0) == 0 && !isFile(local)) return std::string("(not obtained)");
-                }
-            }
-            return canon;
+            return isRequisite(where) ? orNotObtained(canon, isSaved ? &saved : nullptr, v) : canon;
         };
         const std::string diff = FirstDifference(original, copy, opt);
         if (!diff.empty()) {
