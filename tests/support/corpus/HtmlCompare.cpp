@@ -257,10 +257,15 @@ struct Flattener {
     {
         const GumboVector &kids = n->type == GUMBO_NODE_DOCUMENT ? n->v.document.children : n->v.element.children;
         const bool raw = n->type == GUMBO_NODE_ELEMENT && isRawParent(n->v.element.tag);
-        // nbsp-in-empty: an element whose whole content is one no-break space counts as empty
-        if (n->type == GUMBO_NODE_ELEMENT && !raw && kids.length == 1) {
+        // nbsp-in-empty: an element whose whole content is one no-break space counts as empty; a
+        // preformatted block too (the one character, nothing around it)
+        const bool preformatted = n->type == GUMBO_NODE_ELEMENT && (n->v.element.tag == GUMBO_TAG_PRE ||
+                                                                     n->v.element.tag == GUMBO_TAG_LISTING ||
+                                                                     n->v.element.tag == GUMBO_TAG_XMP);
+        if (n->type == GUMBO_NODE_ELEMENT && (!raw || preformatted) && kids.length == 1) {
             const auto *only = static_cast<const GumboNode *>(kids.data[0]);
-            if (only->type == GUMBO_NODE_TEXT && collapse(only->v.text.text) == "\xC2\xA0") return;
+            if (only->type == GUMBO_NODE_TEXT && (raw ? std::string(only->v.text.text) : collapse(only->v.text.text)) == "\xC2\xA0")
+                return;
         }
         const bool style = n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_STYLE;
         const bool script = n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_SCRIPT;
