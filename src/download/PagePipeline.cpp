@@ -115,6 +115,41 @@ bool hasAnyChar(const std::string &s, const char *chars)
     return false;
 }
 
+// A source a script builds ("'+dir+'/'+name+'", "' + f(x) + '"), found by the scan of the
+// page's text between the quotes of its string: no file to fetch. A "+" or a pair of
+// parentheses in a file's own name ("preview+split.png", "Mercury_(planet).jpg") is no such mark.
+bool scriptMadeSource(const std::string &S)
+{
+    if (hasAnyChar(S, "#[]")) return true;
+    const std::string t = Trim(S);
+    int plus = 0, depth = 0;
+    bool blank = false, unpaired = false, parens = false, separator = false;
+    for (std::size_t i = 0; i < t.size();) {
+        if (sjisCharLen(t, i) == 2) {
+            i += 2;
+            continue;
+        }
+        switch (t[i++]) {
+        case '+': ++plus; break;
+        case ' ':
+        case '\t': blank = true; break;
+        case ';':
+        case ',': separator = true; break;
+        case '(': parens = true; ++depth; break;
+        case ')':
+            parens = true;
+            if (depth == 0) unpaired = true;
+            else --depth;
+            break;
+        default: break;
+        }
+    }
+    if (depth != 0) unpaired = true;
+    const bool plusMark = plus >= 2 || (plus == 1 && (t.front() == '+' || t.back() == '+' || blank));
+    const bool parenMark = parens && (unpaired || blank || separator || plus > 0);
+    return plusMark || parenMark;
+}
+
 // The first Sub (lower case) in S, ASCII letters of S taken in either case, byte by byte.
 std::size_t findNoCase(const std::string &S, std::string_view Sub)
 {
@@ -255,7 +290,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         for (const std::string &S : lines) {
             const std::string t = Trim(S);
             const std::string ls = lower(S);
-            if (t.empty() || t == Opt.WebRoot || t == "http:" || hasAnyChar(S, "#+[]()") || has(ls, ".pdf")) continue;
+            if (t.empty() || t == Opt.WebRoot || t == "http:" || scriptMadeSource(S) || has(ls, ".pdf")) continue;
             std::string A;
             if (!has(ls, "http://") && !has(ls, "https://")) {
                 if (t.front() == '/' && (t.size() < 2 || t[1] != '/')) {
@@ -291,7 +326,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         if (Stop) break;
         const std::string t = Trim(S);
         const std::string ls = lower(S);
-        if (t.empty() || t == Opt.WebRoot || t == "http:" || hasAnyChar(S, "#+[]()") ||
+        if (t.empty() || t == Opt.WebRoot || t == "http:" || scriptMadeSource(S) ||
             has(ls, ".pdf"))
             continue;
         std::string A;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <map>
@@ -367,6 +368,37 @@ TEST(Offline, AFontNamedWithAndWithoutAnEmptyQueryIsAskedForOnce)
         EXPECT_EQ(readFile(r.root + "/" + ref.substr(0, ref.find('#'))), eot) << ref << "\n" << sheet;
     }
     EXPECT_EQ(refs, 2) << sheet;
+}
+
+TEST(Offline, ImagesWithPlusOrParenthesesInTheirNamesAreSavedButScriptMadeSourcesAreNot)
+{
+    // GIMP's manual names images "preview+split.png" and "alignHCLB+.png"; encyclopedias
+    // "Mercury_(planet).jpg". The page's scripts build sources between quotes, which the scan of
+    // its text also finds: those are no files to fetch.
+    const std::string png = FixtureSite::png();
+    Site site({{"/g/p.html",
+                {"<html><body><img src=\"img/preview+split.png\"><img src=\"img/alignHCLB+.png\">"
+                 "<img src=\"img/Mercury_(planet).jpg\">\n<script>\n"
+                 "document.write('<img src=\"'+dir+'/'+f+'\">');\n"
+                 "document.write('<img src=\"' + u + '\">');\n"
+                 "document.write('<img src=\"'+icon(n)+'\">');\n"
+                 "</script></body></html>\n",
+                 "text/html"}},
+               {"/g/img/preview+split.png", {png + "1", "image/png"}},
+               {"/g/img/alignHCLB+.png", {png + "2", "image/png"}},
+               {"/g/img/Mercury_(planet).jpg", {png + "3", "image/jpeg"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/g/p.html")), 0) << r.e.InfoLabel;
+    // The copy may escape the parentheses; from disk both spellings open the one file.
+    const std::string page = QUrl::fromPercentEncoding(QByteArray::fromStdString(readFile(r.root + "/index.html"))).toStdString();
+    const std::pair<const char *, const char *> kSaved[] = {
+        {"img/preview+split.png", "1"}, {"img/alignHCLB+.png", "2"}, {"img/Mercury_(planet).jpg", "3"}};
+    for (const auto &[name, mark] : kSaved) {
+        EXPECT_TRUE(has(page, std::string("src=\"") + name + "\"")) << page;
+        EXPECT_EQ(readFile(r.root + "/" + name), png + mark) << name;
+    }
+    for (const char *made : {"/g/+dir+/+f+", "/g/%20+%20u%20+%20", "/g/+icon(n)+"}) EXPECT_EQ(site.requests(made), 0) << made;
+    for (const std::string &n : r.notObtained()) EXPECT_FALSE(has(n, "dir") || has(n, "icon") || has(n, " u ")) << n;
 }
 
 TEST(Offline, ALinkToThePageItselfStillNamesThePage)
