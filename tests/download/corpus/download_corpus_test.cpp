@@ -309,8 +309,9 @@ struct Requisite {
 
 void cssRequisites(const std::string &css, const std::string &what, std::vector<Requisite> &out)
 {
-    MapCssUrls(css, [&](const std::string &v) {
-        out.push_back({what, v});
+    // A commented-out url() is nothing a browser loads.
+    MapCssUrls(css, [&](const std::string &v, bool comment) {
+        if (!comment) out.push_back({what, v});
         return v;
     });
     static const std::regex importString(R"(@import\s+(["'])([^"']*)\1)", std::regex::icase);
@@ -586,11 +587,15 @@ struct Download {
         (ext == ".css" ? sheets : ext == ".js" || ext == ".json" ? scripts : files) += 1;
         if (ext == ".css") {
             const std::string b = withoutCharsetRule(unifyLineEnds(ReadCssEscapes(DecodeToUtf8(got, "Shift_JIS"))));
-            const auto canonB =
-                MapCssUrls(b, [&](const std::string &v) { return orNotObtained(savedRefUrl(v, local, fromUrl), &local, v); });
+            // A commented-out url() names a file the run rightly left behind.
+            const auto canonB = MapCssUrls(b, [&](const std::string &v, bool comment) {
+                return orNotObtained(savedRefUrl(v, local, fromUrl), comment ? nullptr : &local, v);
+            });
             std::string diff, a;
             for (const std::string &r : readings) {
-                a = withoutCharsetRule(unifyLineEnds(DecodeToUtf8(sent, r)));
+                // sjis-missing: an escape of a non-ASCII character the sheet wrote itself reads as the one
+                // the copy writes for a character Shift_JIS lacks.
+                a = withoutCharsetRule(unifyLineEnds(ReadCssEscapes(DecodeToUtf8(sent, r))));
                 const auto canonA =
                     MapCssUrls(a, [&](const std::string &v) { return orNotObtained(urlText(resolved(fromUrl, v)), nullptr, v); });
                 diff = canonA == canonB ? std::string() : firstLineDifference(canonA, canonB);

@@ -350,6 +350,29 @@ bool IsReferenceAttribute(const std::string &Name)
 
 std::string MapCssUrls(const std::string &Css, const std::function<std::string(const std::string &)> &Map)
 {
+    return MapCssUrls(Css, [&](const std::string &v, bool) { return Map(v); });
+}
+
+std::string MapCssUrls(const std::string &Css, const std::function<std::string(const std::string &, bool)> &Map)
+{
+    // Where the comments are, strings stepped over.
+    std::vector<std::pair<std::size_t, std::size_t>> comments;
+    for (std::size_t k = 0; k < Css.size(); ++k) {
+        if (Css[k] == '"' || Css[k] == '\'') {
+            const char q = Css[k];
+            for (++k; k < Css.size() && Css[k] != q && Css[k] != '\n'; ++k)
+                if (Css[k] == '\\') ++k;
+        } else if (Css.compare(k, 2, "/*") == 0) {
+            const std::size_t end = Css.find("*/", k + 2);
+            comments.emplace_back(k, end == std::string::npos ? Css.size() : end + 2);
+            k = comments.back().second - 1;
+        }
+    }
+    auto inComment = [&](std::size_t at) {
+        for (const auto &[b, e] : comments)
+            if (at >= b && at < e) return true;
+        return false;
+    };
     std::string out;
     std::size_t i = 0;
     const std::string l = lower(Css);
@@ -366,7 +389,7 @@ std::string MapCssUrls(const std::string &Css, const std::function<std::string(c
         if (!q)
             while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.pop_back();
         out += Css.substr(i, b - i);
-        out += Map(v);
+        out += Map(v, inComment(u));
         i = q ? e : b + v.size();
     }
     return out + Css.substr(i);

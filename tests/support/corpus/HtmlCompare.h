@@ -52,6 +52,8 @@ bool IsReferenceAttribute(const std::string &Name);
 // Each url() of a style text (a style element, a style attribute, a style sheet) passed
 // through Map; the rest kept.
 std::string MapCssUrls(const std::string &Css, const std::function<std::string(const std::string &)> &Map);
+// The same, Map told whether the url() stands inside a comment.
+std::string MapCssUrls(const std::string &Css, const std::function<std::string(const std::string &, bool)> &Map);
 // Each candidate URL of a srcset value passed through Map; descriptors and separators kept.
 std::string MapSrcset(const std::string &Srcset, const std::function<std::string(const std::string &)> &Map);
 
