@@ -185,6 +185,9 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
                         break;
                     }
                 hasTitleEnd = true;
+                // Its attributes stay (DocBook's "<title xmlns:d=...>"); the name in lower case.
+                if (tv[i].end > tv[i].begin + 7 && work[tv[i].end - 2] != '/')
+                    titleStart = "<title" + work.substr(tv[i].begin + 6, tv[i].end - tv[i].begin - 6);
                 std::string t = work.substr(tv[i].end, e - tv[i].end);
                 t = ReplaceAll(ReplaceAll(t, "\r", ""), "\n", "");
                 res.Title = Trim(t);

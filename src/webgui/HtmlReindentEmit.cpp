@@ -77,7 +77,7 @@ void Reindenter::writeTitle(const char* label, const std::string* traceText)
         titleWritten = true;
         return;
     }
-    write("<title>" + res.Title + "</title>", label, ORT, traceText);
+    write(titleStart + res.Title + "</title>", label, ORT, traceText);
     titleWritten = true;
 }
 

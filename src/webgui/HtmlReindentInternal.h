@@ -220,6 +220,7 @@ private:
     bool traceOn = false;
     bool framesetPage = false; // the frameset comes before any body: no body tag at the head end
     bool hasTitleEnd = false; // the first title element is closed somewhere
+    std::string titleStart = "<title>"; // its start tag, with the attributes the page gave it
     std::size_t lastTitleEnd = 0; // offset of the last title end tag in the work text (0: none)
     std::size_t curLineEnd = 0;   // offset where the line being worked on ends
     bool writingRaw = false;  // the line being written is raw content

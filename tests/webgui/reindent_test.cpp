@@ -619,6 +619,19 @@ TEST(Reindent, TagsInsideATitleAreItsText)
     }
 }
 
+// DocBook gives its title a namespace declaration: the title keeps it, and its text.
+TEST(Reindent, ATitleKeepsItsAttributes)
+{
+    const std::string page = "<html><head><title xmlns:d=\"http://docbook.org/ns/docbook\">T</title></head>\r\n<body>\r\n"
+                             "<p>x</p>\r\n</body></html>\r\n";
+    for (const ReindentOptions& o : allOptions()) {
+        const ReindentResult r = run(page, o);
+        EXPECT_NE(r.Text.find("<title xmlns:d=\"http://docbook.org/ns/docbook\">T</title>"), std::string::npos)
+            << describe(o) << "\n" << r.Text;
+        EXPECT_EQ(run(r.Text, o).Text, r.Text) << describe(o);
+    }
+}
+
 // A tag name or declaration inside another tag ("<x<head>", "<b</title>", a DOCTYPE in an
 // attribute) is no tag: taking it out would leave
 // the outer tag open to swallow the next line, here the start of a style element.

@@ -409,6 +409,10 @@ TEST(SaveTexts, OverwriteSaveRebuildsThePrologAndKeepsTheTitle)
         {"title and text on one line", "<head>\r\n<title>T4</title><meta a>\r\n</head>", {"<meta a>", "<title>T4</title>"}},
         {"websphere mark only", "<head>\r\n<!-- websphere --><meta b>\r\n</head>", {"<meta b>"}},
         {"menu comment stays", "<head></head>\r\n<!-- ==== menu ==== -->", {"<!-- ==== menu ==== -->"}},
+        // DocBook's title carries a namespace declaration; any case of the tag is a title too.
+        {"title with attributes", "<head><meta a /><title xmlns:d=\"http://docbook.org/ns/docbook\">T5</title><link x /></head>",
+         {"<title xmlns:d=\"http://docbook.org/ns/docbook\">T5</title>"}},
+        {"title in mixed case", "<head>\r\n<Title>T6</Title>\r\n</head>", {"<title>T6</title>\r\n</head>"}},
     };
     for (const Case& c : cases) {
         const std::string out = SaveGUILocalPageText(c.in);
