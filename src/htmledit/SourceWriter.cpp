@@ -1537,11 +1537,19 @@ void RestoreHeadScripts(QString &Source, const QString &DocumentHtml)
 
 void RestoreTitle(QString &Source, const QString &Title)
 {
-    const int a = Source.indexOf(QLatin1String("<title>"), 0, Qt::CaseInsensitive);
+    // The start tag may carry attributes (DocBook's "<title xmlns:d=...>").
+    int a = -1;
+    for (int p = 0; (p = Source.indexOf(QLatin1String("<title"), p, Qt::CaseInsensitive)) >= 0; p += 6) {
+        const QChar c = p + 6 < Source.size() ? Source.at(p + 6) : QLatin1Char('>');
+        if (c == QLatin1Char('>') || c.isSpace()) {
+            a = Source.indexOf(QLatin1Char('>'), p);
+            break;
+        }
+    }
     if (a < 0) return;
     const int b = Source.indexOf(QLatin1String("</title>"), a, Qt::CaseInsensitive);
     if (b < 0) return;
-    Source.replace(a + 7, b - a - 7, Title);
+    Source.replace(a + 1, b - a - 1, Title);
 }
 
 void UnescapeHrefAmpersands(QString &Source)

@@ -233,7 +233,8 @@ void MainMenuHandlers::showMainPageHtml()
 {
     auto &dl = f_.dl;
     const std::string html = GetWebBrowserHTMLSrc(dl.WebBrowserMain);
-    const std::string title = TextBetween(html, "<title>", "</title>");
+    TitleElement te;
+    const std::string title = FindTitleElement(html, te) ? html.substr(te.TextBegin, te.TextEnd - te.TextBegin) : std::string();
     f_.StatusBar1->setPanelText(1, QStringLiteral(" 【 ") + fromSjis(title) + QStringLiteral(" 】"));
     const std::string charset = DeclaredCharsetLabel(html);
     f_.StatusBar1->setPanelText(0, charset.empty() ? QString()

@@ -220,6 +220,22 @@ std::string TextBetweenWeb(const std::string& S, const std::string& Left, const 
     return TextBetween(S, Left, Right);
 }
 
+bool FindTitleElement(const std::string& Html, TitleElement& Out)
+{
+    for (std::size_t p = 0; (p = sjisFindNoCase(Html, "<title", p)) != std::string::npos; p += 6) {
+        const char c = p + 6 < Html.size() ? Html[p + 6] : '>';
+        if (c != '>' && c != '/' && !std::isspace(static_cast<unsigned char>(c)))
+            continue;
+        const std::size_t g = Html.find('>', p);
+        const std::size_t e = g == std::string::npos ? std::string::npos : sjisFindNoCase(Html, "</title", g);
+        if (e == std::string::npos)
+            return false;
+        Out = TitleElement{p, g + 1, e};
+        return true;
+    }
+    return false;
+}
+
 // --- head and charset ----------------------------------------------------------------------
 
 std::string RestructureHead(const std::string& Html)

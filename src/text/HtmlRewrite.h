@@ -26,6 +26,15 @@ int PosExWeb(const std::string& Sub, const std::string& S, int From = 0);
 // directly between the two markers is returned as empty, not skipped.
 std::string TextBetweenWeb(const std::string& S, const std::string& Left, const std::string& Right);
 
+// The first title element: its start tag in any case and with its attributes (DocBook writes
+// "<title xmlns:d=...>"), and the text up to its end tag. False when there is none that ends.
+struct TitleElement {
+    std::size_t Start = 0;     // the "<" of its start tag
+    std::size_t TextBegin = 0; // after the start tag's ">"
+    std::size_t TextEnd = 0;   // at the "<" of "</title"
+};
+bool FindTitleElement(const std::string& Html, TitleElement& Out);
+
 // --- head and charset ----------------------------------------------------------------------
 
 // Lays out the head one element per line (head tags lower-cased, lines trimmed, blank lines

@@ -871,19 +871,10 @@ std::string SaveGUILocalPageText(const std::string& Text)
     // The title as the page writes it, in any case and with its attributes (DocBook's
     // "<title xmlns:d=...>"): read as a bare "<title>" only, such a title lost its text.
     std::string title, titleStart = "<title>";
-    for (std::size_t p = 0; (p = sjisFindNoCase(t, "<title", p)) != npos; p += 6) {
-        const char c = p + 6 < t.size() ? t[p + 6] : '>';
-        if (c != '>' && c != '/' && !std::isspace(static_cast<unsigned char>(c)))
-            continue;
-        const std::size_t g = t.find('>', p);
-        const std::size_t e = g == npos ? npos : sjisFindNoCase(t, "</title", g);
-        if (e == npos)
-            break;
-        titleStart = "<title" + t.substr(p + 6, g + 1 - (p + 6));
-        if (titleStart.size() >= 2 && titleStart[titleStart.size() - 2] == '/')
-            titleStart = "<title>";
-        title = t.substr(g + 1, e - (g + 1));
-        break;
+    if (TitleElement te; FindTitleElement(t, te)) {
+        if (t[te.TextBegin - 2] != '/')
+            titleStart = "<title" + t.substr(te.Start + 6, te.TextBegin - (te.Start + 6));
+        title = t.substr(te.TextBegin, te.TextEnd - te.TextBegin);
     }
     title = Trim(ReplaceAll(ReplaceAll(title, "\r", ""), "\n", ""));
     t = ReplaceAll(ReplaceAll(t, "<IFRAME", "<iframe"), "</IFRAME>", "</iframe>");

@@ -227,6 +227,9 @@ TEST(SourceWriter, RepairsEndWhereTheTextEnds)
     QString t = QStringLiteral("<head><title>old</title></head>");
     RestoreTitle(t, QStringLiteral("new"));
     EXPECT_EQ(t, QStringLiteral("<head><title>new</title></head>"));
+    QString d = QStringLiteral("<head><titles/><TITLE xmlns:d=\"urn:d\">old</TITLE></head>");
+    RestoreTitle(d, QStringLiteral("new"));
+    EXPECT_EQ(d, QStringLiteral("<head><titles/><TITLE xmlns:d=\"urn:d\">new</TITLE></head>"));
     QString h = QStringLiteral("<html><head><title>x</title></head><body></body>");
     RestoreHeadScripts(h, QStringLiteral("<head><script>a()</script><SCRIPT src=b></SCRIPT></head>"));
     EXPECT_EQ(h, QStringLiteral("<html><head><title>x</title><script>a()</script>\r\n<SCRIPT src=b></SCRIPT>\r\n</head><body></body>"));
