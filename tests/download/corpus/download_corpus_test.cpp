@@ -18,7 +18,8 @@
 //
 // VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal work; VK_CORPUS_ONLY=<part of a
 // path> runs the pages whose path holds it; VK_CORPUS_KEEP=<dir> keeps every save folder there;
-// VK_CORPUS_EXTRA=<folder>[:<folder>...] adds every page under those folders of /usr/share.
+// VK_CORPUS_EXTRA=<folder>[:<folder>...] adds every page under those folders of /usr/share, with
+// VK_CORPUS_EXTRA_JAPANESE=1 in the Japanese pages' forms too.
 #include "AllowedDifferences.h"
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
@@ -131,12 +132,14 @@ std::vector<Page> corpusPages(std::string &missing)
         }
     }
     // More trees to look at by hand: every page under the folders given.
-    if (const char *extra = getenv("VK_CORPUS_EXTRA"))
+    if (const char *extra = getenv("VK_CORPUS_EXTRA")) {
+        const bool japanese = getenv("VK_CORPUS_EXTRA_JAPANESE") != nullptr;
         for (const QString &folder : QString::fromUtf8(extra).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
             QDirIterator it(folder, {QStringLiteral("*.html"), QStringLiteral("*.htm")}, QDir::Files,
                             QDirIterator::Subdirectories);
-            while (it.hasNext()) pages.push_back({"extra", it.next().toStdString(), false});
+            while (it.hasNext()) pages.push_back({"extra", it.next().toStdString(), japanese});
         }
+    }
     std::sort(pages.begin(), pages.end(), [](const Page &a, const Page &b) { return a.path < b.path; });
     return pages;
 }
