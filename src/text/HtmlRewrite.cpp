@@ -236,6 +236,27 @@ bool FindTitleElement(const std::string& Html, TitleElement& Out)
     return false;
 }
 
+std::string TitleOnOneLine(const std::string& Text)
+{
+    std::string out;
+    out.reserve(Text.size());
+    for (std::size_t i = 0; i < Text.size();) {
+        const char c = Text[i];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+            out += c;
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        bool lineBreak = false;
+        while (j < Text.size() && (Text[j] == ' ' || Text[j] == '\t' || Text[j] == '\r' || Text[j] == '\n'))
+            lineBreak = lineBreak || Text[j] == '\r' || Text[j] == '\n', ++j;
+        out += lineBreak ? std::string(" ") : Text.substr(i, j - i);
+        i = j;
+    }
+    return Trim(out);
+}
+
 // --- head and charset ----------------------------------------------------------------------
 
 std::string RestructureHead(const std::string& Html)

@@ -34,6 +34,9 @@ struct TitleElement {
     std::size_t TextEnd = 0;   // at the "<" of "</title"
 };
 bool FindTitleElement(const std::string& Html, TitleElement& Out);
+// A title's text on one line, as a browser shows it: each run of blanks that holds a line break
+// one blank ("Version\r\n    2.4" is "Version 2.4", not "Version2.4"); trimmed.
+std::string TitleOnOneLine(const std::string& Text);
 
 // --- head and charset ----------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The re-indenter's run over one page: its title and body tag, the prolog, and the loop that
 // hands each line to the raw-content writer or the line rules.
 #include "webgui/HtmlReindentInternal.h"
+#include "text/HtmlRewrite.h"
 
 #include "text/SjisBytes.h"
 #include "text/StrUtils.h"
@@ -188,9 +189,7 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
                 // Its attributes stay (DocBook's "<title xmlns:d=...>"); the name in lower case.
                 if (tv[i].end > tv[i].begin + 7 && work[tv[i].end - 2] != '/')
                     titleStart = "<title" + work.substr(tv[i].begin + 6, tv[i].end - tv[i].begin - 6);
-                std::string t = work.substr(tv[i].end, e - tv[i].end);
-                t = ReplaceAll(ReplaceAll(t, "\r", ""), "\n", "");
-                res.Title = Trim(t);
+                res.Title = TitleOnOneLine(work.substr(tv[i].end, e - tv[i].end));
                 break;
             }
         }

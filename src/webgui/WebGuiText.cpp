@@ -876,7 +876,7 @@ std::string SaveGUILocalPageText(const std::string& Text)
             titleStart = "<title" + t.substr(te.Start + 6, te.TextBegin - (te.Start + 6));
         title = t.substr(te.TextBegin, te.TextEnd - te.TextBegin);
     }
-    title = Trim(ReplaceAll(ReplaceAll(title, "\r", ""), "\n", ""));
+    title = TitleOnOneLine(title);
     t = ReplaceAll(ReplaceAll(t, "<IFRAME", "<iframe"), "</IFRAME>", "</iframe>");
 
     const std::string titleLine = titleStart + title + "</title>";

@@ -620,7 +620,7 @@ TEST(Reindent, TagsInsideATitleAreItsText)
 }
 
 // DocBook gives its title a namespace declaration: the title keeps it, and its text.
-TEST(Reindent, ATitleKeepsItsAttributes)
+TEST(Reindent, ATitleKeepsItsAttributesAndItsBlanks)
 {
     const std::string page = "<html><head><title xmlns:d=\"http://docbook.org/ns/docbook\">T</title></head>\r\n<body>\r\n"
                              "<p>x</p>\r\n</body></html>\r\n";
@@ -629,6 +629,14 @@ TEST(Reindent, ATitleKeepsItsAttributes)
         EXPECT_NE(r.Text.find("<title xmlns:d=\"http://docbook.org/ns/docbook\">T</title>"), std::string::npos)
             << describe(o) << "\n" << r.Text;
         EXPECT_EQ(run(r.Text, o).Text, r.Text) << describe(o);
+    }
+    // A title over two lines (Apache's manual) keeps a blank where its line broke.
+    const std::string twoLines = "<html><head><title>Server Version 2.4\r\n  Documents</title></head>\r\n<body>\r\n"
+                                 "<p>x</p>\r\n</body></html>\r\n";
+    for (const ReindentOptions& o : allOptions()) {
+        const ReindentResult r = run(twoLines, o);
+        EXPECT_EQ(r.Title, "Server Version 2.4 Documents") << describe(o);
+        EXPECT_NE(r.Text.find("<title>Server Version 2.4 Documents</title>"), std::string::npos) << describe(o) << "\n" << r.Text;
     }
 }
 

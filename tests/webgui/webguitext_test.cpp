@@ -413,6 +413,9 @@ TEST(SaveTexts, OverwriteSaveRebuildsThePrologAndKeepsTheTitle)
         {"title with attributes", "<head><meta a /><title xmlns:d=\"http://docbook.org/ns/docbook\">T5</title><link x /></head>",
          {"<title xmlns:d=\"http://docbook.org/ns/docbook\">T5</title>"}},
         {"title in mixed case", "<head>\r\n<Title>T6</Title>\r\n</head>", {"<title>T6</title>\r\n</head>"}},
+        // Apache's manual breaks a long title over two lines: a browser shows one blank there.
+        {"title over two lines", "<head>\r\n<title>Server Version 2.4\r\n    Documents</title>\r\n</head>",
+         {"<title>Server Version 2.4 Documents</title>"}},
     };
     for (const Case& c : cases) {
         const std::string out = SaveGUILocalPageText(c.in);
