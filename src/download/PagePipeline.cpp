@@ -122,6 +122,7 @@ bool scriptMadeSource(const std::string &S)
 {
     if (hasAnyChar(S, "#[]")) return true;
     const std::string t = Trim(S);
+    if (StartsWithNoCase(t, "javascript:")) return true;
     int plus = 0, depth = 0;
     bool blank = false, unpaired = false, parens = false, separator = false;
     for (std::size_t i = 0; i < t.size();) {

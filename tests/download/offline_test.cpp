@@ -378,7 +378,7 @@ TEST(Offline, ImagesWithPlusOrParenthesesInTheirNamesAreSavedButScriptMadeSource
     const std::string png = FixtureSite::png();
     Site site({{"/g/p.html",
                 {"<html><body><img src=\"img/preview+split.png\"><img src=\"img/alignHCLB+.png\">"
-                 "<img src=\"img/Mercury_(planet).jpg\">\n<script>\n"
+                 "<img src=\"img/Mercury_(planet).jpg\"><img src=\"javascript:void(0)\">\n<script>\n"
                  "document.write('<img src=\"'+dir+'/'+f+'\">');\n"
                  "document.write('<img src=\"' + u + '\">');\n"
                  "document.write('<img src=\"'+icon(n)+'\">');\n"
@@ -398,7 +398,7 @@ TEST(Offline, ImagesWithPlusOrParenthesesInTheirNamesAreSavedButScriptMadeSource
         EXPECT_EQ(readFile(r.root + "/" + name), png + mark) << name;
     }
     for (const char *made : {"/g/+dir+/+f+", "/g/%20+%20u%20+%20", "/g/+icon(n)+"}) EXPECT_EQ(site.requests(made), 0) << made;
-    for (const std::string &n : r.notObtained()) EXPECT_FALSE(has(n, "dir") || has(n, "icon") || has(n, " u ")) << n;
+    for (const std::string &n : r.notObtained()) EXPECT_FALSE(has(n, "dir") || has(n, "icon") || has(n, " u ") || has(n, "void")) << n;
 }
 
 TEST(Offline, ALinkToThePageItselfStillNamesThePage)
