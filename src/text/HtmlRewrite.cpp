@@ -238,20 +238,19 @@ bool FindTitleElement(const std::string& Html, TitleElement& Out)
 
 std::string TitleOnOneLine(const std::string& Text)
 {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     std::string out;
     out.reserve(Text.size());
     for (std::size_t i = 0; i < Text.size();) {
-        const char c = Text[i];
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-            out += c;
-            ++i;
+        if (!blank(Text[i])) {
+            out += Text[i++];
             continue;
         }
         std::size_t j = i;
-        bool lineBreak = false;
-        while (j < Text.size() && (Text[j] == ' ' || Text[j] == '\t' || Text[j] == '\r' || Text[j] == '\n'))
-            lineBreak = lineBreak || Text[j] == '\r' || Text[j] == '\n', ++j;
-        out += lineBreak ? std::string(" ") : Text.substr(i, j - i);
+        while (j < Text.size() && blank(Text[j]))
+            ++j;
+        const std::string run = Text.substr(i, j - i);
+        out += run.find_first_of("\r\n") == std::string::npos ? run : std::string(" ");
         i = j;
     }
     return Trim(out);
