@@ -105,7 +105,7 @@ std::string LocalLinkToOpen(const std::string &Link)
     const std::string t = Trim(Link);
     const std::string path = LocalPagePath(t);
     if (path.empty()) return t;
-    return LowerCase(t).rfind("file:", 0) == 0 && t.find('#') != std::string::npos ? t : path;
+    return LowerCase(t).rfind("file:", 0) == 0 && t.find_first_of("?#") != std::string::npos ? t : path;
 }
 
 bool NeedsInlineFrameCopy(const std::string &Text)

@@ -23,7 +23,8 @@ bool IsLocalPageRef(const std::string &Text);
 std::string LocalPagePath(const std::string &Text);
 
 // What opens a local link: its path, or its file URL when it names a place in the page
-// ("file:///d/ch01.html#s2"), which a path cannot carry.
+// ("file:///d/ch01.html#s2") or carries a query for the page's scripts ("help.html?DbPAR=CALC"),
+// which a path cannot carry.
 std::string LocalLinkToOpen(const std::string &Link);
 
 // Whether a local index page's text asks for the copy without inline frames: it holds

@@ -136,7 +136,7 @@ void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClic
             box->clear();
             return;
         }
-        target = path;
+        target = LocalLinkToOpen(text);
         const std::string content = LoadTextFile(path);
         if (NeedsInlineFrameCopy(content)) {
             const std::string copy =

@@ -104,10 +104,13 @@ TEST(BatchHrefOutput, SectionsOfOnePageOpenItOnce)
         "  1  a\thttp://h/ch05.html#s1", "  2  b\thttp://h/ch05.html#s2", "  3  c\thttp://h/CH05.html",
         "  4  d\thttp://h/ch06.html#s1", "  5  e\tfile:///data/idx/ch01.html#a", "  6  f\tfile:///data/idx/ch01.html#b",
         "  7  g\t/data/idx/odd#name.html",
+        // A query is for the page's scripts (LibreOffice's help picks its module by it): kept.
+        "  8  h\tfile:///data/idx/ch01.html?DbPAR=CALC", "  9  i\tfile:///data/idx/ch01.html?DbPAR=CALC#x",
     };
-    EXPECT_EQ(BatchHrefOutput(lines, 1, 20, rec.opener()), 5);
+    EXPECT_EQ(BatchHrefOutput(lines, 1, 20, rec.opener()), 8);
     EXPECT_EQ(rec.opened, (std::vector<std::string>{"http://h/ch05.html#s1", "http://h/ch06.html#s1",
-                                                   "file:///data/idx/ch01.html#a"}));
+                                                   "file:///data/idx/ch01.html#a",
+                                                   "file:///data/idx/ch01.html?DbPAR=CALC"}));
 }
 
 TEST(BatchView, ShortNamesLinesAndTabCaptions)
@@ -137,6 +140,8 @@ TEST(BatchView, LocalReferences)
     EXPECT_EQ(LocalPagePath("C:\\x.html"), "");
     EXPECT_EQ(LocalPagePath("file:///home/u/a%20b.html"), "/home/u/a b.html");
     EXPECT_EQ(LocalPagePath("http://h/"), "");
+    EXPECT_EQ(LocalLinkToOpen("file:///home/u/a%20b.html"), "/home/u/a b.html");
+    EXPECT_EQ(LocalLinkToOpen("file:///home/u/a.html?DbPAR=CALC"), "file:///home/u/a.html?DbPAR=CALC");
 }
 
 TEST(BatchView, InlineFrameCopyIsWrittenOnceWithABaseElement)

@@ -262,3 +262,28 @@ TEST(BatchViewWindow, ABatchOfLocalPagesOpensThemOnTheWebGuiPageWithoutLeavingOr
     EXPECT_EQ(editors->tabToolTip(1), dir.filePath(QStringLiteral("two.html")));
     EXPECT_EQ(fromSjis(w.f.state().GGUIFile), dir.filePath(QStringLiteral("two.html")));
 }
+
+// A query on a local page is for its scripts (LibreOffice's help picks its module by one): the
+// index box and a list click keep it, as a browser's address bar does.
+TEST(BatchViewWindow, ALocalPageKeepsTheQueryItsScriptsRead)
+{
+    Window w;
+    QTemporaryDir dir;
+    for (const char *name : {"index.html", "calc.html"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html><body><script>document.write('<a href=\"' + (location.search.slice(1) || 'none') +"
+                " '.html?from=index\">go</a>')</script></body></html>");
+    }
+    const QString index = QUrl::fromLocalFile(dir.filePath(QStringLiteral("index.html"))).toString();
+    const QString calc = QUrl::fromLocalFile(dir.filePath(QStringLiteral("calc.html"))).toString();
+    w.open(index + QStringLiteral("?calc"));
+    ASSERT_EQ(w.lines().size(), 1);
+    EXPECT_TRUE(w.lines().first().endsWith(QStringLiteral("\t") + calc + QStringLiteral("?from=index"))) << w.lines().first().toStdString();
+
+    auto *list = w.b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    ASSERT_EQ(w.tabs()->count(), 2);
+    EXPECT_TRUE(waitUntil([&] { return w.tabBrowser(1)->LocationURL() == calc + QStringLiteral("?from=index"); }, 10000))
+        << w.tabBrowser(1)->LocationURL().toStdString();
+}

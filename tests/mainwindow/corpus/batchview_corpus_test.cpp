@@ -102,7 +102,10 @@ bool movesOnAtOnce(const std::string &page)
 {
     static const std::regex refresh(R"re(<meta\s[^>]*http-equiv\s*=\s*["']?refresh["']?[^>]*content\s*=\s*["']?\s*0\s*[;,])re",
                                     std::regex::icase);
-    return std::regex_search(page.substr(0, std::min<std::size_t>(page.size(), 4096)), refresh);
+    // A refresh inside <noscript> (LibreOffice's help has one on every page) does not fire in a
+    // pane that runs scripts.
+    static const std::regex noscript(R"re(<noscript\b[\s\S]*?</noscript\s*>)re", std::regex::icase);
+    return std::regex_search(std::regex_replace(page.substr(0, std::min<std::size_t>(page.size(), 4096)), noscript, ""), refresh);
 }
 
 std::string bracketed(const std::string &s)
