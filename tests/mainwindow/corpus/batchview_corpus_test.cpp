@@ -43,6 +43,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -75,11 +76,14 @@ const Allowed kAllowed[] = {
      "the view is the document element's source, which holds no doctype"},
     {"script-made",
      "a page with scripts has its whole source left uncompared, and its script view compared without the empty blocks "
-     "of script elements that name a file; a link its script writes (href='javascript:f()') listed",
+     "of script elements that name a file; a link its script writes (href='javascript:f()') listed; where the page's "
+     "scripts changed its links (LibreOffice's help builds an index of 1,481 and adds \"?DbPAR=\" to others), the list "
+     "compared with the links of the document as they left it",
      "the view reads the document as the page's own scripts left it (a language menu built, a search box shown, "
      "javadoc's search scripts added)"},
     {"moves-on",
-     "a page that sends the browser on at once (<meta http-equiv=\"Refresh\" content=\"0;url\">) left uncompared",
+     "a page that sends the browser on at once (<meta http-equiv=\"Refresh\" content=\"0;url\">) left uncompared; a "
+     "batch's tab whose page sent it on by script (LibreOffice's help index) compared by the address the server was asked for",
      "the viewer shows the page the browser went to, as a browser does"},
     {"runaway-anchors",
      "a page with self-closed anchors (<a id=\"x\"/>) has its whole source left uncompared (both roads: the browser reads a file as text/html too)",
@@ -357,6 +361,13 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
     TestHttpServer server;
     server.server().set_mount_point("/usr/share", "/usr/share");
     server.server().set_mount_point("/copies", copies.path().toStdString());
+    // moves-on: the addresses the server was asked for, to tell where a batch's tab was sent first.
+    std::mutex askedLock;
+    std::set<std::string> asked;
+    server.server().set_logger([&](const httplib::Request &req, const httplib::Response &) {
+        const std::lock_guard<std::mutex> hold(askedLock);
+        asked.insert(req.path);
+    });
     server.start();
     const std::string serverRoot = server.url("/");
 
@@ -376,7 +387,8 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
     QElapsedTimer clock;
     clock.start();
     std::vector<std::string> failures;
-    std::size_t linksCompared = 0, blocksCompared = 0, roadsRun = 0, treesCompared = 0, treesLeft = 0, pagesMovingOn = 0;
+    std::size_t linksCompared = 0, blocksCompared = 0, roadsRun = 0, treesCompared = 0, treesLeft = 0, pagesMovingOn = 0,
+                pagesScriptLinked = 0;
     std::set<std::string> batchDone, clickDone;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         const Page &pg = pages[p];
@@ -425,7 +437,19 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
 
             phase("index");
             // The numbered list: each link of the page, sorted, each once, "nnn  name TAB url".
-            const std::vector<std::string> links = expectedLinks(want, road.url);
+            std::vector<std::string> links = expectedLinks(want, road.url);
+            if (want.scriptFiles || std::any_of(want.scripts.begin(), want.scripts.end(),
+                                                [](const std::string &t) { return !noSpace(t).empty(); })) {
+                // script-made: the links of the document as the page's scripts left it.
+                const QVariant live = b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->evalSync(
+                    QStringLiteral("Array.from(document.querySelectorAll('a[href],area[href]'), a => a.href)"), 30000);
+                std::set<std::string> keys;
+                for (const QVariant &h : live.toList()) keys.insert(addressKey(h.toString()));
+                if (live.isValid() && std::vector<std::string>(keys.begin(), keys.end()) != links) {
+                    links.assign(keys.begin(), keys.end());
+                    ++pagesScriptLinked;
+                }
+            }
             const QStringList lines = list->lines();
             std::vector<std::string> urls;
             std::string form;
@@ -513,16 +537,28 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
                     b.btnBatchViewCloaseAll->click();
                     b.SpinEditLinkStart->setValue(1);
                     b.SpinEditLinkCount->setValue(3);
+                    {
+                        const std::lock_guard<std::mutex> hold(askedLock);
+                        asked.clear();
+                    }
                     b.btnBatchHrefList->click();
+                    std::vector<std::string> wantKeys;
+                    for (const std::string &u : wantOpened) wantKeys.push_back(addressKey(fromSjis(u)));
                     std::vector<std::string> gotOpened;
                     for (int t = 1; t < tabs->count(); ++t) {
                         TWebbrowser *wb = tabs->widget(t)->findChild<TWebbrowser *>();
                         waitUntil([&] { return wb && !wb->Busy() && !wb->LocationURL().isEmpty() &&
                                                wb->LocationURL() != QLatin1String("about:blank"); }, 30000);
-                        gotOpened.push_back(wb ? addressKey(wb->LocationURL()) : "(no browser)");
+                        std::string got = wb ? addressKey(wb->LocationURL()) : "(no browser)";
+                        // moves-on: the page the batch opened sent its tab on by script.
+                        if (const std::size_t k = std::size_t(t - 1); k < wantKeys.size() && got != wantKeys[k]) {
+                            const QUrl sent(QString::fromStdString(wantKeys[k]));
+                            const std::lock_guard<std::mutex> hold(askedLock);
+                            if (sent.scheme() == QLatin1String("http") && asked.count(sent.path(QUrl::FullyDecoded).toStdString()))
+                                got = wantKeys[k];
+                        }
+                        gotOpened.push_back(got);
                     }
-                    std::vector<std::string> wantKeys;
-                    for (const std::string &u : wantOpened) wantKeys.push_back(addressKey(fromSjis(u)));
                     fail("batch", compareInOrder(wantKeys, gotOpened));
                     if (b.SpinEditLinkStart->value() != last + 1)
                         fail("batch", "the start field shows " + std::to_string(b.SpinEditLinkStart->value()) + ", not " +
@@ -598,8 +634,8 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
         EXPECT_EQ(batchDone.size(), 2u) << "no page of this shard starts its list with three of its own pages on each road";
     }
     std::printf("Batch viewer corpus shard %d/%d: %zu pages, %zu roads, %zu links, %zu script and style blocks, %zu whole "
-                "sources (%zu left uncompared), %zu pages moving on, %zu differ; %.1f s\n",
-                shard, shards, pages.size(), roadsRun, linksCompared, blocksCompared, treesCompared, treesLeft, pagesMovingOn, failures.size(),
+                "sources (%zu left uncompared), %zu pages moving on, %zu whose scripts changed their links, %zu differ; %.1f s\n",
+                shard, shards, pages.size(), roadsRun, linksCompared, blocksCompared, treesCompared, treesLeft, pagesMovingOn, pagesScriptLinked, failures.size(),
                 double(clock.elapsed()) / 1000.0);
     std::string report;
     for (const std::string &x : failures) report += x + "\n";
