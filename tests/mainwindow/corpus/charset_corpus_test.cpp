@@ -23,7 +23,8 @@
 //
 // A failure names the file, the encoding, the road and the first line that differs.
 // VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY=<part of a
-// path> runs the texts whose name holds it.
+// path> runs the texts whose name holds it; VK_CORPUS_EXTRA=<file or folder>[:...] adds texts by
+// hand (each read as UTF-8 when it is, else as EUC-JP, else as Shift_JIS).
 #include "mainwindow/ResultSource.h"
 #include "nettools/CodeConvert.h"
 #include "nettools/CodeConvertPage.h"
@@ -240,6 +241,7 @@ struct Source {
     std::string name; // path as installed
     bool html;
     long long bytes;
+    bool extra = false; // added by hand (VK_CORPUS_EXTRA), in an encoding of its own
 };
 
 std::string readFile(const std::string &path)
@@ -275,6 +277,19 @@ std::string loadUtf8(const Source &s)
                       : endsWith(s.name, ".mo") ? commandOutput("msgunfmt '" + s.name + "' 2>/dev/null")
                                                 : readFile(s.name);
     if (s.name.find("/edict/") != std::string::npos) return iconvAll(raw, "EUC-JP", "UTF-8", "\xEF\xBF\xBD");
+    if (s.extra) {
+        // A text added by hand is in whichever encoding iconv reads without a fault.
+        for (const char *from : {"UTF-8", "EUC-JP", "CP932"}) {
+            iconv_t cd = iconv_open("UTF-8", from);
+            std::string out(raw.size() * 3 + 16, '\0');
+            char *ip = raw.data(), *op = out.data();
+            std::size_t il = raw.size(), ol = out.size();
+            const bool clean = ::iconv(cd, &ip, &il, &op, &ol) != std::size_t(-1);
+            iconv_close(cd);
+            if (clean) return out.substr(0, out.size() - ol);
+        }
+        return iconvAll(raw, "EUC-JP", "UTF-8", "\xEF\xBF\xBD");
+    }
     return raw;
 }
 
@@ -324,6 +339,22 @@ std::vector<Source> corpusSources(std::string &missing)
     if (::system("command -v msgunfmt >/dev/null 2>&1") == 0)
         for (const auto &f : std::filesystem::directory_iterator("/usr/share/locale/ja/LC_MESSAGES", std::filesystem::directory_options::skip_permission_denied))
             if (f.path().extension() == ".mo") add(f.path().string(), false);
+    if (const char *extra = getenv("VK_CORPUS_EXTRA"))
+        for (std::string list = extra; !list.empty();) {
+            const std::size_t colon = list.find(':');
+            const std::string item = list.substr(0, colon);
+            list = colon == std::string::npos ? std::string() : list.substr(colon + 1);
+            const auto addOne = [&](const std::string &path) {
+                struct stat st {};
+                if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                    all.push_back({path, endsWith(path, ".html") || endsWith(path, ".htm"), static_cast<long long>(st.st_size), true});
+            };
+            if (std::filesystem::is_directory(item)) {
+                for (const auto &f : std::filesystem::recursive_directory_iterator(item)) addOne(f.path().string());
+            } else {
+                addOne(item);
+            }
+        }
     std::sort(all.begin(), all.end(), [](const Source &a, const Source &b) { return a.name < b.name; });
     all.erase(std::unique(all.begin(), all.end(), [](const Source &a, const Source &b) { return a.name == b.name; }), all.end());
     return all;
