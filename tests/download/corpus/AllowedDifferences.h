@@ -60,6 +60,11 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
     {"not-obtained",
      "a requisite the tree does not have (a 404) named where the run would have put it, or by its address",
      "the repair tools put the file there when they find it; either name leads to nothing the run could save"},
+    {"base-commented",
+     "the page's first <base> element written inside the comment <!-- ●●<base ...> ■■-->",
+     "the copy's references are resolved against it as they are saved (a saved file's name, else its whole address); "
+     "left in force it would send them back to the site, or past the save folder (LibreOffice's help writes "
+     "<base href=\"../../../../\">)"},
     {"css-charset-rule", "a sheet's @charset rule naming Shift_JIS or left out",
      "the sheet's bytes are Shift_JIS; the rule may only name what the bytes are"},
     {"side-files",

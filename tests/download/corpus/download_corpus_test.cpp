@@ -411,6 +411,19 @@ std::string baseHrefOf(const std::string &utf8)
     return std::regex_search(head, m, base) ? m[1].str() : std::string();
 }
 
+// base-commented: the page as the page step writes its first <base> element, inside a comment.
+std::string withBaseCommented(const std::string &utf8)
+{
+    static const std::regex base(R"(<base(\s[^>]*)?>)", std::regex::icase);
+    std::smatch m;
+    if (!std::regex_search(utf8, m, base)) return utf8;
+    const std::string inner = m[1].str();
+    const std::string note = inner.find_first_not_of(" \t\r\n") != std::string::npos && inner.substr(inner.find_first_not_of(" \t\r\n")) == "/"
+                                 ? "<!-- \u25CF\u25CF<base /> \u25A0\u25A0 -->"
+                                 : "<!-- \u25CF\u25CF<base" + inner + "> \u25A0\u25A0-->";
+    return m.prefix().str() + note + m.suffix().str();
+}
+
 // ---- one download ---------------------------------------------------------------------------------
 
 std::string firstLineDifference(const std::string &a, const std::string &b)
@@ -722,7 +735,7 @@ struct Download {
             const std::string canon = isSaved ? savedRefUrl(v, saved, pageUrl) : urlText(resolved(refBase, v));
             return isRequisite(where) ? orNotObtained(canon, isSaved ? &saved : nullptr, v) : canon;
         };
-        const std::string diff = FirstDifference(original, copy, opt);
+        const std::string diff = FirstDifference(base.empty() ? original : withBaseCommented(original), copy, opt);
         if (!diff.empty()) {
             fault("the page: " + diff);
             return;
