@@ -52,6 +52,10 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "the head's children in another order (the overwrite, \"名前を付けて保存\" and the re-indented save only)",
      "the overwrite rebuilds the prolog and writes the title after the page's meta lines; the re-indentation writes the "
      "title after the head's meta elements (Sphinx pages put a viewport meta after it)"},
+    {"empty-title",
+     "an empty title element in the head, or none (the overwrite and \"名前を付けて保存\" only)",
+     "the overwrite rebuilds the prolog with a title line after the page's meta lines, an empty one for a page without "
+     "a title (LibreOffice's noscript.html); a browser names the page by its address either way"},
     {"comment-end-blank",
      "a comment that ends without a blank (<!--lint disable-->) written with one before its end (<!--lint disable -->)",
      "the editor's source writer completes every comment's end to \" -->\" (its TerminateComments option)"},

@@ -245,6 +245,8 @@ struct Flattener {
                 }
             }
             if (!cur.empty()) whole.push_back(cur);
+            // empty-title: the rebuilt prolog writes a title line for a page that has none.
+            std::erase(whole, std::string("<title>\n</title>\n"));
             std::sort(whole.begin(), whole.end());
             for (const std::string &w : whole) out.push_back({path + "/(head child)", w});
         } else {
