@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMessageBox>
 
 namespace {
@@ -223,6 +224,7 @@ void WebGuiSearchPage::connectButtons()
     connect(c_.btnGUIEditJAVAPaste, &QPushButton::clicked, this, [this] { btnGUIEditJAVAPasteClick(); });
     connect(c_.btnGUIEditJAVAPClear, &QPushButton::clicked, this, [this] { btnGUIEditJAVAPClearClick(); });
     c_.PanelPageControlWebGUITopTab05CSSLEft->installEventFilter(this);
+    c_.SplitterGUIIndentResult->installEventFilter(this);
 
     connect(c_.btnAllHTMLSrcTab07IndentSearch, &QPushButton::clicked, this, [this] { btnAllHTMLSrcTab07IndentSearchClick(); });
     connect(c_.EditIndentListSearch, &QLineEdit::returnPressed, this, [this] { btnAllHTMLSrcTab07IndentSearchClick(); });
@@ -276,6 +278,19 @@ void WebGuiSearchPage::connectButtons()
 
 bool WebGuiSearchPage::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == c_.SplitterGUIIndentResult && e->type() == QEvent::Resize) {
+        // The toolbar folds only by "▲": in a short tab the page scrolls instead of squeezing
+        // its button rows to slivers, so the splitter asks for the rows whole at its width.
+        auto *split = c_.SplitterGUIIndentResult;
+        QWidget *bar = c_.PanelPanelPanelPageControllGUIRightTab02AllHTMLSrcTab07TempTop;
+        const QLayout *l = bar->layout();
+        const int width = split->width();
+        const int rows = !l ? bar->sizeHint().height()
+                         : l->hasHeightForWidth() ? l->totalHeightForWidth(width)
+                                                  : l->totalMinimumSize().height();
+        const int need = rows + split->handleWidth() + c_.ListBoxGUISaveFinal->minimumSizeHint().height();
+        if (split->minimumHeight() != need) split->setMinimumHeight(need);
+    }
     if (o == c_.PanelPageControlWebGUITopTab05CSSLEft && e->type() == QEvent::Resize) {
         const auto *r = static_cast<QResizeEvent *>(e);
         if (r->oldSize().isValid() && r->oldSize() != r->size()) PanelPageControlWebGUITopTab05CSSLEftResize();

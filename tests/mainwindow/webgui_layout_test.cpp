@@ -148,6 +148,16 @@ TEST(WebGuiLayout, EverySubTabFitsTheScreen)
                 g.PageControlGUIRight->setCurrentIndex(right);
                 SCOPED_TRACE((g.PageControlWebGUITop->tabText(top) + QStringLiteral(" / ") + g.PageControlGUIRight->tabText(right)).toStdString());
                 EXPECT_TRUE(waitUntil(fits, 3000)) << problems.join(QStringLiteral("\n")).toStdString();
+                // The lower tabs of " 全HTML ": a short one scrolls, its rows stay whole.
+                QTabWidget *lower = g.PageControlGUIRightTab02AllHTMLSrcRight;
+                if (g.PageControlGUIRight->currentWidget() == g.PageControlGUIRightTab02AllHTMLSrc)
+                    for (int i = 0; i < lower->count(); ++i) {
+                        if (!lower->isTabVisible(i)) continue;
+                        lower->setCurrentIndex(i);
+                        SCOPED_TRACE(lower->tabText(i).toStdString());
+                        EXPECT_TRUE(waitUntil(fits, 3000)) << problems.join(QStringLiteral("\n")).toStdString();
+                    }
+                lower->setCurrentIndex(0);
             }
         }
         // Other pages set the sub-tabs' height directly (the frameset hand-over asks for 700 px,

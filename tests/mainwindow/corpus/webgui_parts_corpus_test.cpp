@@ -322,6 +322,13 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
                             waitUntil([&] { return wb->evalSync(QStringLiteral("performance.getEntriesByType('paint').length > 0")).toBool(); }, 5000);
                     f.form->grab().save(QString::fromUtf8(shots) + QStringLiteral("/subtab%1.png").arg(i, 2, 10, QLatin1Char('0')));
                 }
+                // And each tab of the source pane's lower half.
+                QTabWidget *lower = g.PageControlGUIRightTab02AllHTMLSrcRight;
+                for (int i = 0; i < lower->count(); ++i) {
+                    lower->setCurrentIndex(i);
+                    waitUntil([&] { return lower->currentWidget()->isVisible(); }, 5000);
+                    f.form->grab().save(QString::fromUtf8(shots) + QStringLiteral("/lowertab%1.png").arg(i, 2, 10, QLatin1Char('0')));
+                }
             }
             top->setCurrentWidget(g.PageControlWebGUITopTab01Main);
         }
