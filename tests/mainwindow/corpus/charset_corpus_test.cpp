@@ -653,8 +653,8 @@ TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
         for (const Encoding &e : kEncodings) {
             const std::string page = s.html ? redeclare(utf8, e.declName) : utf8;
             readRoads(s.name, encode(page, e), e, s.html, true, t);
-            if (s.html && !isUtf(e)) {
-                // The same page declaring nothing: its bytes alone must tell.
+            if (s.html) {
+                // The same page declaring nothing: its bytes (or its byte-order mark) alone must tell.
                 readRoads(s.name, encode(undeclare(utf8), e), e, true, false, t);
             }
         }
