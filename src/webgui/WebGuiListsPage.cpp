@@ -1,6 +1,8 @@
 #include "webgui/WebGuiListsPage.h"
 #include "text/DamagedBytes.h"
 
+#include "htmledit/HtmlEditUnit.h"
+#include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/BrowserWaits.h"
 #include "platform/Controls.h"
 #include "platform/QtSjis.h"
@@ -35,7 +37,14 @@ QString paneAddress(const std::string &item)
 
 }  // namespace
 
-QUrl EntryAddress(const QString &Item, const QString &Page)
+QString EditorBaseHref(TProfDHTMLEdit2 *Editor)
+{
+    if (!Editor) return QString();
+    const QString href = Editor->GetBaseElementHref();
+    return href == htmledit::kBusy || href == htmledit::kError ? QString() : href;
+}
+
+QUrl EntryAddress(const QString &Item, const QString &Page, const QString &Base)
 {
     if (Item.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return QUrl(Item);
     const bool web = Page.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
@@ -43,6 +52,7 @@ QUrl EntryAddress(const QString &Item, const QString &Page)
     QUrl base = web ? QUrl(Page) : Page.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? QUrl(Page)
                                                                                                   : QUrl::fromLocalFile(Page);
     if (Page.isEmpty()) base = QUrl::fromLocalFile(QDir::currentPath() + QLatin1Char('/'));
+    if (!Base.isEmpty() && !Item.startsWith(QLatin1Char('#'))) base = base.resolved(QUrl(Base));
     // A path of this machine's files, as the background list writes them.
     if (!web && Item.startsWith(QLatin1Char('/')) && !Item.startsWith(QLatin1String("//"))) {
         const int hash = Item.indexOf(QLatin1Char('#'));
@@ -100,7 +110,7 @@ void WebGuiListsPage::listView(TListBox *List, TWebbrowser *Browser, QLineEdit *
         // The lists keep what the page wrote ("b.html", "/img/a.png", a "file:" address, a
         // path): an entry is read against the page's own address, and a local one is shown
         // when its file is there, the edit naming the file as the system writes it.
-        const QUrl target = EntryAddress(q(item), q(st.GGUIFile));
+        const QUrl target = EntryAddress(q(item), q(st.GGUIFile), EditorBaseHref(st.GActiveEditor));
         if (target.isLocalFile()) {
             const QString path = target.toLocalFile();
             if (QFileInfo(path).isFile()) Browser->Navigate(target.toString());

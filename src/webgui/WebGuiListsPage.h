@@ -10,11 +10,17 @@
 
 class WebGuiPage;
 class QUrl;
+class TProfDHTMLEdit2;
 
 // The address of an entry of the link or image list of the page at Page (its file or URL): the
-// lists keep what the page wrote, read here against the page's own address; a path of this
-// machine's files is a file.
-QUrl EntryAddress(const QString &Item, const QString &Page);
+// lists keep what the page wrote, read here as the page reads it, against its <base href> (Base,
+// the element's resolved address; empty when it has none) or else its own address; a bare
+// "#..." entry names a place in the page itself, and a path of this machine's files is a file.
+QUrl EntryAddress(const QString &Item, const QString &Page, const QString &Base = QString());
+
+// The resolved href of the editor's page's <base> element, empty when it has none (or the
+// editor cannot tell).
+QString EditorBaseHref(TProfDHTMLEdit2 *Editor);
 
 class WebGuiListsPage : public QObject {
     Q_OBJECT

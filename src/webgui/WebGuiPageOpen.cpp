@@ -119,7 +119,8 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
         if (ed) ed->GetLinkList(&links);
         QStringList items;
         // The viewer opens what it is given: each link as the address it names from this page.
-        for (int i = 0; i < links.count(); ++i) items << EntryAddress(q(links[i]), q(url)).toString();
+        const QString base = EditorBaseHref(ed);
+        for (int i = 0; i < links.count(); ++i) items << EntryAddress(q(links[i]), q(url), base).toString();
         ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
         ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->addItems(items);
         if (ctx_.SpinEditLinkList) ctx_.SpinEditLinkList->setValue(int(items.size()) - 1);

@@ -354,6 +354,28 @@ TEST(WebGuiUrl, PagePartListsOfAKnownPage)
 // The page's road on the window: a click in a list shows the entry beside it, " Body " lists
 // the anchors, the save leaves its lines in the save list and the local-folder pane, and the
 // next page opened leaves nothing of this one.
+// A page with <base href="../../"> (every page of LibreOffice's help) names its files from that
+// folder: a click on a list entry shows the file the page means, not one beside the page.
+TEST(WebGuiUrl, ListEntriesOfAPageWithABaseAreReadAgainstIt)
+{
+    Form f;
+    KnownPage k;
+    WebGuiControls &g = f.gui();
+    const std::string page = k.write("ja/text/c.html", "<html><head><base href=\"../../\"><title>c</title></head><body>"
+                                                       "<a href=\"b.html\">b</a><img src=\"img/q.gif\"></body></html>");
+    f.page().GUIFileOpenCommon(page);
+    for (auto [tab, list, pane, entry, file] :
+         {std::tuple{g.PageControlWebGUITopTab08Ahref, g.ListBoxLinkList, g.WebBrowserLink, "b.html", "b.html"},
+          std::tuple{g.PageControlWebGUITopTab10ImageList, g.ListBoxImageList, g.WebBrowserImageView, "img/q.gif", "img/q.gif"}}) {
+        g.PageControlWebGUITop->setCurrentWidget(tab);
+        const auto found = list->findItems(QString::fromLatin1(entry), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << list->lines().join(u'|').toStdString();
+        list->setCurrentItem(found[0]);
+        emit list->itemClicked(found[0]);
+        EXPECT_TRUE(waitUntil([&] { return pane->LocationURL() == k.url(file); }, 30000)) << pane->LocationURL().toStdString();
+    }
+}
+
 TEST(WebGuiUrl, LocalPageRoadShowsEntriesSavesAndLeavesNothingBehind)
 {
     Form f;

@@ -587,7 +587,7 @@ TEST(Keywords, HitLinesFormatAndParse)
 TEST(WebGuiLists, EntryAddressReadsWhatThePageWrote)
 {
     const struct {
-        const char *item, *page, *want;
+        const char *item, *page, *want, *base = "";
     } cases[] = {
         {"b.html", "/tmp/d/a.html", "file:///tmp/d/b.html"},
         {"b.html#", "/tmp/d/a.html", "file:///tmp/d/b.html#"},
@@ -598,9 +598,15 @@ TEST(WebGuiLists, EntryAddressReadsWhatThePageWrote)
         {"/img/a.png", "http://h.example/dir/a.html", "http://h.example/img/a.png"},
         {"//cdn.example/x.js", "https://h.example/a.html", "https://cdn.example/x.js"},
         {"#", "http://h.example/dir/a.html", "http://h.example/dir/a.html#"},
+        // A page with <base href="../../"> (LibreOffice's help) is read against it, as its links are;
+        // "#" is the page's own place, which the list writes for a link into the page.
+        {"ja/text/b.html", "/tmp/h/ja/text/a.html", "file:///tmp/h/ja/text/b.html", "file:///tmp/h/"},
+        {"media/p.png", "http://h.example/h/ja/text/a.html", "http://h.example/h/media/p.png", "http://h.example/h/"},
+        {"#s2", "/tmp/h/ja/text/a.html", "file:///tmp/h/ja/text/a.html#s2", "file:///tmp/h/"},
+        {"/tmp/d/img/bg.gif", "/tmp/h/ja/text/a.html", "file:///tmp/d/img/bg.gif", "file:///tmp/h/"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(EntryAddress(QString::fromUtf8(c.item), QString::fromUtf8(c.page)).toString().toStdString(), c.want)
+        EXPECT_EQ(EntryAddress(QString::fromUtf8(c.item), QString::fromUtf8(c.page), QString::fromUtf8(c.base)).toString().toStdString(), c.want)
             << c.item << " on " << c.page;
 }
 

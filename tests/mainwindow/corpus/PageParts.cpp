@@ -61,10 +61,12 @@ QUrl pageUrl(const std::string &Page)
     return p.startsWith(QLatin1String("http://")) || p.startsWith(QLatin1String("https://")) ? QUrl(p) : QUrl::fromLocalFile(p);
 }
 
-std::string listedForm(const std::string &Value, const std::string &PagePath, bool LinkOfA)
+std::string listedForm(const std::string &Value, const std::string &PagePath, bool LinkOfA, const std::string &Base = std::string())
 {
     const QUrl page = pageUrl(PagePath);
-    const QUrl abs = page.resolved(QUrl(QString::fromStdString(trimmed(Value))));
+    // Read as the document reads it: against its <base href> when it has one.
+    const QUrl base = Base.empty() ? page : page.resolved(QUrl(QString::fromStdString(trimmed(Base))));
+    const QUrl abs = base.resolved(QUrl(QString::fromStdString(trimmed(Value))));
     if (abs.isLocalFile()) {
         if (LinkOfA && abs.hasFragment() && page.isLocalFile() && abs.toLocalFile() == page.toLocalFile())
             return "#" + abs.fragment(QUrl::FullyEncoded).toStdString();
@@ -98,18 +100,20 @@ struct Walker {
     {
         const GumboElement &e = n->v.element;
         const GumboTag t = e.tag;
+        if (t == GUMBO_TAG_BASE && out.base.empty())
+            if (const char *h = attr(e, "href")) out.base = h;
         if ((t == GUMBO_TAG_A || t == GUMBO_TAG_AREA)) {
-            if (const char *h = attr(e, "href")) out.links.push_back(cutFragment(listedForm(h, page, true)));
+            if (const char *h = attr(e, "href")) out.links.push_back(cutFragment(listedForm(h, page, true, out.base)));
         }
         if (t == GUMBO_TAG_A) {
             const char *name = attr(e, "name"), *id = attr(e, "id");
             if (name || id) out.anchors.push_back(name && *name ? name : id ? id : "");
         }
-        if (t == GUMBO_TAG_IMG) out.images.push_back(listedForm(attr(e, "src") ? attr(e, "src") : "", page, false));
-        if (const char *b = attr(e, "background")) out.backgrounds.push_back(listedForm(b, page, false));
+        if (t == GUMBO_TAG_IMG) out.images.push_back(listedForm(attr(e, "src") ? attr(e, "src") : "", page, false, out.base));
+        if (const char *b = attr(e, "background")) out.backgrounds.push_back(listedForm(b, page, false, out.base));
         if (t == GUMBO_TAG_LINK && hasRelToken(attr(e, "rel"), "stylesheet")) {
             const char *h = attr(e, "href");
-            if (h && *h) out.sheets.push_back(listedForm(h, page, false));
+            if (h && *h) out.sheets.push_back(listedForm(h, page, false, out.base));
         }
         if (t == GUMBO_TAG_SCRIPT || t == GUMBO_TAG_STYLE) {
             const bool script = t == GUMBO_TAG_SCRIPT;
@@ -182,7 +186,7 @@ PagePartsExpected ReadPageParts(const std::string &Utf8Page, const std::string &
     for (bool languageFirst : {true, false})
         for (const auto &[lang, src] : w.scriptSrcs) {
             if (lang != languageFirst) continue;
-            std::string v = listedForm(src, PagePath, false);
+            std::string v = listedForm(src, PagePath, false, w.out.base);
             if (v.find(".js") != std::string::npos) w.out.scriptFiles.push_back(v);
         }
     w.out.inlineScripts = Walker::shown(w.scripts);
@@ -190,7 +194,7 @@ PagePartsExpected ReadPageParts(const std::string &Utf8Page, const std::string &
     return w.out;
 }
 
-std::string EntryKey(const std::string &Entry, const std::string &PagePath)
+std::string EntryKey(const std::string &Entry, const std::string &PagePath, const std::string &Base)
 {
     const std::string e = trimmed(Entry);
     if (e.empty()) return e;
@@ -198,7 +202,7 @@ std::string EntryKey(const std::string &Entry, const std::string &PagePath)
     if (e[0] == '#')
         return pageUrl(PagePath).isLocalFile() ? "#" : pageUrl(PagePath).adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded).toStdString() + "#";
     const bool cut = e.back() == '#';
-    std::string k = listedForm(cut ? e.substr(0, e.size() - 1) : e, PagePath, true);
+    std::string k = listedForm(cut ? e.substr(0, e.size() - 1) : e, PagePath, true, Base);
     if (k.rfind("#", 0) == 0) return "#";
     return cut ? k + "#" : k;
 }

@@ -14,6 +14,7 @@
 namespace corpus {
 
 struct PagePartsExpected {
+    std::string base;                        // the first base element's href, as written ("" when none)
     std::vector<std::string> links;          // a and area elements with href, in page order, fragment cut
     std::vector<std::string> images;         // img src, in page order
     std::vector<std::string> backgrounds;    // background="..." values, absolute
@@ -32,7 +33,7 @@ PagePartsExpected ReadPageParts(const std::string &Utf8Page, const std::string &
 // entry is "#" (on a web page, the page's address and "#"); a reference relative to the page, a
 // path and a file URL all become the file's path (with "#" kept when the entry ends in one); a
 // web address its normal form.
-std::string EntryKey(const std::string &Entry, const std::string &PagePath);
+std::string EntryKey(const std::string &Entry, const std::string &PagePath, const std::string &Base = std::string());
 
 // How a pane shows the page's source: as it stands (" Head "), without comments and without
 // the script and style elements written with attributes, blank lines joined (" Body "), or with

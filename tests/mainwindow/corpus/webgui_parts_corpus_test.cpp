@@ -80,7 +80,7 @@ std::string bracketed(const std::string &s)
 // A sorted list of entries (the Parts' GDocLinkList: ascending Shift_JIS bytes, no repeats)
 // against the set of targets the page names.
 std::string compareSortedList(const std::vector<std::string> &want, const std::vector<std::string> &got,
-                              const std::string &page)
+                              const std::string &page, const std::string &base)
 {
     for (std::size_t i = 1; i < got.size(); ++i) {
         const std::string a = toSjis(QString::fromStdString(got[i - 1])), b = toSjis(QString::fromStdString(got[i]));
@@ -88,7 +88,7 @@ std::string compareSortedList(const std::vector<std::string> &want, const std::v
     }
     std::map<std::string, std::string> gotKeys;
     for (const std::string &g : got) {
-        const std::string k = EntryKey(g, page);
+        const std::string k = EntryKey(g, page, base);
         // two-spellings: a target the page writes two ways relative to itself is listed once each
         // way; a path or URL beside them is one listing too many.
         const auto relative = [](const std::string &e) { return e.find(':') == std::string::npos && e.rfind('/', 0) != 0; };
@@ -96,7 +96,7 @@ std::string compareSortedList(const std::vector<std::string> &want, const std::v
             return "one target listed twice: " + bracketed(gotKeys[k]) + " and " + bracketed(g);
     }
     std::set<std::string> wantKeys;
-    for (const std::string &w : want) wantKeys.insert(EntryKey(w, page));
+    for (const std::string &w : want) wantKeys.insert(EntryKey(w, page, base));
     for (const std::string &k : wantKeys)
         if (!gotKeys.count(k)) return "missing " + bracketed(k) + " (" + std::to_string(wantKeys.size()) + " wanted, " +
                                       std::to_string(gotKeys.size()) + " listed)";
@@ -107,12 +107,12 @@ std::string compareSortedList(const std::vector<std::string> &want, const std::v
 
 // Two lists in order, entries compared by what they name.
 std::string compareInOrder(const std::vector<std::string> &want, const std::vector<std::string> &got,
-                           const std::string &page, bool byKey)
+                           const std::string &page, bool byKey, const std::string &base = std::string())
 {
     const std::size_t n = std::max(want.size(), got.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const std::string w = i < want.size() ? (byKey ? EntryKey(want[i], page) : want[i]) : "(nothing more)";
-        const std::string g = i < got.size() ? (byKey ? EntryKey(got[i], page) : got[i]) : "(nothing more)";
+        const std::string w = i < want.size() ? (byKey ? EntryKey(want[i], page, base) : want[i]) : "(nothing more)";
+        const std::string g = i < got.size() ? (byKey ? EntryKey(got[i], page, base) : got[i]) : "(nothing more)";
         if (w != g)
             return "entry " + std::to_string(i + 1) + ": the page has " + bracketed(i < want.size() ? want[i] : w) +
                    ", the list " + bracketed(i < got.size() ? got[i] : g);
@@ -255,13 +255,13 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
                 for (const std::string &l : items(g.ListBoxLinkList)) std::printf(" %s", l.c_str());
                 std::printf("\n");
             }
-            fail("ListBoxLinkList", compareSortedList(want.links, items(g.ListBoxLinkList), address));
+            fail("ListBoxLinkList", compareSortedList(want.links, items(g.ListBoxLinkList), address, want.base));
             std::vector<std::string> pictures = want.images;
             pictures.insert(pictures.end(), want.backgrounds.begin(), want.backgrounds.end());
-            fail("ListBoxImageList", compareSortedList(pictures, items(g.ListBoxImageList), address));
+            fail("ListBoxImageList", compareSortedList(pictures, items(g.ListBoxImageList), address, want.base));
             fail("ListBoxBackGroundList", compareInOrder({}, items(g.ListBoxBackGroundList), address, false));
-            fail("ListBoxGUICSS", compareInOrder(want.sheets, items(g.ListBoxGUICSS), address, true));
-            fail("ListBoxGUIJAVA", compareInOrder(want.scriptFiles, items(g.ListBoxGUIJAVA), address, true));
+            fail("ListBoxGUICSS", compareInOrder(want.sheets, items(g.ListBoxGUICSS), address, true, want.base));
+            fail("ListBoxGUIJAVA", compareInOrder(want.scriptFiles, items(g.ListBoxGUIJAVA), address, true, want.base));
             // runaway-anchors
             const bool treeCompared = !web || asShipped == asMeant;
             if (treeCompared)
@@ -297,7 +297,7 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
                   std::tuple{g.ListBoxImageList, &imageClicked, g.WebBrowserImageView, g.EditGUIImage, g.PageControlWebGUITopTab10ImageList}}) {
                 if (*done || web) continue;
                 for (int row = 0; row < list->count(); ++row) {
-                    const std::string key = EntryKey(list->item(row)->text().toStdString(), pg.path);
+                    const std::string key = EntryKey(list->item(row)->text().toStdString(), pg.path, want.base);
                     if (key.empty() || key[0] != '/' || key.back() == '#' || !QFileInfo(QString::fromStdString(key)).isFile()) continue;
                     top->setCurrentWidget(tab);
                     clickEntry(list, row);
