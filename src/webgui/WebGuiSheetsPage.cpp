@@ -11,6 +11,7 @@
 #include "text/UrlMap.h"
 #include "text/WebFetch.h"
 #include "webgui/SheetAggregation.h"
+#include "webgui/WebGuiListsPage.h"
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiText.h"
 
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QPainter>
+#include <QUrl>
 #include <set>
 
 namespace {
@@ -180,6 +182,22 @@ void WebGuiSheetsPage::tell(const QString &text)
     if (ctx_.message) ctx_.message(text);
 }
 
+namespace {
+
+// The file a local page's relative references are read beside: one in the folder its <base href>
+// names when that is a folder of this machine (LibreOffice's help writes "../../../../"), else
+// the page itself.
+std::string referenceFileOf(TProfDHTMLEdit2 *Editor, const std::string &PageFile)
+{
+    const QUrl base(EditorBaseHref(Editor));
+    if (!base.isLocalFile()) return PageFile;
+    QString path = base.toLocalFile();
+    if (path.endsWith(QLatin1Char('/'))) path += QStringLiteral("index.html");
+    return toSjis(path);
+}
+
+}  // namespace
+
 WebGuiSheetsPage::Doc WebGuiSheetsPage::document() const
 {
     Doc d;
@@ -193,11 +211,12 @@ WebGuiSheetsPage::Doc WebGuiSheetsPage::document() const
     }
     if (e && !e->GetDocumentFileName().isEmpty() && !IsHttpUrl(toSjis(e->GetDocumentFileName()))) {
         d.file = toSjis(e->GetDocumentFileName());
+        d.refs = referenceFileOf(e, d.file);
         return d;
     }
     // No document in the editor yet: the page the WebGUI page opened.
     if (!ctx_.state->GGUIFile.empty()) {
-        d.file = ctx_.state->GGUIFile;
+        d.file = d.refs = ctx_.state->GGUIFile;
         return d;
     }
     const std::string url = urlToSjis(c_.ComboBoxGUIEditorURL->currentText().trimmed());
@@ -240,7 +259,7 @@ std::string WebGuiSheetsPage::ComprehensiveListBoxGUICSS(const std::string &Url)
         if (IsHtmlPageText(text)) return "";
     } else {
         const std::string orig = ref;
-        ref = CombineLocalPath(d.file, ref);
+        ref = CombineLocalPath(d.refs.empty() ? d.file : d.refs, ref);
         if (!fileExists(ref)) {
             tell(q(st.GMsgPathNotFound) + QStringLiteral("\r\n\r\n【 ") + q(ref) + QStringLiteral(" 】\r\n\r\n") +
                  q(st.GMsgSearchOtherPath));
@@ -273,7 +292,7 @@ std::string WebGuiSheetsPage::ComprehensiveListBoxGUIJAVA(const std::string &Url
         text = fetch(ref);
         if (IsHtmlPageText(text)) return "";
     } else {
-        ref = CombineLocalPath(d.file, ref);
+        ref = CombineLocalPath(d.refs.empty() ? d.file : d.refs, ref);
         if (!fileExists(ref)) return "";
         text = LoadTextFile(ref);
     }
@@ -439,7 +458,7 @@ void WebGuiSheetsPage::localPageOpened(const std::string &FileName)
     if (!refs) return;
     page_.GetCSS(refs);
     TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor;
-    if ((!e || !e->IsHttpDocument()) && refs->count() > 0) GUICSSLocalFile2TextView(FileName, 0, refs, 0);
+    if ((!e || !e->IsHttpDocument()) && refs->count() > 0) GUICSSLocalFile2TextView(referenceFileOf(e, FileName), 0, refs, 0);
 }
 
 // --- colours and references of a sheet ------------------------------------------------------------

@@ -68,6 +68,7 @@ private:
         bool http = false;
         std::string file;  // the page's URL or local file
         std::string base;  // the editor's base URL
+        std::string refs;  // a local page: the file its relative references are read beside
     };
     Doc document() const;
     std::string fetch(const std::string &Url);

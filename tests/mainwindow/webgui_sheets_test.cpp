@@ -224,6 +224,28 @@ TEST(WebGuiSheets, OpeningALocalPageJoinsItsSheets)
     EXPECT_EQ(g.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All->text(), text);
 }
 
+// A page with <base href="../../"> (LibreOffice's help) names its sheets from that folder.
+TEST(WebGuiSheets, ALocalPageWithABaseJoinsTheSheetsItMeans)
+{
+    Form f;
+    auto &g = f.gui();
+    const std::string page = f.file("site/ja/text/page.html",
+                                    "<html><head><base href=\"../../\"><title>t</title>\r\n"
+                                    "<link rel=\"stylesheet\" href=\"css/a.css\">\r\n</head><body><p>x</p></body></html>\r\n");
+    f.file("site/css/a.css", "@import \"common.css\";\r\na{}\r\n");
+    f.file("site/css/common.css", "c{}\r\n");
+    f.form->webGuiPage->GUIFileOpenCommon(page);
+    const std::string text = g.MemoGUICSS->text();
+    EXPECT_EQ(occurrences(text, SheetFileBlock(f.path("site/css/a.css"), "@import \"common.css\";\r\na{}\r\n")), 1) << text;
+    EXPECT_EQ(occurrences(text, SheetFileBlock(f.path("site/css/common.css"), "c{}\r\n")), 1) << text;
+    // A click on the sheet's entry shows that sheet.
+    g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab05CSS);
+    ASSERT_EQ(g.ListBoxGUICSS->lines(), QStringList{QStringLiteral("css/a.css")});
+    f.click(g.ListBoxGUICSS, 0, [&] { f.sheets().ListBoxGUICSSClick(); });
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
+    EXPECT_NE(g.MemoGUICSSIndiv->text().find("a{}"), std::string::npos) << g.MemoGUICSSIndiv->text();
+}
+
 TEST(WebGuiSheets, ColourRowsPaintedAndCopied)
 {
     Form f;
