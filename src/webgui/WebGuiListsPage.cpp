@@ -109,8 +109,8 @@ void WebGuiListsPage::listView(TListBox *List, TWebbrowser *Browser, QLineEdit *
     } else {
         // The lists keep what the page wrote ("b.html", "/img/a.png", a "file:" address, a
         // path): an entry is read as the page reads it (against its base, else its own
-        // address), and a local one is shown
-        // when its file is there, the edit naming the file as the system writes it.
+        // address), and a local one is shown when its file is there, the edit naming the file
+        // as the system writes it.
         const QUrl target = EntryAddress(q(item), q(st.GGUIFile), EditorBaseHref(st.GActiveEditor));
         if (target.isLocalFile()) {
             const QString path = target.toLocalFile();
