@@ -418,9 +418,8 @@ std::string withBaseCommented(const std::string &utf8)
     std::smatch m;
     if (!std::regex_search(utf8, m, base)) return utf8;
     const std::string inner = m[1].str();
-    const std::string note = inner.find_first_not_of(" \t\r\n") != std::string::npos && inner.substr(inner.find_first_not_of(" \t\r\n")) == "/"
-                                 ? "<!-- \u25CF\u25CF<base /> \u25A0\u25A0 -->"
-                                 : "<!-- \u25CF\u25CF<base" + inner + "> \u25A0\u25A0-->";
+    const std::string note = trimmed(inner) == "/" ? "<!-- \u25CF\u25CF<base /> \u25A0\u25A0 -->"
+                                                   : "<!-- \u25CF\u25CF<base" + inner + "> \u25A0\u25A0-->";
     return m.prefix().str() + note + m.suffix().str();
 }
 
@@ -735,7 +734,7 @@ struct Download {
             const std::string canon = isSaved ? savedRefUrl(v, saved, pageUrl) : urlText(resolved(refBase, v));
             return isRequisite(where) ? orNotObtained(canon, isSaved ? &saved : nullptr, v) : canon;
         };
-        const std::string diff = FirstDifference(base.empty() ? original : withBaseCommented(original), copy, opt);
+        const std::string diff = FirstDifference(withBaseCommented(original), copy, opt);
         if (!diff.empty()) {
             fault("the page: " + diff);
             return;

@@ -280,13 +280,8 @@ std::string loadUtf8(const Source &s)
     if (s.extra) {
         // A text added by hand is in whichever encoding iconv reads without a fault.
         for (const char *from : {"UTF-8", "EUC-JP", "CP932"}) {
-            iconv_t cd = iconv_open("UTF-8", from);
-            std::string out(raw.size() * 3 + 16, '\0');
-            char *ip = raw.data(), *op = out.data();
-            std::size_t il = raw.size(), ol = out.size();
-            const bool clean = ::iconv(cd, &ip, &il, &op, &ol) != std::size_t(-1);
-            iconv_close(cd);
-            if (clean) return out.substr(0, out.size() - ol);
+            const std::string out = iconvAll(raw, from, "UTF-8", "\x01");
+            if (out.find('\x01') == std::string::npos) return out;
         }
         return iconvAll(raw, "EUC-JP", "UTF-8", "\xEF\xBF\xBD");
     }
