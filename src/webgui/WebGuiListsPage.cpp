@@ -44,6 +44,15 @@ QString EditorBaseHref(TProfDHTMLEdit2 *Editor)
     return href == htmledit::kBusy || href == htmledit::kError ? QString() : href;
 }
 
+std::string EditorReferenceFile(TProfDHTMLEdit2 *Editor, const std::string &PageFile)
+{
+    const QUrl base(EditorBaseHref(Editor));
+    if (!base.isLocalFile()) return PageFile;
+    QString path = base.toLocalFile();
+    if (path.endsWith(QLatin1Char('/'))) path += QStringLiteral("index.html");
+    return toSjis(path);
+}
+
 QUrl EntryAddress(const QString &Item, const QString &Page, const QString &Base)
 {
     if (Item.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return QUrl(Item);

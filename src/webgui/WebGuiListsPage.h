@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <string>
+
 class WebGuiPage;
 class QUrl;
 class TProfDHTMLEdit2;
@@ -21,6 +23,11 @@ QUrl EntryAddress(const QString &Item, const QString &Page, const QString &Base 
 // The resolved href of the editor's page's <base> element, empty when it has none (or the
 // editor cannot tell).
 QString EditorBaseHref(TProfDHTMLEdit2 *Editor);
+
+// The file a local page's relative references are read beside: one in the folder its <base href>
+// names when that is a folder of this machine (LibreOffice's help writes "../../../../"), else
+// PageFile itself.
+std::string EditorReferenceFile(TProfDHTMLEdit2 *Editor, const std::string &PageFile);
 
 class WebGuiListsPage : public QObject {
     Q_OBJECT

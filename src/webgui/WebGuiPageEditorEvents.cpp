@@ -18,6 +18,7 @@
 #include "text/WebFetch.h"
 #include "webgui/HtmlReindent.h"
 #include "webgui/WebGuiEditorIo.h"
+#include "webgui/WebGuiListsPage.h"
 #include "webgui/WebGuiPageInternal.h"
 #include "webgui/WebGuiText.h"
 
@@ -25,6 +26,7 @@
 #include <QUrl>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 
 using namespace webgui_page;
@@ -39,8 +41,10 @@ TProfDHTMLEdit2 *editorFrom(QObject *Sender, TProfDHTMLEdit2 *fallback)
 }
 
 // The pixel size of the image a selection's source names, when its SRC is a local ".jpg",
-// ".gif" or ".png" file next to the document; "" otherwise.
-std::string localImageSizeText(const std::string &html, const std::string &docFile)
+// ".gif" or ".png" file; "" otherwise. A relative SRC is read beside refFile(), the file the
+// page's <base> makes its references relative to (asked only for an image: it queries the page).
+std::string localImageSizeText(const std::string &html, const std::string &docFile,
+                               const std::function<std::string()> &refFile)
 {
     const std::string low = LowerCase(html);
     if (low.compare(0, 4, "<img") != 0) return "";
@@ -63,7 +67,7 @@ std::string localImageSizeText(const std::string &html, const std::string &docFi
     // Only a local document's images are measured. The editor writes references from the
     // document's folder as "/name": that folder first, then the reference as an absolute path.
     if (docFile.empty() || docFile[0] != '/') return "";
-    std::string path = CombineLocalPath(docFile, ref[0] == '/' ? ref.substr(1) : ref);
+    std::string path = ref[0] == '/' ? CombineLocalPath(docFile, ref.substr(1)) : CombineLocalPath(refFile(), ref);
     if (!fileExists(path) && ref[0] == '/') path = ref;
     if (!fileExists(path)) return "";
     const std::string lowPath = LowerCase(path);
@@ -93,7 +97,7 @@ void WebGuiPage::EditorClick(QObject *Sender)
         std::string doc = toSjis(ed->GetDocumentFileName());
         if (LowerCase(doc).compare(0, 7, "file://") == 0) doc = toSjis(QUrl(q(doc)).toLocalFile());
         if (doc.empty() || doc[0] != '/') doc = st().GGUIFile;
-        setStatus(2, localImageSizeText(html, doc));
+        setStatus(2, localImageSizeText(html, doc, [&] { return EditorReferenceFile(ed, doc); }));
         if (ctx_.formSourceShowing && ctx_.formSourceShowing())
             SetFormSource(html);
         else

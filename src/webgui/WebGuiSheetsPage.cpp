@@ -182,22 +182,6 @@ void WebGuiSheetsPage::tell(const QString &text)
     if (ctx_.message) ctx_.message(text);
 }
 
-namespace {
-
-// The file a local page's relative references are read beside: one in the folder its <base href>
-// names when that is a folder of this machine (LibreOffice's help writes "../../../../"), else
-// the page itself.
-std::string referenceFileOf(TProfDHTMLEdit2 *Editor, const std::string &PageFile)
-{
-    const QUrl base(EditorBaseHref(Editor));
-    if (!base.isLocalFile()) return PageFile;
-    QString path = base.toLocalFile();
-    if (path.endsWith(QLatin1Char('/'))) path += QStringLiteral("index.html");
-    return toSjis(path);
-}
-
-}  // namespace
-
 WebGuiSheetsPage::Doc WebGuiSheetsPage::document() const
 {
     Doc d;
@@ -211,7 +195,7 @@ WebGuiSheetsPage::Doc WebGuiSheetsPage::document() const
     }
     if (e && !e->GetDocumentFileName().isEmpty() && !IsHttpUrl(toSjis(e->GetDocumentFileName()))) {
         d.file = toSjis(e->GetDocumentFileName());
-        d.refs = referenceFileOf(e, d.file);
+        d.refs = EditorReferenceFile(e, d.file);
         return d;
     }
     // No document in the editor yet: the page the WebGUI page opened.
@@ -458,7 +442,7 @@ void WebGuiSheetsPage::localPageOpened(const std::string &FileName)
     if (!refs) return;
     page_.GetCSS(refs);
     TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor;
-    if ((!e || !e->IsHttpDocument()) && refs->count() > 0) GUICSSLocalFile2TextView(referenceFileOf(e, FileName), 0, refs, 0);
+    if ((!e || !e->IsHttpDocument()) && refs->count() > 0) GUICSSLocalFile2TextView(EditorReferenceFile(e, FileName), 0, refs, 0);
 }
 
 // --- colours and references of a sheet ------------------------------------------------------------

@@ -409,6 +409,23 @@ TEST(WebGuiPage, EditorClickShowsTheSelectionTheTableAndTheBodyOnce)
     EXPECT_NE(g.RichEditPageControlGUIRightAltEntireSrc->text().find("second"), std::string::npos);
 }
 
+TEST(WebGuiPage, EditorClickMeasuresAnImageNamedFromThePagesBase)
+{
+    Form f;
+    // The image lies in the folder the page's <base> names, not beside the page.
+    ASSERT_TRUE(QDir(f.files.path()).mkpath(QStringLiteral("site/media")) && QDir(f.files.path()).mkpath(QStringLiteral("site/ja/text")));
+    f.file("site/media/pic.png", std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(5) + be32(4) +
+                                     std::string("\x08\x02\0\0\0", 5) + std::string(4, '\0'));
+    f.page().GUIFileOpenCommon(f.file("site/ja/text/page.html",
+                                      "<html><head><base href=\"../../\"><title>b</title></head>"
+                                      "<body><img id=\"im\" src=\"media/pic.png\"></body></html>"));
+    TProfDHTMLEdit2 *ed = f.st().GActiveEditor;
+    ASSERT_TRUE(WaitEditorReady(ed));
+    selectElement(ed, "im");
+    f.form->webGuiEditorTabs->EditorClick(ed);
+    EXPECT_EQ(f.gui().StatusBar->panelText(2), QStringLiteral("  H= 4  W= 5"));
+}
+
 TEST(WebGuiPage, ToolbarTogglesRestoreTheEditor)
 {
     Form f;
