@@ -11,6 +11,8 @@
 #include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #ifdef __GLIBC__
@@ -131,6 +133,18 @@ void TWebbrowser::ensureView()
     page_->silent = silent_;
     view_->setPage(page_);
     layout()->addWidget(view_);
+    // A page in a hidden pane is never laid out, and an <object> or <embed> starts its load only
+    // once it is: the page's load never ended (a tab behind another, the hidden editor, the
+    // download's page; PostgreSQL's manual draws its figures so). Laid out once its parse ends.
+    QWebEngineScript layout;
+    layout.setName(QStringLiteral("vk-embedded-layout"));
+    layout.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    layout.setWorldId(QWebEngineScript::ApplicationWorld);
+    layout.setRunsOnSubFrames(true);
+    layout.setSourceCode(QStringLiteral(
+        "document.addEventListener('DOMContentLoaded',function(){"
+        "if(document.querySelector('object,embed'))void document.documentElement.getBoundingClientRect();});"));
+    page_->scripts().insert(layout);
     connect(page_, &QWebEnginePage::loadStarted, this, &TWebbrowser::onLoadStarted);
     connect(page_, &QWebEnginePage::loadFinished, this, &TWebbrowser::onLoadFinished);
     connect(page_, &QWebEnginePage::linkHovered, this, &TWebbrowser::StatusTextChange);

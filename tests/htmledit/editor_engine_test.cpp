@@ -368,3 +368,27 @@ TEST_F(EngineTest, DisplayModesDocumentsAndKeys)
 }
 
 } // namespace
+
+// The hidden editor the re-indentation reads through is never laid out; a page whose <object>
+// shows an SVG (PostgreSQL's manual draws its figures so) still loads whole from its file.
+TEST_F(EngineTest, AHiddenEditorLoadsAPageWithAnEmbeddedDrawing)
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString &name, const QByteArray &text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(QStringLiteral("fig.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"></svg>");
+    Editor e;
+    e.window.hide();
+    for (const char *data : {"fig.svg", "missing.svg"}) {
+        const QString name = QStringLiteral("page-%1.html").arg(QLatin1String(data));
+        write(name, QByteArray("<html><head><link rel=\"stylesheet\" href=\"s.css\"><link rel=\"next\" href=\"n.html\">"
+                               "<title>o</title></head><body><p>a</p><div><object type=\"image/svg+xml\" data=\"") +
+                        data + "\" width=\"100%\"></object></div><p>b</p></body></html>");
+        EXPECT_TRUE(e.ed->LoadFromFile(toSjis(dir.filePath(name)))) << data;
+        EXPECT_TRUE(e.ed->LoadedWhole()) << data;
+        EXPECT_TRUE(e.ed->GetSource().contains(QLatin1String(data))) << data;
+    }
+}

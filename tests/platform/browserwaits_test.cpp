@@ -178,3 +178,29 @@ TEST(BrowserWaits, UndeclaredJapanesePagesReadAsWritten)
             << code;
     }
 }
+
+// A pane that is not shown (a tab behind another, the download's page) is never laid out, and an
+// <object> starts its load only once it is: PostgreSQL's manual, whose figures are SVG objects
+// beside a style sheet, never finished loading there.
+TEST(BrowserWaits, AHiddenPaneLoadsAPageWithAnEmbeddedDrawing)
+{
+    Server s;
+    s.http.server().Get("/fig.svg", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"></svg>", "image/svg+xml");
+    });
+    // /drawing/<data>: a page whose object shows <data>; /framed/<data>: that page in a frame.
+    s.http.server().Get(R"(/drawing/(.+))", [](const httplib::Request &req, httplib::Response &res) {
+        res.set_content("<html><head><link rel=\"stylesheet\" href=\"/s.css\"><link rel=\"next\" href=\"/n.html\"></head>"
+                        "<body><p>a</p><div><object type=\"image/svg+xml\" data=\"/" + req.matches[1].str() +
+                            "\" width=\"100%\"></object></div><p>b</p></body></html>",
+                        "text/html");
+    });
+    s.http.server().Get(R"(/framed/(.+))", [](const httplib::Request &req, httplib::Response &res) {
+        res.set_content("<html><body><iframe src=\"/drawing/" + req.matches[1].str() + "\"></iframe></body></html>", "text/html");
+    });
+    for (const char *path : {"/drawing/fig.svg", "/drawing/missing.svg", "/framed/fig.svg", "/framed/missing.svg"}) {
+        TWebbrowser wb;
+        ASSERT_FALSE(wb.isVisible());
+        EXPECT_TRUE(load(wb, s.url(path))) << path;
+    }
+}
