@@ -231,8 +231,13 @@ std::vector<DocItem> SubtreeItems(const std::string &Utf8Page, const std::string
             }
         }
         DocItem x = d;
-        if (Form == PaneForm::Body && x.what.rfind("text: ", 0) == 0 && x.path.find("/pre[") != std::string::npos)
+        if (Form == PaneForm::Body && x.what.rfind("text: ", 0) == 0 && x.path.find("/pre[") != std::string::npos) {
             dropBlankLineRuns(x.what);
+            // A pre whose text begins with a blank line (written "<pre>\n\n"): joined, the one
+            // line break left is the one a reader drops after the start tag.
+            if (!r.empty() && r.back().what.rfind("<pre", 0) == 0 && x.what.compare(0, 7, "text: \n") == 0)
+                x.what.erase(6, 1);
+        }
         if (Form == PaneForm::Source && x.what.rfind("text: ", 0) == 0) {
             std::replace(x.what.begin(), x.what.end(), '\t', ' ');
             dropBlankLineRuns(x.what);
