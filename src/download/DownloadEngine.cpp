@@ -891,6 +891,8 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
             want = "href";
         else if (t.name == "img")
             want = "src";
+        else if (t.name == "object")
+            want = "data"; // a drawing shown as an object (an SVG figure) is an image of the page
         if (!want) continue;
         const std::string_view tag(text.data() + t.begin, t.end - t.begin);
         if (t.name == "link" && !IsRequisiteLink(tag)) continue;

@@ -609,6 +609,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
             if (tk.kind == HtmlToken::Kind::EndTag ||
                 (tk.name != "base" && tk.name != "form" && tk.name != "td" && !namesNoCase(view, "href") &&
                  !namesNoCase(view, "src") && !namesNoCase(view, "background") && !namesNoCase(view, "style") &&
+                 !(tk.name == "object" && namesNoCase(view, "data")) &&
                  (Opt.EmptyElement != 1 || (!namesNoCase(view, "content") && !namesNoCase(view, "value"))))) {
                 if (!breakBefore) {
                     out += view;
@@ -662,7 +663,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                         nv = mapRef(IsRequisiteLink(text) ? RefKind::Sheet : RefKind::Link, v);
                     } else if (name == "src" && (tk.name == "iframe" || tk.name == "frame")) {
                         nv = mapRef(RefKind::Frame, v);
-                    } else if (name == "src" || name == "background") {
+                    } else if (name == "src" || name == "background" || (name == "data" && tk.name == "object")) {
                         nv = mapRef(RefKind::Source, v);
                     } else if (name == "srcset" && (tk.name == "img" || tk.name == "source")) {
                         // Each candidate names the file saved for it; descriptors stay as written.

@@ -305,6 +305,23 @@ TEST(Offline, ResponsiveImagesAndInlineFramesPointAtWhatExists)
     EXPECT_TRUE(has(page, "src=\"" + site.url("/r/doc/frame.html") + "\"")) << page;
 }
 
+TEST(Offline, AnObjectsDrawingIsSavedWithThePage)
+{
+    // PostgreSQL's manual shows its figures as <object data="x.svg">: the copy had a reference
+    // to a file the run never fetched, and an empty frame where the figure was.
+    Site site({{"/o/doc/fig.html",
+                {"<html><head><title>f</title></head><body><p>a</p><div class=\"mediaobject\">"
+                 "<object type=\"image/svg+xml\" data=\"genetic-algorithm.svg\" width=\"100%\"></object></div></body></html>",
+                 "text/html"}},
+               {"/o/doc/genetic-algorithm.svg", {"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>", "image/svg+xml"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/o/doc/fig.html")), 0) << r.e.InfoLabel;
+    EXPECT_EQ(readFile(r.root + "/genetic-algorithm.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>");
+    EXPECT_EQ(site.requests("/o/doc/genetic-algorithm.svg"), 1);
+    EXPECT_TRUE(has(readFile(r.root + "/index.html"), "data=\"genetic-algorithm.svg\"")) << readFile(r.root + "/index.html");
+    EXPECT_TRUE(r.notObtained().empty());
+}
+
 TEST(Offline, AConditionalCommentNamesTheFilesSavedForIt)
 {
     // javadoc names a script for old browsers in a conditional comment; the run saves it, so the
