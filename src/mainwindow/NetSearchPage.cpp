@@ -223,7 +223,7 @@ void NetSearchPage::BaseBrowserDownloadComplete()
     const QVariant html =
         f_.net.BaseBrowser->evalSync(QStringLiteral("document.documentElement.outerHTML"), kBrowserWaitMs);
     if (!html.isValid()) return;
-    st.GResultHtml = NormalizeHtmlForSjis(toSjisHtml(html.toString()));
+    st.GResultHtml = NormalizeHtmlForSjis(documentMarkupToSjis(html.toString()));
     std::vector<std::string> items;
     if (!ExtractResultItems(st.GResultHtml, items)) return;
     auto &list = st.list(SharedList::GResultLinkList);

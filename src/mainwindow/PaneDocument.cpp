@@ -335,7 +335,7 @@ std::string GetWebBrowserHTMLSrc(TWebbrowser *Browser)
     const QVariant v = Browser->evalSync(
         QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"), 5000,
         QWebEngineScript::ApplicationWorld);
-    const std::string html = toSjisHtml(v.toString());
+    const std::string html = documentMarkupToSjis(v.toString());
     if (html.empty()) return {};
     return OpenAttributeQuotes(NormalizeHtmlSource(RewriteCharsetDeclsToSjis(html)));
 }

@@ -157,7 +157,7 @@ void ResultSourcePage::btnGoogleGetJSFileClick()
     if (!base->hasDocument()) return;
     const QVariant v = base->evalSync(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"),
                                       5000, QWebEngineScript::ApplicationWorld);
-    const std::string h = BreakBeforeTags(NormalizeHtmlSource(RewriteCharsetDeclsToSjis(toSjisHtml(v.toString()))));
+    const std::string h = BreakBeforeTags(NormalizeHtmlSource(RewriteCharsetDeclsToSjis(documentMarkupToSjis(v.toString()))));
     const std::string path = EngineScriptPath(h);
     if (path.empty()) return;
     const std::string url = SiteRootOf(SearchEngineBase(SearchEngine::First)) + path;
@@ -188,7 +188,7 @@ void ResultSourcePage::btnGoogleHightlightClick()
     if (!wb->hasDocument()) return;
     const QVariant v = wb->evalSync(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"),
                                     5000, QWebEngineScript::ApplicationWorld);
-    const std::string h = RewriteCharsetDeclsToSjis(OpenAttributeQuotes(NormalizeHtmlSource(toSjisHtml(v.toString()))));
+    const std::string h = RewriteCharsetDeclsToSjis(OpenAttributeQuotes(NormalizeHtmlSource(documentMarkupToSjis(v.toString()))));
     TRichEdit *view = f_.net.RichEditBaseBrowserTab06HTMLAll;
     view->clear();
     AppState &st = f_.state();

@@ -275,7 +275,7 @@ void TargetTabs::TargetBrowserDocumentComplete(TWebbrowser *Browser)
     // As for the result page: read once per completed page, so a slow answer is waited for.
     const QVariant html = Browser->evalSync(QStringLiteral("document.documentElement.outerHTML"), kBrowserWaitMs);
     if (!html.isValid()) return;
-    st.GTargetHtml = toSjisHtml(html.toString());
+    st.GTargetHtml = documentMarkupToSjis(html.toString());
     auto showCharset = [&](const std::string &h) {
         const std::string cs = DeclaredCharsetLabel(h);
         f_.StatusBar1->setPanelText(0, cs.empty() ? QString() : QStringLiteral(" 【 ") + qs(cs) + QStringLiteral(" 】"));

@@ -1,6 +1,7 @@
 #include "platform/QtSjis.h"
 #include "text/FileUtils.h"
 #include "text/JCode.h"
+#include "text/HtmlScan.h"
 #include <QHash>
 
 // Both ways in one pass between the window's UTF-16 and Shift_JIS, with no UTF-8 copy
@@ -58,6 +59,8 @@ std::string toSjisHtml(const QString &html)
 {
     return toSjisWith(html, [](const QString &, char32_t c) { return "&#" + std::to_string(uint32_t(c)) + ";"; });
 }
+
+std::string documentMarkupToSjis(const QString &html) { return KeepLeadingLineBreaks(toSjisHtml(html)); }
 
 std::string urlToSjis(const QString &url)
 {

@@ -202,3 +202,24 @@ std::vector<HtmlAttr> ParseTagAttrs(std::string_view tag)
     scanTagBody(tag, nameBegin, 0, &attrs);
     return attrs;
 }
+
+std::string KeepLeadingLineBreaks(std::string html)
+{
+    std::vector<std::size_t> at;
+    for (const HtmlToken &t : ScanHtml(html))
+        if (t.kind == HtmlToken::Kind::StartTag && (t.name == "pre" || t.name == "listing" || t.name == "textarea") &&
+            t.end < html.size() && (html[t.end] == '\n' || html[t.end] == '\r'))
+            at.push_back(t.end);
+    if (at.empty()) return html;
+    std::string out;
+    out.reserve(html.size() + at.size() * 2);
+    std::size_t from = 0;
+    for (std::size_t e : at) {
+        out.append(html, from, e - from);
+        // The same break the content begins with: CR LF stays CR LF.
+        out += html.compare(e, 2, "\r\n") == 0 ? "\r\n" : html[e] == '\r' ? "\r" : "\n";
+        from = e;
+    }
+    out.append(html, from, std::string::npos);
+    return out;
+}

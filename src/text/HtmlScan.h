@@ -31,6 +31,12 @@ struct HtmlToken {
 
 std::vector<HtmlToken> ScanHtml(std::string_view html);
 
+// A browser writes a document's markup without the line break a reader drops after the start
+// tag of pre, listing and textarea, so content that begins with a line break lost it when the
+// markup was read again (PostgreSQL's program listings begin with a blank line). One more line
+// break is put behind each such start tag that a line break follows.
+std::string KeepLeadingLineBreaks(std::string html);
+
 // Where the tag that begins at b ("<name" or "</name") ends, past its ">", as ScanHtml reads it
 // (a ">" inside a quoted value does not end it); the text's end for an unfinished tag.
 std::size_t HtmlTagEnd(std::string_view html, std::size_t b);

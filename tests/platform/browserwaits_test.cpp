@@ -1,9 +1,12 @@
 // Waits, guarded navigation and link collection on real panes against a local server.
 #include "platform/BrowserWaits.h"
+#include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
 #include "support/TestHttpServer.h"
 #include "text/StringList.h"
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -203,4 +206,32 @@ TEST(BrowserWaits, AHiddenPaneLoadsAPageWithAnEmbeddedDrawing)
         ASSERT_FALSE(wb.isVisible());
         EXPECT_TRUE(load(wb, s.url(path))) << path;
     }
+}
+
+// The engine's serialization drops the line break a pre's content begins with when it is read
+// again: what the program reads of a document must read back as that document.
+TEST(BrowserWaits, ADocumentsMarkupReadsBackAsTheSameDocument)
+{
+    Server s;
+    s.http.server().Get("/pre", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("<html><body><pre>\n\n/* listing */\nint a;</pre><pre>\nkept</pre><pre>none</pre>"
+                        "<textarea>\n\nnote</textarea><listing>\n\nold</listing><pre title=\"&lt;pre&gt;\">\r\n\r\nx</pre>"
+                        "<script>var s = '<pre>\\n';</script></body></html>",
+                        "text/html");
+    });
+    TWebbrowser wb;
+    ASSERT_TRUE(load(wb, s.url("/pre")));
+    const QString contents = QStringLiteral(
+        "Array.from(d.querySelectorAll('pre,textarea,listing,script')).map(function(e){return e.tagName+':'+JSON.stringify(e.textContent);}).join('|')");
+    const QVariant outer = wb.evalSync(QStringLiteral("document.documentElement.outerHTML"), 15000);
+    ASSERT_TRUE(outer.isValid());
+    const QString markup = fromSjis(documentMarkupToSjis(outer.toString()));
+    const QVariant want = wb.evalSync(QStringLiteral("var d=document;") + contents, 15000);
+    const QVariant got = wb.evalSync(QStringLiteral("var d=new DOMParser().parseFromString(%1,'text/html');")
+                                         .arg(QString::fromUtf8(QJsonDocument(QJsonArray{markup}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)) +
+                                         contents,
+                                     15000);
+    ASSERT_TRUE(want.isValid() && got.isValid());
+    EXPECT_TRUE(want.toString().contains(QStringLiteral("PRE:\"\\n/* listing")) ) << want.toString().toStdString();
+    EXPECT_EQ(got.toString().toStdString(), want.toString().toStdString());
 }

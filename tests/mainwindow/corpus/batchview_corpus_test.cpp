@@ -576,7 +576,7 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
                 fail("source", "the page's source was never read");
                 continue;
             }
-            st.GResultHtml = NormalizeHtmlForSjis(toSjisHtml(outer.toString()));
+            st.GResultHtml = NormalizeHtmlForSjis(documentMarkupToSjis(outer.toString()));
             n.btnGoogleSearchResult->click();
             n.btnGoogleGetScript->click();
             n.btnGoogleGetStyleSheet->click();
