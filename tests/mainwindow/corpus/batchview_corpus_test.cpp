@@ -109,7 +109,12 @@ bool movesOnAtOnce(const std::string &page)
     // A refresh inside <noscript> (LibreOffice's help has one on every page) does not fire in a
     // pane that runs scripts.
     static const std::regex noscript(R"re(<noscript\b[\s\S]*?</noscript\s*>)re", std::regex::icase);
-    return std::regex_search(std::regex_replace(page.substr(0, std::min<std::size_t>(page.size(), 4096)), noscript, ""), refresh);
+    // A script that sends the page on as its first deed (javadoc's overview-summary.html:
+    // "window.location.replace('index.html')") does the same where scripts run.
+    static const std::regex scripted(R"re(<script\b[^>]*>\s*(window\.)?location(\.replace\s*\(|(\.href)?\s*=[^=]))re",
+                                     std::regex::icase);
+    const std::string head = page.substr(0, std::min<std::size_t>(page.size(), 4096));
+    return std::regex_search(std::regex_replace(head, noscript, ""), refresh) || std::regex_search(head, scripted);
 }
 
 std::string bracketed(const std::string &s)
