@@ -721,8 +721,11 @@ struct Download {
         const QUrl pageUrl(QString::fromStdString(url));
         const std::string savedBytes = readBytes(saved);
         // The page as a document.
-        const std::string sent = server.served(form, pageFile);
-        const std::string original = DecodePage(sent, "UTF-8");
+        // An undeclared copy is read in the encoding its page declared (javadoc's Shift_JIS pages
+        // as Shift_JIS, as the program reads a page that names none), else as UTF-8.
+        std::string declared;
+        const std::string sent = server.served(form, pageFile, &declared);
+        const std::string original = DecodePage(sent, declared.empty() ? "UTF-8" : declared);
         // The copy keeps the page's markup: an XHTML page's self-closed elements are read as the
         // original's are.
         const std::string copy = ReadAsXhtmlAuthorMeant(DecodePage(savedBytes, "Shift_JIS"));
