@@ -19,7 +19,6 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QPainter>
-#include <QUrl>
 #include <set>
 
 namespace {
