@@ -214,6 +214,7 @@ std::vector<DocItem> SubtreeItems(const std::string &Utf8Page, const std::string
     opt.commentEndBlank = true; // the panes show the editor's written source
     opt.httpEquivCase = true;   // and the program's spelling of the Content-Type declaration
     opt.alignCase = true;       // and of align values
+    opt.dropComments = Form == PaneForm::Body;
     const std::vector<DocItem> all = Flatten(Utf8Page, opt, Saved);
     std::vector<DocItem> r;
     std::string skipping;  // the path of a script or style element being left out
@@ -224,7 +225,6 @@ std::vector<DocItem> SubtreeItems(const std::string &Utf8Page, const std::string
             continue;
         }
         if (DropScripts) {
-            if (d.what.rfind("comment: ", 0) == 0) continue;
             if (d.what.rfind("<script", 0) == 0 || d.what.rfind("<style", 0) == 0) {
                 skipping = d.path;
                 continue;

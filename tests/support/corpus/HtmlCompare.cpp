@@ -292,6 +292,7 @@ struct Flattener {
                 text += k->v.text.text;
                 break;
             case GUMBO_NODE_COMMENT: {
+                if (opt.dropComments) break;
                 flushText();
                 std::string c = k->v.text.text;
                 // made-from

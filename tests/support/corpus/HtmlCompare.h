@@ -38,6 +38,7 @@ struct CompareOptions {
     bool scriptLeadingBreak = false; // the re-indented save puts a JavaScript start tag on a line of its own
     bool scriptMarker = false;       // the re-indented save gives a bare <script> its type and marks it
     bool ampNbsp = false;            // the marked and re-indented saves write a written-out "&amp;nbsp;" as "&nbsp;"
+    bool dropComments = false;       // a view without comments: each left out, the text around it read as one
     // A reference (href, src, each srcset candidate, poster, data, background, and each url()
     // of style text) as the comparison sees it: a download points a reference at its local
     // copy, which this names by what it stands for. Saved tells which document it is from,

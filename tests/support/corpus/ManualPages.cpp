@@ -1,5 +1,6 @@
 #include "support/corpus/ManualPages.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -20,7 +21,8 @@ std::vector<ManualPage> InstalledHtmlPages(const std::vector<std::string> &Packa
 {
     std::vector<ManualPage> pages;
     // VK_CORPUS_PACKAGES=<package>[,<package>...] (as dpkg names them, "libxslt1-dev:amd64")
-    // adds the pages of more packages, to look at a road on other material by hand.
+    // adds the pages of more packages, to look at a road on other material by hand; an entry
+    // that begins with "/" is a folder, for material that comes packed (a help archive unzipped).
     std::vector<std::string> packages = Packages;
     if (const char *more = std::getenv("VK_CORPUS_PACKAGES"))
         for (std::string list = more; !list.empty();) {
@@ -29,6 +31,12 @@ std::vector<ManualPage> InstalledHtmlPages(const std::vector<std::string> &Packa
             list = comma == std::string::npos ? std::string() : list.substr(comma + 1);
         }
     for (const std::string &pkg : packages) {
+        if (!pkg.empty() && pkg[0] == '/') {
+            QDirIterator it(QString::fromStdString(pkg), {"*.html", "*.htm"}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) pages.push_back({pkg, it.next().toStdString()});
+            continue;
+        }
         std::ifstream list("/var/lib/dpkg/info/" + pkg + ".list");
         if (!list) {
             Missing += (Missing.empty() ? "" : ", ") + pkg;

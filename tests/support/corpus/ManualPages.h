@@ -15,7 +15,7 @@ struct ManualPage {
 const std::vector<std::string> &JapaneseManuals();
 
 // Every HTML file the packages installed, from dpkg's own list of them, sorted by path; the
-// packages not installed are named in Missing.
+// packages not installed are named in Missing. VK_CORPUS_PACKAGES adds packages or folders.
 std::vector<ManualPage> InstalledHtmlPages(const std::vector<std::string> &Packages, std::string &Missing);
 
 // This entry's shard of Pages (VK_CORPUS_SHARD=i/n): shards of even work, the largest page first
