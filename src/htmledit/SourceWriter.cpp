@@ -1452,6 +1452,18 @@ QString ConvertUrlAttribute(const QString &Tag, const QString &Value, const QStr
     // Written in full by the page and left in full here: the page's own spelling, so a link to
     // a Japanese article stays readable and the file keeps the bytes it had.
     if (r == U && sameAbsoluteUrl(Value, abs)) return Value;
+    // Resolving writes a host in small letters ("//SCI/x" came back "//sci/x"): a value equal
+    // but for the case of its scheme and host is the page's own spelling of the same place.
+    if (r.size() == Value.size() && r != Value) {
+        const qsizetype slashes = Value.indexOf(QLatin1String("//"));
+        qsizetype hostEnd = slashes < 0 ? -1 : slashes + 2;
+        while (hostEnd >= 0 && hostEnd < Value.size() && Value.at(hostEnd) != u'/' && Value.at(hostEnd) != u'?' &&
+               Value.at(hostEnd) != u'#')
+            ++hostEnd;
+        if (hostEnd >= 0 && QStringView(r).left(hostEnd).compare(QStringView(Value).left(hostEnd), Qt::CaseInsensitive) == 0 &&
+            QStringView(r).mid(hostEnd) == QStringView(Value).mid(hostEnd))
+            return Value;
+    }
     return r;
 }
 

@@ -197,6 +197,27 @@ TEST(SourceWriter, UrlsRelativeToTheBaseElement)
     }
 }
 
+TEST(SourceWriter, AReferenceKeepsTheCaseOfItsHost)
+{
+    // The engine resolves a host into small letters; the page's own spelling names the same
+    // place and stays. A path's case is the file's and is never folded.
+    WriterContext c;
+    c.options = kEditorSourceOptions;
+    const struct {
+        const char *written, *absolute, *out;
+    } rows[] = {
+        {"//SCI/modules/x.html", "file://sci/modules/x.html", "//SCI/modules/x.html"},
+        {"//Example.ORG/A.html", "file://example.org/A.html", "//Example.ORG/A.html"},
+        {"/usr/share/Doc/A.html", "file:///usr/share/Doc/A.html", "/usr/share/Doc/A.html"},
+        {"//sci/modules/x.html", "file://SCI/Modules/x.html", "//sci/Modules/x.html"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(ConvertUrlAttribute(QStringLiteral("a"), QString::fromUtf8(r.written), QString::fromUtf8(r.absolute), c)
+                      .toStdString(),
+                  r.out)
+            << r.written;
+}
+
 TEST(SourceWriter, WholeDocumentAndMarkers)
 {
     WriterContext c;
