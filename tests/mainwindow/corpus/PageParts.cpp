@@ -66,7 +66,10 @@ std::string listedForm(const std::string &Value, const std::string &PagePath, bo
     const QUrl page = pageUrl(PagePath);
     // Read as the document reads it: against its <base href> when it has one.
     const QUrl base = Base.empty() ? page : page.resolved(QUrl(QString::fromStdString(trimmed(Base))));
-    const QUrl abs = base.resolved(QUrl(QString::fromStdString(trimmed(Value))));
+    const std::string v = trimmed(Value);
+    // The lists give a network path ("//host/x") the web's scheme, on a page from disk too.
+    const QUrl abs = v.rfind("//", 0) == 0 && base.isLocalFile() ? QUrl(QString::fromStdString("http:" + v))
+                                                                 : base.resolved(QUrl(QString::fromStdString(v)));
     if (abs.isLocalFile()) {
         if (LinkOfA && abs.hasFragment() && page.isLocalFile() && abs.toLocalFile() == page.toLocalFile())
             return "#" + abs.fragment(QUrl::FullyEncoded).toStdString();

@@ -365,6 +365,7 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
     QTemporaryDir copies;
     TestHttpServer server;
     server.server().set_mount_point("/usr/share", "/usr/share");
+    for (const std::string &folder : ExtraFolders()) server.server().set_mount_point(folder, folder);
     server.server().set_mount_point("/copies", copies.path().toStdString());
     // moves-on: the addresses the server was asked for, to tell where a batch's tab was sent first.
     std::mutex askedLock;

@@ -187,6 +187,7 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
 
     TestHttpServer server;
     server.server().set_mount_point("/usr/share", "/usr/share");
+    for (const std::string &folder : ExtraFolders()) server.server().set_mount_point(folder, folder);
     server.start();
     Form f;
     WebGuiControls &g = f.gui();

@@ -280,6 +280,11 @@ struct Flattener {
             if (script && opt.scriptLeadingBreak && !t.empty() && t.front() == '\n') t.erase(0, 1);
             if (style && opt.reference)
                 t = MapCssUrls(t, [&](const std::string &v) { return opt.reference(v, saved, "style url()"); });
+            // The parser reads a C1 control written as itself as U+FFFD, and written as a numeric
+            // reference ("&#129;", as a Shift_JIS view writes it) as itself; a browser keeps both.
+            for (std::size_t c = t.find('\xC2'); c != std::string::npos; c = t.find('\xC2', c + 1))
+                if (c + 1 < t.size() && (unsigned char)t[c + 1] >= 0x80 && (unsigned char)t[c + 1] <= 0x9F)
+                    t.replace(c, 2, "\xEF\xBF\xBD");
             if (!t.empty()) out.push_back({path + "/#text", "text: " + t});
             text.clear();
         };

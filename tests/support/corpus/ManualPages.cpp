@@ -17,6 +17,18 @@ const std::vector<std::string> &JapaneseManuals()
     return k;
 }
 
+std::vector<std::string> ExtraFolders()
+{
+    std::vector<std::string> r;
+    if (const char *more = std::getenv("VK_CORPUS_PACKAGES"))
+        for (std::string list = more; !list.empty();) {
+            const std::size_t comma = list.find(',');
+            if (list[0] == '/') r.push_back(list.substr(0, comma));
+            list = comma == std::string::npos ? std::string() : list.substr(comma + 1);
+        }
+    return r;
+}
+
 std::vector<ManualPage> InstalledHtmlPages(const std::vector<std::string> &Packages, std::string &Missing)
 {
     std::vector<ManualPage> pages;
@@ -34,7 +46,8 @@ std::vector<ManualPage> InstalledHtmlPages(const std::vector<std::string> &Packa
         if (!pkg.empty() && pkg[0] == '/') {
             QDirIterator it(QString::fromStdString(pkg), {"*.html", "*.htm"}, QDir::Files,
                             QDirIterator::Subdirectories);
-            while (it.hasNext()) pages.push_back({pkg, it.next().toStdString()});
+            const std::string name = QFileInfo(QString::fromStdString(pkg)).fileName().toStdString();
+            while (it.hasNext()) pages.push_back({name, it.next().toStdString()});
             continue;
         }
         std::ifstream list("/var/lib/dpkg/info/" + pkg + ".list");

@@ -18,6 +18,9 @@ const std::vector<std::string> &JapaneseManuals();
 // packages not installed are named in Missing. VK_CORPUS_PACKAGES adds packages or folders.
 std::vector<ManualPage> InstalledHtmlPages(const std::vector<std::string> &Packages, std::string &Missing);
 
+// The folders VK_CORPUS_PACKAGES names, for a test's web server to serve beside /usr/share.
+std::vector<std::string> ExtraFolders();
+
 // This entry's shard of Pages (VK_CORPUS_SHARD=i/n): shards of even work, the largest page first
 // to the shard with the least so far, each page costing its bytes and PerPage (opening it, its
 // roads); narrowed to the paths holding VK_CORPUS_ONLY when set. Shard gets i, Shards n.
