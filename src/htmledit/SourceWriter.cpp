@@ -1452,17 +1452,21 @@ QString ConvertUrlAttribute(const QString &Tag, const QString &Value, const QStr
     // Written in full by the page and left in full here: the page's own spelling, so a link to
     // a Japanese article stays readable and the file keeps the bytes it had.
     if (r == U && sameAbsoluteUrl(Value, abs)) return Value;
-    // Resolving writes a host in small letters ("//SCI/x" came back "//sci/x"): a value equal
-    // but for the case of its scheme and host is the page's own spelling of the same place.
-    if (r.size() == Value.size() && r != Value) {
-        const qsizetype slashes = Value.indexOf(QLatin1String("//"));
+    // Resolving writes a host in small letters ("//SCI/x" came back "//sci/x", "file://SCI/x"
+    // as the path "//sci/x"): a value equal but for the case of its scheme and host is the
+    // page's own spelling of the same place.
+    const QStringView written = r.startsWith(QLatin1String("//")) && Value.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)
+                                    ? QStringView(Value).mid(5)
+                                    : QStringView(Value);
+    if (r.size() == written.size() && r != written) {
+        const qsizetype slashes = written.indexOf(QLatin1String("//"));
         qsizetype hostEnd = slashes < 0 ? -1 : slashes + 2;
-        while (hostEnd >= 0 && hostEnd < Value.size() && Value.at(hostEnd) != u'/' && Value.at(hostEnd) != u'?' &&
-               Value.at(hostEnd) != u'#')
+        while (hostEnd >= 0 && hostEnd < written.size() && written.at(hostEnd) != u'/' && written.at(hostEnd) != u'?' &&
+               written.at(hostEnd) != u'#')
             ++hostEnd;
-        if (hostEnd >= 0 && QStringView(r).left(hostEnd).compare(QStringView(Value).left(hostEnd), Qt::CaseInsensitive) == 0 &&
-            QStringView(r).mid(hostEnd) == QStringView(Value).mid(hostEnd))
-            return Value;
+        if (hostEnd >= 0 && QStringView(r).left(hostEnd).compare(written.left(hostEnd), Qt::CaseInsensitive) == 0 &&
+            QStringView(r).mid(hostEnd) == written.mid(hostEnd))
+            return written.toString();
     }
     return r;
 }

@@ -210,6 +210,7 @@ TEST(SourceWriter, AReferenceKeepsTheCaseOfItsHost)
         {"//Example.ORG/A.html", "file://example.org/A.html", "//Example.ORG/A.html"},
         {"/usr/share/Doc/A.html", "file:///usr/share/Doc/A.html", "/usr/share/Doc/A.html"},
         {"//sci/modules/x.html", "file://SCI/Modules/x.html", "//sci/Modules/x.html"},
+        {"file://SCI/modules/x.html", "file://sci/modules/x.html", "//SCI/modules/x.html"},
     };
     for (const auto &r : rows)
         EXPECT_EQ(ConvertUrlAttribute(QStringLiteral("a"), QString::fromUtf8(r.written), QString::fromUtf8(r.absolute), c)
