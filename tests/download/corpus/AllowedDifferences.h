@@ -58,7 +58,8 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "a browser reads such a file in the page's encoding; the download reads the bytes for what they are where the "
      "page's encoding cannot read them; each reading is the file's text"},
     {"not-obtained",
-     "a requisite the tree does not have (a 404) named where the run would have put it, or by its address",
+     "a requisite the tree does not have (a 404, or another site's, which the test never reaches) named where the "
+     "run would have put it, or by its address",
      "the repair tools put the file there when they find it; either name leads to nothing the run could save"},
     {"base-commented",
      "the page's first <base> element written inside the comment <!-- ●●<base ...> ■■-->",

@@ -520,7 +520,8 @@ struct Download {
     {
         const std::string v = trimmed(value);
         const QUrl u(QString::fromStdString(v));
-        if (!u.scheme().isEmpty() && u.scheme() != QStringLiteral("file")) return urlText(u);
+        // Resolved as the served page's references are ("jarsci:./a.png" names "jarsci:a.png").
+        if (!u.scheme().isEmpty() && u.scheme() != QStringLiteral("file")) return urlText(fromUrl.resolved(u));
         const QUrl local = QUrl::fromLocalFile(QString::fromStdString(localFile)).resolved(u);
         const std::string path = QDir::cleanPath(local.toLocalFile()).toStdString();
         const auto it = urlOfLocal.find(path);
@@ -544,6 +545,9 @@ struct Download {
     {
         const QUrl u(QString::fromStdString(canon));
         if (isServers(u) && server.fileOf(u).empty()) return "(not obtained)";
+        // Another site's: the test reaches no other host, so the run obtains none of its files.
+        if (!isServers(u) && (u.scheme() == QStringLiteral("http") || u.scheme() == QStringLiteral("https")))
+            return "(not obtained)";
         if (saved) {
             const std::string local = localOf(value, *saved);
             if (!local.empty() && local.rfind(root + "/", 0) == 0 && !isFile(local)) return "(not obtained)";
