@@ -40,7 +40,8 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "nowrap, ismap, compact, declare, defer, nohref, noresize)",
      "the editor's source options write boolean attributes unminimised; both spellings mean the same"},
     {"nbsp-in-empty",
-     "an element the page left empty (a table cell, a paragraph, a preformatted block) holding one no-break space",
+     "an element the page left empty (a table cell, a paragraph, a preformatted block, a script naming its file) holding "
+     "one no-break space",
      "the editor's source writer gives an element without content \"&nbsp;\" (its AddNbsp option), so that an "
      "empty cell keeps its borders"},
     {"file-url-as-path",

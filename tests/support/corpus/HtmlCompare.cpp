@@ -269,6 +269,13 @@ struct Flattener {
             if (only->type == GUMBO_NODE_TEXT && (raw ? std::string(only->v.text.text) : collapse(only->v.text.text)) == "\xC2\xA0")
                 return;
         }
+        // nbsp-in-empty: a script that names its file, given "&nbsp;" (a browser runs the file and
+        // never reads the element's text)
+        if (n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_SCRIPT && kids.length == 1 &&
+            gumbo_get_attribute(&n->v.element.attributes, "src")) {
+            const auto *only = static_cast<const GumboNode *>(kids.data[0]);
+            if (only->type == GUMBO_NODE_TEXT && std::string(only->v.text.text) == "&nbsp;") return;
+        }
         const bool style = n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_STYLE;
         const bool script = n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_SCRIPT;
         std::vector<int> counts(GUMBO_TAG_LAST + 2, 0);
