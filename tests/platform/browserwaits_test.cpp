@@ -232,6 +232,6 @@ TEST(BrowserWaits, ADocumentsMarkupReadsBackAsTheSameDocument)
                                          contents,
                                      15000);
     ASSERT_TRUE(want.isValid() && got.isValid());
-    EXPECT_TRUE(want.toString().contains(QStringLiteral("PRE:\"\\n/* listing")) ) << want.toString().toStdString();
+    EXPECT_TRUE(want.toString().contains(QStringLiteral("PRE:\"\\n/* listing"))) << want.toString().toStdString();
     EXPECT_EQ(got.toString().toStdString(), want.toString().toStdString());
 }

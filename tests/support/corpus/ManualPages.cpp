@@ -17,31 +17,36 @@ const std::vector<std::string> &JapaneseManuals()
     return k;
 }
 
-std::vector<std::string> ExtraFolders()
+namespace {
+// VK_CORPUS_PACKAGES=<package>[,<package>...] (as dpkg names them, "libxslt1-dev:amd64") adds the
+// pages of more packages, to look at a road on other material by hand; an entry that begins
+// with "/" is a folder, for material that comes packed (a help archive unzipped).
+std::vector<std::string> packagesAsked()
 {
     std::vector<std::string> r;
     if (const char *more = std::getenv("VK_CORPUS_PACKAGES"))
         for (std::string list = more; !list.empty();) {
             const std::size_t comma = list.find(',');
-            if (list[0] == '/') r.push_back(list.substr(0, comma));
+            if (comma != 0) r.push_back(list.substr(0, comma));
             list = comma == std::string::npos ? std::string() : list.substr(comma + 1);
         }
+    return r;
+}
+}  // namespace
+
+std::vector<std::string> ExtraFolders()
+{
+    std::vector<std::string> r;
+    for (const std::string &p : packagesAsked())
+        if (p[0] == '/') r.push_back(p);
     return r;
 }
 
 std::vector<ManualPage> InstalledHtmlPages(const std::vector<std::string> &Packages, std::string &Missing)
 {
     std::vector<ManualPage> pages;
-    // VK_CORPUS_PACKAGES=<package>[,<package>...] (as dpkg names them, "libxslt1-dev:amd64")
-    // adds the pages of more packages, to look at a road on other material by hand; an entry
-    // that begins with "/" is a folder, for material that comes packed (a help archive unzipped).
     std::vector<std::string> packages = Packages;
-    if (const char *more = std::getenv("VK_CORPUS_PACKAGES"))
-        for (std::string list = more; !list.empty();) {
-            const std::size_t comma = list.find(',');
-            if (comma != 0) packages.push_back(list.substr(0, comma));
-            list = comma == std::string::npos ? std::string() : list.substr(comma + 1);
-        }
+    for (const std::string &p : packagesAsked()) packages.push_back(p);
     for (const std::string &pkg : packages) {
         if (!pkg.empty() && pkg[0] == '/') {
             QDirIterator it(QString::fromStdString(pkg), {"*.html", "*.htm"}, QDir::Files,
