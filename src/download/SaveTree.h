@@ -61,8 +61,8 @@ private:
         std::string AbsPath, Bytes, Url;
     };
     std::vector<Held> held_;
-    bool hold_ = false;
     std::string root_;
+    bool hold_ = false;
     std::map<std::string, std::string> entries_;
     std::vector<std::string> created_;
     std::set<std::string> folders_; // relative, "a/b/", created by a run of the program

@@ -125,7 +125,7 @@ std::string UnifyLineEnds(std::string S)
     if (S.capacity() >= n + growth) {
         // The file's buffer has room (its reader leaves some): the text is moved back within
         // it from the end, run by run, and no second large buffer is needed.
-        S.resize(n + growth);
+        ResizeForWriting(S, n + growth);
         char *d = S.data();
         size_t src = n, dst = n + growth;
         while (src > 0) {
@@ -146,12 +146,12 @@ std::string UnifyLineEnds(std::string S)
     const char *p = S.data();
     std::string out;
     ReserveLarge(out, n + growth);
-    // Written a piece at a time into room made just before, so the zero-fill stays in cache.
+    // Written a piece at a time into room made just before.
     constexpr size_t kPiece = 1 << 16;
     size_t used = 0, i = 0;
     while (i < n) {
         const size_t end = std::min(n, i + kPiece);
-        out.resize(used + 2 * (end - i)); // a lone CR or LF becomes two bytes
+        ResizeForWriting(out, used + 2 * (end - i)); // a lone CR or LF becomes two bytes
         char *o = out.data() + used;
         while (i < end) {
             const size_t stop = nextLineBreak(p, i, end);
@@ -325,6 +325,11 @@ std::function<bool(std::string_view &)> SaveBytesPieces(std::string_view PaneTex
         st->renamed = RenameCharsetDecls(std::string(PaneText), name);
         st->text = st->renamed;
     }
+    // UTF-16 writes two bytes for each of most source bytes: its pieces are taken half as long,
+    // so that the output buffer stays under the size that is given huge pages. One huge page
+    // for a reused megabyte cost more to make and give back (1.6 ms) than a whole dictionary's
+    // save took otherwise.
+    if (OutCode == cvUtf16) PieceSize /= 2;
     return [st, OutCode, PieceSize](std::string_view &Piece) {
         if (st->whole) {
             if (!st->first) return false;
@@ -474,7 +479,7 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             }
             const size_t used = Bytes.size();
             ahead.ensure(Bytes, used + 2 * units);
-            Bytes.resize(used + 2 * units);
+            ResizeForWriting(Bytes, used + 2 * units);
             Bytes.resize(used + Utf16LeBytesToAnsi(std::string_view(p, 2 * units), Bytes.data() + used, true));
             held = end ? 0 : got - 2 * units;
             if (held) {
@@ -494,7 +499,7 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             const size_t room = (got - i) + lineEndGrowth(std::string_view(p + i, got - i));
             if (Bytes.capacity() < used + room) ReserveLarge(Bytes, std::max(Bytes.capacity() * 2, used + room));
             ahead.ensure(Bytes, used + room);
-            Bytes.resize(used + room);
+            ResizeForWriting(Bytes, used + room);
             char *o = Bytes.data() + used;
             while (i < got) {
                 const size_t stop = nextLineBreak(p, i, got);

@@ -96,7 +96,7 @@ private:
         // A step past the estimate would move the whole text to a buffer twice its size.
         const std::size_t size = std::min(used + std::max(k, kStep), buf_.capacity());
         ahead_.ensure(buf_, size);
-        buf_.resize(size);
+        ResizeForWriting(buf_, size);
         p_ = buf_.data() + used;
         end_ = buf_.data() + buf_.size();
     }
@@ -1016,6 +1016,26 @@ std::string Utf8ToAnsi(const std::string& S)
                 i = copyAscii(p, i, end, o);
                 continue;
             }
+            if (b >= 0xE1 && b <= 0xEF && b != 0xED) {
+                // A run of three-byte characters (Japanese text) in a loop of its own. Leads
+                // E0 and ED bound their second byte more narrowly, and a character without a
+                // Shift_JIS form is written below: both leave the run.
+                std::size_t k = i;
+                while (k < end && k + 2 < n) {
+                    const u8 c0 = p[k], c1 = p[k + 1], c2 = p[k + 2];
+                    if (c0 < 0xE1 || c0 > 0xEF || c0 == 0xED || (c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80)
+                        break;
+                    const std::uint16_t s = t->rev[(c0 & 0x0Fu) << 12 | (c1 & 0x3Fu) << 6 | (c2 & 0x3Fu)];
+                    if (s == Cp932Tables::kNone)
+                        break;
+                    putSjis(o, s);
+                    k += 3;
+                }
+                if (k > i) {
+                    i = k;
+                    continue;
+                }
+            }
             const std::size_t len = utf8UnitLen(p + i, n - i);
             const std::uint32_t u = b < 0x80 ? b : utf8CodePoint(p + i, len);
             const std::uint16_t s = u < 0x10000 ? t->rev[u] : Cp932Tables::kNone;
@@ -1310,7 +1330,8 @@ template <bool CrLf = false>
 inline char* utf16LeToSjis(const Cp932Tables& t, const u8* p, std::size_t& i, std::size_t end, std::size_t n, char* o)
 {
     while (i < end) {
-        if (t.asciiSame && i + 4 <= end) {
+        const unsigned u = p[2 * i] | p[2 * i + 1] << 8;
+        if (u < 0x80 && t.asciiSame && i + 4 <= end) {
             // Four ASCII units at once; they are read before anything is written over them.
             std::uint64_t w;
             std::memcpy(&w, p + 2 * i, 8);
@@ -1327,7 +1348,26 @@ inline char* utf16LeToSjis(const Cp932Tables& t, const u8* p, std::size_t& i, st
                 continue;
             }
         }
-        const unsigned u = p[2 * i] | p[2 * i + 1] << 8;
+        if (u >= 0x80) {
+            // A run of units beyond ASCII (Japanese text) in a loop of its own, whose branches
+            // then go one way until the run ends. Without a branch on the length inside: the
+            // second byte may land on the unit just read, never on one not yet read.
+            std::size_t k = i;
+            for (; k < end; ++k) {
+                const unsigned v = p[2 * k] | p[2 * k + 1] << 8;
+                const std::uint16_t s = t.rev[v];
+                if (v < 0x80 || s == Cp932Tables::kNone)
+                    break;
+                const bool two = s > 0xFF;
+                o[0] = static_cast<char>(two ? s >> 8 : s);
+                o[1] = static_cast<char>(s & 0xFF);
+                o += two ? 2 : 1;
+            }
+            if (k > i) {
+                i = k;
+                continue;
+            }
+        }
         const std::uint16_t s = t.rev[u];
         if (CrLf && (u == 0x0D || u == 0x0A)) {
             o[0] = '\r';
@@ -1344,8 +1384,6 @@ inline char* utf16LeToSjis(const Cp932Tables& t, const u8* p, std::size_t& i, st
             i += pair ? 2 : 1;
             continue;
         }
-        // Without a branch on the length: Japanese and ASCII alternate unpredictably. The
-        // second byte may land on the unit just read, never on one not yet read.
         const bool two = s > 0xFF;
         o[0] = static_cast<char>(two ? s >> 8 : s);
         o[1] = static_cast<char>(s & 0xFF);

@@ -33,6 +33,18 @@ inline std::size_t LargeRoom(std::size_t N)
     return ((N + kOverhead + kHuge - 1) & ~(kHuge - 1)) - kOverhead;
 }
 
+// Makes S N bytes long without writing the bytes it gains, for a writer that fills them next:
+// zero-filled first, every byte of a conversion's output was written twice (a tenth of a
+// dictionary's save went to that fill).
+inline void ResizeForWriting(std::string &S, std::size_t N)
+{
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    S.resize_and_overwrite(N, [](char *, std::size_t n) { return n; });
+#else
+    S.resize(N);
+#endif
+}
+
 inline void ReserveLarge(std::string &S, std::size_t N)
 {
     if (S.capacity() >= N) return;

@@ -96,7 +96,7 @@ TEST(SjisBytes, LowerCasingEightBytesAtOnceAgreesWithOneAtATime)
                 ASSERT_EQ(s, want) << "length " << len << ", byte " << b << " at " << at;
             }
     }
-    std::string mixed = "\x83\x41Z\x5A@[`{\xC1\xDAAbCdEfGhIjKlMnOpQrStUvWxYz";
+    std::string mixed = "\x83\x41Z\x5A@[`{\xC1\xDA" "AbCdEfGhIjKlMnOpQrStUvWxYz";
     std::string want = mixed;
     for (char &c : want) c = asciiLower(c);
     asciiLowerBytesInPlace(mixed);
