@@ -243,10 +243,9 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form)
         return r;
     }
     if (asIs) {
-        // Room for the renamed declarations, so that they are written in place.
-        ReserveLarge(s, r.Source.size() + 64);
-        s = r.Source;
-        unified = true;
+        // The source stays for the left pane: the right one is its copy, renamed on the way.
+        r.OwnText = RenameCharsetDeclsCopy(r.Source, "Shift_JIS");
+        return r;
     }
     if (!unified) s = UnifyLineEnds(std::move(s));
     r.OwnText = RenameCharsetDecls(std::move(s), "Shift_JIS");

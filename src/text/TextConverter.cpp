@@ -619,6 +619,23 @@ std::string RenameCharsetDecls(std::string Text, std::string_view To)
     return Text;
 }
 
+std::string RenameCharsetDeclsCopy(std::string_view Text, std::string_view To)
+{
+    std::vector<DeclSpan> spans = declsToRename(Text, To, false);
+    std::sort(spans.begin(), spans.end());
+    spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
+    std::string out;
+    ReserveLarge(out, Text.size() + spans.size() * To.size());
+    std::size_t from = 0;
+    for (const DeclSpan& sp : spans) {
+        out.append(Text.substr(from, sp.at - from));
+        out.append(To);
+        from = sp.at + sp.len;
+    }
+    out.append(Text.substr(from));
+    return out;
+}
+
 std::string Utf16BytesToSjis(std::string Bytes, bool CrLfLineEnds)
 {
     std::size_t at = 0;

@@ -45,6 +45,9 @@ TCharset DetectCharset(std::string_view Text);
 // sheet) or of a style element. The same names anywhere else (prose, commands such as LANG=ja_JP.UTF-8)
 // are the user's text and stay.
 std::string RenameCharsetDecls(std::string Text, std::string_view To);
+// The same made as a new text in one pass, for a caller that keeps Text as it is: a copy
+// renamed in place moved the rest of the text once for each declaration.
+std::string RenameCharsetDeclsCopy(std::string_view Text, std::string_view To);
 // Whether RenameCharsetDecls(Text, To) would change anything, learnt without a copy.
 bool HasCharsetDeclsToRename(std::string_view Text, std::string_view To);
 

@@ -129,6 +129,10 @@ TEST(TextConverter, DeclarationRewriting)
                              "<meta charset='Shift_JIS'>\r\n<style>@charset \"Shift_JIS\";</style>\r\n"
                              "charset=utf-16 charset=utf-8x charset=iso-2022-jp-2 utf-8\r\n";
     EXPECT_EQ(ConvertTextToSjis(in, ccmUtf8N), want);
+    // The renamed copy agrees with the renaming in place, by names longer and shorter than
+    // those they replace.
+    for (const char* to : {"Shift_JIS", "EUC-JP", "x"})
+        EXPECT_EQ(RenameCharsetDeclsCopy(in, to), RenameCharsetDecls(in, to)) << to;
     // A "charset" whose first byte is the trail byte of a character is not a declaration.
     // (EUC-JP 0xA5 0xC4 is ツ, Shift_JIS 0x83 0x63: its trail byte is "c".)
     EXPECT_EQ(hex(ConvertTextToSjis("\xA5\xC4" "harset=utf-8;", ccmEucJp)), hex("\x83\x63" "harset=utf-8;"));
