@@ -89,6 +89,11 @@ const Allowed kAllowed[] = {
      "a page with self-closed anchors (<a id=\"x\"/>) has its whole source left uncompared (both roads: the browser reads a file as text/html too)",
      "served as text/html each such anchor runs over what follows; the browser and gumbo then build their trees by the "
      "adoption rules each its own way"},
+    {"engine-detection",
+     "an undeclared Shift_JIS copy holding more than ASCII that the engine reads as another encoding has its whole "
+     "source left uncompared",
+     "the source views show the document the engine built; with no declaration its detection decides, and a page "
+     "with little Japanese (valgrind's release notes: two curly quotes) reads to it as a Western encoding"},
 };
 
 using Page = ManualPage;
@@ -364,8 +369,7 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
 
     QTemporaryDir copies;
     TestHttpServer server;
-    server.server().set_mount_point("/usr/share", "/usr/share");
-    for (const std::string &folder : ExtraFolders()) server.server().set_mount_point(folder, folder);
+    for (const std::string &folder : FoldersToServe(pages)) server.server().set_mount_point(folder, folder);
     server.server().set_mount_point("/copies", copies.path().toStdString());
     // moves-on: the addresses the server was asked for, to tell where a batch's tab was sent first.
     std::mutex askedLock;
@@ -590,7 +594,17 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
             // script-made
             const bool scripted = std::any_of(want.scripts.begin(), want.scripts.end(),
                                               [](const std::string &t) { return !noSpace(t).empty(); }) || want.scriptFiles;
-            const bool treeCompared = page == ReadAsXhtmlAuthorMeant(page) && !scripted;
+            // engine-detection
+            const QString readAs =
+                road.name != "web undeclared"
+                    ? QStringLiteral("Shift_JIS")
+                    : b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->evalSync(QStringLiteral("document.characterSet"), 30000)
+                          .toString();
+            // Bytes all ASCII read alike in every encoding the engine may choose.
+            const bool readAsMeant = readAs == QStringLiteral("Shift_JIS") ||
+                                     std::all_of(road.bytes.begin(), road.bytes.end(), [](char c) { return (c & 0x80) == 0; });
+            if (!readAsMeant && getenv("VK_CORPUS_TRACE")) std::printf("  the engine read it as %s\n", qPrintable(readAs));
+            const bool treeCompared = page == ReadAsXhtmlAuthorMeant(page) && !scripted && readAsMeant;
             (treeCompared ? treesCompared : treesLeft)++;
             if (treeCompared)
                 fail(" HTML全ｿｰｽ ", FirstItemDifference(SubtreeItems(idsRepaired(page), "html[1]", false, PaneForm::AsIs),

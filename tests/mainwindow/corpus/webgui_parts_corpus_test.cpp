@@ -61,6 +61,10 @@ const Allowed kAllowed[] = {
     {"body-blank-lines",
      "runs of line ends inside pre shown as one in the \" Body \" pane",
      "the pane joins runs of line ends after taking scripts, styles and comments out"},
+    {"nbsp-in-empty",
+     "the page's only script block, holding nothing (valgrind's dh_view.html names its file), shown holding \"&nbsp;\"",
+     "the editor's source writer gives an element without content \"&nbsp;\" (its AddNbsp option), a script as well; "
+     "the browser runs the named file, not the element's text"},
 };
 
 using Page = ManualPage;
@@ -186,8 +190,7 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     TestHttpServer server;
-    server.server().set_mount_point("/usr/share", "/usr/share");
-    for (const std::string &folder : ExtraFolders()) server.server().set_mount_point(folder, folder);
+    for (const std::string &folder : FoldersToServe(pages)) server.server().set_mount_point(folder, folder);
     server.start();
     Form f;
     WebGuiControls &g = f.gui();
@@ -271,8 +274,10 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
             {
                 std::vector<std::string> w;
                 for (const std::string &s : want.inlineScripts) w.push_back(noSpace(s, false));
-                fail("MemoGUIJJavaIndivInner",
-                     compareInOrder(w, paneBlocks(g.MemoGUIJJavaIndivInner->toPlainText(), QStringLiteral("script"), false), address, false));
+                std::vector<std::string> shown = paneBlocks(g.MemoGUIJJavaIndivInner->toPlainText(), QStringLiteral("script"), false);
+                // nbsp-in-empty
+                if (w.size() == 1 && w[0].empty() && shown.size() == 1 && shown[0] == "&nbsp;") shown[0].clear();
+                fail("MemoGUIJJavaIndivInner", compareInOrder(w, shown, address, false));
                 w.clear();
                 for (const std::string &s : want.styleBlocks) w.push_back(noSpace(s, true));
                 fail("MemoGUICSSInner",
@@ -280,7 +285,9 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
             }
             const std::vector<DocItem> head = SubtreeItems(page, "html[1]/head[1]", false, PaneForm::AsIs),
                                        body = SubtreeItems(page, "html[1]/body[1]", false, PaneForm::Body);
-            if (head.size() < 3 || body.size() < 3) fail("gumbo", "the page's head or body reads empty");
+            // A page may leave its body to its scripts (valgrind's dh_view.html): only both empty
+            // says the parser read nothing.
+            if (head.size() < 3 && body.size() < 3) fail("gumbo", "the page's head and body read empty");
             auto pane = [](TRichEdit *e, const char *under, PaneForm form) {
                 return SubtreeItems(e->toPlainText().toStdString(), under, true, form);
             };

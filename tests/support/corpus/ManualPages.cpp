@@ -34,11 +34,18 @@ std::vector<std::string> packagesAsked()
 }
 }  // namespace
 
-std::vector<std::string> ExtraFolders()
+std::vector<std::string> FoldersToServe(const std::vector<ManualPage> &Pages)
 {
-    std::vector<std::string> r;
+    std::vector<std::string> r{"/usr/share"};
     for (const std::string &p : packagesAsked())
         if (p[0] == '/') r.push_back(p);
+    auto served = [&r](const std::string &path) {
+        return std::any_of(r.begin(), r.end(), [&path](const std::string &f) {
+            return path.size() > f.size() && path.compare(0, f.size(), f) == 0 && path[f.size()] == '/';
+        });
+    };
+    for (const ManualPage &page : Pages)
+        if (!served(page.path)) r.push_back(page.path.substr(0, page.path.rfind('/')));
     return r;
 }
 

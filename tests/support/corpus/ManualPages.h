@@ -18,8 +18,10 @@ const std::vector<std::string> &JapaneseManuals();
 // packages not installed are named in Missing. VK_CORPUS_PACKAGES adds packages or folders.
 std::vector<ManualPage> InstalledHtmlPages(const std::vector<std::string> &Packages, std::string &Missing);
 
-// The folders VK_CORPUS_PACKAGES names, for a test's web server to serve beside /usr/share.
-std::vector<std::string> ExtraFolders();
+// The folders a test's web server serves, each at its own path: /usr/share, the folders
+// VK_CORPUS_PACKAGES names, and the folder of any page lying elsewhere (valgrind's viewer in
+// /usr/libexec).
+std::vector<std::string> FoldersToServe(const std::vector<ManualPage> &Pages);
 
 // This entry's shard of Pages (VK_CORPUS_SHARD=i/n): shards of even work, the largest page first
 // to the shard with the least so far, each page costing its bytes and PerPage (opening it, its
