@@ -17,7 +17,8 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "the encoding a declaration names (meta charset, charset= of a Content-Type meta, the XML declaration's encoding)",
      "every saved text is Shift_JIS and its declaration names it; each page is read by its own declaration"},
     {"undeclared",
-     "a page that declares no encoding is saved without a declaration and read as Shift_JIS",
+     "a page that declares no encoding is saved without a declaration and read as Shift_JIS, as are the scripts and "
+     "style sheets it names that have no label of their own",
      "Shift_JIS is the encoding of every text the program writes; no declaration is invented"},
     {"sjis-missing",
      "a character Shift_JIS cannot hold written as &#N; in the page, as a CSS escape in a style sheet, as \\uXXXX in a "

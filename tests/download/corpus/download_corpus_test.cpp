@@ -600,6 +600,9 @@ struct Download {
         if (cs.empty()) {
             readings.push_back(pageCharset());
             if (pageCharset() != "UTF-8" && IsValidUtf8(sent)) readings.push_back("UTF-8");
+            // undeclared: the program reads such a page as Shift_JIS, and what the page names
+            // without a label of its own as the page, its bytes kept (jQuery UI writes a U+FFFD as itself).
+            if (form.bytes == Form::Undeclared) readings.push_back("Shift_JIS");
         } else {
             readings.push_back(cs);
         }
