@@ -581,7 +581,8 @@ struct DeclSpan {
     bool operator==(const DeclSpan& o) const { return at == o.at; }
 };
 
-// The declarations RenameCharsetDecls changes; with FirstOnly the search ends at the first.
+// The declarations RenameCharsetDecls changes, in text order and each once; with FirstOnly
+// the search ends at the first.
 std::vector<DeclSpan> declsToRename(std::string_view Text, std::string_view To, bool FirstOnly)
 {
     std::string lowerTo;
@@ -595,6 +596,8 @@ std::vector<DeclSpan> declsToRename(std::string_view Text, std::string_view To, 
             spans.push_back({at, len});
         return !(FirstOnly && !spans.empty());
     });
+    std::sort(spans.begin(), spans.end());
+    spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
     return spans;
 }
 
@@ -607,11 +610,9 @@ bool HasCharsetDeclsToRename(std::string_view Text, std::string_view To)
 
 std::string RenameCharsetDecls(std::string Text, std::string_view To)
 {
-    std::vector<DeclSpan> spans = declsToRename(Text, To, false);
+    const std::vector<DeclSpan> spans = declsToRename(Text, To, false);
     if (spans.empty())
         return Text;
-    std::sort(spans.begin(), spans.end());
-    spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
     // A text declares its charset a few times at most: replacing in place from the back keeps
     // the earlier places valid and needs no second copy of a large text.
     for (auto sp = spans.rbegin(); sp != spans.rend(); ++sp)
@@ -621,9 +622,7 @@ std::string RenameCharsetDecls(std::string Text, std::string_view To)
 
 std::string RenameCharsetDeclsCopy(std::string_view Text, std::string_view To)
 {
-    std::vector<DeclSpan> spans = declsToRename(Text, To, false);
-    std::sort(spans.begin(), spans.end());
-    spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
+    const std::vector<DeclSpan> spans = declsToRename(Text, To, false);
     std::string out;
     ReserveLarge(out, Text.size() + spans.size() * To.size());
     std::size_t from = 0;
