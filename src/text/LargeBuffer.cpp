@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 #ifndef MADV_COLLAPSE
@@ -39,11 +40,82 @@ std::size_t free2MbBlocks()
     return blocks;
 }
 
+constexpr std::size_t kHuge = std::size_t(2) << 20;
+
+#ifndef __SANITIZE_ADDRESS__
+// Set by ReserveLarge around the one allocation it makes, for operator new below.
+thread_local bool tHugeRoom = false;
+#endif
+
+#ifdef __SANITIZE_ADDRESS__
+// What a room of N bytes is rounded to where the allocator's own mapping must hold whole 2 MB
+// blocks, which the kernel places on their boundaries (the string's terminator and the
+// allocator's header take the rest).
+std::size_t wholeBlockMapping(std::size_t N)
+{
+    constexpr std::size_t kOverhead = 64;
+    return ((N + kOverhead + kHuge - 1) & ~(kHuge - 1)) - kOverhead;
+}
+#endif
+
 } // namespace
+
+#ifndef __SANITIZE_ADDRESS__
+// Every allocation goes to malloc, as the library's own operator new sends it, but the one that
+// ReserveLarge asks for: that starts on a 2 MB boundary and is asked for huge pages before any
+// byte of it is written. Made by malloc, its first page held the allocator's header before the
+// room was ours, so the block stayed in plain pages unless the kernel collapsed it into a huge
+// page afterwards, and a collapse stops every processor: 0.4-0.9 ms for a 1.2 MB text, and one
+// in five took 1.7-4.4 ms on a virtual machine, against 0.1-0.3 ms for a block made huge on its
+// first write. Freed with free() as any other: the aligned allocation is malloc's own.
+// (An AddressSanitizer build keeps its own operator new, with its checks.)
+void *operator new(std::size_t N)
+{
+    if (N >= kHugeRoomFrom && tHugeRoom) {
+        tHugeRoom = false;
+        const std::size_t room = (N + kHuge - 1) & ~(kHuge - 1);
+        void *p = nullptr;
+        if (::posix_memalign(&p, kHuge, room) == 0) {
+            ::madvise(p, room, MADV_HUGEPAGE);
+            return p;
+        }
+    }
+    for (;;) {
+        if (void *p = std::malloc(N ? N : 1)) return p;
+        const std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+#endif
+
+void ReserveLarge(std::string &S, std::size_t N)
+{
+    if (S.capacity() >= N) return;
+    if (N < kHugeRoomFrom || free2MbBlocks() * kHuge < 2 * N) {
+        S.reserve(N);
+        return;
+    }
+#ifdef __SANITIZE_ADDRESS__
+    S.reserve(wholeBlockMapping(N));
+#else
+    {
+        struct HugeRoom {
+            HugeRoom() { tHugeRoom = true; }
+            ~HugeRoom() { tHugeRoom = false; }
+        } asked;
+        S.reserve(((N + 1 + kHuge - 1) & ~(kHuge - 1)) - 1); // whole blocks, the terminator counted
+    }
+    if ((reinterpret_cast<std::uintptr_t>(S.data()) & (kHuge - 1)) == 0) return;
+#endif
+    // Made by the sanitizer's allocator, or another that took operator new's place: its first
+    // block is collapsed into a huge page.
+    AskHugePagesIfFree(S.data(), S.capacity());
+}
 
 void AskHugePagesIfFree(char *P, std::size_t N)
 {
-    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20, kPage = 4096;
+    constexpr std::uintptr_t kPage = 4096;
     const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(P), end = begin + N;
     // A block whose first or last page the room shares (the allocator's header, the room's
     // tail) is the room's own mapping: asked for whole.

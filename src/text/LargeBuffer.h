@@ -5,9 +5,10 @@
 // a busy machine a 50 MB read then took from 0.15 s to 0.65 s where plain pages took 0.18-0.24 s.
 // Met from free blocks, the same read takes a third of the time of plain pages, whose every 4 KB
 // the kernel zeroes and maps on its own (0.10 s against 0.30 s, 12,600 page faults against 170).
-// Such room is rounded up so the allocator maps whole 2 MB blocks, which the kernel places on
-// their boundaries: a 1.2 MB dictionary's text then sits in one huge page instead of 300 plain
-// ones, each of which a virtual machine maps at some 5 microseconds on its first write.
+// Such room starts on a 2 MB boundary and is asked for huge pages before any byte of it is
+// written, so its first write maps a whole block at once: a 1.2 MB dictionary's text sits in
+// one huge page instead of 300 plain ones, each of which a virtual machine maps at some
+// 5 microseconds on its first write.
 #pragma once
 
 #include <algorithm>
@@ -18,20 +19,10 @@
 
 // Asks for huge pages over the 2 MB blocks of [P, P + N), counting one whose first or last page
 // the room shares, when the kernel's free lists hold 2 MB blocks for twice N; otherwise leaves
-// the room to plain pages.
+// the room to plain pages. For room whose first block has been written already.
 void AskHugePagesIfFree(char *P, std::size_t N);
 
 constexpr std::size_t kHugeRoomFrom = std::size_t(1) << 20;
-
-// The room a reservation of N bytes is given: from kHugeRoomFrom on, what makes the
-// allocator's mapping whole 2 MB blocks (the string's terminator and the allocator's header
-// take the rest).
-inline std::size_t LargeRoom(std::size_t N)
-{
-    constexpr std::size_t kHuge = std::size_t(2) << 20, kOverhead = 64;
-    if (N < kHugeRoomFrom) return N;
-    return ((N + kOverhead + kHuge - 1) & ~(kHuge - 1)) - kOverhead;
-}
 
 // Makes S N bytes long without writing the bytes it gains, for a writer that fills them next:
 // zero-filled first, every byte of a conversion's output was written twice (a tenth of a
@@ -45,12 +36,8 @@ inline void ResizeForWriting(std::string &S, std::size_t N)
 #endif
 }
 
-inline void ReserveLarge(std::string &S, std::size_t N)
-{
-    if (S.capacity() >= N) return;
-    S.reserve(LargeRoom(N));
-    if (N >= kHugeRoomFrom) AskHugePagesIfFree(S.data(), S.capacity());
-}
+// Gives S room for N bytes, in huge pages as above from kHugeRoomFrom on.
+void ReserveLarge(std::string &S, std::size_t N);
 
 // Makes the pages of [P, P + N) present in one call, just before they are written: filled a
 // page at a time, fresh memory takes a fault for every page, which on a virtual machine cost a

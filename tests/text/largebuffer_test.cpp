@@ -62,18 +62,23 @@ bool hugePagesOnRequest()
 
 } // namespace
 
-// A text of a megabyte and more sits in huge pages where the system gives them on request and
-// places the allocator's mapping on a block's boundary: before, the allocator's header took the
-// block's first page before the request, and the block stayed in plain pages. First of the tests:
-// once a large room is freed, the allocator serves the next ones from its heap, off the boundaries.
+// A text of a megabyte and more sits in huge pages where the system gives them on request, its
+// room starting on a block's boundary: in the allocator's own mapping, the allocator's header had
+// taken the block's first page before the request, and the block stayed in plain pages unless
+// the kernel collapsed it afterwards. First of the tests: once a large room is freed, the
+// allocator serves the next ones from its heap.
 TEST(LargeBuffer, AMegabyteTextSitsInAHugePage)
 {
     if (!hugePagesOnRequest()) GTEST_SKIP() << "the system gives no huge pages on request";
+    if (free2MbBlocks() < 4) GTEST_SKIP() << "the kernel's free lists hold few 2 MB blocks now";
     std::string s;
     ReserveLarge(s, std::size_t(1200) << 10);
-    const auto at = reinterpret_cast<std::uintptr_t>(s.data());
-    if ((at & (kHuge - 1)) >= 4096) GTEST_SKIP() << "the allocator's mapping is not on a block's boundary here";
-    if (free2MbBlocks() < 2) GTEST_SKIP() << "the kernel's free lists hold no 2 MB blocks now";
+    const auto offset = reinterpret_cast<std::uintptr_t>(s.data()) & (kHuge - 1);
+#ifdef __SANITIZE_ADDRESS__
+    if (offset >= 4096) GTEST_SKIP() << "the sanitizer's allocator places the room off a block's boundary";
+#else
+    EXPECT_EQ(offset, 0u);
+#endif
     s.resize(std::size_t(1200) << 10, 'x');
     EXPECT_GE(hugeKbAt(s.data()), 2048);
 }
