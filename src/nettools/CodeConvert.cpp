@@ -325,8 +325,7 @@ std::function<bool(std::string_view &)> SaveBytesPieces(std::string_view PaneTex
         st->text = st->renamed;
     }
     // UTF-16 writes two bytes for each of most source bytes: its pieces are taken half as long,
-    // so that the output buffer stays under the size that is given huge pages: making and giving
-    // back one for a reused megabyte took 1.6 ms of the 1.2 MB dictionary's 12 ms save.
+    // so its output buffer is no larger than the other encodings'.
     if (OutCode == cvUtf16) PieceSize /= 2;
     return [st, OutCode, PieceSize](std::string_view &Piece) {
         if (st->whole) {

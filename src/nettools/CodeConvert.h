@@ -76,10 +76,11 @@ std::string BuildSaveBytes(std::string PaneText, int OutCode, int LetterCase);
 // The same bytes a piece at a time, for SaveTextFileInPieces: each piece is made from the
 // text's lines up to the first line end past PieceSize bytes, so a large text is not held a
 // second time in the output's encoding. PaneText (CR LF line ends) must outlive the pieces.
-// Half a megabyte keeps the reused output buffer in cache and its pages few: with 4 MB pieces
-// a 19 MB UTF-16 save faulted in nine times the pages and took half as long again.
+// Two megabytes: the reused output buffer is then a huge page or two, each mapped by one fault,
+// where half a megabyte's buffer stayed in plain pages, each mapped on its first write (the
+// 1.2 MB dictionary's EUC-JP save as a whole process 9.5 -> 7.8 ms; the 19 MB edict's the same).
 std::function<bool(std::string_view &)> SaveBytesPieces(std::string_view PaneText, int OutCode, int LetterCase,
-                                                        size_t PieceSize = size_t(1) << 19);
+                                                        size_t PieceSize = size_t(1) << 21);
 
 // The room ReadFileBytes gives a file of Size bytes: enough to make LF line ends CR LF in
 // place. Room never written takes no memory.

@@ -454,13 +454,15 @@ TEST(JCode, UnicodeConversionsMatchIconvUnitByUnit)
     std::mt19937 rng(24);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     std::string sjis, utf8, utf16;
-    const char* const sjisUnits[] = {"a", "\r\n", "\x82\xA0", "\xB6", "\x87\x40", "\xFA\x40", "\x80", "\x85\x40", "\x82"};
+    // A run of ASCII long enough to be taken sixteen bytes at a time, ending anywhere.
+    const char* const sjisUnits[] = {"a", "\r\n", "\x82\xA0", "\xB6", "\x87\x40", "\xFA\x40", "\x80", "\x85\x40", "\x82",
+                                     "Kanji Info U5fb3 B60 "};
     // Three-byte characters run on, and one without a Shift_JIS form (Hangul), one of the
     // narrower leads E0 and ED, or a cut one can end a run anywhere.
     const char* const utf8Units[] = {"a", "\r\n", "\xE3\x81\x82", "\xEF\xBD\xB6", "\xF0\x9F\x98\x80", "\xE3\x81", "\xFF",
                                      "\xEA\xB0\x80", "\xE0\xA4\x85", "\xED\xA0\x80", "\xE6\xBC\xA2"};
     for (int k = 0; k < 60000; ++k) {
-        sjis += sjisUnits[pick(9)];
+        sjis += sjisUnits[pick(10)];
         utf8 += utf8Units[pick(11)];
         const int u = pick(4) == 0 ? 0xD800 + pick(0x800) : pick(0x10000);
         utf16 += static_cast<char>(u & 0xFF);
