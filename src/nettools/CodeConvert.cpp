@@ -327,6 +327,13 @@ std::function<bool(std::string_view &)> SaveBytesPieces(std::string_view PaneTex
     // UTF-16 writes two bytes for each of most source bytes: its pieces are taken half as long,
     // so its output buffer is no larger than the other encodings'.
     if (OutCode == cvUtf16) PieceSize /= 2;
+    // Pieces of even length: a last one of a few hundred kilobytes did not fit the others'
+    // buffer's rule for reuse and took fresh pages of its own (a millisecond of the 1.2 MB
+    // dictionary's UTF-16 save, its pieces 1 MB and 0.17 MB).
+    if (PieceSize > 0 && st->text.size() > PieceSize) {
+        const size_t pieces = (st->text.size() + PieceSize - 1) / PieceSize;
+        PieceSize = (st->text.size() + pieces - 1) / pieces;
+    }
     return [st, OutCode, PieceSize](std::string_view &Piece) {
         if (st->whole) {
             if (!st->first) return false;
