@@ -1364,6 +1364,25 @@ inline char* utf16LeToSjis(const Cp932Tables& t, const u8* p, std::size_t& i, st
 {
     while (i < end) {
         const unsigned u = p[2 * i] | p[2 * i + 1] << 8;
+#ifdef __SSE2__
+        // Sixteen ASCII units at once, both halves read before the sixteen bytes are written.
+        if (u < 0x80 && t.asciiSame && i + 16 <= end) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i + 16));
+            const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF80)));
+            bool plain = _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+            if (CrLf && plain) {
+                const __m128i lineEnds = _mm_set1_epi16(0x0E);
+                plain = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi16(a, lineEnds), _mm_cmplt_epi16(b, lineEnds))) == 0;
+            }
+            if (plain) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
+                o += 16;
+                i += 16;
+                continue;
+            }
+        }
+#endif
         if (u < 0x80 && t.asciiSame && i + 4 <= end) {
             // Four ASCII units at once; they are read before anything is written over them.
             std::uint64_t w;

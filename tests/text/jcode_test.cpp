@@ -464,6 +464,13 @@ TEST(JCode, UnicodeConversionsMatchIconvUnitByUnit)
     for (int k = 0; k < 60000; ++k) {
         sjis += sjisUnits[pick(10)];
         utf8 += utf8Units[pick(11)];
+        // Runs of ASCII long enough to be taken sixteen units at a time, and line ends among them.
+        const int kind = pick(8);
+        const std::string ascii = kind == 0 ? "Kanji Info U5fb3 B60 " : kind == 1 ? (pick(3) == 0 ? "\r\n" : pick(2) ? "\n" : "\r") : "";
+        for (const char c : ascii)
+            utf16 += std::string{c, '\0'};
+        if (!ascii.empty())
+            continue;
         const int u = pick(4) == 0 ? 0xD800 + pick(0x800) : pick(0x10000);
         utf16 += static_cast<char>(u & 0xFF);
         utf16 += static_cast<char>(u >> 8);
@@ -471,6 +478,24 @@ TEST(JCode, UnicodeConversionsMatchIconvUnitByUnit)
     checkSjis(sjis);
     checkUtf8(utf8);
     checkUtf16(utf16);
+    // Read as a file is, its line ends made CR LF on the way (over its own bytes): the same as
+    // the text's line ends made CR LF after (no Shift_JIS trail byte is a CR or an LF).
+    auto crLfLines = [](const std::string& t) {
+        std::string out;
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            if (t[k] != '\r' && t[k] != '\n') {
+                out += t[k];
+                continue;
+            }
+            out += "\r\n";
+            if (t[k] == '\r' && k + 1 < t.size() && t[k + 1] == '\n')
+                ++k;
+        }
+        return out;
+    };
+    std::string lines = utf16;
+    lines.resize(Utf16LeBytesToAnsi(lines, lines.data(), true));
+    EXPECT_EQ(hex(lines), hex(crLfLines(Utf16LeBytesToAnsi(utf16))));
     EXPECT_EQ(AnsiToUtf16LeBytes("\x82\xA0", "\xFF\xFE"), "\xFF\xFE\x42\x30");
 }
 
