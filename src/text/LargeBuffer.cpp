@@ -42,6 +42,12 @@ std::size_t free2MbBlocks()
 
 constexpr std::size_t kHuge = std::size_t(2) << 20;
 
+// N bytes rounded up to whole 2 MB blocks.
+constexpr std::size_t wholeBlocks(std::size_t N)
+{
+    return (N + kHuge - 1) & ~(kHuge - 1);
+}
+
 #ifndef __SANITIZE_ADDRESS__
 // Set by ReserveLarge around the one allocation it makes, for operator new below.
 thread_local bool tHugeRoom = false;
@@ -54,7 +60,7 @@ thread_local bool tHugeRoom = false;
 std::size_t wholeBlockMapping(std::size_t N)
 {
     constexpr std::size_t kOverhead = 64;
-    return ((N + kOverhead + kHuge - 1) & ~(kHuge - 1)) - kOverhead;
+    return wholeBlocks(N + kOverhead) - kOverhead;
 }
 #endif
 
@@ -73,7 +79,7 @@ void *operator new(std::size_t N)
 {
     if (N >= kHugeRoomFrom && tHugeRoom) {
         tHugeRoom = false;
-        const std::size_t room = (N + kHuge - 1) & ~(kHuge - 1);
+        const std::size_t room = wholeBlocks(N);
         void *p = nullptr;
         if (::posix_memalign(&p, kHuge, room) == 0) {
             ::madvise(p, room, MADV_HUGEPAGE);
@@ -104,7 +110,7 @@ void ReserveLarge(std::string &S, std::size_t N)
             HugeRoom() { tHugeRoom = true; }
             ~HugeRoom() { tHugeRoom = false; }
         } asked;
-        S.reserve(((N + 1 + kHuge - 1) & ~(kHuge - 1)) - 1); // whole blocks, the terminator counted
+        S.reserve(wholeBlocks(N + 1) - 1); // the terminator counted
     }
     if ((reinterpret_cast<std::uintptr_t>(S.data()) & (kHuge - 1)) == 0) return;
 #endif

@@ -466,7 +466,11 @@ TEST(JCode, UnicodeConversionsMatchIconvUnitByUnit)
         utf8 += utf8Units[pick(11)];
         // Runs of ASCII long enough to be taken sixteen units at a time, and line ends among them.
         const int kind = pick(8);
-        const std::string ascii = kind == 0 ? "Kanji Info U5fb3 B60 " : kind == 1 ? (pick(3) == 0 ? "\r\n" : pick(2) ? "\n" : "\r") : "";
+        std::string ascii;
+        if (kind == 0)
+            ascii = "Kanji Info U5fb3 B60 ";
+        else if (kind == 1)
+            ascii = pick(3) == 0 ? "\r\n" : pick(2) ? "\n" : "\r";
         for (const char c : ascii)
             utf16 += std::string{c, '\0'};
         if (!ascii.empty())
