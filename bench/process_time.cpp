@@ -1,7 +1,7 @@
 // One run of a command as a whole process, timed from its start to its end: prints the wall
 // seconds and its peak resident kilobytes. bench/codeconvert.sh times both sides with it, so
-// neither carries the shell's own forks and the time tool's start (25-30 ms each, and as much
-// again from run to run, beside the small dictionary's 7-11 ms).
+// neither carries the shell's own forks and the time tool's start, which take longer than a
+// small file's whole conversion and vary as much from run to run.
 // Usage: process_time COMMAND [ARG...]; the command's output is discarded.
 #include <cstdio>
 #include <ctime>

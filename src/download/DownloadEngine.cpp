@@ -148,8 +148,8 @@ bool isCssOrJsName(const std::string &url)
     return has(l, ".css") || has(l, ".js");
 }
 
-// Up to three helper threads kept for the life of the process: starting threads and joining them took
-// 0.2 ms a call on a virtual machine, twice a run, and a fresh thread could take a fresh heap
+// Up to three helper threads kept for the life of the process: starting and joining threads twice
+// a run cost a measurable share of a small page's run, and a fresh thread could take a fresh heap
 // for the texts it made. One caller at a time has them; another runs its jobs alone.
 class Helpers {
 public:

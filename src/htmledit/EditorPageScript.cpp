@@ -123,7 +123,7 @@ const char *kScript = R"JS((function () {
 
   // The document-order places of the elements outside HTML. They stand under an svg or math
   // element, and are found from those few subtrees: asking every element of a large page for
-  // its namespace took the 8 MB page 0.2 s. An element's place is the count of the elements
+  // its namespace took a large page long. An element's place is the count of the elements
   // before it: its ancestors and the whole subtrees of their and its earlier siblings. When the
   // count of elements outside HTML finds more (a script can make one anywhere), every element
   // is asked after all.

@@ -991,8 +991,8 @@ private:
     }
 
     // A page's names recur by the thousand: each spelling is made once, with what the reader
-    // asks of it, and every node that bears it shares that string (on an 8 MB page a string
-    // and a set lookup of their own per element and attribute were a fifth of the read).
+    // asks of it, and every node that bears it shares that string (a string and a set lookup
+    // of their own per element and attribute were a large share of a large page's read).
     struct TagName {
         QString name;  // as the engine reports it: upper case, unless outside HTML
         bool isVoid = false, isRaw = false;

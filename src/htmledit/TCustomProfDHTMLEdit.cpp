@@ -286,7 +286,7 @@ WriterContext TCustomProfDHTMLEdit::writerContext(unsigned Options)
     return c;
 }
 
-// The scans of both texts for their tables held the 8 MB page's window 27 ms.
+// The scans of both texts for their tables are whole-text work: on a large page, off the window's thread.
 QString TCustomProfDHTMLEdit::dropImpliedTableBodies(const QString &Written) const
 {
     return platform::OffWindowThread(Written.size(), [&, original = FOriginalSource] {

@@ -269,7 +269,7 @@ QVariant TProfDHTMLEdit2::evalDoc(const QString &Script)
 QVariant TProfDHTMLEdit2::evalText(const QString &Expression)
 {
     // A large text comes over a slice at a time: the engine hands a script's answer to the
-    // window's thread whole, and the 8 MB page's markup held the window 0.1 s.
+    // window's thread whole, and a large page's markup held the window noticeably.
     constexpr int kSlice = 1 << 19;
     const QVariant v = evalDoc(QStringLiteral("return e.hold(%1, %2);").arg(Expression).arg(kSlice));
     if (!v.isValid() || v.isNull() || v.typeId() == QMetaType::QString) return v;
@@ -290,7 +290,7 @@ QVariant TProfDHTMLEdit2::evalText(const QString &Expression)
 
 QString TProfDHTMLEdit2::textArgument(const QString &Text)
 {
-    // One script carrying an 8 MB page took the engine 0.8 s to take in; its slices 0.25 s.
+    // One script carrying a large page takes the engine several times as long to take in as its slices.
     constexpr qsizetype kSlice = qsizetype(1) << 19;
     if (Text.size() <= kSlice) return JsStringLiteral(Text);
     runDoc(QStringLiteral("e.given = [];"));
@@ -736,7 +736,7 @@ QString TProfDHTMLEdit2::GenerateSource(const WriterContext &Ctx)
     c.documentFile = documentFile_;
     c.documentUrl = snap.url;
     c.baseHref = snap.baseHrefs.size() == 1 ? snap.baseHrefs.first() : QString();
-    // The tree goes with the work: freeing a large page's nodes held the window 50 ms.
+    // The tree goes with the work: freeing a large page's nodes on the window's thread held it.
     return platform::OffWindowThread(snapshotChars_, [&] {
         const DomSnapshot tree = std::move(snap);
         return htmledit::GenerateSource(tree, c, DOCTYPE);

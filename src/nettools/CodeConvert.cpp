@@ -327,9 +327,8 @@ std::function<bool(std::string_view &)> SaveBytesPieces(std::string_view PaneTex
     // UTF-16 writes two bytes for each of most source bytes: its pieces are taken half as long,
     // so its output buffer is no larger than the other encodings'.
     if (OutCode == cvUtf16) PieceSize /= 2;
-    // Pieces of even length: a last one of a few hundred kilobytes did not fit the others'
-    // buffer's rule for reuse and took fresh pages of its own (a millisecond of the 1.2 MB
-    // dictionary's UTF-16 save, its pieces 1 MB and 0.17 MB).
+    // Pieces of even length: a short last one did not fit the others' buffer's rule for reuse
+    // and took fresh pages of its own.
     if (PieceSize > 0 && st->text.size() > PieceSize) {
         const size_t pieces = (st->text.size() + PieceSize - 1) / PieceSize;
         PieceSize = (st->text.size() + pieces - 1) / pieces;
@@ -416,8 +415,8 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
     const size_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) : 0;
     // Read a piece at a time into room that stays in cache, and made from there into the one
     // buffer of the whole text. Room never written costs no memory. 64 KB comes from the heap
-    // the process has; a piece of 256 KB was a fresh mapping of the allocator's, each of its pages
-    // faulting in (a 1.2 MB dictionary's whole read 15.0 -> 13.8 ms).
+    // the process has; a piece of 256 KB would be a fresh mapping of the allocator's, each of its
+    // pages faulting in.
     constexpr size_t kPiece = 1 << 16;
     // Left uninitialised: the reads fill what is used, and zeros first were a quarter of a
     // megabyte written for nothing on every read.

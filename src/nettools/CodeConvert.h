@@ -77,8 +77,7 @@ std::string BuildSaveBytes(std::string PaneText, int OutCode, int LetterCase);
 // text's lines up to the first line end past PieceSize bytes, so a large text is not held a
 // second time in the output's encoding. PaneText (CR LF line ends) must outlive the pieces.
 // Two megabytes: the reused output buffer is then a huge page or two, each mapped by one fault,
-// where half a megabyte's buffer stayed in plain pages, each mapped on its first write (the
-// 1.2 MB dictionary's EUC-JP save as a whole process 9.5 -> 7.8 ms; the 19 MB edict's the same).
+// where half a megabyte's buffer stayed in plain pages, each mapped on its first write.
 std::function<bool(std::string_view &)> SaveBytesPieces(std::string_view PaneText, int OutCode, int LetterCase,
                                                         size_t PieceSize = size_t(1) << 21);
 

@@ -3,7 +3,7 @@
 
 // Freed memory up to 16 MB stays with the program for its next use, and blocks below 16 MB come
 // from the heap instead of a mapping of their own. A download run builds and drops its page's
-// buffers several times over, and every fresh mapping is paid again in page faults: on a 314 KB
-// chapter that was a third of the run. Larger blocks still get mappings of their own, and a
+// buffers several times over, and every fresh mapping is paid again in page faults, a large
+// share of a run on a small page. Larger blocks still get mappings of their own, and a
 // closed browser still hands its heap back at once (see TWebbrowser). Call once, at the start.
 void KeepFreedHeapForReuse();

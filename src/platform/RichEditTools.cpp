@@ -126,9 +126,9 @@ bool loadColoured(TRichEdit* RichEdit, const std::string& text, int caret, int t
     try {
         // The colouring is plain work on the text: on a large page, off the window's thread;
         // only the showing stays on it. The coloured document itself too: on a large page its
-        // lines and their formats held the window for a second. The view takes the colouring's
-        // text and colours from its tokens: writing its RTF document and reading that back took
-        // the 8 MB page half a second more.
+        // lines and their formats held the window longest. The view takes the colouring's
+        // text and colours from its tokens: writing its RTF document and reading that back added
+        // much to a large page's time.
         const TRichEdit::DocumentLook look = RichEdit->documentLook();
         QThread* const windowThread = RichEdit->thread();
         std::unique_ptr<QTextDocument> shown = platform::OffWindowThread(static_cast<qsizetype>(text.size()), [&] {

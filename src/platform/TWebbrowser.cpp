@@ -43,7 +43,7 @@ QWebEngineProfile *sharedProfile()
 }
 
 // A closed page's memory is freed partly in later turns of the event loop, and the C library
-// keeps what is freed for its own reuse: twenty closed tabs left some 40 MB with the program.
+// keeps what is freed for its own reuse: closed tabs left tens of megabytes with the program.
 // One trim shortly after a burst of closes gives it back to the system.
 void releaseFreedHeapSoon()
 {

@@ -38,8 +38,8 @@ public:
         // pages already: they are not faulted in again for each piece. The estimate is an upper
         // bound, so a spare a little short of it (the next piece a few bytes longer) serves too;
         // so does one up to eight times the room, as the last piece's (a room of a megabyte is
-        // a 2 MB huge page, and a last piece taking fresh pages of its own added a millisecond
-        // to the 1.2 MB dictionary's save).
+        // a 2 MB huge page, and a last piece taking fresh pages of its own paid their faults
+        // again).
         if (tSpareBuffer.capacity() >= capacity / 4 * 3 && tSpareBuffer.capacity() / 8 <= capacity) {
             buf_ = std::move(tSpareBuffer);
             buf_.clear();
@@ -364,7 +364,7 @@ inline std::size_t copyAscii(const u8* p, std::size_t i, std::size_t end, char*&
 
 // Writes the run of ASCII bytes at p[i..end) as UTF-16LE units and returns where it stopped:
 // sixteen at a time, where each went through the table on its own (most of a dictionary's bytes
-// are ASCII; its UTF-16 form 1.7 -> 0.8 ms in memory).
+// are ASCII).
 inline std::size_t widenAscii(const u8* p, std::size_t i, std::size_t end, char*& o)
 {
 #ifdef __SSE2__
@@ -1365,8 +1365,8 @@ inline char* utf16LeToSjis(const Cp932Tables& t, const u8* p, std::size_t& i, st
     while (i < end) {
         const unsigned u = p[2 * i] | p[2 * i + 1] << 8;
 #ifdef __SSE2__
-        // Sixteen ASCII units at once, both halves read before the sixteen bytes are written (a
-        // corpus of Japanese lines 763 -> 911 MB/s; four at a time below).
+        // Sixteen ASCII units at once, both halves read before the sixteen bytes are written
+        // (Japanese texts hold runs of ASCII between their characters; four at a time below).
         if (u < 0x80 && t.asciiSame && i + 16 <= end) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i + 16));

@@ -71,9 +71,9 @@ std::size_t wholeBlockMapping(std::size_t N)
 // ReserveLarge asks for: that starts on a 2 MB boundary and is asked for huge pages before any
 // byte of it is written. Made by malloc, its first page held the allocator's header before the
 // room was ours, so the block stayed in plain pages unless the kernel collapsed it into a huge
-// page afterwards, and a collapse stops every processor: 0.4-0.9 ms for a 1.2 MB text, and one
-// in five took 1.7-4.4 ms on a virtual machine, against 0.1-0.3 ms for a block made huge on its
-// first write. Freed with free() as any other: the aligned allocation is malloc's own.
+// page afterwards, and a collapse stops every processor, for several times as long as making a
+// block huge on its first write takes. Freed with free() as any other: the aligned allocation is
+// malloc's own.
 // (An AddressSanitizer build keeps its own operator new, with its checks.)
 void *operator new(std::size_t N)
 {

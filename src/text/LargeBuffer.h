@@ -2,13 +2,11 @@
 // grows. Room of a megabyte and more is asked to be backed by huge pages, but only while the
 // kernel holds free 2 MB blocks for twice the room: where the system gives huge pages only on
 // request, a request it cannot meet from its free blocks waits for it to compact memory, and on
-// a busy machine a 50 MB read then took from 0.15 s to 0.65 s where plain pages took 0.18-0.24 s.
-// Met from free blocks, the same read takes a third of the time of plain pages, whose every 4 KB
-// the kernel zeroes and maps on its own (0.10 s against 0.30 s, 12,600 page faults against 170).
+// a busy machine that wait costs more than plain pages would. Met from free blocks, huge pages
+// spare the kernel zeroing and mapping every 4 KB page on its own, one fault each.
 // Such room starts on a 2 MB boundary and is asked for huge pages before any byte of it is
-// written, so its first write maps a whole block at once: a 1.2 MB dictionary's text sits in
-// one huge page instead of 300 plain ones, each of which a virtual machine maps at some
-// 5 microseconds on its first write.
+// written, so its first write maps a whole block at once instead of faulting in its plain pages
+// one by one. (docs/benchmarks.md keeps the measurements behind this.)
 #pragma once
 
 #include <algorithm>
@@ -40,9 +38,9 @@ inline void ResizeForWriting(std::string &S, std::size_t N)
 void ReserveLarge(std::string &S, std::size_t N);
 
 // Makes the pages of [P, P + N) present in one call, just before they are written: filled a
-// page at a time, fresh memory takes a fault for every page, which on a virtual machine cost a
-// quarter more (41 ms against 31 ms for 100 MB, and 300 ms against 100 ms when the host had
-// still to back it). Only pages wholly inside the range; where the system lacks the call,
+// page at a time, fresh memory takes a fault for every page, which costs more than one call for
+// all of them, and most where a virtual machine's host has still to back the memory. Only pages
+// wholly inside the range; where the system lacks the call,
 // the pages fault in as before.
 inline void PrefaultLarge(char *P, std::size_t N)
 {
@@ -57,9 +55,8 @@ inline void PrefaultLarge(char *P, std::size_t N)
 
 // Keeps the pages of a large growing buffer present a quarter of a megabyte ahead of its end,
 // so a text written a piece at a time takes one call per step instead of a fault a page.
-// Buffers from a quarter of a megabyte on: a 1.2 MB dictionary's read took 600 faults more than
-// iconv's whole process, 17 ms against 13.5 ms with them made present this way. A megabyte
-// ahead made up to that much present past the text's end for nothing (0.4 ms of the read).
+// Buffers from a quarter of a megabyte on, where the faults outweigh the calls. A megabyte
+// ahead would make up to that much present past the text's end for nothing.
 class PagesAhead {
 public:
     // Before S is resized to Size.

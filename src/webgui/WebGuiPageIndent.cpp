@@ -71,7 +71,7 @@ void WebGuiPage::btnGUITDCheckClick()
     in.EditorUrl = urlToSjis(c_.ComboBoxGUIEditorURL->currentText());
     in.LocalFile = s.GGUIFile;
     // The head goes in as written; the body is what the clean-up and the re-indenter work on.
-    // Split off the window's thread: its scan of an 8 MB page held the window 0.1 s.
+    // Split off the window's thread: its scan of a large page held the window noticeably.
     const IndentSourceParts parts =
         platform::OffWindowThread(qsizetype(GIndentSource.size()), [&] { return SplitIndentSource(GIndentSource); });
     std::string head = parts.Head;

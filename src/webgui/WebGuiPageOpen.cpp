@@ -407,7 +407,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     GLocalPageSource = Text;
     GIndentSourcePrepared = false;
     // The page as this program reads it serves the stored source and the " 元HTML " pane; made
-    // once, off the window's thread (on the 8 MB page 0.15 s that held the window) while the
+    // once, off the window's thread (on a large page it held the window noticeably) while the
     // engine loads the page.
     const int charChoice = c_.RadioGroupGULocalFileICharCode->itemIndex();
     struct Readings {

@@ -64,7 +64,7 @@ void WebGuiPage::showWholeSource(const std::string &Text, bool Colour)
     // What the pane holds, not what was set: a byte the pane cannot show comes back as the pane
     // holds it, and only a change by the user may differ from this. The coloured setting says
     // what the pane holds; a plain one is read back, its Shift_JIS made off the window's thread
-    // (the 8 MB page's held the window 0.1 s; its read-back alone up to 55 ms).
+    // (on a large page both held the window noticeably).
     if (Colour) {
         paneShown_ = showColoured(pane, Text);
         return;

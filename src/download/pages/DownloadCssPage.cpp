@@ -290,12 +290,12 @@ void DownloadCssPage::start(std::function<int(DownloadEngine &)> work, std::func
 
 void DownloadCssPage::holdPaint()
 {
-    // A whole redraw of the window takes 8-14 ms: a short run drawn at its start (its buttons,
+    // A whole redraw of the window takes longer than a short run: a run drawn at its start (its buttons,
     // the lists cleared, the page's first look) and again at its end waited on the first
     // redraw before it could end. The window is drawn once, at the end, unless the run
     // outlasts a tenth of a second: then it is drawn as the run goes.
     // The window asks itself to redraw what changed with one event, which waits here; turning
-    // its updates off and on instead walked its thousands of widgets twice (1.2 ms at the end).
+    // its updates off and on instead walked its thousands of widgets twice.
     QWidget *w = c_.dl.btnDownloadAll->window();
     if (paintHeld_ || !w->updatesEnabled()) return;
     heldWindow_ = w;

@@ -92,7 +92,7 @@ private:
     DownloadEngine engine_;
     // One thread for every run of the page, kept between runs: a run's buffers are freed into
     // the thread's own heap, where the next run finds them. A fresh thread each run took a fresh
-    // heap, and the second run paid the first run's 2,500 page faults again (a 25 ms run took 55).
+    // heap, and the second run paid the first run's page faults again (it took about twice as long).
     void workerLoop();
     std::thread worker_;
     std::mutex jobMutex_;
