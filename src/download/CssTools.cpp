@@ -74,20 +74,7 @@ std::string normalSlashes(std::string p)
 
 bool WriteWholeFile(const std::string &Path, const std::string &Bytes)
 {
-    const std::string sys = ToSystemPath(Path);
-    std::string tmp;
-    const int fd = OpenTempFileBeside(sys, tmp);
-    if (fd < 0) return false;
-    const bool ok = WriteAllToFd(fd, Bytes.data(), Bytes.size());
-    if (::close(fd) != 0 || !ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (std::rename(tmp.c_str(), sys.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileWhole(ToSystemPath(Path), Bytes) == 0;
 }
 
 std::string RemoveFirstSlashText(const std::string &Text, int Depth)
