@@ -202,6 +202,13 @@ SaveResult SaveTree::writeNow(const std::string &AbsPath, const std::string &Byt
             if (!IsSystemDirectory(ToSystemPath(dir))) folders_.erase(made.substr(root_.size() + 1));
         }
     };
+    // A path the system could not name whole is refused before any folder is made for it,
+    // though folder by folder it could be reached.
+    if (ToSystemPath(AbsPath).size() >= PATH_MAX) {
+        r.Error = ENAMETOOLONG;
+        r.Status = SaveStatus::TooLong;
+        return r;
+    }
     const int dirFd = openFolder(folder, true);
     if (dirFd < 0) {
         r.Error = errno;
@@ -225,11 +232,13 @@ SaveResult SaveTree::writeNow(const std::string &AbsPath, const std::string &Byt
     // that a run killed at any moment leaves no file of its own that the next run would take
     // for the user's.
     const std::string rel = AbsPath.substr(root_.size() + 1);
-    WholeFileWriter w(dirFd, name, LinkAtName::Replace);
-    ::close(dirFd);
-    w.write(Bytes);
-    if (w.ok()) journal(rel + "\t" + Url);
-    r.Error = w.ok() ? w.commit() : w.error();
+    {
+        WholeFileWriter w(dirFd, name, LinkAtName::Replace);
+        ::close(dirFd);
+        w.write(Bytes);
+        if (w.ok()) journal(rel + "\t" + Url);
+        r.Error = w.ok() ? w.commit() : w.error();
+    } // a failed write's hidden file is gone before its folders are
     if (r.Error != 0) {
         r.Status = r.Error == ENAMETOOLONG ? SaveStatus::TooLong : SaveStatus::WriteFailed;
         undoFolders();
