@@ -615,8 +615,9 @@ bool DownloadUrlToFile(const std::string &Url, const std::string &FileName)
 {
     if (Url == FileName || Trim(FileName).empty() || filePart(FileName).empty()) return false;
     if (HasUnsafeSegment(FileName)) return false;
-    // Streamed to a hidden file beside the name and renamed into place only when whole.
-    WholeFileWriter w(ToSystemPath(FileName), LinkAtName::WriteThrough);
+    // Streamed to a hidden file beside the name and renamed into place only when whole; a
+    // download's name comes from a URL, so a link standing there is replaced, never followed.
+    WholeFileWriter w(ToSystemPath(FileName), LinkAtName::Replace);
     if (!w.ok()) return false;
     const bool got = httpGet(Url, HttpUse::Disk, [&w](const char *d, size_t n) { return w.write(d, n); });
     return got && w.commit() == 0;

@@ -112,7 +112,8 @@ bool HttpGetToMemo(const std::string &Url, const std::function<void(const std::s
 
 // Downloads the URL byte for byte into FileName, whose folder must exist. The data is streamed
 // to a temporary file beside it (bounded as HttpUse::Disk) and replaces FileName only when the
-// whole body arrived, so a failure leaves no file and keeps an older one. False also when Url equals FileName or the
+// whole body arrived, so a failure leaves no file and keeps an older one; a link standing at
+// the name is replaced, never written through. False also when Url equals FileName or the
 // path has a ".." segment.
 bool DownloadUrlToFile(const std::string &Url, const std::string &FileName);
 

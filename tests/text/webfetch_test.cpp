@@ -287,6 +287,15 @@ TEST_F(WebFetch, AnswersPastTheBoundOfTheirUseFailAndKeepNothing)
     EXPECT_FALSE(DownloadUrlToFile(server_.url("/gigabyte"), path("big.png")));
     EXPECT_TRUE(listDir(dir_).empty()) << "nothing half-written";
     SetHttpLimits(saved);
+    // A link standing at the name is replaced, never written through.
+    const fs::path outside = dir_.string() + "-outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep.bin") << "the user's";
+    fs::create_symlink(outside / "keep.bin", dir_ / "a.bin");
+    EXPECT_TRUE(DownloadUrlToFile(server_.url("/bin"), path("a.bin")));
+    EXPECT_FALSE(fs::is_symlink(dir_ / "a.bin"));
+    EXPECT_EQ(readFile(outside / "keep.bin"), "the user's");
+    fs::remove_all(outside);
 }
 
 TEST_F(WebFetch, DownloadAndCheckFileNamesByContent)
