@@ -26,6 +26,7 @@ root=$tmp/stage$prefix
 [ -x "$root/libexec/vornkym/vornkym" ] || fail "no program libexec/vornkym/vornkym"
 entry=$root/share/applications/vornkym.desktop
 [ -f "$entry" ] || fail "no desktop entry share/applications/vornkym.desktop"
+command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed (desktop-file-utils: scripts/install-deps test)"
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
 for line in '^Name\[ja\]=.*[^ -~]' '^Exec=vornkym$' '^Icon=vornkym$' '^StartupWMClass=vornkym$'; do
   grep -qP "$line" "$entry" || fail "the desktop entry has no line matching $line"
