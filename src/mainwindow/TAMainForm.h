@@ -119,6 +119,9 @@ public:
 
     // Every browser of the form, in set-up order.
     QList<TWebbrowser *> formBrowsers() const;
+    // A page that starts loading in Browser ends the notice of an earlier page's refused
+    // window; run-time tabs call it for their browsers, the form for its own.
+    void watchPageOpens(TWebbrowser *Browser);
     // Panel heights are splitter sizes or fixed heights; these keep one meaning for the pages.
     void setPanelMainTopHeight(int h);
     int panelMainTopHeight() const;
@@ -151,8 +154,11 @@ private:
     void setLocalAddress();
     void setBrowserVersion();
     void loadListFiles();
+    void pageOpening();
 
     AppState state_;
+    // The refused-window notice on show, until a later page opens.
+    QString refusedNotice_;
     QString programPath_;
     bool shownOnce_ = false;
 };
