@@ -103,7 +103,9 @@ void TAMainForm::FormCreate()
     setObjectName(QStringLiteral("AMainForm"));
     // Before any pane or editor loads a page.
     UseProgramAcceptLanguage();
-    connect(BrowserNotices::instance(), &BrowserNotices::newWindowRefused, this, [this](TWebbrowser *, const QString &url) {
+    connect(BrowserNotices::instance(), &BrowserNotices::newWindowRefused, this, [this](TWebbrowser *wb, const QString &url) {
+        refusedBy_ = wb;
+        refusedLoad_ = wb ? wb->loadGeneration() : 0;
         refusedNotice_ = QStringLiteral("ﾍﾟｰｼﾞがｸﾘｯｸなしに開こうとした新しいｳｨﾝﾄﾞｳを開きませんでした 【 ") + url +
                          QStringLiteral(" 】");
         ShowStatusNotice(*this, refusedNotice_);
@@ -251,13 +253,20 @@ void TAMainForm::FormCreate()
 
 void TAMainForm::watchPageOpens(TWebbrowser *Browser)
 {
+    // A navigation that replaces a load still running reports no start of its own, so its
+    // end counts as well.
     connect(Browser, &TWebbrowser::NavigateComplete2, this, &TAMainForm::pageOpening, Qt::UniqueConnection);
+    connect(Browser, &TWebbrowser::DocumentComplete, this, &TAMainForm::pageOpening, Qt::UniqueConnection);
 }
 
 void TAMainForm::pageOpening()
 {
-    // The notice was about the page before this one; it hid the panels the new page fills.
-    if (!refusedNotice_.isEmpty() && StatusBar1->currentMessage() == refusedNotice_) StatusBar1->clearMessage();
+    if (refusedNotice_.isEmpty()) return;
+    // The end of the very load that asked for the window is no later page.
+    auto *wb = qobject_cast<TWebbrowser *>(sender());
+    if (wb && wb == refusedBy_ && wb->loadGeneration() == refusedLoad_) return;
+    // The notice was about an earlier page; it hid the panels the new page fills.
+    if (StatusBar1->currentMessage() == refusedNotice_) StatusBar1->clearMessage();
     refusedNotice_.clear();
 }
 

@@ -157,8 +157,11 @@ private:
     void pageOpening();
 
     AppState state_;
-    // The refused-window notice on show, until a later page opens.
+    // The refused-window notice on show, until a later page opens: the page that asked and
+    // the load it was in.
     QString refusedNotice_;
+    QPointer<TWebbrowser> refusedBy_;
+    quint64 refusedLoad_ = 0;
     QString programPath_;
     bool shownOnce_ = false;
 };
