@@ -363,7 +363,7 @@ void BatchViewPage::ListBoxEditPanelPanelPageControlMainTopTab07BatchPageViewCli
     SetMainBaseDir(f_, toSjis(dl.ComboBoxUrl->currentText()));
     dl.BtnEditHTMLPageSaveFolder->clear();
     dl.LabelDownloadedFile->clear();
-    WaitForOpenedPage(opened);
+    WaitForClickedPage(opened);
 }
 
 void BatchViewPage::btnEditPanelPanelPageControlMainTopTab07BatchPageViewStopClick()

@@ -169,7 +169,7 @@ void openFavouriteIn(TAMainForm &f, QWidget *page, QTabWidget *tabs, QWidget *ta
     wb->Navigate(Url);
     box->setEditText(Url);
     f.netSearchPage->tabs().SetTargetUrlCaption(sjis(Url));
-    WaitForOpenedPage(wb);
+    WaitForClickedPage(wb);
 }
 } // namespace
 
@@ -557,7 +557,7 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
         if (QWidget *sheet = CreateFavTargetTab(d.url, d.captionUrl)) {
             fv.edFavTarget->setEditText(qs(d.url));
             ++st.GFavTargetTabCount;
-            WaitForOpenedPage(sheet->findChild<TWebbrowser *>());
+            WaitForClickedPage(sheet->findChild<TWebbrowser *>());
         }
         return false;
     }

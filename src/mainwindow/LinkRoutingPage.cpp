@@ -270,7 +270,7 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
     }
     OnceGoSamePage(f_);
     // Only now, with the tab named and counted, does the click wait for a new tab's page.
-    if (d.action == RouteAction::NewTab && shown) WaitForOpenedPage(shown->findChild<TWebbrowser *>());
+    if (d.action == RouteAction::NewTab && shown) WaitForClickedPage(shown->findChild<TWebbrowser *>());
     return false;
 }
 

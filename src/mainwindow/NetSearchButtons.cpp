@@ -183,7 +183,7 @@ void NetSearchButtons::sbTargetBrowserForwardClick()
     const std::string url = sjis(f_.net.EditCurrentLinkURL->currentText());
     if (!hasHttp(url)) return;
     QWidget *sheet = f_.netSearchPage->tabs().CreateTargetTab(url, ForwardTabCaptionSource(url), 0);
-    if (sheet) WaitForOpenedPage(sheet->findChild<TWebbrowser *>());
+    if (sheet) WaitForClickedPage(sheet->findChild<TWebbrowser *>());
 }
 
 void NetSearchButtons::sbEditBrowsedSearchClick()

@@ -251,7 +251,7 @@ void NetSearchPage::openListLine(int index, const std::string &line)
     n.SpinEditBatchBrowseStart->setValue(index + 1);
     n.edGoogleURL->setEditText(qs(u));
     // Named first: a click on another line while this page comes cannot take its tab.
-    WaitForOpenedPage(sheet->findChild<TWebbrowser *>());
+    WaitForClickedPage(sheet->findChild<TWebbrowser *>());
 }
 
 void NetSearchPage::ListBoxSearchListClick()

@@ -33,7 +33,7 @@ public:
 
     // A new tab named "N. " + short name of CaptionSource that starts loading Url; nullptr when
     // it cannot be made (and the tab counter goes back to 0). It does not wait for the page: a
-    // click names its tab first and then waits (WaitForOpenedPage), so a click that comes
+    // click names its tab first and then waits (WaitForClickedPage), so a click that comes
     // meanwhile cannot take the first click's tab or caption.
     QWidget *CreateTargetTab(const std::string &Url, const std::string &CaptionSource, int Number);
     // The batch's way to show one page: a new tab, or the front browser for the first. The

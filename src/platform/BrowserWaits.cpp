@@ -32,7 +32,7 @@ bool WaitWhileBrowserBusy(TWebbrowser *Browser, int TimeoutMs, const std::functi
     return !wb || !wb->Busy();
 }
 
-bool WaitForOpenedPage(TWebbrowser *Browser)
+bool WaitForClickedPage(TWebbrowser *Browser)
 {
     if (!Browser || !Browser->Busy()) return true;
     QApplication::setOverrideCursor(Qt::WaitCursor);

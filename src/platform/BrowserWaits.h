@@ -21,10 +21,10 @@ inline constexpr int kBatchPageWaitMs = 1000;
 bool WaitWhileBrowserBusy(TWebbrowser *Browser, int TimeoutMs = kBrowserWaitMs,
                           const std::function<bool()> &Stop = {});
 
-// A click's wait for the page it has just opened, once the click's own work is done (tab,
-// caption, counters): the hourglass shows, other clicks act meanwhile, and a page that never
-// finishes holds it kClickWaitMs at most. True when the page came.
-bool WaitForOpenedPage(TWebbrowser *Browser);
+// A click's wait for the page it acts on or has just opened, once the click's own work is
+// done (tab, caption, counters): the hourglass shows, other clicks act meanwhile, and a page
+// that never finishes holds it kClickWaitMs at most. True when the page came.
+bool WaitForClickedPage(TWebbrowser *Browser);
 
 // True when the browser shows a document of type HTML (or XHTML).
 bool BrowserHasHtmlDocument(TWebbrowser *Browser);

@@ -11,6 +11,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/TargetTabs.h"
 #include "platform/BrowserWaits.h"
+#include "support/SearchWindow.h"
 #include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
 #include "support/UserClick.h"
@@ -94,24 +95,9 @@ struct Engine {
     }
 };
 
-struct Window {
-    QTemporaryDir dir;
-    std::unique_ptr<TAMainForm> form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-    TAMainForm &f = *form;
-    Window()
-    {
-        f.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
-    }
-    ~Window() { f.close(); }
+struct Window : SearchWindow {
     TargetTabs &tabs() { return f.netSearchPage->tabs(); }
-    bool search(int results = 3)
-    {
-        f.net.edGoogleSearch->setEditText(QStringLiteral("stalled"));
-        f.net.CheckBoxBatchSearchBrowse->setChecked(true);
-        QTest::mouseClick(f.net.btnGoogleSearch, Qt::LeftButton);
-        return waitUntil([&] { return f.net.ListBoxPageControlBaseBrowserTab08SearchList->count() == results; }, 20000);
-    }
+    bool search() { return SearchWindow::search(QStringLiteral("stalled"), 3); }
     // The fixed right tab and a run-time tab beside it, both loading pages that never finish.
     bool stallRightPane(Engine &e)
     {
@@ -122,12 +108,13 @@ struct Window {
         return waitUntil([&] { return e.stall.asked >= before + 2; }, 15000) && f.net.TargetBrowser->Busy() &&
                tabs().TargetBrowser()->Busy();
     }
-    TWebbrowser *tabBrowser(QTabWidget *pc, int i) const
+    // The browser of tab I of a pane with run-time tabs.
+    static TWebbrowser *tabBrowser(QTabWidget *pc, int i)
     {
         QWidget *page = pc->widget(i);
         return page ? page->findChild<TWebbrowser *>() : nullptr;
     }
-    bool shows(TWebbrowser *wb, const QString &url) const
+    static bool shows(TWebbrowser *wb, const QString &url)
     {
         return waitUntil([&] { return wb && wb->LocationURL() == url && !wb->Busy(); }, 15000);
     }
