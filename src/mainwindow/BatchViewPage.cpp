@@ -21,8 +21,6 @@ namespace {
 OpenFileHook g_openFileHook;
 
 const QString kBadUrl = QStringLiteral("URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）");
-// Longest pause between two tabs of a batch; a tab whose page has loaded ends it earlier.
-constexpr int kTabPauseMs = 1000;
 
 bool holdsWebScheme(const QString &s)
 {
@@ -257,7 +255,10 @@ int BatchViewPage::HrefOutput(int Start)
     std::vector<std::string> lines;
     for (const QString &l : b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->lines()) lines.push_back(toSjis(l));
     BatchOpener opener;
-    opener.open = [this](const std::string &link, int index) { OpenMultiURL(link, index); };
+    QStringList leftLoading;
+    opener.open = [&](const std::string &link, int index) {
+        WaitForBatchPage(f_, openMultiTab(link, index), fromSjis(link), leftLoading, [this] { return stopPressed(); });
+    };
     opener.stopped = [this] { return stopPressed(); };
     opener.fileExists = [](const std::string &p) { return QFileInfo(fromSjis(p)).isFile(); };
     return BatchHrefOutput(lines, Start, b.SpinEditLinkCount->value(), opener);
@@ -285,6 +286,7 @@ TWebbrowser *BatchViewPage::CreateMultiCanvas()
 // A page of the batch that asks for a new window gets a tab of the batch for it.
 void BatchViewPage::wireNewWindow(TWebbrowser *Browser)
 {
+    f_.watchPageOpens(Browser);
     connect(Browser, &TWebbrowser::NewWindow2, this, [this](const QString &url, TWebbrowser **target, bool *) {
         if (url.isEmpty() || url == QLatin1String("about:blank")) return;
         auto *pc = f_.batch.PageCotrolMainTopTab07BatchPageView;
@@ -298,8 +300,13 @@ void BatchViewPage::wireNewWindow(TWebbrowser *Browser)
 
 int BatchViewPage::OpenMultiURL(const std::string &Url, int Number)
 {
+    openMultiTab(Url, Number);
+    return 0;
+}
+
+TWebbrowser *BatchViewPage::openMultiTab(const std::string &Url, int Number)
+{
     if (IsLocalPageRef(Url)) OpenFileInWebGuiEditor(Url);
-    WaitCursor busy;
     auto *pc = f_.batch.PageCotrolMainTopTab07BatchPageView;
     const int front = pc->currentIndex();
     if (front >= 0 && pc->tabText(front).isEmpty()) pc->setTabText(front, QStringLiteral("新規"));
@@ -311,12 +318,12 @@ int BatchViewPage::OpenMultiURL(const std::string &Url, int Number)
     if (!wb) wb = CreateMultiCanvas();
     const int index = pc->indexOf(wb->parentWidget());
     wb->Navigate(fromSjis(Url));
-    WaitWhileBrowserBusy(wb, kTabPauseMs, [this] { return stopPressed(); });
+    // Named before anyone waits for its page: a click meanwhile cannot take its caption.
     if (index >= 0) {
         pc->setTabText(index, fromSjis(BatchTabCaption(Url, Number)));
         pc->setTabToolTip(index, fromSjis(Url));
     }
-    return 0;
+    return wb;
 }
 
 int BatchViewPage::LBSelected(QListWidget *ListBox)
@@ -346,7 +353,7 @@ void BatchViewPage::ListBoxEditPanelPanelPageControlMainTopTab07BatchPageViewCli
     b.SpinEditLinkStart->setValue(index + 1);
     const std::string local = IsLocalPageRef(url) ? LocalPagePath(url) : std::string();
     const std::string link = local.empty() ? url : local;
-    OpenMultiURL(local.empty() ? url : LocalLinkToOpen(url), index);
+    TWebbrowser *opened = openMultiTab(local.empty() ? url : LocalLinkToOpen(url), index);
     const QString u = fromSjis(url);
     dl.ComboBoxUrl->setEditText(u);
     dl.ComboBoxURLDirect->setEditText(u);
@@ -356,6 +363,7 @@ void BatchViewPage::ListBoxEditPanelPanelPageControlMainTopTab07BatchPageViewCli
     SetMainBaseDir(f_, toSjis(dl.ComboBoxUrl->currentText()));
     dl.BtnEditHTMLPageSaveFolder->clear();
     dl.LabelDownloadedFile->clear();
+    WaitForClickedPage(opened);
 }
 
 void BatchViewPage::btnEditPanelPanelPageControlMainTopTab07BatchPageViewStopClick()
@@ -396,7 +404,7 @@ void BatchViewPage::btnEditPanelPanelPageControlMainTopTab07BatchPageViewPasteCl
 
 void BatchViewPage::PopupCloseOneClick()
 {
-    WaitWhileBrowserBusy(f_.batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView);
+    // The tab goes at once, its load with it: no page is waited for first.
     auto *pc = f_.batch.PageCotrolMainTopTab07BatchPageView;
     const int i = pc->currentIndex();
     if (i <= 0) return;

@@ -60,6 +60,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // OpenMultiURL's tab, named, its page loading; nothing waits for it here.
+    TWebbrowser *openMultiTab(const std::string &Url, int Number);
     // Rebuilds the link list from the index browser's document.
     void buildLinkList();
     bool stopPressed() const;

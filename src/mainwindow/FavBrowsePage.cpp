@@ -2,6 +2,7 @@
 #include "mainwindow/FavoritesMenu.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/LinkRouting.h"
+#include "mainwindow/LinkRoutingPage.h"
 #include "mainwindow/MainMenuHandlers.h"
 #include "mainwindow/NetSearchPage.h"
 #include "mainwindow/SiteUrls.h"
@@ -24,11 +25,6 @@ namespace {
 std::string sjis(const QString &s) { return toSjis(s); }
 QString qs(const std::string &s) { return fromSjis(s); }
 bool isHttp(const std::string &s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
-
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 FavBrowsePage::FavBrowsePage(TAMainForm &form) : QObject(&form), f_(form)
@@ -168,13 +164,12 @@ namespace {
 void openFavouriteIn(TAMainForm &f, QWidget *page, QTabWidget *tabs, QWidget *tab, TWebbrowser *wb, QComboBox *box,
                      const QString &Url)
 {
-    BusyCursor busy;
     f.frame.PageControlMainTop->setCurrentWidget(page);
     tabs->setCurrentWidget(tab);
     wb->Navigate(Url);
     box->setEditText(Url);
     f.netSearchPage->tabs().SetTargetUrlCaption(sjis(Url));
-    WaitWhileBrowserBusy(wb);
+    WaitForClickedPage(wb);
 }
 } // namespace
 
@@ -334,8 +329,6 @@ QWidget *FavBrowsePage::CreateFavTargetTab(const std::string &Url, const std::st
     if (!Trim(Url).empty()) {
         wb->Navigate(qs(Url));
         SetGUIUrl(f_, Url);
-        BusyCursor busy;
-        WaitWhileBrowserBusy(wb);
     }
     return sheet;
 }
@@ -344,8 +337,9 @@ void FavBrowsePage::CloseAllFavTargetBrowser()
 {
     auto &fv = f_.fav;
     auto *pc = fv.PageControlFavBrowsRight;
-    WaitWhileBrowserBusy(fv.WebBrowserFavBase, 5000);
-    WaitWhileBrowserBusy(WebBrowserFavTarget(), 5000);
+    // Nothing is waited for, as on the net-search page: the right pane's loads are stopped
+    // and its tabs go at once.
+    StopLoadingBrowsers(PaneBrowsers(pc, fv.WebBrowserFavTarget));
     while (pc->count() > 1) {
         QWidget *sheet = pc->widget(1);
         pc->removeTab(1);
@@ -366,9 +360,9 @@ void FavBrowsePage::PopupTabBrowseMenuCloseClick()
     auto &fv = f_.fav;
     auto *pc = fv.PageControlFavBrowsRight;
     TWebbrowser *wb = WebBrowserFavTarget();
+    // Stopped, the pane is idle: it closes at once.
     wb->Stop();
     if (wb->ReadyState() == TWebbrowser::ReadyComplete) {
-        WaitWhileBrowserBusy(wb, 5000);
         const int i = pc->currentIndex();
         if (i > 0) {
             QWidget *sheet = pc->widget(i);
@@ -488,6 +482,7 @@ void FavBrowsePage::wireBase()
 void FavBrowsePage::wireTarget(TWebbrowser *wb)
 {
     QPointer<TWebbrowser> p(wb);
+    f_.watchPageOpens(wb);
     connect(wb, &TWebbrowser::StatusTextChange, this, &FavBrowsePage::WebBrowserFavTargetStatusTextChange);
     connect(wb, &TWebbrowser::BeforeNavigate2, this, [this, p](const QString &, bool *) {
         if (FFavTargetDocSink.source() == p) FFavTargetDocSink.Disconnect();
@@ -530,8 +525,10 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
     auto &st = f_.state();
     auto &fv = f_.fav;
     st.GBatchMode = false;
-    WaitWhileBrowserBusy(fv.WebBrowserFavBase, 5000);
-    WaitWhileBrowserBusy(WebBrowserFavTarget(), 5000);
+    // As on the net-search page: only a left pane still loading holds the click (a few seconds
+    // at most, and the user may give it up); the right pane's load is replaced or left beside
+    // a new tab.
+    if (!f_.netSearchPage->router().waitForLeftPane(fv.WebBrowserFavBase)) return false;
     RouteInput in;
     in.hoverUrl = st.GFavBaseHoverUrl;
     in.clickedHref = sjis(e.href);
@@ -557,9 +554,10 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
     f_.netSearchPage->tabs().SetTargetUrlCaption(d.url);
     SetGUIUrl(f_, d.url);
     if (d.action == RouteAction::NewTab) {
-        if (CreateFavTargetTab(d.url, d.captionUrl)) {
+        if (QWidget *sheet = CreateFavTargetTab(d.url, d.captionUrl)) {
             fv.edFavTarget->setEditText(qs(d.url));
             ++st.GFavTargetTabCount;
+            WaitForClickedPage(sheet->findChild<TWebbrowser *>());
         }
         return false;
     }
@@ -576,7 +574,7 @@ bool FavBrowsePage::WebBrowserFavTargetDocumentClick(const DocEvent &e)
 {
     auto &st = f_.state();
     auto &fv = f_.fav;
-    WaitWhileBrowserBusy(WebBrowserFavTarget(), 5000);
+    // The link goes to the side browser; the right pane's load holds nothing.
     const std::string link = ClickedLink(sjis(e.href), e.hasElement, st.GFavTargetHoverUrl);
     if (link.empty() || fv.CheckBoxIgnoreClickFavBrowse->isChecked()) return false;
     if (CheckFileBrowserLink(link)) {

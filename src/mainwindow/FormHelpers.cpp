@@ -2,6 +2,8 @@
 #include "download/PageNames.h"
 #include "mainwindow/LinkRouting.h"
 #include "mainwindow/TAMainForm.h"
+#include "platform/BrowserWaits.h"
+#include "platform/TWebbrowser.h"
 #include "platform/QtSjis.h"
 #include "text/FileUtils.h"
 #include "text/StrUtils.h"
@@ -17,10 +19,12 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QLayout>
 #include <QScrollArea>
 #include <QRect>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -155,6 +159,32 @@ void ShowProcessState(TAMainForm &form, const std::string &State)
 void ShowStatusNotice(TAMainForm &form, const QString &text)
 {
     form.StatusBar1->showMessage(text, 15000);
+}
+
+std::vector<TWebbrowser *> PaneBrowsers(QTabWidget *Tabs, TWebbrowser *Fixed)
+{
+    std::vector<TWebbrowser *> all{Fixed};
+    for (int i = 1; i < Tabs->count(); ++i)
+        if (auto *wb = Tabs->widget(i)->findChild<TWebbrowser *>()) all.push_back(wb);
+    return all;
+}
+
+QString BatchPagesLeftLoadingText(const QStringList &Urls)
+{
+    return QStringLiteral("読込みが終わらないまま次へ進んだﾍﾟｰｼﾞ 【 ") + Urls.join(QStringLiteral(" 】 【 ")) +
+           QStringLiteral(" 】");
+}
+
+bool WaitForBatchPage(TAMainForm &form, TWebbrowser *Browser, const QString &Url, QStringList &LeftLoading,
+                      const std::function<bool()> &Stop)
+{
+    QPointer<TWebbrowser> wb(Browser);
+    if (WaitWhileBrowserBusy(wb, kBatchPageWaitMs, Stop)) return true;
+    // A stopped batch leaves nothing behind to report: the user ended it.
+    if (!wb || (Stop && Stop())) return false;
+    LeftLoading << Url;
+    ShowStatusNotice(form, BatchPagesLeftLoadingText(LeftLoading));
+    return false;
 }
 
 void StatusbarProcessState(TAMainForm &form, const std::string &State)

@@ -6,12 +6,15 @@
 #include <QStringList>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QListWidget;
 class QRect;
 class QSpinBox;
+class QTabWidget;
 class QWidget;
 class TAMainForm;
+class TWebbrowser;
 
 // Modal message boxes of the window go through here, so tests can see them without a
 // blocking dialog. An empty hook shows a real box.
@@ -40,6 +43,17 @@ void ShowProcessState(TAMainForm &form, const std::string &State);
 // A notice across the main window's status bar for some seconds (a refused or dropped
 // action the user must hear about); the panels come back after it.
 void ShowStatusNotice(TAMainForm &form, const QString &text);
+
+// The browsers of a pane with run-time tabs: Fixed (the first tab's), then each later tab's.
+std::vector<TWebbrowser *> PaneBrowsers(QTabWidget *Tabs, TWebbrowser *Fixed);
+
+// A batch's wait for one of its pages: kBatchPageWaitMs at most, ended at once by Stop. A page
+// still loading after it is left to load and the batch goes on; the status bar then names
+// the pages of the run left so (kept in LeftLoading). True when the page came.
+bool WaitForBatchPage(TAMainForm &form, TWebbrowser *Browser, const QString &Url, QStringList &LeftLoading,
+                      const std::function<bool()> &Stop);
+// The status bar's text for a batch's pages left loading.
+QString BatchPagesLeftLoadingText(const QStringList &Urls);
 
 // Number fields take digits and keep their editing keys (Backspace, Delete, arrows, Home,
 // End, Tab, Enter and shortcuts); any other typed character is dropped.

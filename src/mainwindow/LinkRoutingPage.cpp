@@ -194,7 +194,7 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
     auto &n = f_.net;
     st.GBatchMode = false;
     st.GLinkOpened = true;
-    if (!waitForPanes()) return false;
+    if (!waitForLeftPane(n.BaseBrowser)) return false;
     RouteInput in;
     in.hoverUrl = st.GBaseHoverUrl;
     in.clickedHref = sjis(e.href);
@@ -206,6 +206,7 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
     in.searchType = n.RadioGroupGooleSearchType->itemIndex();
     const RouteDecision d = RouteLeftClick(in);
     if (in.ignoreClick) return false;
+    QPointer<QWidget> shown;
     if (!d.sourceLink.empty()) {
         st.GBaseClickRouted = false;
         // The hidden box keeps the clicked link as the left pane gave it, Google wrapping and all.
@@ -235,7 +236,7 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
         SetMainBaseDir(f_, d.url);
         break;
     case RouteAction::FrontBrowser:
-    case RouteAction::NewTab: routeToRight(d); break;
+    case RouteAction::NewTab: shown = routeToRight(d); break;
     }
     if (d.action == RouteAction::EngineLink || d.action == RouteAction::FrontBrowser || d.action == RouteAction::NewTab) {
         const std::string url = RemoveGoogleUrl(d.url);
@@ -259,24 +260,27 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
         if (found >= 0) {
             n.SpinEditBatchBrowseStart->setValue(found + 1);
             auto *pc = n.TargetPageControl;
-            pc->setTabText(pc->currentIndex(),
-                          TabCaptionText(qs(ResultTabCaption(found + 1, sjis(lb->item(found)->text())))));
+            // The tab this click opened, not whichever is in front by now.
+            const int tab = shown ? pc->indexOf(shown) : pc->currentIndex();
+            if (tab >= 0)
+                pc->setTabText(tab, TabCaptionText(qs(ResultTabCaption(found + 1, sjis(lb->item(found)->text())))));
         } else {
             n.SpinEditBatchBrowseStart->setValue(1);
         }
     }
     OnceGoSamePage(f_);
+    // Only now, with the tab named and counted, does the click wait for a new tab's page.
+    if (d.action == RouteAction::NewTab && shown) WaitForClickedPage(shown->findChild<TWebbrowser *>());
     return false;
 }
 
-bool LinkRouter::waitForPanes()
+bool LinkRouter::waitForLeftPane(TWebbrowser *base)
 {
     // The right pane's load never holds a click: the click's own navigation replaces it, or
     // the click opens a tab beside it. Only a left pane still loading is waited for, since
     // the click acts on the page it ends up showing; a few seconds at most, with the wait
     // window up, and Escape or closing that window gives the click up (said in the status bar).
-    TWebbrowser *base = f_.net.BaseBrowser;
-    if (!base->Busy()) return true;
+    if (!base || !base->Busy()) return true;
     QPointer<TFormWaitForBrowser> w = waitWindow();
     w->show();
     w->raise();
@@ -291,16 +295,16 @@ bool LinkRouter::waitForPanes()
     return true;
 }
 
-void LinkRouter::routeToRight(const RouteDecision &d)
+QWidget *LinkRouter::routeToRight(const RouteDecision &d)
 {
     auto &st = f_.state();
     auto &n = f_.net;
     n.StatusBarGoogle->setPanelText(1, QStringLiteral(" [ ") + qs(d.url) + QStringLiteral(" ]"));
     tabs_.SetTargetUrlCaption(d.url);
     if (d.action == RouteAction::NewTab) {
-        if (!tabs_.CreateTargetTab(d.url, d.captionUrl, 0)) return;
-        ++st.GTargetTabCount;
-        return;
+        QWidget *sheet = tabs_.CreateTargetTab(d.url, d.captionUrl, 0);
+        if (sheet) ++st.GTargetTabCount;
+        return sheet;
     }
     auto *pc = n.TargetPageControl;
     pc->setTabToolTip(pc->currentIndex(), qs(d.url));
@@ -314,6 +318,7 @@ void LinkRouter::routeToRight(const RouteDecision &d)
     f_.FCurrentTargetBrowser = front;
     pc->setTabText(pc->currentIndex(), QStringLiteral("1. ") + qs(TabCaptionOf(d.url)));
     ++st.GTargetTabCount;
+    return pc->currentWidget();
 }
 
 bool LinkRouter::BaseBrowserDocumentDblClick(const DocEvent &e)
@@ -327,7 +332,8 @@ bool LinkRouter::TargetBrowserDocumentClick(const DocEvent &e)
 {
     auto &st = f_.state();
     st.GBatchMode = false;
-    WaitWhileBrowserBusy(tabs_.TargetBrowser(), kClickWaitMs);
+    // The link goes to the side browser and the right pane keeps its page: a page still
+    // loading there is no reason to hold the click.
     const std::string link = ClickedLink(sjis(e.href), e.hasElement, st.GTargetHoverUrl);
     if (link.empty() || f_.net.CheckBoxIgnoreClick->isChecked()) return false;
     if (CheckFileBrowserLink(link) && isHttp(link)) {

@@ -35,12 +35,15 @@ public:
     DocEventSink &baseSink() { return FBaseDocSink; }
     DocEventSink &targetSink() { return FTargetDocSink; }
     TFormWaitForBrowser *waitWindow();
+    // A left pane's click waits for that pane (Base) to be idle, a few seconds at most with the
+    // wait window up; never for the right pane. False when the user gave the click up (Escape,
+    // or closing the wait window). The favourites page's left pane shares it.
+    bool waitForLeftPane(TWebbrowser *Base);
 
 private:
-    // Waits a few seconds at most for the left pane to be idle; false when the user gave the
-    // click up (Escape, or closing the wait window).
-    bool waitForPanes();
-    void routeToRight(const RouteDecision &d);
+    // The tab that shows the click's link (a new one, or the one in front); nullptr when none
+    // could be made.
+    QWidget *routeToRight(const RouteDecision &d);
     void wireTarget(TWebbrowser *wb);
     void takeNewWindow(const QString &url, TWebbrowser **target);
     TAMainForm &f_;

@@ -196,9 +196,8 @@ void MainMenuHandlers::PageControlMainTopChange()
         f_.gui.PanelPageControlMainBodyDHTMLTop->setFixedHeight(250);
     } else if (page == fr.PageControlMainTopTab07BatchPageView) {
         f_.MainScreen();
-        TWebbrowser *target = f_.FCurrentTargetBrowser ? f_.FCurrentTargetBrowser : f_.net.TargetBrowser;
-        WaitWhileBrowserBusy(target);
-        if (TWebbrowser::terminating()) return;
+        // The page comes at once: the URL box already holds what the right pane was given, so
+        // a right-pane page that never finishes is not waited for.
         auto &b = f_.batch;
         const std::string text = toSjis(b.EditPanelPanelPageControlMainTopTab07BatchPageView->text());
         if (text.empty()) {

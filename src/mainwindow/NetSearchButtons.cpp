@@ -182,11 +182,8 @@ void NetSearchButtons::sbTargetBrowserForwardClick()
 {
     const std::string url = sjis(f_.net.EditCurrentLinkURL->currentText());
     if (!hasHttp(url)) return;
-    TargetTabs &tabs = f_.netSearchPage->tabs();
-    if (!tabs.CreateTargetTab(url, ForwardTabCaptionSource(url), 0)) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    WaitWhileBrowserBusy(tabs.TargetBrowser());
-    QApplication::restoreOverrideCursor();
+    QWidget *sheet = f_.netSearchPage->tabs().CreateTargetTab(url, ForwardTabCaptionSource(url), 0);
+    if (sheet) WaitForClickedPage(sheet->findChild<TWebbrowser *>());
 }
 
 void NetSearchButtons::sbEditBrowsedSearchClick()

@@ -241,13 +241,17 @@ void NetSearchPage::openListLine(int index, const std::string &line)
     const std::string u = ListLineUrl(line);
     if (index < 0 || !IsOpenableResultUrl(u)) return;
     auto &n = f_.net;
-    if (!tabs_->CreateTargetTab(Trim(u), u, index + 1)) return;
+    QWidget *sheet = tabs_->CreateTargetTab(Trim(u), u, index + 1);
+    if (!sheet) return;
     auto *pc = n.TargetPageControl;
+    const int tab = pc->indexOf(sheet);
     if (n.ListBoxPageControlBaseBrowserTab08SearchList->count() > 0 && n.CheckBoxBatchSearchBrowse->isChecked())
-        pc->setTabText(pc->currentIndex(), TabCaptionText(qs(ResultTabCaption(index + 1, line))));
-    pc->setTabToolTip(pc->currentIndex(), qs(u));
+        pc->setTabText(tab, TabCaptionText(qs(ResultTabCaption(index + 1, line))));
+    pc->setTabToolTip(tab, qs(u));
     n.SpinEditBatchBrowseStart->setValue(index + 1);
     n.edGoogleURL->setEditText(qs(u));
+    // Named first: a click on another line while this page comes cannot take its tab.
+    WaitForClickedPage(sheet->findChild<TWebbrowser *>());
 }
 
 void NetSearchPage::ListBoxSearchListClick()
@@ -282,12 +286,21 @@ void NetSearchPage::btnBatchKeyWordSearchClick()
     DisableButton();
     if (!n.CheckBoxCloseNewSearch->isChecked()) tabs_->CloseAllTargetBrowser();
     st.GBatchMode = true;
+    // Stop is for the batch now, not for a link opened before it.
+    st.GLinkOpened = false;
     std::vector<std::string> lines;
     for (int i = 0; i < lb->count(); ++i) lines.push_back(sjis(lb->item(i)->text()));
+    const auto stopped = [this] { return !f_.net.btnBatchBrowseStop->isEnabled() || TWebbrowser::terminating(); };
+    QStringList leftLoading;
     const int r = BatchBrowseWalk(
         lines, n.SpinEditBatchBrowseStart->value(), n.SpinEditBatchBrowseCount->value(),
-        [this](const std::string &u) { return tabs_->OpenInTargetOrTab(u) == 0; },
-        [this] { return !f_.net.btnBatchBrowseStop->isEnabled() || TWebbrowser::terminating(); });
+        [&](const std::string &u) {
+            TWebbrowser *wb = tabs_->OpenInTargetOrTab(u);
+            if (!wb) return false;
+            WaitForBatchPage(f_, wb, qs(u), leftLoading, stopped);
+            return true;
+        },
+        stopped);
     st.GBatchBrowseLastIndex = r;
     n.SpinEditBatchBrowseStart->setValue(r + 1);
     EnableButton();

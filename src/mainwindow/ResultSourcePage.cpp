@@ -211,9 +211,8 @@ void ResultSourcePage::btnTargetBrowserBatchSearchClick()
 {
     if (!urlBoxShowsPage()) return;
     TWebbrowser *wb = targetBrowser();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    WaitWhileBrowserBusy(wb);
-    QApplication::restoreOverrideCursor();
+    // What the page shows so far is highlighted once a page still coming has had its moment.
+    WaitForClickedPage(wb);
     auto *box = f_.net.edSearchAndHighlight;
     const QString words = CleanHighlightBox(box->text());
     if (words.isEmpty()) return;
@@ -231,9 +230,7 @@ void ResultSourcePage::btnGooglSearchResultClick()
 {
     if (!urlBoxShowsPage()) return;
     TWebbrowser *wb = f_.net.BaseBrowser;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    WaitWhileBrowserBusy(wb);
-    QApplication::restoreOverrideCursor();
+    WaitForClickedPage(wb);
     auto *box = f_.net.EditSearhGoogleResut;
     const QString words = CleanHighlightBox(box->text());
     if (words.isEmpty()) return;
@@ -251,9 +248,7 @@ void ResultSourcePage::btnSearchFirstClick()
 {
     TWebbrowser *wb = targetBrowser();
     if (!wb) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    WaitWhileBrowserBusy(wb);
-    QApplication::restoreOverrideCursor();
+    WaitForClickedPage(wb);
     GHighlightText = f_.net.edSearchAndHighlight->text().trimmed();
     if (GHighlightText.isEmpty() || !urlBoxShowsPage()) return;
     const QString first = FirstHighlightWord(GHighlightText);

@@ -21,12 +21,14 @@
 #include "nettools/WebCodePage.h"
 #include "nettools/WhoisCli.h"
 #include "nettools/WhoisPage.h"
+#include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
 #include "webgui/WebGuiEditorTabs.h"
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiToolPages.h"
 #include <QAction>
+#include <algorithm>
 #include <QScrollArea>
 #include <QGuiApplication>
 #include <QClipboard>
@@ -109,9 +111,12 @@ void TAMainForm::FormCreate()
     setObjectName(QStringLiteral("AMainForm"));
     // Before any pane or editor loads a page.
     UseProgramAcceptLanguage();
-    connect(BrowserNotices::instance(), &BrowserNotices::newWindowRefused, this, [this](TWebbrowser *, const QString &url) {
-        ShowStatusNotice(*this, QStringLiteral("ﾍﾟｰｼﾞがｸﾘｯｸなしに開こうとした新しいｳｨﾝﾄﾞｳを開きませんでした 【 ") + url +
-                                    QStringLiteral(" 】"));
+    connect(BrowserNotices::instance(), &BrowserNotices::newWindowRefused, this, [this](TWebbrowser *wb, const QString &url) {
+        refusedBy_ = wb;
+        refusedLoad_ = wb ? wb->loadGeneration() : 0;
+        refusedNotice_ = QStringLiteral("ﾍﾟｰｼﾞがｸﾘｯｸなしに開こうとした新しいｳｨﾝﾄﾞｳを開きませんでした 【 ") + url +
+                         QStringLiteral(" 】");
+        ShowStatusNotice(*this, refusedNotice_);
     });
     resize(1557, 864);
     QFont f = font();
@@ -155,7 +160,14 @@ void TAMainForm::FormCreate()
 
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setPanelWidths({160, 1200, 300, 300, 450, 100});
+    {
+        // The panels share the bar in proportion to their widths; the charset panel's width
+        // is the one whose share on a 1024-pixel screen still holds its longest label whole.
+        const int rest = 1200 + 300 + 300 + 450 + 100;
+        const int label = StatusBar1->fontMetrics().horizontalAdvance(QStringLiteral(" 【 charset=iso-2022-jp 】")) + 16;
+        const int bar = 1024 - 40;  // the frame's edges and the gaps between the panels
+        StatusBar1->setPanelWidths({std::max(160, label * rest / (bar - label) + 1), 1200, 300, 300, 450, 100});
+    }
     setStatusBar(StatusBar1);
     net.StatusBarGoogle->setPanelWidths({200, 600, 300});
     ip.StatusBarTraceRoute->setPanelWidths({300, 300, 600});
@@ -245,6 +257,26 @@ void TAMainForm::FormCreate()
     resultSourcePage = new ResultSourcePage(*this);
     batchViewPage = new BatchViewPage(*this);
     traceRoutePage->TraceAllClear();
+    for (TWebbrowser *wb : formBrowsers()) watchPageOpens(wb);
+}
+
+void TAMainForm::watchPageOpens(TWebbrowser *Browser)
+{
+    // A navigation that replaces a load still running reports no start of its own, so its
+    // end counts as well.
+    connect(Browser, &TWebbrowser::NavigateComplete2, this, &TAMainForm::pageOpening, Qt::UniqueConnection);
+    connect(Browser, &TWebbrowser::DocumentComplete, this, &TAMainForm::pageOpening, Qt::UniqueConnection);
+}
+
+void TAMainForm::pageOpening()
+{
+    if (refusedNotice_.isEmpty()) return;
+    // The end of the very load that asked for the window is no later page.
+    auto *wb = qobject_cast<TWebbrowser *>(sender());
+    if (wb && wb == refusedBy_ && wb->loadGeneration() == refusedLoad_) return;
+    // The notice was about an earlier page; it hid the panels the new page fills.
+    if (StatusBar1->currentMessage() == refusedNotice_) StatusBar1->clearMessage();
+    refusedNotice_.clear();
 }
 
 void TAMainForm::layoutNetSearchPage()
@@ -371,10 +403,8 @@ void TAMainForm::FormClose()
 
 void TAMainForm::BrowserStop()
 {
-    net.BaseBrowser->Stop();
-    net.TargetBrowser->Stop();
-    if (FCurrentTargetBrowser) FCurrentTargetBrowser->Stop();
-    if (netSearchPage) netSearchPage->tabs().TargetBrowser()->Stop();
+    StopLoadingBrowsers({net.BaseBrowser, net.TargetBrowser, FCurrentTargetBrowser,
+                         netSearchPage ? netSearchPage->tabs().TargetBrowser() : nullptr});
     TimerWaitforReady->stop();
     net.btnBatchBrowseStop->setEnabled(true);
     net.btnGoogleSearch->setEnabled(true);

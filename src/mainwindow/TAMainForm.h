@@ -120,6 +120,9 @@ public:
 
     // Every browser of the form, in set-up order.
     QList<TWebbrowser *> formBrowsers() const;
+    // A page that starts loading in Browser ends the notice of an earlier page's refused
+    // window; run-time tabs call it for their browsers, the form for its own.
+    void watchPageOpens(TWebbrowser *Browser);
     // Panel heights are splitter sizes or fixed heights; these keep one meaning for the pages.
     void setPanelMainTopHeight(int h);
     int panelMainTopHeight() const;
@@ -154,8 +157,14 @@ private:
     void setLocalAddress();
     void setBrowserVersion();
     void loadListFiles();
+    void pageOpening();
 
     AppState state_;
+    // The refused-window notice on show, until a later page opens: the page that asked and
+    // the load it was in.
+    QString refusedNotice_;
+    QPointer<TWebbrowser> refusedBy_;
+    quint64 refusedLoad_ = 0;
     QString programPath_;
     bool shownOnce_ = false;
 };

@@ -92,6 +92,7 @@ TWebbrowser *TargetTabs::fixedBrowser() const { return f_.net.TargetBrowser; }
 void TargetTabs::wireBrowser(TWebbrowser *Browser)
 {
     connect(Browser, &TWebbrowser::DocumentComplete, this, [this, Browser] { TargetBrowserDocumentComplete(Browser); });
+    f_.watchPageOpens(Browser);
     emit browserCreated(Browser);
 }
 
@@ -118,10 +119,6 @@ QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &
         if (!Trim(Url).empty()) {
             wb->Navigate(qs(Url));
             SetGUIUrl(f_, Url);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            // The tab shows its page as it comes; a page that never finishes holds no one.
-            WaitWhileBrowserBusy(wb, kClickWaitMs);
-            QApplication::restoreOverrideCursor();
         }
         return sheet;
     } catch (...) {
@@ -134,32 +131,34 @@ QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &
 // its own: the right pane already loads it, and the download page loads it when opened.
 void TargetTabs::holdForDownloadPage(const std::string &Url) { f_.dl.WebBrowserMain->setPendingUrl(qs(Url)); }
 
-int TargetTabs::OpenInTargetOrTab(const std::string &Url)
+TWebbrowser *TargetTabs::OpenInTargetOrTab(const std::string &Url)
 {
     auto &st = f_.state();
     if (st.GTargetTabCount != 0) {
         QWidget *sheet = CreateTargetTab(Url, Url, 0);
-        if (!sheet) return -1;
+        if (!sheet) return nullptr;
         ++st.GTargetTabCount;
-        WaitWhileBrowserBusy(TargetBrowser());
         holdForDownloadPage(Url);
-        return 0;
+        return sheet->findChild<TWebbrowser *>();
     }
     auto *pc = f_.net.TargetPageControl;
     pc->setTabToolTip(0, qs(Url));
     st.GTargetUrl = Url;
-    TargetBrowser()->Navigate(qs(Url));
+    TWebbrowser *wb = TargetBrowser();
+    wb->Navigate(qs(Url));
     holdForDownloadPage(Url);
     pc->setTabText(pc->currentIndex(), QString::number(f_.net.SpinEditBatchBrowseStart->value()) +
                                            QStringLiteral(". ") + qs(TabCaptionOf(Url)));
     ++st.GTargetTabCount;
-    return 0;
+    return wb;
 }
 
 void TargetTabs::CloseAllTargetBrowser()
 {
     auto *pc = f_.net.TargetPageControl;
-    WaitWhileBrowserBusy(TargetBrowser(), 5000);
+    // Nothing is waited for: a wait let the user's next clicks open tabs that this close then
+    // took away with the rest.
+    StopLoadingBrowsers(PaneBrowsers(pc, f_.net.TargetBrowser));
     while (pc->count() > 1) {
         QWidget *sheet = pc->widget(1);
         pc->removeTab(1);
@@ -179,9 +178,9 @@ void TargetTabs::CloseAllTargetBrowser()
 void TargetTabs::CloseCurrentTab()
 {
     TWebbrowser *wb = TargetBrowser();
+    // Stopped, the pane is idle: it closes at once.
     wb->Stop();
     if (wb->ReadyState() != TWebbrowser::ReadyComplete) return;
-    WaitWhileBrowserBusy(wb, 5000);
     auto *pc = f_.net.TargetPageControl;
     const int i = pc->currentIndex();
     if (i <= 0) {

@@ -31,11 +31,15 @@ public:
     TWebbrowser *TargetBrowser() const;
     TWebbrowser *fixedBrowser() const;
 
-    // A new tab named "N. " + short name of CaptionSource that shows Url; nullptr when it
-    // cannot be made (and the tab counter goes back to 0).
+    // A new tab named "N. " + short name of CaptionSource that starts loading Url; nullptr when
+    // it cannot be made (and the tab counter goes back to 0). It does not wait for the page: a
+    // click names its tab first and then waits (WaitForClickedPage), so a click that comes
+    // meanwhile cannot take the first click's tab or caption.
     QWidget *CreateTargetTab(const std::string &Url, const std::string &CaptionSource, int Number);
-    // The batch's way to show one page: a new tab, or the front browser for the first.
-    int OpenInTargetOrTab(const std::string &Url);
+    // The batch's way to show one page: a new tab, or the front browser for the first. The
+    // browser that shows it, nullptr when no tab could be made. It does not wait either.
+    TWebbrowser *OpenInTargetOrTab(const std::string &Url);
+    // Stops what the right pane's browsers still load and closes every run-time tab at once.
     void CloseAllTargetBrowser();
     // Closes the tab in front (the fixed tab is blanked instead).
     void CloseCurrentTab();

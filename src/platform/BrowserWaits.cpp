@@ -2,6 +2,7 @@
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
 #include "text/StringList.h"
+#include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -31,6 +32,15 @@ bool WaitWhileBrowserBusy(TWebbrowser *Browser, int TimeoutMs, const std::functi
     return !wb || !wb->Busy();
 }
 
+bool WaitForClickedPage(TWebbrowser *Browser)
+{
+    if (!Browser || !Browser->Busy()) return true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool done = WaitWhileBrowserBusy(Browser, kClickWaitMs);
+    QApplication::restoreOverrideCursor();
+    return done;
+}
+
 bool BrowserHasHtmlDocument(TWebbrowser *Browser)
 {
     if (!Browser || !Browser->hasDocument()) return false;
@@ -52,6 +62,12 @@ void BrowserStopSafe(TWebbrowser *Browser)
 {
     // Stopping a load in progress is the point, so a pane still loading counts as well.
     if (Browser && Browser->hasView() && (Browser->Busy() || BrowserHasHtmlDocument(Browser))) Browser->Stop();
+}
+
+void StopLoadingBrowsers(const std::vector<TWebbrowser *> &Browsers)
+{
+    for (TWebbrowser *wb : Browsers)
+        if (wb && wb->Busy()) wb->Stop();
 }
 
 namespace {

@@ -12,12 +12,19 @@ class StringList;
 inline constexpr int kBrowserWaitMs = 30000;
 // Longest a user's click waits for a pane before it goes on.
 inline constexpr int kClickWaitMs = 4000;
+// Longest a batch gives one of its pages before it goes on to the next.
+inline constexpr int kBatchPageWaitMs = 1000;
 
 // Returns when the browser is no longer busy, the bound has passed, the browser is gone or
 // the application is closing, or as soon as Stop (when given) gives true. Events are
 // processed meanwhile, so other handlers may run. True when the browser ended up idle.
 bool WaitWhileBrowserBusy(TWebbrowser *Browser, int TimeoutMs = kBrowserWaitMs,
                           const std::function<bool()> &Stop = {});
+
+// A click's wait for the page it acts on or has just opened, once the click's own work is
+// done (tab, caption, counters): the hourglass shows, other clicks act meanwhile, and a page
+// that never finishes holds it kClickWaitMs at most. True when the page came.
+bool WaitForClickedPage(TWebbrowser *Browser);
 
 // True when the browser shows a document of type HTML (or XHTML).
 bool BrowserHasHtmlDocument(TWebbrowser *Browser);
@@ -26,6 +33,11 @@ bool BrowserHasHtmlDocument(TWebbrowser *Browser);
 void BrowserGoBackSafe(TWebbrowser *Browser);
 void BrowserGoForwardSafe(TWebbrowser *Browser);
 void BrowserStopSafe(TWebbrowser *Browser);
+
+// Stops each of the browsers that is still loading, so that what the user asked for next
+// (close, search, another page) acts at once: a page that never finishes is never waited for.
+// Missing browsers are passed over.
+void StopLoadingBrowsers(const std::vector<TWebbrowser *> &Browsers);
 
 // The href of every link of the document, frame by frame in frame order, as the document
 // gives them. A frame that cannot be read (another site's) ends its frameset's walk. Without

@@ -290,6 +290,8 @@ TEST(FavBrowse, OneShotDocumentsClosingAndTheIgnoreSwitch)
     wiki->trigger();
     EXPECT_TRUE(fv.CheckBoxIgnoreClickFavBrowse->isChecked());
     ASSERT_TRUE(waitAt(fv.WebBrowserFavBase, QStringLiteral("/")));
+    // The right pane's blanking by the new site is over first: the click no longer waits for it.
+    ASSERT_TRUE(waitLoaded(p.WebBrowserFavTarget()));
     p.WebBrowserFavBaseDocumentClick(click(site.url("/ignored")));
     EXPECT_EQ(f->state().GFavTargetTabCount, 0);
     EXPECT_FALSE(p.WebBrowserFavTarget()->Busy());

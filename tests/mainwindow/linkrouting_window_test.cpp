@@ -10,6 +10,7 @@
 #include "mainwindow/TargetTabs.h"
 #include "platform/BrowserWaits.h"
 #include "support/Gate.h"
+#include "support/SearchWindow.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "text/WebFetch.h"
@@ -84,35 +85,8 @@ struct Engine {
     }
 };
 
-struct Window {
-    QTemporaryDir dir;
-    std::unique_ptr<TAMainForm> form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-    TAMainForm &f = *form;
-    Window()
-    {
-        f.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
-    }
-    ~Window() { f.close(); }
-    bool search()
-    {
-        f.net.edGoogleSearch->setEditText(QStringLiteral("routing"));
-        f.net.CheckBoxBatchSearchBrowse->setChecked(true);
-        QTest::mouseClick(f.net.btnGoogleSearch, Qt::LeftButton);
-        return waitUntil([&] { return f.net.ListBoxPageControlBaseBrowserTab08SearchList->count() == kResults; }, 20000);
-    }
-    TWebbrowser *tabBrowser(int i) const
-    {
-        QWidget *page = f.net.TargetPageControl->widget(i);
-        return page ? page->findChild<TWebbrowser *>() : nullptr;
-    }
-    bool shows(int tab, const QString &url) const
-    {
-        return waitUntil([&] {
-            TWebbrowser *wb = tabBrowser(tab);
-            return wb && wb->LocationURL() == url && !wb->Busy();
-        }, 15000);
-    }
+struct Window : SearchWindow {
+    bool search() { return SearchWindow::search(QStringLiteral("routing"), kResults); }
     // A click in the left pane's document, as the user's click reaches the routing.
     void click(const QString &selector)
     {

@@ -4,6 +4,7 @@
 #include "mainwindow/NetSearchPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/TargetTabs.h"
+#include "support/SearchWindow.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include <QTemporaryDir>
@@ -64,34 +65,8 @@ struct Engine {
     }
 };
 
-struct Window {
-    QTemporaryDir dir;
-    std::unique_ptr<TAMainForm> form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-    TAMainForm &f = *form;
-    Window()
-    {
-        f.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
-    }
-    // Searches and waits for the result list.
-    bool search()
-    {
-        f.net.edGoogleSearch->setEditText(QStringLiteral("batch"));
-        f.net.CheckBoxBatchSearchBrowse->setChecked(true);
-        QTest::mouseClick(f.net.btnGoogleSearch, Qt::LeftButton);
-        return waitUntil([&] { return f.net.ListBoxPageControlBaseBrowserTab08SearchList->count() == kResults; }, 20000);
-    }
-    TWebbrowser *tabBrowser(int i) const
-    {
-        return f.net.TargetPageControl->widget(i)->findChild<TWebbrowser *>();
-    }
-    bool shows(int tab, const QString &url) const
-    {
-        return waitUntil([&] {
-            TWebbrowser *wb = tabBrowser(tab);
-            return wb && wb->LocationURL() == url && !wb->Busy();
-        }, 15000);
-    }
+struct Window : SearchWindow {
+    bool search() { return SearchWindow::search(QStringLiteral("batch"), kResults); }
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "mainwindow/ResultSourcePage.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
+#include "support/SearchWindow.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include <QApplication>
@@ -44,22 +45,8 @@ struct Engine {
     QString url(const char *p) const { return QString::fromStdString(srv.url(p)); }
 };
 
-struct Window {
-    QTemporaryDir dir;
-    std::unique_ptr<TAMainForm> form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-    TAMainForm &f = *form;
-    Window()
-    {
-        f.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
-    }
-    bool search()
-    {
-        f.net.edGoogleSearch->setEditText(QStringLiteral("apple"));
-        f.net.CheckBoxBatchSearchBrowse->setChecked(true);
-        QTest::mouseClick(f.net.btnGoogleSearch, Qt::LeftButton);
-        return waitUntil([&] { return f.net.ListBoxPageControlBaseBrowserTab08SearchList->count() == 1; }, 20000);
-    }
+struct Window : SearchWindow {
+    bool search() { return SearchWindow::search(QStringLiteral("apple"), 1); }
     QString text(TRichEdit *v) const { return fromSjis(v->text()); }
 };
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "support/Gate.h"
+#include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
 #include "support/UserClick.h"
 #include "text/WebFetch.h"
@@ -51,29 +52,6 @@ bool waitLoaded(TWebbrowser *wb, int ms = 15000)
 }
 
 } // namespace
-
-// Pages that send their headers and the start of their body, then nothing until the test ends:
-// a load that never finishes. Declared after the server it is added to, so it is released first.
-struct StallingPages {
-    Gate gate;
-    std::atomic<int> asked{0};
-    void addTo(httplib::Server &s, const std::string &pattern)
-    {
-        s.Get(pattern, [this](const httplib::Request &, httplib::Response &res) {
-            ++asked;
-            res.set_chunked_content_provider("text/html", [this](size_t offset, httplib::DataSink &sink) {
-                if (offset == 0) {
-                    const std::string head = "<html><head><title>stalled</title></head><body><p>begun";
-                    sink.write(head.data(), head.size());
-                    return true;
-                }
-                gate.waitOpen();
-                sink.done();
-                return true;
-            });
-        });
-    }
-};
 
 TEST(TwoPane, APageThatNeverFinishesNeverHoldsTheNextClick)
 {

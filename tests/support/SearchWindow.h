@@ -1,0 +1,45 @@
+// The main window shown offscreen for a test, with the net-search page's common steps: a search
+// on the fixture engine (VK_SEARCH_ENGINE_BASE) that waits for its result list, and the right
+// pane's tabs.
+#pragma once
+#include "mainwindow/TAMainForm.h"
+#include "platform/TWebbrowser.h"
+#include "support/WaitUntil.h"
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+struct SearchWindow {
+    QTemporaryDir dir;
+    std::unique_ptr<TAMainForm> form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
+    TAMainForm &f = *form;
+    SearchWindow()
+    {
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+    }
+    ~SearchWindow() { f.close(); }
+    // The user's search with the result list on; true once the list holds Results lines.
+    bool search(const QString &Keyword, int Results)
+    {
+        f.net.edGoogleSearch->setEditText(Keyword);
+        f.net.CheckBoxBatchSearchBrowse->setChecked(true);
+        QTest::mouseClick(f.net.btnGoogleSearch, Qt::LeftButton);
+        return waitUntil([&] { return f.net.ListBoxPageControlBaseBrowserTab08SearchList->count() == Results; }, 20000);
+    }
+    // The browser of the right pane's tab I; nullptr when there is no such tab.
+    TWebbrowser *tabBrowser(int I) const
+    {
+        QWidget *page = f.net.TargetPageControl->widget(I);
+        return page ? page->findChild<TWebbrowser *>() : nullptr;
+    }
+    // True once tab Tab shows Url, loaded.
+    bool shows(int Tab, const QString &Url) const
+    {
+        return waitUntil([&] {
+            TWebbrowser *wb = tabBrowser(Tab);
+            return wb && wb->LocationURL() == Url && !wb->Busy();
+        }, 15000);
+    }
+};
