@@ -57,6 +57,13 @@ bool HasCharsetDeclsToRename(std::string_view Text, std::string_view To);
 // CR, a lone LF) made CR LF in the same pass.
 std::string Utf16BytesToSjis(std::string Bytes, bool CrLfLineEnds = false);
 
+// The same text as UTF-8, nothing lost that UTF-16 holds (a surrogate without its partner is
+// U+FFFD).
+std::string Utf16BytesToUtf8(std::string_view Bytes, bool CrLfLineEnds = false);
+// Whether Utf16BytesToSjis loses nothing of the text: every character has a Shift_JIS form that
+// reads back as itself.
+bool Utf16BytesFitSjis(std::string_view Bytes);
+
 // Text of any Japanese encoding to Shift_JIS. Every line end (CR LF, CR, LF) becomes exactly
 // one CR LF. A byte-order mark (UTF-8, UTF-16 LE/BE) decides the encoding whatever the mode;
 // UTF-16 is decoded before any line end is looked at. In ccmAuto DetectCharset decides; other
