@@ -695,6 +695,23 @@ std::string Utf16BytesToUtf8(std::string_view Bytes, bool CrLfLineEnds)
     return Utf16BytesAsUtf8(Bytes.substr(at), bigEndian, CrLfLineEnds);
 }
 
+std::string ConvertTextToUtf8(const std::string& Text)
+{
+    switch (DetectCharset(Text)) {
+    case TCharset::Utf8:
+        return Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? Text.substr(3) : Text;
+    case TCharset::Utf16Le:
+    case TCharset::Utf16Be:
+        return Utf16BytesToUtf8(Text);
+    case TCharset::Euc:
+        return EucToUtf8(MarkStrayEucBytes(Text));
+    case TCharset::Jis:
+        return SjisToUtf8(JisToSjisByDesignations(Text));
+    default:
+        return SjisToUtf8(Text);
+    }
+}
+
 std::u16string Utf8ToWide(const std::string& S)
 {
     if (S.empty() || !isStrictUtf8(S))
