@@ -394,6 +394,16 @@ struct Writer {
     void comment(const DomNode &n)
     {
         const qsizetype from = out.size();
+        // An HTML parser reads "<?xml ... ?>" (an XHTML page's XML declaration) as a comment
+        // holding "?xml ... ?": written back as the page wrote it, which any parser reads as it
+        // read the page, not as "<!--?xml ...?-->", which an XML parser reads as no declaration.
+        if (n.data.startsWith(QLatin1Char('?')) && !n.data.contains(QLatin1Char('>'))) {
+            out += QLatin1Char('<');
+            appendLines(out, n.data);
+            out += QLatin1Char('>');
+            noteLineEnds(from);
+            return;
+        }
         out += QLatin1String("<!--");
         appendLines(out, n.data);
         if (has(ctx.options, TerminateComments) && !n.data.endsWith(QLatin1Char(' '))) out += QLatin1Char(' ');
@@ -1422,7 +1432,10 @@ QString ConvertUrlAttribute(const QString &Tag, const QString &Value, const QStr
                                           : !Ctx.documentUrl.isEmpty() && u == QUrl(Ctx.documentUrl).adjusted(QUrl::RemoveFragment);
         if (self && !u.hasQuery() && !u.hasFragment() && !u.fileName().isEmpty()) return u.fileName(QUrl::FullyEncoded);
     }
-    const QString abs = Absolute.isEmpty() ? Value : Absolute;
+    QString abs = Absolute.isEmpty() ? Value : Absolute;
+    // The engine escapes an apostrophe the page wrote in a query ("?q=it's" resolved as
+    // "?q=it%27s"): the same address, written as the page wrote it.
+    if (Value.contains(QLatin1Char('\'')) && !Value.contains(QLatin1String("%27"))) abs.replace(QLatin1String("%27"), QLatin1String("'"));
     const QString lt = Tag.toLower();
     const unsigned o = Ctx.options;
     if (abs.startsWith(QLatin1String("about:blank#"), Qt::CaseInsensitive)) return abs.mid(11);

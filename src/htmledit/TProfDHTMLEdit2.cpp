@@ -5,7 +5,10 @@
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
 #include "text/FileUtils.h"
+#include "text/HtmlNormalize.h"
 #include "text/HtmlRewrite.h"
+#include "text/JCode.h"
+#include "text/TextConverter.h"
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QChildEvent>
@@ -30,6 +33,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
 #include <thread>
 #include <cstdio>
 #include <unistd.h>
@@ -533,14 +537,38 @@ bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName)
     BeginUpdate();
     // The engine needs time in proportion to the page: the bound grows by the Timeout per MB.
     nextBoundMs_ = qint64(timeout_ * 1000.0 * (1.0 + double(fi.size()) / (1024.0 * 1024.0)));
-    const bool result = waitWhileBusy(psLoadFile, fi.absoluteFilePath());
+    bool result = waitWhileBusy(psLoadFile, fi.absoluteFilePath());
     EndUpdate();
-    if (result) documentFile_ = fi.absoluteFilePath();
+    if (result) {
+        documentFile_ = fi.absoluteFilePath();
+        result = readAsTheProgramReads(documentFile_);
+    }
     const QString s = loadedSource(result);
     FCharset = CharsetName(s);
     FHasIFrame = s.contains(QLatin1String("<IFRAME"), Qt::CaseInsensitive);
     FHomeURL = name;
     return result;
+}
+
+bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path)
+{
+    // The engine guesses the encoding of a page that declares none, and may guess otherwise than
+    // the rest of the program ("序文" in EUC-JP read as "进矢"); it reads an XHTML page's
+    // "<a id="x"/>" as a start tag that holds the rest of the page. Such a page becomes the
+    // document as the program reads it, as the WebGUI page's own open gives it: by the one
+    // detection, its empty elements ended. Any other page the engine reads as the program does.
+    const std::string bytes = LoadTextFile(pathToSjis(Path));
+    const bool guessed = DeclaredCharset(bytes) == TCharset::Unknown &&
+                         std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    const TCharset charset = DetectCharset(bytes);
+    // A UTF-16 page's bytes are no markup to look into before they are decoded.
+    const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;
+    const std::string closed = utf16 ? bytes : CloseEmptyXhtmlElements(bytes);
+    if (!guessed && closed.size() == bytes.size()) return true;
+    const std::string utf8 = platform::OffWindowThread(qsizetype(bytes.size()), [&] { return ConvertTextToUtf8(closed); });
+    loadedHtml_.clear(); // the engine's reading, no longer the document's
+    SetSource(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    return DocumentReady();
 }
 
 // The serialization read as the load ended names the charset and the frames as the generated
@@ -655,7 +683,10 @@ void TProfDHTMLEdit2::OpenDocument(const QString &InitialDir, QString &FileName)
     BeginUpdate();
     const bool ok = waitWhileBusy(psOpenDialog, fi.absoluteFilePath());
     EndUpdate();
-    if (ok) documentFile_ = fi.absoluteFilePath();
+    if (ok) {
+        documentFile_ = fi.absoluteFilePath();
+        readAsTheProgramReads(documentFile_);
+    }
     const QString s = GetSource();
     FCharset = CharsetName(s);
     FHasIFrame = s.contains(QLatin1String("<IFRAME"), Qt::CaseInsensitive);
@@ -806,17 +837,13 @@ bool TProfDHTMLEdit2::SaveToFile(const std::string &FileName)
     QString full = name;
     if (!name.contains(QLatin1Char('/'))) full = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
     const std::string sys = ToSystemPath(pathToSjis(full));
-    std::string bytes;
-    std::string sjis;
-    if (TryWideToAnsi(s, sjis)) {
-        bytes = RewriteCharsetDeclsToSjis(sjis);
-    } else {
-        bytes = "\xFF\xFE";
-        for (QChar c : s) {
-            bytes.push_back(char(c.unicode() & 0xFF));
-            bytes.push_back(char(c.unicode() >> 8));
-        }
-    }
+    // Shift_JIS, as every save of the program writes a page: a character without a faithful
+    // Shift_JIS form as its numeric reference, the page's own declarations naming Shift_JIS. A
+    // script's or style sheet's charset attribute names that file's encoding, which this save
+    // does not change, and stays.
+    const QByteArray u = s.toUtf8();
+    const std::string bytes = RenameCharsetDecls(
+        Utf8ToSjisWith(std::string_view(u.constData(), size_t(u.size())), TSjisMissing::HtmlRef), "Shift_JIS");
     // A complete new file replaces the old one, or nothing changes.
     if (WriteFileWhole(sys, bytes) != 0) return false;
     documentFile_ = QFileInfo(QString::fromUtf8(sys.c_str())).absoluteFilePath();

@@ -239,6 +239,9 @@ private:
     void dispatch(htmledit::PendingEvent Event);
     // The source a finished load's charset and frames are read from.
     QString loadedSource(bool Loaded);
+    // After a load of the file at Path: a page that declares no encoding becomes the document as
+    // the program reads it. False when that document did not come.
+    bool readAsTheProgramReads(const QString &Path);
     // The document's own serialization as a load ends, read once for the writer too.
     QString readLoadedDocument();
     void setUpDocument();

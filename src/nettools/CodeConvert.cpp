@@ -73,17 +73,6 @@ size_t lineEndGrowth(std::string_view S)
     return breaks - 2 * pairs;
 }
 
-// How often the byte C occurs in S; a rare byte is found by leaps.
-size_t countByte(std::string_view S, char C)
-{
-    size_t count = 0;
-    for (const char *p = S.data(), *end = p + S.size();; ++p) {
-        p = static_cast<const char *>(std::memchr(p, C, static_cast<size_t>(end - p)));
-        if (!p) return count;
-        ++count;
-    }
-}
-
 // The place just after the last CR or LF in p[0, end), or 0.
 size_t afterLastLineBreak(const char *p, size_t end)
 {
@@ -192,7 +181,7 @@ bool IsUtf16File(std::string_view FileBytes)
     return mark == TCharset::Utf16Le || mark == TCharset::Utf16Be;
 }
 
-TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form)
+TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, std::string Utf16AsUtf8)
 {
     TConvRead r;
     std::string s;
@@ -201,11 +190,19 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form)
     bool unified = false;
     // Whether the text is the source's bytes, bar its declarations.
     bool asIs = false;
+    // The text as UTF-8 when its Shift_JIS form lacks some of its characters (CR LF line ends).
+    std::string utf8;
     TCharset detected = TCharset::Unknown;
     if (Form == TConvBytes::Utf16Decoded ||
         (Form == TConvBytes::Raw && (CharCode == cvUtf16 || (CharCode == cvAuto && IsUtf16File(FileBytes))))) {
         // Line ends are found only after decoding: a byte 0x0A can be half of any character.
-        r.Source = Form == TConvBytes::Utf16Decoded ? std::move(FileBytes) : Utf16BytesToSjis(std::move(FileBytes), true);
+        if (Form == TConvBytes::Utf16Decoded) {
+            r.Source = std::move(FileBytes);
+            utf8 = std::move(Utf16AsUtf8);
+        } else {
+            if (!Utf16BytesFitSjis(FileBytes)) utf8 = Utf16BytesToUtf8(FileBytes, true);
+            r.Source = Utf16BytesToSjis(std::move(FileBytes), true);
+        }
         asIs = true;
     } else {
         r.Source = Form == TConvBytes::LinesUnified ? std::move(FileBytes) : UnifyLineEnds(std::move(FileBytes));
@@ -235,7 +232,20 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form)
             break;
         default: unified = true; break;
         }
+        // What Shift_JIS cannot hold is kept as UTF-8, for the pane and the saves to show and
+        // write: a UTF-8 text's characters without a faithful Shift_JIS form ("©", "—"), an
+        // EUC-JP text's JIS X 0212 characters (SS3 units: no other EUC-JP byte is 0x8F).
+        const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N || (CharCode == cvAuto && detected == TCharset::Utf8);
+        const bool eucSource = CharCode == cvEuc || (CharCode == cvAuto && detected == TCharset::Euc);
+        if (utf8Source) {
+            const size_t mark = r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+            if (!Utf8FitsSjis(std::string_view(r.Source).substr(mark))) utf8 = r.Source.substr(mark);
+        } else if (eucSource && r.Source.find('\x8F') != std::string::npos) {
+            std::string u = EucToUtf8(MarkStrayEucBytes(r.Source));
+            if (!Utf8FitsSjis(u)) utf8 = std::move(u);
+        }
     }
+    if (!utf8.empty()) r.Utf8 = RenameCharsetDecls(std::move(utf8), "Shift_JIS");
     // The text is Shift_JIS now and its declarations say so; the same names in its prose are
     // the user's words and stay.
     if (asIs && !HasCharsetDeclsToRename(r.Source, "Shift_JIS")) {
@@ -249,13 +259,6 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form)
     }
     if (!unified) s = UnifyLineEnds(std::move(s));
     r.OwnText = RenameCharsetDecls(std::move(s), "Shift_JIS");
-    // A UTF-8 text holding characters Shift_JIS lacks (each a "?" there: no Shift_JIS trail
-    // byte is one) is shown as it is, not with question marks.
-    const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N || (CharCode == cvAuto && detected == TCharset::Utf8);
-    if (utf8Source && countByte(r.OwnText, '?') > countByte(r.Source, '?')) {
-        const size_t mark = r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-        r.Utf8 = RenameCharsetDecls(r.Source.substr(mark), "Shift_JIS");
-    }
     return r;
 }
 
@@ -302,6 +305,80 @@ std::string BuildSaveBytes(std::string PaneText, int OutCode, int LetterCase)
     default: return t;
     }
 }
+bool IsUnicodeOutput(int OutCode)
+{
+    return OutCode == cvUtf8 || OutCode == cvUtf8N || OutCode == cvUtf16;
+}
+
+namespace {
+
+// The bytes of the UTF-8 sequence at I, and whether it is a well-formed character.
+size_t utf8Sequence(std::string_view S, size_t I, bool &Valid)
+{
+    const auto b = static_cast<unsigned char>(S[I]);
+    size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    Valid = n > 0 && I + n <= S.size();
+    for (size_t k = 1; Valid && k < n; ++k) Valid = (static_cast<unsigned char>(S[I + k]) & 0xC0) == 0x80;
+    if (Valid && n == 3) {
+        const auto c = static_cast<unsigned char>(S[I + 1]);
+        Valid = !(b == 0xE0 && c < 0xA0) && !(b == 0xED && c > 0x9F);
+    }
+    return Valid ? n : 1;
+}
+
+// NormalizeHtmlSource reads Shift_JIS: a UTF-8 text goes through it as Shift_JIS, each
+// character Shift_JIS lacks (and each broken byte) held meanwhile by a user-defined character
+// the text does not use, and put back after in the same order.
+std::string normalizeUtf8Html(const std::string &Utf8)
+{
+    std::string hold;
+    for (char32_t cp = 0xE000; cp <= 0xE757 && hold.empty(); ++cp) {
+        const std::string u{char(0xE0 | cp >> 12), char(0x80 | (cp >> 6 & 0x3F)), char(0x80 | (cp & 0x3F))};
+        if (Utf8.find(u) == std::string::npos) hold = u;
+    }
+    if (hold.empty()) return SjisToUtf8(NormalizeHtmlSource(Utf8ToSjisWith(Utf8, TSjisMissing::HtmlRef)));
+    const std::string holdSjis = Utf8ToSjisWith(hold, TSjisMissing::Question);
+    std::vector<std::string_view> held;
+    std::string sjis;
+    sjis.reserve(Utf8.size());
+    const std::string_view u(Utf8);
+    size_t run = 0, i = 0;
+    while (i < u.size()) {
+        bool valid;
+        const size_t n = utf8Sequence(u, i, valid);
+        if (!valid || (n > 1 && !Utf8FitsSjis(u.substr(i, n)))) {
+            sjis += Utf8ToSjisWith(u.substr(run, i - run), TSjisMissing::Question);
+            sjis += holdSjis;
+            held.push_back(u.substr(i, n));
+            run = i + n;
+        }
+        i += n;
+    }
+    sjis += Utf8ToSjisWith(u.substr(run), TSjisMissing::Question);
+    const std::string normal = SjisToUtf8(NormalizeHtmlSource(sjis));
+    std::string out;
+    out.reserve(normal.size() + 16);
+    size_t from = 0, k = 0;
+    for (size_t at; k < held.size() && (at = normal.find(hold, from)) != std::string::npos; ++k) {
+        out.append(normal, from, at - from);
+        out += held[k];
+        from = at + hold.size();
+    }
+    out.append(normal, from, std::string::npos);
+    return out;
+}
+
+} // namespace
+
+std::string BuildUtf8PaneSaveBytes(std::string PaneUtf8, int OutCode, int LetterCase)
+{
+    std::string t = LetterCase == 1 ? normalizeUtf8Html(PaneUtf8) : std::move(PaneUtf8);
+    PaneUtf8 = std::string();
+    if (const char *name = SaveCharsetName(OutCode)) t = RenameCharsetDecls(std::move(t), name);
+    if (OutCode == cvUtf16) return Utf8ToUtf16LeBytes(UnifyLineEnds(std::move(t)), "\xFF\xFE");
+    return TerminateLines(std::move(t));
+}
+
 std::function<bool(std::string_view &)> SaveBytesPieces(std::string_view PaneText, int OutCode, int LetterCase,
                                                         size_t PieceSize)
 {
@@ -404,10 +481,13 @@ bool ReadFileBytes(const std::string &FileName, std::string &Bytes)
 }
 
 bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
-                  const std::atomic<bool> *Cancel, std::atomic<int> *Percent)
+                  const std::atomic<bool> *Cancel, std::atomic<int> *Percent, std::string *Utf8)
 {
     Bytes.clear();
+    if (Utf8) Utf8->clear();
     Form = TConvBytes::Raw;
+    // Whether a UTF-16 text holds a character its Shift_JIS form lacks.
+    bool lossy = false;
     if (FileName.empty()) return false;
     const int fd = ::open(ToSystemPath(FileName).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -480,6 +560,7 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
                                       static_cast<unsigned char>(p[2 * units - 1]) << 8;
                 if (last == 0x0D || (last >= 0xD800 && last <= 0xDBFF)) --units;
             }
+            if (!lossy) lossy = !Utf16FitsSjis(std::string_view(p, 2 * units));
             const size_t used = Bytes.size();
             ahead.ensure(Bytes, used + 2 * units);
             ResizeForWriting(Bytes, used + 2 * units);
@@ -521,5 +602,12 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
         if (end) break;
     }
     ::close(fd);
+    if (lossy && Utf8 && !(Cancel && *Cancel)) {
+        // Read again, only for a text that needs it: most UTF-16 texts fit Shift_JIS, and
+        // their read stays one pass in pieces.
+        std::string raw;
+        if (!ReadFileBytes(FileName, raw)) return false;
+        *Utf8 = Utf16BytesToUtf8(raw, true);
+    }
     return true;
 }

@@ -38,8 +38,9 @@ struct TConvRead {
     std::string OwnText;
     bool TextIsSource = false;
     const std::string &text() const { return TextIsSource ? Source : OwnText; }
-    // The right pane as UTF-8 (line ends and declarations as in Text) when the source is UTF-8
-    // holding characters Shift_JIS lacks; empty otherwise.
+    // The right pane as UTF-8 (line ends and declarations as in Text) when the source holds
+    // characters Shift_JIS lacks or writes as another (a UTF-8 or UTF-16 text's "©", "—",
+    // an EUC-JP text's JIS X 0212 characters); empty otherwise. Text has them as "?".
     std::string Utf8;
 };
 
@@ -57,7 +58,10 @@ enum class TConvBytes {
     LinesUnified, // every line end made CR LF
     Utf16Decoded, // a UTF-16 text decoded to Shift_JIS, every line end CR LF
 };
-TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form = TConvBytes::Raw);
+// For Form Utf16Decoded, Utf16AsUtf8 is the text as UTF-8 when it holds characters Shift_JIS
+// lacks (ReadConvFile gives it).
+TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form = TConvBytes::Raw,
+                         std::string Utf16AsUtf8 = {});
 // The clipboard's text (Shift_JIS) through the same last steps.
 std::string FinishConvText(std::string Sjis);
 
@@ -73,6 +77,14 @@ const char *SaveCharsetName(int OutCode);
 // the HTML first. UTF-8 (3, 5) and ISO-2022-JP (6) end every line with CR LF, the last one
 // included; UTF-16 (4) is FF FE and little-endian units; the others are the bytes as they are.
 std::string BuildSaveBytes(std::string PaneText, int OutCode, int LetterCase);
+// Whether the output item writes Unicode ("UTF-8", "Unicode", "UTF-8N"), which holds every
+// character.
+bool IsUnicodeOutput(int OutCode);
+// The bytes a Unicode output item writes for a right pane held as UTF-8 (it holds characters
+// Shift_JIS lacks): the characters themselves, not the references its Shift_JIS form has; the
+// declarations renamed, line ends CR LF (UTF-8's last line ended too), UTF-16 as FF FE and
+// little-endian units. LetterCase 1 normalises the HTML first.
+std::string BuildUtf8PaneSaveBytes(std::string PaneUtf8, int OutCode, int LetterCase);
 // The same bytes a piece at a time, for SaveTextFileInPieces: each piece is made from the
 // text's lines up to the first line end past PieceSize bytes, so a large text is not held a
 // second time in the output's encoding. PaneText (CR LF line ends) must outlive the pieces.
@@ -92,6 +104,9 @@ bool ReadFileBytes(const std::string &FileName, std::string &Bytes);
 // "Unicode", or "自動" on a file with a UTF-16 byte-order mark) decoded to Shift_JIS. So the
 // text is written once, never moved or decoded again, and a UTF-16 file never takes its own
 // size in memory. Form says which was done. Cancel, when set, stops the read with what was
-// read so far; Percent follows it. False when the file cannot be opened or read.
+// read so far; Percent follows it. Utf8, when given, receives a UTF-16 text as UTF-8 (every
+// line end CR LF) when it holds characters Shift_JIS lacks, else "". False when the file
+// cannot be opened or read.
 bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
-                  const std::atomic<bool> *Cancel = nullptr, std::atomic<int> *Percent = nullptr);
+                  const std::atomic<bool> *Cancel = nullptr, std::atomic<int> *Percent = nullptr,
+                  std::string *Utf8 = nullptr);

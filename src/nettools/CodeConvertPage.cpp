@@ -22,6 +22,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -180,16 +181,16 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
             startLoad(FileName);
             return 0;
         }
-        std::string bytes;
+        std::string bytes, utf8;
         TConvBytes form;
         const int charCode = c_.RadioGroupUtilCharCode->itemIndex();
         // A missing file reads as an empty text; one that is there but unreadable changes nothing.
-        if (!ReadConvFile(FileName, charCode, bytes, form) && fileExists(FileName)) {
+        if (!ReadConvFile(FileName, charCode, bytes, form, nullptr, nullptr, &utf8) && fileExists(FileName)) {
             c_.StatusBarPageControlMainBodyTab08Util->setPanelText(
                 1, QStringLiteral(" 読み込めませんでした [ ") + q(FileName) + QStringLiteral(" ]"));
             return 0;
         }
-        show(prepare(ReadConvSource(std::move(bytes), charCode, form)));
+        show(prepare(ReadConvSource(std::move(bytes), charCode, form, std::move(utf8))));
     } else {
         // The right pane as UTF-8 when the text holds characters Shift_JIS lacks, else Shift_JIS:
         // the pane shows every character (a no-break space too); a save writes what Shift_JIS
@@ -245,11 +246,27 @@ void CodeConvertPage::UtilCodeConversion(const std::string &Text)
 
 bool CodeConvertPage::UtilSaveFile(const std::string &FileName)
 {
-    // The pane's bytes are converted and written a piece at a time: a large text is not held
-    // a second time in the output's encoding.
-    const std::shared_ptr<const std::string> pane = memoSjisShared(c_.MemoPageControlMainBodyTab08UtilRight);
-    const SaveResult r = SaveTextFileInPieces(
-        SaveBytesPieces(*pane, c_.RadioGroupUtilOut->itemIndex(), c_.RadioGroupLetterCase->itemIndex()), FileName);
+    const TLargeMemo *right = c_.MemoPageControlMainBodyTab08UtilRight;
+    const int out = c_.RadioGroupUtilOut->itemIndex(), letterCase = c_.RadioGroupLetterCase->itemIndex();
+    SaveResult r;
+    if (right->encoding() == TextBytes::Utf8 && IsUnicodeOutput(out)) {
+        // A Unicode file holds every character of the pane: written as themselves, not as the
+        // references of the pane's Shift_JIS form.
+        const std::string bytes = BuildUtf8PaneSaveBytes(right->content().bytes(), out, letterCase);
+        bool first = true;
+        r = SaveTextFileInPieces(
+            [&](std::string_view &Piece) {
+                if (!std::exchange(first, false)) return false;
+                Piece = bytes;
+                return true;
+            },
+            FileName);
+    } else {
+        // The pane's bytes are converted and written a piece at a time: a large text is not held
+        // a second time in the output's encoding.
+        const std::shared_ptr<const std::string> pane = memoSjisShared(right);
+        r = SaveTextFileInPieces(SaveBytesPieces(*pane, out, letterCase), FileName);
+    }
     if (r.ok() && c_.CheckBoxOpenIEAfterConversion->isChecked() && fileExists(r.Path)) OpenUrlInBrowser(r.Path);
     return r.ok();
 }
@@ -397,10 +414,10 @@ void CodeConvertPage::startLoad(const std::string &FileName)
     poll->start(100);
 
     l.worker = std::thread([this, &l, gen] {
-        std::string bytes;
+        std::string bytes, utf8;
         TConvBytes form;
-        if (!ReadConvFile(l.file, l.charCode, bytes, form, &l.cancel, &l.readPercent)) l.unreadable = true;
-        else if (!l.cancel) l.prepared = prepare(ReadConvSource(std::move(bytes), l.charCode, form));
+        if (!ReadConvFile(l.file, l.charCode, bytes, form, &l.cancel, &l.readPercent, &utf8)) l.unreadable = true;
+        else if (!l.cancel) l.prepared = prepare(ReadConvSource(std::move(bytes), l.charCode, form, std::move(utf8)));
         QMetaObject::invokeMethod(
             this, [this, gen] { if (load_ && load_->generation == gen) loadConverted(); }, Qt::QueuedConnection);
     });

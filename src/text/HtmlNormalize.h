@@ -11,7 +11,8 @@
 
 #include <string>
 
-// id="_ repair (unless RepairIds is false), charset declarations to Shift_JIS, lower-case tag
+// id="_ repair (unless RepairIds is false), the page's charset declarations to Shift_JIS (those
+// RenameCharsetDecls renames: a script's or style sheet's charset stays), lower-case tag
 // names, closing tags, attribute names and keyword values (align="CENTER"), then
 // BreakBeforeTags. Names, ids and other values keep their letters.
 std::string NormalizeHtmlSource(const std::string& Html, bool RepairIds = true);
@@ -28,3 +29,8 @@ std::string CloseAttributeQuotes(const std::string& Html);
 // Takes out of tags the double quotes that an earlier quoting put inside URL query
 // parameters and search-result markup, without touching the quotes of ordinary attributes.
 std::string RemoveStrayQuotes(const std::string& Html);
+
+// An XHTML page's empty elements that HTML has no empty form for ("<a id="top"/>", "<div/>")
+// written with their end tag, so that an editor reading HTML ends them where the page's author
+// did instead of around the rest of the page; any other page is returned as it is.
+std::string CloseEmptyXhtmlElements(const std::string& Text);

@@ -622,33 +622,39 @@ std::string EucToSjisB(const std::string& S)
 
 namespace {
 
-// The JIS X 0212 character of SS3 and two bytes as UTF-8, "" when iconv does not know it.
+// The JIS X 0212 character of SS3 and two bytes as UTF-8, "" when iconv does not know it. One
+// converter a thread: a text of such characters opened it once for each.
 std::string jisX0212Utf8(const u8* three)
 {
-    const iconv_t cd = iconv_open("UTF-8", "EUC-JP-MS");
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    struct Converter {
+        iconv_t cd = iconv_open("UTF-8", "EUC-JP-MS");
+        ~Converter()
+        {
+            if (cd != reinterpret_cast<iconv_t>(-1))
+                iconv_close(cd);
+        }
+    };
+    thread_local Converter c;
+    if (c.cd == reinterpret_cast<iconv_t>(-1))
         return {};
+    iconv(c.cd, nullptr, nullptr, nullptr, nullptr);
     char in[3] = {static_cast<char>(three[0]), static_cast<char>(three[1]), static_cast<char>(three[2])};
     char out[8];
     char *ip = in, *op = out;
     std::size_t il = 3, ol = sizeof out;
-    const bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0;
-    iconv_close(cd);
+    const bool ok = iconv(c.cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0;
     return ok ? std::string(out, static_cast<std::size_t>(op - out)) : std::string();
 }
 
-} // namespace
-
-std::string EucToSjisWith(const std::string& S, TSjisMissing How)
+// Calls Piece(from, to) for each stretch of S that EucToSjis reads as it always does and
+// Missing(at, utf8) for each JIS X 0212 character between them that Shift_JIS lacks, walked
+// as EucToSjis walks.
+template <class PieceFn, class MissingFn>
+void walkJisX0212Missing(const std::string& S, PieceFn&& Piece, MissingFn&& Missing)
 {
     const EucTables* const tables = eucTables();
-    if (How == TSjisMissing::Question || !tables || S.find('\x8F') == std::string::npos)
-        return EucToSjis(S);
-    // The places of the JIS X 0212 characters Shift_JIS lacks, walked as EucToSjis walks; the
-    // text between them is converted as it always is.
     const std::size_t n = S.size();
     const u8* p = reinterpret_cast<const u8*>(S.data());
-    std::string out;
     std::size_t from = 0;
     for (std::size_t i = 0; i < n;) {
         const u8 b = p[i];
@@ -657,24 +663,56 @@ std::string EucToSjisWith(const std::string& S, TSjisMissing How)
         else if (b == 0x8E && i + 1 < n && isSjisHalfKana(p[i + 1]))
             i += 2;
         else if (b == 0x8F && i + 2 < n && isEucByte(p[i + 1]) && isEucByte(p[i + 2])) {
-            const std::string u = tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1] ? std::string() : jisX0212Utf8(p + i);
+            const bool lacks = !tables || !tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1];
+            const std::string u = lacks ? jisX0212Utf8(p + i) : std::string();
             if (!u.empty()) {
-                out += eucToSjisA(S.substr(from, i - from));
-                // The byte after it goes along, so that a CSS escape knows whether it needs a blank.
-                const bool next = i + 3 < n && p[i + 3] < 0x80;
-                std::string w = Utf8ToSjisWith(next ? u + S[i + 3] : u, How);
-                if (next)
-                    w.pop_back();
-                out += w;
+                Piece(from, i);
+                Missing(i, u);
                 from = i + 3;
             }
             i += 3;
         } else
             ++i;
     }
-    if (from == 0)
+    Piece(from, n);
+}
+
+} // namespace
+
+std::string EucToSjisWith(const std::string& S, TSjisMissing How)
+{
+    if (How == TSjisMissing::Question || !eucTables() || S.find('\x8F') == std::string::npos)
         return EucToSjis(S);
-    out += eucToSjisA(S.substr(from));
+    // The text between the JIS X 0212 characters Shift_JIS lacks is converted as it always is.
+    const std::size_t n = S.size();
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    std::string out;
+    bool any = false;
+    walkJisX0212Missing(
+        S, [&](std::size_t from, std::size_t to) { out += eucToSjisA(S.substr(from, to - from)); },
+        [&](std::size_t at, const std::string& u) {
+            any = true;
+            // The byte after it goes along, so that a CSS escape knows whether it needs a blank.
+            const bool next = at + 3 < n && p[at + 3] < 0x80;
+            std::string w = Utf8ToSjisWith(next ? u + S[at + 3] : u, How);
+            if (next)
+                w.pop_back();
+            out += w;
+        });
+    return any ? out : EucToSjis(S);
+}
+
+std::string EucToUtf8(const std::string& S)
+{
+    std::string out;
+    out.reserve(S.size() + S.size() / 2 + 16);
+    walkJisX0212Missing(
+        S,
+        [&](std::size_t from, std::size_t to) {
+            if (to > from)
+                out += SjisToUtf8(eucToSjisA(from == 0 && to == S.size() ? S : S.substr(from, to - from)));
+        },
+        [&](std::size_t, const std::string& u) { out += u; });
     return out;
 }
 
@@ -1523,6 +1561,155 @@ std::string AnsiToUtf16LeBytes(std::string_view S, std::string_view Prefix)
     out.append(Prefix.data(), Prefix.size());
     sjisToUnicode<true>(*t, S, out);
     return out.take();
+}
+
+namespace {
+
+inline void putUtf8Full(std::string& o, std::uint32_t u)
+{
+    if (u < 0x10000) {
+        char b[3];
+        char* e = b;
+        putUtf8(e, u);
+        o.append(b, static_cast<std::size_t>(e - b));
+        return;
+    }
+    o += static_cast<char>(0xF0 | u >> 18);
+    o += static_cast<char>(0x80 | (u >> 12 & 0x3F));
+    o += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+    o += static_cast<char>(0x80 | (u & 0x3F));
+}
+
+// The code point of the UTF-8 sequence at p (len bytes, from utf8UnitLen), beyond the BMP too;
+// 0xFFFFFFFF when it is cut or broken.
+inline std::uint32_t utf8FullCodePoint(const u8* p, std::size_t len)
+{
+    const std::uint32_t u = utf8CodePoint(p, len);
+    if (len == 4 && u == 0x10000)
+        return (p[0] & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+    return u;
+}
+
+inline std::uint32_t unitAt(const u8* p, std::size_t k, bool bigEndian)
+{
+    return bigEndian ? (p[2 * k] << 8 | p[2 * k + 1]) : (p[2 * k] | p[2 * k + 1] << 8);
+}
+
+} // namespace
+
+bool Utf8FitsSjis(std::string_view Utf8)
+{
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    const std::size_t n = Utf8.size();
+    const u8* p = reinterpret_cast<const u8*>(Utf8.data());
+    std::size_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80 && t->asciiSame) {
+            // ASCII a word at a time: most texts are mostly ASCII.
+            for (std::uint64_t w; i + 8 <= n; i += 8) {
+                std::memcpy(&w, p + i, 8);
+                if (w & 0x8080808080808080ULL)
+                    break;
+            }
+            while (i < n && p[i] < 0x80)
+                ++i;
+            continue;
+        }
+        const std::size_t len = utf8UnitLen(p + i, n - i);
+        const std::uint32_t u = p[i] < 0x80 ? p[i] : utf8CodePoint(p + i, len);
+        if (u != 0xFFFFFFFF && faithfulSjis(*t, u) == Cp932Tables::kNone)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+bool Utf16FitsSjis(std::string_view Bytes, bool BigEndian)
+{
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    const std::size_t n = Bytes.size() / 2;
+    const u8* p = reinterpret_cast<const u8*>(Bytes.data());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t u = unitAt(p, i, BigEndian);
+        if (u < 0x80 && t->asciiSame)
+            continue;
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            // A pair is a character beyond the tables; a surrogate alone is none.
+            if (u <= 0xDBFF && i + 1 < n && (unitAt(p, i + 1, BigEndian) & 0xFC00) == 0xDC00)
+                return false;
+            continue;
+        }
+        if (faithfulSjis(*t, u) == Cp932Tables::kNone)
+            return false;
+    }
+    return true;
+}
+
+std::string Utf16BytesAsUtf8(std::string_view Bytes, bool BigEndian, bool CrLfLineEnds)
+{
+    const std::size_t n = Bytes.size() / 2;
+    const u8* p = reinterpret_cast<const u8*>(Bytes.data());
+    std::string out;
+    out.reserve(n + n / 2 + 16);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t u = unitAt(p, i, BigEndian);
+        if (CrLfLineEnds && (u == 0x0D || u == 0x0A)) {
+            out += "\r\n";
+            if (u == 0x0D && i + 1 < n && unitAt(p, i + 1, BigEndian) == 0x0A)
+                ++i;
+            continue;
+        }
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+            continue;
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            const std::uint32_t low = i + 1 < n ? unitAt(p, i + 1, BigEndian) : 0;
+            if (u <= 0xDBFF && (low & 0xFC00) == 0xDC00) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            } else {
+                u = 0xFFFD; // a surrogate alone is no character, as a browser reads it
+            }
+        }
+        putUtf8Full(out, u);
+    }
+    return out;
+}
+
+std::string Utf8ToUtf16LeBytes(std::string_view Utf8, std::string_view Prefix)
+{
+    const std::size_t n = Utf8.size();
+    const u8* p = reinterpret_cast<const u8*>(Utf8.data());
+    std::string out;
+    out.reserve(Prefix.size() + 2 * n + 16);
+    out.append(Prefix);
+    auto unit = [&out](std::uint32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            unit(p[i++]);
+            continue;
+        }
+        const std::size_t len = utf8UnitLen(p + i, n - i);
+        std::uint32_t u = utf8FullCodePoint(p + i, len);
+        i += len;
+        if (u == 0xFFFFFFFF)
+            u = 0xFFFD;
+        if (u >= 0x10000) {
+            unit(0xD800 + ((u - 0x10000) >> 10));
+            unit(0xDC00 + ((u - 0x10000) & 0x3FF));
+        } else {
+            unit(u);
+        }
+    }
+    return out;
 }
 
 // --- percent-encoding ----------------------------------------------------------------------------

@@ -111,6 +111,23 @@ std::size_t AnsiToUtf16(std::string_view S, char16_t* Out);
 // As AnsiToWide, as UTF-16LE bytes after Prefix (a byte-order mark, say), in one buffer.
 std::string AnsiToUtf16LeBytes(std::string_view S, std::string_view Prefix = {});
 
+// Whether every character of the UTF-8 text has a Shift_JIS form that reads back as itself, so
+// that the text goes through Shift_JIS and back unchanged. A broken sequence is no character
+// and does not count. Throws as Utf8ToAnsi.
+bool Utf8FitsSjis(std::string_view Utf8);
+// The same for UTF-16 bytes (little-endian, or big-endian), without a byte-order mark; a
+// surrogate without its partner does not count.
+bool Utf16FitsSjis(std::string_view Bytes, bool BigEndian = false);
+// EUC-JP to UTF-8, each character as EucToSjis reads it (a JIS X 0208 code as code page 932's
+// character), except that a JIS X 0212 character Shift_JIS lacks is itself, not "?".
+std::string EucToUtf8(const std::string& S);
+// UTF-16 bytes (no byte-order mark; an odd last byte is no unit) to UTF-8: nothing is lost but a
+// surrogate without its partner (U+FFFD). With CrLfLineEnds every line end (CR LF, a lone CR, a
+// lone LF) is written as CR LF.
+std::string Utf16BytesAsUtf8(std::string_view Bytes, bool BigEndian = false, bool CrLfLineEnds = false);
+// UTF-8 to UTF-16LE bytes after Prefix (a byte-order mark, say); a broken sequence is U+FFFD.
+std::string Utf8ToUtf16LeBytes(std::string_view Utf8, std::string_view Prefix = {});
+
 // --- percent-encoding and Base64 ---------------------------------------------------------
 // Every byte but the unreserved characters (A-Z a-z 0-9 - . _ ~) as "%" and two lower-case
 // hex digits; a blank as "+". Both bytes of a double-byte character are always encoded.

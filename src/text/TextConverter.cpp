@@ -660,6 +660,58 @@ std::string Utf16BytesToSjis(std::string Bytes, bool CrLfLineEnds)
     return Bytes;
 }
 
+namespace {
+
+// Where a UTF-16 text's units begin and their order, by its byte-order mark (little-endian
+// without one).
+std::size_t utf16Start(std::string_view Bytes, bool& BigEndian)
+{
+    BigEndian = false;
+    if (Bytes.size() >= 2) {
+        const auto b0 = static_cast<u8>(Bytes[0]), b1 = static_cast<u8>(Bytes[1]);
+        if (b0 == 0xFF && b1 == 0xFE)
+            return 2;
+        if (b0 == 0xFE && b1 == 0xFF) {
+            BigEndian = true;
+            return 2;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+bool Utf16BytesFitSjis(std::string_view Bytes)
+{
+    bool bigEndian;
+    const std::size_t at = utf16Start(Bytes, bigEndian);
+    return Utf16FitsSjis(Bytes.substr(at), bigEndian);
+}
+
+std::string Utf16BytesToUtf8(std::string_view Bytes, bool CrLfLineEnds)
+{
+    bool bigEndian;
+    const std::size_t at = utf16Start(Bytes, bigEndian);
+    return Utf16BytesAsUtf8(Bytes.substr(at), bigEndian, CrLfLineEnds);
+}
+
+std::string ConvertTextToUtf8(const std::string& Text)
+{
+    switch (DetectCharset(Text)) {
+    case TCharset::Utf8:
+        return Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? Text.substr(3) : Text;
+    case TCharset::Utf16Le:
+    case TCharset::Utf16Be:
+        return Utf16BytesToUtf8(Text);
+    case TCharset::Euc:
+        return EucToUtf8(MarkStrayEucBytes(Text));
+    case TCharset::Jis:
+        return SjisToUtf8(JisToSjisByDesignations(Text));
+    default:
+        return SjisToUtf8(Text);
+    }
+}
+
 std::u16string Utf8ToWide(const std::string& S)
 {
     if (S.empty() || !isStrictUtf8(S))

@@ -57,6 +57,20 @@ bool HasCharsetDeclsToRename(std::string_view Text, std::string_view To);
 // CR, a lone LF) made CR LF in the same pass.
 std::string Utf16BytesToSjis(std::string Bytes, bool CrLfLineEnds = false);
 
+// The same text as UTF-8, nothing lost that UTF-16 holds (a surrogate without its partner is
+// U+FFFD).
+std::string Utf16BytesToUtf8(std::string_view Bytes, bool CrLfLineEnds = false);
+// Whether Utf16BytesToSjis loses nothing of the text: every character has a Shift_JIS form that
+// reads back as itself.
+bool Utf16BytesFitSjis(std::string_view Bytes);
+
+// A text of any Japanese or Unicode encoding as UTF-8, its encoding judged by DetectCharset as
+// every road of the program judges it: nothing the encoding holds is lost (an EUC-JP text's
+// JIS X 0212 characters, a UTF-16 or UTF-8 text's characters Shift_JIS lacks), a JIS X 0208
+// code reads as code page 932 reads it, a byte-order mark is no character, and a damaged byte
+// gives way alone. Line ends and declarations stay as they are.
+std::string ConvertTextToUtf8(const std::string& Text);
+
 // Text of any Japanese encoding to Shift_JIS. Every line end (CR LF, CR, LF) becomes exactly
 // one CR LF. A byte-order mark (UTF-8, UTF-16 LE/BE) decides the encoding whatever the mode;
 // UTF-16 is decoded before any line end is looked at. In ccmAuto DetectCharset decides; other

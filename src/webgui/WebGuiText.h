@@ -4,6 +4,7 @@
 #pragma once
 
 #include "text/FileUtils.h"
+#include "text/HtmlNormalize.h"
 
 #include <string>
 #include <vector>
@@ -104,10 +105,7 @@ std::string DisableIframes(const std::string& Text);
 // The marks taken off again, only in their exact forms.
 std::string EnableIframes(const std::string& Text);
 
-// An XHTML page's empty elements that HTML has no empty form for ("<a id="top"/>", "<div/>")
-// written with their end tag, so that an editor reading HTML ends them where the page's author
-// did instead of around the rest of the page; any other page is returned as it is.
-std::string CloseEmptyXhtmlElements(const std::string& Text);
+// CloseEmptyXhtmlElements: text/HtmlNormalize.h, shared with the editing control's own loads.
 
 // A frame list item: an HTTP or HTTPS address is fetched; anything else is a local target,
 // its first "file://" removed.

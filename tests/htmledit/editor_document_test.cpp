@@ -257,7 +257,7 @@ TEST(EditorDocument, OpenSaveAndRefreshDesignMode)
     EXPECT_EQ(e.ed->GetCaretPosition(), caret);
     EXPECT_EQ(e.js("return document.designMode;"), QStringLiteral("on"));
 
-    // A character Shift_JIS lacks comes back, as itself (UTF-16 with its mark) or as its reference.
+    // A character Shift_JIS lacks comes back as its reference.
     struct Case {
         const char *name, *text, *alt;
     } cases[] = {{"plain.html", "plain", "plain"}, {"wide.html", "\xE2\x82\xAC euro", "&euro; euro"}};
@@ -350,4 +350,76 @@ TEST(EditorDocument, TheReadAsALoadEndsServesOnlyTheUnchangedDocument)
         const QString source = e.ed->GetSource();
         EXPECT_TRUE(source.contains(QString::fromUtf8(row.expected))) << row.change << "\n" << source.toStdString();
     }
+}
+
+// The control reads and writes a page as the rest of the program does: its own loads (by name
+// and through the open dialog) read a page that declares no encoding by the program's one
+// detection, not the engine's guess ("序文" in EUC-JP is not "进矢"), and its saves write
+// Shift_JIS with a reference for what Shift_JIS lacks, never UTF-16, the page's declaration
+// naming Shift_JIS and a script's charset (its file's encoding, which the save leaves) kept.
+TEST(EditorDocument, LoadsAndSavesReadAndWriteAsTheProgramDoes)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char *name, const std::string &bytes) {
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+        return file;
+    };
+    const struct {
+        const char *name, *bytes, *text;
+    } pages[] = {
+        // EUC-JP and Shift_JIS declaring nothing; JIS X 0212 ("\xC3\xA9" é) too.
+        {"euc.html", "<html><head><title>t</title></head><body><p id=\"p\">\xBD\xF8\xCA\xB8 Andr\x8F\xAB\xB1s</p></body></html>",
+         "\xE5\xBA\x8F\xE6\x96\x87 Andr\xC3\xA9s"},
+        {"sjis.html", "<html><head><title>t</title></head><body><p id=\"p\">\x8F\x98\x95\xB6</p></body></html>",
+         "\xE5\xBA\x8F\xE6\x96\x87"},
+        {"utf8.html",
+         "<html><head><meta charset=\"utf-8\"><script src=\"lib.js\" charset=\"utf-8\"></script><title>t</title></head>"
+         "<body><p id=\"p\">\xE5\xBA\x8F\xE6\x96\x87 \xC2\xA9 \xE2\x80\x94 \xE4\xB8\x82</p></body></html>",
+         "\xE5\xBA\x8F\xE6\x96\x87 \xC2\xA9 \xE2\x80\x94 \xE4\xB8\x82"},
+    };
+    Editor e;
+    for (const auto &p : pages) {
+        const QString file = write(p.name, p.bytes);
+        for (bool dialog : {false, true}) {
+            const std::string what = std::string(p.name) + (dialog ? " through the open dialog" : "");
+            e.js("document.body.innerHTML='';return '';");
+            if (dialog) {
+                e.ed->OpenDialog = [&](QWidget *, const QString &) { return file; };
+                QString name;
+                e.ed->OpenDocument(QString(), name);
+                EXPECT_EQ(name, file) << what;
+            } else {
+                ASSERT_TRUE(e.ed->LoadFromFile(file.toStdString())) << what;
+            }
+            EXPECT_EQ(e.js("var p=document.getElementById('p');return p?p.textContent:'';"), QString::fromUtf8(p.text)) << what;
+            EXPECT_EQ(e.ed->GetDocumentLocation(), file) << what;
+        }
+    }
+    // An XHTML page: its empty anchor ends where the page ended it, and its XML declaration is
+    // written back as one.
+    const QString xhtml = write("x.html", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                          "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head>"
+                                          "<body><h1><a id=\"x\"/>One</h1><p>two</p><p>three</p></body></html>");
+    ASSERT_TRUE(e.ed->LoadFromFile(xhtml.toStdString()));
+    EXPECT_EQ(e.js("return document.querySelectorAll('[id=x]').length+':'+document.getElementById('x').childNodes.length;"),
+              QStringLiteral("1:0"));
+    const QString source = e.ed->GetSource();
+    EXPECT_TRUE(source.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"))) << source.toStdString();
+    EXPECT_TRUE(source.contains(QStringLiteral("<a id=\"x\"></a>One"))) << source.toStdString();
+
+    // The save: the UTF-8 page with its script read again.
+    ASSERT_TRUE(e.ed->LoadFromFile(dir.filePath(QStringLiteral("utf8.html")).toStdString()));
+    const QString target = dir.filePath(QStringLiteral("saved.html"));
+    ASSERT_TRUE(e.ed->SaveToFile(target.toStdString()));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::string saved = f.readAll().toStdString();
+    EXPECT_NE(saved.compare(0, 2, "\xFF\xFE"), 0);
+    // "©" and the em dash as the writer's entities, a JIS X 0212 kanji as its reference.
+    EXPECT_NE(saved.find("\x8F\x98\x95\xB6 &copy; &mdash; &#19970;"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("charset=\"Shift_JIS\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("src=\"lib.js\" charset=\"utf-8\""), std::string::npos) << saved;
 }

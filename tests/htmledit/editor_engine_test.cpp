@@ -278,13 +278,16 @@ TEST_F(EngineTest, TypedAndComposedTextSurvivesSaveAndLoad)
     EXPECT_EQ(other.ed->GetSource().toStdString(), s1.toStdString());
     EXPECT_EQ(other.ed->GetCharset(), QStringLiteral("Shift_JIS"));
 
-    // A character outside Shift_JIS: UTF-16 with its mark, and back.
+    // A character outside Shift_JIS: Shift_JIS with its reference, as every save of the
+    // program writes a page, and back.
     other.ed->SetSource(QStringLiteral("<html><head><title>u</title></head><body><p>\u00e9\U0001F600</p></body></html>"));
     const QString s2 = other.ed->GetSource();
     ASSERT_TRUE(other.ed->SaveToFile(toSjis(dir.filePath(QStringLiteral("u16.html")))));
     QFile g(dir.filePath(QStringLiteral("u16.html")));
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(g.readAll().startsWith("\xFF\xFE"));
+    const QByteArray u16 = g.readAll();
+    EXPECT_FALSE(u16.startsWith("\xFF\xFE"));
+    EXPECT_TRUE(u16.contains("&eacute;&#128512;")) << u16.toStdString();
     ASSERT_TRUE(e.ed->LoadFromFile(toSjis(dir.filePath(QStringLiteral("u16.html")))));
     EXPECT_TRUE(e.ed->GetSource().contains(QStringLiteral("&eacute;\U0001F600")));
 

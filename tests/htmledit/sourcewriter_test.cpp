@@ -291,3 +291,43 @@ TEST(SourceWriter, ImpliedTableBodiesGo)
             << r.what;
 }
 } // namespace
+
+// What the user did not touch is written as the page wrote it: an XHTML page's XML declaration
+// (a comment "?xml ...?" to an HTML parser) as the declaration, not as "<!--?xml ...?-->", and an
+// apostrophe in an address as the apostrophe, not the engine's "%27".
+TEST(SourceWriter, ThePagesOwnSpellingStays)
+{
+    WriterContext c;
+    c.options = kEditorSourceOptions;
+    const struct {
+        const char *comment, *written;
+    } prologue[] = {
+        {R"(?xml version=\"1.0\" encoding=\"UTF-8\"?)", R"(<?xml version="1.0" encoding="UTF-8"?>)"},
+        {"?php echo 1 ?", "<?php echo 1 ?>"},
+        {" a comment ", "<!-- a comment -->"},
+        {"?a>b", "<!--?a>b -->"}, // only a comment can hold ">"
+    };
+    for (const auto &p : prologue) {
+        QString json = doc(R"({"t":3,"d":"b"})");
+        json.replace(QStringLiteral(R"("nodes":[)"),
+                     QStringLiteral(R"("nodes":[{"t":8,"d":"%1"},)").arg(QString::fromUtf8(p.comment)));
+        const DomSnapshot s = ParseSnapshot(json);
+        ASSERT_TRUE(s.valid) << p.comment;
+        EXPECT_TRUE(GenerateSource(s, c, QString()).startsWith(QString::fromUtf8(p.written) + QStringLiteral("\r\n<html>")))
+            << GenerateSource(s, c, QString()).toStdString();
+    }
+    const struct {
+        const char *value, *absolute, *prefix, *written;
+    } urls[] = {
+        {"http://o/search?q=it's", "http://o/search?q=it%27s", "", "http://o/search?q=it's"},
+        {"http://h/d/x.html?q=it's", "http://h/d/x.html?q=it%27s", "http://h", "/d/x.html?q=it's"},
+        {"x.html?q=it's", "http://h/d/x.html?q=it%27s", "http://h", "x.html?q=it's"},
+        {"http://o/a%27b?q=1", "http://o/a%27b?q=1", "", "http://o/a%27b?q=1"}, // written escaped: stays
+    };
+    for (const auto &u : urls) {
+        c.stripPrefix = QString::fromUtf8(u.prefix);
+        EXPECT_EQ(ConvertUrlAttribute(QStringLiteral("a"), QString::fromUtf8(u.value), QString::fromUtf8(u.absolute), c),
+                  QString::fromUtf8(u.written))
+            << u.value;
+    }
+}

@@ -305,3 +305,53 @@ TEST(WebCodePage, EncodesDecodesAndKeepsBytes)
     h.c.sbWebCodeExit->click();
     EXPECT_EQ(h.closes, 1);
 }
+
+// The page's own open and saves: a text holding characters Shift_JIS lacks ("©", no-break
+// spaces, accented letters, JIS X 0212 kanji), read from UTF-8, UTF-16 and EUC-JP with "自動"
+// and with its item, shows them in the right pane and saves them as themselves in "UTF-8",
+// "UTF-8N" and "Unicode": iconv's conversion of the file, and the file itself when read and
+// saved in the same encoding. A Shift_JIS save still writes them as references.
+TEST(CodeConvertPage, UnicodeSavesWriteTheCharactersOfEverySource)
+{
+    const std::string full = "Copyright \xC2\xA9 1999 Andr\xC3\xA9s Garc\xC3\xAD" "a\xC2\xA0\xC2\xA0 \xE4\xB8\x82\xE4\xB8\x8C \xE6\x97\xA5\xE6\x9C\xAC\r\n"
+                             "caf\xC3\xA9 na\xC3\xAFve\r\n";
+    struct Row {
+        const char *what, *iconvName, *bom;
+        int item, sameOut;
+    } rows[] = {
+        {"UTF-8", "UTF-8", "", cvUtf8, cvUtf8},
+        {"UTF-16LE", "UTF-16LE", "\xFF\xFE", cvUtf16, cvUtf16},
+        {"EUC-JP", "EUC-JP", "", cvEuc, -1},
+    };
+    QTemporaryDir dir;
+    Host h;
+    const std::string src = dir.filePath(QStringLiteral("src.txt")).toStdString();
+    const std::string out = dir.filePath(QStringLiteral("out.txt")).toStdString();
+    for (const Row &r : rows) {
+        // EUC-JP has no no-break space.
+        const bool euc = r.item == cvEuc;
+        const std::string text = euc ? ReplaceAll(full, "\xC2\xA0", " ") : full;
+        const std::string bytes = r.bom + must(std::string("iconv -f UTF-8 -t ") + r.iconvName, text);
+        writeBytes(src, bytes);
+        for (int item : {r.item, int(cvAuto)}) {
+            const std::string what = std::string(r.what) + (item == cvAuto ? " by \"自動\"" : "");
+            h.c.RadioGroupUtilCharCode->setItemIndex(item);
+            h.page->UtilFileOpen(src, 0);
+            EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), QString::fromUtf8(text).replace("\r\n", "\n"))
+                << what;
+            for (auto [o, oracle] : {std::pair{int(cvUtf8), "UTF-8"}, std::pair{int(cvUtf8N), "UTF-8"},
+                                     std::pair{int(cvUtf16), "UTF-16LE"}}) {
+                h.c.RadioGroupUtilOut->setItemIndex(o);
+                ASSERT_TRUE(h.page->UtilSaveFile(out)) << what;
+                const std::string want = (o == cvUtf16 ? "\xFF\xFE" : "") + must(std::string("iconv -f UTF-8 -t ") + oracle, text);
+                EXPECT_EQ(hex(readBytes(out)), hex(want)) << what << " saved by item " << o;
+                if (o == r.sameOut) EXPECT_EQ(readBytes(out), bytes) << what << ": not the file read";
+            }
+            h.c.RadioGroupUtilOut->setItemIndex(cvSjis);
+            ASSERT_TRUE(h.page->UtilSaveFile(out));
+            const std::string refs = "Copyright &#169; 1999 Andr&#233;s Garc&#237;a&#160;&#160; &#19970;&#19980; \x93\xfa\x96\x7b\r\n"
+                                     "caf&#233; na&#239;ve\r\n";
+            EXPECT_EQ(readBytes(out), euc ? ReplaceAll(refs, "&#160;", " ") : refs) << what;
+        }
+    }
+}

@@ -443,3 +443,92 @@ TEST(CodeConvertRead, DamagedBytesGiveWayAlone)
     expectBytes(ConvertLeftToRight("\x1b[1mbold\x1b[0m\r\n\x1b$B$\"\x1b(B\r\n", cvJis), "\x1b[1mbold\x1b[0m\r\n\x82\xa0\r\n",
                 "left to right");
 }
+
+// Every source keeps for the pane what Shift_JIS lacks, as the UTF-8 road does: a text holding
+// such characters, read from UTF-8, UTF-16 in either order and EUC-JP (JIS X 0212 through
+// 8F xx xx), by the encoding's item and by "自動", straight and through the file reader (a text
+// long enough to be read in many pieces), gives the pane iconv's reading as UTF-8, line ends
+// CR LF and the declaration named Shift_JIS, while the Shift_JIS text still has "?" for it.
+// Saved in a Unicode encoding, the pane writes the characters themselves: read and saved in the
+// same one, the file comes back byte for byte.
+TEST(CodeConvertRead, EverySourceKeepsWhatShiftJisLacksAndUnicodeSavesWriteIt)
+{
+    const std::string fixture = readBytes(fixturePath("beyond_sjis_utf8.txt"));
+    ASSERT_FALSE(fixture.empty());
+    std::string lines;
+    while (lines.size() < 300000) lines += fixture;
+    // The page declares the encoding it is in; LF line ends in the source.
+    auto page = [](const std::string &text, const char *name) {
+        return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + std::string(name) +
+               "\"></head><body><pre>\n" + text + "</pre></body></html>\n";
+    };
+    struct Row {
+        const char *what;
+        int item;
+        const char *iconvName, *bom, *declName;
+        int saveItem; // the same Unicode encoding, for the round trip; -1 for none
+    } rows[] = {
+        {"UTF-8", cvUtf8, "UTF-8", "", "UTF-8", cvUtf8},
+        {"UTF-8N", cvUtf8N, "UTF-8", "", "UTF-8", cvUtf8N},
+        {"UTF-8 with a mark", cvUtf8, "UTF-8", "\xEF\xBB\xBF", "UTF-8", -1},
+        {"UTF-16LE", cvUtf16, "UTF-16LE", "\xFF\xFE", "UTF-16", cvUtf16},
+        {"UTF-16BE", cvUtf16, "UTF-16BE", "\xFE\xFF", "UTF-16", -1},
+        {"UTF-16LE without a mark", cvUtf16, "UTF-16LE", "", "UTF-16", -1},
+        {"EUC-JP", cvEuc, "EUC-JP-MS", "", "EUC-JP", -1},
+    };
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("in.html")).toStdString();
+    for (const Row &row : rows) {
+        for (const std::string *text : {&fixture, static_cast<const std::string *>(&lines)}) {
+            const std::string utf8 = crlf(page(*text, row.declName));
+            // What the encoding can hold of the text (EUC-JP lacks some of it: "?").
+            const std::string bytes = row.bom + must(std::string("iconv -c -f UTF-8 -t ") + row.iconvName, utf8);
+            const std::string read = must(std::string("iconv -f ") + row.iconvName + " -t UTF-8", bytes.substr(strlen(row.bom)));
+            const std::string want = ReplaceAll(read, std::string("charset=") + row.declName, "charset=Shift_JIS");
+            writeBytes(file, bytes);
+            for (int item : {row.item, int(cvAuto)}) {
+                if (item == cvAuto && !*row.bom && row.item == cvUtf16) continue; // "自動" needs the mark
+                const std::string what = std::string(row.what) + (item == cvAuto ? " by \"自動\"" : "") +
+                                         (text == &lines ? ", long" : "");
+                const TConvRead direct = ReadConvSource(bytes, item);
+                expectBytes(direct.Utf8, want, what + ": the pane");
+                EXPECT_EQ(direct.text(), Utf8ToAnsi(want)) << what;
+                std::string b, u;
+                TConvBytes form;
+                ASSERT_TRUE(ReadConvFile(file, item, b, form, nullptr, nullptr, &u));
+                expectBytes(ReadConvSource(std::move(b), item, form, std::move(u)).Utf8, want, what + ": the file reader");
+
+                for (int out : {int(cvUtf8), int(cvUtf8N), int(cvUtf16)}) {
+                    const std::string saved = BuildUtf8PaneSaveBytes(direct.Utf8, out, 0);
+                    const char *name = out == cvUtf16 ? "UTF-16" : "UTF-8";
+                    const std::string declared = ReplaceAll(want, "charset=Shift_JIS", std::string("charset=") + name);
+                    expectBytes(saved, out == cvUtf16 ? "\xFF\xFE" + must("iconv -f UTF-8 -t UTF-16LE", declared) : declared,
+                                what + ": saved by item " + std::to_string(out));
+                    if (out == row.saveItem) expectBytes(saved, bytes, what + ": read and saved in the same encoding");
+                }
+            }
+        }
+    }
+    // A text that Shift_JIS holds whole leaves no UTF-8 pane: its Shift_JIS save is the same.
+    EXPECT_TRUE(ReadConvSource("\xEF\xBB\xBF\xE3\x81\x82\n", cvAuto).Utf8.empty());
+    EXPECT_TRUE(ReadConvSource("\xA4\xA2\x8F\xF3\xF3\n", cvEuc).Utf8.empty()); // an IBM kanji of code page 932
+    EXPECT_TRUE(ReadConvSource(std::string("\xFF\xFE\x42\x30", 4), cvAuto).Utf8.empty());
+}
+
+// The letter-case normalisation of a UTF-8 pane keeps its characters and what it does not read
+// (a broken byte), and lower-cases the tags as for a Shift_JIS pane.
+TEST(CodeConvertSave, LetterCaseKeepsAUtf8PanesCharacters)
+{
+    // "@k@" stands for the k-th character in a pane that Shift_JIS holds whole.
+    const std::string chars[] = {"\xC2\xA9", "\xE6\x97\xA5", "\xEE\x80\x80", "\xFF", "\xF0\x9F\x98\x80"};
+    const std::string plain = "<HTML><HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Shift_JIS\"></HEAD>"
+                              "<BODY>\r\n<P CLASS=\"x\">@0@ @1@ @2@ @3@ <A HREF=\"a.html\">@4@</A></P></BODY></HTML>";
+    std::string pane = plain, want = BuildSaveBytes(plain, cvUtf8, 1);
+    for (int k = 0; k < 5; ++k) {
+        const std::string at = "@" + std::to_string(k) + "@";
+        pane = ReplaceAll(pane, at, chars[k]);
+        want = ReplaceAll(want, at, chars[k]);
+    }
+    ASSERT_NE(want.find("<a href="), std::string::npos) << want;
+    expectBytes(BuildUtf8PaneSaveBytes(pane, cvUtf8, 1), want, "UTF-8");
+}

@@ -622,3 +622,62 @@ TEST(JCode, PairRoutines)
 }
 
 } // namespace
+
+// The roads that keep what Shift_JIS lacks: a text fits Shift_JIS only when every character
+// reads back as itself; EUC-JP's JIS X 0212 characters, UTF-16's characters beyond the BMP and
+// every UTF-8 character reach UTF-8 as iconv writes them.
+TEST(JCode, UnicodeRoadsKeepWhatShiftJisLacks)
+{
+    struct Row {
+        const char* utf8;
+        bool fits;
+    } rows[] = {
+        {"", true},
+        {"plain ASCII, long enough to take the word-at-a-time walk", true},
+        {"日本語ｶﾀｶﾅ～①Ⅱ纊", true},
+        {"Copyright \u00A9 1999", false},
+        {"a\u00A0b", false},
+        {"Andr\u00E9s Garc\u00EDa", false},
+        {"\u4E02\u4E0C", false},         // JIS X 0212 kanji
+        {"em \u2014 dash", false},        // code page 932 writes it as U+2015
+        {"\u00A5 and \u2212", false},     // look-alikes: "\" and U+FF0D
+        {"\xF0\x9F\x98\x80", false},      // beyond the BMP
+        {"broken \xE3\x81 byte", true},  // no character: nothing to keep
+    };
+    for (const Row& r : rows) {
+        const std::string u = r.utf8;
+        EXPECT_EQ(Utf8FitsSjis(u), r.fits) << u;
+        const auto le = refIconv("UTF-16LE", "UTF-8", u), be = refIconv("UTF-16BE", "UTF-8", u);
+        if (!le || !be)
+            continue; // the broken row: UTF-16 has no such text
+        EXPECT_EQ(Utf16FitsSjis(*le), r.fits) << u;
+        EXPECT_EQ(Utf16FitsSjis(*be, true), r.fits) << u;
+        EXPECT_EQ(Utf16BytesAsUtf8(*le), u);
+        EXPECT_EQ(Utf16BytesAsUtf8(*be, true), u);
+        EXPECT_EQ(hex(Utf8ToUtf16LeBytes(u, "\xFF\xFE")), hex("\xFF\xFE" + *le));
+        // EUC-JP as the programs that write it today (iconv's EUC-JP-MS, code page 932's
+        // characters for JIS X 0208) reads into UTF-8 as iconv reads it.
+        if (const auto euc = refIconv("EUC-JP-MS", "UTF-8", u)) {
+            const std::string read = *refIconv("UTF-8", "EUC-JP-MS", *euc);
+            EXPECT_EQ(EucToUtf8(*euc), read) << hex(*euc);
+            // The Shift_JIS road keeps writing "?" for what it lacks.
+            EXPECT_EQ(EucToSjis(*euc), Utf8ToAnsi(read)) << hex(*euc);
+        }
+    }
+    // Line ends, surrogates alone and a pair in both orders.
+    EXPECT_EQ(Utf16BytesAsUtf8(std::string("a\0\r\0\n\0b\0\r\0c\0\n\0", 14), false, true), "a\r\nb\r\nc\r\n");
+    EXPECT_EQ(Utf16BytesAsUtf8(std::string("\x3D\xD8" "a\0\x00\xDE", 6)), "\xEF\xBF\xBD" "a\xEF\xBF\xBD");
+    EXPECT_TRUE(Utf16FitsSjis(std::string("\x3D\xD8" "a\0", 4)));
+    EXPECT_EQ(hex(Utf8ToUtf16LeBytes("a\xE3\x81")), hex(std::string("a\0\xFD\xFF", 4)));
+
+    // Every JIS X 0212 code iconv knows, with text around it, against iconv.
+    std::string euc;
+    for (unsigned r = 0xA2; r <= 0xED; ++r)
+        for (unsigned c = 0xA1; c <= 0xFE; ++c) {
+            const std::string three{'\x8F', char(r), char(c)};
+            if (refIconv("UTF-8", "EUC-JP-MS", three))
+                euc += three + (c % 16 == 0 ? "\r\n\xC6\xFC" : "");
+        }
+    ASSERT_GT(euc.size(), 6000u * 3);
+    EXPECT_EQ(EucToUtf8(euc), *refIconv("UTF-8", "EUC-JP-MS", euc));
+}

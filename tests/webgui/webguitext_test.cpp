@@ -692,3 +692,23 @@ TEST(SaveTexts, MarkedSaveKeepsNamesAndIds)
     EXPECT_NE(out.find("id=\"_intro\""), std::string::npos) << out;
     EXPECT_NE(out.find("align=\"center\""), std::string::npos) << out;
 }
+
+// The marked save names Shift_JIS in the page's own declarations only: an external script's or
+// style sheet's charset names the encoding of that file, which the save does not change.
+TEST(WebGuiText, MarkedSaveKeepsTheCharsetOfLinkedFiles)
+{
+    const struct {
+        const char *head, *kept, *renamed;
+    } rows[] = {
+        {"<meta charset=\"utf-8\"><script src=\"a.js\" charset=\"utf-8\"></script>", "<script src=\"a.js\" charset=\"utf-8\">",
+         "<meta charset=\"Shift_JIS\""},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\"><link rel=\"stylesheet\" href=\"s.css\" charset=\"EUC-JP\">",
+         "href=\"s.css\" charset=\"EUC-JP\"", "charset=Shift_JIS\""},
+    };
+    for (const auto &r : rows) {
+        const std::string marked =
+            MarkedSaveText(std::string("<html><head>") + r.head + "<title>t</title></head>", "<body>x</body>", "", "", "p.html");
+        EXPECT_NE(marked.find(r.kept), std::string::npos) << marked;
+        EXPECT_NE(marked.find(r.renamed), std::string::npos) << marked;
+    }
+}

@@ -306,9 +306,10 @@ std::vector<Source> corpusSources(std::string &missing)
     auto need = [&](const char *pkg) { return corpus::PackageFiles({pkg}, {}, missing, corpus::Links::Skipped); };
     for (const auto &f : need("manpages-ja"))
         if (f.find("/usr/share/man/ja/") == 0 && endsWith(f, ".gz")) add(f, false);
-    for (const auto &f : need("edict"))
-        if (endsWith(f, "/edict") || endsWith(f, "/kanjidic")) add(f, false);
-    need("kanjidic");
+    // The dictionaries, each from its own package's list (kanjidic is a package of its own).
+    for (const char *pkg : {"edict", "kanjidic"})
+        for (const auto &f : need(pkg))
+            if (endsWith(f, "/edict") || endsWith(f, "/kanjidic")) add(f, false);
     for (const std::string &pkg : corpus::JapaneseManuals())
         for (const auto &f : need(pkg.c_str())) {
             if (endsWith(f, ".html") || endsWith(f, ".htm")) add(f, true);
@@ -550,13 +551,17 @@ struct PageRoad {
         root.resize(900, 600);
         root.show();
     }
-    // The right pane's Shift_JIS after the open, "<not read>" when the open did not end.
+    bool paneUtf8 = false; // the right pane holds UTF-8: the text has characters Shift_JIS lacks
+    // The right pane after the open: its Shift_JIS, or its UTF-8 when it holds that; "<not read>"
+    // when the open did not end.
     std::string open(const std::string &bytes, int item)
     {
         std::ofstream(in, std::ios::binary | std::ios::trunc) << bytes;
         c.RadioGroupUtilCharCode->setItemIndex(item);
         page->UtilFileOpen(in, 0);
         if (!waitUntil([&] { return !page->Loading(); }, 120000)) return "<not read>";
+        paneUtf8 = c.MemoPageControlMainBodyTab08UtilRight->encoding() == TextBytes::Utf8;
+        if (paneUtf8) return crlf(c.MemoPageControlMainBodyTab08UtilRight->content().bytes());
         return *memoSjisShared(c.MemoPageControlMainBodyTab08UtilRight);
     }
     std::string save(int item)
@@ -654,7 +659,11 @@ TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
         const std::string eucBytes = encode(s.html ? redeclare(utf8, euc.declName) : utf8, euc);
         for (const auto &[label, bytes] : {std::pair<const char *, const std::string *>{"EUC-JP", &eucBytes}}) {
             ++t.roads;
-            const std::string d = firstDifference(expectedOf(*bytes, euc, s.html).text, road.open(*bytes, cvAuto));
+            const std::string got = road.open(*bytes, cvAuto);
+            // A text holding JIS X 0212 characters Shift_JIS lacks is shown as UTF-8 with them.
+            const Expected x = expectedOf(*bytes, euc, s.html);
+            const std::string want = !road.paneUtf8 ? x.text : s.html ? redeclare(crlf(x.utf8), "Shift_JIS") : crlf(x.utf8);
+            const std::string d = firstDifference(want, got, road.paneUtf8);
             if (!d.empty()) t.fail(s.name, label, "page's right pane, \"自動\"", d);
         }
         const std::string sjis = encode(s.html ? redeclare(utf8, "Shift_JIS") : utf8, kEncodings[0]);
@@ -668,6 +677,78 @@ TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
     std::string all_;
     for (const auto &f : t.failures) all_ += f + "\n";
     EXPECT_TRUE(t.failures.empty()) << all_;
+}
+
+// The text of characters Shift_JIS lacks that the conversion page's tests share.
+std::string beyondSjisFixture()
+{
+    const std::string here = __FILE__;
+    const std::string tests = here.substr(0, here.rfind("/mainwindow/"));
+    return tests + "/nettools/fixtures/beyond_sjis_utf8.txt";
+}
+
+// The conversion page on its widgets keeps what the text holds: every text of edict, kanjidic
+// and manpages-ja, and a fixture of characters Shift_JIS lacks (accented letters, "©", no-break
+// spaces, JIS X 0212 kanji, look-alikes, other scripts, characters beyond the BMP), written by
+// iconv in every encoding, opened with that encoding's item and saved in every Unicode encoding
+// ("UTF-8", "UTF-8N", "Unicode"), must be iconv's conversion of the file to that encoding (line
+// ends CR LF, UTF-8's last line ended): no character written as "?" or as a reference.
+TEST(CharsetCorpus, EveryTextReadInEveryEncodingSavesInEveryUnicodeEncodingAsIconvConvertsIt)
+{
+    std::string missing;
+    std::vector<Source> texts;
+    for (const Source &s : corpusSources(missing))
+        if (s.name.find("/usr/share/man/ja/") == 0 || s.name.find("/usr/share/edict/") == 0) texts.push_back(s);
+    if (!missing.empty() || texts.empty()) GTEST_SKIP() << "not installed: " << missing << " (scripts/install-deps installs them)";
+    struct stat st {};
+    const std::string fixture = beyondSjisFixture();
+    ASSERT_EQ(::stat(fixture.c_str(), &st), 0) << fixture;
+    texts.push_back({fixture, false, static_cast<long long>(st.st_size)});
+    QElapsedTimer clock;
+    clock.start();
+    Tally t;
+    PageRoad road;
+    std::size_t files = 0;
+    struct Out {
+        int item;
+        const char *label, *iconvName, *bom;
+    };
+    static const Out kOuts[] = {
+        {cvUtf8, "UTF-8", "UTF-8", ""}, {cvUtf8N, "UTF-8N", "UTF-8", ""}, {cvUtf16, "Unicode", "UTF-16LE", "\xFF\xFE"}};
+    for (const Source &s : shardSources(texts)) {
+        const std::string utf8 = s.name == fixture ? readFile(s.name) : loadUtf8(s);
+        if (iconvAll(utf8, "UTF-8", "UTF-8", "\x01") != utf8) continue;
+        ++files;
+        for (const Encoding &e : kEncodings) {
+            const std::string bytes = encode(utf8, e);
+            // iconv's reading of the file, with the differences every road allows (expectedOf).
+            std::string read = crlf(expectedOf(bytes, e, false).utf8);
+            if (road.open(bytes, e.pageItem) == "<not read>") {
+                t.fail(s.name, e.label, "open", "the open did not end");
+                continue;
+            }
+            for (const Out &o : kOuts) {
+                ++t.roads;
+                const std::string text = o.item != cvUtf16 && !read.empty() && read.back() != '\n' ? read + "\r\n" : read;
+                const std::string want = std::string(o.bom) + iconvAll(text, "UTF-8", o.iconvName, "?");
+                const std::string got = road.save(o.item);
+                std::string d;
+                if (got != want) {
+                    // UTF-16 is shown as the text it holds.
+                    auto shownAs = [&](const std::string &b) {
+                        return o.item == cvUtf16 ? iconvAll(b.substr(std::min<std::size_t>(2, b.size())), "UTF-16LE", "UTF-8", "?") : b;
+                    };
+                    d = firstDifference(shownAs(want), shownAs(got), true);
+                    if (d.empty()) d = "the same text in other bytes (a byte-order mark?)";
+                }
+                if (!d.empty()) t.fail(s.name, e.label, std::string("read by its item, saved \"") + o.label + "\"", d);
+            }
+        }
+    }
+    report(t, files, double(clock.elapsed()) / 1000);
+    std::string all;
+    for (const auto &f : t.failures) all += f + "\n";
+    EXPECT_TRUE(t.failures.empty()) << all;
 }
 
 // ---- damage ----------------------------------------------------------------------------------
