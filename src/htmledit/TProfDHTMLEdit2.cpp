@@ -521,7 +521,7 @@ bool TProfDHTMLEdit2::LoadURL(const QString &URL)
     return result;
 }
 
-bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName)
+bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName, bool WithoutFrames)
 {
     const QString name = pathFromSjis(FileName);
     const bool hasFolder = name.contains(QLatin1Char('/'));
@@ -533,7 +533,9 @@ bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName)
     BeginUpdate();
     // The engine needs time in proportion to the page: the bound grows by the Timeout per MB.
     nextBoundMs_ = qint64(timeout_ * 1000.0 * (1.0 + double(fi.size()) / (1024.0 * 1024.0)));
+    browser_->setRefuseFrames(WithoutFrames);
     const bool result = waitWhileBusy(psLoadFile, fi.absoluteFilePath());
+    browser_->setRefuseFrames(false);
     EndUpdate();
     if (result) documentFile_ = fi.absoluteFilePath();
     const QString s = loadedSource(result);

@@ -264,6 +264,7 @@ private:
     void showPageParts();
     // The editor document's anchors into " Body "'s list.
     void showAnchors();
+    void namePageInLabels(const QString &Page);
     // The href of every style-sheet link of the editor's document as written; empty without one.
     QStringList sheetLinks();
     bool closeAllTabs();
