@@ -171,6 +171,45 @@ TEST(DownloadAllRoad, HtmlOnlyGivesTheButtonBackWhateverTheResult)
     EXPECT_FALSE(exists(w.save + QStringLiteral("/img/a.png"))); // the page alone
 }
 
+// The two result lines tell of the last run only: a good run of either kind leaves no line of
+// an earlier failure beside its own.
+TEST(DownloadAllRoad, AGoodRunLeavesNoLineOfAnEarlierFailure)
+{
+    FixtureSite site;
+    // A failed fetch names the page missing from the site, or puts "●●●" for its local name.
+    const auto failed = [](const QLabel *l) {
+        return l->text().contains(QStringLiteral("がＷｅｂサイトに存在しません")) || l->text().contains(QStringLiteral("●●●"));
+    };
+    {
+        DownloadAllWindow w;
+        auto &dl = w.f.dl;
+        dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
+        w.setUrl(site.url("/site/none.html"));
+        dl.BtnEditLocalFilename->setText(QStringLiteral("none.html"));
+        ASSERT_EQ(w.run(dl.btnPageHTMLDownload), -1);
+        ASSERT_TRUE(failed(dl.LabelWebPage));
+        w.setUrl(site.pageUrl());
+        dl.BtnEditLocalFilename->setText(QStringLiteral("index.html"));
+        ASSERT_EQ(w.run(dl.btnDownloadAll), 0);
+        EXPECT_TRUE(dl.LabelDownloadedFile->text().contains(QStringLiteral("index.html"))) << dl.LabelDownloadedFile->text().toStdString();
+        EXPECT_FALSE(failed(dl.LabelWebPage)) << dl.LabelWebPage->text().toStdString();
+    }
+    {
+        DownloadAllWindow w;
+        auto &dl = w.f.dl;
+        dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
+        w.setUrl(site.url("/site/none.html"));
+        dl.BtnEditLocalFilename->setText(QStringLiteral("none.html"));
+        ASSERT_EQ(w.run(dl.btnDownloadAll), -1);
+        ASSERT_TRUE(failed(dl.LabelDownloadedFile)) << dl.LabelDownloadedFile->text().toStdString();
+        w.setUrl(site.pageUrl());
+        dl.BtnEditLocalFilename->setText(QStringLiteral("index.html"));
+        ASSERT_EQ(w.run(dl.btnPageHTMLDownload), 0);
+        EXPECT_FALSE(failed(dl.LabelWebPage)) << dl.LabelWebPage->text().toStdString();
+        EXPECT_FALSE(failed(dl.LabelDownloadedFile)) << dl.LabelDownloadedFile->text().toStdString();
+    }
+}
+
 TEST(DownloadAllRoad, AFramesetListsItsFramesAndAClickDownloadsTheInnerUrl)
 {
     FixtureSite site;
