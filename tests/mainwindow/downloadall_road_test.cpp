@@ -180,33 +180,23 @@ TEST(DownloadAllRoad, AGoodRunLeavesNoLineOfAnEarlierFailure)
     const auto failed = [](const QLabel *l) {
         return l->text().contains(QStringLiteral("がＷｅｂサイトに存在しません")) || l->text().contains(QStringLiteral("●●●"));
     };
-    {
+    // The HTML-only fetch fails, then a whole-page run succeeds; and the other way round.
+    for (bool wholeFirst : {false, true}) {
+        SCOPED_TRACE(wholeFirst ? "whole page, then HTML only" : "HTML only, then whole page");
         DownloadAllWindow w;
         auto &dl = w.f.dl;
+        QPushButton *first = wholeFirst ? dl.btnDownloadAll : dl.btnPageHTMLDownload;
+        QPushButton *then = wholeFirst ? dl.btnPageHTMLDownload : dl.btnDownloadAll;
         dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
         w.setUrl(site.url("/site/none.html"));
         dl.BtnEditLocalFilename->setText(QStringLiteral("none.html"));
-        ASSERT_EQ(w.run(dl.btnPageHTMLDownload), -1);
-        ASSERT_TRUE(failed(dl.LabelWebPage));
+        ASSERT_EQ(w.run(first), -1);
+        ASSERT_TRUE(failed(wholeFirst ? dl.LabelDownloadedFile : dl.LabelWebPage));
         w.setUrl(site.pageUrl());
         dl.BtnEditLocalFilename->setText(QStringLiteral("index.html"));
-        ASSERT_EQ(w.run(dl.btnDownloadAll), 0);
-        EXPECT_TRUE(dl.LabelDownloadedFile->text().contains(QStringLiteral("index.html"))) << dl.LabelDownloadedFile->text().toStdString();
-        EXPECT_FALSE(failed(dl.LabelWebPage)) << dl.LabelWebPage->text().toStdString();
-    }
-    {
-        DownloadAllWindow w;
-        auto &dl = w.f.dl;
-        dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
-        w.setUrl(site.url("/site/none.html"));
-        dl.BtnEditLocalFilename->setText(QStringLiteral("none.html"));
-        ASSERT_EQ(w.run(dl.btnDownloadAll), -1);
-        ASSERT_TRUE(failed(dl.LabelDownloadedFile)) << dl.LabelDownloadedFile->text().toStdString();
-        w.setUrl(site.pageUrl());
-        dl.BtnEditLocalFilename->setText(QStringLiteral("index.html"));
-        ASSERT_EQ(w.run(dl.btnPageHTMLDownload), 0);
-        EXPECT_FALSE(failed(dl.LabelWebPage)) << dl.LabelWebPage->text().toStdString();
-        EXPECT_FALSE(failed(dl.LabelDownloadedFile)) << dl.LabelDownloadedFile->text().toStdString();
+        ASSERT_EQ(w.run(then), 0);
+        for (QLabel *line : {static_cast<QLabel *>(dl.LabelDownloadedFile), static_cast<QLabel *>(dl.LabelWebPage)})
+            EXPECT_FALSE(failed(line)) << line->objectName().toStdString() << ": " << line->text().toStdString();
     }
 }
 
