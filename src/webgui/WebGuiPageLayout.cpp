@@ -192,8 +192,8 @@ void WebGuiPage::shareSourceSplit(bool lowerFirst)
             lowerNeed = std::max(lowerLeast, lower->height() - pane->height() + tenLines(pane));
     int barHeight = rows, sourceHeight, lowerHeight;
     if (lowerFirst) {
-        lowerHeight = lowerNeed;
-        if (room - barHeight - lowerHeight < sourceLeast) barHeight = std::max(bar->minimumHeight(), room - lowerHeight - sourceLeast);
+        // The toolbar is whole or folded, never squeezed through its buttons.
+        if (room - rows - lowerNeed < sourceLeast) barHeight = bar->minimumHeight();
         lowerHeight = std::max(lowerLeast, std::min(lowerNeed, room - barHeight - sourceLeast));
         sourceHeight = room - barHeight - lowerHeight;
     } else {

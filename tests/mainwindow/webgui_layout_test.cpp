@@ -222,8 +222,17 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
     for (QAbstractButton *b : g.PanelPanelPanelPageControllGUIRightTab02AllHTMLSrcTab07TempTop->findChildren<QAbstractButton *>())
         if (b->isVisibleTo(g.PanelPanelPanelPageControllGUIRightTab02AllHTMLSrcTab07TempTop)) buttons << b;
     ASSERT_GE(buttons.size(), 5);
+    // The source pane's toolbar above them stands whole, or folded as its "▲" folds it.
+    QWidget *bar = g.PanelPageControlGUIRightTab02AllHTMLSrcTop;
+    const auto barButtons = [&] {
+        QList<QWidget *> out;
+        if (bar->height() > bar->minimumHeight())
+            for (QAbstractButton *b : bar->findChildren<QAbstractButton *>())
+                if (b->isVisibleTo(bar)) out << b;
+        return out;
+    };
     EXPECT_TRUE(waitUntil([&] {
-        return check({{g.ListBoxGUISaveFinal, 10}, {g.RichEditPageControlGUIRightEntireSrc, 3}}, buttons);
+        return check({{g.ListBoxGUISaveFinal, 10}, {g.RichEditPageControlGUIRightEntireSrc, 3}}, buttons + barButtons());
     }, 3000)) << problems.join(QStringLiteral("\n")).toStdString();
     f.close();
 }
