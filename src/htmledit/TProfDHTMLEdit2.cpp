@@ -525,7 +525,7 @@ bool TProfDHTMLEdit2::LoadURL(const QString &URL)
     return result;
 }
 
-bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName)
+bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName, bool WithoutFrames)
 {
     const QString name = pathFromSjis(FileName);
     const bool hasFolder = name.contains(QLatin1Char('/'));
@@ -537,12 +537,15 @@ bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName)
     BeginUpdate();
     // The engine needs time in proportion to the page: the bound grows by the Timeout per MB.
     nextBoundMs_ = qint64(timeout_ * 1000.0 * (1.0 + double(fi.size()) / (1024.0 * 1024.0)));
+    browser_->setRefuseFrames(WithoutFrames);
     bool result = waitWhileBusy(psLoadFile, fi.absoluteFilePath());
     EndUpdate();
     if (result) {
         documentFile_ = fi.absoluteFilePath();
         result = readAsTheProgramReads(documentFile_);
     }
+    // The program's own reading of an undeclared page loads the document again: frames stay refused.
+    browser_->setRefuseFrames(false);
     const QString s = loadedSource(result);
     FCharset = CharsetName(s);
     FHasIFrame = s.contains(QLatin1String("<IFRAME"), Qt::CaseInsensitive);

@@ -66,7 +66,9 @@ public:
 
     bool LoadURL(const QString &URL);
     // FileName: Shift_JIS; a name without a folder is taken relative to the base URL.
-    bool LoadFromFile(const std::string &FileName);
+    // WithoutFrames: the file is loaded for its address alone (the host writes the page that is
+    // to be shown into it next): its frames and inline frames load nothing.
+    bool LoadFromFile(const std::string &FileName, bool WithoutFrames = false);
     bool NewDocument();
     void SetSource(const QString &Html);
     // Writes the source: Shift_JIS when every character survives, else UTF-16 with FF FE.

@@ -211,7 +211,7 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
     }
     *ctx_.GConvFile = FileName;
     *ctx_.GConvSaveFile = *ctx_.GConvFile;
-    c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("[ ") + q(FileName) + QStringLiteral(" ]"));
+    showOpened(FileName);
     // What the panes held before (a large file's text) goes back to the system.
     malloc_trim(0);
     return 0;
@@ -269,6 +269,13 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName)
     }
     if (r.ok() && c_.CheckBoxOpenIEAfterConversion->isChecked() && fileExists(r.Path)) OpenUrlInBrowser(r.Path);
     return r.ok();
+}
+
+// The panel names the text the panes hold now; a save reported there was of another.
+void CodeConvertPage::showOpened(const std::string &FileName)
+{
+    c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("[ ") + q(FileName) + QStringLiteral(" ]"));
+    c_.StatusBarPageControlMainBodyTab08Util->setPanelText(2, QString());
 }
 
 void CodeConvertPage::reportSaved(const std::string &name, bool ok)
@@ -391,6 +398,8 @@ void CodeConvertPage::startLoad(const std::string &FileName)
     malloc_trim(0);
     c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("読み込み中 [ ") + q(FileName) +
                                                                  QStringLiteral(" ]"));
+    // The panes no longer hold what was saved.
+    c_.StatusBarPageControlMainBodyTab08Util->setPanelText(2, QString());
     auto *dlg = new QProgressDialog(QStringLiteral("読み込み中 [ ") + q(FileName) + QStringLiteral(" ]"),
                                     QStringLiteral("中止"), 0, 100, c_.MemoPageControlMainBodyTab08UtilRight->window());
     dlg->setWindowTitle(QStringLiteral("文字ｺｰﾄﾞ変換"));
@@ -452,7 +461,7 @@ void CodeConvertPage::finishLoad(bool cancelled)
         show(std::move(l->prepared));
         *ctx_.GConvFile = l->file;
         *ctx_.GConvSaveFile = *ctx_.GConvFile;
-        c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("[ ") + q(l->file) + QStringLiteral(" ]"));
+        showOpened(l->file);
     }
     l.reset();
     malloc_trim(0);

@@ -69,6 +69,7 @@ public:
 
 private:
     struct Load;
+    void showOpened(const std::string &FileName);
     void reportSaved(const std::string &name, bool ok);
     // The read of a large file: the bytes read and converted on a thread of their own.
     void startLoad(const std::string &FileName);

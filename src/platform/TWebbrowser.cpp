@@ -80,7 +80,7 @@ TWebPage::TWebPage(QWebEngineProfile *profile, TWebbrowser *owner) : QWebEngineP
 
 bool TWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    if (!isMainFrame) return true;
+    if (!isMainFrame) return !owner_->refuseFrames_;
     if (type == NavigationTypeLinkClicked && owner_->refuseLinkClicks_) return false;
     owner_->lastNavType_ = type;
     bool cancel = false;

@@ -76,6 +76,8 @@ public:
     // document sink routes clicks itself; this catches any the sink's script missed).
     void setRefuseLinkClicks(bool r) { refuseLinkClicks_ = r; }
     bool refuseLinkClicks() const { return refuseLinkClicks_; }
+    // While set, no frame of a document loads: the document stands without its frames' contents.
+    void setRefuseFrames(bool r) { refuseFrames_ = r; }
     // Counts loads; a reply for an older document can be recognised and dropped.
     quint64 loadGeneration() const { return generation_; }
 
@@ -124,6 +126,7 @@ private:
     bool lastLoadOk_ = false;
     bool silent_ = true;
     bool refuseLinkClicks_ = false;
+    bool refuseFrames_ = false;
     quint64 generation_ = 0;
     QWebEnginePage::NavigationType lastNavType_ = QWebEnginePage::NavigationTypeOther;
     QString pending_;

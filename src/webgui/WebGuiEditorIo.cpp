@@ -134,18 +134,22 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
     });
     const std::string &onDisk = forms.onDisk, &shown = forms.shown;
     const bool ownReading = forms.ownReading;
+    // The page shown is other than the file's own (its inline frames disabled in memory): the
+    // file gives the document its address alone, its frames loading nothing.
+    const bool ownText = Text == onDisk || shown == onDisk;
     if (shown == onDisk && !ownReading) {
         ok = Editor->LoadFromFile(FileName);
-    } else if (Text == onDisk || shown == onDisk) {
+    } else if (!onDisk.empty() || ownText) {
         // The file itself first, so that the document's address is the file's and its images,
         // style sheets and links resolve from its folder; then the page as this program reads
         // it (its empty elements ended).
-        ok = Editor->LoadFromFile(FileName);
+        ok = Editor->LoadFromFile(FileName, !ownText);
         if (ok) {
             Editor->SetSource(platform::OffWindowThread(qsizetype(shown.size()), [&] { return fromSjis(PageTextToSjis(shown)); }));
             ok = Editor->DocumentReady();
         }
     } else {
+        // No file to give the address (it is gone): the text alone, based on its folder.
         Editor->SetBaseURL(pathFromSjis(folder));
         Editor->SetSource(platform::OffWindowThread(qsizetype(shown.size()), [&] { return fromSjis(PageTextToSjis(shown)); }));
         Editor->SetDocumentFileName(pathFromSjis(FileName));

@@ -40,9 +40,10 @@ bool ReadEditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part, std::string 
 
 // Loads a local page into Editor. Text is the page as it is to be shown (the file's bytes, or
 // the file with its inline frames disabled): when it is the file's own text the editor loads
-// the file, otherwise it gets Text as its document with the file's folder as base. Then the
-// stored source and the html and body attributes are taken from the text converted to
-// Shift_JIS, and the base URL is the file's folder. False when the editor could not load.
+// the file, otherwise it loads the file for its address alone (no frame of it loads) and gets
+// Text as its document, so that the page's images, style sheets and charset are the file's.
+// Then the stored source and the html and body attributes are taken from the text converted
+// to Shift_JIS, and the base URL is the file's folder. False when the editor could not load.
 bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const std::string &Text);
 
 // The hidden editor's round trip of the clean-up: the body it would hold with the page

@@ -16,6 +16,7 @@
 #include "webgui/WebGuiText.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -82,6 +83,14 @@ WebGuiListsPage::WebGuiListsPage(WebGuiControls &c, WebGuiPage &page, WebGuiTool
     c_.cbDownloadURL->setEditable(true);
     c_.cbDownloadURL->setMinimumWidth(300);
     page_.FrameSetOpened = [this](const std::string &url) { frameSetOpened(url); };
+    // The edits that name the entry shown take the width of their row: a path is long.
+    for (QLineEdit *e : {static_cast<QLineEdit *>(c_.EditGUILinkURL), static_cast<QLineEdit *>(c_.EditGUIImage)}) {
+        e->setMinimumWidth(300);
+        e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        if (auto *row = e->parentWidget() ? e->parentWidget()->layout() : nullptr)
+            for (QBoxLayout *box : row->findChildren<QBoxLayout *>())
+                if (box->indexOf(e) >= 0) box->setStretchFactor(e, 8);
+    }
     // The list at the left, the pane that shows an entry taking two thirds; the pane starts
     // out without a size of its own, so it is given one when its sub-tab first shows.
     connect(c_.PageControlWebGUITop, &QTabWidget::currentChanged, this, [this] {
@@ -130,6 +139,8 @@ void WebGuiListsPage::listView(TListBox *List, TWebbrowser *Browser, QLineEdit *
             Edit->setText(target.isValid() && !target.isRelative() ? target.toString() : q(item));
         }
     }
+    // A path is read from its start: the edit shows where the entry lies, not only its file.
+    Edit->setCursorPosition(0);
     QApplication::clipboard()->setText(q(item));
 }
 

@@ -240,9 +240,13 @@ private:
     void setPanelHeight(int h);
     void applyPanelHeight();
     int panelRoom() const;
+    int wholeRows(int h) const;
     bool panelHeightEvent(QObject *watched, QEvent *event);
     void layoutPage();
     void fitSourcePaneWidth();
+    // The whole-source pane and the lower tabs share the height below the pane's toolbar.
+    void shareSourceSplit(bool lowerFirst);
+    bool lowerFirst_ = false;  // the user brought a lower tab forward
     void labelOptions();
     int requestedHeight_ = 90, appliedHeight_ = -1;
     QWidget *pageViewport_ = nullptr;  // the view the page scrolls in
@@ -274,6 +278,7 @@ private:
     void showPageParts();
     // The editor document's anchors into " Body "'s list.
     void showAnchors();
+    void namePageInLabels(const QString &Page);
     // The href of every style-sheet link of the editor's document as written; empty without one.
     QStringList sheetLinks();
     bool closeAllTabs();

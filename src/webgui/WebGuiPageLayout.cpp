@@ -14,6 +14,8 @@
 #include "webgui/WebGuiEditorIo.h"
 
 #include <QBoxLayout>
+#include <QListWidget>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -22,6 +24,30 @@
 #include <QTimer>
 
 #include <algorithm>
+
+namespace {
+// The height that shows ten lines of a pane's text or list, with its frame.
+int tenLines(const QAbstractScrollArea *pane)
+{
+    const QFontMetrics fm = pane->fontMetrics();
+    int line = fm.lineSpacing();
+    if (auto *list = qobject_cast<const QListWidget *>(pane))
+        line = list->count() > 0 ? std::max(line, list->sizeHintForRow(0)) : line + 4;
+    const int frame = pane->height() - pane->viewport()->height();
+    return 10 * line + std::max(frame, 2 * pane->frameWidth()) + 8;
+}
+
+// The largest pane of a page: the one whose lines count.
+QAbstractScrollArea *mainPane(QWidget *page)
+{
+    QAbstractScrollArea *best = nullptr;
+    for (auto *a : page->findChildren<QAbstractScrollArea *>()) {
+        if (!a->isVisibleTo(page) || qobject_cast<QScrollArea *>(a)) continue;
+        if (!best || a->height() * a->width() > best->height() * best->width()) best = a;
+    }
+    return best;
+}
+}  // namespace
 
 // The heights the page asks for its sub-tabs were made for one screen: " 閲覧  " gets at least
 // what its rows need, and no sub-tab takes the room the editor and the source panes need below
@@ -41,8 +67,32 @@ void WebGuiPage::applyPanelHeight()
         h = std::max(h, rows);
     }
     h = std::min(h, panelRoom());
+    if (c_.PageControlWebGUITop->currentWidget() == c_.PageControlWebGUITopTab01Main) h = wholeRows(h);
     appliedHeight_ = h;
     if (panel->height() != h || panel->minimumHeight() != h || panel->maximumHeight() != h) panel->setFixedHeight(h);
+}
+
+// A height for the sub-tabs at which the rows of " 閲覧  " that show are whole: the edge falls
+// between two rows (the rest is reached by scrolling), never through a row's buttons.
+int WebGuiPage::wholeRows(int h) const
+{
+    QWidget *tab = c_.PageControlWebGUITopTab01Main;
+    auto *area = tab->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    QWidget *host = area ? area->widget() : tab;
+    QLayout *rows = host->layout();
+    if (!rows || !tab->isVisible()) return h;
+    // What the panel has besides the rows: the tab bar and the frames.
+    const int around = c_.PanelPageControlMainBodyDHTMLTop->height() - (area ? area->viewport()->height() : tab->height());
+    const int room = h - around;
+    if (room >= host->minimumSizeHint().height()) return h;
+    int fits = rows->contentsMargins().top();
+    for (int i = 0; i < rows->count(); ++i) {
+        const QRect r = rows->itemAt(i)->geometry();
+        if (r.isEmpty()) continue;
+        if (r.bottom() + 1 > room) break;
+        fits = r.bottom() + 1;
+    }
+    return std::max(fits + around, c_.PageControlWebGUITop->tabBar()->sizeHint().height() + 8);
 }
 
 // The most the sub-tabs may take: the page's visible height (the page never scrolls, so its
@@ -71,7 +121,14 @@ int WebGuiPage::panelRoom() const
                                c_.SplitterGUIOrgHTMLSrcTop->minimumSizeHint().height() +
                                    unfolded(c_.PanelPageControlGUIRightTab03OrgHTMLSrcTop)) +
                       c_.PageControlGUIRight->tabBar()->sizeHint().height() + 8;
-    const int panes = std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, visible * 2 / 5});
+    // The whole source keeps ten lines below its toolbar beside the lower tabs' least.
+    QWidget *bar = c_.PanelPageControlGUIRightTab02AllHTMLSrcTop;
+    const int tenSource = c_.PageControlGUIRight->tabBar()->sizeHint().height() + 8 +
+                          (bar->layout() ? bar->layout()->totalMinimumSize().height() : bar->sizeHint().height()) +
+                          tenLines(c_.RichEditPageControlGUIRightEntireSrc) +
+                          c_.PageControlGUIRightTab02AllHTMLSrcRight->minimumSizeHint().height() +
+                          c_.SplitterGUIRightAllHTMLSrcTop->handleWidth() + c_.SplitterGUIRightAllHTMLSrc->handleWidth();
+    const int panes = std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, tenSource, visible * 2 / 5});
     return std::max(visible - others - panes, c_.PageControlWebGUITop->tabBar()->sizeHint().height() + 8);
 }
 
@@ -80,6 +137,11 @@ int WebGuiPage::panelRoom() const
 bool WebGuiPage::panelHeightEvent(QObject *watched, QEvent *event)
 {
     QWidget *panel = c_.PanelPageControlMainBodyDHTMLTop;
+    if (watched == c_.SplitterGUIRightAllHTMLSrcTop && event->type() == QEvent::Resize) {
+        const auto *r = static_cast<QResizeEvent *>(event);
+        if (r->oldSize().height() != r->size().height()) shareSourceSplit(lowerFirst_);
+        return false;
+    }
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
         (watched == panel->parentWidget() || watched == pageViewport_)) {
         if (event->type() == QEvent::Show) fitSourcePaneWidth();
@@ -105,6 +167,41 @@ void WebGuiPage::fitSourcePaneWidth()
     const int need = area->widget()->minimumSizeHint().width() + 2 * area->frameWidth() +
                      area->verticalScrollBar()->sizeHint().width() + 8;
     c_.PageControlGUIRight->setMinimumWidth(std::max(200, need));
+}
+
+
+// Below the toolbar of " 全HTML ", the whole-source pane gets ten lines and the lower tabs the
+// rest; once the user brings a lower tab forward, that tab gets its rows and ten lines of its
+// pane and the source pane the rest. When both cannot fit, the toolbar gives up its rows as
+// its "▲" does (the user drags it open again), before a pane goes below three lines.
+void WebGuiPage::shareSourceSplit(bool lowerFirst)
+{
+    QSplitter *top = c_.SplitterGUIRightAllHTMLSrcTop, *split = c_.SplitterGUIRightAllHTMLSrc;
+    QWidget *bar = c_.PanelPageControlGUIRightTab02AllHTMLSrcTop;
+    TRichEdit *source = c_.RichEditPageControlGUIRightEntireSrc;
+    QTabWidget *lower = c_.PageControlGUIRightTab02AllHTMLSrcRight;
+    if (!top->isVisible() || top->count() != 2 || split->count() != 2) return;
+    const int room = top->height() - top->handleWidth() - split->handleWidth();
+    const int rows = std::max(bar->minimumHeight(), bar->layout() ? bar->layout()->totalMinimumSize().height() : bar->sizeHint().height());
+    const int sourceTen = tenLines(source);
+    const int sourceLeast = sourceTen * 3 / 10;
+    const int lowerLeast = lower->minimumSizeHint().height();
+    int lowerNeed = lowerLeast;
+    if (QWidget *page = lower->currentWidget(); page && lowerFirst)
+        if (QAbstractScrollArea *pane = mainPane(page))
+            lowerNeed = std::max(lowerLeast, lower->height() - pane->height() + tenLines(pane));
+    int barHeight = rows, sourceHeight, lowerHeight;
+    if (lowerFirst) {
+        // The toolbar is whole or folded, never squeezed through its buttons.
+        if (room - rows - lowerNeed < sourceLeast) barHeight = bar->minimumHeight();
+        lowerHeight = std::max(lowerLeast, std::min(lowerNeed, room - barHeight - sourceLeast));
+        sourceHeight = room - barHeight - lowerHeight;
+    } else {
+        sourceHeight = std::max(sourceLeast, std::min(sourceTen, room - barHeight - lowerLeast));
+        lowerHeight = room - barHeight - sourceHeight;
+    }
+    top->setSizes({barHeight, room - barHeight + split->handleWidth()});
+    split->setSizes({sourceHeight, std::max(0, lowerHeight)});
 }
 
 void WebGuiPage::layoutPage()
@@ -165,6 +262,17 @@ void WebGuiPage::layoutPage()
     c_.PageControlGUILeft->setMinimumWidth(200);
     c_.PageControlGUIRight->setMinimumWidth(200);
     c_.SplitterWebGUI->setSizes({1000, 1000});
+    c_.SplitterGUIRightAllHTMLSrcTop->installEventFilter(this);
+    // A lower tab the user (or a run showing its result) brings forward gets its share.
+    connect(c_.PageControlGUIRightTab02AllHTMLSrcRight, &QTabWidget::currentChanged, this, [this] {
+        lowerFirst_ = c_.PageControlGUIRightTab02AllHTMLSrcRight->currentWidget() !=
+                      c_.PageControllGUIRightTab02AllHTMLSrcTab02SearchList;
+        // Twice: the tab brought forward is measured once it is laid out at its new height.
+        QTimer::singleShot(0, this, [this] {
+            shareSourceSplit(lowerFirst_);
+            QTimer::singleShot(0, this, [this] { shareSourceSplit(lowerFirst_); });
+        });
+    });
     QWidget *panel = c_.PanelPageControlMainBodyDHTMLTop;
     panel->installEventFilter(this);
     if (QWidget *p = panel->parentWidget()) {

@@ -230,6 +230,7 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
                      .arg(q(Url)));
         return 0;
     }
+    namePageInLabels(q(Url));
     QTabWidget *tabs = c_.PageControlGUILeft;
     if (tabs->count() == 0) newTab();
     QWidget *tab = tabs->currentWidget();
@@ -527,6 +528,9 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
                 setStatus(2, sj("読み込み中 ") + std::to_string(percent) + sj("% 【 ") + FileName + sj(" 】"));
             });
         }
+        // A local page opens in edit mode, also in a tab a web page left in browse mode; set on
+        // the document the page replaces, so that the page comes in that mode.
+        if (ed && WaitEditorReady(ed)) ed->SetBrowseMode(false);
         loadEditor(FileName, Text);
         disconnect(progress);
         if (ed && ed->pageLoad() != TProfDHTMLEdit2::PageLoad::Whole) {
@@ -551,6 +555,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     tabs->setTabToolTip(tabs->indexOf(tab), qp(FileName));
     markTab(tab, false);
 
+    namePageInLabels(qp(FileName));
     c_.EditGUISearchWord->setText(q(folderPart(FileName)));
     if (ctx_.BtnEditDownloadLocalFile) ctx_.BtnEditDownloadLocalFile->setText(qp(FileName));
     c_.ComboBoxGUIEditorURL->setEditText(QString());

@@ -142,6 +142,14 @@ void WebGuiPage::PageControlWebGUITopChange()
     }
 }
 
+// The CSS and JAVA sub-tabs name the page opened from its open on, not from their first visit.
+void WebGuiPage::namePageInLabels(const QString &Page)
+{
+    const QString caption = QStringLiteral("【 ") + Page + QStringLiteral(" 】");
+    c_.LabelGUICSS->setText(caption);
+    c_.LabelGUIJAVA->setText(caption);
+}
+
 void WebGuiPage::showAnchors()
 {
     c_.ListBoxAnchor->clear();

@@ -859,9 +859,12 @@ std::string SaveGUILocalPageText(const std::string& Text)
             // leaves it (it was written a second time, after the head), and the title goes
             // before a head end there.
             std::string rest = removeTokens(rl.text.substr(rl.rawEnd), leaving);
-            if (const std::size_t h = LowerCase(rest).find("</head"); h != npos && !titleWritten && !title.empty()) {
-                rest.insert(h, titleLine);
-                titleWritten = true;
+            if (const std::size_t h = LowerCase(rest).find("</head"); h != npos) {
+                if (!titleWritten && !title.empty()) {
+                    rest.insert(h, titleLine);
+                    titleWritten = true;
+                }
+                metaRun = false;
             }
             out.push_back(rl.text.substr(0, rl.rawEnd) + rest);
             continue;
@@ -871,6 +874,7 @@ std::string SaveGUILocalPageText(const std::string& Text)
             continue; // title text over several lines
         }
         const std::string l = LowerCase(line);
+        const std::size_t headEnd = l.find("</head");
         // The title never goes before the end tag of a style sheet or script whose content the
         // meta line opened: it would be written inside it.
         if (l.find("<meta") != npos) {
@@ -881,10 +885,18 @@ std::string SaveGUILocalPageText(const std::string& Text)
             titleWritten = true;
             metaRun = false;
         }
-        if (!titleWritten && l.find("</head") != npos && !title.empty() && !rl.closing) {
-            out.push_back(titleLine);
+        if (!titleWritten && headEnd != npos && !title.empty()) {
+            // On the line where a sheet's or script's content ends, the title goes between that
+            // end tag and the head end; on any other line, on a line of its own before it.
+            if (rl.closing)
+                line.insert(headEnd, titleLine);
+            else
+                out.push_back(titleLine);
             titleWritten = true;
         }
+        // Nothing after the head's end is in the head: a meta run open there ends with it.
+        if (headEnd != npos)
+            metaRun = false;
         if (!Trim(line).empty())
             out.push_back(line);
     }

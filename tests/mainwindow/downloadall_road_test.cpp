@@ -171,6 +171,35 @@ TEST(DownloadAllRoad, HtmlOnlyGivesTheButtonBackWhateverTheResult)
     EXPECT_FALSE(exists(w.save + QStringLiteral("/img/a.png"))); // the page alone
 }
 
+// The two result lines tell of the last run only: a good run of either kind leaves no line of
+// an earlier failure beside its own.
+TEST(DownloadAllRoad, AGoodRunLeavesNoLineOfAnEarlierFailure)
+{
+    FixtureSite site;
+    // A failed fetch names the page missing from the site, or puts "●●●" for its local name.
+    const auto failed = [](const QLabel *l) {
+        return l->text().contains(QStringLiteral("がＷｅｂサイトに存在しません")) || l->text().contains(QStringLiteral("●●●"));
+    };
+    // The HTML-only fetch fails, then a whole-page run succeeds; and the other way round.
+    for (bool wholeFirst : {false, true}) {
+        SCOPED_TRACE(wholeFirst ? "whole page, then HTML only" : "HTML only, then whole page");
+        DownloadAllWindow w;
+        auto &dl = w.f.dl;
+        QPushButton *first = wholeFirst ? dl.btnDownloadAll : dl.btnPageHTMLDownload;
+        QPushButton *then = wholeFirst ? dl.btnPageHTMLDownload : dl.btnDownloadAll;
+        dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
+        w.setUrl(site.url("/site/none.html"));
+        dl.BtnEditLocalFilename->setText(QStringLiteral("none.html"));
+        ASSERT_EQ(w.run(first), -1);
+        ASSERT_TRUE(failed(wholeFirst ? dl.LabelDownloadedFile : dl.LabelWebPage));
+        w.setUrl(site.pageUrl());
+        dl.BtnEditLocalFilename->setText(QStringLiteral("index.html"));
+        ASSERT_EQ(w.run(then), 0);
+        for (QLabel *line : {static_cast<QLabel *>(dl.LabelDownloadedFile), static_cast<QLabel *>(dl.LabelWebPage)})
+            EXPECT_FALSE(failed(line)) << line->objectName().toStdString() << ": " << line->text().toStdString();
+    }
+}
+
 TEST(DownloadAllRoad, AFramesetListsItsFramesAndAClickDownloadsTheInnerUrl)
 {
     FixtureSite site;

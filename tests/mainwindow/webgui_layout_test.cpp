@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QSpinBox>
@@ -170,4 +171,68 @@ TEST(WebGuiLayout, EverySubTabFitsTheScreen)
         }
         f.close();
     }
+}
+
+namespace {
+// Whole lines a text pane or a list shows.
+int linesShown(QAbstractScrollArea *pane)
+{
+    int line = pane->fontMetrics().lineSpacing();
+    if (auto *list = qobject_cast<QListWidget *>(pane); list && list->count() > 0)
+        line = list->visualItemRect(list->item(0)).height();
+    return pane->viewport()->height() / std::max(1, line);
+}
+}  // namespace
+
+// At 1024x768 the panes are there to work in: the editor and the whole source show ten lines,
+// the row of "ﾌｧｲﾙを開く" / "ﾌｧｲﾙ名で開く" stands whole, and the re-indent result, once its tab is
+// brought forward, shows ten lines under its buttons, none of them scrolled away.
+TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
+{
+    QTemporaryDir dir;
+    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.fitToScreen(QRect(0, 0, 1024, 768), true);
+    ASSERT_TRUE(waitUntil([&] { return f.frameGeometry().size() == QSize(1024, 768); }, 5000));
+    f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab06WebGUI);
+    auto &g = f.gui;
+    for (int i = 0; i < 30; ++i) g.ListBoxGUISaveFinal->addItem(QStringLiteral("<p>line %1</p>").arg(i));
+    QWidget *editor = g.PageControlGUILeft->currentWidget();
+    const int editorTen = 10 * editor->fontMetrics().lineSpacing();
+
+    QStringList problems;
+    const auto check = [&](const std::vector<std::pair<QAbstractScrollArea *, int>> &panes, const QList<QWidget *> &whole) {
+        problems.clear();
+        for (const auto &[pane, least] : panes)
+            if (linesShown(pane) < least)
+                problems << QStringLiteral("%1 shows %2 lines").arg(pane->objectName()).arg(linesShown(pane));
+        if (editor->height() < editorTen) problems << QStringLiteral("editor %1 px").arg(editor->height());
+        for (QWidget *w : whole) problems << cutReason(w, false);
+        problems.removeAll(QString());
+        return problems.isEmpty();
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        return check({{g.RichEditPageControlGUIRightEntireSrc, 10}},
+                     {g.btnGUIEditorURLOpen, g.btnOpenFileDirect, g.sbGUILocalIEOpen, f.dl.BtnEditDownloadLocalFile});
+    }, 3000)) << problems.join(QStringLiteral("\n")).toStdString();
+
+    g.PageControlGUIRightTab02AllHTMLSrcRight->setCurrentWidget(g.PageControllGUIRightTab02AllHTMLSrcTab07Temp);
+    QList<QWidget *> buttons;
+    for (QAbstractButton *b : g.PanelPanelPanelPageControllGUIRightTab02AllHTMLSrcTab07TempTop->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(g.PanelPanelPanelPageControllGUIRightTab02AllHTMLSrcTab07TempTop)) buttons << b;
+    ASSERT_GE(buttons.size(), 5);
+    // The source pane's toolbar above them stands whole, or folded as its "▲" folds it.
+    QWidget *bar = g.PanelPageControlGUIRightTab02AllHTMLSrcTop;
+    const auto barButtons = [&] {
+        QList<QWidget *> out;
+        if (bar->height() > bar->minimumHeight())
+            for (QAbstractButton *b : bar->findChildren<QAbstractButton *>())
+                if (b->isVisibleTo(bar)) out << b;
+        return out;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        return check({{g.ListBoxGUISaveFinal, 10}, {g.RichEditPageControlGUIRightEntireSrc, 3}}, buttons + barButtons());
+    }, 3000)) << problems.join(QStringLiteral("\n")).toStdString();
+    f.close();
 }

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QUrl>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -288,6 +289,150 @@ TEST(WebGuiUrl, LocalOpenShowsTheFileInTheEditor)
     EXPECT_TRUE(f.gui().PageControlGUILeft->currentWidget()->isAncestorOf(ed));
     EXPECT_NE(ed->ReadDocumentHTML().indexOf(QStringLiteral("visible text")), -1);
     EXPECT_FALSE(ed->IsDirty());
+}
+
+namespace {
+// Keys through the view, as a user types them, the caret at the end of the page's body.
+bool typeInto(TProfDHTMLEdit2 *ed, const QString &text)
+{
+    ed->setFocus();
+    QWidget *t = ed->focusTarget();
+    if (!waitUntil([&] { return t->hasFocus() || (t->setFocus(), false); }, 30000)) return false;
+    ed->evalDoc(QStringLiteral("var r=document.createRange();r.selectNodeContents(document.body);r.collapse(false);"
+                               "var s=getSelection();s.removeAllRanges();s.addRange(r);return '';"));
+    if (!waitUntil([&] { return ed->evalDoc(QStringLiteral("return String(document.hasFocus());")).toString() == QStringLiteral("true"); }, 30000))
+        return false;
+    QTest::keyClicks(t, text);
+    return waitUntil([&] { return ed->evalDoc(QStringLiteral("return document.body.textContent;")).toString().contains(text); }, 10000);
+}
+}  // namespace
+
+// A web page leaves its editor in browse mode; a local file opened after it into the same tab
+// ("ﾌｧｲﾙ名で開く") is in edit mode and takes typing, and a web page opened again browses.
+TEST(WebGuiUrl, EveryOpenLeavesTheEditorInTheModeOfItsRoad)
+{
+    TestHttpServer srv;
+    srv.server().Get("/p.html", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("<html><head><title>p</title></head><body><p>web page</p></body></html>", "text/html");
+    });
+    srv.start();
+    Form f;
+    f.form->frame.PageControlMainTop->setCurrentWidget(f.form->frame.PageControlMainTopTab06WebGUI);
+    QTemporaryDir files;
+    const std::string path = toSjis(files.filePath(QStringLiteral("local.html")));
+    std::ofstream(ToSystemPath(path), std::ios::binary) << "<html><head><title>l</title></head><body><p>local page</p></body></html>";
+
+    f.open(srv.url("/p.html"));
+    TProfDHTMLEdit2 *ed = f.st().GActiveEditor;
+    ASSERT_NE(ed, nullptr);
+    ASSERT_TRUE(WaitEditorReady(ed));
+    EXPECT_TRUE(ed->BrowseMode());
+
+    f.form->dl.BtnEditDownloadLocalFile->setText(fromSjis(path));
+    f.page().btnOpenFileDirectClick();
+    ASSERT_EQ(f.gui().PageControlGUILeft->count(), 1);
+    ed = f.st().GActiveEditor;
+    ASSERT_TRUE(WaitEditorReady(ed));
+    ASSERT_NE(ed->ReadDocumentHTML().indexOf(QStringLiteral("local page")), -1);
+    EXPECT_FALSE(ed->BrowseMode());
+    EXPECT_TRUE(typeInto(ed, QStringLiteral("typed"))) << "the local page refused typing";
+
+    ed->SetDirty(false);
+    f.open(srv.url("/p.html"));
+    ASSERT_TRUE(WaitEditorReady(f.st().GActiveEditor));
+    EXPECT_TRUE(f.st().GActiveEditor->BrowseMode());
+}
+
+// A local page with an inline frame, opened with "はい", shows as the same page without the frame:
+// its image and style sheet from its folder, its charset named; the frame loads nothing.
+TEST(WebGuiUrl, AFramedLocalPageShowsLikeThePageWithoutTheFrame)
+{
+    std::atomic<int> frameHits{0};
+    TestHttpServer srv;
+    srv.server().Get("/frame.html", [&](const httplib::Request &, httplib::Response &res) {
+        ++frameHits;
+        res.set_content("<html><body>frame</body></html>", "text/html");
+    });
+    srv.start();
+    Form f;
+    QTemporaryDir files;
+    const auto write = [&](const char *name, const std::string &bytes) {
+        const std::string p = toSjis(files.filePath(QString::fromLatin1(name)));
+        std::ofstream(ToSystemPath(p), std::ios::binary) << bytes;
+        return p;
+    };
+    // A 2x3 image, so that a loaded one has a size of its own.
+    QImage image(2, 3, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(files.filePath(QStringLiteral("img.png")), "PNG"));
+    write("sheet.css", "p { color: rgb(255, 0, 0) }");
+    const std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"
+                             "<title>t</title><link rel=\"stylesheet\" href=\"sheet.css\"></head><body><p id=\"p\">text</p>"
+                             "<img id=\"i\" src=\"img.png\">";
+    const std::string plain = write("plain.html", page + "</body></html>");
+    const std::string framed = write("framed.html", page + "<iframe src=\"" + srv.url("/frame.html") + "\"></iframe></body></html>");
+
+    struct Shown {
+        QString look;
+        QString charset;
+    };
+    const auto open = [&](const std::string &file) {
+        f.page().GUIFileOpenCommon(file);
+        TProfDHTMLEdit2 *ed = f.st().GActiveEditor;
+        EXPECT_TRUE(WaitEditorReady(ed));
+        const QString look = QStringLiteral(
+            "var i=document.getElementById('i'),p=document.getElementById('p');"
+            "return (i&&i.complete?i.naturalWidth+'x'+i.naturalHeight:'none')+' '+(p?getComputedStyle(p).color:'none');");
+        Shown s;
+        waitUntil([&] { return ed->evalDoc(look).toString().startsWith(QStringLiteral("2x3 rgb(255")); }, 10000);
+        s.look = ed->evalDoc(look).toString();
+        s.charset = f.gui().StatusBar->panelText(0);
+        return s;
+    };
+    const Shown want = open(plain);
+    ASSERT_EQ(want.look, QStringLiteral("2x3 rgb(255, 0, 0)"));
+    ASSERT_NE(want.charset, QStringLiteral("[  ]"));
+    f.answer = QMessageBox::Yes;
+    const Shown got = open(framed);
+    EXPECT_EQ(got.look, want.look);
+    EXPECT_EQ(got.charset, want.charset);
+    EXPECT_EQ(f.st().GActiveEditor->evalDoc(QStringLiteral("return document.getElementsByTagName('iframe').length;")).toInt(), 0);
+    EXPECT_EQ(frameHits, 0) << "the disabled frame was loaded";
+    EXPECT_EQ(LoadTextFile(framed).find("<!-- =="), std::string::npos) << "the user's file stays as it is";
+}
+
+// The " CSS " and " JAVA " sub-tabs name the page just opened, before they are visited, on every
+// road: a local file, a web page, another local file.
+TEST(WebGuiUrl, CssAndJavaLabelsNameThePageJustOpened)
+{
+    TestHttpServer srv;
+    srv.server().Get("/w.html", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("<html><head><title>w</title></head><body><p>w</p></body></html>", "text/html");
+    });
+    srv.start();
+    Form f;
+    QTemporaryDir files;
+    std::vector<std::string> local;
+    for (const char *name : {"a.html", "b.html"}) {
+        local.push_back(toSjis(files.filePath(QString::fromLatin1(name))));
+        std::ofstream(ToSystemPath(local.back()), std::ios::binary) << "<html><head><title>x</title></head><body><p>x</p></body></html>";
+    }
+    auto &g = f.gui();
+    const auto labels = [&] { return std::pair{g.LabelGUICSS->text(), g.LabelGUIJAVA->text()}; };
+    const auto named = [](const QString &what) { return std::pair{QStringLiteral("【 ") + what + QStringLiteral(" 】"), QStringLiteral("【 ") + what + QStringLiteral(" 】")}; };
+
+    f.page().GUIFileOpenCommon(local[0]);
+    ASSERT_TRUE(WaitEditorReady(f.st().GActiveEditor));
+    EXPECT_EQ(labels(), named(fromSjis(local[0])));
+    for (QWidget *tab : {g.PageControlWebGUITopTab05CSS, g.PageControlWebGUITopTab06JAVA, g.PageControlWebGUITopTab01Main})
+        g.PageControlWebGUITop->setCurrentWidget(tab);
+    EXPECT_EQ(labels(), named(fromSjis(local[0])));
+
+    f.open(srv.url("/w.html"));
+    EXPECT_EQ(labels(), named(QString::fromStdString(srv.url("/w.html"))));
+    f.page().GUIFileOpenCommon(local[1]);
+    ASSERT_TRUE(WaitEditorReady(f.st().GActiveEditor));
+    EXPECT_EQ(labels(), named(fromSjis(local[1])));
 }
 
 TEST(WebGuiUrl, HtmlToSjisKeepsWhatShiftJisLacks)

@@ -114,6 +114,13 @@ TEST(CodeConvertPage, OpensAnEucFileAndSavesItAsUtf8)
     h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
     EXPECT_EQ(readBytes(out), "\xE3\x81\x82\r\n");
     EXPECT_EQ(h.saveAsked, 1);
+
+    // Another file opened: the panel names it and no longer reports the save of the one before.
+    ASSERT_FALSE(h.panel(2).isEmpty());
+    h.openName = src;
+    h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+    EXPECT_EQ(h.panel(1), QStringLiteral("[ ") + QString::fromStdString(src) + QStringLiteral(" ]"));
+    EXPECT_EQ(h.panel(2), QString());
 }
 
 // "自動" reads an undeclared EUC-JP file as EUC-JP; a UTF-8 file keeps the characters
@@ -172,8 +179,11 @@ TEST(CodeConvertPage, ALargeFileLoadsInTheBackgroundAndStops)
     b.c.RadioGroupUtilCharCode->setItemIndex(cvAuto);
     b.page->backgroundFrom = 1u << 20;
     b.openName = src;
+    // What a save of the text before left in the panel.
+    b.c.StatusBarPageControlMainBodyTab08Util->setPanelText(2, QStringLiteral(" Saved!! [ before.txt ]"));
     b.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
     ASSERT_TRUE(b.page->Loading());
+    EXPECT_EQ(b.panel(2), QString());
     EXPECT_EQ(b.panel(1), QStringLiteral("読み込み中 [ ") + QString::fromStdString(src) + QStringLiteral(" ]"));
     // The window answers while the file loads: a tab changes at once.
     b.body->setCurrentIndex(1);

@@ -524,6 +524,27 @@ TEST(SaveTexts, OverwriteSaveRebuildsThePrologAndKeepsTheTitle)
         EXPECT_LT(first, out.find("</head>")) << out;
         EXPECT_NE(out.find("A { x: y }\r\n    " + close), std::string::npos) << out;
     }
+    // A head on one line whose style sheet or script runs over several lines, its end tag on
+    // the line of the head end: the title stays in the head, before the head end, and nothing
+    // of the head follows it.
+    const struct {
+        const char* what;
+        std::string in;
+    } oneLineHeads[] = {
+        {"meta, sheet, head end", "<html><head><meta charset=\"utf-8\"><title>T</title><style>\r\np { x: y }\r\n</style></head>\r\n<body>\r\n<p>b</p>\r\n</body></html>"},
+        {"head end and body", "<html><head><meta a><title>T</title><script>\r\nvar v;\r\n</script></head><body>\r\n<p>b</p></body></html>"},
+        {"head with attributes", "<html><head profile=\"x\"><title>T</title><meta a><style>\r\na{}\r\n</style></head>\r\n<body><p>b</p></body></html>"},
+        {"meta after the sheet", "<html><head><meta a><style>\r\na{}\r\n</style><meta b><title>T</title></head>\r\n<body><p>b</p></body></html>"},
+    };
+    for (const auto& c : oneLineHeads) {
+        const std::string out = SaveGUILocalPageText(c.in);
+        const std::size_t title = out.find("<title>T</title>"), headEnd = out.find("</head>");
+        ASSERT_NE(title, std::string::npos) << c.what << "\n" << out;
+        EXPECT_EQ(out.find("<title>", title + 1), std::string::npos) << c.what << ": one title\n" << out;
+        EXPECT_LT(title, headEnd) << c.what << "\n" << out;
+        EXPECT_LT(out.rfind("</style>") == std::string::npos ? out.rfind("</script>") : out.rfind("</style>"), title)
+            << c.what << ": the title after the sheet's end, not in it\n" << out;
+    }
 }
 
 TEST(SaveTexts, DriveRootsAndFolders)

@@ -703,6 +703,8 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
         e.ResolveHeldUserFiles(dialogs.ask(ctx_.window, text, false) == QMessageBox::Yes);
     }
     dl.LabelTopCSSInfo->setText(fromSjis(e.InfoLabel));
+    // The line under this run's outcome told of an earlier fetch.
+    dl.LabelWebPage->clear();
     if (r < 0) {
         if (!e.Message.empty()) ctx_.message(fromSjis(e.Message));
         if (!e.InfoLabel.empty()) dl.LabelDownloadedFile->setText(fromSjis(e.InfoLabel));
@@ -793,6 +795,8 @@ void DownloadAllPage::btnPageHTMLDownloadClick()
             // Whatever the result, the button comes back.
             dl.btnPageHTMLDownload->setEnabled(true);
             dl.LabelWebPage->setText(fromSjis(e.InfoLabel));
+            // The line above told of an earlier run.
+            dl.LabelDownloadedFile->clear();
             if (r >= 0) {
                 dl.RichEditpageHTML->setTextWhenShown(e.PageHtml);
                 st.GGlobalFile = e.GlobalFile;

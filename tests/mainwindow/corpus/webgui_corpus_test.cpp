@@ -56,7 +56,7 @@ struct Road {
 std::vector<Road> roads()
 {
     CompareOptions plain, headFree, marked;
-    for (CompareOptions *o : {&plain, &headFree, &marked}) o->commentEndBlank = o->httpEquivCase = true;
+    for (CompareOptions *o : {&plain, &headFree, &marked}) o->commentEndBlank = o->httpEquivCase = o->headSourceOrder = true;
     headFree.headInAnyOrder = true;
     marked.madeFromMark = true;
     marked.commentBlankLines = marked.alignCase = marked.ampNbsp = true;
@@ -224,4 +224,21 @@ TEST(WebGuiCorpus, EverySaveRoadKeepsEveryManualPage)
     std::string report;
     for (const std::string &x : failures) report += x + "\n";
     EXPECT_TRUE(failures.empty()) << failures.size() << " page-roads differ:\n" << report;
+}
+
+// A title saved after the head's end is put back into the head by the parser: the documents
+// match, and only the source order of the head's children shows the save is not the page.
+TEST(WebGuiCorpus, TheComparisonSeesAHeadChildOutsideTheHeadInTheSource)
+{
+    const std::string page = "<html><head><meta charset=\"utf-8\"><title>T</title><style>\np{}\n</style></head>\n"
+                             "<body><p>b</p></body></html>";
+    const std::string moved = "<html><head><meta charset=\"utf-8\"><style>\np{}\n</style></head>\n<title>T</title>\n"
+                              "<body><p>b</p></body></html>";
+    CompareOptions o;
+    o.headInAnyOrder = true;
+    EXPECT_EQ(FirstDifference(page, moved, o), "");
+    o.headSourceOrder = true;
+    EXPECT_NE(FirstDifference(page, moved, o).find("out of the head's source order: <title>"), std::string::npos)
+        << FirstDifference(page, moved, o);
+    EXPECT_EQ(FirstDifference(page, page, o), "");
 }

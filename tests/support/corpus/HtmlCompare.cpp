@@ -224,6 +224,7 @@ struct Flattener {
         for (const auto &[an, av] : attrs) tag += " " + an + "=\"" + av + "\"";
         tag += ">";
         out.push_back({path, tag});
+        if (name == "head" && opt.headSourceOrder) headSourceOrder(n, path);
         if (name == "head" && opt.headInAnyOrder) {
             // head-order: each child as one item, in sorted order
             std::vector<DocItem> kids;
@@ -253,6 +254,32 @@ struct Flattener {
             children(n, path);
         }
         out.push_back({path, "</" + name + ">"});
+    }
+
+    // A child the source has after the head's end tag, or before an elder sibling, is named
+    // where the head starts (in either document, so that a page's own stays a match).
+    void headSourceOrder(const GumboNode *head, const std::string &path)
+    {
+        const GumboElement &h = head->v.element;
+        const bool ended = h.original_end_tag.length > 0;
+        std::size_t last = h.original_tag.length > 0 ? h.start_pos.offset : 0;
+        for (unsigned i = 0; i < h.children.length; ++i) {
+            const auto *k = static_cast<const GumboNode *>(h.children.data[i]);
+            std::size_t at;
+            std::string what;
+            if (k->type == GUMBO_NODE_ELEMENT && k->v.element.original_tag.length > 0) {
+                at = k->v.element.start_pos.offset;
+                what = "<" + tagName(k->v.element) + ">";
+            } else if (k->type == GUMBO_NODE_COMMENT) {
+                at = k->v.text.start_pos.offset;
+                what = "comment";
+            } else {
+                continue;  // white space, or an element the parser implied
+            }
+            if ((ended && at > h.end_pos.offset) || at < last)
+                out.push_back({path + "/(head child)", "out of the head's source order: " + what});
+            last = std::max(last, at);
+        }
     }
 
     void children(const GumboNode *n, const std::string &path)

@@ -29,6 +29,10 @@ struct DocItem {
 // writes a mark gets that mark allowed, and so on.
 struct CompareOptions {
     bool headInAnyOrder = false;     // the overwrite rebuilds the head's order
+    // Each child of the head stands in the source where the document has it: inside the head's
+    // start and end tags, after its elder siblings. An HTML5 parser puts a title written after
+    // "</head>" back into the head, so the documents alone do not show it.
+    bool headSourceOrder = false;
     bool madeFromMark = false;       // the marked save writes its "made from" comment
     bool savedFromMark = false;      // the download writes its "saved from" comment
     bool commentEndBlank = false;    // the editor's writer ends a comment with a blank before "-->"
