@@ -289,7 +289,7 @@ std::string NormalizeHtmlSource(const std::string& Html, bool RepairIds)
     const std::set<std::string> linked = LinkedUnderscoreFragments(html);
     std::string out;
     out.reserve(html.size() + html.size() / 16);
-    for (const HtmlToken& t : ScanHtml(html)) {
+    for (const HtmlToken& t : ScanHtml(html, HtmlRawText::KeepPre)) {
         const std::string_view text = tokenText(html, t);
         if (t.kind == HtmlToken::Kind::StartTag)
             out += normalizeStartTag(std::string(text), linked, RepairIds);
@@ -303,7 +303,7 @@ std::string NormalizeHtmlSource(const std::string& Html, bool RepairIds)
 
 std::string BreakBeforeTags(const std::string& Html)
 {
-    const std::vector<HtmlToken> tokens = ScanHtml(Html);
+    const std::vector<HtmlToken> tokens = ScanHtml(Html, HtmlRawText::KeepPre);
     std::string out;
     out.reserve(Html.size() + Html.size() / 16);
     for (std::size_t k = 0; k < tokens.size(); ++k) {
@@ -330,7 +330,7 @@ std::string OpenAttributeQuotes(const std::string& Html)
 {
     std::string out;
     out.reserve(Html.size() + Html.size() / 16);
-    for (const HtmlToken& t : ScanHtml(Html)) {
+    for (const HtmlToken& t : ScanHtml(Html, HtmlRawText::KeepPre)) {
         const std::string_view text = tokenText(Html, t);
         if (t.kind != HtmlToken::Kind::StartTag) {
             out += text;
@@ -359,7 +359,7 @@ std::string CloseAttributeQuotes(const std::string& Html)
         return Html;
     std::string out;
     out.reserve(Html.size() + 16);
-    for (const HtmlToken& t : ScanHtml(Html)) {
+    for (const HtmlToken& t : ScanHtml(Html, HtmlRawText::KeepPre)) {
         const std::string_view text = tokenText(Html, t);
         if (t.kind != HtmlToken::Kind::StartTag) {
             out += text;
@@ -382,7 +382,7 @@ std::string RemoveStrayQuotes(const std::string& Html)
 {
     std::string out;
     out.reserve(Html.size());
-    for (const HtmlToken& t : ScanHtml(Html)) {
+    for (const HtmlToken& t : ScanHtml(Html, HtmlRawText::KeepPre)) {
         const std::string_view text = tokenText(Html, t);
         if (t.isTag())
             out += removeStrayQuotesInTag(std::string(text));
