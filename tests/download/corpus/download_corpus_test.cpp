@@ -1,6 +1,6 @@
 // Every HTML page of the Japanese manuals Debian ships, and every page of three folders of the
-// Python manual and the Debian Edu manual (SVG logos, versioned style sheets, many scripts and
-// images), served from 127.0.0.1 and downloaded by the whole-page download as its button runs
+// Python manual, the Debian Edu manual (SVG logos, versioned style sheets, many scripts and
+// images), libxslt's API reference (links in program listings) and Expat's manual (data: URIs), served from 127.0.0.1 and downloaded by the whole-page download as its button runs
 // it. Each saved copy is compared with what was served (AllowedDifferences.h lists what may
 // differ, and why):
 // - the saved page against the served one as documents, each reference compared by the URL it
@@ -94,7 +94,8 @@ const char *const kJapanese[] = {"debian-reference-ja", "debian-faq-ja",    "mai
                                  "developers-reference-ja", "debian-policy-ja", "aptitude-doc-ja"};
 
 // Of the large English trees, a fixed part: every page of three folders of the Python manual
-// (those with images beside the logo) and the Debian Edu manual's one page (83 images).
+// (those with images beside the logo; their sheets in a folder of their own), the Debian Edu
+// manual's one page (83 images), and two API manuals.
 struct EnglishPart {
     const char *package, *folder, *onlyFile;
 };
@@ -103,9 +104,18 @@ const EnglishPart kEnglish[] = {
     {"python3-doc", "/usr/share/doc/python3/html/howto", nullptr},
     {"python3-doc", "/usr/share/doc/python3/html/using", nullptr},
     {"debian-edu-doc-en", "/usr/share/doc/debian-edu-doc-en", "debian-edu-bookworm-manual.html"},
+    // libxslt's API reference: links and images inside its program listings (<pre>).
+    {"libxslt1-dev", "/usr/share/doc/libxslt1-dev/html/html", nullptr},
+    // Expat's manual: a style sheet of data: URIs beside its own.
+    {"libexpat1-dev", "/usr/share/doc/libexpat1-dev/expat.html", nullptr},
 };
 
-bool installed(const std::string &pkg) { return QFileInfo::exists(QString::fromStdString("/var/lib/dpkg/info/" + pkg + ".list")); }
+// A library's package is known by its name and architecture ("libxslt1-dev:amd64").
+bool installed(const std::string &pkg)
+{
+    return QFileInfo::exists(QString::fromStdString("/var/lib/dpkg/info/" + pkg + ".list")) ||
+           !QDir(QStringLiteral("/var/lib/dpkg/info")).entryList({QString::fromStdString(pkg + ":*.list")}, QDir::Files).isEmpty();
+}
 
 std::vector<Page> corpusPages(std::string &missing)
 {
@@ -706,6 +716,12 @@ struct Download {
         // One run asks for each URL once.
         for (const auto &[target, n] : server.takeAsked())
             if (n > 1) fault("asked " + std::to_string(n) + " times for " + target);
+        // A data: URI holds its data: no list names it as a file tried or not obtained.
+        for (const char *list : {"ListBoxPageControlMainTopRightTab11WebNotFoundFile", "ListBoxBodyImageDownloaded",
+                                 "ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", "GImageExistList"})
+            for (const std::string &line : e.Lines(list))
+                if (lower(line).find("data:") != std::string::npos || line.find("base64") != std::string::npos)
+                    fault(std::string("a data: URI in ") + list + ": " + SjisToUtf8(line.substr(0, 80)));
         // Listed as not obtained: only a fault for a file the tree has.
         for (const std::string &line : e.Lines("ListBoxPageControlMainTopRightTab11WebNotFoundFile"))
             if (!server.fileOf(QUrl(QString::fromStdString(SjisToUtf8(line.substr(0, line.find('\t')))))).empty())
@@ -742,7 +758,15 @@ struct Download {
         opt.savedFromMark = true;
         opt.reference = [&](const std::string &v, bool isSaved, const std::string &where) {
             const std::string canon = isSaved ? savedRefUrl(v, saved, pageUrl) : urlText(resolved(refBase, v));
-            return isRequisite(where) ? orNotObtained(canon, isSaved ? &saved : nullptr, v) : canon;
+            if (isRequisite(where)) return orNotObtained(canon, isSaved ? &saved : nullptr, v);
+            // A link of the copy (in a program listing too) that names a file beside it names one
+            // that is there: a page the run did not save is named by its address. (A path from
+            // the root is a file: URL as the comparer reads it, a file of the reader's machine.)
+            if (isSaved && !trimmed(v).empty() && trimmed(v)[0] != '#' && trimmed(v)[0] != '/') {
+                const std::string local = localOf(v, saved);
+                if (!local.empty() && !isFile(local)) return "(names no file of the copy: " + v + ")";
+            }
+            return canon;
         };
         const std::string diff = FirstDifference(withBaseCommented(original), copy, opt);
         if (!diff.empty()) {
