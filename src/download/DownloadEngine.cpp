@@ -634,7 +634,13 @@ int DownloadEngine::ResolveHeldUserFiles(bool Replace)
     for (auto &[root, tree] : trees_) {
         if (!Replace)
             for (const std::string &f : tree->HeldFiles()) {
-                Add("ListBoxPageControlMainTopRightTab11WebNotFoundFile", fileNameOf(f));
+                // The page was not written: the user's file is no copy to name or to open.
+                if (f == GlobalFile) {
+                    KeptPageFile = GlobalFile;
+                    GlobalFile.clear();
+                    if (MainPageFile == KeptPageFile) MainPageFile.clear();
+                }
+                addNotObtained(fileNameOf(f));
                 Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile",
                     f + J("\t■ 保存ﾌｫﾙﾀﾞｰにあったﾌｧｲﾙをそのまま残しました"));
             }
@@ -824,6 +830,7 @@ void DownloadEngine::sheetRefs(const std::string &SheetUrl, const std::string &T
     ListCssRefUrls(blanked(SheetUrl, Text), "background: ", ";", ExtractUrlFolder(SheetUrl), bg, 1);
     Clear("GCssUrlLines");
     for (const std::string &b : bg) {
+        if (isDataUri(b)) continue;
         Add("GCssUrlLines", b);
         Add("GImageUrlList", CutAtSecondUrl(b));
     }
@@ -926,7 +933,18 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     static const std::pair<const char *, const char *> scans[] = {
         {"url(\"", "\""}, {"url('", "'"}, {"url(", ")"}, {"SRC=\"", "\""}, {"src=\"", "\""},
         {"SRC='", "'"},   {"src='", "'"}, {"background=\"", "\""}, {"background='", "'"}};
-    const std::string scanText = blankStyleComments(text);
+    std::string scanText = blankStyleComments(text);
+    // What a title, a textarea or a noframes element holds is text, not markup: it names no file.
+    // Scripts stay: the sources they write are read as the page's own.
+    if (scanText.size() == text.size()) {
+        std::string_view open;
+        for (const HtmlToken &t : tokens) {
+            if (t.kind == HtmlToken::Kind::StartTag) open = t.name;
+            if (t.kind == HtmlToken::Kind::Raw && open != "script" && open != "style")
+                for (std::size_t i = t.begin; i < t.end; ++i)
+                    if (scanText[i] != '\r' && scanText[i] != '\n') scanText[i] = ' ';
+        }
+    }
     for (const auto &[left, right] : scans) {
         std::vector<std::string> found;
         ListMarkedCssRefUrls(scanText, left, right, found);
@@ -1120,7 +1138,8 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     if (!targets.empty()) {
         for (const std::string &G : targets) {
             Add("ListBoxMainTopDownloadList", G);
-            std::string v = ReplaceAll(ReplaceAll(G, "'", ""), "\"", "");
+            // The scans give each value without its enclosing quotes; a quote left is the name's.
+            std::string v = G;
             if (!Opt.LocalFilename.empty()) {
                 const std::size_t p = v.find(Opt.LocalFilename);
                 if (p != std::string::npos) v.erase(p, Opt.LocalFilename.size());
@@ -1133,7 +1152,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         Set("ListBoxDownloadMainBodyObtainImageFile", {J("▼   none 　▲")});
     else
         Set("ListBoxDownloadMainBodyObtainImageFile", images);
-    for (const std::string &i : images) Add("GImageUrlList", CutAtSecondUrl(ReplaceAll(ReplaceAll(i, "'", ""), "\"", "")));
+    for (const std::string &i : images) Add("GImageUrlList", CutAtSecondUrl(i));
     Set("ListBoxMainTopCSSUrlImage", images);
 
     const std::vector<std::string> &imports = found[kTriples];
@@ -1148,7 +1167,8 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
             Add("ListBoxObtainedCSS", J("●　") + I);
         }
     }
-    for (const std::string &src : Opt.BrowserImages) Add("GImageUrlList", cutAtSecondUrlNoCase(src));
+    for (const std::string &src : Opt.BrowserImages)
+        if (!isDataUri(src)) Add("GImageUrlList", cutAtSecondUrlNoCase(src));
     AggregatedText = std::move(shownX);
     setLinesOfAggregate("GCssAggregateLines");
     if (X.capacity() <= kKeptJoinedRoom) scanRoom_ = std::move(X);
@@ -1277,7 +1297,7 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
             Add("ListBoxMainTopDownloadList", U + J("\t■ ") + LP);
             if (css) {
                 Add("ListBoxDowloadLocalFile", J("▼") + LP);
-                Add("ListBoxPageControlMainTopRightTab11WebNotFoundFile", name);
+                addNotObtained(name);
                 Add("ListBoxMainBodyTab04GetwebFileListRightTab03CSSNotGetFileList", emptyAnswer ? J("▼") + name : J("▼") + LP);
                 Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", emptyAnswer ? name : J("▼") + LP);
             } else {

@@ -150,6 +150,7 @@ public:
     int MainTopPageHTMLdownload(const std::string &Url, const std::string &LocalName, const std::string &SaveFolder,
                                 int SaveFlag = 0);
     std::string GlobalFile;   // GGlobalFile: the page file written
+    std::string KeptPageFile; // the user's file the page would have replaced, kept as it was
     std::string PageCharset;  // GPageCharset
     std::string PageHtml;     // the rewritten page, as RichEditpageHTML shows it
     // The rewrite of a page text alone (the step's chain), for a page saved at PageRel under Root.
@@ -232,6 +233,8 @@ private:
     int busy_ = 0;
     std::atomic<bool> closed_{false}; // StopAndWait was called
     void recordSaved(const std::string &Url, const std::string &Rel);
+    // A name for the list of files not obtained, unless it stands there already.
+    void addNotObtained(const std::string &Name);
     // A file fetched but not written: a not-obtained line with the reason, counted.
     void writeFailed(const std::string &List, const std::string &Url, const std::string &Local, const SaveResult &R);
     // Counts a file not written and keeps its reason for the run's message.

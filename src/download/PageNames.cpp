@@ -1,5 +1,6 @@
 #include "download/PageNames.h"
 #include "text/FileUtils.h"
+#include "text/JCode.h"
 #include "text/StrUtils.h"
 #include "text/UrlMap.h"
 
@@ -167,4 +168,12 @@ SingleDownloadNames SingleDownloadNamesOf(const std::string &UrlAsGiven, const s
     r.WebFile = Url;
     r.LocalPath = folder + P + F;
     return r;
+}
+
+std::string SavedPageLabel(const std::string &Url, const std::string &PageFile, const std::string &KeptFile)
+{
+    if (PageFile.empty() && !KeptFile.empty())
+        return Utf8ToAnsi("〔 ") + Url + Utf8ToAnsi(" 〕 -> ﾍﾟｰｼﾞは書きませんでした（保存ﾌｫﾙﾀﾞｰにあったﾌｧｲﾙをそのまま残しました） 【 ") +
+               KeptFile + Utf8ToAnsi(" 】");
+    return Utf8ToAnsi("〔 ") + Url + Utf8ToAnsi(" 〕 -> 【 ") + PageFile + Utf8ToAnsi(" 】");
 }

@@ -42,3 +42,7 @@ SingleDownloadNames SingleDownloadNamesOf(const std::string &Url, const std::str
 // doubled backslashes made single, "index.html" after a trailing "\", "&amp;" to "&", and the
 // name cut before ".asp".
 std::string PageFileNameRules(std::string F);
+
+// The line that tells where a run put the page: "〔 URL 〕 -> 【 file 】"; when the user kept
+// his own file (PageFile empty, KeptFile that file), that the copy was not written over it.
+std::string SavedPageLabel(const std::string &Url, const std::string &PageFile, const std::string &KeptFile);

@@ -204,6 +204,13 @@ std::string DownloadEngine::writeFailureSummary() const
            (why.empty() ? std::string() : J("（") + why + J("）"));
 }
 
+void DownloadEngine::addNotObtained(const std::string &Name)
+{
+    // Each file the copy lacks once, whichever way the page wrote its name.
+    const std::vector<std::string> &nf = Lines("ListBoxPageControlMainTopRightTab11WebNotFoundFile");
+    if (std::find(nf.begin(), nf.end(), Name) == nf.end()) Add("ListBoxPageControlMainTopRightTab11WebNotFoundFile", Name);
+}
+
 void DownloadEngine::writeFailed(const std::string &List, const std::string &Url, const std::string &Local,
                                  const SaveResult &R)
 {
@@ -211,7 +218,7 @@ void DownloadEngine::writeFailed(const std::string &List, const std::string &Url
     const std::string why = SaveFailureText(R);
     addTop(List, Url + J("\t■ ") + why + " " + Local);
     Add("ListBoxGetWebFileList", Url + J(" <\t■>") + Local);
-    Add("ListBoxPageControlMainTopRightTab11WebNotFoundFile", fileNameOf(Local));
+    addNotObtained(fileNameOf(Local));
     Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", Url + J("\t■ ") + why + " " + Local);
 }
 
@@ -291,7 +298,9 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         for (const std::string &S : lines) {
             const std::string t = Trim(S);
             const std::string ls = lower(S);
-            if (t.empty() || t == Opt.WebRoot || t == "http:" || scriptMadeSource(S) || has(ls, ".pdf")) continue;
+            if (t.empty() || t == Opt.WebRoot || t == "http:" || scriptMadeSource(S) || has(ls, ".pdf") ||
+                StartsWithNoCase(t, "data:"))
+                continue;
             std::string A;
             if (!has(ls, "http://") && !has(ls, "https://")) {
                 if (t.front() == '/' && (t.size() < 2 || t[1] != '/')) {
@@ -327,8 +336,9 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         if (Stop) break;
         const std::string t = Trim(S);
         const std::string ls = lower(S);
+        // A data: URI (the browser lists the images of its document so) holds its image.
         if (t.empty() || t == Opt.WebRoot || t == "http:" || scriptMadeSource(S) ||
-            has(ls, ".pdf"))
+            has(ls, ".pdf") || StartsWithNoCase(t, "data:"))
             continue;
         std::string A;
         if (!has(ls, "http://") && !has(ls, "https://")) {
@@ -374,7 +384,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         UrlMapper::Result L = M.Peek(A, prefixes);
         if (!L.ok()) {
             addTop(ListName, A + J("\t▼２  ") + root + "/");
-            Add("ListBoxPageControlMainTopRightTab11WebNotFoundFile", fileNameOf(A));
+            addNotObtained(fileNameOf(A));
             continue;
         }
         if (has(L.Rel, "!")) Add("GReplaceFileList", L.Abs);
@@ -396,7 +406,8 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
             if (!found) {
                 addTop(ListName, B + J("\t▼２  ") + L.Abs);
                 Add("ListBoxGetWebFileList", B + J(" <\t▼２>") + L.Abs);
-                Add("ListBoxPageControlMainTopRightTab11WebNotFoundFile", fileNameOf(B));
+                // By the name the copy gives it: a name written escaped and as it stands is one file.
+                addNotObtained(fileNameOf(L.Abs));
                 continue;
             }
             addTop(ListName, B + J("\t△２  ") + L.Abs);
@@ -561,6 +572,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
         std::string out;
         out.reserve(Html.size() + Html.size() / 8);
         std::string lastStart;
+        int preDepth = 0;
         for (std::size_t i = 0; i < toks.size(); ++i) {
             const HtmlToken &tk = toks[i];
             // Only what changes is copied out of the page: the rest goes to out as it stands.
@@ -579,7 +591,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                     continue;
                 }
             }
-            if (tk.kind == HtmlToken::Kind::Raw) {
+            if (tk.kind == HtmlToken::Kind::Raw && lastStart != "title") {
                 if (lastStart == "style" && Opt.RemoveUrlRoot == 0)
                     out += RewriteCssRefs(std::string(view), [&](const CssRef &, const std::string &v) {
                         return mapRef(RefKind::Source, v);
@@ -588,7 +600,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                     out += view;
                 continue;
             }
-            if (tk.kind == HtmlToken::Kind::Text) {
+            if (tk.kind == HtmlToken::Kind::Text || tk.kind == HtmlToken::Kind::Raw) { // a title's text is text
                 if (view.find('&') == std::string_view::npos)
                     out += view;
                 else // a no-break space escaped twice, with or without its ";" (never "&nbsp;;")
@@ -601,8 +613,11 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                 continue;
             }
             if (tk.kind == HtmlToken::Kind::StartTag) lastStart = tk.name;
-            // A line break before the closing ">" goes behind it.
-            const bool breakBefore = view.ends_with("\r\n>") || view.ends_with("\r\n/>");
+            if (tk.name == "pre" || tk.name == "listing")
+                preDepth += tk.kind == HtmlToken::Kind::StartTag ? 1 : preDepth > 0 ? -1 : 0;
+            // A line break before the closing ">" goes behind it, but for a tag inside
+            // preformatted text, where a break behind it would be a line of the listing.
+            const bool breakBefore = preDepth == 0 && (view.ends_with("\r\n>") || view.ends_with("\r\n/>"));
             // An end tag, or a start tag without an attribute that names a file and without a rule
             // of its own, goes out as it stands (most tags of a large page: the attributes of each
             // were read one by one for nothing).
@@ -623,11 +638,8 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
             }
             std::string text(view);
             std::string after;
-            if (text.size() >= 3 && text.compare(text.size() - 3, 3, "\r\n>") == 0) {
-                text.erase(text.size() - 3, 2);
-                after = "\r\n";
-            } else if (text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n/>") == 0) {
-                text.erase(text.size() - 4, 2);
+            if (breakBefore) {
+                text.erase(text.size() - (text.back() == '>' && text[text.size() - 2] == '/' ? 4 : 3), 2);
                 after = "\r\n";
             }
             {
@@ -934,6 +946,7 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     Opt.WebRoot = Url.substr(0, static_cast<std::size_t>(H));
     PageCharset.clear();
     GlobalFile.clear();
+    KeptPageFile.clear();
     WriteFailures = 0;
     writeReasons_.clear();
     std::vector<std::string> names;

@@ -296,7 +296,7 @@ std::string NormalizeHtmlSource(const std::string& Html, bool RepairIds)
     const std::set<std::string> linked = LinkedUnderscoreFragments(html);
     std::string out;
     out.reserve(html.size() + html.size() / 16);
-    for (const HtmlToken& t : ScanHtml(html)) {
+    for (const HtmlToken& t : ScanHtml(html, HtmlRawText::KeepPre)) {
         const std::string_view text = tokenText(html, t);
         if (t.kind == HtmlToken::Kind::StartTag)
             out += normalizeStartTag(std::string(text), linked, RepairIds);
@@ -310,7 +310,7 @@ std::string NormalizeHtmlSource(const std::string& Html, bool RepairIds)
 
 std::string BreakBeforeTags(const std::string& Html)
 {
-    const std::vector<HtmlToken> tokens = ScanHtml(Html);
+    const std::vector<HtmlToken> tokens = ScanHtml(Html, HtmlRawText::KeepPre);
     std::string out;
     out.reserve(Html.size() + Html.size() / 16);
     for (std::size_t k = 0; k < tokens.size(); ++k) {
@@ -337,7 +337,7 @@ std::string OpenAttributeQuotes(const std::string& Html)
 {
     std::string out;
     out.reserve(Html.size() + Html.size() / 16);
-    for (const HtmlToken& t : ScanHtml(Html)) {
+    for (const HtmlToken& t : ScanHtml(Html, HtmlRawText::KeepPre)) {
         const std::string_view text = tokenText(Html, t);
         if (t.kind != HtmlToken::Kind::StartTag) {
             out += text;
@@ -366,7 +366,7 @@ std::string CloseAttributeQuotes(const std::string& Html)
         return Html;
     std::string out;
     out.reserve(Html.size() + 16);
-    for (const HtmlToken& t : ScanHtml(Html)) {
+    for (const HtmlToken& t : ScanHtml(Html, HtmlRawText::KeepPre)) {
         const std::string_view text = tokenText(Html, t);
         if (t.kind != HtmlToken::Kind::StartTag) {
             out += text;
@@ -389,7 +389,7 @@ std::string RemoveStrayQuotes(const std::string& Html)
 {
     std::string out;
     out.reserve(Html.size());
-    for (const HtmlToken& t : ScanHtml(Html)) {
+    for (const HtmlToken& t : ScanHtml(Html, HtmlRawText::KeepPre)) {
         const std::string_view text = tokenText(Html, t);
         if (t.isTag())
             out += removeStrayQuotesInTag(std::string(text));
@@ -401,7 +401,8 @@ std::string RemoveStrayQuotes(const std::string& Html)
 
 std::string CloseEmptyXhtmlElements(const std::string& Text)
 {
-    const std::vector<HtmlToken> tokens = ScanHtml(Text);
+    // Read as the frame marks read a page: an XHTML page's "<iframe .../>" ends where it stands.
+    const std::vector<HtmlToken> tokens = ScanHtml(Text, HtmlRawText::KeepPre);
     bool xhtml = false;
     for (const HtmlToken& t : tokens) {
         const std::string_view v(Text.data() + t.begin, t.end - t.begin);

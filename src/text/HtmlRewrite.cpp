@@ -30,14 +30,19 @@ std::string_view tokenText(std::string_view s, const HtmlToken& t)
     return s.substr(t.begin, t.end - t.begin);
 }
 
-std::string removeQuotes(std::string s)
+// A reference without the quotes that enclose it (and a lone one at either end, where a scan
+// cut into a quoted value): quotes inside it are part of the name ("l'ete.png").
+std::string removeQuotes(const std::string& value)
 {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s)
-        if (c != '"' && c != '\'')
-            out += c;
-    return out;
+    std::string s = Trim(value);
+    auto isQuote = [](char c) { return c == '"' || c == '\''; };
+    if (s.size() >= 2 && isQuote(s.front()) && s.back() == s.front())
+        return s.substr(1, s.size() - 2);
+    if (!s.empty() && isQuote(s.front()) && s.find(s.front(), 1) == std::string::npos)
+        s.erase(0, 1);
+    if (!s.empty() && isQuote(s.back()) && s.find(s.back()) == s.size() - 1)
+        s.pop_back();
+    return s;
 }
 
 struct Edit {
@@ -135,13 +140,34 @@ private:
 };
 
 // The value of an item that may be written url(...): what stands inside the parentheses.
+// Where the value of a url( whose "(" ends at valueBegin ends: a quoted value at its closing
+// quote (a ")" inside the quotes is part of it), an unquoted one at the ")".
+std::size_t urlValueEnd(std::string_view s, std::size_t valueBegin)
+{
+    std::size_t i = valueBegin;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    if (i < s.size() && (s[i] == '"' || s[i] == '\'')) {
+        const std::size_t close = s.find(s[i], i + 1);
+        if (close != npos)
+            return close + 1;
+    }
+    return s.find(')', valueBegin);
+}
+
 std::string unwrapUrl(const std::string& item)
 {
     const std::size_t u = sjisFindNoCase(item, "url(");
     if (u == npos)
         return item;
-    const std::size_t close = item.find(')', u + 4);
-    return item.substr(u + 4, close == npos ? npos : close - u - 4);
+    const std::size_t end = urlValueEnd(item, u + 4);
+    return item.substr(u + 4, end == npos ? npos : end - u - 4);
+}
+
+// A data: URI names no file: its data is in the text already.
+bool isDataRef(const std::string& item)
+{
+    return StartsWithNoCase(item, "data:");
 }
 
 bool containsUrlCall(const std::string& item)
@@ -185,7 +211,15 @@ bool nextBetween(const std::string& w, const std::string& left, const std::strin
     if (f.left == npos)
         return false;
     const std::size_t vb = f.left + left.size();
-    const std::size_t r = right.empty() ? npos : sjisFind(w, right, vb);
+    // After "url(" a quoted value runs to its closing quote: the Right looked for is the one
+    // after it, so a ")" or a quote of the other kind in the name does not cut it.
+    std::size_t rightFrom = vb;
+    if (left.size() >= 4 && StartsWithNoCase(std::string_view(left).substr(left.size() - 4), "url(")) {
+        const std::size_t end = urlValueEnd(w, vb);
+        if (end != npos && end > vb && (w[end - 1] == '"' || w[end - 1] == '\''))
+            rightFrom = end;
+    }
+    const std::size_t r = right.empty() ? npos : sjisFind(w, right, rightFrom);
     if (r == npos) {
         f.after = vb;
         return true;
@@ -296,7 +330,7 @@ std::string RestructureHead(const std::string& Html)
         }
     };
 
-    const std::vector<HtmlToken> tokens = ScanHtml(head);
+    const std::vector<HtmlToken> tokens = ScanHtml(head, HtmlRawText::KeepPre);
     for (std::size_t k = 0; k < tokens.size(); ++k) {
         const HtmlToken& t = tokens[k];
         std::string text(tokenText(head, t));
@@ -349,7 +383,7 @@ std::string RestructureHead(const std::string& Html)
 
     // The body: comments on lines of their own, where a comment directly follows or precedes
     // a tag.
-    const std::vector<HtmlToken> bodyTokens = ScanHtml(body);
+    const std::vector<HtmlToken> bodyTokens = ScanHtml(body, HtmlRawText::KeepPre);
     std::size_t at = 0;
     for (std::size_t k = 1; k < bodyTokens.size(); ++k) {
         const HtmlToken& p = bodyTokens[k - 1];
@@ -401,9 +435,11 @@ std::size_t declarationsEnd(std::string_view Text)
 std::vector<HtmlToken> tokensThrough(std::string_view Text, std::size_t Through)
 {
     for (std::size_t reach = 4096;; reach *= 2) {
+        // A declaration inside a program listing is part of what the listing shows, not the
+        // page's own: it stays as written.
         if (Through + reach >= Text.size())
-            return ScanHtml(Text);
-        std::vector<HtmlToken> tokens = ScanHtml(Text.substr(0, Through + reach));
+            return ScanHtml(Text, HtmlRawText::KeepPre);
+        std::vector<HtmlToken> tokens = ScanHtml(Text.substr(0, Through + reach), HtmlRawText::KeepPre);
         tokens.pop_back(); // never empty: the tokens join to the text given
         if (!tokens.empty() && tokens.back().end >= Through)
             return tokens;
@@ -582,7 +618,7 @@ bool ListPageRefUrls(const std::string& Text, const std::string& Left, const std
         else if (Mode == 1)
             continue;
         item = Trim(removeQuotes(item));
-        if (item.empty())
+        if (item.empty() || isDataRef(item))
             continue;
         // The banner after a block names the file the block came from; a page has none.
         std::string base = markers.urlAfter(f.after);
@@ -656,7 +692,7 @@ bool CssRefScanText::List(const std::string& Left, const std::string& Right, con
                 item = item.substr(1, close - 1);
         }
         item = Trim(removeQuotes(item));
-        if (item.empty())
+        if (item.empty() || isDataRef(item))
             continue;
         std::string base = markers.urlAfter(f.after);
         if (base.empty())
@@ -701,6 +737,16 @@ void forEachLine(const std::string& s, Each each)
     }
 }
 
+// The style sheet a "[ URL ]" marker line names, or empty: the marker is one name, without
+// quotes, blanks or commas, so that a script's "[ \"css/x.css\" ]" names no file.
+std::string sheetMarker(const std::string& line)
+{
+    const std::string m = Trim(TextBetween(line, "[ ", " ]"));
+    if (m.empty() || sjisFind(lower(m), ".css") == npos || m.find_first_of("\"', \t") != npos)
+        return {};
+    return m;
+}
+
 } // namespace
 
 bool ListMarkedCssRefUrls(const std::string& CssText, const std::string& Left, const std::string& Right,
@@ -713,8 +759,7 @@ bool ListMarkedCssRefUrls(const std::string& CssText, const std::string& Left, c
         if (view.find("[ ") == npos && view.find(Left) == npos)
             return;
         const std::string line(view);
-        const std::string marker = Trim(TextBetween(line, "[ ", " ]"));
-        if (!marker.empty() && sjisFind(lower(marker), ".css") != npos) {
+        if (const std::string marker = sheetMarker(line); !marker.empty()) {
             List.push_back(marker);
             return;
         }
@@ -724,7 +769,7 @@ bool ListMarkedCssRefUrls(const std::string& CssText, const std::string& Left, c
             if (item.starts_with("./"))
                 item.erase(0, 2);
             item = Trim(item);
-            if (!item.empty())
+            if (!item.empty() && !isDataRef(item)) // the data is in the text already
                 List.push_back(item);
         }
     });
@@ -744,8 +789,7 @@ bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& Lis
             return;
         }
         const std::string line(view);
-        const std::string m = Trim(TextBetween(line, "[ ", " ]"));
-        if (!m.empty() && sjisFind(lower(m), ".css") != npos) {
+        if (const std::string m = sheetMarker(line); !m.empty()) {
             marker = m;
             lineStart = next;
             return;
@@ -760,7 +804,11 @@ bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& Lis
                 List.push_back(item);
                 continue;
             }
-            const std::string base = marker.empty() ? banners.urlAfter(lineStart) : marker;
+            // The banner after a block names the sheet the block came from; a marker line serves
+            // a text without banners.
+            std::string base = banners.urlAfter(lineStart);
+            if (base.empty())
+                base = marker;
             if (!base.empty())
                 List.push_back(MakeAbsoluteRef(base, item));
         }

@@ -2,8 +2,8 @@
 // listing that a page copy for offline use needs.
 //
 // Texts are Shift_JIS bytes with CRLF line ends. The rewriting routines change markup only:
-// the contents of scripts, style sheets, <pre>, <textarea> and comments are left alone
-// (see text/HtmlScan.h).
+// the contents of scripts, style sheets, <textarea> and comments are left alone, and the head's
+// layout pass leaves <pre> as it stands too (see text/HtmlScan.h).
 //
 // Texts that join several style sheets carry a marker naming the file that a block came
 // from: " <[" URL "]>" in the banner line written after each block (read by ListPageRefUrls,

@@ -87,9 +87,13 @@ std::string lowerName(std::string_view s, std::size_t from)
     return name;
 }
 
-bool isRawElement(const std::string& name)
+bool isRawElement(const std::string& name, HtmlRawText set)
 {
-    return name == "script" || name == "style" || name == "pre" || name == "textarea" || name == "xmp";
+    if (name == "script" || name == "style" || name == "textarea" || name == "xmp")
+        return true;
+    if (set == HtmlRawText::KeepPre)
+        return name == "pre";
+    return name == "title" || name == "iframe" || name == "noembed" || name == "noframes" || name == "plaintext";
 }
 
 // Offset of the "</name" that ends a raw element's contents, or the text's end.
@@ -124,7 +128,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-std::vector<HtmlToken> ScanHtml(std::string_view s)
+std::vector<HtmlToken> ScanHtml(std::string_view s, HtmlRawText rawSet)
 {
     std::vector<HtmlToken> out;
     const std::size_t n = s.size();
@@ -175,10 +179,11 @@ std::vector<HtmlToken> ScanHtml(std::string_view s)
         flushText(i);
         i = t.end;
         textBegin = i;
-        const bool raw = t.kind == HtmlToken::Kind::StartTag && isRawElement(t.name);
+        const bool raw = t.kind == HtmlToken::Kind::StartTag && isRawElement(t.name, rawSet);
         out.push_back(std::move(t));
         if (raw) {
-            const std::size_t rawEnd = findRawEnd(s, i, out.back().name);
+            // Nothing ends a plaintext element: the rest of the text is its text.
+            const std::size_t rawEnd = out.back().name == "plaintext" ? n : findRawEnd(s, i, out.back().name);
             if (rawEnd > i)
                 out.push_back({HtmlToken::Kind::Raw, i, rawEnd, {}});
             i = textBegin = rawEnd;

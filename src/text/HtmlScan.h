@@ -1,8 +1,8 @@
 // A small HTML tag scanner for the rewriting passes: it cuts a text into tags, comments,
-// declarations, plain text and the untouchable contents of script, style, pre, textarea and
-// xmp elements, so that a pass can change markup without touching scripts, style sheets,
-// preformatted text or comments. It never fails: every byte of the input belongs to exactly
-// one token, in order, and joining the tokens gives the input back.
+// declarations, plain text and the contents of the elements a browser reads as text, so that a
+// pass can change markup without touching scripts, style sheets or comments. It never fails:
+// every byte of the input belongs to exactly one token, in order, and joining the tokens gives
+// the input back.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@ struct HtmlToken {
         EndTag,   // "</name ...>"
         Comment,  // "<!-- ... -->"
         Markup,   // "<!DOCTYPE ...>", "<![CDATA[...]]>", "<?xml ...?>"
-        Raw,      // contents of script, style, pre, textarea, xmp: left as they are
+        Raw,      // contents of an element read as text (see HtmlRawText): left as they are
     };
     Kind kind = Kind::Text;
     std::size_t begin = 0; // 0-based byte offsets, end exclusive
@@ -29,7 +29,18 @@ struct HtmlToken {
     bool isMarkup() const { return kind != Kind::Text && kind != Kind::Raw; }
 };
 
-std::vector<HtmlToken> ScanHtml(std::string_view html);
+// Which elements hold text rather than markup.
+enum class HtmlRawText {
+    // As HTML5 reads a page: script, style, xmp, iframe, noembed, noframes and plaintext (to the
+    // text's end), and the escapable text of textarea and title. The markup inside pre is
+    // markup: the links and images of a program listing are the page's own.
+    Html5,
+    // For the passes that lay out lines: script, style, textarea and xmp, and pre as well, whose
+    // contents (markup included) such a pass must leave byte for byte.
+    KeepPre,
+};
+
+std::vector<HtmlToken> ScanHtml(std::string_view html, HtmlRawText raw = HtmlRawText::Html5);
 
 // A browser writes a document's markup without the line break a reader drops after the start
 // tag of pre, listing and textarea, so content that begins with a line break lost it when the

@@ -3,6 +3,8 @@
 #include "text/SjisBytes.h"
 #include "text/StrUtils.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -297,6 +299,30 @@ std::string stripAroundRef(const std::string& ref)
     return ref.substr(b, e - b);
 }
 
+// A reference as a browser reads it before resolving it: tabs and line breaks inside it dropped,
+// and, for the schemes whose paths a browser reads so (http, https, ftp, ws, wss, file), a
+// backslash before the query or the fragment read as "/" ("img\a.png" is "img/a.png"). A
+// Shift_JIS trail byte that is 0x5C is part of its character, not a backslash. BaseScheme is
+// the scheme the reference takes when it has none.
+std::string browserRef(const std::string& ref, std::string_view baseScheme)
+{
+    std::string out;
+    out.reserve(ref.size());
+    for (char c : ref)
+        if (c != '\t' && c != '\n' && c != '\r')
+            out += c;
+    std::string scheme(schemeLength(out) > 0 ? std::string_view(out).substr(0, schemeLength(out)) : baseScheme);
+    for (char& c : scheme)
+        c = asciiLower(c);
+    static const char* const special[] = {"http", "https", "ftp", "ws", "wss", "file"};
+    if (std::find(std::begin(special), std::end(special), scheme) == std::end(special))
+        return out;
+    for (std::size_t i = 0; i < out.size() && out[i] != '?' && out[i] != '#'; i += sjisCharLen(out, i))
+        if (out[i] == '\\')
+            out[i] = '/';
+    return out;
+}
+
 // Whether a text is a URL (has a scheme or is protocol-relative) rather than a local path.
 bool isUrlBase(const std::string& s)
 {
@@ -556,10 +582,11 @@ std::string MakeAbsoluteUrl(const std::string& PageUrl, const std::string& Ref)
 {
     if (PageUrl.empty() || Ref.empty())
         return Ref;
-    const std::string r = stripAroundRef(Ref);
+    const std::string base = browserRef(stripAroundRef(PageUrl), {});
+    const std::string r = browserRef(stripAroundRef(Ref), std::string_view(base).substr(0, schemeLength(base)));
     if (r.empty())
         return {};
-    return resolveReference(stripAroundRef(PageUrl), r);
+    return resolveReference(base, r);
 }
 
 std::string MakeAbsoluteUrlWithBase(const std::string& PageUrl, const std::string& Ref, const std::string& BaseHref)

@@ -78,8 +78,11 @@ std::string ResolveParentDirs(const std::string& Path);
 // --- absolute URLs -------------------------------------------------------------------------
 
 // The absolute URL of a reference found in the page PageUrl, resolved as RFC 3986 says
-// (protocol-relative "//host/x", "?q", "#f", "../" clamped at the root). Quotes and blanks
-// around the reference are removed. PageUrl empty: Ref; Ref empty: empty.
+// (protocol-relative "//host/x", "?q", "#f", "../" clamped at the root) after the steps a
+// browser takes first: quotes and blanks around the reference removed, tabs and line breaks in
+// it dropped, and a backslash in an http(s), ftp or file reference's path read as "/". The one
+// resolver of the program: every list, fetch and click reads a reference through it.
+// PageUrl empty: Ref; Ref empty: empty.
 std::string MakeAbsoluteUrl(const std::string& PageUrl, const std::string& Ref);
 // As MakeAbsoluteUrl, but a non-empty BaseHref (a <base href>, itself resolved against
 // PageUrl) takes the place of the page URL.

@@ -70,7 +70,7 @@ std::size_t titleTextEnd(std::string_view s, std::size_t from)
 // tag over lines inside a title means the same to all of them.
 std::vector<HtmlToken> scanPage(std::string_view s)
 {
-    std::vector<HtmlToken> toks = ScanHtml(s);
+    std::vector<HtmlToken> toks = ScanHtml(s, HtmlRawText::KeepPre);
     if (std::none_of(toks.begin(), toks.end(), [](const HtmlToken& t) {
             return t.kind == HtmlToken::Kind::StartTag && t.name == "title";
         }))
@@ -97,7 +97,7 @@ std::vector<HtmlToken> scanPage(std::string_view s)
         if (r < toks.size() && toks[r].begin == e)
             continue;
         // a token of the scanner ran over the title's end: read the rest again from there
-        std::vector<HtmlToken> rest = ScanHtml(s.substr(e));
+        std::vector<HtmlToken> rest = ScanHtml(s.substr(e), HtmlRawText::KeepPre);
         toks.resize(w);
         for (HtmlToken& x : rest) {
             x.begin += e;

@@ -10,6 +10,7 @@
 #include "state/AppState.h"
 #include "text/JCode.h"
 #include "text/TextConverter.h"
+#include "text/UrlMap.h"
 #include "text/WebFetch.h"
 #include "webgui/SheetAggregation.h"
 #include "webgui/WebGuiPage.h"
@@ -62,7 +63,12 @@ QUrl EntryAddress(const QString &Item, const QString &Page, const QString &Base)
     QUrl base = web ? QUrl(Page) : Page.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? QUrl(Page)
                                                                                                   : QUrl::fromLocalFile(Page);
     if (Page.isEmpty()) base = QUrl::fromLocalFile(QDir::currentPath() + QLatin1Char('/'));
-    if (!Base.isEmpty() && !Item.startsWith(QLatin1Char('#'))) base = base.resolved(QUrl(Base));
+    // Read as every other reference of the program is read (a backslash is a "/", a line break
+    // inside is dropped): the base as the encoded URL it is, the item as the page wrote it.
+    auto resolve = [](const QUrl &From, const QString &Ref) {
+        return QUrl(q(MakeAbsoluteUrl(toSjis(From.toString(QUrl::FullyEncoded)), toSjis(Ref))));
+    };
+    if (!Base.isEmpty() && !Item.startsWith(QLatin1Char('#'))) base = resolve(base, Base);
     // A path of this machine's files, as the background list writes them.
     if (!web && Item.startsWith(QLatin1Char('/')) && !Item.startsWith(QLatin1String("//"))) {
         const int hash = Item.indexOf(QLatin1Char('#'));
@@ -70,7 +76,7 @@ QUrl EntryAddress(const QString &Item, const QString &Page, const QString &Base)
         if (hash >= 0) u.setFragment(Item.mid(hash + 1));
         return u;
     }
-    return base.resolved(QUrl(Item));
+    return resolve(base, Item);
 }
 
 WebGuiListsPage::WebGuiListsPage(WebGuiControls &c, WebGuiPage &page, WebGuiToolsContext ctx, QObject *parent)

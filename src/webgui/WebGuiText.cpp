@@ -612,7 +612,8 @@ std::string DisableIframes(const std::string& Text)
 {
     std::string out;
     std::size_t at = 0;
-    for (const HtmlToken& t : ScanHtml(Text)) {
+    // A frame ends at its own end tag or at "/>" (see iframeSpanEnd): what follows it is markup.
+    for (const HtmlToken& t : ScanHtml(Text, HtmlRawText::KeepPre)) {
         if (t.begin < at || t.kind != HtmlToken::Kind::StartTag || t.name != "iframe")
             continue;
         const std::size_t end = iframeSpanEnd(Text, t.begin, t.end);
@@ -629,7 +630,7 @@ std::string EnableIframes(const std::string& Text)
     std::string out;
     std::size_t at = 0;
     const std::size_t least = kIframeMarkOpen.size() + 7 + kIframeMarkClose.size();
-    for (const HtmlToken& t : ScanHtml(Text)) {
+    for (const HtmlToken& t : ScanHtml(Text, HtmlRawText::KeepPre)) {
         if (t.kind != HtmlToken::Kind::Comment || t.end - t.begin < least)
             continue;
         const std::string_view c(Text.data() + t.begin, t.end - t.begin);
@@ -699,7 +700,7 @@ std::vector<RawLine> rawLines(const std::string& t)
 {
     std::vector<std::pair<std::size_t, std::size_t>> raw;
     // A comment over several lines is kept as it stands too, blank lines included.
-    for (const HtmlToken& k : ScanHtml(t))
+    for (const HtmlToken& k : ScanHtml(t, HtmlRawText::KeepPre))
         if (k.kind == HtmlToken::Kind::Raw ||
             (k.kind == HtmlToken::Kind::Comment && t.find('\n', k.begin) < k.end))
             raw.emplace_back(k.begin, k.end);
@@ -731,7 +732,7 @@ template <class Pred> std::string removeTokens(const std::string& line, Pred pre
 {
     std::string out;
     std::size_t at = 0;
-    for (const HtmlToken& t : ScanHtml(line)) {
+    for (const HtmlToken& t : ScanHtml(line, HtmlRawText::KeepPre)) {
         if (!pred(t, line.substr(t.begin, t.end - t.begin)))
             continue;
         out.append(line, at, t.begin - at);
@@ -1020,7 +1021,7 @@ std::string MarkedSaveText(const std::string& Head, const std::string& Body, con
     // Blank lines go, except inside raw content; a line starting with ">" joins the tag before.
     std::vector<std::string> kept;
     {
-        const auto toks = ScanHtml(t);
+        const auto toks = ScanHtml(t, HtmlRawText::KeepPre);
         std::vector<std::pair<std::size_t, std::size_t>> raw;
         for (const HtmlToken& k : toks)
             if (k.kind == HtmlToken::Kind::Raw)

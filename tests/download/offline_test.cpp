@@ -42,6 +42,7 @@ public:
             auto it = files_.find(req.target);
             if (it == files_.end()) it = files_.find(req.path);
             if (it == files_.end()) {
+                missed_.push_back(req.target);
                 res.status = 404;
                 res.set_content("<html><body>404</body></html>", "text/html");
                 return;
@@ -57,9 +58,16 @@ public:
         return static_cast<int>(std::count(log_.begin(), log_.end(), target));
     }
 
+    // The requests the site had no file for.
+    std::vector<std::string> missed() const
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return missed_;
+    }
+
 private:
     mutable std::mutex m_;
-    std::vector<std::string> log_;
+    std::vector<std::string> log_, missed_;
     std::map<std::string, std::pair<std::string, std::string>> files_;
     TestHttpServer srv_;
 };
@@ -460,4 +468,157 @@ TEST(Offline, FilesASheetNamesKeepTheirBytesWhateverTheirType)
     EXPECT_EQ(readFile(r.root + "/s/caret.svg"), svg);
     for (const char *side : {"/s/fonts/XXU2JISf.woff2", "/s/XXU2JISicon.ico", "/s/XXU2JIScaret.svg"})
         EXPECT_EQ(readFile(r.root + side), "<missing>") << side;
+}
+
+// What stands in every list of a run that names files the copy lacks.
+std::vector<std::string> missingLines(DownloadEngine &e)
+{
+    std::vector<std::string> out;
+    for (const char *l : {"ListBoxPageControlMainTopRightTab11WebNotFoundFile", "GImageExistList",
+                          "ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile"})
+        for (const std::string &x : e.Lines(l)) out.push_back(x);
+    for (const std::string &x : e.Lines("ListBoxBodyImageDownloaded"))
+        if (has(x, J("▼")) || has(x, J("■"))) out.push_back(x);
+    return out;
+}
+
+TEST(Offline, LinksAndImagesInAProgramListingPointAtTheCopy)
+{
+    // Debian's manuals link functions and show icons inside <pre>; a textarea, a title and a
+    // script hold text, whatever it looks like.
+    const std::string listing = "<pre class=\"programlisting\">\r\n"
+                                "int x = <a href=\"lib.html#f\">f</a>(1);  <img src=\"/doc/p/img/note.png\" alt=\"!\">\r\n"
+                                "  <a\r\nhref=\"lib.html#g\">g</a>  &lt;b&gt;\r\n"
+                                "</pre>";
+    Site site({{"/doc/p/index.html",
+                {"<html><head><title>a <a href=\"t.html\"> b</title></head><body>" + listing +
+                     "<textarea><a href=\"t.html\"><img src=\"t.png\"></textarea>"
+                     "<script>var s = '<img src=\"s.png\">';</script><noframes><img src=\"nf.png\"></noframes>"
+                     "</body></html>\r\n",
+                 "text/html"}},
+               {"/doc/p/img/note.png", {FixtureSite::png() + "note", "image/png"}},
+               {"/doc/p/s.png", {FixtureSite::png() + "script", "image/png"}},
+               {"/doc/p/lib.html", {"<html><body>lib</body></html>", "text/html"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/doc/p/index.html")), 0) << r.e.InfoLabel;
+    const std::string page = readFile(r.root + "/index.html");
+    // The image inside the listing is saved, and the listing's tag names the saved file.
+    EXPECT_EQ(readFile(r.root + "/img/note.png"), FixtureSite::png() + "note");
+    EXPECT_TRUE(has(page, "<img src=\"img/note.png\" alt=\"!\">")) << page;
+    // A link to a page the run did not save leads to the site, not to a file that is not there.
+    EXPECT_TRUE(has(page, "<a href=\"" + site.url("/doc/p/lib.html#f") + "\">f</a>(1);")) << page;
+    EXPECT_TRUE(has(page, "<a\r\nhref=\"" + site.url("/doc/p/lib.html#g") + "\">g</a>  &lt;b&gt;\r\n</pre>")) << page;
+    // Text elements stay as written and fetch nothing.
+    EXPECT_TRUE(has(page, "<textarea><a href=\"t.html\"><img src=\"t.png\"></textarea>")) << page;
+    EXPECT_TRUE(has(page, "<title>a <a href=\"t.html\"> b</title>")) << page;
+    EXPECT_TRUE(has(page, "var s = '<img src=\"s.png\">';")) << page;
+    EXPECT_TRUE(missingLines(r.e).empty()) << missingLines(r.e).front();
+}
+
+TEST(Offline, AQuotedUrlIsReadAsOneValueEverywhere)
+{
+    // The quotes that enclose a url() value go; a quote or a parenthesis inside it is part of
+    // the name, for the list, the fetch and the copy alike.
+    Site site({{"/q/index.html",
+                {"<html><head><link rel=\"stylesheet\" href=\"css/s.css\"></head>"
+                 "<body><div style=\"background: url('img/it&#39;s.png')\">x</div></body></html>",
+                 "text/html"}},
+               {"/q/css/s.css",
+                {".a { background: url(\"../img/l'ete.png\"); }\n.b { background-image: url('../img/a \"b\".png'); }\n",
+                 "text/css"}},
+               {"/q/img/l'ete.png", {FixtureSite::png() + "1", "image/png"}},
+               {"/q/img/a \"b\".png", {FixtureSite::png() + "2", "image/png"}},
+               {"/q/img/it's.png", {FixtureSite::png() + "3", "image/png"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/q/index.html")), 0) << r.e.InfoLabel;
+    EXPECT_EQ(readFile(r.root + "/img/l'ete.png"), FixtureSite::png() + "1");
+    EXPECT_EQ(readFile(r.root + "/img/a \"b\".png"), FixtureSite::png() + "2");
+    EXPECT_EQ(readFile(r.root + "/img/it's.png"), FixtureSite::png() + "3");
+    EXPECT_TRUE(site.missed().empty()) << site.missed().front();
+    EXPECT_TRUE(missingLines(r.e).empty()) << missingLines(r.e).front();
+    for (const std::string &l : r.e.Lines("ListBoxDownloadMainBodyObtainImageFile")) EXPECT_FALSE(has(l, "lete")) << l;
+}
+
+TEST(Offline, OnlyWhatTheCopyLacksIsListedOnceByItsName)
+{
+    // A Sphinx manual: its theme's sheet in _static/css names the fonts in _static/fonts with a
+    // version query, and its own script runs at load; data: URIs name no file; two images the
+    // site lacks, one of them with a Japanese name, written both escaped and as it stands.
+    const std::string woff = std::string("wOFF\0\1", 6);
+    std::string css = "@font-face { font-family: FA; src: url(../fonts/fa.eot?v=4.7.0);\n"
+                      "  src: url(../fonts/fa.eot?#iefix&v=4.7.0) format('embedded-opentype'),\n"
+                      "       url(../fonts/fa.woff2?v=4.7.0) format('woff2'), url(../fonts/fa.woff?v=4.7.0) format('woff'),\n"
+                      "       url(../fonts/fa.ttf?v=4.7.0) format('truetype'); }\n"
+                      ".d { background: url(data:image/png;base64,iVBORw0KGgo=) no-repeat; }\n"
+                      ".m { background: url(../img/gone.png); }\n";
+    Site site({{"/site/manual/index.html",
+                {"<html><head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"_static/css/theme.css\">"
+                 "<script src=\"_static/js/theme.js\"></script></head>"
+                 "<body><div style=\"background:url(data:image/gif;base64,R0lGODlh)\">d</div>"
+                 "<img src=\"data:image/png;base64,iVBORw0KGgo=\">"
+                 "<img src=\"\xE7\x94\xBB\xE5\x83\x8F/\xE5\x86\x99\xE7\x9C\x9F.png\">"
+                 "<img src=\"%E7%94%BB%E5%83%8F/%E5%86%99%E7%9C%9F.png\"></body></html>",
+                 "text/html; charset=utf-8"}},
+               {"/site/manual/_static/css/theme.css", {css, "text/css"}},
+               {"/site/manual/_static/js/theme.js",
+                {"var extraSheets = [ \"css/badge_only.css\" ];\n"
+                 "jQuery(function () { $('.wy-nav').wrap(\"<div class='x'></div>\"); });\n", "application/javascript"}},
+               {"/site/manual/_static/fonts/fa.eot", {woff + "eot", "application/vnd.ms-fontobject"}},
+               {"/site/manual/_static/fonts/fa.woff2", {woff + "woff2", "font/woff2"}},
+               {"/site/manual/_static/fonts/fa.woff", {woff + "woff", "font/woff"}},
+               {"/site/manual/_static/fonts/fa.ttf", {woff + "ttf", "font/ttf"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/site/manual/index.html")), 0) << r.e.InfoLabel;
+    // Every font the sheet names is saved, and the copy of the sheet names the saved file.
+    const std::string sheet = readFile(r.root + "/_static/css/theme.css");
+    int fonts = 0;
+    for (std::size_t at = 0; (at = sheet.find("url(", at)) != std::string::npos; ++fonts) {
+        at += 4;
+        const std::string ref = sheet.substr(at, sheet.find(')', at) - at);
+        if (has(ref, "data:") || has(ref, "gone")) {
+            --fonts;
+            continue;
+        }
+        const std::string file = readFile(r.root + "/_static/css/" + ref.substr(0, ref.find_first_of("?#")));
+        EXPECT_EQ(file.substr(0, 6), woff) << ref << "\n" << sheet;
+    }
+    EXPECT_EQ(fonts, 5) << sheet;
+    // Each reference asked for where its sheet puts it, and nothing else.
+    std::vector<std::string> missed = site.missed();
+    std::sort(missed.begin(), missed.end());
+    missed.erase(std::unique(missed.begin(), missed.end()), missed.end());
+    EXPECT_EQ(missed, (std::vector<std::string>{"/site/manual/%E7%94%BB%E5%83%8F/%E5%86%99%E7%9C%9F.png",
+                                                "/site/manual/_static/img/gone.png"}))
+        << ::testing::PrintToString(site.missed());
+    // The list of files not obtained: each missing file once, by its name as the user knows it.
+    std::vector<std::string> nf = r.notObtained();
+    std::sort(nf.begin(), nf.end());
+    std::vector<std::string> want = {"gone.png", J("写真.png")};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(nf, want) << ::testing::PrintToString(nf);
+    for (const std::string &l : missingLines(r.e)) {
+        EXPECT_FALSE(has(l, "base64") || has(l, "data:")) << l;
+        EXPECT_FALSE(has(l, "fa.")) << l;
+    }
+}
+
+TEST(Offline, APageTheUserKeptIsNotNamedAsTheCopy)
+{
+    Site site({{"/u/index.html", {"<html><body><p>site</p></body></html>", "text/html"}}});
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        SaveRun r;
+        QFile f(QString::fromStdString(r.root + "/index.html"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("my page");
+        f.close();
+        ASSERT_EQ(r.go(site.url("/u/index.html")), 0) << r.e.InfoLabel;
+        r.e.ResolveHeldUserFiles(yes);
+        // The page file the run names (for the label and the browser button) is the copy, or none.
+        EXPECT_EQ(r.e.GlobalFile, yes ? r.root + "/index.html" : "");
+        EXPECT_EQ(r.e.KeptPageFile, yes ? "" : r.root + "/index.html");
+        const std::string label = SavedPageLabel(site.url("/u/index.html"), r.e.GlobalFile, r.e.KeptPageFile);
+        EXPECT_EQ(has(label, J("書きませんでした")), !yes) << label;
+        EXPECT_TRUE(has(label, r.root + "/index.html")) << label;
+    }
 }

@@ -31,7 +31,7 @@ void joinersBalanced(const std::string& src, const std::string& out)
     // reads "<!--" as text, so the scanner and the page can disagree on where a comment starts.
     const std::string in = NormalizeLineBreaks(src);
     std::map<std::string, int> written;
-    for (const HtmlToken& t : ScanHtml(out)) {
+    for (const HtmlToken& t : ScanHtml(out, HtmlRawText::KeepPre)) {
         if (t.kind != HtmlToken::Kind::Comment)
             continue;
         const std::string c = out.substr(t.begin, t.end - t.begin);
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Re-indenting changes nothing for pages whose tags and comments all end and hold no "<";
     // a tag left open at the end of a text swallows whatever a run puts after it.
     bool complete = true;
-    const std::vector<HtmlToken> toks = ScanHtml(src);
+    const std::vector<HtmlToken> toks = ScanHtml(src, HtmlRawText::KeepPre);
     // a raw element begun at the very end holds whatever a run writes after it
     if (!toks.empty() && toks.back().kind == HtmlToken::Kind::StartTag &&
         (toks.back().name == "script" || toks.back().name == "style" || toks.back().name == "pre" ||

@@ -39,7 +39,7 @@ std::vector<std::string> readDict(const char* path)
 
 bool leftOpen(const std::string& s)
 {
-    const std::vector<HtmlToken> toks = ScanHtml(s);
+    const std::vector<HtmlToken> toks = ScanHtml(s, HtmlRawText::KeepPre);
     if (toks.empty())
         return true;
     const HtmlToken& last = toks.back();

@@ -11,6 +11,7 @@
 #include "support/WaitUntil.h"
 #include "text/FileUtils.h"
 #include "text/WebFetch.h"
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -399,33 +400,61 @@ TEST(DownloadAllRoad, ListsStandOnSubTabsUnderCaptionsAndTheUsersFilesAreAskedFo
     FixtureSite site;
     DownloadAllWindow w;
     auto &dl = w.f.dl;
-    // Each named list on its sub-tab, under a caption.
-    auto *tabs = w.f.findChild<QTabWidget *>(QStringLiteral("PageControlDownloadAllLists"));
-    ASSERT_NE(tabs, nullptr);
+    // Each named list on the sub-tab of the lower page where the run that fills it puts it.
+    auto tabOf = [](QWidget *w) -> QString {
+        for (QWidget *p = w; p && p->parentWidget(); p = p->parentWidget())
+            if (auto *tabs = qobject_cast<QTabWidget *>(p->parentWidget()->parentWidget()))
+                if (tabs->indexOf(p) >= 0) return tabs->tabText(tabs->indexOf(p));
+        return {};
+    };
+    auto onPage = [](QWidget *w, QWidget *page) {
+        for (QWidget *p = w; p; p = p->parentWidget())
+            if (p == page) return true;
+        return false;
+    };
     const struct {
+        QWidget *page;
         QString tab;
         std::vector<QListWidget *> lists;
-    } want[] = {{QStringLiteral(" Raw/Localﾌｧｲﾙ "), {dl.ListBoxWebRawWinFile, dl.ListBoxWebMaskedWinFile}},
-                {QStringLiteral(" ＣＳＳﾌｧｲﾙ一覧 "), {dl.ListBoxReplaceFileList, dl.ListBoxAdjusttedCSS, dl.ListBoxDownloadedCSSFile}},
-                {QStringLiteral(" ＪＳﾌｧｲﾙﾀﾞｳﾝﾛｰﾄﾞ・一覧ﾘｽﾄ "),
-                 {dl.ListBoxPageControlMainBodyTab04WebFileListRightTab04CSS, dl.ListBoxPageControlMainBodyTab04LocalFileListRightTab04CSS}}};
-    for (const auto &t : want) {
-        int at = -1;
-        for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabText(i) == t.tab) at = i;
-        ASSERT_GE(at, 0) << t.tab.toStdString();
+    } want[] = {{w.f.frame.PageControlMainBodyTab09CantObtained, QStringLiteral(" Raw/Localﾌｧｲﾙ "),
+                 {dl.ListBoxWebRawWinFile, dl.ListBoxWebMaskedWinFile}},
+                {w.f.frame.PageControlMainBodyTab04GetwebFileList, QStringLiteral(" ＣCSの再取得 "), {dl.ListBoxAdjusttedCSS}},
+                {w.f.frame.PageControlMainBodyTab04GetwebFileList, QStringLiteral(" CSSのﾀﾞｳﾝﾛｰﾄﾞ "), {dl.ListBoxDownloadedCSSFile}},
+                {w.f.frame.PageControlMainBodyTab04GetwebFileList, QStringLiteral(" ＪＳﾌｧｲﾙﾀﾞｳﾝﾛｰﾄﾞ・一覧ﾘｽﾄ "),
+                 {dl.ListBoxPageControlMainBodyTab04WebFileListRightTab04CSS, dl.ListBoxPageControlMainBodyTab04LocalFileListRightTab04CSS}},
+                {w.f.frame.PageControlMainBodyTab04GetwebFileList, QStringLiteral(" ﾌｧｲﾙ名（変更前 → 変更後） "), {dl.ListBoxReplaceFileList}}};
+    for (const auto &t : want)
         for (QListWidget *l : t.lists) {
-            EXPECT_EQ(l->parentWidget(), tabs->widget(at)) << l->objectName().toStdString();
+            EXPECT_TRUE(onPage(l, t.page)) << l->objectName().toStdString();
+            EXPECT_EQ(tabOf(l), t.tab) << l->objectName().toStdString();
+        }
+    // Each button beside the list it fills.
+    EXPECT_EQ(tabOf(w.f.doc.btnReGetPageImageCSS), QStringLiteral(" ＣCSの再取得 "));
+    EXPECT_EQ(tabOf(w.f.doc.btnCSSRedownload), QStringLiteral(" CSSのﾀﾞｳﾝﾛｰﾄﾞ "));
+    // The top page holds no tab of a lower page's caption, and every list left on it stands
+    // under a caption a user reads, not a control's name.
+    auto *tabs = w.f.findChild<QTabWidget *>(QStringLiteral("PageControlDownloadAllLists"));
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i) {
+        EXPECT_NE(tabs->tabText(i), QStringLiteral(" ＣＳＳﾌｧｲﾙ一覧 "));
+        EXPECT_NE(tabs->tabText(i), QStringLiteral(" Raw/Localﾌｧｲﾙ "));
+        for (QListWidget *l : tabs->widget(i)->findChildren<QListWidget *>()) {
             auto *caption = w.f.findChild<QLabel *>(l->objectName() + QStringLiteral("Caption"));
             ASSERT_NE(caption, nullptr) << l->objectName().toStdString();
-            EXPECT_FALSE(caption->text().trimmed().isEmpty());
+            EXPECT_FALSE(caption->text().trimmed().isEmpty()) << l->objectName().toStdString();
+            EXPECT_FALSE(caption->text().contains(QStringLiteral("ListBox"))) << caption->text().toStdString();
         }
     }
-    // Every other list of the page stands under a caption too.
-    for (int i = 0; i < tabs->count(); ++i)
-        for (QListWidget *l : tabs->widget(i)->findChildren<QListWidget *>())
-            EXPECT_NE(w.f.findChild<QLabel *>(l->objectName() + QStringLiteral("Caption")), nullptr)
-                << l->objectName().toStdString();
+    // The options: every group shown has its title and its items, every check box its caption.
+    auto *options = w.f.findChild<QWidget *>(QStringLiteral("PanelDownloadAllOptions"));
+    ASSERT_NE(options, nullptr);
+    for (TRadioGroup *r : options->findChildren<TRadioGroup *>()) {
+        if (!r->isVisibleTo(options)) continue;
+        EXPECT_FALSE(r->title().trimmed().isEmpty()) << r->objectName().toStdString();
+        EXPECT_GT(r->itemCount(), 0) << r->objectName().toStdString();
+    }
+    for (QCheckBox *c : options->findChildren<QCheckBox *>())
+        if (c->isVisibleTo(options)) EXPECT_FALSE(c->text().trimmed().isEmpty()) << c->objectName().toStdString();
 
     // A file of the user's where the page would go: one question naming it; No keeps it.
     {
@@ -449,6 +478,9 @@ TEST(DownloadAllRoad, ListsStandOnSubTabsUnderCaptionsAndTheUsersFilesAreAskedFo
         }
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(readSys(w.save + QStringLiteral("/index.html")), "my own page");
+    // Nothing names the user's file as the copy, and the browser button opens no copy.
+    EXPECT_TRUE(w.f.state().GGlobalFile.empty());
+    EXPECT_TRUE(dl.LabelDownloadedFile->text().contains(QStringLiteral("書きませんでした"))) << dl.LabelDownloadedFile->text().toStdString();
 }
 
 TEST(DownloadAllRoad, TheCloseButtonsCloseTheWindow)

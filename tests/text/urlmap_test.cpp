@@ -226,6 +226,16 @@ TEST(UrlMap, MakeAbsoluteUrlFollowsRfc3986)
         {"mailto:a@b", "mailto:a@b"},
         {"a/b/../c.gif", "http://host/d/a/c.gif"},
         {"\"\"", ""},
+        // What a browser does before it resolves: a backslash in the path is a "/", tabs and
+        // line breaks inside go; a backslash in the query or fragment, or in another scheme,
+        // stays, and so does a Shift_JIS character whose second byte is 0x5C ("表").
+        {"img\\a.png", "http://host/d/img/a.png"},
+        {"..\\img\\a.png", "http://host/img/a.png"},
+        {"\\\\cdn.example\\x.js", "http://cdn.example/x.js"},
+        {"im\tg/\r\na.png", "http://host/d/img/a.png"},
+        {"a.cgi?p=x\\y#s\\t", "http://host/d/a.cgi?p=x\\y#s\\t"},
+        {"\x95\\.png", "http://host/d/\x95\\.png"},
+        {"mailto:a\\b@c", "mailto:a\\b@c"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MakeAbsoluteUrl(page, c.ref), c.want) << c.ref;

@@ -74,7 +74,7 @@ std::string tokenText(const std::string& s, const HtmlToken& t) { return s.subst
 std::vector<std::string> rawContents(const std::string& s)
 {
     std::vector<std::string> out;
-    for (const HtmlToken& t : ScanHtml(s)) {
+    for (const HtmlToken& t : ScanHtml(s, HtmlRawText::KeepPre)) {
         if (t.kind != HtmlToken::Kind::Raw)
             continue;
         std::string c = tokenText(s, t);
@@ -89,7 +89,7 @@ std::vector<std::string> rawContents(const std::string& s)
 std::vector<std::string> multiLineComments(const std::string& s)
 {
     std::vector<std::string> out;
-    for (const HtmlToken& t : ScanHtml(s))
+    for (const HtmlToken& t : ScanHtml(s, HtmlRawText::KeepPre))
         if (t.kind == HtmlToken::Kind::Comment && tokenText(s, t).find('\n') != std::string::npos)
             out.push_back(tokenText(s, t));
     return out;
@@ -111,7 +111,7 @@ std::string visibleText(const std::string& s)
 {
     std::string out;
     bool skipRaw = false;
-    for (const HtmlToken& t : ScanHtml(s)) {
+    for (const HtmlToken& t : ScanHtml(s, HtmlRawText::KeepPre)) {
         if (t.kind == HtmlToken::Kind::StartTag)
             skipRaw = t.name == "script" || t.name == "style" || t.name == "title";
         if (t.kind == HtmlToken::Kind::Text || (t.kind == HtmlToken::Kind::Raw && !skipRaw)) {
@@ -128,7 +128,7 @@ std::string visibleText(const std::string& s)
 std::map<std::string, int> tagNames(const std::string& s)
 {
     std::map<std::string, int> m;
-    for (const HtmlToken& t : ScanHtml(s))
+    for (const HtmlToken& t : ScanHtml(s, HtmlRawText::KeepPre))
         if (t.isTag())
             ++m[(t.kind == HtmlToken::Kind::EndTag ? "/" : "") + t.name];
     return m;
@@ -151,7 +151,7 @@ std::string checkResult(const std::string& input, const ReindentOptions& o)
     for (const std::string& c : multiLineComments(out))
         if (!isJoinerComment(c) && c.compare(c.size() - 3, 3, "-->") == 0 && std::find(inComments.begin(), inComments.end(), c) == inComments.end())
             fails += "a comment over lines that is neither the author's nor a joiner; ";
-    for (const HtmlToken& t : ScanHtml(out))
+    for (const HtmlToken& t : ScanHtml(out, HtmlRawText::KeepPre))
         if (t.kind == HtmlToken::Kind::Text && tokenText(out, t).find("-->") != std::string::npos &&
             visibleText(input).find("-->") == std::string::npos)
             fails += "stray -->; ";
@@ -327,7 +327,7 @@ TEST(Reindent, UndoingJoinersGivesThePageBack)
         const std::string undone = RemoveIndentCommentText(out);
         EXPECT_EQ(visibleText(undone), visibleText(page));
         EXPECT_EQ(rawContents(undone), rawContents(page));
-        for (const HtmlToken& t : ScanHtml(undone))
+        for (const HtmlToken& t : ScanHtml(undone, HtmlRawText::KeepPre))
             if (t.kind == HtmlToken::Kind::Comment)
                 EXPECT_FALSE(isJoinerComment(tokenText(undone, t))) << seed;
     }
@@ -388,7 +388,7 @@ TEST(Reindent, SplittersKeepEveryByteAndJoinWithComments)
         }
         EXPECT_EQ(joined, c.line);
         for (const auto& l : lines)
-            for (const HtmlToken& t : ScanHtml(l))
+            for (const HtmlToken& t : ScanHtml(l, HtmlRawText::KeepPre))
                 if (t.isTag())
                     EXPECT_EQ(l.substr(t.end - 1, 1), ">") << "cut inside a tag: " << l;
     }
@@ -512,7 +512,7 @@ TEST(Reindent, NoBlankBetweenInlinePieces)
         const std::string out = run(page, o).Text;
         std::string bare;
         std::size_t at = 0;
-        for (const HtmlToken& t : ScanHtml(out)) {
+        for (const HtmlToken& t : ScanHtml(out, HtmlRawText::KeepPre)) {
             if (t.kind != HtmlToken::Kind::Comment)
                 continue;
             bare += out.substr(at, t.begin - at);
@@ -529,7 +529,7 @@ TEST(Reindent, NoBlankBetweenInlinePieces)
 std::string strayJoiners(const std::string& input, const std::string& out)
 {
     std::string fails;
-    for (const HtmlToken& t : ScanHtml(out)) {
+    for (const HtmlToken& t : ScanHtml(out, HtmlRawText::KeepPre)) {
         const std::string c = tokenText(out, t);
         if (t.kind != HtmlToken::Kind::Comment || c.rfind("<!--\r\n", 0) != 0 || c.size() < 7 ||
             c.find_first_not_of(" \r\n", 4) != c.size() - 3 || isJoinerComment(c))

@@ -10,6 +10,7 @@
 #include "text/JCode.h"
 #include "text/Parsers.h"
 #include "text/StrUtils.h"
+#include "text/UrlMap.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -680,10 +681,20 @@ TEST(WebGuiLists, EntryAddressReadsWhatThePageWrote)
         {"media/p.png", "http://h.example/h/ja/text/a.html", "http://h.example/h/media/p.png", "http://h.example/h/"},
         {"#s2", "/tmp/h/ja/text/a.html", "file:///tmp/h/ja/text/a.html#s2", "file:///tmp/h/"},
         {"/tmp/d/img/bg.gif", "/tmp/h/ja/text/a.html", "file:///tmp/d/img/bg.gif", "file:///tmp/h/"},
+        // Read as the rest of the program reads a reference, the steps a browser takes included.
+        {"img\\a.png", "http://h.example/dir/a.html", "http://h.example/dir/img/a.png"},
+        {"img\\a.png", "/tmp/d/a.html", "file:///tmp/d/img/a.png"},
+        {"..\\b.html", "http://h.example/dir/a.html", "http://h.example/b.html"},
+        {"b\n.html", "http://h.example/dir/a.html", "http://h.example/dir/b.html"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(EntryAddress(QString::fromUtf8(c.item), QString::fromUtf8(c.page), QString::fromUtf8(c.base)).toString().toStdString(), c.want)
             << c.item << " on " << c.page;
+    // One address whichever list a reference is read from: the click's and the program's resolver agree.
+    for (const char *item : {"img\\a.png", "./x/../y.png", "?q=1", "//cdn.example/a\\b.js", "a b.png", "c\td.png"})
+        EXPECT_EQ(EntryAddress(QString::fromUtf8(item), QStringLiteral("http://h.example/dir/a.html")).toString(QUrl::FullyEncoded),
+                  QUrl(QString::fromStdString(MakeAbsoluteUrl("http://h.example/dir/a.html", item))).toString(QUrl::FullyEncoded))
+            << item;
 }
 
 // A head on one line that opens a style sheet: the title never goes into the sheet; blank lines

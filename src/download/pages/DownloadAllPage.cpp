@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "download/CssTools.h"
 #include "download/DownloadEngine.h"
+#include "download/PageNames.h"
 #include "download/pages/BrowserDocPage.h"
 #include "download/pages/DownloadCssPage.h"
 #include "platform/FlowLayout.h"
@@ -183,6 +184,15 @@ void DownloadAllPage::layoutPage()
           {QStringLiteral("何もしない"), QStringLiteral("Shift_JISに変換する")});
     radio(dl.RadioGroupIEOpenWithTargetUrl, QStringLiteral(" ﾀｰｹﾞｯﾄのWebﾍﾟｰｼﾞ  "),
           {QStringLiteral("何もしない"), QStringLiteral("元のWebもＩＥで閲覧する")});
+    radio(dl.RadioGroupCloseAllIEBeforeOpen, QStringLiteral(" すでに開いているＩＥ "),
+          {QStringLiteral("何もしない"), QStringLiteral("すべて閉じる")});
+    radio(dl.RadioGroupWebCharCode, QStringLiteral(" 文字ｺｰﾄﾞ "),
+          {QStringLiteral("自動"), QStringLiteral("EUC-JP"), QStringLiteral("UTF-8"), QStringLiteral("Shift_JIS")});
+    radio(dl.RadioGroupViewAfterSave, QStringLiteral(" 取得できなかったﾌｧｲﾙの取得後 "),
+          {QStringLiteral("何もしない"), QStringLiteral("読み込む")});
+    // No run reads these two (the frame set's conversion is the WebGUI page's own group): they
+    // are no options of this page.
+    for (TRadioGroup *r : {dl.RadioGroupWebRoot, dl.RadioGroupFrameSetCharCode}) r->hide();
 
     // The road a user walks, gathered on top of the page: the URL, the names, the folder and
     // the run and stop buttons first (the part the top area always shows), then the options of
@@ -264,8 +274,7 @@ void DownloadAllPage::layoutPage()
     optGrid->addLayout(line);
     box->insertWidget(1, options);
 
-    // The lists the runs keep on this page, on sub-tabs, each under its caption: the files as
-    // named before and after masking, the style sheets, the scripts, and the others.
+    // The lists the runs keep on this page, on a sub-tab, each under its caption.
     auto *lists = new QTabWidget(page);
     lists->setObjectName(QStringLiteral("PageControlDownloadAllLists"));
     lists->setMinimumHeight(150);
@@ -274,18 +283,6 @@ void DownloadAllPage::layoutPage()
         QString caption;
         Captioned(QListWidget *l, const char *c) : list(l), caption(QString::fromUtf8(c)) {}
         Captioned(QListWidget *l, QString c) : list(l), caption(std::move(c)) {}
-    };
-    const std::vector<std::pair<QString, std::vector<Captioned>>> tabs = {
-        {QStringLiteral(" Raw/Localﾌｧｲﾙ "),
-         {{dl.ListBoxWebRawWinFile, "Webﾌｧｲﾙ → ﾛｰｶﾙ・ﾌｧｲﾙ（ﾏｽｸ前）"},
-          {dl.ListBoxWebMaskedWinFile, "Webﾌｧｲﾙ → ﾛｰｶﾙ・ﾌｧｲﾙ（ﾏｽｸ後）"}}},
-        {QStringLiteral(" ＣＳＳﾌｧｲﾙ一覧 "),
-         {{dl.ListBoxReplaceFileList, "ﾌｧｲﾙ名（変更前 → 変更後）"},
-          {dl.ListBoxAdjusttedCSS, "url(/ を調整したＣＳＳﾌｧｲﾙ"},
-          {dl.ListBoxDownloadedCSSFile, "ﾀﾞｳﾝﾛｰﾄﾞしたＣＳＳﾌｧｲﾙ"}}},
-        {QStringLiteral(" ＪＳﾌｧｲﾙﾀﾞｳﾝﾛｰﾄﾞ・一覧ﾘｽﾄ "),
-         {{dl.ListBoxPageControlMainBodyTab04WebFileListRightTab04CSS, "Webﾌｧｲﾙ（.css/.js）"},
-          {dl.ListBoxPageControlMainBodyTab04LocalFileListRightTab04CSS, "ﾛｰｶﾙ・ﾌｧｲﾙ（.css/.js）"}}},
     };
     std::set<QListWidget *> placed;
     auto addTab = [&](const QString &title, const std::vector<Captioned> &items) {
@@ -305,17 +302,14 @@ void DownloadAllPage::layoutPage()
         }
         lists->addTab(tab, title);
     };
-    for (const auto &[title, items] : tabs) addTab(title, items);
-    // The page's other lists on a tab of their own, each under its name.
+    // The page's other lists on a tab of their own, each under a caption that says what it
+    // holds (the lists of the lower pages stand on those pages).
     static const std::map<QString, const char *> otherCaptions = {
-        {QStringLiteral("ListBoxAbsExistFile"), "画像一覧"},
-        {QStringLiteral("ListBoxTriedWebFile"), "試行ﾌｧｲﾙ一覧"},
-        {QStringLiteral("ListBoxPageControlMainTopRightTab11WebNotFoundFile"), "取得できなかったﾌｧｲﾙ"},
-        {QStringLiteral("ListBoxPageControlMainTopRightTab11WebDir"), "Webﾌｫﾙﾀﾞｰ"},
         {QStringLiteral("ListBoxDowloadLocalFile"), "ﾀﾞｳﾝﾛｰﾄﾞしたﾛｰｶﾙ・ﾌｧｲﾙ"},
-        {QStringLiteral("ListBoxZZCSSFile"), "取得したままのＣＳＳﾌｧｲﾙ（ZZ）"},
+        {QStringLiteral("ListBoxZZCSSFile"), "取得したままのﾃｷｽﾄ（ZZ）"},
         {QStringLiteral("ListBoxAdjLocalFile"), "調整したﾛｰｶﾙ・ﾌｧｲﾙ"},
-        {QStringLiteral("ListBoxWeb2WinFile"), "Webﾌｧｲﾙ → ﾛｰｶﾙ・ﾌｧｲﾙ"},
+        {QStringLiteral("ListBoxAdjustCSSRoot"), "YContent.txt"},
+        {QStringLiteral("ListBoxComprehensiveCSSList"), "ﾍﾟｰｼﾞが参照するＣＳＳ"},
     };
     std::vector<Captioned> others;
     for (QListWidget *l : page->findChildren<QListWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -679,14 +673,10 @@ void DownloadAllPage::showFirstLook(const std::string &Url, int Kind, const std:
     keepRunControlsInSight();
 }
 
-void DownloadAllPage::afterRun(int r, const std::string &Url)
+// Files of the user's that a run would replace: one question for them all.
+void DownloadAllPage::askAboutHeldFiles()
 {
-    auto &dl = c_.dl;
-    AppState &st = state();
     DownloadEngine &e = css_.engine();
-    busy_ = false;
-    lastResult_ = r;
-    // Files of the user's that the run would replace: one question for them all.
     if (const std::vector<std::string> held = e.HeldUserFiles(); !held.empty()) {
         const std::string folder = saveFolder();
         QString list;
@@ -702,6 +692,16 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
                              list;
         e.ResolveHeldUserFiles(dialogs.ask(ctx_.window, text, false) == QMessageBox::Yes);
     }
+}
+
+void DownloadAllPage::afterRun(int r, const std::string &Url)
+{
+    auto &dl = c_.dl;
+    AppState &st = state();
+    DownloadEngine &e = css_.engine();
+    busy_ = false;
+    lastResult_ = r;
+    askAboutHeldFiles();
     dl.LabelTopCSSInfo->setText(fromSjis(e.InfoLabel));
     // The line under this run's outcome told of an earlier fetch.
     dl.LabelWebPage->clear();
@@ -723,10 +723,10 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
         dl.RichEditpageHTML->setTextWhenShown(e.PageHtml);
         // The lower page shows the run's lists now: the saved page is coloured when looked at.
         ColorHTMLRichEditWhenShown(dl.RichEditpageHTML);
-        dl.LabelDownloadedFile->setText(fromSjis(J("〔 ") + Url + J(" 〕 -> 【 ") + e.GlobalFile + J(" 】")));
+        dl.LabelDownloadedFile->setText(fromSjis(SavedPageLabel(Url, e.GlobalFile, e.KeptPageFile)));
         st.GLastSaveFolder = folder;
         if (dl.CheckBoxOpenIEWithWeb->isChecked()) OpenUrlInBrowser(sj(dl.ComboBoxUrl->currentText()));
-        if (dl.CheckBoxOpenIE->isChecked()) OpenUrlInBrowser(st.GGlobalFile);
+        if (dl.CheckBoxOpenIE->isChecked() && !st.GGlobalFile.empty()) OpenUrlInBrowser(st.GGlobalFile);
         if (dl.RadioGroupIEOpenWithTargetUrl->itemIndex() == 1) OpenUrlInBrowser(Url);
         ctx_.appTitleCaption(st.GGlobalFile);
         ctx_.StatusBar1->setPanelText(3, QStringLiteral(" 【 ") + fromSjis(Url) + QStringLiteral(" 】"));
@@ -798,9 +798,10 @@ void DownloadAllPage::btnPageHTMLDownloadClick()
             // The line above told of an earlier run.
             dl.LabelDownloadedFile->clear();
             if (r >= 0) {
+                askAboutHeldFiles();
                 dl.RichEditpageHTML->setTextWhenShown(e.PageHtml);
                 st.GGlobalFile = e.GlobalFile;
-                if (dl.CheckBoxOpenIE->isChecked()) OpenUrlInBrowser(st.GGlobalFile);
+                if (dl.CheckBoxOpenIE->isChecked() && !st.GGlobalFile.empty()) OpenUrlInBrowser(st.GGlobalFile);
                 dl.CheckBoxInhibitBaseDir->setChecked(false);
             }
             emit downloadFinished(r);

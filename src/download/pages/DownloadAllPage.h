@@ -68,6 +68,7 @@ private:
     void showFirstLook(const std::string &Url, int Kind, const std::vector<std::string> &Frames,
                        const std::string &B, const std::string &Name);
     void showFrames(const std::string &Url, const std::vector<std::string> &Frames);
+    void askAboutHeldFiles();
     void afterRun(int r, const std::string &Url);
     void listFrames(const std::string &Url, const std::vector<std::string> &Frames);
     // The frameset's own copy under a name the user chooses, then the WebGUI page with its frames.

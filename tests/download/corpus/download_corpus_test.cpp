@@ -1,6 +1,6 @@
 // Every HTML page of the Japanese manuals Debian ships, and every page of three folders of the
-// Python manual and the Debian Edu manual (SVG logos, versioned style sheets, many scripts and
-// images), served from 127.0.0.1 and downloaded by the whole-page download as its button runs
+// Python manual, the Debian Edu manual (SVG logos, versioned style sheets, many scripts and
+// images), libxslt's API reference (links in program listings) and Expat's manual (data: URIs), served from 127.0.0.1 and downloaded by the whole-page download as its button runs
 // it. Each saved copy is compared with what was served (AllowedDifferences.h lists what may
 // differ, and why):
 // - the saved page against the served one as documents, each reference compared by the URL it
@@ -92,8 +92,9 @@ struct Page {
 };
 
 // Of the large English trees, a fixed part: every page of three folders of the Python manual
-// (those with images beside the logo) and the Debian Edu manual's one page (83 images). Folder is
-// where the page is served from, beside the links the manual's pages go through.
+// (those with images beside the logo; their sheets in a folder of their own), the Debian Edu
+// manual's one page (83 images), and two API manuals. Folder is where the page is served from,
+// beside the links the manual's pages go through.
 struct EnglishPart {
     const char *package, *folder, *onlyFile;
 };
@@ -102,6 +103,10 @@ const EnglishPart kEnglish[] = {
     {"python3.11-doc", "/usr/share/doc/python3/html/howto", nullptr},
     {"python3.11-doc", "/usr/share/doc/python3/html/using", nullptr},
     {"debian-edu-doc-en", "/usr/share/doc/debian-edu-doc-en", "debian-edu-bookworm-manual.html"},
+    // libxslt's API reference: links and images inside its program listings (<pre>).
+    {"libxslt1-dev", "/usr/share/doc/libxslt1-dev/html/html", nullptr},
+    // Expat's manual: a style sheet of data: URIs beside its own.
+    {"libexpat1-dev", "/usr/share/doc/libexpat1-dev/expat.html", nullptr},
 };
 
 std::vector<Page> corpusPages(std::string &missing)
@@ -695,6 +700,12 @@ struct Download {
         // One run asks for each URL once.
         for (const auto &[target, n] : server.takeAsked())
             if (n > 1) fault("asked " + std::to_string(n) + " times for " + target);
+        // A data: URI holds its data: no list names it as a file tried or not obtained.
+        for (const char *list : {"ListBoxPageControlMainTopRightTab11WebNotFoundFile", "ListBoxBodyImageDownloaded",
+                                 "ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", "GImageExistList"})
+            for (const std::string &line : e.Lines(list))
+                if (lower(line).find("data:") != std::string::npos || line.find("base64") != std::string::npos)
+                    fault(std::string("a data: URI in ") + list + ": " + SjisToUtf8(line.substr(0, 80)));
         // Listed as not obtained: only a fault for a file the tree has.
         for (const std::string &line : e.Lines("ListBoxPageControlMainTopRightTab11WebNotFoundFile"))
             if (!server.fileOf(QUrl(QString::fromStdString(SjisToUtf8(line.substr(0, line.find('\t')))))).empty())
@@ -731,7 +742,15 @@ struct Download {
         opt.savedFromMark = true;
         opt.reference = [&](const std::string &v, bool isSaved, const std::string &where) {
             const std::string canon = isSaved ? savedRefUrl(v, saved, pageUrl) : urlText(resolved(refBase, v));
-            return isRequisite(where) ? orNotObtained(canon, isSaved ? &saved : nullptr, v) : canon;
+            if (isRequisite(where)) return orNotObtained(canon, isSaved ? &saved : nullptr, v);
+            // A link of the copy (in a program listing too) that names a file beside it names one
+            // that is there: a page the run did not save is named by its address. (A path from
+            // the root is a file: URL as the comparer reads it, a file of the reader's machine.)
+            if (isSaved && !trimmed(v).empty() && trimmed(v)[0] != '#' && trimmed(v)[0] != '/') {
+                const std::string local = localOf(v, saved);
+                if (!local.empty() && !isFile(local)) return "(names no file of the copy: " + v + ")";
+            }
+            return canon;
         };
         const std::string diff = FirstDifference(withBaseCommented(original), copy, opt);
         if (!diff.empty()) {

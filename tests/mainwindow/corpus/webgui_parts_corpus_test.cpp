@@ -1,5 +1,5 @@
-// Every HTML page of the Japanese manuals Debian ships, opened on the WebGUI page with
-// "ﾌｧｲﾙ名で開く", shows in each list and pane of its sub-tabs what a real HTML5 parser reads
+// Every HTML page of the Japanese manuals Debian ships and of two API manuals (libxslt's and
+// Expat's), opened on the WebGUI page with "ﾌｧｲﾙ名で開く", shows in each list and pane of its sub-tabs what a real HTML5 parser reads
 // from the same file: " LinkList " (each link once, fragment cut, sorted), " ImageList " (images
 // and background images), " CSS " (sheets and inline style blocks), " JAVA " (script files and
 // inline script blocks), the anchors of " Body ", the frame list, and the " HTMLｿｰｽ ", " Head " and " Body " panes.
@@ -21,6 +21,7 @@
 #include "support/TestHttpServer.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTabWidget>
 #include <cstdio>
@@ -173,7 +174,14 @@ void clickEntry(QListWidget *list, int row)
 TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
 {
     std::string missing;
-    const std::vector<Page> all = InstalledHtmlPages(JapaneseManuals(), missing);
+    // Beside the Japanese manuals, two API manuals (scripts/install-deps installs them): libxslt's
+    // reference, whose program listings hold links and images, and Expat's, whose sheet holds
+    // data: URIs.
+    std::vector<std::string> manuals = JapaneseManuals();
+    for (const char *folder : {"/usr/share/doc/libxslt1-dev/html/html", "/usr/share/doc/libexpat1-dev/expat.html"})
+        if (QFileInfo(QString::fromUtf8(folder)).isDir()) manuals.push_back(folder);
+        else missing += std::string(missing.empty() ? "" : ", ") + folder;
+    const std::vector<Page> all = InstalledHtmlPages(manuals, missing);
     ASSERT_TRUE(missing.empty()) << "corpus packages not installed (scripts/install-deps installs them): " << missing;
     ASSERT_GT(all.size(), 100u);
 
