@@ -134,6 +134,16 @@ std::vector<std::pair<std::size_t, std::size_t>> SrcsetUrls(std::string_view Src
     return out;
 }
 
+// A page is read whole, decoded, scanned and rewritten in memory, several passes each as long
+// as the page: one larger than a page's bound is refused before any of them.
+bool PageTooLarge(std::size_t Bytes) { return Bytes > GetHttpLimits().PageBytes; }
+
+std::string PageTooLargeText(const std::string &Url)
+{
+    return J("■■　【 ") + Url + J("  】はﾍﾟｰｼﾞとして大きすぎるため保存しません（上限 ") +
+           std::to_string(GetHttpLimits().PageBytes >> 20) + " MB" + J("）");
+}
+
 namespace {
 
 bool isDataUri(std::string v)
@@ -855,6 +865,12 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         InfoLabel = J("■■　【 ") + Url + J("  】がＷｅｂサイトに存在しません");
         return -1;
     }
+    if (PageTooLarge(raw.size())) {
+        InfoLabel = PageTooLargeText(Url);
+        return -1;
+    }
+    // Each pass over the page below is linear in its size; the stop is looked at between them.
+    if (stopNow()) return -1;
     blanked_.clear();
     const DecodedText &pageText = decodedPage(raw, contentType);
     const std::string &text = pageText.Sjis;
@@ -874,6 +890,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
             if (urls || std::string_view(from).find('(') == std::string_view::npos)
                 WorkingText = ReplaceAllIgnoreCase(std::move(WorkingText), from, to);
     }
+    if (stopNow()) return -1;
     DeclaredCharset = DeclaredCharsetIn(raw);
 
     for (const char *l : {"GCssTextLines", "ListBoxPageCSS", "ListBoxPageOther", "ListBoxObtainedCSS",
@@ -889,6 +906,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
 
     // Tag scans: every value of the attributes that name a page's parts, quoted or not.
     const std::vector<HtmlToken> &tokens = pageTokens(text);
+    if (stopNow()) return -1;
     for (const HtmlToken &t : tokens) {
         if (t.kind != HtmlToken::Kind::StartTag) continue;
         const char *want = nullptr;
@@ -933,6 +951,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     static const std::pair<const char *, const char *> scans[] = {
         {"url(\"", "\""}, {"url('", "'"}, {"url(", ")"}, {"SRC=\"", "\""}, {"src=\"", "\""},
         {"SRC='", "'"},   {"src='", "'"}, {"background=\"", "\""}, {"background='", "'"}};
+    if (stopNow()) return -1;
     std::string scanText = blankStyleComments(text);
     // What a title, a textarea or a noframes element holds is text, not markup: it names no file.
     // Scripts stay: the sources they write are read as the page's own.
@@ -946,6 +965,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         }
     }
     for (const auto &[left, right] : scans) {
+        if (stopNow()) return -1;
         std::vector<std::string> found;
         ListMarkedCssRefUrls(scanText, left, right, found);
         for (const std::string &v : found)

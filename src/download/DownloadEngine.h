@@ -303,6 +303,9 @@ int DownloadWholePage(DownloadEngine &E, const std::string &Url, const std::stri
 // The charset that a "charset=" anywhere in a page names: "Shift_JIS", "euc-jp", "utf-8" or
 // "iso-2022-jp", the first of them that any names, whatever the order in the page ("" for none).
 std::string DeclaredCharsetIn(std::string_view Raw);
+// True when a page of this many bytes is more than a run reads whole; the label that says so.
+bool PageTooLarge(std::size_t Bytes);
+std::string PageTooLargeText(const std::string &Url);
 
 // The folder of a page's first <base href>, case kept ("" when none; a target attribute is
 // never taken for it).

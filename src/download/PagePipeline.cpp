@@ -777,7 +777,13 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
         InfoLabel = J("■■　【 ") + Url + J("  】がＷｅｂサイトに存在しません");
         return -1;
     }
+    if (PageTooLarge(raw.size())) {
+        InfoLabel = PageTooLargeText(Url);
+        return -1;
+    }
     if (root.empty()) return -1; // a relative folder would write into the current directory
+    // Each pass over the page below is linear in its size; the stop is looked at between them.
+    if (stopNow()) return -1;
 
     // A declaration's value may stand in quotes (<meta charset="utf-8">, the usual HTML5 form).
     const std::string lo = ReplaceAll(ReplaceAll(lower(raw), "charset=\"", "charset="), "charset='", "charset=");
@@ -795,6 +801,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     std::string T = Opt.CharCodeMode == 0 ? decodedPage(raw, contentType).Sjis
                                           : ConvertFetchedToSjis(raw, contentType, Opt.CharCodeMode, FetchedKind::Html);
     InfoLabel = J("【 ") + Url + J("  】");
+    if (stopNow()) return -1;
 
     // Background images of the page as the server wrote them.
     Clear("GBackgroundImageList");
@@ -822,7 +829,9 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
         rel = folderOf(rel) + UrlMapper::ShortHash(Url) + "_" + fileNameOf(rel);
         savedRel_[UrlKey(Url)] = rel;
     }
+    if (stopNow()) return -1;
     T = rewritePageHtml(T, tokens, Url, rel, root);
+    if (stopNow()) return -1;
     PageHtml = T;
     const std::string LP = root + "/" + rel;
     if (const SaveResult w = tree.Write(LP, T, Url); !w.ok()) {

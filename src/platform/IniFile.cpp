@@ -560,11 +560,11 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
         if (damage != IniDamage::None) {
             backup = IniBackupName(fileName_);
             const std::string sysBackup = ToSystemPath(backup);
-            std::error_code ec;
-            if (::link(sys.c_str(), sysBackup.c_str()) != 0 &&
-                !std::filesystem::copy_file(sys, sysBackup, std::filesystem::copy_options::none, ec)) {
-                lastError_ = "cannot keep a copy of the damaged file: " + (ec ? ec.message() : std::string(std::strerror(errno)));
-                return false;
+            if (::link(sys.c_str(), sysBackup.c_str()) != 0) {
+                if (const int err = CopyFileWhole(sys, sysBackup, LinkAtName::Replace)) {
+                    lastError_ = "cannot keep a copy of the damaged file: " + std::string(std::strerror(err));
+                    return false;
+                }
             }
         }
     }

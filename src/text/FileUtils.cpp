@@ -491,6 +491,25 @@ int WriteFileWhole(const std::string &SysTarget, std::string_view Bytes, LinkAtN
     return w.ok() ? w.commit() : w.error();
 }
 
+int CopyFileWhole(const std::string &SysFrom, const std::string &SysTarget, LinkAtName Link)
+{
+    const int in = ::open(SysFrom.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    WholeFileWriter w(SysTarget, Link);
+    std::string buf(1 << 20, '\0');
+    int err = 0;
+    while (w.ok()) {
+        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        w.write(buf.data(), static_cast<size_t>(n));
+    }
+    ::close(in);
+    if (err) return err; // the writer, never committed, leaves nothing
+    return w.ok() ? w.commit() : w.error();
+}
+
 namespace {
 // Where an open folder lies, as the system resolved it; empty when it cannot say.
 std::string whereIs(int fd)

@@ -70,6 +70,9 @@ using PieceSource = std::function<bool(std::string_view &Piece)>;
 // Writes the pieces as one WholeFileWriter; 0 or the errno of the failure.
 int WriteFileWhole(const std::string &SysTarget, const PieceSource &Next, LinkAtName Link = LinkAtName::WriteThrough);
 int WriteFileWhole(const std::string &SysTarget, std::string_view Bytes, LinkAtName Link = LinkAtName::WriteThrough);
+// Copies the file SysFrom to SysTarget as one WholeFileWriter, however large: a failed read
+// leaves nothing at the target. 0 or the errno of the failure.
+int CopyFileWhole(const std::string &SysFrom, const std::string &SysTarget, LinkAtName Link = LinkAtName::Replace);
 
 // Opens the folder SysRel (relative, "/" separated) below the open folder RootFd; with
 // Create, what is missing is created (Made hears each created level, relative, with its

@@ -420,6 +420,26 @@ TEST_F(TempDir, ASaveKilledAtAnyStepLeavesTheOldFileOrTheWholeNewOne)
     EXPECT_EQ(listTree(dir_), std::set<std::string>{"page.html"});
 }
 
+TEST_F(TempDir, ACopyKilledAtAnyStepIsNoneOrWhole)
+{
+    // Larger than one piece of the copy, so a cut copy would show.
+    std::string from(3 << 20, 'c');
+    for (std::size_t i = 0; i < from.size(); i += 4099) from[i] = static_cast<char>('a' + i % 26);
+    writeFile(path("s.ini"), from);
+    killAtEveryStep([&] { CopyFileWhole(path("s.ini"), path("s.ini.bak")); },
+                    [&](int step) {
+                        const bool there = fs::exists(path("s.ini.bak"));
+                        if (there) EXPECT_EQ(readFile(path("s.ini.bak")), from);
+                        if (step == 0) EXPECT_TRUE(there);
+                        fs::remove(path("s.ini.bak"));
+                    });
+    // A file that cannot be read leaves no copy.
+    EXPECT_EQ(CopyFileWhole(path("none.ini"), path("none.ini.bak")), ENOENT);
+    EXPECT_EQ(CopyFileWhole(dir_.string(), path("d.bak")), EISDIR);
+    EXPECT_FALSE(fs::exists(path("none.ini.bak")));
+    EXPECT_FALSE(fs::exists(path("d.bak")));
+}
+
 TEST_F(TempDir, LeftoversOfALiveWriterAndOtherNamesStay)
 {
     writeFile(path("w/.vk-tmp-1-dead"), "cut");
