@@ -19,7 +19,7 @@
 #include <QStyle>
 #include <cerrno>
 #include <fcntl.h>
-#include <malloc.h>
+#include "platform/FreedHeap.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,7 +212,7 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
     *ctx_.GConvSaveFile = *ctx_.GConvFile;
     c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("[ ") + q(FileName) + QStringLiteral(" ]"));
     // What the panes held before (a large file's text) goes back to the system.
-    malloc_trim(0);
+    ReturnFreedHeap();
     return 0;
 }
 
@@ -371,7 +371,7 @@ void CodeConvertPage::startLoad(const std::string &FileName)
         m->setReadOnly(true);
     }
     // What the panes held before goes back to the system now, not only at the program's end.
-    malloc_trim(0);
+    ReturnFreedHeap();
     c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("読み込み中 [ ") + q(FileName) +
                                                                  QStringLiteral(" ]"));
     auto *dlg = new QProgressDialog(QStringLiteral("読み込み中 [ ") + q(FileName) + QStringLiteral(" ]"),
@@ -438,7 +438,7 @@ void CodeConvertPage::finishLoad(bool cancelled)
         c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("[ ") + q(l->file) + QStringLiteral(" ]"));
     }
     l.reset();
-    malloc_trim(0);
+    ReturnFreedHeap();
 }
 
 void CodeConvertPage::CancelLoad()
