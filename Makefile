@@ -1,19 +1,35 @@
-# The two commands of the README: `make run` and `make test`.
+# `make run` installs what the program needs and starts it; `make test` installs what the tests
+# need and runs them; `make install` puts the built program, its launcher, desktop entry and
+# icon under PREFIX (DESTDIR honoured). scripts/install-deps run|test|bench installs each set.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test bench
+.PHONY: all deps program configure build run test bench install
+all: program
+
 deps:
-	scripts/install-deps
+	scripts/install-deps test
+
+# The program alone: the tests are configured only where their tools are installed, and not built.
+program:
+	$(CONFIGURE)
+	cmake --build $(BUILD) --target vornkym -j $(JOBS)
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE) -DVK_TESTS=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run:
+	scripts/install-deps run
+	$(MAKE) program
 	scripts/run-vornkym $(BUILD)/vornkym
+
+install: program
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 TESTENV = QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
 	  QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --renderer-process-limit=2"
@@ -22,11 +38,13 @@ TESTENV = QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
 # writer's and the large-text memo's tests once more under AddressSanitizer (the corpus entries once, in the first run).
 test: build
 	cd $(BUILD) && $(TESTENV) ctest --output-on-failure -j $(JOBS) --timeout 300
-	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DVK_ASAN=ON
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DVK_ASAN=ON -DVK_TESTS=ON
 	cmake --build $(BUILD)-asan --target tests_text webgui_reindent_test webgui_webguitext_test tests_nettools \
 	  htmledit_sourcewriter_test htmledit_snapshotread_test htmledit_editorlogic_test platform_largememo_test -j $(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0 $(TESTENV) ctest --output-on-failure -j $(JOBS) -LE corpus -R '^(text_|webgui_reindent_test|webgui_webguitext_test|nettools_|htmledit_(sourcewriter|snapshotread|editorlogic)_test|platform_largememo_test)' --timeout 300
 
-bench: build
+# The benchmarks' packages first, so that configuring finds Google Benchmark.
+bench:
 	scripts/install-deps bench
+	$(MAKE) build
 	bench/run-all $(BUILD)

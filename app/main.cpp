@@ -23,10 +23,13 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VORN-KYM"));
+    // Desktops match the windows to the installed entry (vornkym.desktop) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vornkym"));
     InstallQtJapanese(app);
     InstallDialogFolderMemory(app);
 
     TAMainForm AMainForm(QCoreApplication::applicationFilePath());
+    QApplication::setWindowIcon(TAMainForm::programIcon());
     // The one source viewer: the form's own window, found by every road that shows it.
     new TFormSource(&AMainForm);
     TFormWaitForBrowser FormWaitForBrowser;

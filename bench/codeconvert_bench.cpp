@@ -59,10 +59,8 @@ std::string crlfBase()
 // The message catalogues unpacked whole, every line that code page 932 holds, LF line ends.
 std::string wholeCatalogues()
 {
-    const auto list = conv_oracle::run("ls /usr/share/locale/ja/LC_MESSAGES/*.mo", "");
-    std::string out;
-    std::istringstream files(list.value_or(""));
-    for (std::string mo; std::getline(files, mo);) {
+    std::string missing, out;
+    for (const std::string &mo : corpus::JapaneseCatalogues(missing)) {
         const auto po = conv_oracle::run("msgunfmt '" + mo + "'", "");
         std::istringstream lines(po.value_or(""));
         for (std::string line; std::getline(lines, line);)
@@ -120,7 +118,7 @@ struct Corpus {
     }
 };
 
-const Corpus &corpus()
+const Corpus &theCorpus()
 {
     static const Corpus c;
     return c;
@@ -255,7 +253,7 @@ int main(int argc, char **argv)
         if (std::strncmp(argv[i], "--write-corpus=", 15) == 0) {
             const std::string d = argv[i] + 15;
             for (const auto &[setName, member] : kSets) {
-                const Set &c = corpus().*member;
+                const Set &c = theCorpus().*member;
                 for (auto [name, bytes] : {std::pair{"sjis.txt", &c.sjis}, std::pair{"euc.txt", &c.euc},
                                            std::pair{"utf8.txt", &c.utf8}, std::pair{"utf16.txt", &c.utf16},
                                            std::pair{"jis.txt", &c.jis}})
@@ -282,7 +280,7 @@ int main(int argc, char **argv)
     }
     for (const auto &[setName, member] : kSets)
         for (const auto &[name, p] : paths()) {
-            const Set *set = &(corpus().*member);
+            const Set *set = &(theCorpus().*member);
             const std::string suffix = std::string("_") + setName;
             benchmark::RegisterBenchmark(("BM_" + name + suffix).c_str(),
                                          [&p = p, set](benchmark::State &s) { runPath(s, p, *set); })
@@ -296,7 +294,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     for (const auto &[setName, member] : kSets) {
-        const Set &c = corpus().*member;
+        const Set &c = theCorpus().*member;
         std::fprintf(stderr,
                      "corpus %s: %.1f MB Shift_JIS, %.1f MB EUC-JP, %.1f MB UTF-8, %.1f MB UTF-16, %.1f MB ISO-2022-JP\n",
                      setName, c.sjis.size() / 1e6, c.euc.size() / 1e6, c.utf8.size() / 1e6, c.utf16.size() / 1e6,

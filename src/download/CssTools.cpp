@@ -6,6 +6,7 @@
 #include "text/FileUtils.h"
 #include "text/HtmlRewrite.h"
 #include "text/PathGuard.h"
+#include "text/SjisBytes.h"
 #include "text/StrUtils.h"
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +65,33 @@ bool needsQuotes(const std::string &v)
     return v.empty() || v.find_first_of(" \t\r\n\"'()\\") != std::string::npos;
 }
 
+// The value between a pair of quotes that keeps it whole: double ones, or single ones when
+// only a double quote stands in it; a quote of the pair not escaped yet is escaped, and a
+// backslash at the end doubled, so the string ends where the value does. The value's own
+// escapes (and a Shift_JIS character's second byte 0x5C) stay as they are.
+std::string quotedValue(const std::string &v)
+{
+    const auto has = [&](char c) {
+        for (std::size_t i = 0; i < v.size(); i += v[i] == '\\' ? 2 : sjisCharLen(v, i))
+            if (v[i] == c) return true;
+        return false;
+    };
+    const char q = has('"') && !has('\'') ? '\'' : '"';
+    std::string out(1, q);
+    for (std::size_t i = 0; i < v.size();) {
+        const std::size_t n = sjisCharLen(v, i);
+        if (n == 1 && v[i] == '\\') {
+            out += i + 1 < v.size() ? v.substr(i, 2) : std::string("\\\\");
+            i += 2;
+            continue;
+        }
+        if (n == 1 && v[i] == q) out += '\\';
+        out.append(v, i, n);
+        i += n;
+    }
+    return out + q;
+}
+
 std::string normalSlashes(std::string p)
 {
     ForwardSlashesInPlace(p);
@@ -74,20 +102,7 @@ std::string normalSlashes(std::string p)
 
 bool WriteWholeFile(const std::string &Path, const std::string &Bytes)
 {
-    const std::string sys = ToSystemPath(Path);
-    std::string tmp;
-    const int fd = OpenTempFileBeside(sys, tmp);
-    if (fd < 0) return false;
-    const bool ok = WriteAllToFd(fd, Bytes.data(), Bytes.size());
-    if (::close(fd) != 0 || !ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (std::rename(tmp.c_str(), sys.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileWhole(ToSystemPath(Path), Bytes) == 0;
 }
 
 std::string RemoveFirstSlashText(const std::string &Text, int Depth)
@@ -101,7 +116,7 @@ std::string RemoveFirstSlashText(const std::string &Text, int Depth)
         if (n.empty()) continue;
         out.append(T, at, r.begin - at);
         if (r.kind == CssRef::Kind::Url) {
-            out += needsQuotes(n) ? "url(\"" + n + "\")" : "url(" + n + ")";
+            out += needsQuotes(n) ? "url(" + quotedValue(n) + ")" : "url(" + n + ")";
         } else {
             const char q = r.quote ? r.quote : '"';
             out += q + n + q;

@@ -3,6 +3,8 @@
 #include "text/JCode.h"
 #include "text/PathGuard.h"
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,7 +19,12 @@ SaveTree::SaveTree(const std::string &Root, bool HoldUsersFiles) : root_(Root), 
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t e = text.find("\r\n", at);
-        if (e == std::string::npos) e = text.size();
+        // A line without its end is one a killed run was appending: not taken, and the next
+        // line appended begins on a line of its own.
+        if (e == std::string::npos) {
+            journalBreak_ = true;
+            break;
+        }
         const std::string line = text.substr(at, e - at);
         at = e + 2;
         const std::size_t tab = line.find('\t');
@@ -31,28 +38,66 @@ SaveTree::SaveTree(const std::string &Root, bool HoldUsersFiles) : root_(Root), 
     }
 }
 
-bool SaveTree::makeFolders(const std::string &folder)
+namespace {
+// The root as an open folder and where it really lies; false when it cannot be opened.
+bool openRoot(const std::string &root, bool create, int &fd, std::string &real)
 {
-    // Each missing level is created here so that the manifest's folder list is exact.
-    std::string cur = root_;
-    if (!IsSystemDirectory(ToSystemPath(cur)) && !CreateFolderTree(cur)) return false;
-    std::string rest = folder.substr(root_.size());
-    std::size_t at = 0;
-    while (at < rest.size()) {
-        std::size_t e = rest.find('/', at + 1);
-        if (e == std::string::npos) e = rest.size();
-        const std::string seg = rest.substr(at, e - at);
-        at = e;
-        if (seg == "/" || seg.empty()) continue;
-        cur += seg.front() == '/' ? seg : "/" + seg;
-        const std::string sys = ToSystemPath(cur);
-        if (IsSystemDirectory(sys)) continue;
-        if (::mkdir(sys.c_str(), 0777) != 0 && !IsSystemDirectory(sys)) return false;
-        created_.push_back(cur + "/");
-        folders_.insert(cur.substr(root_.size() + 1) + "/");
+    if (create && !IsSystemDirectory(ToSystemPath(root)) && !CreateFolderTree(root)) return false;
+    const std::string sys = ToSystemPath(root);
+    char buf[PATH_MAX];
+    if (!::realpath(sys.c_str(), buf)) return false;
+    real = buf;
+    fd = ::open(sys.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0;
+}
+} // namespace
+
+int SaveTree::openFolder(const std::string &folder, bool create)
+{
+    // The user chose the root, links and all; below it every level is entered only where it
+    // stays inside, whatever a page named, and each missing level is created here so that the
+    // manifest's folder list is exact.
+    int rootFd = -1;
+    std::string real;
+    if (!openRoot(root_, create, rootFd, real)) return -1;
+    const std::string rel = folder.size() > root_.size() ? folder.substr(root_.size() + 1) : std::string();
+    const int fd = OpenFolderInside(rootFd, real, ToSystemPath(rel), create, [&](const std::string &sysMade) {
+        // The same number of levels of the Shift_JIS text: "/" is one byte in both.
+        std::size_t levels = static_cast<std::size_t>(std::count(sysMade.begin(), sysMade.end(), '/'));
+        std::size_t end = 0;
+        while (levels-- > 0) end = rel.find('/', end) == std::string::npos ? rel.size() : rel.find('/', end) + 1;
+        std::string made = rel.substr(0, end);
+        if (made.empty() || made.back() != '/') made += '/';
+        created_.push_back(root_ + "/" + made);
+        folders_.insert(made);
+        journal(made + "\t-");
         dirty_ = true;
+    });
+    const int e = errno;
+    ::close(rootFd);
+    errno = e;
+    return fd;
+}
+
+void SaveTree::journal(const std::string &line)
+{
+    if (journalFd_ < 0) {
+        int rootFd = -1;
+        std::string real;
+        if (!openRoot(root_, false, rootFd, real)) return;
+        journalFd_ = ::openat(rootFd, ToSystemPath(kManifestName).c_str(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        ::close(rootFd);
+        if (journalFd_ < 0) return;
     }
-    return true;
+    // One write of a whole line: a kill leaves the line whole or missing.
+    const std::string text = (journalBreak_ ? "\r\n" : "") + line + "\r\n";
+    if (WriteAllToFd(journalFd_, text.data(), text.size())) journalBreak_ = false;
+}
+
+SaveTree::~SaveTree()
+{
+    if (journalFd_ >= 0) ::close(journalFd_);
 }
 
 SaveResult SaveTree::Write(const std::string &AbsPath, const std::string &Bytes, const std::string &Url)
@@ -157,46 +202,51 @@ SaveResult SaveTree::writeNow(const std::string &AbsPath, const std::string &Byt
             if (!IsSystemDirectory(ToSystemPath(dir))) folders_.erase(made.substr(root_.size() + 1));
         }
     };
-    if (!makeFolders(folder)) {
+    // A path the system could not name whole is refused before any folder is made for it,
+    // though folder by folder it could be reached.
+    if (ToSystemPath(AbsPath).size() >= PATH_MAX) {
+        r.Error = ENAMETOOLONG;
+        r.Status = SaveStatus::TooLong;
+        return r;
+    }
+    const int dirFd = openFolder(folder, true);
+    if (dirFd < 0) {
         r.Error = errno;
-        r.Status = errno == ENAMETOOLONG ? SaveStatus::TooLong : SaveStatus::FolderFailed;
+        r.Status = errno == EXDEV ? SaveStatus::UnsafePath
+                   : errno == ENAMETOOLONG ? SaveStatus::TooLong
+                                           : SaveStatus::FolderFailed;
         undoFolders();
         return r;
     }
-    const std::string sys = ToSystemPath(AbsPath);
-    if (IsSystemDirectory(sys)) {
+    const std::string name = ToSystemPath(AbsPath.substr(slash + 1));
+    struct stat st;
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(dirFd);
         r.Error = EISDIR;
         r.Status = SaveStatus::WriteFailed;
         undoFolders();
         return r;
     }
-    // A new file is written under its own name: there is nothing to replace, and a failed write
-    // takes it away again. Only a file there already is replaced by a complete copy, and any
-    // failure to create the new one goes the way of a replace (its reasons stay the same).
-    std::string tmp;
-    int fd = ::open(sys.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    const bool direct = fd >= 0;
-    if (!direct) fd = OpenTempFileBeside(sys, tmp);
-    if (fd < 0) {
-        r.Error = errno;
-        r.Status = errno == ENAMETOOLONG ? SaveStatus::TooLong : SaveStatus::WriteFailed;
-        undoFolders();
-        return r;
-    }
-    const bool ok = WriteAllToFd(fd, Bytes.data(), Bytes.size());
-    int err = ok ? 0 : errno;
-    const bool closed = ::close(fd) == 0;
-    if (!err && !closed) err = errno;
-    if (!ok || !closed || (!direct && ::rename(tmp.c_str(), sys.c_str()) != 0)) {
-        r.Error = err ? err : errno;
-        ::unlink((direct ? sys : tmp).c_str());
-        r.Status = SaveStatus::WriteFailed;
+    // Written beside its name and renamed into place when whole; a link standing at the name
+    // is replaced, never followed. The manifest hears of the file before it takes its name, so
+    // that a run killed at any moment leaves no file of its own that the next run would take
+    // for the user's.
+    const std::string rel = AbsPath.substr(root_.size() + 1);
+    {
+        WholeFileWriter w(dirFd, name, LinkAtName::Replace);
+        ::close(dirFd);
+        w.write(Bytes);
+        if (w.ok()) journal(rel + "\t" + Url);
+        r.Error = w.ok() ? w.commit() : w.error();
+    } // a failed write's hidden file is gone before its folders are
+    if (r.Error != 0) {
+        r.Status = r.Error == ENAMETOOLONG ? SaveStatus::TooLong : SaveStatus::WriteFailed;
         undoFolders();
         return r;
     }
     r.Status = SaveStatus::Saved;
-    entries_[AbsPath.substr(root_.size() + 1)] = Url;
-    written_.insert(AbsPath.substr(root_.size() + 1));
+    entries_[rel] = Url;
+    written_.insert(rel);
     dirty_ = true;
     return r;
 }
@@ -248,16 +298,17 @@ bool SaveTree::SaveManifest()
     std::string text;
     for (const auto &[rel, url] : entries_) text += rel + "\t" + url + "\r\n";
     for (const std::string &f : folders_) text += f + "\t-\r\n";
-    const std::string sys = ToSystemPath(root_ + "/" + kManifestName);
-    std::string tmp;
-    const int fd = OpenTempFileBeside(sys, tmp);
-    if (fd < 0) return false;
-    const bool ok = WriteAllToFd(fd, text.data(), text.size());
-    const bool closed = ::close(fd) == 0;
-    if (!ok || !closed || ::rename(tmp.c_str(), sys.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
+    int rootFd = -1;
+    std::string real;
+    if (!openRoot(root_, false, rootFd, real)) return false;
+    WholeFileWriter w(rootFd, ToSystemPath(kManifestName), LinkAtName::Replace);
+    ::close(rootFd);
+    w.write(text);
+    if ((w.ok() ? w.commit() : w.error()) != 0) return false;
+    // The appends of this run went to the file now replaced.
+    if (journalFd_ >= 0) ::close(journalFd_);
+    journalFd_ = -1;
+    journalBreak_ = false;
     dirty_ = false;
     return true;
 }
@@ -265,10 +316,27 @@ bool SaveTree::SaveManifest()
 int SaveTree::EmptyRecorded()
 {
     int removed = 0;
+    // Removed through folders entered as a write enters them: a link among them that leads
+    // outside the root is not followed.
+    const auto removeAt = [&](const std::string &rel, bool folder) {
+        std::string r = rel;
+        while (!r.empty() && r.back() == '/') r.pop_back();
+        const std::size_t slash = r.rfind('/');
+        const std::string parent = slash == std::string::npos ? std::string() : r.substr(0, slash);
+        const int fd = openFolder(parent.empty() ? root_ : root_ + "/" + parent, false);
+        if (fd < 0) return false;
+        const std::string name = ToSystemPath(r.substr(slash == std::string::npos ? 0 : slash + 1));
+        struct stat st;
+        bool gone = false;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)))
+            gone = ::unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0) == 0;
+        ::close(fd);
+        return gone;
+    };
     for (const auto &[rel, url] : entries_) {
         const std::string abs = ConfinePathToRoot(root_, root_ + "/" + rel);
-        if (abs.empty() || !Exists(abs)) continue;
-        if (::unlink(ToSystemPath(abs).c_str()) == 0) ++removed;
+        if (abs.empty()) continue;
+        removed += removeAt(rel, false);
     }
     entries_.clear();
     // Deepest first, and only when empty: a folder that holds the user's files stays.
@@ -281,7 +349,7 @@ int SaveTree::EmptyRecorded()
         if (abs.empty()) continue;
         std::string sys = ToSystemPath(abs);
         while (sys.size() > 1 && sys.back() == '/') sys.pop_back();
-        if (::rmdir(sys.c_str()) != 0 && IsSystemDirectory(sys)) kept.insert(f);
+        if (!removeAt(f, true) && IsSystemDirectory(sys)) kept.insert(f);
     }
     folders_ = kept;
     dirty_ = true;

@@ -23,6 +23,9 @@ public:
     // another URL from an earlier run, is held, not replaced (see Write); otherwise it is
     // replaced as any other.
     explicit SaveTree(const std::string &Root, bool HoldUsersFiles = false);
+    ~SaveTree();
+    SaveTree(const SaveTree &) = delete;
+    SaveTree &operator=(const SaveTree &) = delete;
 
     // Writes Bytes to AbsPath (which the mapper confined to the root): missing folders are
     // created, the old file is replaced only by a complete new one. An empty text writes
@@ -56,7 +59,14 @@ private:
     SaveResult writeNow(const std::string &AbsPath, const std::string &Bytes, const std::string &Url);
     // True when AbsPath is a plain file (no link) that holds exactly Bytes.
     bool holdsBytes(const std::string &AbsPath, const std::string &Bytes) const;
-    bool makeFolders(const std::string &folder);
+    // The folder (absolute, below the root) opened as a write enters it; -1 with errno EXDEV
+    // when a link on the way leads outside the root.
+    int openFolder(const std::string &folder, bool create);
+    // Appends one line to the manifest at once, so the next run knows this run's files even
+    // when this one never ends.
+    void journal(const std::string &line);
+    int journalFd_ = -1;
+    bool journalBreak_ = false;
     struct Held {
         std::string AbsPath, Bytes, Url;
     };

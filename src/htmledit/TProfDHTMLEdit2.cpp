@@ -818,25 +818,7 @@ bool TProfDHTMLEdit2::SaveToFile(const std::string &FileName)
         }
     }
     // A complete new file replaces the old one, or nothing changes.
-    std::string tmp;
-    const int fd = OpenTempFileBeside(sys, tmp);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (!ok || std::rename(tmp.c_str(), sys.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
+    if (WriteFileWhole(sys, bytes) != 0) return false;
     documentFile_ = QFileInfo(QString::fromUtf8(sys.c_str())).absoluteFilePath();
     return true;
 }

@@ -61,6 +61,14 @@ QString TAMainForm::longTitle()
     return QStringLiteral("VORN-KYM  【 二画面ブラウザ：左に一覧、右に閲覧 】");
 }
 
+QIcon TAMainForm::programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/vornkym/%1x%1/apps/vornkym.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 namespace {
 // The lower page control lives in a panel of its own in the splitter; while the control is
 // hidden the panel hides too, so the tool pages above take the whole height instead of
@@ -171,6 +179,7 @@ void TAMainForm::FormCreate()
     state_.GProgramFolder = pathToSjis(prog.absolutePath() + QLatin1Char('/'));
     state_.GSettingsFile = pathToSjis(settingsFolder(prog.absolutePath()) + QStringLiteral("VORNKYMB.inf"));
     setWindowTitle(longTitle());
+    setWindowIcon(programIcon());
 
     Initialize();
     state_.CreateStringList();

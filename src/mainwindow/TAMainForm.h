@@ -5,6 +5,7 @@
 #include <memory>
 #include "mainwindow/FormControls.h"
 #include "state/AppState.h"
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -129,6 +130,8 @@ public:
 
     // The long application title.
     static QString longTitle();
+    // The program's icon (compiled in): the window's, and the one the desktop entry names.
+    static QIcon programIcon();
 
 protected:
     void showEvent(QShowEvent *e) override;

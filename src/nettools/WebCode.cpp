@@ -59,8 +59,8 @@ std::string WebDecode(const std::string &S, int Item)
     case wcWebHex: return UrlDecode(S);
     case wcBase64: return base64Blocks(S);
     case wcJis: return JisToSjisByDesignations(S);
-    // The hex forms are the bytes exactly: "%0A" is an LF, as the encode wrote it.
-    case wcHexEuc: return EucToSjisMarked(UrlDecode(S));
+    // The encode wrote each line end as "%0A": read back, it is the CR LF it was.
+    case wcHexEuc: return LoneLfToCrLf(EucToSjisMarked(UrlDecode(S)));
     case wcHexUtf8: return Utf8ToAnsi(UrlDecode(S));
     default: return {};
     }

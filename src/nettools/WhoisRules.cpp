@@ -84,7 +84,20 @@ std::string WhoisAnswerToUtf8(const std::string &Raw)
     switch (DetectCharset(Raw)) {
     case TCharset::Jis: return SjisToUtf8(JisToSjisByDesignations(Raw));
     case TCharset::Euc: return SjisToUtf8(EucToSjisMarked(Raw));
-    case TCharset::Utf8: return Raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? Raw.substr(3) : Raw;
+    case TCharset::Utf8: {
+        std::string text = Raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? Raw.substr(3) : Raw;
+        // A character cut off by the answer's size bound is no character: its first bytes go.
+        std::size_t lead = text.size();
+        for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+            const unsigned char c = static_cast<unsigned char>(text[text.size() - back]);
+            if ((c & 0xC0) == 0x80) continue;
+            const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (need > back) lead = text.size() - back;
+            break;
+        }
+        text.resize(lead);
+        return text;
+    }
     default: return SjisToUtf8(Raw);
     }
 }

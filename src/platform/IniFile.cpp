@@ -84,13 +84,21 @@ bool wellFormed(const std::string &line)
 }
 
 // Bytes that no Shift_JIS text holds: control bytes other than tab, CR and LF, and bytes
-// that are neither ASCII, half-width kana nor a whole double-byte character.
+// that are neither ASCII, half-width kana nor a whole double-byte character. A value (after
+// the "=" of its line) may hold control bytes other than NUL: the program writes what the
+// user pasted (a keyword with an ESC in it) as it stands, and must read it back so.
 bool readableSjis(std::string_view s)
 {
+    bool inValue = false;
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
-        if (c == 0x7F) return false;
+        if (c == '\r' || c == '\n') inValue = false;
+        else if (c == '=') inValue = true;
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) {
+            if (!inValue || c == 0) return false;
+            ++i;
+            continue;
+        }
         if (c < 0x80 || isSjisHalfKana(c)) {
             ++i;
             continue;
@@ -563,35 +571,10 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
     change(doc);
     const std::string bytes = doc.text();
 
-    std::string tmp;
-    const int fd = OpenTempFileBeside(sys, tmp);
-    if (fd < 0) {
-        lastError_ = std::strerror(errno);
-        return false;
-    }
-    if (existed) ::fchmod(fd, st.st_mode & 07777);
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (ok) lastError_.clear(); else lastError_ = std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        lastError_ = std::strerror(errno);
-    }
-    if (ok && ::rename(tmp.c_str(), sys.c_str()) != 0) {
-        ok = false;
-        lastError_ = std::strerror(errno);
-    }
-    if (!ok) ::unlink(tmp.c_str());
+    // sys is where a link leads already; the permissions of the old file stay with the new.
+    const int err = WriteFileWhole(sys, bytes, LinkAtName::WriteThrough);
+    const bool ok = err == 0;
+    if (!ok) lastError_ = std::strerror(err);
     if (ok) {
         backupMade_ = backup;
         keepCopy_ = false;

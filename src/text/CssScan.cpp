@@ -179,7 +179,13 @@ std::vector<CssRef> ScanCssRefs(std::string_view s)
     // Blanks inside a quoted value are part of it; around an unquoted one they are not.
     for (CssRef &r : out) {
         while (r.valueBegin < r.valueEnd && isBlank(s[r.valueBegin]) && r.quote) ++r.valueBegin;
-        while (r.valueEnd > r.valueBegin && isBlank(s[r.valueEnd - 1]) && r.quote) --r.valueEnd;
+        // A blank escaped by a backslash ("x\ ") is a character of the name, not padding.
+        const auto escaped = [&](std::size_t at) {
+            std::size_t n = 0;
+            while (at > r.valueBegin + n && s[at - 1 - n] == '\\') ++n;
+            return n % 2 == 1;
+        };
+        while (r.valueEnd > r.valueBegin && isBlank(s[r.valueEnd - 1]) && r.quote && !escaped(r.valueEnd - 1)) --r.valueEnd;
     }
     return out;
 }

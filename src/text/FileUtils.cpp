@@ -14,6 +14,9 @@
 #include <fcntl.h>
 #include <mutex>
 #include <random>
+#include <map>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -275,25 +278,282 @@ std::string FromSystemName(const std::string &Utf8Name)
     return Utf8PathToSjis(Utf8Name);
 }
 
-int OpenTempFileBeside(const std::string &SysTarget, std::string &SysTempPath)
+namespace {
+
+std::atomic<WriteStepHook> writeStepHook{nullptr};
+
+void writeStep(const char *step)
+{
+    if (const WriteStepHook h = writeStepHook.load()) h(step);
+}
+
+constexpr const char kTempPrefix[] = ".vk-tmp-";
+
+// Each folder as this process last left it (its modification time after its last sweep or its
+// last write of ours), so that a run writing thousands of files into one folder reads it again
+// only when someone else changed it.
+std::mutex sweptLock;
+std::map<std::pair<dev_t, ino_t>, timespec> swept;
+
+bool sameTime(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+void noteFolderAsLeft(int dirFd)
+{
+    struct stat st;
+    if (::fstat(dirFd, &st) != 0) return;
+    const std::lock_guard<std::mutex> lock(sweptLock);
+    swept[{st.st_dev, st.st_ino}] = st.st_mtim;
+}
+
+// Removes the hidden files of writes that died in this folder: only the program's own names,
+// only plain files, and only one no live writer holds locked.
+void sweepLeftovers(int dirFd)
+{
+    struct stat st;
+    if (::fstat(dirFd, &st) != 0) return;
+    {
+        const std::lock_guard<std::mutex> lock(sweptLock);
+        const auto it = swept.find({st.st_dev, st.st_ino});
+        if (it != swept.end() && sameTime(it->second, st.st_mtim)) return;
+    }
+    const int scanFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (scanFd < 0) return;
+    DIR *dir = ::fdopendir(scanFd);
+    if (!dir) {
+        ::close(scanFd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent *e = ::readdir(dir))
+        if (std::strncmp(e->d_name, kTempPrefix, sizeof kTempPrefix - 1) == 0) names.emplace_back(e->d_name);
+    ::closedir(dir);
+    for (const std::string &name : names) {
+        struct stat f;
+        if (::fstatat(dirFd, name.c_str(), &f, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(f.st_mode)) continue;
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dirFd, name.c_str(), 0);
+        ::close(fd);
+    }
+    noteFolderAsLeft(dirFd);
+}
+
+// Where the link at name in the folder leads, as a folder descriptor and a name in it; false
+// when it cannot be resolved. A link to a link is followed to the end.
+bool resolveLinkAt(int &dirFd, std::string &name, bool &ownsDir)
+{
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlinkat(dirFd, name.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) return false;
+        const std::string to(buf, static_cast<size_t>(n));
+        const size_t slash = to.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : to.substr(0, slash + 1);
+        const int next = ::openat(dirFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) return false;
+        if (ownsDir) ::close(dirFd);
+        dirFd = next;
+        ownsDir = true;
+        name = slash == std::string::npos ? to : to.substr(slash + 1);
+        if (name.empty()) return false;
+    }
+    return false;
+}
+
+} // namespace
+
+void SetWriteStepHook(WriteStepHook Hook) { writeStepHook.store(Hook); }
+
+WholeFileWriter::WholeFileWriter(const std::string &SysTarget, LinkAtName Link)
+{
+    const std::string folder = folderPart(SysTarget);
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        err_ = errno;
+        return;
+    }
+    open(dir, filePart(SysTarget), Link);
+    if (dirFd_ != dir) ::close(dir);
+}
+
+WholeFileWriter::WholeFileWriter(int DirFd, const std::string &SysName, LinkAtName Link)
+{
+    open(DirFd, SysName, Link);
+    if (dirFd_ == DirFd) dirFd_ = ::dup(DirFd); // the caller's descriptor stays the caller's
+}
+
+void WholeFileWriter::open(int DirFd, const std::string &SysName, LinkAtName Link)
 {
     static std::atomic<unsigned> counter{0};
     static thread_local std::mt19937 rng{std::random_device{}()};
-    const std::string dir = folderPart(SysTarget);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = dir + ".vk-tmp-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(counter.fetch_add(1)) + "-" + std::to_string(rng() % 1000000);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            // The replacement keeps the permissions of the file it replaces.
-            struct stat st;
-            if (::stat(SysTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
-            SysTempPath = name;
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
+    int dir = DirFd;
+    bool ownsDir = false;
+    name_ = SysName;
+    if (name_.empty() || name_.find('/') != std::string::npos) {
+        err_ = EINVAL;
+        return;
     }
-    return -1;
+    if (Link == LinkAtName::WriteThrough && !resolveLinkAt(dir, name_, ownsDir)) {
+        err_ = errno ? errno : ENOENT;
+        if (ownsDir) ::close(dir);
+        return;
+    }
+    dirFd_ = dir;
+    sweepLeftovers(dir);
+    writeStep("open");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string tmp = kTempPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) +
+                                "-" + std::to_string(rng() % 1000000);
+        const int fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            err_ = errno;
+            return;
+        }
+        // Locked while it is written, so that a sweep of another process leaves it alone; one
+        // a sweep took away between its creation and the lock is begun again.
+        struct stat st;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        // The replacement keeps the permissions of the file it replaces.
+        struct stat old;
+        if (::fstatat(dir, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(fd, old.st_mode & 07777);
+        fd_ = fd;
+        tmp_ = tmp;
+        return;
+    }
+    err_ = EEXIST;
+}
+
+bool WholeFileWriter::write(const char *Data, size_t N)
+{
+    if (err_ || fd_ < 0) return false;
+    writeStep("write");
+    if (!writeAll(fd_, Data, N)) err_ = errno ? errno : EIO;
+    return err_ == 0;
+}
+
+int WholeFileWriter::commit()
+{
+    if (err_ || fd_ < 0) {
+        if (!err_) err_ = EBADF;
+        abandon();
+        return err_;
+    }
+    writeStep("sync");
+    if (::fsync(fd_) != 0) err_ = errno;
+    writeStep("rename");
+    // Renamed while still locked: a sweep cannot take the file between its close and its rename.
+    if (!err_ && ::renameat(dirFd_, tmp_.c_str(), dirFd_, name_.c_str()) != 0) err_ = errno;
+    if (err_) {
+        abandon();
+        return err_;
+    }
+    tmp_.clear();
+    noteFolderAsLeft(dirFd_);
+    if (::close(fd_) != 0 && !err_) err_ = errno == EINTR ? 0 : errno;
+    fd_ = -1;
+    return err_;
+}
+
+void WholeFileWriter::abandon()
+{
+    if (fd_ >= 0) {
+        if (!tmp_.empty()) ::unlinkat(dirFd_, tmp_.c_str(), 0);
+        ::close(fd_);
+        fd_ = -1;
+    }
+    tmp_.clear();
+}
+
+WholeFileWriter::~WholeFileWriter()
+{
+    abandon();
+    if (dirFd_ >= 0) ::close(dirFd_);
+}
+
+int WriteFileWhole(const std::string &SysTarget, const PieceSource &Next, LinkAtName Link)
+{
+    WholeFileWriter w(SysTarget, Link);
+    for (std::string_view piece; w.ok() && Next(piece);) w.write(piece);
+    return w.ok() ? w.commit() : w.error();
+}
+
+int WriteFileWhole(const std::string &SysTarget, std::string_view Bytes, LinkAtName Link)
+{
+    WholeFileWriter w(SysTarget, Link);
+    w.write(Bytes);
+    return w.ok() ? w.commit() : w.error();
+}
+
+namespace {
+// Where an open folder lies, as the system resolved it; empty when it cannot say.
+std::string whereIs(int fd)
+{
+    char buf[PATH_MAX];
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(proc.c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+} // namespace
+
+int OpenFolderInside(int RootFd, const std::string &SysRealRoot, const std::string &SysRel, bool Create,
+                     const std::function<void(const std::string &)> &Made)
+{
+    int fd = ::dup(RootFd);
+    if (fd < 0) return -1;
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    std::string rel;
+    for (const std::string &seg : splitSegments(SysRel)) {
+        if (seg == "." || seg == "..") {
+            ::close(fd);
+            errno = EXDEV;
+            return -1;
+        }
+        rel += seg + "/";
+        int next = ::openat(fd, seg.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && Create) {
+            if (::mkdirat(fd, seg.c_str(), 0777) == 0) {
+                if (Made) Made(rel);
+            } else if (errno != EEXIST) {
+                const int e = errno;
+                ::close(fd);
+                errno = e;
+                return -1;
+            }
+            next = ::openat(fd, seg.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+            // A link: entered only when where it leads stays inside the root.
+            struct stat st;
+            if (::fstatat(fd, seg.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                next = ::openat(fd, seg.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                const std::string at = next >= 0 ? whereIs(next) : std::string();
+                if (next >= 0 && (at.empty() || !(at == SysRealRoot || (at.size() > SysRealRoot.size() &&
+                                                                          at.compare(0, SysRealRoot.size(), SysRealRoot) == 0 &&
+                                                                          (SysRealRoot == "/" || at[SysRealRoot.size()] == '/'))))) {
+                    ::close(next);
+                    next = -1;
+                    errno = EXDEV;
+                }
+            } else {
+                errno = ENOTDIR;
+            }
+        }
+        const int e = errno;
+        ::close(fd);
+        if (next < 0) {
+            errno = e;
+            return -1;
+        }
+        fd = next;
+    }
+    return fd;
 }
 
 bool HasUnsafeSegment(const std::string &Path)
@@ -424,17 +684,11 @@ SaveResult SaveTextFileInPieces(const std::function<bool(std::string_view &Piece
         return r;
     }
 
-    std::string tmp;
-    const int fd = OpenTempFileBeside(sysTarget, tmp);
-    if (fd < 0) {
-        r.Status = SaveStatus::WriteFailed;
-        return r;
-    }
-    bool written = writeAll(fd, first.data(), first.size());
-    for (std::string_view piece; written && Next(piece);) written = writeAll(fd, piece.data(), piece.size());
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(tmp.c_str(), sysTarget.c_str()) != 0) {
-        ::unlink(tmp.c_str());
+    // The file the user names is written where it is, through a link if it is one.
+    WholeFileWriter w(sysTarget, LinkAtName::WriteThrough);
+    w.write(first);
+    for (std::string_view piece; w.ok() && Next(piece);) w.write(piece);
+    if ((r.Error = w.ok() ? w.commit() : w.error()) != 0) {
         r.Status = SaveStatus::WriteFailed;
         return r;
     }

@@ -21,11 +21,68 @@ std::string Utf8PathToSjis(const std::string &Utf8Path);
 // A UTF-8 name from the system as Shift_JIS path text.
 std::string FromSystemName(const std::string &Utf8Name);
 
-// Creates a new empty file in the folder of SysTarget (a UTF-8 path) under a unique hidden
-// name, so that a finished write can replace the target with one rename; it takes the
-// permissions of an existing target. Returns the open
-// descriptor and sets SysTempPath, or returns -1.
-int OpenTempFileBeside(const std::string &SysTarget, std::string &SysTempPath);
+// --- whole-or-nothing writes -------------------------------------------------------------
+//
+// Every file the program writes goes through WholeFileWriter: the bytes go to a new hidden
+// file ".vk-tmp-*" beside the target (created exclusively, so no name that is there already,
+// link or not, is written through), are flushed to the disk and renamed over the target only
+// when whole. Killed, powered off or out of space at any moment, the target is the old file
+// or the whole new one. A hidden file is locked while its write runs; one whose writer died
+// is removed by the next write into its folder.
+
+// What a link standing at the target's own name means.
+enum class LinkAtName {
+    WriteThrough, // the user's own file: the file the link names is replaced, the link stays
+    Replace,      // a name the program chose: the link itself is replaced, never followed
+};
+
+class WholeFileWriter {
+public:
+    // The target as a UTF-8 path; its folder must exist.
+    explicit WholeFileWriter(const std::string &SysTarget, LinkAtName Link = LinkAtName::WriteThrough);
+    // The target as a name in an open folder (the descriptor stays the caller's).
+    WholeFileWriter(int DirFd, const std::string &SysName, LinkAtName Link = LinkAtName::Replace);
+    // A write never committed leaves nothing behind.
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter &) = delete;
+    WholeFileWriter &operator=(const WholeFileWriter &) = delete;
+
+    bool ok() const { return err_ == 0; }
+    // The system's reason of the first failure (errno), 0 while none.
+    int error() const { return err_; }
+    bool write(const char *Data, size_t N);
+    bool write(std::string_view Piece) { return write(Piece.data(), Piece.size()); }
+    // Flushes the bytes and renames them into place; 0 or the errno of the failure.
+    int commit();
+
+private:
+    void open(int DirFd, const std::string &SysName, LinkAtName Link);
+    void abandon();
+    int dirFd_ = -1;
+    int fd_ = -1;
+    std::string name_, tmp_;
+    int err_ = 0;
+};
+
+// The whole text handed over a piece at a time: Next sets the next piece and returns false
+// when there is none.
+using PieceSource = std::function<bool(std::string_view &Piece)>;
+// Writes the pieces as one WholeFileWriter; 0 or the errno of the failure.
+int WriteFileWhole(const std::string &SysTarget, const PieceSource &Next, LinkAtName Link = LinkAtName::WriteThrough);
+int WriteFileWhole(const std::string &SysTarget, std::string_view Bytes, LinkAtName Link = LinkAtName::WriteThrough);
+
+// Opens the folder SysRel (relative, "/" separated) below the open folder RootFd; with
+// Create, what is missing is created (Made hears each created level, relative, with its
+// trailing "/"). A level that is a symbolic link is entered only when where it leads lies
+// inside SysRealRoot (the root as realpath gives it); otherwise -1 with errno EXDEV. The
+// descriptor or -1.
+int OpenFolderInside(int RootFd, const std::string &SysRealRoot, const std::string &SysRel, bool Create,
+                     const std::function<void(const std::string &)> &Made = {});
+
+// Called at each step of every whole-file write ("open", "write", "sync", "rename"), so that a
+// test can stop the process at any of them. Null (the default) calls nothing.
+using WriteStepHook = void (*)(const char *Step);
+void SetWriteStepHook(WriteStepHook Hook);
 
 // Writes all n bytes to an open descriptor, again after an interrupted write; false on an error.
 bool WriteAllToFd(int fd, const char *data, size_t n);

@@ -34,6 +34,12 @@ HttpTimeouts &timeoutsRef()
     return t;
 }
 
+HttpLimits &limitsRef()
+{
+    static HttpLimits l;
+    return l;
+}
+
 BrowserLauncher &launcherRef()
 {
     static BrowserLauncher l;
@@ -124,6 +130,9 @@ struct Transfer {
     std::string *body = nullptr; // the text the sink appends to, sized from the answer's length
     CURL *handle = nullptr;
     bool sized = false;
+    std::size_t limit = 0; // the bound of the answer's use; 0 for none
+    std::size_t received = 0;
+    bool tooLarge = false;
 };
 
 // A body of announced length takes its room once: grown step by step, a page of a few hundred
@@ -136,6 +145,11 @@ size_t writeToSink(char *data, size_t size, size_t n, void *user)
     Transfer &t = *static_cast<Transfer *>(user);
     const size_t bytes = size * n;
     t.lastData = Clock::now();
+    t.received += bytes;
+    if (t.limit && t.received > t.limit) {
+        t.tooLarge = true;
+        return 0;
+    }
     if (t.body && !t.sized) {
         t.sized = true;
         curl_off_t len = -1;
@@ -158,6 +172,7 @@ int checkStall(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 struct GetInfo {
     long status = 0;
     std::string effectiveUrl, contentType, error;
+    bool tooLarge = false;
 };
 
 // One GET; the body goes to the sink. True only when the whole body arrived with a status
@@ -223,6 +238,13 @@ void setGetOptions(CURL *c, const std::string &wire, const HttpTimeouts &t, Tran
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkStall);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    // An announced length beyond the bound fails before any byte is taken.
+    if (transfer.limit) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.limit));
+}
+
+std::string tooLargeText(std::size_t limit)
+{
+    return "the answer is larger than " + std::to_string(limit) + " bytes";
 }
 
 void readGetInfo(CURL *c, CURLcode rc, const char *errbuf, GetInfo &info)
@@ -235,7 +257,16 @@ void readGetInfo(CURL *c, CURLcode rc, const char *errbuf, GetInfo &info)
     if (rc != CURLE_OK) info.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
 }
 
-bool httpGet(const std::string &url, Sink sink, GetInfo *info = nullptr, const std::atomic<bool> *cancel = nullptr,
+// The answer passed its bound: a failure that says so, whatever curl made of the cut.
+void markTooLarge(const Transfer &t, CURLcode rc, GetInfo &info)
+{
+    if (t.limit && (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)) {
+        info.tooLarge = true;
+        info.error = tooLargeText(t.limit);
+    }
+}
+
+bool httpGet(const std::string &url, HttpUse use, Sink sink, GetInfo *info = nullptr, const std::atomic<bool> *cancel = nullptr,
              std::string *body = nullptr)
 {
     curlGlobalInit();
@@ -244,12 +275,14 @@ bool httpGet(const std::string &url, Sink sink, GetInfo *info = nullptr, const s
     if (!c) return false;
     const std::string wire = wireUrl(url);
     Transfer transfer{std::move(sink), Clock::now(), std::chrono::milliseconds(t.StallMs), cancel, body};
+    transfer.limit = GetHttpLimits().bound(use);
     char errbuf[CURL_ERROR_SIZE] = {0};
     setGetOptions(c, wire, t, transfer, errbuf, info != nullptr);
     const CURLcode rc = performCancellable(c, cancel);
     GetInfo local;
     GetInfo &gi = info ? *info : local;
     readGetInfo(c, rc, errbuf, gi);
+    markTooLarge(transfer, rc, gi);
     curl_easy_cleanup(c);
     return rc == CURLE_OK && gi.status < 400;
 }
@@ -339,19 +372,32 @@ HttpTimeouts GetHttpTimeouts()
     return timeoutsRef();
 }
 
+void SetHttpLimits(const HttpLimits &Limits)
+{
+    std::lock_guard<std::mutex> lock(settingsMutex());
+    limitsRef() = Limits;
+}
+
+HttpLimits GetHttpLimits()
+{
+    std::lock_guard<std::mutex> lock(settingsMutex());
+    return limitsRef();
+}
+
 std::string HttpGetText(const std::string &Url)
 {
     std::string body;
-    const bool ok = httpGet(Url, [&body](const char *d, size_t n) {
+    const bool ok = httpGet(Url, HttpUse::Page, [&body](const char *d, size_t n) {
         body.append(d, n);
         return true;
     });
     return ok ? body : std::string();
 }
 
-HttpResponse HttpFetch(const std::string &Url) { return HttpFetchUntil(Url, nullptr); }
+HttpResponse HttpFetch(const std::string &Url) { return HttpFetchUntil(Url, nullptr, HttpUse::File); }
 
-HttpResponse HttpFetchUntil(const std::string &Url, const std::atomic<bool> *Cancel)
+HttpResponse HttpFetchUntil(const std::string &Url, const std::atomic<bool> *Cancel, HttpUse Use,
+                            std::atomic<std::size_t> *Received)
 {
     HttpResponse r;
     if (Cancel && Cancel->load()) {
@@ -361,13 +407,17 @@ HttpResponse HttpFetchUntil(const std::string &Url, const std::atomic<bool> *Can
     }
     GetInfo info;
     const bool ok = httpGet(
-        Url,
-        [&r](const char *d, size_t n) {
+        Url, Use,
+        [&r, Received](const char *d, size_t n) {
             r.Body.append(d, n);
+            if (Received) Received->store(r.Body.size());
             return true;
         },
         &info, Cancel, &r.Body);
     r.Ok = ok;
+    r.TooLarge = info.tooLarge;
+    // Nothing of an answer cut at its bound is kept: a part of it would pass for the whole.
+    if (r.TooLarge) std::string().swap(r.Body);
     r.Status = info.status;
     r.EffectiveUrl = info.effectiveUrl.empty() ? Url : info.effectiveUrl;
     r.ContentType = info.contentType;
@@ -448,6 +498,7 @@ std::vector<HttpResponse> HttpSession::FetchAll(const std::vector<std::string> &
     }
     std::lock_guard<std::mutex> lock(d_->m);
     const HttpTimeouts t = GetHttpTimeouts();
+    const HttpLimits limits = GetHttpLimits();
     std::vector<std::unique_ptr<SessionJob>> jobs;
     jobs.reserve(Urls.size());
     for (const std::string &u : Urls) {
@@ -461,6 +512,7 @@ std::vector<HttpResponse> HttpSession::FetchAll(const std::vector<std::string> &
                                    return true;
                                },
                                Clock::now(), std::chrono::milliseconds(t.StallMs), Cancel, &j->r.Body};
+        j->transfer.limit = limits.FileBytes;
         if (j->c) {
             setGetOptions(j->c, j->wire, t, j->transfer, j->errbuf, true);
             curl_easy_setopt(j->c, CURLOPT_PRIVATE, j.get());
@@ -497,8 +549,11 @@ std::vector<HttpResponse> HttpSession::FetchAll(const std::vector<std::string> &
             j->r.Ok = rc == CURLE_OK && gi.status < 400;
             j->r.Status = gi.status;
             if (!gi.effectiveUrl.empty()) j->r.EffectiveUrl = gi.effectiveUrl;
+            markTooLarge(j->transfer, rc, gi);
             j->r.ContentType = gi.contentType;
             j->r.Error = gi.error;
+            j->r.TooLarge = gi.tooLarge;
+            if (j->r.TooLarge) std::string().swap(j->r.Body);
             curl_multi_remove_handle(d_->multi, j->c);
             curl_easy_cleanup(j->c);
             j->c = nullptr;
@@ -540,7 +595,7 @@ std::vector<HttpResponse> HttpSession::FetchAll(const std::vector<std::string> &
 std::optional<std::vector<std::string>> HttpGetToStrings(const std::string &Url)
 {
     std::string body;
-    const bool ok = httpGet(Url, [&body](const char *d, size_t n) {
+    const bool ok = httpGet(Url, HttpUse::Page, [&body](const char *d, size_t n) {
         body.append(d, n);
         return true;
     });
@@ -560,28 +615,12 @@ bool DownloadUrlToFile(const std::string &Url, const std::string &FileName)
 {
     if (Url == FileName || Trim(FileName).empty() || filePart(FileName).empty()) return false;
     if (HasUnsafeSegment(FileName)) return false;
-    const std::string target = ToSystemPath(FileName);
-    std::string tmp;
-    const int fd = OpenTempFileBeside(target, tmp);
-    if (fd < 0) return false;
-    const bool got = httpGet(Url, [fd](const char *d, size_t n) {
-        while (n > 0) {
-            const ssize_t w = ::write(fd, d, n);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            d += w;
-            n -= static_cast<size_t>(w);
-        }
-        return true;
-    });
-    const bool closed = ::close(fd) == 0;
-    if (!got || !closed || ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    // Streamed to a hidden file beside the name and renamed into place only when whole; a
+    // download's name comes from a URL, so a link standing there is replaced, never followed.
+    WholeFileWriter w(ToSystemPath(FileName), LinkAtName::Replace);
+    if (!w.ok()) return false;
+    const bool got = httpGet(Url, HttpUse::Disk, [&w](const char *d, size_t n) { return w.write(d, n); });
+    return got && w.commit() == 0;
 }
 
 bool DownloadAndCheckFile(const std::string &Url, const std::string &FileName)

@@ -2,6 +2,7 @@
 // the small HTML fix-ups of the editing page.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +40,23 @@ struct HttpTimeouts {
 void SetHttpTimeouts(const HttpTimeouts &Timeouts);
 HttpTimeouts GetHttpTimeouts();
 
+// What an answer is for, and so how large it may grow before the fetch fails (a body held in
+// memory must never fill it, a file streamed to disk never fill the disk): an announced length
+// beyond the bound fails at once, a body that passes it is dropped as it does.
+enum class HttpUse {
+    Page, // a page, a sheet or a list read whole into memory
+    File, // any file of a download run, held in memory until it is written
+    Disk, // a file streamed to disk
+};
+struct HttpLimits {
+    std::size_t PageBytes = std::size_t(32) << 20;
+    std::size_t FileBytes = std::size_t(256) << 20;
+    std::size_t DiskBytes = std::size_t(4) << 30;
+    std::size_t bound(HttpUse Use) const { return Use == HttpUse::Page ? PageBytes : Use == HttpUse::File ? FileBytes : DiskBytes; }
+};
+void SetHttpLimits(const HttpLimits &Limits);
+HttpLimits GetHttpLimits();
+
 // The whole body, bytes as received (NUL bytes included); empty when the URL cannot be
 // fetched or the server answers with a status of 400 or more.
 std::string HttpGetText(const std::string &Url);
@@ -50,16 +68,21 @@ struct HttpResponse {
     std::string ContentType;  // as the server sent it, "" when it sent none
     std::string Body;         // bytes as received, also of an error answer
     std::string Error;        // curl's reason when the transfer failed
+    bool TooLarge = false;    // the answer passed the bound of its use (Error says so)
 };
-// One GET under the connect, stall and total time-outs of HttpTimeouts.
+// One GET under the connect, stall and total time-outs of HttpTimeouts, bounded as a file of
+// any kind (HttpUse::File): callers hand it on as the fetcher of a download.
 HttpResponse HttpFetch(const std::string &Url);
 // The same, ended within about 100 ms once *Cancel turns true (then Ok is false and Error
-// says "cancelled" or curl's reason); a cancel already set fetches nothing.
-HttpResponse HttpFetchUntil(const std::string &Url, const std::atomic<bool> *Cancel);
+// says "cancelled" or curl's reason); a cancel already set fetches nothing; bounded as Use
+// says. *Received (when given) counts the body's bytes as they arrive, for a progress
+// display on another thread.
+HttpResponse HttpFetchUntil(const std::string &Url, const std::atomic<bool> *Cancel, HttpUse Use = HttpUse::Page,
+                            std::atomic<std::size_t> *Received = nullptr);
 
 // Connections kept open between the GETs of one run (HTTP keep-alive, HTTP/2 where the server
 // offers it), at most PerHost at a time to one host; the same time-outs and rules as
-// HttpFetchUntil. Safe to call from one thread at a time (calls from others wait).
+// HttpFetchUntil, each answer bounded as a file of a download run (HttpUse::File). Safe to call from one thread at a time (calls from others wait).
 class HttpSession {
 public:
     explicit HttpSession(int PerHost = 4);
@@ -87,9 +110,10 @@ std::optional<std::vector<std::string>> HttpGetToStrings(const std::string &Url)
 // false when the fetch failed, and then AddLine is never called.
 bool HttpGetToMemo(const std::string &Url, const std::function<void(const std::string &)> &AddLine);
 
-// Downloads the URL byte for byte into FileName, whose folder must exist. The data goes to a
-// temporary file beside it and replaces FileName only when the whole body arrived, so a
-// failure leaves no file and keeps an older one. False also when Url equals FileName or the
+// Downloads the URL byte for byte into FileName, whose folder must exist. The data is streamed
+// to a temporary file beside it (bounded as HttpUse::Disk) and replaces FileName only when the
+// whole body arrived, so a failure leaves no file and keeps an older one; a link standing at
+// the name is replaced, never written through. False also when Url equals FileName or the
 // path has a ".." segment.
 bool DownloadUrlToFile(const std::string &Url, const std::string &FileName);
 

@@ -7,11 +7,14 @@
 // members below (editorSource, createCanvas, ...): until they are assigned the page works on
 // the text of the opened file.
 #pragma once
+#include "text/WebFetch.h"
 #include "webgui/WebGuiControls.h"
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +73,7 @@ class WebGuiPage : public QObject {
     Q_OBJECT
 public:
     WebGuiPage(WebGuiControls &c, WebGuiPageContext ctx, QObject *parent = nullptr);
+    ~WebGuiPage() override;
 
     WebGuiDialogs dialogs = WebGuiDialogs::system();
 
@@ -116,7 +120,13 @@ public:
     // The same open, from the button beside the hint for a page whose objects give no source.
     void btnGUIEditorURLRetryNavigateClick() { btnGUIEditorURLNavigateClick(); }
     // Loads Url into the current editor: -1 for a frameset page (listed on " FrameSet "), else 0.
+    // The page is fetched off the window's thread, the window answering meanwhile, with its
+    // progress in the status bar; the URL row's button (captioned "中止" meanwhile) or Esc
+    // stops it. An open asked for while one runs is not begun.
     int OpenURL(const std::string &Url, int = 0, int = 0, int = 0);
+    bool openRunning() const { return opening_; }
+    // Ends a running open's fetch (within a second); nothing when none runs.
+    void stopOpen();
     // The frames of WebBrowserDownload's document once it has loaded, added after the items
     // ListBoxFrameURL holds.
     void GetFrameset();
@@ -277,6 +287,10 @@ private:
     std::string hiddenSource_;
     quint64 hiddenSourcePage_ = ~quint64(0), hiddenSourceDocument_ = 0;
     quint64 roundTripGeneration_ = ~quint64(0);
+    // The fetch of the open that runs: a stop ends it, its owner waits for it.
+    HttpResponse fetchPage(const std::string &Url);
+    std::shared_ptr<std::atomic<bool>> openStop_ = std::make_shared<std::atomic<bool>>(false);
+    bool opening_ = false;
     std::string fetched_;          // the opened URL's raw text, fetched once per open
     bool fetchOk_ = false;
     std::string paneShown_;        // the whole-source pane's text as the page last filled it

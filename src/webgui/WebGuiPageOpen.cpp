@@ -27,12 +27,15 @@
 #include "webgui/WebGuiText.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QClipboard>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <thread>
 
 using namespace webgui_page;
 
@@ -69,6 +72,11 @@ std::string convertByChoice(const std::string &raw, int item, bool forEditor)
 
 void WebGuiPage::btnGUIEditorURLNavigateClick()
 {
+    // While a page is fetched the button is its stop.
+    if (opening_) {
+        stopOpen();
+        return;
+    }
     AppState &s = st();
     // Every tab but one goes, each changed one only after the user agrees; a "no" leaves
     // every pane as it was.
@@ -130,6 +138,72 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     c_.PageControlGUIRight->setCurrentWidget(c_.PageControlGUIRightTab02AllHTMLSrc);
 }
 
+namespace {
+// Esc anywhere in the program stops the open that runs.
+class StopOnEscape : public QObject {
+public:
+    explicit StopOnEscape(std::shared_ptr<std::atomic<bool>> stop) : stop_(std::move(stop)) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) {
+            stop_->store(true);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> stop_;
+};
+}  // namespace
+
+WebGuiPage::~WebGuiPage() { openStop_->store(true); }
+
+void WebGuiPage::stopOpen()
+{
+    if (opening_) openStop_->store(true);
+}
+
+HttpResponse WebGuiPage::fetchPage(const std::string &Url)
+{
+    // The window goes on answering (repaints, timers, the user's clicks) while a thread waits
+    // on the server; the stop ends the fetch within its cancel bound.
+    const std::shared_ptr<std::atomic<bool>> stop = openStop_;
+    stop->store(false);
+    auto received = std::make_shared<std::atomic<std::size_t>>(0);
+    auto result = std::make_shared<HttpResponse>();
+    opening_ = true;
+    const QString caption = c_.btnGUIEditorURLNavigate->text();
+    c_.btnGUIEditorURLNavigate->setText(QStringLiteral("中止"));
+    const auto progress = [this, received] {
+        setStatus(2, sj(" 取得中 ・・・ ") + std::to_string(received->load() >> 10) + sj(" KB  「中止」または Esc で止めます"));
+    };
+    progress();
+    QTimer tick;
+    tick.setInterval(200);
+    QObject::connect(&tick, &QTimer::timeout, this, progress);
+    tick.start();
+    StopOnEscape escape(stop);
+    qApp->installEventFilter(&escape);
+    QEventLoop loop;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([Url, stop, received, result, done, &loop] {
+        *result = HttpFetchUntil(Url, stop.get(), HttpUse::Page, received.get());
+        done->store(true);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    // The loop also ends when the program quits: the fetch is stopped and waited for.
+    if (!done->load()) stop->store(true);
+    worker.join();
+    qApp->removeEventFilter(&escape);
+    tick.stop();
+    c_.btnGUIEditorURLNavigate->setText(caption);
+    setStatus(2, std::string());
+    opening_ = false;
+    return *result;
+}
+
 int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
 {
     AppState &s = st();
@@ -139,8 +213,23 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         s.GGUIDocName = Url;
         return 0;
     }
+    if (opening_) return 0;
     ++pageGeneration_;
     s.GIndentSourceReady = false;
+    // The page's text is fetched once per open; the panes and the editor's stored source share
+    // it. The tab and its editor are taken once it is there: the user may switch meanwhile.
+    const HttpResponse r = fetchPage(Url);
+    fetched_ = r.Ok ? r.Body : std::string();
+    fetchOk_ = r.Ok;
+    if (!r.Ok && (r.TooLarge || openStop_->load())) {
+        // Nothing of the page is opened: a part of it would pass for the whole.
+        setStatus(2, r.TooLarge ? sj("大きすぎるため取得を止めました") : sj("中止しました"));
+        if (r.TooLarge)
+            tell(QStringLiteral("ﾍﾟｰｼﾞが大きすぎるため取得を止めました（上限 %1 MB）【 %2 】")
+                     .arg(qulonglong(GetHttpLimits().PageBytes >> 20))
+                     .arg(q(Url)));
+        return 0;
+    }
     QTabWidget *tabs = c_.PageControlGUILeft;
     if (tabs->count() == 0) newTab();
     QWidget *tab = tabs->currentWidget();
@@ -148,10 +237,6 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
     TProfDHTMLEdit2 *ed = s.GActiveEditor;
     // The editor loads the page once it has settled (a tab that holds a page may still be busy).
     if (ed) WaitEditorReady(ed, kBrowserWaitMs);
-    // The page's text is fetched once per open; the panes and the editor's stored source share it.
-    const HttpResponse r = HttpFetch(Url);
-    fetched_ = r.Ok ? r.Body : std::string();
-    fetchOk_ = r.Ok;
     if (r.Ok && LowerCase(r.Body).find("<frame") != std::string::npos) {
         c_.ListBoxFrameURL->clear();
         c_.RichEditFrame->clear();

@@ -19,6 +19,8 @@
 #include <system_error>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -51,24 +53,9 @@ SaveResult SaveChosenFile(const std::string& FileName, const std::string& Text)
         r.Status = SaveStatus::FolderFailed;
         return r;
     }
-    std::string tmp;
-    const int fd = OpenTempFileBeside(sysTarget, tmp);
-    if (fd < 0)
+    // The user's page is written where it is, through a link if it is one.
+    if ((r.Error = WriteFileWhole(sysTarget, Text)) != 0)
         return r;
-    std::size_t done = 0;
-    while (done < Text.size()) {
-        const ssize_t n = ::write(fd, Text.data() + done, Text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    const bool closed = ::close(fd) == 0;
-    if (done != Text.size() || !closed || ::rename(tmp.c_str(), sysTarget.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return r;
-    }
     r.Status = SaveStatus::Saved;
     return r;
 }
@@ -86,13 +73,34 @@ BackupSaveResult SaveWithBackup(const std::string& FileName, const std::string& 
         r.Save.Status = SaveStatus::EmptyText;
         return r;
     }
-    std::error_code ec;
-    const fs::path file = ToSystemPath(FileName);
-    if (!filePart(FileName).empty() && fs::is_regular_file(file, ec)) {
+    const std::string sys = ToSystemPath(FileName);
+    struct stat st;
+    if (!filePart(FileName).empty() && ::stat(sys.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // The backup is the old page whole, or the earlier backup as it was: a copy beside it
+        // renamed into place. A link standing at the backup's name is replaced, never written
+        // through: the page decides nothing about where its backup goes.
         const std::string backup = BackupFileName(FileName);
-        fs::copy_file(file, fs::path(ToSystemPath(backup)), fs::copy_options::overwrite_existing, ec);
-        if (ec) {
+        const int in = ::open(sys.c_str(), O_RDONLY | O_CLOEXEC);
+        int err = in < 0 ? errno : 0;
+        WholeFileWriter w(ToSystemPath(backup), LinkAtName::Replace);
+        char buf[65536];
+        while (!err && w.ok()) {
+            const ssize_t n = ::read(in, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                err = errno;
+            if (n <= 0)
+                break;
+            w.write(buf, std::size_t(n));
+        }
+        if (!err)
+            err = w.ok() ? w.commit() : w.error();
+        if (in >= 0)
+            ::close(in);
+        if (err != 0) {
             r.BackupFailed = true;
+            r.Save.Error = err;
             r.Save.Status = SaveStatus::WriteFailed;
             return r;
         }

@@ -60,6 +60,10 @@ TEST(CssTools, RootRelativeAndOverClimbingReferencesBecomeRelativeToTheFilesDept
         // @import strings keep their quote; a path with a blank keeps quotes around it.
         {"@import '/base.css';", 1, "@import '../base.css';"},
         {"h{x:url('/my img.png')}", 1, "h{x:url(\"../my img.png\")}"},
+        // A quote in the value never ends the string early: the other kind of quotes, or an
+        // escape where the value holds both kinds.
+        {"i{x:url('/a\"b.png')} j{y:url(/c.png)}", 1, "i{x:url('../a\"b.png')} j{y:url(../c.png)}"},
+        {"i{x:url(\"/a'b\\\"c.png\")}", 1, "i{x:url(\"../a'b\\\"c.png\")}"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(RemoveFirstSlashText(c.text, c.depth), c.want) << c.text << " @" << c.depth;

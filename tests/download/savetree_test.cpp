@@ -75,3 +75,96 @@ TEST(SaveTree, AWriteAgainLeavesTheLastBytesAndUrlWhateverWasThere)
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(readAll(file), "a{color:red}");
 }
+
+// --- links in the save folder, and writes killed at every step ------------------------------
+
+#include "support/KillAtEveryStep.h"
+#include <filesystem>
+#include <set>
+
+namespace {
+namespace fs = std::filesystem;
+
+// Every entry below a folder, links not followed.
+std::set<std::string> entriesUnder(const std::string &dir)
+{
+    std::set<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
+        out.insert(fs::relative(it->path(), dir).string());
+    return out;
+}
+} // namespace
+
+TEST(SaveTree, LinksInTheSaveFolderLeadNothingOutside)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/save", outside = dir.path().toStdString() + "/outside";
+    fs::create_directories(root + "/real");
+    fs::create_directories(outside);
+    overwriteBehindTheTree(outside + "/keep.html", "the user's");
+    fs::create_symlink(outside, root + "/img");                    // a folder leading out
+    fs::create_symlink(outside + "/keep.html", root + "/a.html"); // a file leading out
+    fs::create_symlink("real", root + "/inner");                  // a folder that stays inside
+    {
+        SaveTree tree(root, false);
+        for (const char *name : {"/img/x.png", "/img/sub/y.png"}) {
+            const SaveResult r = tree.Write(root + name, "png", "http://h/x.png");
+            EXPECT_EQ(r.Status, SaveStatus::UnsafePath) << name;
+            EXPECT_FALSE(SaveFailureText(r).empty());
+        }
+        EXPECT_TRUE(tree.Write(root + "/a.html", "page", "http://h/a.html").ok());
+        EXPECT_TRUE(tree.Write(root + "/inner/b.css", "sheet", "http://h/b.css").ok());
+        ASSERT_TRUE(tree.SaveManifest());
+    }
+    EXPECT_EQ(entriesUnder(outside), std::set<std::string>{"keep.html"});
+    EXPECT_EQ(readAll(outside + "/keep.html"), "the user's");
+    EXPECT_FALSE(fs::is_symlink(root + "/a.html")) << "the link at the name was replaced, not followed";
+    EXPECT_EQ(readAll(root + "/real/b.css"), "sheet");
+
+    // Emptying what a run wrote never reaches through a link either.
+    overwriteBehindTheTree(root + "/.vornkym-files", "img/keep.html\thttp://h/k\r\na.html\thttp://h/a.html\r\n");
+    SaveTree again(root, false);
+    EXPECT_EQ(again.EmptyRecorded(), 1);
+    EXPECT_EQ(readAll(outside + "/keep.html"), "the user's");
+}
+
+TEST(SaveTree, ARunKilledAtAnyStepLeavesWholeFilesThatTheNextRunKnows)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    const std::string oldPage = "<html>old</html>", newPage(200000, 'p'), image(300000, 'i');
+    const auto reset = [&] {
+        fs::remove_all(root + "/img");
+        std::remove((root + "/.vornkym-files").c_str());
+        std::remove((root + "/index.html").c_str());
+        SaveTree first(root, true);
+        ASSERT_TRUE(first.Write(root + "/index.html", oldPage, "http://h/").ok());
+        ASSERT_TRUE(first.SaveManifest());
+    };
+    reset();
+    killAtEveryStep(
+        [&] {
+            SaveTree run(root, true);
+            run.Write(root + "/index.html", newPage, "http://h/");
+            run.Write(root + "/img/huge.png", image, "http://h/huge.png");
+            run.SaveManifest();
+        },
+        [&](int) {
+            const std::string page = readAll(root + "/index.html");
+            EXPECT_TRUE(page == oldPage || page == newPage) << page.size();
+            SaveTree next(root, true);
+            if (fs::exists(root + "/img/huge.png")) {
+                EXPECT_EQ(readAll(root + "/img/huge.png"), image);
+                ASSERT_TRUE(next.Entries().count("img/huge.png")) << "the next run knows the file as its own";
+                EXPECT_EQ(next.Entries().at("img/huge.png"), "http://h/huge.png");
+                // Written again, it is replaced, not held as the user's.
+                EXPECT_TRUE(next.Write(root + "/img/huge.png", "again", "http://h/huge.png").ok());
+                EXPECT_TRUE(next.HeldFiles().empty());
+            }
+            for (const std::string &f : entriesUnder(root))
+                EXPECT_TRUE(f == "index.html" || f == ".vornkym-files" || f == "img" || f == "img/huge.png" ||
+                            f.find(".vk-tmp-") != std::string::npos)
+                    << f;
+            reset();
+        });
+}

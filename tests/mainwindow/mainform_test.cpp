@@ -8,6 +8,9 @@
 #include "support/TestHttpServer.h"
 #include <QAction>
 #include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QWindow>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -48,6 +51,26 @@ TEST(MainForm, ShowWithoutSettingsKeepsDefaultsAndOpensOnNetSearch)
     EXPECT_EQ(f->state().GAppName, "VORN-KYMBrowser");
     // With no settings file the path still names a file that the next start finds.
     EXPECT_TRUE(QString::fromStdString(f->state().GSettingsFile).endsWith(QStringLiteral("/VORNKYMB.inf")));
+    f->close();
+}
+
+// The window carries the program's own icon (compiled in, the pictures the desktop entry names)
+// at each size a desktop asks for, and its platform window is handed it.
+TEST(MainForm, WindowShowsTheProgramIcon)
+{
+    Form f;
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    const QIcon icon = f->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (int size : {16, 32, 48, 256}) {
+        const QImage image = icon.pixmap(QSize(size, size)).toImage();
+        EXPECT_EQ(image.size(), QSize(size, size)) << size;
+        // Drawn, not an empty picture: the middle is opaque.
+        EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255) << size;
+    }
+    ASSERT_NE(f->windowHandle(), nullptr);
+    EXPECT_FALSE(f->windowHandle()->icon().isNull());
     f->close();
 }
 

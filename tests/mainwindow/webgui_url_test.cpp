@@ -20,9 +20,13 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -457,4 +461,83 @@ TEST(WebGuiUrl, PasteOpensOnlyWebAddresses)
     EXPECT_GT(hits.load(), 0);
     EXPECT_EQ(f.gui().ComboBoxGUIEditorURL->currentText(), QString::fromStdString(srv.url("/pasted.html")));
     EXPECT_EQ(f.caption(), QStringLiteral("0[pasted]"));
+}
+
+// A server that stalls, drips or never ends holds no window: its event loop runs throughout the
+// open, the status bar shows the progress, the URL row's button (now "中止") or Esc stops the
+// fetch within a second, and a body past the page's bound fails with its reason.
+TEST(WebGuiUrl, AFetchThatHoldsOnLeavesTheWindowAnsweringAndStops)
+{
+    std::atomic<bool> quit{false};
+    TestHttpServer srv;
+    // Half a page, then silence until the test ends.
+    srv.server().Get("/stall.html", [&quit](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("text/html", [&quit](size_t offset, httplib::DataSink &sink) {
+            if (offset == 0) return sink.write("<html><body><p>half", 19);
+            for (int i = 0; i < 600 && !quit; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return false;
+        });
+    });
+    // A byte now and then, never the end.
+    srv.server().Get("/drip.html", [&quit](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("text/html", [&quit](size_t, httplib::DataSink &sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(quit ? 0 : 50));
+            return !quit && sink.write("x", 1);
+        });
+    });
+    // Bytes made as they are sent, far past a page's bound.
+    srv.server().Get("/endless.html", [](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("text/html", [](size_t, httplib::DataSink &sink) {
+            static const std::string chunk(64 << 10, 'e');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    srv.start();
+    Form f;
+    QPushButton *go = f.gui().btnGUIEditorURLNavigate;
+    const QString caption = go->text();
+    for (const char *route : {"/stall.html", "/drip.html"}) {
+        SCOPED_TRACE(route);
+        int ticks = 0;
+        QString progress, duringCaption;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            ++ticks;
+            progress = f.gui().StatusBar->panelText(2);
+            duringCaption = go->text();
+        });
+        tick.start(20);
+        std::chrono::steady_clock::time_point stopAt;
+        // The user's stop, once the window has shown it answers: the button for the first
+        // server, Esc for the second.
+        QTimer stopper;
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            if (ticks < 25 || stopAt != std::chrono::steady_clock::time_point()) return;
+            stopAt = std::chrono::steady_clock::now();
+            if (std::string(route) == "/stall.html")
+                go->click();
+            else
+                QTest::keyClick(f.form.get(), Qt::Key_Escape);
+        });
+        stopper.start(20);
+        f.open(srv.url(route));
+        const auto ended = std::chrono::steady_clock::now();
+        tick.stop();
+        stopper.stop();
+        ASSERT_NE(stopAt, std::chrono::steady_clock::time_point()) << "the open ended before the stop";
+        EXPECT_LT(ended - stopAt, std::chrono::seconds(1));
+        EXPECT_GE(ticks, 25) << "the window's timers ran during the fetch";
+        EXPECT_TRUE(progress.contains(QStringLiteral("取得中"))) << progress.toStdString();
+        EXPECT_EQ(duringCaption, QStringLiteral("中止"));
+        EXPECT_EQ(go->text(), caption);
+        EXPECT_FALSE(f.page().openRunning());
+        EXPECT_TRUE(f.gui().StatusBar->panelText(2).contains(QStringLiteral("中止しました")));
+    }
+    EXPECT_TRUE(f.messages.isEmpty()) << "a stop the user asked for needs no message";
+
+    f.open(srv.url("/endless.html"));
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_TRUE(f.messages[0].contains(QStringLiteral("大きすぎる"))) << f.messages[0].toStdString();
+    EXPECT_TRUE(f.messages[0].contains(QStringLiteral("32 MB"))) << f.messages[0].toStdString();
+    quit = true;
 }

@@ -1,7 +1,8 @@
 // Oracles and corpora of the conversion page tests: the iconv and nkf commands run on the very
-// bytes under test, a hand-written Shift_JIS fixture, and a real corpus made from the machine's
-// Japanese message catalogues.
+// bytes under test, a hand-written Shift_JIS fixture, and a real corpus made from the Japanese
+// message catalogues of named packages.
 #pragma once
+#include "support/corpus/Packages.h"
 #include "text/StrUtils.h"
 
 #include <QTemporaryDir>
@@ -86,7 +87,7 @@ inline std::optional<std::string> strictCp932(const std::string &utf8)
     return out;
 }
 
-// The Japanese message catalogues of the installed packages, unpacked, kept to the lines that
+// The Japanese message catalogues of corpus::CataloguePackages, unpacked, kept to the lines that
 // hold Japanese and convert to CP932: a Shift_JIS text with CR LF line ends, at most about
 // MaxBytes. Empty (with Why set) when there is none.
 inline std::string catalogueCorpus(std::string &Why, size_t MaxBytes = 300000)
@@ -95,14 +96,15 @@ inline std::string catalogueCorpus(std::string &Why, size_t MaxBytes = 300000)
         Why = "msgunfmt is not installed (package gettext)";
         return {};
     }
-    const auto list = run("ls /usr/share/locale/ja/LC_MESSAGES/*.mo", "");
-    if (!list || list->empty()) {
-        Why = "no Japanese message catalogues under /usr/share/locale/ja/LC_MESSAGES";
+    std::string missing;
+    const std::vector<std::string> files = corpus::JapaneseCatalogues(missing);
+    if (!missing.empty()) {
+        Why = "not installed (scripts/install-deps installs them): " + missing;
         return {};
     }
     std::string corpus;
-    std::istringstream files(*list);
-    for (std::string mo; std::getline(files, mo) && corpus.size() < MaxBytes;) {
+    for (const std::string &mo : files) {
+        if (corpus.size() >= MaxBytes) break;
         const auto po = run("msgunfmt '" + mo + "'", "");
         if (!po) continue;
         std::istringstream lines(*po);

@@ -328,6 +328,10 @@ TEST(WhoisRules, AnswersAreDecodedByWhatTheyAre)
     }
     // An answer cut at its size bound inside a character is still read as what it is.
     EXPECT_EQ(WhoisAnswerToUtf8(text + "\xE6\x97").substr(0, text.size()), text);
+    // ... and its cut character goes, whatever its length: what remains is whole UTF-8.
+    for (const std::string cut : {"\xE6\x97", "\xE6", "\xC3", "\xF0\x9F\x98"})
+        EXPECT_EQ(WhoisAnswerToUtf8(text + "é" + cut), text + "é") << cut.size();
+    EXPECT_EQ(WhoisAnswerToUtf8(text + "\xF0\x9F\x98\x80"), text + "\xF0\x9F\x98\x80") << "a whole character stays";
     EXPECT_EQ(WhoisAnswerToUtf8(fromUtf8("EUC-JP-MS", text) + "\xC6").substr(0, text.size()), text);
     // Letters Shift_JIS lacks stay as the record writes them.
     const std::string foreign = "Registrant Name: Jürgen Müller, Zürich Łódź\r\n";

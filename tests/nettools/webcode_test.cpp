@@ -25,9 +25,8 @@ const char *kItems[] = {"EUC", "Unicode", "UFT-8", "Web16", "Base64", "JIS", "16
 
 } // namespace
 
-// Decoding what was encoded gives the text back, with half-width katakana made full-width
-// where ISO-2022-JP must, and line ends LF where "16進EUC" writes them so; the byte forms
-// equal the oracles'.
+// Decoding what was encoded gives the text back (its CR LF line ends too), with half-width
+// katakana made full-width where ISO-2022-JP must; the byte forms equal the oracles'.
 TEST(WebCode, EveryItemRoundTripsAndMatchesItsOracle)
 {
     ASSERT_TRUE(haveCommand("nkf")) << "nkf is needed (scripts/install-deps installs it)";
@@ -37,7 +36,7 @@ TEST(WebCode, EveryItemRoundTripsAndMatchesItsOracle)
             SCOPED_TRACE(std::string(name) + " " + kItems[item]);
             const std::string enc = WebEncode(text, item, wlKeep);
             const std::string back = WebDecode(enc, item);
-            EXPECT_EQ(back, item == wcJis ? fullWidth : item == wcHexEuc ? ReplaceAll(text, "\r\n", "\n") : text)
+            EXPECT_EQ(back, item == wcJis ? fullWidth : text)
                 << "round trip";
             switch (item) {
             case wcEuc: EXPECT_EQ(enc, must("nkf -x -S -e", text)); break;
@@ -76,8 +75,8 @@ TEST(WebCode, PercentFormsOfSmallTexts)
     for (const Row &r : rows) {
         SCOPED_TRACE(kItems[r.item]);
         EXPECT_EQ(WebEncode(r.text, r.item, wlKeep), r.encoded);
-        // "16進EUC" joins the lines by LF, and its decode gives the bytes as they are.
-        EXPECT_EQ(WebDecode(r.encoded, r.item), r.item == wcHexEuc ? ReplaceAll(r.text, "\r\n", "\n") : r.text);
+        // "16進EUC" joins the lines by LF, and its decode gives them back as CR LF.
+        EXPECT_EQ(WebDecode(r.encoded, r.item), r.text);
     }
     // 纊 of the NEC-selected rows is written as the code other programs read (its IBM twin's).
     EXPECT_EQ(WebEncode("\xED\x40", wcHexEuc, wlKeep), "%8f%d4%e3");
@@ -91,8 +90,8 @@ TEST(WebCode, EucFormsKeepOneCrLf)
     const std::string twoLines = "\x82\xa0\r\n\x82\xa2\n";  // あ CR LF い LF
     EXPECT_EQ(WebEncode(twoLines, wcEuc, wlKeep), "\xA4\xA2\r\n\xA4\xA4\r\n");
     EXPECT_EQ(WebDecode("\xA4\xA2\r\n\xA4\xA4\n", wcEuc), "\x82\xa0\r\n\x82\xa2\r\n");
-    // The hex form is the bytes exactly.
-    EXPECT_EQ(WebDecode("%a4%a2%0d%0a%a4%a4%0a", wcHexEuc), "\x82\xa0\r\n\x82\xa2\n");
+    // The hex form's line ends, LF or CR LF, read back as one CR LF each.
+    EXPECT_EQ(WebDecode("%a4%a2%0d%0a%a4%a4%0a", wcHexEuc), "\x82\xa0\r\n\x82\xa2\r\n");
 }
 
 TEST(WebCode, FormsKeepWhatTheyCarry)

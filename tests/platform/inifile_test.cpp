@@ -173,6 +173,8 @@ TEST_F(IniFileTest, DamageOfAFile)
         {"UTF-8 mark on ASCII", "\xEF\xBB\xBF[Sec]\r\nA=1\r\n", false, IniDamage::Utf8},
         {"a NUL byte", std::string("[Sec]\r\nA=1\0\r\n", 13), false, IniDamage::Binary},
         {"a lead byte without its second", "[Sec]\r\nA=\x82\r\n", false, IniDamage::Binary},
+        {"a control byte in a value", "[Sec]\r\nA=key\x1Bword\r\n", false, IniDamage::None},
+        {"a control byte before any \"=\"", "[Sec]\r\nA\x1B=1\r\n", false, IniDamage::Binary},
         {"a line that is no setting", "[Sec]\r\nA=1\r\nstray words\r\n", false, IniDamage::BadLines},
         {"cut in the middle of a line", "[Sec]\r\nA=1\r\nKeyw", false, IniDamage::Truncated},
         {"cut inside a double-byte character", Utf8ToAnsi("[Sec]\r\nA=日本").substr(0, 12), false, IniDamage::Truncated},
@@ -229,11 +231,18 @@ TEST_F(IniFileTest, ValuesComeBackAsWritten)
 {
     TIniFile ini(path());
     const std::string values[] = {" both ", "\tTab", "end ", "\"quoted\"", "'single'", "\"", "'mixed\"", "\"\"",
-                                  "", "a=b;c#d", "[x]", Utf8ToAnsi("　全角空白　"), Utf8ToAnsi("表\"")};
+                                  "", "a=b;c#d", "[x]", Utf8ToAnsi("　全角空白　"), Utf8ToAnsi("表\""),
+                                  // control bytes a pasted keyword may hold
+                                  "key\x1Bword", "\x1B[1m", "bell\x07", "del\x7F"};
     for (const std::string &v : values) {
         ASSERT_TRUE(ini.WriteString("Sec", "Key", v));
         EXPECT_EQ(ini.ReadString("Sec", "Key", "default"), v) << "[" << v << "] written as " << slurp(path());
+        IniDamage damage = IniDamage::None;
+        bool midLine = false;
+        ini.read(damage, midLine);
+        EXPECT_EQ(damage, IniDamage::None) << "the program's own file is not damaged: [" << v << "]";
     }
+    EXPECT_FALSE(fs::exists(path() + ".bak")) << "no copy of a file the program wrote itself";
     ASSERT_TRUE(ini.WriteString("Sec", "Key", " a "));
     ASSERT_TRUE(ini.WriteString("Sec", "Plain", "a b"));
     EXPECT_EQ(slurp(path()), "[Sec]\r\nKey=\" a \"\r\nPlain=a b\r\n") << "quotes only where they are needed";

@@ -2,6 +2,7 @@
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include "platform/TRichEdit.h"
+#include "support/corpus/Packages.h"
 #include "text/HtmlRtf.h"
 
 #include <gtest/gtest.h>
@@ -601,7 +602,7 @@ std::string shownWithColours(const TRichEdit &e)
 
 // The source panes of a page are set coloured in one go; they must show what setting the text
 // and colouring it did: the same characters, colours, caret and one change event. Real pages of
-// the Japanese manuals (when installed) and the line ends and characters a view treats apart.
+// the Japanese reference manual and the line ends and characters a view treats apart.
 TEST(SetColouredHtml, ShowsWhatSettingAndColouringShowed)
 {
     std::vector<std::pair<std::string, std::string>> pages = {
@@ -611,11 +612,12 @@ TEST(SetColouredHtml, ShowsWhatSettingAndColouringShowed)
         {"no line end at all", "<b>x</b>"},
         {"bytes Shift_JIS does not define", "<p>\x81</p>\x85\x40 \xfd\xa0\x80 \xef\xfc x\x81"},
     };
-    const QDir ref(QStringLiteral("/usr/share/debian-reference"));
-    for (const QString &f : ref.entryList({QStringLiteral("*.ja.html")}, QDir::Files, QDir::Name)) {
-        QFile file(ref.filePath(f));
-        if (file.open(QIODevice::ReadOnly)) pages.push_back({f.toStdString(), toSjis(QString::fromUtf8(file.readAll()))});
+    std::string missing;
+    for (const std::string &f : corpus::PackageFiles({"debian-reference-ja"}, {".ja.html"}, missing)) {
+        QFile file(QString::fromStdString(f));
+        if (file.open(QIODevice::ReadOnly)) pages.push_back({f, toSjis(QString::fromUtf8(file.readAll()))});
     }
+    EXPECT_EQ(missing, "") << "not installed (scripts/install-deps installs it)";
     for (const auto &[name, sjis] : pages) {
         View before, after;
         int changes = 0;

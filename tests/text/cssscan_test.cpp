@@ -53,6 +53,10 @@ TEST(CssScan, RewriteReplacesWholeTokensWithQuotesAsAPair)
         {"a{b:url(rel.png)} /* url(/c.png) */", "a{b:url(rel.png)} /* url(/c.png) */"},
     };
     for (const auto &t : table) EXPECT_EQ(RewriteCssRefs(t.in, root), t.out) << t.in;
+    // Written as itself, each token keeps its value: an escaped blank at its end is no padding.
+    const auto same = [](const CssRef &, const std::string &v) { return std::optional<std::string>(v); };
+    for (const char *sheet : {"a{b:url('x\\ ')}", "a{b:url(\"x\\ \")}", "a{b:url('x\\\\')}"})
+        EXPECT_EQ(RewriteCssRefs(sheet, same), sheet) << sheet;
     // A new value that needs quotes gets a balanced pair.
     EXPECT_EQ(RewriteCssRefs("a{b:url(x)}", [](const CssRef &, const std::string &) { return std::optional<std::string>("a b"); }),
               "a{b:url(\"a b\")}");

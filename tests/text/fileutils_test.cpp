@@ -392,3 +392,94 @@ TEST(FileUtils, PathsKeepCharactersShiftJisLacks)
     std::remove((dir + "/f.html").c_str());
     ::rmdir(dir.c_str());
 }
+
+// --- whole-or-nothing writes ---------------------------------------------------------------
+
+#include "support/KillAtEveryStep.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+TEST_F(TempDir, ASaveKilledAtAnyStepLeavesTheOldFileOrTheWholeNewOne)
+{
+    const std::string target = path("page.html");
+    const std::string before(100000, 'o'), after(300000, 'n');
+    writeFile(target, before);
+    const int steps = killAtEveryStep([&] { SaveTextFile(after, target); },
+                                      [&](int step) {
+                                          const std::string now = readFile(target);
+                                          EXPECT_TRUE(now == before || now == after) << now.size() << " bytes";
+                                          if (step == 0) EXPECT_EQ(now, after);
+                                          for (const std::string &f : listTree(dir_))
+                                              EXPECT_TRUE(f == "page.html" || f.rfind(".vk-tmp-", 0) == 0) << f;
+                                          writeFile(target, before);
+                                      });
+    EXPECT_GE(steps, 4) << "open, write, sync and rename are each a step";
+    // What the killed writers left is removed by the next write into the folder.
+    ASSERT_TRUE(SaveTextFile(after, target).ok());
+    EXPECT_EQ(listTree(dir_), std::set<std::string>{"page.html"});
+}
+
+TEST_F(TempDir, LeftoversOfALiveWriterAndOtherNamesStay)
+{
+    writeFile(path("w/.vk-tmp-1-dead"), "cut");
+    writeFile(path("w/.vk-tmp-2-alive"), "being written");
+    writeFile(path("w/.vk-tmpfile"), "the user's");
+    writeFile(path("outside/.vk-tmp-3"), "not ours");
+    fs::create_symlink(path("outside/.vk-tmp-3"), path("w/.vk-tmp-4-link"));
+    // Another process's write in progress holds its file locked.
+    const int held = ::open(path("w/.vk-tmp-2-alive").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(SaveTextFile("new", path("w/a.txt")).ok() ? 0 : 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(held);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(path("w"))) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"a.txt", ".vk-tmp-2-alive", ".vk-tmpfile", ".vk-tmp-4-link"}));
+    EXPECT_EQ(readFile(path("outside/.vk-tmp-3")), "not ours");
+}
+
+TEST_F(TempDir, TheUsersOwnFileThatIsALinkIsWrittenThrough)
+{
+    writeFile(path("real/page.html"), "old");
+    fs::create_directories(path("work"));
+    fs::create_symlink("../real/page.html", path("work/page.html"));
+    ASSERT_TRUE(SaveTextFile("new", path("work/page.html")).ok());
+    EXPECT_TRUE(fs::is_symlink(path("work/page.html"))) << "the link stays";
+    EXPECT_EQ(readFile(path("real/page.html")), "new");
+    EXPECT_EQ(listTree(path("real")), std::set<std::string>{"page.html"});
+    // A name the program chose replaces a link standing there, never writing through it.
+    ASSERT_EQ(WriteFileWhole(path("work/page.html"), std::string_view("mine"), LinkAtName::Replace), 0);
+    EXPECT_FALSE(fs::is_symlink(path("work/page.html")));
+    EXPECT_EQ(readFile(path("real/page.html")), "new");
+}
+
+TEST_F(TempDir, FoldersAreEnteredOnlyWhereTheyStayInside)
+{
+    fs::create_directories(path("root/in"));
+    fs::create_directories(path("outside"));
+    fs::create_symlink(path("outside"), path("root/out"));
+    fs::create_symlink("in", path("root/alias"));
+    const int rootFd = ::open(path("root").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(rootFd, 0);
+    const std::string real = fs::canonical(path("root")).string();
+    std::vector<std::string> made;
+    const auto open = [&](const std::string &rel) {
+        const int fd = OpenFolderInside(rootFd, real, rel, true, [&](const std::string &m) { made.push_back(m); });
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        return fd >= 0 ? 0 : err;
+    };
+    EXPECT_EQ(open("out"), EXDEV);
+    EXPECT_EQ(open("out/deeper"), EXDEV);
+    EXPECT_EQ(open("alias/x"), 0) << "a link that stays inside is entered";
+    EXPECT_EQ(open("new/a/b"), 0);
+    EXPECT_EQ(made, (std::vector<std::string>{"alias/x/", "new/", "new/a/", "new/a/b/"}));
+    ::close(rootFd);
+    EXPECT_TRUE(listTree(path("outside")).empty());
+    EXPECT_TRUE(fs::is_directory(path("root/in/x")));
+}

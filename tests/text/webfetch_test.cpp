@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -136,6 +137,20 @@ protected:
                                          return false;
                                      });
         });
+        // Bytes made as they are sent, without end or with a length of a gigabyte announced: the
+        // test never holds them, only the fetch could.
+        s.Get("/endless", [](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink &sink) {
+                static const std::string chunk(64 << 10, 'e');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
+        s.Get("/gigabyte", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(size_t(1) << 30, "image/png", [](size_t, size_t, httplib::DataSink &sink) {
+                static const std::string chunk(64 << 10, 'g');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
         for (const auto &[path, body, type] : std::vector<std::tuple<std::string, std::string, std::string>>{
                  {"/gif", kGif, "image/gif"},
                  {"/jfif", kJfif, "image/jpeg"},
@@ -238,6 +253,49 @@ TEST_F(WebFetch, DownloadUrlToFile)
     const std::string sjis = "\x89\xE6\x91\x9C.bin"; // "画像.bin"
     EXPECT_TRUE(DownloadUrlToFile(server_.url("/bin"), dir_.string() + "/" + sjis));
     EXPECT_EQ(readFile(dir_ / SjisToUtf8(sjis)), binaryBody());
+}
+
+// Every use has its bound: an answer that announces more fails at once, one that sends more
+// fails when it passes the bound, and nothing of it is kept (no body, no file, no leftover).
+TEST_F(WebFetch, AnswersPastTheBoundOfTheirUseFailAndKeepNothing)
+{
+    const HttpLimits saved = GetHttpLimits();
+    EXPECT_EQ(saved.PageBytes, std::size_t(32) << 20) << "a page is bounded far below an image";
+    EXPECT_LT(saved.PageBytes, saved.FileBytes);
+    for (const char *route : {"/endless", "/gigabyte"}) {
+        SCOPED_TRACE(route);
+        std::atomic<std::size_t> received{0};
+        const HttpResponse r = HttpFetchUntil(server_.url(route), nullptr, HttpUse::Page, &received);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_TRUE(r.TooLarge);
+        EXPECT_TRUE(r.Body.empty());
+        EXPECT_NE(r.Error.find("larger than"), std::string::npos) << r.Error;
+        EXPECT_LE(received.load(), saved.PageBytes) << "never more held than the bound";
+    }
+    HttpLimits small = saved;
+    small.FileBytes = std::size_t(2) << 20;
+    small.DiskBytes = std::size_t(3) << 20;
+    SetHttpLimits(small);
+    {
+        HttpSession session;
+        const std::vector<HttpResponse> all = session.FetchAll({server_.url("/endless"), server_.url("/bin")}, nullptr);
+        EXPECT_TRUE(all[0].TooLarge);
+        EXPECT_TRUE(all[0].Body.empty());
+        EXPECT_TRUE(all[1].Ok) << "the run's other files come";
+    }
+    EXPECT_FALSE(DownloadUrlToFile(server_.url("/endless"), path("endless.bin")));
+    EXPECT_FALSE(DownloadUrlToFile(server_.url("/gigabyte"), path("big.png")));
+    EXPECT_TRUE(listDir(dir_).empty()) << "nothing half-written";
+    SetHttpLimits(saved);
+    // A link standing at the name is replaced, never written through.
+    const fs::path outside = dir_.string() + "-outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep.bin") << "the user's";
+    fs::create_symlink(outside / "keep.bin", dir_ / "a.bin");
+    EXPECT_TRUE(DownloadUrlToFile(server_.url("/bin"), path("a.bin")));
+    EXPECT_FALSE(fs::is_symlink(dir_ / "a.bin"));
+    EXPECT_EQ(readFile(outside / "keep.bin"), "the user's");
+    fs::remove_all(outside);
 }
 
 TEST_F(WebFetch, DownloadAndCheckFileNamesByContent)

@@ -563,6 +563,7 @@ TEST(Reindent, FuzzFoundInputsReindentStably)
     pages.emplace_back("no body tag, bare script after the head",
                        std::string("<html><head><title>t</title></head>\r\n<p>x</p>\r\n<script>\r\nvar a;\r\n</script>\r\n"));
     pages.emplace_back("title that never ends", std::string("h<!DOCTYPE>\r\n<title>\x83\x81\r\n<!-- menu -->\r\n<p>x</p>"));
+    pages.emplace_back("a comment left open before a body tag", std::string("<!--<body"));
     // Kept as the fuzz target reads them: the first byte chooses the options, the page follows.
     for (const auto& e : fs::directory_iterator(kFixtures / "found_by_fuzzing")) {
         const std::string bytes = readFile(e.path());

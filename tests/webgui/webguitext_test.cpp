@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include "support/KillAtEveryStep.h"
 
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,60 @@ TEST(SaveWithBackup, RefusedFolderLeavesTheOldFile)
     fs::permissions(d.path, fs::perms::owner_all);
     EXPECT_FALSE(r.Save.ok());
     EXPECT_EQ(readFile(page), "old\r\n");
+}
+
+// The overwrite killed at every step of its backup and its save: the page is the old one or
+// the whole new one, the backup the earlier backup or the whole old page, nothing else stays.
+TEST(SaveWithBackup, KilledAtAnyStepLeavesOldOrWholeNewFiles)
+{
+    TempDir d;
+    const std::string page = (d.path / "page.html").string(), backup = (d.path / "YY_page.html").string();
+    const std::string earlier(50000, 'e'), old(150000, 'o'), fresh(250000, 'n');
+    const auto reset = [&] {
+        std::ofstream(page, std::ios::binary | std::ios::trunc) << old;
+        std::ofstream(backup, std::ios::binary | std::ios::trunc) << earlier;
+    };
+    reset();
+    const int steps = killAtEveryStep([&] { SaveWithBackup(page, fresh); },
+                                      [&](int step) {
+                                          const std::string p = readFile(page), b = readFile(backup);
+                                          EXPECT_TRUE(p == old || p == fresh) << p.size();
+                                          EXPECT_TRUE(b == earlier || b == old) << b.size();
+                                          if (p == fresh || step == 0) EXPECT_EQ(b, old) << "a new page has its backup";
+                                          for (const auto& e : fs::directory_iterator(d.path)) {
+                                              const std::string n = e.path().filename().string();
+                                              EXPECT_TRUE(n == "page.html" || n == "YY_page.html" || n.rfind(".vk-tmp-", 0) == 0) << n;
+                                          }
+                                          reset();
+                                      });
+    EXPECT_GE(steps, 8) << "the backup's and the page's writes each have their steps";
+    ASSERT_TRUE(SaveWithBackup(page, fresh).Save.ok());
+    int left = 0;
+    for (const auto& e : fs::directory_iterator(d.path)) left += e.path().filename().string().rfind(".vk-tmp-", 0) == 0;
+    EXPECT_EQ(left, 0) << "the next save removed what the killed ones left";
+}
+
+// A backup name that is a link to a file outside is replaced, never written through; the page
+// itself, when the user keeps it as a link, is written where the link leads.
+TEST(SaveWithBackup, LinksAtTheBackupAndThePage)
+{
+    TempDir d;
+    fs::create_directories(d.path / "site");
+    fs::create_directories(d.path / "outside");
+    fs::create_directories(d.path / "real");
+    std::ofstream(d.path / "outside" / "secret.html") << "outside";
+    std::ofstream(d.path / "real" / "page.html") << "old";
+    fs::create_symlink(d.path / "outside" / "secret.html", d.path / "site" / "YY_page.html");
+    fs::create_symlink(d.path / "real" / "page.html", d.path / "site" / "page.html");
+    const auto r = SaveWithBackup((d.path / "site" / "page.html").string(), "new");
+    ASSERT_TRUE(r.Save.ok()) << SaveStatusText(r);
+    EXPECT_EQ(readFile(d.path / "outside" / "secret.html"), "outside");
+    EXPECT_FALSE(fs::is_symlink(d.path / "site" / "YY_page.html"));
+    EXPECT_EQ(readFile(d.path / "site" / "YY_page.html"), "old");
+    EXPECT_TRUE(fs::is_symlink(d.path / "site" / "page.html"));
+    EXPECT_EQ(readFile(d.path / "real" / "page.html"), "new");
+    for (const auto& e : fs::recursive_directory_iterator(d.path / "outside"))
+        EXPECT_EQ(e.path().filename().string(), "secret.html");
 }
 
 TEST(ExtractCssColors, RowsValuesAndSelectors)

@@ -1,6 +1,6 @@
-// Corpus test: every style sheet Debian installs on this machine (find /usr/share -name '*.css':
-// the jQuery UI, Bootstrap and Read-the-Docs themes that scripts/install-deps brings, the
-// manuals' _static folders, source-highlight's styles ...); a rooted copy of each sheet with
+// Corpus test: every style sheet of the packages corpus::StyleSheetPackages names (the jQuery UI,
+// Bootstrap and Read-the-Docs themes, the manuals' _static folders, source-highlight's styles,
+// Qt's documentation templates), and no other; a rooted copy of each sheet with
 // references (every relative one written from the site's root, as a downloaded site names
 // them); and Shift_JIS, EUC-JP and UTF-8 copies of some, with and without an @charset rule,
 // with Japanese comments, url() look-alikes in a comment and a string, root-relative, quoted,
@@ -28,6 +28,7 @@
 // Shards: VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY
 // keeps the sheets whose path holds that text.
 #include "tests/download/corpus/CssTokens.h"
+#include "tests/support/corpus/Packages.h"
 
 #include "download/CssImageDownload.h"
 #include "download/CssTools.h"
@@ -259,18 +260,20 @@ Sheet rootedCopy(const Sheet &s)
     return c;
 }
 
+// The packages of StyleSheetPackages that are not installed.
+std::string &missingPackages()
+{
+    static std::string missing;
+    return missing;
+}
+
 const std::vector<Sheet> &allSheets()
 {
     static const std::vector<Sheet> sheets = [] {
         std::vector<fs::path> paths;
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(kShare, fs::directory_options::skip_permission_denied, ec);
-             it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (ec) break;
-            if (it->path().extension() == ".css" && it->is_regular_file(ec) && !it->is_symlink(ec))
-                paths.push_back(it->path());
-        }
-        std::sort(paths.begin(), paths.end());
+        for (const std::string &p : corpus::PackageFiles(corpus::StyleSheetPackages(), {".css"}, missingPackages(),
+                                                         corpus::Links::Skipped))
+            if (p.rfind(kShare.string() + "/", 0) == 0) paths.push_back(p);
         std::vector<Sheet> out;
         std::vector<Sheet> withUrl;
         for (const fs::path &p : paths) {
@@ -386,10 +389,7 @@ TEST(CssCorpus, CorpusIsThere)
     std::printf("style sheets: %zu (%zu as installed, %zu rooted copies, %zu Japanese copies), %zu file references\n",
                 all.size(), all.size() - copies - rooted, rooted, copies, refs);
     for (const Allowed &a : kAllowed) std::printf("  allowed %-10s %s -- %s\n", a.key, a.what, a.reason);
-    // The themes scripts/install-deps installs; without them the corpus would prove little.
-    for (const char *p : {"/usr/share/javascript/jquery-ui/themes/base/jquery-ui.css",
-                          "/usr/share/javascript/bootstrap/css/bootstrap.css"})
-        EXPECT_TRUE(fs::exists(p)) << p << " is missing: run scripts/install-deps";
+    EXPECT_EQ(missingPackages(), "") << "not installed: run scripts/install-deps test";
     EXPECT_GT(copies, 0u);
 }
 

@@ -27,6 +27,7 @@
 #include "support/TestHttpServer.h"
 #include "support/corpus/HtmlCompare.h"
 #include "support/corpus/PageCopies.h"
+#include "support/corpus/Packages.h"
 #include "text/FileUtils.h"
 #include "text/JCode.h"
 
@@ -90,45 +91,33 @@ struct Page {
     bool japanese;
 };
 
-const char *const kJapanese[] = {"debian-reference-ja", "debian-faq-ja",    "maint-guide-ja",
-                                 "developers-reference-ja", "debian-policy-ja", "aptitude-doc-ja"};
-
 // Of the large English trees, a fixed part: every page of three folders of the Python manual
-// (those with images beside the logo) and the Debian Edu manual's one page (83 images).
+// (those with images beside the logo) and the Debian Edu manual's one page (83 images). Folder is
+// where the page is served from, beside the links the manual's pages go through.
 struct EnglishPart {
     const char *package, *folder, *onlyFile;
 };
 const EnglishPart kEnglish[] = {
-    {"python3-doc", "/usr/share/doc/python3/html/tutorial", nullptr},
-    {"python3-doc", "/usr/share/doc/python3/html/howto", nullptr},
-    {"python3-doc", "/usr/share/doc/python3/html/using", nullptr},
+    {"python3.11-doc", "/usr/share/doc/python3/html/tutorial", nullptr},
+    {"python3.11-doc", "/usr/share/doc/python3/html/howto", nullptr},
+    {"python3.11-doc", "/usr/share/doc/python3/html/using", nullptr},
     {"debian-edu-doc-en", "/usr/share/doc/debian-edu-doc-en", "debian-edu-bookworm-manual.html"},
 };
-
-bool installed(const std::string &pkg) { return QFileInfo::exists(QString::fromStdString("/var/lib/dpkg/info/" + pkg + ".list")); }
 
 std::vector<Page> corpusPages(std::string &missing)
 {
     std::vector<Page> pages;
-    for (const char *pkg : kJapanese) {
-        std::ifstream list(std::string("/var/lib/dpkg/info/") + pkg + ".list");
-        if (!list) {
-            missing += std::string(missing.empty() ? "" : ", ") + pkg;
-            continue;
-        }
-        std::string line;
-        while (std::getline(list, line))
+    for (const std::string &pkg : JapaneseManuals())
+        for (const std::string &line : PackagePaths(pkg, missing))
             if (isHtml(line) && line.rfind(kServedRoot, 0) == 0 && isFile(line)) pages.push_back({pkg, line, true});
-    }
+    // The package's own pages of each folder, named by the folder they are served from.
     for (const EnglishPart &e : kEnglish) {
-        if (!installed(e.package)) {
-            if (missing.find(e.package) == std::string::npos) missing += std::string(missing.empty() ? "" : ", ") + e.package;
-            continue;
-        }
-        const QDir d(QString::fromUtf8(e.folder));
-        for (const QString &n : d.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name)) {
-            const std::string p = std::string(e.folder) + "/" + n.toStdString();
-            if (!e.onlyFile || n.toStdString() == e.onlyFile) pages.push_back({e.package, p, false});
+        const std::string real = QFileInfo(QString::fromUtf8(e.folder)).canonicalFilePath().toStdString();
+        for (const std::string &line : PackagePaths(e.package, missing)) {
+            const std::size_t slash = line.rfind('/');
+            const std::string name = line.substr(slash + 1);
+            if (line.compare(0, slash, real) != 0 || slash != real.size() || !endsWith(name, ".html") || !isFile(line)) continue;
+            if (!e.onlyFile || name == e.onlyFile) pages.push_back({e.package, std::string(e.folder) + "/" + name, false});
         }
     }
     // More trees to look at by hand: every page under the folders given.
@@ -798,6 +787,7 @@ TEST(DownloadCorpus, EveryManualPageSavedOfflineAsServed)
     const std::vector<Page> all = corpusPages(missing);
     ASSERT_TRUE(missing.empty()) << "corpus packages not installed (scripts/install-deps installs them): " << missing;
     ASSERT_GT(all.size(), 150u);
+    std::printf("Download corpus: %zu pages of the named packages\n", all.size());
 
     // A unit is one page in one form into a fresh folder, or every page of one folder of a tree
     // (as shipped, with its charset named) into one save folder one after the other, the folder

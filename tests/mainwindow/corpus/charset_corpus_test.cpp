@@ -35,6 +35,7 @@
 #include "text/JCode.h"
 #include "text/TextConverter.h"
 #include "webgui/WebGuiEditorIo.h"
+#include "support/corpus/Packages.h"
 
 #include <QElapsedTimer>
 #include <QTabWidget>
@@ -295,18 +296,6 @@ bool holdsJapanese(const std::string &utf8)
     return false;
 }
 
-// The files of a package, from dpkg's own list of them.
-std::vector<std::string> packageFiles(const char *pkg)
-{
-    std::vector<std::string> files;
-    std::ifstream list(std::string("/var/lib/dpkg/info/") + pkg + ".list");
-    for (std::string line; std::getline(list, line);) {
-        struct stat st {};
-        if (::lstat(line.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(line);
-    }
-    return files;
-}
-
 std::vector<Source> corpusSources(std::string &missing)
 {
     std::vector<Source> all;
@@ -314,26 +303,22 @@ std::vector<Source> corpusSources(std::string &missing)
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) all.push_back({path, html, static_cast<long long>(st.st_size)});
     };
-    auto need = [&](const char *pkg) {
-        const auto files = packageFiles(pkg);
-        if (files.empty()) missing += std::string(missing.empty() ? "" : ", ") + pkg;
-        return files;
-    };
+    auto need = [&](const char *pkg) { return corpus::PackageFiles({pkg}, {}, missing, corpus::Links::Skipped); };
     for (const auto &f : need("manpages-ja"))
         if (f.find("/usr/share/man/ja/") == 0 && endsWith(f, ".gz")) add(f, false);
     for (const auto &f : need("edict"))
         if (endsWith(f, "/edict") || endsWith(f, "/kanjidic")) add(f, false);
     need("kanjidic");
-    for (const char *pkg : {"debian-reference-ja", "debian-faq-ja", "maint-guide-ja", "developers-reference-ja",
-                            "debian-policy-ja", "aptitude-doc-ja"})
-        for (const auto &f : need(pkg)) {
+    for (const std::string &pkg : corpus::JapaneseManuals())
+        for (const auto &f : need(pkg.c_str())) {
             if (endsWith(f, ".html") || endsWith(f, ".htm")) add(f, true);
             else if (endsWith(f, ".txt") || endsWith(f, ".ja.txt.gz") || endsWith(f, ".rst.txt")) add(f, false);
         }
-    // The Japanese message catalogues of whatever is installed, when gettext can unpack them.
+    // The Japanese message catalogues, when gettext can unpack them.
     if (::system("command -v msgunfmt >/dev/null 2>&1") == 0)
-        for (const auto &f : std::filesystem::directory_iterator("/usr/share/locale/ja/LC_MESSAGES", std::filesystem::directory_options::skip_permission_denied))
-            if (f.path().extension() == ".mo") add(f.path().string(), false);
+        for (const std::string &f : corpus::JapaneseCatalogues(missing)) add(f, false);
+    else
+        missing += std::string(missing.empty() ? "" : ", ") + "gettext";
     if (const char *extra = getenv("VK_CORPUS_EXTRA"))
         for (std::string list = extra; !list.empty();) {
             const std::size_t colon = list.find(':');
@@ -633,8 +618,9 @@ TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
 {
     std::string missing;
     const auto all = corpusSources(missing);
-    if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing << " (scripts/install-deps installs them)";
+    ASSERT_TRUE(missing.empty()) << "corpus packages not installed (scripts/install-deps installs them): " << missing;
     const auto mine = shardSources(all);
+    std::printf("Charset corpus: %zu files of the named packages, %zu in this shard\n", all.size(), mine.size());
     QElapsedTimer clock;
     clock.start();
     Tally t;

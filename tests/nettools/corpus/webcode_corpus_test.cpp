@@ -34,6 +34,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/QtSjis.h"
 #include "support/ByteHex.h"
+#include "support/corpus/Packages.h"
 #include "text/JCode.h"
 #include "text/StrUtils.h"
 
@@ -443,14 +444,27 @@ std::vector<Line> corpus(size_t &skipped)
     auto file = [](const char *path) { return commandOutput(std::string("cat '") + path + "' 2>/dev/null"); };
     addLines(lines, "/usr/share/edict/edict", file("/usr/share/edict/edict"), "EUC-JP", 1, skipped);
     addLines(lines, "/usr/share/edict/kanjidic", file("/usr/share/edict/kanjidic"), "EUC-JP", 1, skipped);
-    addLines(lines, "/usr/share/man/ja", commandOutput("zcat -f /usr/share/man/ja/man*/* 2>/dev/null"), "UTF-8", 1,
-             skipped);
-    addLines(lines, "/usr/share/doc (ja manuals)",
-             commandOutput("find -L /usr/share/doc/debian-reference-ja /usr/share/doc/maint-guide-ja "
-                           "/usr/share/doc/developers-reference-ja /usr/share/doc/debian/FAQ/ja -type f -name '*.html*' "
-                           "2>/dev/null | sort | xargs zcat -f 2>/dev/null"),
-             "UTF-8", 1, skipped);
+    // The packages' own files only: another package's manual pages or another language's manual
+    // beside these would change the lines.
+    std::string missing;
+    auto zcatAll = [](const std::vector<std::string> &files) {
+        std::string cmd = "zcat -f";
+        for (const std::string &f : files) cmd += " '" + f + "'";
+        return files.empty() ? std::string() : commandOutput(cmd + " 2>/dev/null");
+    };
+    std::vector<std::string> manPages;
+    for (std::string &f : corpus::PackageFiles({"manpages-ja"}, {".gz"}, missing))
+        if (f.rfind("/usr/share/man/ja/man", 0) == 0) manPages.push_back(std::move(f));
+    addLines(lines, "/usr/share/man/ja", zcatAll(manPages), "UTF-8", 1, skipped);
+    std::vector<std::string> manuals;
+    for (std::string &f : corpus::PackageFiles({"debian-reference-ja", "maint-guide-ja", "developers-reference-ja", "debian-faq-ja"},
+                                               {}, missing))
+        if (f.find(".html") != std::string::npos) manuals.push_back(std::move(f));
+    addLines(lines, "/usr/share/doc (ja manuals)", zcatAll(manuals), "UTF-8", 1, skipped);
+    for (const char *pkg : {"edict", "kanjidic"}) corpus::PackagePaths(pkg, missing);
+    EXPECT_EQ(missing, "") << "corpus packages not installed (scripts/install-deps installs them)";
     const std::vector<Line> real = lines;
+    std::printf("corpus: %zu real lines of the named packages\n", real.size());
     addRuleLines(lines, real);
     int shard = 0, shards = 1;
     if (const char *s = getenv("VK_CORPUS_SHARD")) std::sscanf(s, "%d/%d", &shard, &shards);

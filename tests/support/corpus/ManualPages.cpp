@@ -6,16 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 namespace corpus {
-
-const std::vector<std::string> &JapaneseManuals()
-{
-    static const std::vector<std::string> k{"debian-reference-ja",     "debian-faq-ja",    "maint-guide-ja",
-                                            "developers-reference-ja", "debian-policy-ja", "aptitude-doc-ja"};
-    return k;
-}
 
 namespace {
 // VK_CORPUS_PACKAGES=<package>[,<package>...] (as dpkg names them, "libxslt1-dev:amd64") adds the
@@ -62,15 +54,8 @@ std::vector<ManualPage> InstalledHtmlPages(const std::vector<std::string> &Packa
             while (it.hasNext()) pages.push_back({name, it.next().toStdString()});
             continue;
         }
-        std::ifstream list("/var/lib/dpkg/info/" + pkg + ".list");
-        if (!list) {
-            Missing += (Missing.empty() ? "" : ", ") + pkg;
-            continue;
-        }
-        std::string line;
-        while (std::getline(list, line)) {
-            const bool html = (line.size() > 5 && line.compare(line.size() - 5, 5, ".html") == 0) ||
-                              (line.size() > 4 && line.compare(line.size() - 4, 4, ".htm") == 0);
+        for (const std::string &line : PackagePaths(pkg, Missing)) {
+            const bool html = EndsWith(line, ".html") || EndsWith(line, ".htm");
             if (html && QFileInfo(QString::fromStdString(line)).isFile()) pages.push_back({pkg, line});
         }
     }

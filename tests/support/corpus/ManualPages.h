@@ -2,6 +2,8 @@
 // share of them one CTest entry takes.
 #pragma once
 
+#include "support/corpus/Packages.h"
+
 #include <string>
 #include <vector>
 
@@ -10,9 +12,6 @@ namespace corpus {
 struct ManualPage {
     std::string package, path;
 };
-
-// The six Japanese manuals `scripts/install-deps` installs.
-const std::vector<std::string> &JapaneseManuals();
 
 // Every HTML file the packages installed, from dpkg's own list of them, sorted by path; the
 // packages not installed are named in Missing. VK_CORPUS_PACKAGES adds packages or folders.

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# `make install` as a packager runs it: the built tree installed under a prefix of its own inside
+# a staging folder (DESTDIR). What a desktop needs must be there (the launcher, the program, a
+# desktop entry that validates and names the icon, the icon in the hicolor theme at every size),
+# and the installed launcher, started offscreen with none of the engine's variables set, must
+# run the installed program itself (no private X server, as a platform is chosen) with the
+# engine's flags, and that program must come up far enough to start its browser engine.
+# Usage: install_test.sh BUILD_FOLDER
+set -uo pipefail
+build=${1:?usage: install_test.sh BUILD_FOLDER}
+tmp=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -- -"$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$tmp/run.log" ] && sed 's/^/  program: /' "$tmp/run.log" | tail -20; exit 1; }
+
+prefix=/opt/vornkym-install-test
+DESTDIR=$tmp/stage cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
+  { cat "$tmp/install.log"; fail "cmake --install"; }
+root=$tmp/stage$prefix
+
+[ -x "$root/bin/vornkym" ] || fail "no launcher bin/vornkym"
+[ -x "$root/libexec/vornkym/vornkym" ] || fail "no program libexec/vornkym/vornkym"
+entry=$root/share/applications/vornkym.desktop
+[ -f "$entry" ] || fail "no desktop entry share/applications/vornkym.desktop"
+command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed (desktop-file-utils: scripts/install-deps test)"
+desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
+for line in '^Name\[ja\]=.*[^ -~]' '^Exec=vornkym$' '^Icon=vornkym$' '^StartupWMClass=vornkym$'; do
+  grep -qP "$line" "$entry" || fail "the desktop entry has no line matching $line"
+done
+icons=$root/share/icons/hicolor
+[ -s "$icons/scalable/apps/vornkym.svg" ] || fail "no scalable icon"
+for s in 16 24 32 48 64 128 256; do
+  png=$icons/${s}x${s}/apps/vornkym.png
+  [ "$(head -c 8 "$png" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG icon $png"
+  # The width and height in the PNG header are the folder's size.
+  [ "$(od -An -tu1 -j16 -N8 "$png" | awk '{print $3 * 256 + $4, $7 * 256 + $8}')" = "$s $s" ] || fail "$png is not ${s}x${s}"
+done
+
+mkdir -p "$tmp/home"
+setsid env -u DISPLAY -u WAYLAND_DISPLAY -u QTWEBENGINE_CHROMIUM_FLAGS -u QTWEBENGINE_DISABLE_SANDBOX \
+  QT_QPA_PLATFORM=offscreen HOME="$tmp/home" "$root/bin/vornkym" >"$tmp/run.log" 2>&1 &
+pid=$!
+want=$(readlink -f "$root/libexec/vornkym/vornkym")
+came_up=""
+for _ in $(seq 1 1200); do   # at most two minutes
+  kill -0 "$pid" 2>/dev/null || fail "the installed program ended before it came up"
+  if [ "$(readlink -f /proc/$pid/exe 2>/dev/null)" = "$want" ] && pgrep -P "$pid" -f QtWebEngineProcess >/dev/null; then
+    came_up=1
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$came_up" ] || fail "the installed program did not start its browser engine within two minutes"
+env=$(tr '\0' '\n' <"/proc/$pid/environ")
+grep -q '^QTWEBENGINE_CHROMIUM_FLAGS=.*--disable-gpu' <<<"$env" || fail "the launcher set no engine flags"
+if [ "$(id -u)" -eq 0 ]; then
+  grep -qx 'QTWEBENGINE_DISABLE_SANDBOX=1' <<<"$env" || fail "as root the launcher left the engine's sandbox on"
+fi
+echo "installed under $prefix in a staging folder; the launcher started the installed program offscreen"
