@@ -2,7 +2,6 @@
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "nettools/TWhoisForm.h"
-#include "platform/HeapReuse.h"
 #include "platform/QtJapanese.h"
 #include <QApplication>
 #include <cstdlib>
@@ -10,7 +9,6 @@
 
 int main(int argc, char **argv)
 {
-    KeepFreedHeapForReuse();
     // Chromium costs memory per renderer: share a few among all panes.
     std::string flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
     if (flags.find("--renderer-process-limit") == std::string::npos) flags += " --renderer-process-limit=2";

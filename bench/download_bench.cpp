@@ -12,7 +12,6 @@
 #include "DownloadSite.h"
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
-#include "platform/HeapReuse.h"
 #include "text/JCode.h"
 #include <QCoreApplication>
 #include <filesystem>
@@ -21,7 +20,6 @@ using namespace downloadbench;
 
 int main(int argc, char **argv)
 {
-    KeepFreedHeapForReuse(); // as the program runs
     QCoreApplication app(argc, argv);
     const std::string wget = arg(argc, argv, "wget");
     if (wget.empty()) {

@@ -10,7 +10,6 @@
 #include "download/pages/DownloadCssPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
-#include "platform/HeapReuse.h"
 #include "platform/QtSjis.h"
 #include "text/WebFetch.h"
 #include <QApplication>
@@ -68,7 +67,6 @@ double runThroughTheWindow(TAMainForm &f, const std::string &url, const std::str
 
 int main(int argc, char **argv)
 {
-    KeepFreedHeapForReuse(); // as the program runs
     const std::string wget = arg(argc, argv, "wget");
     if (wget.empty()) {
         std::puts("downloadroad_bench: run through bench/download.sh, which finds wget");

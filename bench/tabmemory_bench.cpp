@@ -7,7 +7,6 @@
 #include "mainwindow/NetSearchPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/TargetTabs.h"
-#include "platform/HeapReuse.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "platform/QtSjis.h"
@@ -161,7 +160,6 @@ bool waitLoaded(TWebbrowser *wb)
 
 int main(int argc, char **argv)
 {
-    KeepFreedHeapForReuse(); // as the program runs
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking --renderer-process-limit=2", 0);

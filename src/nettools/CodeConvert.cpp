@@ -134,7 +134,7 @@ std::string UnifyLineEnds(std::string S)
     }
     const char *p = S.data();
     std::string out;
-    ReserveLarge(out, n + growth);
+    out.reserve(n + growth);
     // Written a piece at a time into room made just before.
     constexpr size_t kPiece = 1 << 16;
     size_t used = 0, i = 0;
@@ -463,7 +463,7 @@ bool ReadFileBytes(const std::string &FileName, std::string &Bytes)
     // written costs no memory.
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        ReserveLarge(Bytes, FileBytesCapacity(static_cast<size_t>(st.st_size)));
+        Bytes.reserve(FileBytesCapacity(static_cast<size_t>(st.st_size)));
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -502,7 +502,6 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
     // megabyte written for nothing on every read.
     const std::unique_ptr<char[]> piece(new char[kPiece + 2]);
     bool decided = false, bigEndian = false;
-    PagesAhead ahead;
     size_t held = 0;     // bytes kept from the last piece at the start of this one
     bool skipLf = false; // the last piece ended in a CR, already written as CR LF
     size_t total = 0;
@@ -537,7 +536,7 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
                 Form = TConvBytes::Utf16Decoded;
                 const TCharset mark = DeclaredCharset(first.substr(0, 2));
                 bigEndian = mark == TCharset::Utf16Be;
-                ReserveLarge(Bytes, size + 64);
+                Bytes.reserve(size + 64);
                 if (mark == TCharset::Utf16Le || mark == TCharset::Utf16Be) {
                     p += 2;
                     got -= 2;
@@ -545,7 +544,7 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             } else {
                 // Room for the line ends made CR LF.
                 Form = TConvBytes::LinesUnified;
-                ReserveLarge(Bytes, FileBytesCapacity(size));
+                Bytes.reserve(FileBytesCapacity(size));
             }
         }
         held = 0;
@@ -562,7 +561,6 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             }
             if (!lossy) lossy = !Utf16FitsSjis(std::string_view(p, 2 * units));
             const size_t used = Bytes.size();
-            ahead.ensure(Bytes, used + 2 * units);
             ResizeForWriting(Bytes, used + 2 * units);
             Bytes.resize(used + Utf16LeBytesToAnsi(std::string_view(p, 2 * units), Bytes.data() + used, true));
             held = end ? 0 : got - 2 * units;
@@ -581,8 +579,7 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             // before, was zero-filled for nothing: the whole text written once more.
             const size_t used = Bytes.size();
             const size_t room = (got - i) + lineEndGrowth(std::string_view(p + i, got - i));
-            if (Bytes.capacity() < used + room) ReserveLarge(Bytes, std::max(Bytes.capacity() * 2, used + room));
-            ahead.ensure(Bytes, used + room);
+            if (Bytes.capacity() < used + room) Bytes.reserve(std::max(Bytes.capacity() * 2, used + room));
             ResizeForWriting(Bytes, used + room);
             char *o = Bytes.data() + used;
             while (i < got) {

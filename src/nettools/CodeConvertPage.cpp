@@ -19,7 +19,7 @@
 #include <QStyle>
 #include <cerrno>
 #include <fcntl.h>
-#include <malloc.h>
+#include "platform/FreedHeap.h"
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -213,7 +213,7 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
     *ctx_.GConvSaveFile = *ctx_.GConvFile;
     showOpened(FileName);
     // What the panes held before (a large file's text) goes back to the system.
-    malloc_trim(0);
+    ReturnFreedHeap();
     return 0;
 }
 
@@ -395,7 +395,7 @@ void CodeConvertPage::startLoad(const std::string &FileName)
         m->setReadOnly(true);
     }
     // What the panes held before goes back to the system now, not only at the program's end.
-    malloc_trim(0);
+    ReturnFreedHeap();
     c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("読み込み中 [ ") + q(FileName) +
                                                                  QStringLiteral(" ]"));
     // The panes no longer hold what was saved.
@@ -464,7 +464,7 @@ void CodeConvertPage::finishLoad(bool cancelled)
         showOpened(l->file);
     }
     l.reset();
-    malloc_trim(0);
+    ReturnFreedHeap();
 }
 
 void CodeConvertPage::CancelLoad()

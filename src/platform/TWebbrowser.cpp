@@ -1,4 +1,5 @@
 #include "platform/TWebbrowser.h"
+#include "platform/FreedHeap.h"
 #include "text/AcceptLanguage.h"
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -15,9 +16,6 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 bool g_terminating = false;
@@ -47,15 +45,13 @@ QWebEngineProfile *sharedProfile()
 // One trim shortly after a burst of closes gives it back to the system.
 void releaseFreedHeapSoon()
 {
-#ifdef __GLIBC__
     static bool pending = false;
     if (pending || !QCoreApplication::instance()) return;
     pending = true;
     QTimer::singleShot(500, QCoreApplication::instance(), [] {
         pending = false;
-        malloc_trim(0);
+        ReturnFreedHeap();
     });
-#endif
 }
 
 QUrl toUrl(const QString &text)

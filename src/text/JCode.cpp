@@ -34,18 +34,15 @@ class ByteSink {
 public:
     explicit ByteSink(std::size_t capacity)
     {
-        // A buffer handed back by the last piece of a text converted piece by piece has its
-        // pages already: they are not faulted in again for each piece. The estimate is an upper
-        // bound, so a spare a little short of it (the next piece a few bytes longer) serves too;
-        // so does one up to eight times the room, as the last piece's (a room of a megabyte is
-        // a 2 MB huge page, and a last piece taking fresh pages of its own paid their faults
-        // again).
+        // A buffer handed back by the last piece of a text converted piece by piece serves the
+        // next piece: the estimate is an upper bound, so a spare a little short of it serves too,
+        // and so does one up to eight times the room (a text's short last piece).
         if (tSpareBuffer.capacity() >= capacity / 4 * 3 && tSpareBuffer.capacity() / 8 <= capacity) {
             buf_ = std::move(tSpareBuffer);
             buf_.clear();
             tSpareBuffer = std::string();
         }
-        ReserveLarge(buf_, capacity < 16 ? 16 : capacity);
+        buf_.reserve(capacity < 16 ? 16 : capacity);
         p_ = end_ = buf_.data();
     }
     void need(std::size_t k)
@@ -95,16 +92,14 @@ private:
     {
         const std::size_t used = static_cast<std::size_t>(p_ - buf_.data());
         if (used + k > buf_.capacity())
-            ReserveLarge(buf_, std::max(used + k, buf_.capacity() * 2));
+            buf_.reserve(std::max(used + k, buf_.capacity() * 2));
         // A step past the estimate would move the whole text to a buffer twice its size.
         const std::size_t size = std::min(used + std::max(k, kStep), buf_.capacity());
-        ahead_.ensure(buf_, size);
         ResizeForWriting(buf_, size);
         p_ = buf_.data() + used;
         end_ = buf_.data() + buf_.size();
     }
     std::string buf_;
-    PagesAhead ahead_;
     char* p_;
     char* end_;
 };

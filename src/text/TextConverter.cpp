@@ -2,7 +2,6 @@
 #include "text/DamagedBytes.h"
 
 #include "text/JCode.h"
-#include "text/LargeBuffer.h"
 #include "text/SjisBytes.h"
 
 #include <algorithm>
@@ -30,7 +29,7 @@ std::string normalizeLineEnds(std::string_view s)
     const std::size_t first = cr < lf ? cr : lf;
     const bool crCrLf = first != npos && s.compare(first, 3, "\r\r\n") == 0;
     std::string out;
-    ReserveLarge(out, n + n / 32 + 16);
+    out.reserve(n + n / 32 + 16);
     std::size_t i = 0;
     for (;;) {
         if (cr < i)
@@ -624,7 +623,7 @@ std::string RenameCharsetDeclsCopy(std::string_view Text, std::string_view To)
 {
     const std::vector<DeclSpan> spans = declsToRename(Text, To, false);
     std::string out;
-    ReserveLarge(out, Text.size() + spans.size() * To.size());
+    out.reserve(Text.size() + spans.size() * To.size());
     std::size_t from = 0;
     for (const DeclSpan& sp : spans) {
         out.append(Text.substr(from, sp.at - from));
