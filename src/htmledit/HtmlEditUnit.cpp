@@ -199,9 +199,23 @@ qsizetype FindStartTag(const QString &S, QLatin1String Name, qsizetype From)
     return -1;
 }
 
+qsizetype FindBodyStartTag(const QString &S)
+{
+    for (qsizetype at = 0;;) {
+        const qsizetype b = FindStartTag(S, QLatin1String("body"), at);
+        if (b < 0) return -1;
+        const qsizetype c = S.indexOf(QLatin1String("<!--"), at);
+        if (c < 0 || c > b) return b;
+        // "<!-->" and "<!--->" end where they begin
+        const qsizetype end = S.indexOf(QLatin1String("-->"), c + 2);
+        if (end < 0) return -1;
+        at = end + 3;
+    }
+}
+
 QString HeadOfHeadlessPage(const QString &Source)
 {
-    const qsizetype b = FindStartTag(Source, QLatin1String("body"));
+    const qsizetype b = FindBodyStartTag(Source);
     if (b >= 0) return Source.left(b);
     // The name of the tag at p, lower-cased, when its name ends there.
     auto tagAt = [&](qsizetype p) {

@@ -47,6 +47,9 @@ void MovePreambleIntoBody(QString &Html, const QString &Source);
 // ended by an ASCII blank, ">" or "/"; -1 when there is none. A plain search: a regular
 // expression checked the whole of a large page before it looked.
 qsizetype FindStartTag(const QString &S, QLatin1String Name, qsizetype From = 0);
+// Where the first body start tag outside the comments begins ("<!--<body -->" holds none, and a
+// comment left open holds the rest of the page); -1 when there is none.
+qsizetype FindBodyStartTag(const QString &S);
 // The head part of a page that has no head element: what stands before its body start tag,
 // or, without one, its declarations, comments, html start tag and the head's elements
 // (title, meta, link, base, style, script) that come before anything else. Taken whole, the

@@ -1576,7 +1576,17 @@ void RestoreTitle(QString &Source, const QString &Title)
         }
     }
     if (a < 0) return;
-    const int b = Source.indexOf(QLatin1String("</title>"), a, Qt::CaseInsensitive);
+    // The text ends where a browser ends it: at "</title" followed by a blank, "/" or ">", so
+    // "</title x>" ends it too and a later "</title>" is no part of it.
+    int b = -1;
+    for (int p = a; (p = Source.indexOf(QLatin1String("</title"), p, Qt::CaseInsensitive)) >= 0; p += 7) {
+        const QChar c = p + 7 < Source.size() ? Source.at(p + 7) : QLatin1Char('>');
+        if (c == QLatin1Char('>') || c == QLatin1Char('/') || c == QLatin1Char(' ') || c == QLatin1Char('\t') ||
+            c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\f')) {
+            b = p;
+            break;
+        }
+    }
     if (b < 0) return;
     Source.replace(a + 1, b - a - 1, Title);
 }

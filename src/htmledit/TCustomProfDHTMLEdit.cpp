@@ -189,12 +189,12 @@ void TCustomProfDHTMLEdit::SetOriginalSource(const QString &Source)
 {
     FOriginalSource = Source;
     if (IsBusy()) originalStoredWhilePending_ = true;
-    const int b = Source.indexOf(QLatin1String("<BODY"), 0, Qt::CaseInsensitive);
-    if (b < 0) {
-        FOriginalBodyTag.clear();
-        return;
-    }
-    const int e = Source.indexOf(QLatin1Char('>'), b + 5);
+    // The page's own body tag, or none: never an earlier page's, nor a "<body" inside a comment
+    // ("<!--<body -->"), which the body read would otherwise write as the page's tag.
+    FOriginalBodyTag.clear();
+    const qsizetype b = FindBodyStartTag(Source);
+    if (b < 0) return;
+    const qsizetype e = Source.indexOf(QLatin1Char('>'), b + 5);
     if (e >= 0) FOriginalBodyTag = Source.mid(b, e - b + 1);
 }
 
@@ -322,7 +322,7 @@ QString TCustomProfDHTMLEdit::GetSource()
     int ge = headEnd(s);
     if (ge < 0 && he < 0) {
         // A generated document without a head element: its own prolog gives way at its body.
-        ge = int(FindStartTag(s, QLatin1String("body")));
+        ge = int(FindBodyStartTag(s));
         if (ge < 0) return s;
     }
     if (ge >= 0) s.remove(0, ge);

@@ -261,7 +261,12 @@ bool FindTitleElement(const std::string& Html, TitleElement& Out)
         if (c != '>' && c != '/' && !std::isspace(static_cast<unsigned char>(c)))
             continue;
         const std::size_t g = Html.find('>', p);
-        const std::size_t e = g == std::string::npos ? std::string::npos : sjisFindNoCase(Html, "</title", g);
+        // The text ends where a browser ends it: at "</title" followed by a blank, "/" or ">"
+        // ("</titles>" is text).
+        std::size_t e = g;
+        while (e != std::string::npos && (e = sjisFindNoCase(Html, "</title", e)) != std::string::npos &&
+               e + 7 < Html.size() && std::string_view(" \t\r\n\f/>").find(Html[e + 7]) == std::string_view::npos)
+            e += 7;
         if (e == std::string::npos)
             return false;
         Out = TitleElement{p, g + 1, e};

@@ -474,11 +474,18 @@ std::string lastChars(const std::string& s, std::size_t n)
     return s.substr(starts[starts.size() - n]);
 }
 
-std::string attributesOf(const std::string& src, const char* lower, const char* upper)
+// The attributes of the first start tag named Name as a browser reads the page: a "<body" inside
+// a comment or a script ("<!--<body -->") is no tag, and its text no attributes.
+std::string attributesOf(const std::string& src, std::string_view name)
 {
-    std::string a = TextBetween(src, lower, ">");
-    if (a.empty())
-        a = TextBetween(src, upper, ">");
+    std::string a;
+    for (const HtmlToken& t : ScanHtml(src)) {
+        if (t.kind != HtmlToken::Kind::StartTag || t.name != name)
+            continue;
+        if (src[t.end - 1] == '>')
+            a = src.substr(t.begin + 1 + name.size(), t.end - 1 - (t.begin + 1 + name.size()));
+        break;
+    }
     a = ReplaceAll(ReplaceAll(a, "\r", ""), "\n", "");
     a = ReplaceAllIgnoreCase(a, "   ", " ");
     return ReplaceAllIgnoreCase(a, "  ", " ");
@@ -511,8 +518,8 @@ std::string LocalFileCaptionName(const std::string& FileName)
     return name;
 }
 
-std::string HtmlAttributesText(const std::string& PageSource) { return attributesOf(PageSource, "<html", "<HTML"); }
-std::string BodyAttributesText(const std::string& PageSource) { return attributesOf(PageSource, "<body", "<BODY"); }
+std::string HtmlAttributesText(const std::string& PageSource) { return attributesOf(PageSource, "html"); }
+std::string BodyAttributesText(const std::string& PageSource) { return attributesOf(PageSource, "body"); }
 
 std::string HeadOfPage(const std::string& Page)
 {

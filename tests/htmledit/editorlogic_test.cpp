@@ -301,6 +301,10 @@ TEST(EditorUnit, HeadOfAPageWithoutAHead)
         {"<bodyx>not a body</bodyx><p>y</p>", ""},
         {"<?xml version=\"1.0\"?>\n<html><script src=\"a.js\"></script>text", "<?xml version=\"1.0\"?>\n<html><script src=\"a.js\"></script>"},
         {"<title>unclosed", ""},
+        // a "<body" inside a comment is no body start: the comment stays whole in the head
+        {"<!--<body -->\r\n<p>x</p>", "<!--<body -->\r\n"},
+        {"<!--<body --><!-->\n<body>x", "<!--<body --><!-->\n"},
+        {"<!--<body", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(HeadOfHeadlessPage(QString::fromUtf8(c.page)).toStdString(), c.head) << c.page;

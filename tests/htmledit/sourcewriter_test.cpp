@@ -257,6 +257,26 @@ TEST(SourceWriter, RepairsEndWhereTheTextEnds)
     EXPECT_EQ(h, QStringLiteral("<html><head><title>x</title><script>a()</script>\r\n<SCRIPT src=b></SCRIPT>\r\n</head><body></body>"));
 }
 
+// The title's text is replaced up to where a browser ends it: "</title" followed by a blank,
+// "/" or ">"; what follows that end tag stays as written.
+TEST(SourceWriter, RestoreTitleEndsWhereABrowserEndsTheTitle)
+{
+    const struct {
+        const char *source, *expected;
+    } cases[] = {
+        {"<head><title>a\t</title b</title></head>", "<head><title>new</title b</title></head>"},
+        {"<title>a</TITLE\r\n></title>", "<title>new</TITLE\r\n></title>"},
+        {"<title>a</title/>x</title>", "<title>new</title/>x</title>"},
+        {"<title>a</titles>b</title>", "<title>new</title>"},
+        {"<title>a</titles>", "<title>a</titles>"},
+    };
+    for (const auto &c : cases) {
+        QString s = QString::fromLatin1(c.source);
+        RestoreTitle(s, QStringLiteral("new"));
+        EXPECT_EQ(s, QString::fromLatin1(c.expected)) << c.source;
+    }
+}
+
 // The table bodies the engine's parser adds go; those the page wrote, and any the writer
 // cannot pair with the page's own tables, stay.
 TEST(SourceWriter, ImpliedTableBodiesGo)

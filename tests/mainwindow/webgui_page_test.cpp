@@ -8,6 +8,7 @@
 #include "state/AppState.h"
 #include "support/WaitUntil.h"
 #include "htmledit/TProfDHTMLEdit2.h"
+#include "text/StrUtils.h"
 #include "text/WebFetch.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiEditorTabs.h"
@@ -584,3 +585,32 @@ TEST(WebGuiPage, SourcePaneButtons)
     g.btnPageControlWebGUITopTab02COPY2Clipboard->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("<p>日本</p>"));
 }
+
+namespace {
+// On the whole road (the editor's source, its head, the hidden editor's body read) a result
+// re-indented again comes out the same: a "<body" inside a comment is no body tag to the body
+// read, and the page ends in one "</html>".
+TEST(WebGuiPage, ReindentedResultReindentsToItself)
+{
+    const char *pages[] = {"<!--<body", "<!--<body -->\r\n<p>x</p>"};
+    Form f;
+    int n = 0;
+    for (const char *start : pages) {
+        std::string page = start;
+        std::vector<std::string> outs;
+        for (int run = 0; run < 2; ++run) {
+            f.page().GUIFileOpenCommon(f.file("r" + std::to_string(n++) + ".html", page));
+            ASSERT_TRUE(waitUntil([&] { return f.st().GIndentSourceReady; }, 15000));
+            f.page().btnGUITDCheckClick();
+            const std::string before = f.gui().RichEditPageControlGUIRightEntireSrcBefore->text();
+            EXPECT_EQ(before.find(" <body -->"), std::string::npos) << start << " run " << run << "\n" << before;
+            page = f.gui().RichEditPageControlGUIRightEntireSrcAfter->text();
+            const std::string low = LowerCase(page);
+            EXPECT_NE(low.find("</html>"), std::string::npos) << start << "\n" << page;
+            EXPECT_EQ(low.find("</html>"), low.rfind("</html>")) << start << "\n" << page;
+            outs.push_back(page);
+        }
+        EXPECT_EQ(outs[0], outs[1]) << start;
+    }
+}
+}  // namespace

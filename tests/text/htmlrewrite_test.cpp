@@ -19,6 +19,29 @@ TEST(HtmlRewrite, MarkerSearches)
     EXPECT_EQ(TextBetweenWeb("src=\"a.gif", "src=\"", "\""), "");
 }
 
+// A title's text ends where a browser ends it: at "</title" followed by a blank, "/" or ">".
+TEST(HtmlRewrite, FindTitleElementEndsTheTextAsABrowserDoes)
+{
+    const struct {
+        const char *page, *text;
+    } cases[] = {
+        {"<title>a</title>", "a"},
+        {"<TITLE lang=ja>a</TITLE>", "a"},
+        {"<title>a\t</title b</title>", "a\t"},
+        {"<title>a</title/>", "a"},
+        {"<title>a</titles>b</title>", "a</titles>b"},
+        {"<title>a</title", "a"},
+    };
+    for (const auto& c : cases) {
+        const std::string page = c.page;
+        TitleElement te;
+        ASSERT_TRUE(FindTitleElement(page, te)) << c.page;
+        EXPECT_EQ(page.substr(te.TextBegin, te.TextEnd - te.TextBegin), c.text) << c.page;
+    }
+    TitleElement te;
+    EXPECT_FALSE(FindTitleElement("<title>a</titles>", te));
+}
+
 TEST(HtmlRewrite, RestructureHeadLaysOutAOneLineHead)
 {
     const std::string html = "<HTML><HEAD><META http-equiv=\"Content-Type\" content=\"text/html\"><LINK rel=\"stylesheet\" "

@@ -312,6 +312,9 @@ TEST(PageNames, AttributesOfHtmlAndBody)
     EXPECT_EQ(HtmlAttributesText(src), " lang=\"ja\" dir=\"ltr\"");
     EXPECT_EQ(BodyAttributesText(src), " bgcolor=\"#fff\"text=\"#000\"");
     EXPECT_EQ(BodyAttributesText("<p>no body</p>"), "");
+    // a "<body" in a comment is no tag: its text gives no attributes
+    EXPECT_EQ(BodyAttributesText("<!--<body --><p>x</p>"), "");
+    EXPECT_EQ(BodyAttributesText("<!-- <body x> --><BODY class=\"c\">"), " class=\"c\"");
 }
 
 TEST(PageNames, HeadAndBodyElements)
