@@ -644,12 +644,16 @@ TEST(WebGuiUrl, AFetchThatHoldsOnLeavesTheWindowAnsweringAndStops)
     for (const char *route : {"/stall.html", "/drip.html"}) {
         SCOPED_TRACE(route);
         int ticks = 0;
-        QString progress, duringCaption;
+        bool sawProgress = false, sawStopCaption = false;
+        QString progress;
         QTimer tick;
+        // What the window showed while the fetch ran (the last tick may come after the stop).
         QObject::connect(&tick, &QTimer::timeout, [&] {
             ++ticks;
+            if (!f.page().openRunning()) return;
             progress = f.gui().StatusBar->panelText(2);
-            duringCaption = go->text();
+            sawProgress = sawProgress || progress.contains(QStringLiteral("取得中"));
+            sawStopCaption = sawStopCaption || go->text() == QStringLiteral("中止");
         });
         tick.start(20);
         std::chrono::steady_clock::time_point stopAt;
@@ -672,8 +676,8 @@ TEST(WebGuiUrl, AFetchThatHoldsOnLeavesTheWindowAnsweringAndStops)
         ASSERT_NE(stopAt, std::chrono::steady_clock::time_point()) << "the open ended before the stop";
         EXPECT_LT(ended - stopAt, std::chrono::seconds(1));
         EXPECT_GE(ticks, 25) << "the window's timers ran during the fetch";
-        EXPECT_TRUE(progress.contains(QStringLiteral("取得中"))) << progress.toStdString();
-        EXPECT_EQ(duringCaption, QStringLiteral("中止"));
+        EXPECT_TRUE(sawProgress) << progress.toStdString();
+        EXPECT_TRUE(sawStopCaption);
         EXPECT_EQ(go->text(), caption);
         EXPECT_FALSE(f.page().openRunning());
         EXPECT_TRUE(f.gui().StatusBar->panelText(2).contains(QStringLiteral("中止しました")));

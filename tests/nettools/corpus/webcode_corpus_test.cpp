@@ -14,7 +14,7 @@
 //     and no user-defined area ("?"), and reads a designation the text spells out as one;
 //   - a byte no character begins with is "?" through EUC-JP and ISO-2022-JP, "・" through UTF-16
 //     and UTF-8;
-//   - "16進EUC" joins the lines by LF, the EUC forms make a lone LF CR LF.
+//   - "16進EUC" joins the lines by LF and reads them back as CR LF, the EUC forms make a lone LF CR LF.
 // Each form is checked against a reference of its own: glibc's iconv for EUC-JP-MS, UTF-8 and
 // ISO-2022-JP (read back; kJisTableDifferences lists where its table names a JIS code by another
 // code point), a plain percent decoder and an RFC 4648 Base64 encoder here; and what iconv writes
@@ -503,9 +503,10 @@ TEST(WebCodeCorpus, EveryLineRoundTripsThroughEveryItem)
             const std::string enc = WebEncode(s, item, wlKeep);
             const std::string back = WebDecode(enc, item);
             std::string want = expectedBack(s, item);
-            // "16進EUC" joins the lines by LF, and its decode gives the bytes as they are.
-            if (item == wcHexEuc) want = ReplaceAll(want, "\r\n", "\n");
-            // The EUC forms make every lone LF CR LF, both ways.
+            // "16進EUC" joins the lines by LF, and its decode reads every lone LF back as CR LF
+            // (a lone CR before a line end then reads as that line end's); the EUC forms make
+            // every lone LF CR LF, both ways.
+            if (item == wcHexEuc) want = LoneLfToCrLf(ReplaceAll(want, "\r\n", "\n"));
             if (item == wcEuc) want = LoneLfToCrLf(want);
             ++t.checks;
             if (back != want) t.fail(road + " round trip", l, firstDifference(want, back));
@@ -629,7 +630,7 @@ TEST(WebCodeCorpus, ThePageGivesBackWhatWasTyped)
                 continue;
             }
             std::string want = expectedBack(read, item);
-            if (item == wcHexEuc) want = ReplaceAll(want, "\r\n", "\n");
+            if (item == wcHexEuc) want = LoneLfToCrLf(ReplaceAll(want, "\r\n", "\n"));
             if (item == wcEuc) want = LoneLfToCrLf(want);
             if (page.LeftResult.bytes() != want) t.fail(road, l, firstDifference(want, page.LeftResult.bytes()));
             else if (QString got = c.MemolPageControlMainBodyTab09WebCodeLeftResult->toPlainText(); got != linesOf(fromSjis(want)))
