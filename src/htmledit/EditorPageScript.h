@@ -4,6 +4,8 @@
 #pragma once
 #include <QString>
 
+// The base script (scripts/EditorPage.js) called with the token, then the editing rules
+// (scripts/EditingPage.js) that extend it.
 QString editorPageScript(const QString &Token);
 
 // Text as a script's string literal, quotes included, in the form a JSON writer gives it:

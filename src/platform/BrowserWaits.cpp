@@ -1,4 +1,5 @@
 #include "platform/BrowserWaits.h"
+#include "platform/PageScript.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
 #include "text/StringList.h"
@@ -70,36 +71,11 @@ void StopLoadingBrowsers(const std::vector<TWebbrowser *> &Browsers)
         if (wb && wb->Busy()) wb->Stop();
 }
 
-namespace {
-// One walk in the page: an ordinary page gives its links; a frameset gives its frames'
-// links in order, and a frame that cannot be read ends the walk of its frameset.
-const char *kCollectScript = R"JS((function () {
-  var out = [];
-  function walk(doc) {
-    if (!doc) return;
-    var body;
-    try { body = doc.body; } catch (e) { return; }
-    if (!body) return;
-    if (String(body.tagName).toUpperCase() === 'BODY') {
-      var links = doc.links;
-      for (var i = 0; i < links.length; ++i) out.push(String(links[i].href));
-      return;
-    }
-    var frames = doc.defaultView ? doc.defaultView.frames : null;
-    if (!frames) return;
-    for (var k = 0; k < frames.length; ++k) {
-      try { var d = frames[k].document; if (!d) throw 0; walk(d); } catch (e) { return; }
-    }
-  }
-  walk(document);
-  return out;
-})())JS";
-} // namespace
-
 bool CollectDocumentLinks(TWebbrowser *Browser, std::vector<std::string> &Links)
 {
     if (!Browser || !Browser->hasDocument()) return false;
-    const QVariant v = Browser->evalSync(QString::fromLatin1(kCollectScript), 5000);
+    const QString script = platform::PageScript(QStringLiteral(":/platform/scripts/DocumentLinks.js"));
+    const QVariant v = Browser->evalSync(script, 5000);
     if (!v.isValid()) return false;
     Links.clear();
     for (const QVariant &item : v.toList()) Links.push_back(toSjis(item.toString()));

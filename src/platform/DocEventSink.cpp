@@ -1,35 +1,11 @@
 #include "platform/DocEventSink.h"
+#include "platform/PageScript.h"
 #include "platform/TWebbrowser.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-
-namespace {
-// The listener lives in its own script world, so page scripts cannot see or replace it;
-// it is installed once per document and reads its switches from one object that each
-// (re)connection overwrites.
-const char *kSinkScript = R"JS((function () {
-  var cfg = {CFG};
-  var st = window.__vkDocSink || (window.__vkDocSink = {});
-  st.click = cfg.click; st.dblclick = cfg.dblclick; st.token = cfg.token;
-  if (st.installed) return;
-  st.installed = true;
-  function report(ev) {
-    var s = window.__vkDocSink;
-    if (!s[ev.type]) return;
-    ev.preventDefault();
-    var t = ev.target && ev.target.nodeType === 3 ? ev.target.parentElement : ev.target;
-    var el = !!(t && t.closest);
-    var a = el ? t.closest('a[href], area[href]') : null;
-    console.log(s.token + JSON.stringify({type: ev.type, href: a ? String(a.href) : '', element: el,
-                                          count: ev.detail || 0}));
-  }
-  window.addEventListener('click', report, true);
-  window.addEventListener('dblclick', report, true);
-})();)JS";
-} // namespace
 
 DocEventSink::DocEventSink(const QString &name, QObject *parent)
     : QObject(parent), name_(name),
@@ -44,8 +20,8 @@ QString DocEventSink::scriptSource(bool click, bool dblclick) const
 {
     QJsonObject cfg{{QStringLiteral("click"), click}, {QStringLiteral("dblclick"), dblclick},
                     {QStringLiteral("token"), token_}};
-    return QString::fromLatin1(kSinkScript)
-        .replace(QStringLiteral("{CFG}"), QString::fromUtf8(QJsonDocument(cfg).toJson(QJsonDocument::Compact)));
+    return platform::PageScript(QStringLiteral(":/platform/scripts/DocEventSink.js")) + QLatin1Char('(') +
+           QString::fromUtf8(QJsonDocument(cfg).toJson(QJsonDocument::Compact)) + QStringLiteral(");");
 }
 
 // Puts the switches into the pane's future documents (the script runs at their creation)

@@ -2,6 +2,7 @@
 // the hidden editor that the indentation run reads, and the URL and local-file rows' buttons.
 #include "webgui/WebGuiPage.h"
 #include "platform/OffWindowThread.h"
+#include "platform/PageScript.h"
 #include "text/DamagedBytes.h"
 
 #include "htmledit/TProfDHTMLEdit2.h"
@@ -298,27 +299,6 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
     return 0;
 }
 
-namespace {
-// Every frame of the document, depth first: its address, whether it could be read, its
-// body's markup, and whether it is a frame of the top document.
-const char *const kFramesScript = R"JS((function () {
-  var out = [];
-  function walk(win, depth) {
-    var frames;
-    try { frames = win.frames; } catch (e) { return; }
-    for (var i = 0; i < frames.length; ++i) {
-      var f = frames[i], d = null;
-      try { d = f.document; } catch (e) { d = null; }
-      if (!d) { out.push({url: '', ok: false, body: '', top: depth === 0}); continue; }
-      out.push({url: String(d.URL), ok: true, body: d.body ? String(d.body.innerHTML) : '', top: depth === 0});
-      walk(f, depth + 1);
-    }
-  }
-  walk(window, 0);
-  return out;
-})())JS";
-}  // namespace
-
 void WebGuiPage::GetFrameset()
 {
     TWebbrowser *b = ctx_.WebBrowserDownload;
@@ -329,7 +309,8 @@ void WebGuiPage::GetFrameset()
     const std::string own = HtmlToSjis(
         b->evalSync(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"), 5000, 1).toString());
     ListFrameSources(urlToSjis(b->LocationURL()), own.empty() ? fetched_ : own, sources);
-    const QVariant v = b->evalSync(QString::fromUtf8(kFramesScript), 5000, 1 /* ApplicationWorld */);
+    const QString script = platform::PageScript(QStringLiteral(":/webgui/scripts/WebGuiFrames.js"));
+    const QVariant v = b->evalSync(script, 5000, 1 /* ApplicationWorld */);
     std::string text;
     std::size_t topIndex = 0;
     const std::string sep = "<-- ********************************* -->";

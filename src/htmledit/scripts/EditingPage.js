@@ -1,7 +1,7 @@
-#include "htmledit/EditingPageScript.h"
-
-namespace {
-const char *kScript = R"JS((function () {
+// The editing part of the editing control's page script: key and input rules, selection,
+// caret counting, tables and the page's lists. It extends the object the editor page script
+// leaves in window.__vkEdit and runs after it, in the same script world.
+(function () {
   var ed = window.__vkEdit;
   if (!ed || ed.editingRules) return;
   ed.editingRules = true;
@@ -688,7 +688,4 @@ const char *kScript = R"JS((function () {
   };
   ed.attach = function () { attach(); ed.attachEditing(); ed.countChanges(); };
   ed.attachEditing();
-})();)JS";
-} // namespace
-
-QString editingPageScript() { return QString::fromUtf8(kScript); }
+})();
