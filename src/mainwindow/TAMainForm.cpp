@@ -161,12 +161,16 @@ void TAMainForm::FormCreate()
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     {
-        // The panels share the bar in proportion to their widths; the charset panel's width
-        // is the one whose share on a 1024-pixel screen still holds its longest label whole.
-        const int rest = 1200 + 300 + 300 + 450 + 100;
-        const int label = StatusBar1->fontMetrics().horizontalAdvance(QStringLiteral(" 【 charset=iso-2022-jp 】")) + 16;
+        // The panels share the bar in proportion to their widths; the widths of the charset
+        // panel and of the download's step panel are those whose shares on a 1024-pixel screen
+        // still hold their longest texts whole.
+        const int rest = 1200 + 300 + 300 + 450;
+        const QFontMetrics fm = StatusBar1->fontMetrics();
+        const int label = fm.horizontalAdvance(QStringLiteral(" 【 charset=iso-2022-jp 】")) + 16;
+        const int step = fm.horizontalAdvance(QStringLiteral(" [ 1 - Make Image and CSS ]")) + 16;
         const int bar = 1024 - 40;  // the frame's edges and the gaps between the panels
-        StatusBar1->setPanelWidths({std::max(160, label * rest / (bar - label) + 1), 1200, 300, 300, 450, 100});
+        const int total = rest * bar / (bar - label - step) + 1;
+        StatusBar1->setPanelWidths({std::max(160, label * total / bar + 1), 1200, 300, 300, 450, step * total / bar + 1});
     }
     setStatusBar(StatusBar1);
     net.StatusBarGoogle->setPanelWidths({200, 600, 300});

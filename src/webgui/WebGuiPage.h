@@ -241,6 +241,8 @@ private:
     void applyPanelHeight();
     int panelRoom() const;
     int wholeRows(int h) const;
+    int rowsHeight() const;
+    void layoutFileListTabs();
     bool panelHeightEvent(QObject *watched, QEvent *event);
     void layoutPage();
     void fitSourcePaneWidth();

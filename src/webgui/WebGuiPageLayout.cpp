@@ -3,6 +3,7 @@
 
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/Controls.h"
+#include "platform/FlowLayout.h"
 #include "platform/RichEditTools.h"
 #include "platform/TWebbrowser.h"
 #include "text/FileUtils.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 // The height that shows ten lines of a pane's text or list, with its frame.
@@ -63,13 +65,26 @@ void WebGuiPage::applyPanelHeight()
     QWidget *panel = c_.PanelPageControlMainBodyDHTMLTop;
     int h = requestedHeight_;
     if (c_.PageControlWebGUITop->currentWidget() == c_.PageControlWebGUITopTab01Main) {
-        const int rows = c_.PageControlWebGUITopTab01Main->sizeHint().height() + c_.PageControlWebGUITop->tabBar()->sizeHint().height() + 8;
+        const int rows = rowsHeight() + c_.PageControlWebGUITop->tabBar()->sizeHint().height() + 8;
         h = std::max(h, rows);
     }
     h = std::min(h, panelRoom());
     if (c_.PageControlWebGUITop->currentWidget() == c_.PageControlWebGUITopTab01Main) h = wholeRows(h);
     appliedHeight_ = h;
     if (panel->height() != h || panel->minimumHeight() != h || panel->maximumHeight() != h) panel->setFixedHeight(h);
+}
+
+// The height the rows of " 閲覧  " take at the width they have: the toolbar's buttons flow into
+// more lines on a narrower page.
+int WebGuiPage::rowsHeight() const
+{
+    QWidget *tab = c_.PageControlWebGUITopTab01Main;
+    auto *area = tab->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!area || !area->widget()) return tab->sizeHint().height();
+    QWidget *host = area->widget();
+    const int width = area->viewport()->width() > 0 ? area->viewport()->width() : tab->width();
+    const int h = host->hasHeightForWidth() ? host->heightForWidth(width) : -1;
+    return (h > 0 ? h : host->sizeHint().height()) + 2 * area->frameWidth();
 }
 
 // A height for the sub-tabs at which the rows of " 閲覧  " that show are whole: the edge falls
@@ -206,7 +221,7 @@ void WebGuiPage::shareSourceSplit(bool lowerFirst)
 
 void WebGuiPage::layoutPage()
 {
-    // " 閲覧  ": the URL row, the retry hint, the local-file row, the toolbar and the options,
+    // " 閲覧  ": the URL row, the local-file row, the toolbar, the retry hint and the options,
     // each row as wide as the page.
     QWidget *tab = c_.PageControlWebGUITopTab01Main;
     auto *area = tab->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
@@ -233,12 +248,30 @@ void WebGuiPage::layoutPage()
     row({new QLabel(QStringLiteral("URL"), host), c_.ComboBoxGUIEditorURL, c_.btnGUIEditorURLPaste, c_.btnGUIEditorURLNavigate,
          c_.sbWebGUIEditorOpenIE},
         c_.ComboBoxGUIEditorURL);
-    row({c_.LabelGUIEditorURLRetryHead, c_.btnGUIEditorURLRetryNavigate, c_.LabelGUIEditorURLRetryTail}, nullptr);
     if (ctx_.BtnEditDownloadLocalFile) ctx_.BtnEditDownloadLocalFile->setMinimumWidth(300);
     row({new QLabel(QStringLiteral("ﾛｰｶﾙ・ﾌｧｲﾙ"), host), ctx_.BtnEditDownloadLocalFile, c_.btnGUIEditorLocalFile,
          c_.btnGUIEditorURLOpen, c_.btnOpenFileDirect, c_.sbGUILocalIEOpen},
         ctx_.BtnEditDownloadLocalFile);
+    // The toolbar's buttons (the opens' saves and the re-indentation) flow in as few lines as
+    // the width allows, so they stand whole under the local-file row on a small screen.
+    if (QLayout *bar = c_.ToolBar1->layout(); bar && !dynamic_cast<TFlowLayout *>(bar)) {
+        QList<QWidget *> buttons;
+        std::function<void(QLayout *)> collect = [&](QLayout *l) {
+            for (int i = 0; i < l->count(); ++i) {
+                if (QWidget *w = l->itemAt(i)->widget()) buttons << w;
+                else if (QLayout *inner = l->itemAt(i)->layout()) collect(inner);
+            }
+        };
+        collect(bar);
+        delete bar;
+        auto *flow = new TFlowLayout(c_.ToolBar1, 4);
+        flow->setContentsMargins(2, 2, 2, 2);
+        for (QWidget *w : buttons) flow->addWidget(w);
+    }
     v->addWidget(c_.ToolBar1);
+    // The hint on a page whose source does not come follows the buttons a user works with, so
+    // a small screen shows those first.
+    row({c_.LabelGUIEditorURLRetryHead, c_.btnGUIEditorURLRetryNavigate, c_.LabelGUIEditorURLRetryTail}, nullptr);
     // The options: the charset choice first, then the indentation options, in two rows.
     row({c_.RadioGroupGULocalFileICharCode, c_.RadioGroupTDIndentation, c_.RadioGroupGUIHTMLOption,
          c_.RadioGroupIndentImgAlt, c_.RadioGroupCommntBar},
@@ -251,6 +284,8 @@ void WebGuiPage::layoutPage()
          c_.RadioGroupRemoveIndentComment, c_.CheckBoxInhibitGetSource},
         nullptr);
     v->addStretch(1);
+
+    layoutFileListTabs();
 
     // The editor and the source panes share the width; no splitter of the page lets a pane or
     // a toolbar row shrink to nothing.
@@ -281,6 +316,56 @@ void WebGuiPage::layoutPage()
             pageViewport_ = view;
             view->installEventFilter(this);
         }
+    }
+}
+
+// " CSS " and " JAVA ": the list of the page's files stands right under the rows of buttons, the
+// charset choice (and "JSを整形") at its left, so a small screen shows the list rather than the
+// choice's items.
+void WebGuiPage::layoutFileListTabs()
+{
+    const struct {
+        QWidget *tab;
+        QSplitter *lists;
+        std::vector<QWidget *> side;
+    } tabs[] = {{c_.PageControlWebGUITopTab05CSS, c_.SplitterGUICSS, {c_.RadioGroupWebGUICSS}},
+                {c_.PageControlWebGUITopTab06JAVA, c_.SplitterGUIJAVA, {c_.CheckBoxFixJS, c_.RadioGroupWebGUIJAVA}}};
+    for (const auto &t : tabs) {
+        auto *area = t.tab->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        QWidget *host = area ? area->widget() : t.tab;
+        auto *box = qobject_cast<QBoxLayout *>(host->layout());
+        int at = box ? box->indexOf(t.lists) : -1;
+        if (at < 0) continue;
+        // The rows of buttons above the lists flow together: on a small screen two short rows
+        // share a line.
+        auto *flow = new TFlowLayout(nullptr, 4);
+        int first = -1;
+        for (int i = 0; i < at;) {
+            QLayout *row = box->itemAt(i)->layout();
+            if (!row) {
+                ++i;
+                continue;
+            }
+            while (QLayoutItem *item = row->takeAt(0)) {
+                QWidget *w = item->widget();
+                if (w && std::find(t.side.begin(), t.side.end(), w) == t.side.end()) flow->addWidget(w);
+                delete item;
+            }
+            delete box->takeAt(i);
+            --at;
+            if (first < 0) first = i;
+        }
+        if (first < 0) first = at;
+        box->insertLayout(first, flow);
+        ++at;
+        delete box->takeAt(at);
+        auto *column = new QVBoxLayout;
+        for (QWidget *w : t.side) column->addWidget(w);
+        column->addStretch(1);
+        auto *lists = new QHBoxLayout;
+        lists->addLayout(column);
+        lists->addWidget(t.lists, 1);
+        box->insertLayout(at, lists, 1);
     }
 }
 

@@ -185,8 +185,9 @@ int linesShown(QAbstractScrollArea *pane)
 }  // namespace
 
 // At 1024x768 the panes are there to work in: the editor and the whole source show ten lines,
-// the row of "ﾌｧｲﾙを開く" / "ﾌｧｲﾙ名で開く" stands whole, and the re-indent result, once its tab is
-// brought forward, shows ten lines under its buttons, none of them scrolled away.
+// the row of "ﾌｧｲﾙを開く" / "ﾌｧｲﾙ名で開く" and the toolbar under it stand whole, and the
+// re-indent result, once its tab is brought forward, shows ten lines under its buttons, none of
+// them scrolled away.
 TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
 {
     QTemporaryDir dir;
@@ -212,10 +213,12 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
         problems.removeAll(QString());
         return problems.isEmpty();
     };
-    EXPECT_TRUE(waitUntil([&] {
-        return check({{g.RichEditPageControlGUIRightEntireSrc, 10}},
-                     {g.btnGUIEditorURLOpen, g.btnOpenFileDirect, g.sbGUILocalIEOpen, f.dl.BtnEditDownloadLocalFile});
-    }, 3000)) << problems.join(QStringLiteral("\n")).toStdString();
+    // The toolbar under the local-file row (the saves and the re-indentation) stands whole too.
+    QList<QWidget *> openRows = {g.btnGUIEditorURLOpen, g.btnOpenFileDirect, g.sbGUILocalIEOpen, f.dl.BtnEditDownloadLocalFile, g.ToolBar1};
+    for (QAbstractButton *b : g.ToolBar1->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(g.ToolBar1)) openRows << b;
+    EXPECT_TRUE(waitUntil([&] { return check({{g.RichEditPageControlGUIRightEntireSrc, 10}}, openRows); }, 3000))
+        << problems.join(QStringLiteral("\n")).toStdString();
 
     g.PageControlGUIRightTab02AllHTMLSrcRight->setCurrentWidget(g.PageControllGUIRightTab02AllHTMLSrcTab07Temp);
     QList<QWidget *> buttons;
@@ -234,5 +237,47 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
     EXPECT_TRUE(waitUntil([&] {
         return check({{g.ListBoxGUISaveFinal, 10}, {g.RichEditPageControlGUIRightEntireSrc, 3}}, buttons + barButtons());
     }, 3000)) << problems.join(QStringLiteral("\n")).toStdString();
+    f.close();
+}
+// At 1024x768 each analysis sub-tab shows its list right under its buttons, its start in sight
+// without scrolling the sub-tab (the charset choice stands beside the lists, not above them).
+TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
+{
+    QTemporaryDir dir;
+    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.fitToScreen(QRect(0, 0, 1024, 768), true);
+    ASSERT_TRUE(waitUntil([&] { return f.frameGeometry().size() == QSize(1024, 768); }, 5000));
+    f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab06WebGUI);
+    auto &g = f.gui;
+    const struct {
+        QWidget *tab;
+        QListWidget *list;
+    } cases[] = {{g.PageControlWebGUITopTab05CSS, g.ListBoxGUICSS},
+                 {g.PageControlWebGUITopTab06JAVA, g.ListBoxGUIJAVA},
+                 {g.PageControlWebGUITopTab08Ahref, g.ListBoxLinkList},
+                 {g.PageControlWebGUITopTab10ImageList, g.ListBoxImageList}};
+    // Why List's start is not in sight: the part of it inside the sub-tab's view and the window
+    // begins at its top and holds three lines at least.
+    const auto outOfSight = [&](QListWidget *list) -> QString {
+        if (!list->isVisible()) return QStringLiteral("hidden");
+        auto *area = qobject_cast<QScrollArea *>(g.PageControlWebGUITop->currentWidget()->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly));
+        const QRect inWindow(list->mapTo(&f, QPoint(0, 0)), list->size());
+        QRect seen = inWindow & f.rect();
+        if (area) seen &= QRect(area->viewport()->mapTo(&f, QPoint(0, 0)), area->viewport()->size());
+        const int least = 3 * list->fontMetrics().lineSpacing() + 2 * list->frameWidth();
+        if (seen.top() != inWindow.top() || seen.left() != inWindow.left() || seen.height() < least)
+            return QStringLiteral("%1 shown %2x%3 at %4,%5 of %6x%7 at %8,%9")
+                .arg(list->objectName()).arg(seen.width()).arg(seen.height()).arg(seen.x()).arg(seen.y())
+                .arg(inWindow.width()).arg(inWindow.height()).arg(inWindow.x()).arg(inWindow.y());
+        return QString();
+    };
+    for (const auto &c : cases) {
+        g.PageControlWebGUITop->setCurrentWidget(c.tab);
+        SCOPED_TRACE(c.list->objectName().toStdString());
+        QString why;
+        EXPECT_TRUE(waitUntil([&] { return (why = outOfSight(c.list)).isEmpty(); }, 3000)) << why.toStdString();
+    }
     f.close();
 }

@@ -250,14 +250,14 @@ void DownloadAllPage::layoutPage()
     checkRow(1, {dl.CheckBoxIfameHTML, dl.CheckBoxHtm, dl.CheckBoxDontChangePage, dl.CheckBoxDontDownload,
 });
     for (QLabel *l : {dl.LabelDownloadedFile, dl.LabelWebPage}) {
-        // A long URL or path is clipped at the window's edge, never widening the page.
+        // A long URL or path goes on to a further line rather than widening the page or being
+        // cut at the window's edge: the line names where the page was written.
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         l->setMinimumWidth(1);
+        l->setWordWrap(true);
     }
     rest->addWidget(dl.LabelDownloadedFile, 2, 1);
     rest->addWidget(dl.LabelWebPage, 3, 1);
-    dl.ListBoxFrameSet->setMaximumHeight(80);
-    rest->addWidget(dl.ListBoxFrameSet, 4, 1);
     rest->setColumnMinimumWidth(0, dl.LabelDownloadAllSaveFolder->sizeHint().width());
     rest->setColumnStretch(1, 1);
     outer->addLayout(rest);
@@ -273,6 +273,10 @@ void DownloadAllPage::layoutPage()
     for (TRadioGroup *r : page->findChildren<TRadioGroup *>(QString(), Qt::FindDirectChildrenOnly)) line->addWidget(r);
     optGrid->addLayout(line);
     box->insertWidget(1, options);
+    // The frames of a frame set page, listed after a run, follow the options: at the window's
+    // own size the options stand whole above the panes.
+    dl.ListBoxFrameSet->setMaximumHeight(80);
+    box->insertWidget(2, dl.ListBoxFrameSet);
 
     // The lists the runs keep on this page, on a sub-tab, each under its caption.
     auto *lists = new QTabWidget(page);
