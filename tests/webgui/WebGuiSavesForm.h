@@ -14,6 +14,7 @@
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiSearchPage.h"
 #include "webgui/WebGuiToolPages.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -31,14 +32,6 @@
 
 
 namespace savestest {
-
-inline std::string readFile(const std::string &path)
-{
-    std::ifstream in(ToSystemPath(path), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 inline void writeFile(const std::string &path, const std::string &text)
 {

@@ -13,6 +13,7 @@
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiEditorTabs.h"
 #include "webgui/WebGuiPage.h"
+#include "support/TestFiles.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,14 +28,6 @@
 #include <sstream>
 
 namespace {
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void writeFile(const std::string &path, const std::string &text)
 {

@@ -10,6 +10,7 @@
 #include "support/WaitUntil.h"
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiToolPages.h"
+#include "support/TestFiles.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,14 +24,6 @@
 #include <sstream>
 
 namespace {
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void writeFile(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
 
