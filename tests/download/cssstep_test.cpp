@@ -4,6 +4,7 @@
 #include "download/DownloadEngine.h"
 #include "support/FixtureSite.h"
 #include "text/FileUtils.h"
+#include "support/TestFiles.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,13 +15,6 @@
 namespace {
 
 std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
-
-std::string readFile(const std::string &path)
-{
-    QFile f(QString::fromUtf8(ToSystemPath(path).c_str()));
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
 
 bool exists(const std::string &path) { return QFile::exists(QString::fromUtf8(ToSystemPath(path).c_str())); }
 

@@ -8,6 +8,7 @@
 #include "support/WaitUntil.h"
 #include "text/FileUtils.h"
 #include "text/JCode.h"
+#include "support/TestFiles.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,12 +20,6 @@
 #include <regex>
 
 namespace {
-
-std::string readFile(const std::string &p)
-{
-    QFile f(QString::fromStdString(p));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
-}
 
 bool exists(const std::string &p) { return QFileInfo::exists(QString::fromStdString(p)); }
 

@@ -7,6 +7,7 @@
 #include "support/FixtureSite.h"
 #include "text/JCode.h"
 #include "text/StrUtils.h"
+#include "support/TestFiles.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,12 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string readFile(const std::string &p)
-{
-    QFile f(QString::fromStdString(p));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
-}
 
 } // namespace
 

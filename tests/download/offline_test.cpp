@@ -7,6 +7,7 @@
 #include "support/TestHttpServer.h"
 #include "text/FileUtils.h"
 #include "text/JCode.h"
+#include "support/TestFiles.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,13 +22,6 @@
 namespace {
 
 std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
-
-std::string readFile(const std::string &path)
-{
-    QFile f(QString::fromUtf8(ToSystemPath(path).c_str()));
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
 
 bool has(const std::string &s, const std::string &part) { return s.find(part) != std::string::npos; }
 

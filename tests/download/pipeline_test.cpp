@@ -13,6 +13,7 @@
 #include "text/PathGuard.h"
 #include "text/StrUtils.h"
 #include "text/UrlMap.h"
+#include "support/TestFiles.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -34,13 +35,6 @@
 namespace {
 
 std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
-
-std::string readFile(const std::string &path)
-{
-    QFile f(QString::fromUtf8(ToSystemPath(path).c_str()));
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
 
 std::string lf(std::string s)
 {

@@ -7,6 +7,7 @@
 #include "platform/QtSjis.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
+#include "support/MainWindow.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -61,18 +62,9 @@ struct Sites {
     QString url(const char *p) const { return QString::fromStdString(http.url(p)); }
 };
 
-struct Window {
-    QTemporaryDir dir;
-    std::unique_ptr<TAMainForm> form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-    TAMainForm &f = *form;
+struct Window : MainWindow {
     BatchViewControls &b = f.batch;
-    Window()
-    {
-        f.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
-        f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab07BatchPageView);
-    }
-    ~Window() { f.close(); }
+    Window() { f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab07BatchPageView); }
     QTabWidget *tabs() const { return b.PageCotrolMainTopTab07BatchPageView; }
     TWebbrowser *tabBrowser(int i) const { return tabs()->widget(i)->findChild<TWebbrowser *>(); }
     void open(const QString &url)

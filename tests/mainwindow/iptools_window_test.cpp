@@ -8,6 +8,7 @@
 #include "platform/ComboDropDown.h"
 #include "support/ScriptedServer.h"
 #include "support/WaitUntil.h"
+#include "support/MainWindow.h"
 
 #include <QAbstractItemView>
 #include <QTemporaryDir>
@@ -18,11 +19,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct Form {
-    QTemporaryDir dir;
-    std::unique_ptr<TAMainForm> form;
-    Form() { form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym"))); }
-    TAMainForm *operator->() { return form.get(); }
+// Shown by each test itself.
+struct Form : MainWindow {
+    Form() : MainWindow(false) {}
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "platform/TWebbrowser.h"
 #include "webgui/WebGuiPage.h"
 #include "support/TestHttpServer.h"
+#include "support/MainWindow.h"
 #include <QAction>
 #include <QDir>
 #include <QIcon>
@@ -20,11 +21,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct Form {
-    QTemporaryDir dir;
-    std::unique_ptr<TAMainForm> form;
-    Form() { form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym"))); }
-    TAMainForm *operator->() { return form.get(); }
+// Shown by each test itself: the start values are looked at before the show.
+struct Form : MainWindow {
+    Form() : MainWindow(false) {}
 };
 } // namespace
 

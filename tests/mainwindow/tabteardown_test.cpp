@@ -12,6 +12,7 @@
 #include "support/WaitUntil.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
+#include "support/MainWindow.h"
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,16 +55,7 @@ bool allGone(const std::vector<Held> &held)
                      10000);
 }
 
-struct Window {
-    QTemporaryDir dir;
-    TAMainForm f{dir.filePath(QStringLiteral("vornkym"))};
-    Window()
-    {
-        f.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
-    }
-    ~Window() { f.close(); }
-};
+using Window = MainWindow;
 } // namespace
 
 TEST(TabTeardown, RightPaneTabsClosedTogetherLeaveNoBrowserViewOrPage)

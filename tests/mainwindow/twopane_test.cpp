@@ -14,6 +14,7 @@
 #include "support/TestHttpServer.h"
 #include "support/UserClick.h"
 #include "text/WebFetch.h"
+#include "support/MainWindow.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -31,18 +32,7 @@
 #include <tuple>
 
 namespace {
-struct Form {
-    QTemporaryDir dir;
-    std::unique_ptr<TAMainForm> form;
-    Form()
-    {
-        form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    ~Form() { form->close(); }
-    TAMainForm *operator->() { return form.get(); }
-};
+using Form = MainWindow;
 
 std::string page(const std::string &title) { return "<html><head><title>" + title + "</title></head><body><p>" + title + "</p></body></html>"; }
 

@@ -6,6 +6,7 @@
 #include "platform/TLargeMemo.h"
 #include "text/JCode.h"
 #include "support/WaitUntil.h"
+#include "support/TestFiles.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,14 +21,6 @@
 namespace {
 
 std::shared_ptr<const std::string> bytes(std::string s) { return std::make_shared<const std::string>(std::move(s)); }
-
-std::string readFile(const char *path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // Every line start and every character step, read again from nothing.
 void expectIndexed(const LargeText &t, std::size_t cap = LargeText::kRowCap)
@@ -83,7 +76,7 @@ TEST(LargeText, LinesAndStepsOfEveryLineEndAndDamagedBytes)
 // for byte, the shared original untouched.
 TEST(LargeText, ChangesKeepTheIndexAndUndoGivesTheTextBack)
 {
-    std::string dict = readFile("/usr/share/edict/kanjidic");
+    std::string dict = readFile(QStringLiteral("/usr/share/edict/kanjidic"));
     ASSERT_GT(dict.size(), 100000u) << "kanjidic is missing (scripts/install-deps installs it)";
     dict.resize(dict.find('\n', 60000) + 1);
     const std::string pieces[] = {"", "x", "\r\n", "\n", "\r", "\xE6\x9C\xAC", "a\r\nb\r\n", "\n\r", "漢字",

@@ -2,24 +2,12 @@
 // on the fixture engine (VK_SEARCH_ENGINE_BASE) that waits for its result list, and the right
 // pane's tabs.
 #pragma once
-#include "mainwindow/TAMainForm.h"
 #include "platform/TWebbrowser.h"
+#include "support/MainWindow.h"
 #include "support/WaitUntil.h"
-#include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
-#include <memory>
 
-struct SearchWindow {
-    QTemporaryDir dir;
-    std::unique_ptr<TAMainForm> form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-    TAMainForm &f = *form;
-    SearchWindow()
-    {
-        f.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
-    }
-    ~SearchWindow() { f.close(); }
+struct SearchWindow : MainWindow {
     // The user's search with the result list on; true once the list holds Results lines.
     bool search(const QString &Keyword, int Results)
     {

@@ -1,6 +1,7 @@
 #include "text/FileUtils.h"
 
 #include "text/JCode.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void writeFile(const fs::path &p, const std::string &data)
 {

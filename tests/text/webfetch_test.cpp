@@ -3,6 +3,7 @@
 #include "text/JCode.h"
 #include "text/StrUtils.h"
 #include "support/TestHttpServer.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::set<std::string> listDir(const fs::path &dir)
 {

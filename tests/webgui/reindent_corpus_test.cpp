@@ -5,6 +5,7 @@
 // options; VK_PRINT_DIGESTS=1 prints the table as the code now gives it.
 #include "webgui/HtmlReindent.h"
 #include "webgui/WebGuiEditorIo.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,6 @@
 #include <string>
 
 namespace {
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // FNV-1a over every part of the result, each part's length first.
 struct Digest {
@@ -95,7 +88,7 @@ TEST(ReindentCorpus, RealPagesComeOutAsBefore)
     const bool print = qEnvironmentVariableIsSet("VK_PRINT_DIGESTS");
     for (const auto &p : pages) {
         ASSERT_TRUE(QFileInfo::exists(QString::fromLatin1(p.path))) << p.path << ": scripts/install-deps installs it";
-        const std::string page = PageTextToSjis(readFile(p.path));
+        const std::string page = PageTextToSjis(readFile(std::filesystem::path(p.path)));
         ReindentInputs in;
         in.LocalPageSource = page;
         in.LocalFile = p.path;

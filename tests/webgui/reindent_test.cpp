@@ -6,6 +6,7 @@
 #include "text/HtmlScan.h"
 #include "text/JCode.h"
 #include "text/StrUtils.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kFixtures = fs::path(VK_TESTS_DIR) / "webgui" / "reindent_fixtures";
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 void writeFile(const fs::path& p, const std::string& s)
 {

@@ -3,6 +3,7 @@
 #include "webgui/WebGuiText.h"
 #include "webgui/WebGuiListsPage.h"
 #include "webgui/WebGuiEditorIo.h"
+#include "support/TestFiles.h"
 
 #include <QUrl>
 
@@ -25,14 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 struct TempDir {
     fs::path path;

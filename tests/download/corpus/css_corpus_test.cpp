@@ -27,8 +27,8 @@
 //
 // Shards: VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY
 // keeps the sheets whose path holds that text.
-#include "tests/download/corpus/CssTokens.h"
-#include "tests/support/corpus/Packages.h"
+#include "download/corpus/CssTokens.h"
+#include "support/corpus/Packages.h"
 
 #include "download/CssImageDownload.h"
 #include "download/CssTools.h"

@@ -1,7 +1,7 @@
 // Every HTML page of the Japanese manuals Debian ships, and every page of three folders of the
 // Python manual, the Debian Edu manual (SVG logos, versioned style sheets, many scripts and
 // images), libxslt's API reference (links in program listings) and Expat's manual (data: URIs), served from 127.0.0.1 and downloaded by the whole-page download as its button runs
-// it. Each saved copy is compared with what was served (AllowedDifferences.h lists what may
+// it. Each saved copy is compared with what was served (DownloadedCopyDifferences.h lists what may
 // differ, and why):
 // - the saved page against the served one as documents, each reference compared by the URL it
 //   names (a saved file by the URL it came from);
@@ -20,7 +20,7 @@
 // path> runs the pages whose path holds it; VK_CORPUS_KEEP=<dir> keeps every save folder there;
 // VK_CORPUS_EXTRA=<folder>[:<folder>...] adds every page under those folders of /usr/share, with
 // VK_CORPUS_EXTRA_JAPANESE=1 in the Japanese pages' forms too.
-#include "AllowedDifferences.h"
+#include "DownloadedCopyDifferences.h"
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
 #include "download/TextDecode.h"
@@ -853,7 +853,7 @@ TEST(DownloadCorpus, EveryManualPageSavedOfflineAsServed)
         shardOf[i] = int(k);
     }
     if (shard == 0) {
-        std::printf("Allowed differences (tests/download/corpus/AllowedDifferences.h):\n");
+        std::printf("Allowed differences (tests/download/corpus/DownloadedCopyDifferences.h):\n");
         for (const dlcorpus::AllowedDifference &d : dlcorpus::kAllowedDifferences) std::printf("  %-17s %s\n", d.key, d.what);
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

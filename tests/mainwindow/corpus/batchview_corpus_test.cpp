@@ -15,7 +15,7 @@
 // page's list (under X); VK_CORPUS_TRACE=1 prints each road, its phases and its differences as they come.
 #include "support/corpus/HtmlCompare.h"
 #include "support/corpus/ManualPages.h"
-#include "PageParts.h"
+#include "webgui/corpus/PageParts.h"
 
 #include "mainwindow/BatchViewPage.h"
 #include "mainwindow/TAMainForm.h"

@@ -36,6 +36,7 @@
 #include "text/TextConverter.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "support/corpus/Packages.h"
+#include "support/TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QTabWidget>
@@ -245,14 +246,6 @@ struct Source {
     bool extra = false; // added by hand (VK_CORPUS_EXTRA), in an encoding of its own
 };
 
-std::string readFile(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 std::string commandOutput(const std::string &command)
 {
     std::string out;
@@ -276,7 +269,7 @@ std::string loadUtf8(const Source &s)
 {
     std::string raw = endsWith(s.name, ".gz")   ? commandOutput("gzip -dc '" + s.name + "'")
                       : endsWith(s.name, ".mo") ? commandOutput("msgunfmt '" + s.name + "' 2>/dev/null")
-                                                : readFile(s.name);
+                                                : readFile(std::filesystem::path(s.name));
     if (s.name.find("/edict/") != std::string::npos) return iconvAll(raw, "EUC-JP", "UTF-8", "\xEF\xBF\xBD");
     if (s.extra) {
         // A text added by hand is in whichever encoding iconv reads without a fault.
@@ -716,7 +709,7 @@ TEST(CharsetCorpus, EveryTextReadInEveryEncodingSavesInEveryUnicodeEncodingAsIco
     static const Out kOuts[] = {
         {cvUtf8, "UTF-8", "UTF-8", ""}, {cvUtf8N, "UTF-8N", "UTF-8", ""}, {cvUtf16, "Unicode", "UTF-16LE", "\xFF\xFE"}};
     for (const Source &s : shardSources(texts)) {
-        const std::string utf8 = s.name == fixture ? readFile(s.name) : loadUtf8(s);
+        const std::string utf8 = s.name == fixture ? readFile(std::filesystem::path(s.name)) : loadUtf8(s);
         if (iconvAll(utf8, "UTF-8", "UTF-8", "\x01") != utf8) continue;
         ++files;
         for (const Encoding &e : kEncodings) {

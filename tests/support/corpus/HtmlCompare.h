@@ -1,7 +1,7 @@
 // Two HTML pages compared as documents: each decoded by its own declaration, parsed by a real
 // HTML5 parser (gumbo), then node by node. The differences the program makes on purpose are
-// listed in each corpus test's table of allowed differences (AllowedDifferences.h beside it);
-// every other one is reported with the node where it starts.
+// listed in each corpus test's table of allowed differences (SavedPageDifferences.h,
+// DownloadedCopyDifferences.h); every other one is reported with the node where it starts.
 #pragma once
 
 #include <functional>
@@ -25,7 +25,7 @@ struct DocItem {
     std::string what;  // "<p class="x">", "</p>", "text: ...", "comment: ...", "doctype: ..."
 };
 
-// Which allowances of AllowedDifferences.h a comparison uses; a page saved by a road that
+// Which allowances of those tables a comparison uses; a page saved by a road that
 // writes a mark gets that mark allowed, and so on.
 struct CompareOptions {
     bool headInAnyOrder = false;     // the overwrite rebuilds the head's order

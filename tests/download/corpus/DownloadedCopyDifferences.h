@@ -3,14 +3,11 @@
 // comparison (support/corpus/HtmlCompare) applies the rows marked there by key; the test applies
 // the others where it says so. Any other difference fails the test.
 #pragma once
+#include "support/corpus/AllowedDifference.h"
 
 namespace dlcorpus {
 
-struct AllowedDifference {
-    const char *key;
-    const char *what;
-    const char *reason;
-};
+using corpus::AllowedDifference;
 
 inline constexpr AllowedDifference kAllowedDifferences[] = {
     {"charset",

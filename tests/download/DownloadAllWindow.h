@@ -9,6 +9,7 @@
 #include "platform/QtSjis.h"
 #include "support/WaitUntil.h"
 #include "text/WebFetch.h"
+#include "support/MainWindow.h"
 #include <QAbstractButton>
 #include <QDir>
 #include <QMessageBox>
@@ -18,36 +19,21 @@
 #include <string>
 #include <vector>
 
-struct DownloadAllWindow {
-    QTemporaryDir dir;
+struct DownloadAllWindow : MessagesSeen, LaunchesSeen, MainWindow {
     QString save = dir.filePath(QStringLiteral("save"));
-    TAMainForm f{dir.filePath(QStringLiteral("vornkym"))};
-    std::vector<QString> messages;
-    std::vector<std::string> opened; // what the registered browser was asked to open
-    BrowserLauncher before;
     int picks = 0;
     QString pickAnswer;
-    DownloadAllWindow()
+    DownloadAllWindow() : MainWindow(false)
     {
         QDir().mkpath(save);
-        setMessageBoxHook([this](const QString &t) { messages.push_back(t); });
-        before = SetBrowserLauncher([this](const std::vector<std::string> &argv) {
-            opened.push_back(argv.back());
-            return true;
-        });
         f.downloadCssPage->pickFolder = [this](const std::string &) {
             ++picks;
             return toSjis(pickAnswer);
         };
         f.downloadAllPage->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
         f.downloadAllPage->dialogs.saveHtml = [](QWidget *, const std::string &, const std::string &) { return std::string(); };
-        f.show();
+        show();
         f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab01Main);
-    }
-    ~DownloadAllWindow()
-    {
-        setMessageBoxHook(nullptr);
-        SetBrowserLauncher(before);
     }
     void setUrl(const std::string &url)
     {

@@ -12,6 +12,7 @@
 #include "text/JCode.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
+#include "support/MainWindow.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -36,26 +37,14 @@ namespace {
 
 std::string sj(const char *utf8) { return toSjis(QString::fromUtf8(utf8)); }
 
-struct Form {
-    QTemporaryDir dir;
-    std::unique_ptr<TAMainForm> form;
-    QStringList messages;
+struct Form : MessagesSeen, MainWindow {
     int answer = QMessageBox::Yes;
 
     Form()
     {
-        setMessageBoxHook([this](const QString &t) { messages << t; });
-        form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         page().dialogs.ask = [this](QWidget *, const QString &, bool) { return answer; };
         // The hidden editor's second load is not what these tests look at.
         gui().CheckBoxGUIIndent->setChecked(false);
-    }
-    ~Form()
-    {
-        form->close();
-        setMessageBoxHook({});
     }
     WebGuiPage &page() { return *form->webGuiPage; }
     WebGuiControls &gui() { return form->gui; }

@@ -10,6 +10,7 @@
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiToolPages.h"
 #include "webgui/WebGuiText.h"
+#include "support/MainWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -35,24 +36,14 @@ int occurrences(const std::string &text, const std::string &s)
     return n;
 }
 
-struct Form {
-    QTemporaryDir dir, files;
-    std::unique_ptr<TAMainForm> form;
-    QStringList messages;
+struct Form : MessagesSeen, MainWindow {
+    QTemporaryDir files;
 
-    Form()
+    Form() : MainWindow(false)
     {
-        setMessageBoxHook([this](const QString &t) { messages << t; });
-        form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
         form->resize(1400, 1000);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        show();
         form->frame.PageControlMainTop->setCurrentWidget(form->frame.PageControlMainTopTab06WebGUI);
-    }
-    ~Form()
-    {
-        form->close();
-        setMessageBoxHook({});
     }
     WebGuiSheetsPage &sheets() { return *form->webGuiTools->sheets; }
     WebGuiListsPage &lists() { return *form->webGuiTools->lists; }

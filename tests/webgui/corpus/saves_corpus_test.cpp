@@ -1,5 +1,5 @@
 // Every HTML page of the Japanese manuals Debian ships, opened on the WebGUI page and saved by
-// every save road without an edit, comes back as the same document (AllowedDifferences.h lists
+// every save road without an edit, comes back as the same document (SavedPageDifferences.h lists
 // what may differ, and why). One window and one editor serve every page of a shard.
 //
 // Which copies go through which road: every page goes through every road as shipped (with its
@@ -15,7 +15,7 @@
 // them side by side. VK_CORPUS_ONLY=<part of a path> runs the pages whose path holds it, VK_CORPUS_DUMP=<dir>
 // keeps every saved file.
 #include "../WebGuiSavesForm.h"
-#include "AllowedDifferences.h"
+#include "SavedPageDifferences.h"
 #include "support/corpus/HtmlCompare.h"
 #include "support/corpus/ManualPages.h"
 #include "support/corpus/PageCopies.h"
@@ -136,7 +136,7 @@ TEST(WebGuiCorpus, EverySaveRoadKeepsEveryManualPage)
     const std::vector<Page> pages = ShardOfPages(all, 20000, shard, shards);
 
     if (shard == 0) {
-        std::printf("Allowed differences (tests/mainwindow/corpus/AllowedDifferences.h):\n");
+        std::printf("Allowed differences (tests/webgui/corpus/SavedPageDifferences.h):\n");
         for (const AllowedDifference &d : kAllowedDifferences) std::printf("  %-17s %s\n", d.key, d.what);
     }
 

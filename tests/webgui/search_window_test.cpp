@@ -10,6 +10,8 @@
 #include "support/WaitUntil.h"
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiToolPages.h"
+#include "support/TestFiles.h"
+#include "support/MainWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,42 +26,24 @@
 
 namespace {
 
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void writeFile(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
 
 const QColor kRed(255, 0, 0), kFuchsia(255, 0, 255), kTeal(0, 128, 128), kBlack(0, 0, 0);
 
-struct Form {
-    QTemporaryDir dir, files;
-    std::unique_ptr<TAMainForm> form;
-    QStringList messages, questions;
+struct Form : MessagesSeen, MainWindow {
+    QTemporaryDir files;
+    QStringList questions;
     bool answer = true;
     std::string saveAs;
 
     Form()
     {
-        setMessageBoxHook([this](const QString &t) { messages << t; });
-        form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         search().dialogs.save = [this](QWidget *, const std::string &, const QString &) { return saveAs; };
         search().dialogs.askYesNo = [this](QWidget *, const QString &t) {
             questions << t;
             return answer;
         };
         form->frame.PageControlMainTop->setCurrentWidget(form->frame.PageControlMainTopTab06WebGUI);
-    }
-    ~Form()
-    {
-        form->close();
-        setMessageBoxHook({});
     }
     WebGuiSearchPage &search() { return *form->webGuiTools->search; }
     WebGuiControls &gui() { return form->gui; }

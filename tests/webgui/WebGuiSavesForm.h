@@ -14,6 +14,8 @@
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiSearchPage.h"
 #include "webgui/WebGuiToolPages.h"
+#include "support/TestFiles.h"
+#include "support/MainWindow.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -32,44 +34,22 @@
 
 namespace savestest {
 
-inline std::string readFile(const std::string &path)
-{
-    std::ifstream in(ToSystemPath(path), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 inline void writeFile(const std::string &path, const std::string &text)
 {
     QDir().mkpath(QFileInfo(fromSjis(path)).absolutePath());
     std::ofstream(ToSystemPath(path), std::ios::binary) << text;
 }
 
-struct Form {
-    QTemporaryDir dir, files;
-    std::unique_ptr<TAMainForm> form;
-    QStringList messages;
+struct Form : LaunchesSeen, MessagesSeen, MainWindow {
+    QTemporaryDir files;
     std::string saveAs;
-    BrowserLauncher previousLauncher;
 
     Form()
     {
-        previousLauncher = SetBrowserLauncher([](const std::vector<std::string> &) { return true; });
-        setMessageBoxHook([this](const QString &t) { messages << t; });
-        form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         page().dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
         page().dialogs.saveHtml = [this](QWidget *, const std::string &) { return saveAs; };
         search().dialogs.save = [this](QWidget *, const std::string &, const QString &) { return saveAs; };
         search().dialogs.askYesNo = [](QWidget *, const QString &) { return true; };
-    }
-    ~Form()
-    {
-        form->close();
-        setMessageBoxHook({});
-        SetBrowserLauncher(previousLauncher);
     }
     WebGuiPage &page() { return *form->webGuiPage; }
     WebGuiSearchPage &search() { return *form->webGuiTools->search; }

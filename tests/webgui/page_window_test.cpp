@@ -13,6 +13,8 @@
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiEditorTabs.h"
 #include "webgui/WebGuiPage.h"
+#include "support/TestFiles.h"
+#include "support/MainWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,14 +30,6 @@
 
 namespace {
 
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void writeFile(const std::string &path, const std::string &text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -48,38 +42,20 @@ const std::string kPage =
     "<pre>\r\n\ta\r\n\r\n\r\n\tb\r\n</pre>\r\n<style type=\"x\">p{}</style>\r\n<!-- note -->\r\n"
     "<div><p>two</p></div>\r\n</body>\r\n</html>\r\n";
 
-struct Form {
-    QTemporaryDir dir, files;
-    std::unique_ptr<TAMainForm> form;
-    QStringList messages;
+struct Form : LaunchesSeen, MessagesSeen, MainWindow {
+    QTemporaryDir files;
     std::vector<QString> questions;
     int answer = QMessageBox::Yes;
     std::string saveAs;  // the save dialog's answer ("" cancels)
-    std::vector<std::string> launched;  // what went to the desktop's browser
-    BrowserLauncher previousLauncher;
 
     Form()
     {
-        previousLauncher = SetBrowserLauncher([this](const std::vector<std::string> &argv) {
-            launched.push_back(argv.empty() ? std::string() : argv.back());
-            return true;
-        });
-        setMessageBoxHook([this](const QString &t) { messages << t; });
-        form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         page().dialogs.ask = [this](QWidget *, const QString &t, bool) {
             questions.push_back(t);
             return answer;
         };
         page().dialogs.saveHtml = [this](QWidget *, const std::string &) { return saveAs; };
         page().dialogs.openHtml = [](QWidget *, const std::string &) { return std::string(); };
-    }
-    ~Form()
-    {
-        form->close();
-        setMessageBoxHook({});
-        SetBrowserLauncher(previousLauncher);
     }
     WebGuiPage &page() { return *form->webGuiPage; }
     WebGuiControls &gui() { return form->gui; }
@@ -530,12 +506,12 @@ TEST(WebGuiPage, RowPasteButtonsAndStyleSheets)
     // The browser button shows the local page; save-as shows the saved file.
     f.form->dl.BtnEditDownloadLocalFile->setText(fromSjis(f.path("sheets.html")));
     g.ToolButton2->click();
-    ASSERT_EQ(f.launched.size(), 1u);
-    EXPECT_EQ(f.launched[0], f.path("sheets.html"));
+    ASSERT_EQ(f.opened.size(), 1u);
+    EXPECT_EQ(f.opened[0], f.path("sheets.html"));
     f.saveAs = f.path("out.html");
     f.page().ToolButtonSaveWithNameClick();
-    ASSERT_EQ(f.launched.size(), 2u);
-    EXPECT_EQ(f.launched[1], f.path("out.html"));
+    ASSERT_EQ(f.opened.size(), 2u);
+    EXPECT_EQ(f.opened[1], f.path("out.html"));
     EXPECT_EQ(g.PageControlGUIRightTab02AllHTMLSrcRight->currentWidget(), g.PageControllGUIRightTab02AllHTMLSrcTab03Result);
 }
 
@@ -555,8 +531,8 @@ TEST(WebGuiPage, MarkedSaveNamesItsSourceOncePerHead)
     EXPECT_EQ(out.find("saved from"), std::string::npos);
     EXPECT_NE(out.find("<p>mark</p>"), std::string::npos);
     EXPECT_EQ(f.st().GIndentSavedFile, f.path("marked-out.html"));
-    ASSERT_FALSE(f.launched.empty());
-    EXPECT_EQ(f.launched.back(), f.path("marked-out.html"));
+    ASSERT_FALSE(f.opened.empty());
+    EXPECT_EQ(f.opened.back(), f.path("marked-out.html"));
     // The page itself is untouched.
     EXPECT_EQ(readFile(p), "<html><head><title>m</title></head><body><p>mark</p></body></html>");
 }

@@ -2,14 +2,9 @@
 // reason. HtmlCompare.cpp applies exactly these (each place marked with the row's key); any
 // other difference fails the test. The test prints this table with its count.
 #pragma once
+#include "support/corpus/AllowedDifference.h"
 
 namespace corpus {
-
-struct AllowedDifference {
-    const char *key;
-    const char *what;
-    const char *reason;
-};
 
 inline constexpr AllowedDifference kAllowedDifferences[] = {
     {"charset",

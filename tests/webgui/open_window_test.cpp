@@ -11,6 +11,7 @@
 #include "support/WaitUntil.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
+#include "support/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -22,24 +23,13 @@
 
 namespace {
 
-struct Form {
-    QTemporaryDir dir, files;
-    std::unique_ptr<TAMainForm> form;
-    QStringList messages;
+struct Form : MessagesSeen, MainWindow {
+    QTemporaryDir files;
 
     Form()
     {
-        setMessageBoxHook([this](const QString &t) { messages << t; });
-        form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         page().dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
         gui().CheckBoxGUIIndent->setChecked(false);
-    }
-    ~Form()
-    {
-        form->close();
-        setMessageBoxHook({});
     }
     WebGuiPage &page() { return *form->webGuiPage; }
     WebGuiControls &gui() { return form->gui; }

@@ -5,7 +5,7 @@
 // editor.
 #pragma once
 
-#include "AllowedDifferences.h"
+#include "SavedPageDifferences.h"
 #include "support/corpus/HtmlCompare.h"
 
 #include <string>

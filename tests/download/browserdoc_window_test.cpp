@@ -14,6 +14,7 @@
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "text/WebFetch.h"
+#include "support/MainWindow.h"
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -27,27 +28,8 @@
 
 namespace {
 
-struct Window {
-    QTemporaryDir dir;
-    TAMainForm f{dir.filePath(QStringLiteral("vornkym"))};
-    std::vector<QString> messages;
-    std::vector<std::string> opened;
-    BrowserLauncher before;
-    Window()
-    {
-        setMessageBoxHook([this](const QString &t) { messages.push_back(t); });
-        before = SetBrowserLauncher([this](const std::vector<std::string> &argv) {
-            opened.push_back(argv.back());
-            return true;
-        });
-        f.show();
-        f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab01Main);
-    }
-    ~Window()
-    {
-        setMessageBoxHook(nullptr);
-        SetBrowserLauncher(before);
-    }
+struct Window : MessagesSeen, LaunchesSeen, MainWindow {
+    Window() { f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab01Main); }
     bool loaded(const std::string &url)
     {
         TWebbrowser *b = f.dl.WebBrowserMain;

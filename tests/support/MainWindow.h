@@ -1,0 +1,58 @@
+// The main window for a test, over a settings folder of its own: shown offscreen and waited for
+// (MainWindow(false): the test sets it up or looks at it before its show), closed at the end.
+// A page's fixture derives from it, after MessagesSeen and LaunchesSeen when messages and the
+// desktop browser's opens are to be recorded instead of shown: bases are built in the order
+// named, so the recording is in place before the window exists and outlives it.
+#pragma once
+#include "mainwindow/FormHelpers.h"
+#include "mainwindow/TAMainForm.h"
+#include "text/WebFetch.h"
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The texts of the message boxes shown while this lives.
+struct MessagesSeen {
+    QStringList messages;
+    MessagesSeen() { setMessageBoxHook([this](const QString &t) { messages << t; }); }
+    ~MessagesSeen() { setMessageBoxHook({}); }
+    MessagesSeen(const MessagesSeen &) = delete;
+    MessagesSeen &operator=(const MessagesSeen &) = delete;
+};
+
+// What the desktop's browser was asked to open (each call's last argument) while this lives;
+// nothing is started.
+struct LaunchesSeen {
+    std::vector<std::string> opened;
+    BrowserLauncher previous = SetBrowserLauncher([this](const std::vector<std::string> &argv) {
+        opened.push_back(argv.empty() ? std::string() : argv.back());
+        return true;
+    });
+    ~LaunchesSeen() { SetBrowserLauncher(previous); }
+    LaunchesSeen() = default;
+    LaunchesSeen(const LaunchesSeen &) = delete;
+    LaunchesSeen &operator=(const LaunchesSeen &) = delete;
+};
+
+struct MainWindow {
+    QTemporaryDir dir;
+    std::unique_ptr<TAMainForm> form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
+    TAMainForm &f = *form;
+    explicit MainWindow(bool Show = true)
+    {
+        if (Show) show();
+    }
+    ~MainWindow() { f.close(); }
+    MainWindow(const MainWindow &) = delete;
+    MainWindow &operator=(const MainWindow &) = delete;
+    void show()
+    {
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+    }
+    TAMainForm *operator->() const { return form.get(); }
+};
