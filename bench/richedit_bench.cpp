@@ -4,7 +4,7 @@
 // and how each grows from 1 MB to 2 MB (target: about 2x, i.e. linear).
 #include "platform/TRichEdit.h"
 #include "text/HtmlRtf.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 
 #include <benchmark/benchmark.h>
 

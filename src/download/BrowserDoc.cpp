@@ -2,9 +2,9 @@
 #include "download/TextDecode.h"
 #include "text/HtmlNormalize.h"
 #include "text/HtmlRewrite.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
-#include "text/TextConverter.h"
+#include "encoding/TextConverter.h"
 #include "text/WebFetch.h"
 
 std::string DocHtmlForView(const std::string &Html, DocView View)

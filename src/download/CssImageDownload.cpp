@@ -4,7 +4,7 @@
 #include "download/SaveTree.h"
 #include "download/UrlMapper.h"
 #include "text/CssScan.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/Parsers.h"
 #include "text/StrUtils.h"
 #include "text/UrlMap.h"

@@ -6,7 +6,7 @@
 #include "text/FileUtils.h"
 #include "text/HtmlRewrite.h"
 #include "text/PathGuard.h"
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 #include "text/StrUtils.h"
 #include <algorithm>
 #include <cstdio>

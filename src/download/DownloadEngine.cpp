@@ -4,11 +4,11 @@
 #include "text/FileUtils.h"
 #include "text/HtmlRewrite.h"
 #include "text/HtmlScan.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
-#include "text/TextConverter.h"
+#include "encoding/TextConverter.h"
 #include "text/PathGuard.h"
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 #include "text/UrlMap.h"
 #include <algorithm>
 #include <condition_variable>

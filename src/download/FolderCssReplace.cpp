@@ -1,7 +1,7 @@
 #include "download/FolderCssReplace.h"
 #include "text/CssScan.h"
 #include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/PathGuard.h"
 #include "text/StrUtils.h"
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include "text/CssScan.h"
 #include "text/FileUtils.h"
 #include "text/HtmlRewrite.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/PathGuard.h"
 #include "text/StrUtils.h"
 #include "text/UrlMap.h"

@@ -9,7 +9,7 @@
 #include "text/HtmlRewrite.h"
 #include "text/HtmlScan.h"
 #include "text/PathGuard.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 #include "text/UrlMap.h"
 #include "text/WebFetch.h"

@@ -1,6 +1,6 @@
 #include "download/PageNames.h"
 #include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 #include "text/UrlMap.h"
 

@@ -1,7 +1,7 @@
 #include "download/RepairText.h"
 #include "download/TextDecode.h"
 #include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 #include <fcntl.h>
 #include <sys/stat.h>

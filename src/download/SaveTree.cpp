@@ -1,6 +1,6 @@
 #include "download/SaveTree.h"
 #include "download/SjisPath.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/PathGuard.h"
 #include <algorithm>
 #include <climits>

@@ -7,8 +7,8 @@
 #include "text/FileUtils.h"
 #include "text/HtmlNormalize.h"
 #include "text/HtmlRewrite.h"
-#include "text/JCode.h"
-#include "text/TextConverter.h"
+#include "encoding/JCode.h"
+#include "encoding/TextConverter.h"
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QChildEvent>

@@ -1,7 +1,7 @@
 #include "mainwindow/BatchView.h"
 #include "platform/QtSjis.h"
 #include "text/FileUtils.h"
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 #include "text/StrUtils.h"
 #include "text/UrlMap.h"
 #include "text/WebFetch.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/FavoritesScan.h"
 #include "platform/IniFile.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 #include <QCollator>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "mainwindow/LinkRouting.h"
-#include "text/JCode.h"
-#include "text/SjisBytes.h"
+#include "encoding/JCode.h"
+#include "encoding/SjisBytes.h"
 #include "text/StrUtils.h"
 #include "text/WebFetch.h"
 #include <cctype>

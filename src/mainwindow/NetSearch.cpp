@@ -1,5 +1,5 @@
 #include "mainwindow/NetSearch.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 #include "text/WebFetch.h"
 #include <algorithm>

@@ -14,7 +14,7 @@
 #include "platform/RichEditTools.h"
 #include "text/HtmlNormalize.h"
 #include "text/HtmlRewrite.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 #include "text/WebFetch.h"
 #include <QApplication>

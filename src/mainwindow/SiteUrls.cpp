@@ -1,5 +1,5 @@
 #include "mainwindow/SiteUrls.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 #include "platform/FlowLayout.h"
 #include "platform/QtSjis.h"
 #include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/WebFetch.h"
 
 #include <QApplication>

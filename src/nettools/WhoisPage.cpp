@@ -4,7 +4,7 @@
 #include "nettools/WhoisCli.h"
 #include "platform/ComboDropDown.h"
 #include "platform/QtSjis.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 #include "text/UrlMap.h"
 

@@ -1,8 +1,8 @@
 #include "nettools/WhoisRules.h"
-#include "text/DamagedBytes.h"
+#include "encoding/DamagedBytes.h"
 
-#include "text/JCode.h"
-#include "text/TextConverter.h"
+#include "encoding/JCode.h"
+#include "encoding/TextConverter.h"
 #include "text/StrUtils.h"
 
 #include <algorithm>

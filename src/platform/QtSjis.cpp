@@ -1,6 +1,6 @@
 #include "platform/QtSjis.h"
 #include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/HtmlScan.h"
 #include <QHash>
 

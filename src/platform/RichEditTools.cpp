@@ -3,9 +3,9 @@
 #include "platform/OffWindowThread.h"
 #include "platform/QtSjis.h"
 #include "platform/TRichEdit.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/HtmlRtf.h"
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 #include "text/StrUtils.h"
 
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "platform/TLargeMemo.h"
 
 #include "platform/QtSjis.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "text/CssScan.h"
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "text/FileUtils.h"
 
-#include "text/JCode.h"
-#include "text/SjisBytes.h"
+#include "encoding/JCode.h"
+#include "encoding/SjisBytes.h"
 #include "text/StrUtils.h"
 #include "text/WebFetch.h"
 

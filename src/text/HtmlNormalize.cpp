@@ -2,9 +2,9 @@
 
 #include "text/HtmlRewrite.h"
 #include "text/HtmlScan.h"
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 #include "text/StrUtils.h"
-#include "text/TextConverter.h"
+#include "encoding/TextConverter.h"
 
 #include <cctype>
 #include <set>

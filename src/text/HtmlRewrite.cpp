@@ -2,7 +2,7 @@
 #include "text/CssScan.h"
 
 #include "text/HtmlScan.h"
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 #include "text/StrUtils.h"
 #include "text/UrlMap.h"
 

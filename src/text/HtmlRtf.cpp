@@ -1,6 +1,6 @@
 #include "text/HtmlRtf.h"
 
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 
 #include <algorithm>
 #include <array>

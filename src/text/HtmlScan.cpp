@@ -1,6 +1,6 @@
 #include "text/HtmlScan.h"
 
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 
 #include <cstring>
 

@@ -1,5 +1,6 @@
 #include "text/Parsers.h"
 
+#include "encoding/HexDigits.h"
 #include "text/FileUtils.h"
 
 #include <cctype>
@@ -7,19 +8,6 @@
 #include <fstream>
 
 namespace {
-
-bool isHexDigit(unsigned char c)
-{
-    return std::isxdigit(c) != 0;
-}
-
-int hexValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // A two-digit pair that is not wholly hexadecimal counts 0.
 int pairValue(const std::string &s, size_t at)

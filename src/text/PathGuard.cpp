@@ -1,4 +1,5 @@
 #include "text/PathGuard.h"
+#include "encoding/HexDigits.h"
 #include "text/StrUtils.h"
 
 #include <string_view>

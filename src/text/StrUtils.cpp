@@ -1,6 +1,6 @@
 #include "text/StrUtils.h"
 
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 
 #include <algorithm>
 #include <string_view>

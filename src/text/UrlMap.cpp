@@ -1,6 +1,6 @@
 #include "text/UrlMap.h"
 
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 #include "text/StrUtils.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 
 #include "text/FileUtils.h"
 #include "text/HtmlScan.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 
 #include <curl/curl.h>

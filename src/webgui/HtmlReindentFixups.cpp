@@ -3,7 +3,7 @@
 // mended in the element lines.
 #include "webgui/HtmlReindentInternal.h"
 
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 #include "text/StrUtils.h"
 
 #include <algorithm>

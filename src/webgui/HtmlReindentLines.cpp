@@ -2,7 +2,7 @@
 // and written with the indent and label of the rule that takes it.
 #include "webgui/HtmlReindentInternal.h"
 
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 #include "text/StrUtils.h"
 #include "text/WebFetch.h"
 

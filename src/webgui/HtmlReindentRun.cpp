@@ -3,7 +3,7 @@
 #include "webgui/HtmlReindentInternal.h"
 
 #include "text/HtmlRewrite.h"
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 #include "text/StrUtils.h"
 #include "text/WebFetch.h"
 #include "webgui/WebGuiText.h"

@@ -2,9 +2,9 @@
 
 #include "text/FileUtils.h"
 #include "text/HtmlRewrite.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
-#include "text/TextConverter.h"
+#include "encoding/TextConverter.h"
 #include "text/UrlMap.h"
 #include "text/WebFetch.h"
 #include "webgui/WebGuiText.h"

@@ -1,5 +1,5 @@
 #include "webgui/WebGuiEditorIo.h"
-#include "text/DamagedBytes.h"
+#include "encoding/DamagedBytes.h"
 
 #include "htmledit/HtmlEditUnit.h"
 #include "platform/OffWindowThread.h"
@@ -7,9 +7,9 @@
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/QtSjis.h"
 #include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
-#include "text/TextConverter.h"
+#include "encoding/TextConverter.h"
 #include "text/WebFetch.h"
 #include "webgui/WebGuiText.h"
 

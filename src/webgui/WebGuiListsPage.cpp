@@ -1,5 +1,5 @@
 #include "webgui/WebGuiListsPage.h"
-#include "text/DamagedBytes.h"
+#include "encoding/DamagedBytes.h"
 
 #include "htmledit/HtmlEditUnit.h"
 #include "htmledit/TProfDHTMLEdit2.h"
@@ -8,8 +8,8 @@
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
 #include "state/AppState.h"
-#include "text/JCode.h"
-#include "text/TextConverter.h"
+#include "encoding/JCode.h"
+#include "encoding/TextConverter.h"
 #include "text/UrlMap.h"
 #include "text/WebFetch.h"
 #include "webgui/SheetAggregation.h"

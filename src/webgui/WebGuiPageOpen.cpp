@@ -2,7 +2,7 @@
 // the hidden editor that the indentation run reads, and the URL and local-file rows' buttons.
 #include "webgui/WebGuiPage.h"
 #include "platform/OffWindowThread.h"
-#include "text/DamagedBytes.h"
+#include "encoding/DamagedBytes.h"
 
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/BrowserWaits.h"
@@ -14,10 +14,10 @@
 #include "text/FileUtils.h"
 #include "text/HtmlNormalize.h"
 #include "text/HtmlRewrite.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 #include "text/StringList.h"
-#include "text/TextConverter.h"
+#include "encoding/TextConverter.h"
 #include "text/UrlMap.h"
 #include "text/WebFetch.h"
 #include "webgui/HtmlReindent.h"

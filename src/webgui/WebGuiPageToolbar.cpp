@@ -12,7 +12,7 @@
 #include "text/HtmlRewrite.h"
 #include "text/StrUtils.h"
 #include "text/StringList.h"
-#include "text/TextConverter.h"
+#include "encoding/TextConverter.h"
 #include "text/WebFetch.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPageInternal.h"

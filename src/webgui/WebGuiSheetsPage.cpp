@@ -7,7 +7,7 @@
 #include "text/FileUtils.h"
 #include "text/HtmlRewrite.h"
 #include "text/StrUtils.h"
-#include "text/TextConverter.h"
+#include "encoding/TextConverter.h"
 #include "text/UrlMap.h"
 #include "text/WebFetch.h"
 #include "webgui/SheetAggregation.h"

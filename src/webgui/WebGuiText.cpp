@@ -1,15 +1,15 @@
 #include "webgui/WebGuiText.h"
-#include "text/DamagedBytes.h"
+#include "encoding/DamagedBytes.h"
 
 #include "text/HtmlRewrite.h"
 #include "text/HtmlScan.h"
 #include "text/HtmlNormalize.h"
 #include "text/WebFetch.h"
 #include "text/UrlMap.h"
-#include "text/TextConverter.h"
-#include "text/JCode.h"
+#include "encoding/TextConverter.h"
+#include "encoding/JCode.h"
 #include "text/Parsers.h"
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 #include "text/StrUtils.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "download/UrlMapper.h"
 #include "text/CssScan.h"
 #include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -4,7 +4,7 @@
 #include "support/FixtureSite.h"
 #include "support/TestHttpServer.h"
 #include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/WebFetch.h"
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "support/FixtureSite.h"
 #include "support/WaitUntil.h"
 #include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "download/RepairText.h"
 #include "support/FilesUnder.h"
 #include "support/FixtureSite.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 #include <QDir>
 #include <QDirIterator>

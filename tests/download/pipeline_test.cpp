@@ -9,7 +9,7 @@
 #include "text/CssScan.h"
 #include "text/FileUtils.h"
 #include "text/HtmlScan.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/PathGuard.h"
 #include "text/StrUtils.h"
 #include "text/UrlMap.h"

@@ -7,14 +7,15 @@ set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 
 declare -A allowed=(
-    [text]=""
-    [platform]="text"
-    [state]="text"
-    [htmledit]="platform text"
-    [nettools]="platform text"
-    [download]="htmledit platform state text"
-    [webgui]="htmledit platform state text"
-    [mainwindow]="download htmledit nettools platform state text webgui"
+    [encoding]=""
+    [text]="encoding"
+    [platform]="encoding text"
+    [state]="encoding text"
+    [htmledit]="encoding platform text"
+    [nettools]="encoding platform text"
+    [download]="encoding htmledit platform state text"
+    [webgui]="encoding htmledit platform state text"
+    [mainwindow]="download encoding htmledit nettools platform state text webgui"
 )
 
 fail=0

@@ -5,7 +5,7 @@
 #include "platform/QtSjis.h"
 #include "text/FileUtils.h"
 #include "text/HtmlRewrite.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 
 #include <QAction>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "platform/QtSjis.h"
 #include "support/WaitUntil.h"
 #include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 
 #include <QAction>
 #include <QDir>

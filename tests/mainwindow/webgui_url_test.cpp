@@ -9,7 +9,7 @@
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
 

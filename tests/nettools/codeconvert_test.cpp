@@ -5,8 +5,8 @@
 #include "support/TestFiles.h"
 #include "ConvOracle.h"
 #include "text/HtmlNormalize.h"
-#include "text/JCode.h"
-#include "text/SjisBytes.h"
+#include "encoding/JCode.h"
+#include "encoding/SjisBytes.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "text/FileUtils.h"
 
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 #include "text/StrUtils.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "text/WebFetch.h"
 
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 #include "support/TestHttpServer.h"
 

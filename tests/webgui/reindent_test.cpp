@@ -4,7 +4,7 @@
 #include "webgui/HtmlReindent.h"
 
 #include "text/HtmlScan.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 
 #include <gtest/gtest.h>

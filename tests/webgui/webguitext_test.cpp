@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "text/HtmlScan.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/Parsers.h"
 #include "text/StrUtils.h"
 #include "text/UrlMap.h"

@@ -37,7 +37,7 @@
 #include "download/RepairText.h"
 #include "support/TestHttpServer.h"
 #include "text/HtmlRewrite.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 
 #include <QDir>

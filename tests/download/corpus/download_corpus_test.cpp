@@ -29,7 +29,7 @@
 #include "support/corpus/PageCopies.h"
 #include "support/corpus/Packages.h"
 #include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -32,8 +32,8 @@
 #include "support/WaitUntil.h"
 #include "nettools/WhoisRules.h"
 #include "download/TextDecode.h"
-#include "text/JCode.h"
-#include "text/TextConverter.h"
+#include "encoding/JCode.h"
+#include "encoding/TextConverter.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "support/corpus/Packages.h"
 

@@ -21,8 +21,8 @@
 #include "support/corpus/PageCopies.h"
 
 #include "text/HtmlRewrite.h"
-#include "text/JCode.h"
-#include "text/TextConverter.h"
+#include "encoding/JCode.h"
+#include "encoding/TextConverter.h"
 #include "webgui/HtmlReindent.h"
 
 #include <QElapsedTimer>

@@ -35,7 +35,7 @@
 #include "platform/QtSjis.h"
 #include "support/ByteHex.h"
 #include "support/corpus/Packages.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "text/StrUtils.h"
 
 #include <gtest/gtest.h>

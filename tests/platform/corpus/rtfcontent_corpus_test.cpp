@@ -7,7 +7,7 @@
 #include "platform/TRichEdit.h"
 #include "support/TestFiles.h"
 #include "text/HtmlRtf.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 
 #include <gtest/gtest.h>
 

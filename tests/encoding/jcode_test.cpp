@@ -1,5 +1,5 @@
-#include "text/JCode.h"
-#include "text/SjisBytes.h"
+#include "encoding/JCode.h"
+#include "encoding/SjisBytes.h"
 
 #include "support/ByteHex.h"
 #include <gtest/gtest.h>

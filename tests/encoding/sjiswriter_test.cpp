@@ -1,7 +1,7 @@
 // The one Shift_JIS writer: every character either comes out as code page 932 bytes that read
 // back as that character, or as the caller's stand-in. Checked against glibc iconv over the
 // whole Basic Multilingual Plane.
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "text/JCode.h"
-#include "text/LargeBuffer.h"
+#include "encoding/JCode.h"
+#include "encoding/LargeBuffer.h"
 
-#include "text/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "encoding/SjisBytes.h"
+#include "encoding/HexDigits.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -474,7 +474,7 @@ struct EucTables {
 };
 
 const EucTables kEucTables =
-#include "text/JCodeEuc.inc"
+#include "encoding/JCodeEuc.inc"
     ;
 
 // nullptr when iconv had no EUC-JP-MS; the arithmetic then does all.
@@ -931,7 +931,7 @@ struct Cp932Tables {
 };
 
 const Cp932Tables kCp932Tables =
-#include "text/JCodeCp932.inc"
+#include "encoding/JCodeCp932.inc"
     ;
 
 // nullptr when iconv had no code page 932; the converters then report it as before.
@@ -1160,11 +1160,6 @@ inline std::uint16_t faithfulSjis(const Cp932Tables& t, std::uint32_t u)
     const std::uint16_t back = s < 0x100 ? t.single[s] : (s >> 8) >= 0x80 ? t.pair[(s >> 8) - 0x80][s & 0xFF]
                                                                          : Cp932Tables::kNone;
     return back == u ? s : Cp932Tables::kNone;
-}
-
-inline bool isHexDigit(u8 c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 } // namespace

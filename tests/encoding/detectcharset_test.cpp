@@ -1,7 +1,7 @@
 // Finding a text's encoding: the order of the clues on small cases, then real texts (the
 // dictionaries, manual pages and the Debian FAQ) written by iconv into each Japanese encoding
 // and judged with no declaration to help.
-#include "text/TextConverter.h"
+#include "encoding/TextConverter.h"
 
 #include "support/ByteHex.h"
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "text/TextConverter.h"
+#include "encoding/TextConverter.h"
 
 #include "support/ByteHex.h"
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "text/TextConverter.h"
-#include "text/DamagedBytes.h"
+#include "encoding/TextConverter.h"
+#include "encoding/DamagedBytes.h"
 
-#include "text/JCode.h"
-#include "text/SjisBytes.h"
+#include "encoding/JCode.h"
+#include "encoding/SjisBytes.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "text/DamagedBytes.h"
+#include "encoding/DamagedBytes.h"
 
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 
 #include <cstdint>
 #include <cstring>
