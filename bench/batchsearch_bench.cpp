@@ -8,7 +8,7 @@
 #include "platform/RichEditTools.h"
 #include "platform/TRichEdit.h"
 #include "encoding/JCode.h"
-#include "text/StringList.h"
+#include "base/StringList.h"
 #include "webgui/BatchSearch.h"
 
 #include <benchmark/benchmark.h>

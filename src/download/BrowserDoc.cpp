@@ -3,7 +3,7 @@
 #include "text/HtmlNormalize.h"
 #include "text/HtmlRewrite.h"
 #include "encoding/JCode.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
 #include "text/WebFetch.h"
 

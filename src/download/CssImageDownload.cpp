@@ -5,8 +5,8 @@
 #include "download/UrlMapper.h"
 #include "text/CssScan.h"
 #include "encoding/JCode.h"
-#include "text/Parsers.h"
-#include "text/StrUtils.h"
+#include "base/Parsers.h"
+#include "base/StrUtils.h"
 #include "text/UrlMap.h"
 
 namespace {

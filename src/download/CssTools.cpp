@@ -3,11 +3,11 @@
 #include "download/FolderCssReplace.h"
 #include "download/TextDecode.h"
 #include "text/CssScan.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "text/HtmlRewrite.h"
-#include "text/PathGuard.h"
+#include "base/PathGuard.h"
 #include "encoding/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>

@@ -9,7 +9,7 @@
 #include "download/TextDecode.h"
 #include "download/UrlMapper.h"
 #include "text/HtmlScan.h"
-#include "text/StringList.h"
+#include "base/StringList.h"
 #include <atomic>
 #include <condition_variable>
 #include <mutex>

@@ -2,7 +2,7 @@
 #include "encoding/DamagedBytes.h"
 #include "text/HtmlRewrite.h"
 #include "encoding/JCode.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "encoding/SjisBytes.h"
 #include "encoding/TextConverter.h"
 #include "text/WebFetch.h"

@@ -3,7 +3,7 @@
 #include "download/TextDecode.h"
 #include "encoding/HexDigits.h"
 #include "encoding/JCode.h"
-#include "text/PathGuard.h"
+#include "base/PathGuard.h"
 #include "encoding/SjisBytes.h"
 #include "text/UrlMap.h"
 #include <iconv.h>

@@ -4,7 +4,7 @@
 #include "htmledit/HtmlEditUnit.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "text/HtmlNormalize.h"
 #include "text/HtmlRewrite.h"
 #include "encoding/JCode.h"

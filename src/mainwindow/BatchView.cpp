@@ -1,8 +1,8 @@
 #include "mainwindow/BatchView.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "encoding/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "text/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "mainwindow/TargetTabs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "text/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QAction>

@@ -15,7 +15,7 @@
 #include "platform/RichEditTools.h"
 #include "text/HtmlNormalize.h"
 #include "text/HtmlRewrite.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 
 #include <QAction>

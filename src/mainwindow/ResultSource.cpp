@@ -4,7 +4,7 @@
 #include "text/HtmlNormalize.h"
 #include "text/HtmlRewrite.h"
 #include "encoding/JCode.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
 #include <QString>
 

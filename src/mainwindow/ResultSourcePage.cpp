@@ -15,7 +15,7 @@
 #include "text/HtmlNormalize.h"
 #include "text/HtmlRewrite.h"
 #include "encoding/JCode.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QClipboard>

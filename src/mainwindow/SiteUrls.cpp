@@ -1,6 +1,6 @@
 #include "mainwindow/SiteUrls.h"
 #include "encoding/JCode.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include <cstdlib>
 
 const std::vector<SiteRow> &NewsSites()

@@ -9,7 +9,7 @@
 #include "platform/RichEditTools.h"
 #include "platform/TRichEdit.h"
 #include "text/HtmlNormalize.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "text/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "nettools/CodeConvert.h"
 
 #include "encoding/DamagedBytes.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "text/HtmlNormalize.h"
 #include "encoding/JCode.h"
 #include "encoding/LargeBuffer.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
 #include "text/WebFetch.h"
 

@@ -3,7 +3,7 @@
 #include "nettools/CodeConvert.h"
 #include "platform/FlowLayout.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "encoding/JCode.h"
 #include "text/WebFetch.h"
 

@@ -3,7 +3,7 @@
 #include "encoding/DamagedBytes.h"
 #include "encoding/HexDigits.h"
 #include "encoding/JCode.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 namespace {
 

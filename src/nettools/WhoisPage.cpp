@@ -5,7 +5,7 @@
 #include "platform/ComboDropDown.h"
 #include "platform/QtSjis.h"
 #include "encoding/JCode.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "text/UrlMap.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 
 #include "encoding/JCode.h"
 #include "encoding/TextConverter.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <algorithm>
 #include <cctype>

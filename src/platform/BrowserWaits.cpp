@@ -1,7 +1,7 @@
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
-#include "text/StringList.h"
+#include "base/StringList.h"
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>

@@ -1,5 +1,5 @@
 #include "platform/IniFile.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "encoding/JCode.h"
 #include "encoding/SjisBytes.h"
 

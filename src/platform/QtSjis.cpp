@@ -1,5 +1,5 @@
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "encoding/JCode.h"
 #include "text/HtmlScan.h"
 #include <QHash>

@@ -6,7 +6,7 @@
 #include "encoding/JCode.h"
 #include "text/HtmlRtf.h"
 #include "encoding/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <QThread>
 #include <QTextDocument>

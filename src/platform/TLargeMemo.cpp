@@ -2,7 +2,7 @@
 
 #include "platform/QtSjis.h"
 #include "encoding/JCode.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <QApplication>
 #include <QClipboard>

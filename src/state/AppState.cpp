@@ -1,5 +1,5 @@
 #include "state/AppState.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "encoding/JCode.h"
 
 const std::array<SharedListInfo, static_cast<size_t>(SharedList::Count)> kSharedLists = {{

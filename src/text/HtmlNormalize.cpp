@@ -3,7 +3,7 @@
 #include "text/HtmlRewrite.h"
 #include "text/HtmlScan.h"
 #include "encoding/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
 
 #include <cctype>

@@ -3,7 +3,7 @@
 
 #include "text/HtmlScan.h"
 #include "encoding/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "text/UrlMap.h"
 
 #include <algorithm>

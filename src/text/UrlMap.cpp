@@ -1,7 +1,7 @@
 #include "text/UrlMap.h"
 
 #include "encoding/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <algorithm>
 #include <iterator>

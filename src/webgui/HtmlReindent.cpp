@@ -4,7 +4,7 @@
 #include "text/HtmlRewrite.h"
 
 #include "encoding/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <algorithm>
 #include <utility>

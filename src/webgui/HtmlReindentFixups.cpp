@@ -4,7 +4,7 @@
 #include "webgui/HtmlReindentInternal.h"
 
 #include "encoding/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <algorithm>
 

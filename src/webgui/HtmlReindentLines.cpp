@@ -3,7 +3,7 @@
 #include "webgui/HtmlReindentInternal.h"
 
 #include "encoding/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 
 using namespace reindent_detail;

@@ -1,9 +1,9 @@
 #include "webgui/SheetAggregation.h"
 
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "text/HtmlRewrite.h"
 #include "encoding/JCode.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
 #include "text/UrlMap.h"
 #include "text/WebFetch.h"

@@ -5,7 +5,7 @@
 #include "platform/Controls.h"
 #include "platform/RichEditTools.h"
 #include "platform/TWebbrowser.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "text/HtmlRewrite.h"
 #include "encoding/JCode.h"
 #include "encoding/TextConverter.h"

@@ -8,9 +8,9 @@
 #include "text/UrlMap.h"
 #include "encoding/TextConverter.h"
 #include "encoding/JCode.h"
-#include "text/Parsers.h"
+#include "base/Parsers.h"
 #include "encoding/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <algorithm>
 #include <set>

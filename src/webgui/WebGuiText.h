@@ -3,7 +3,7 @@
 // Texts are Shift_JIS with CRLF line ends, as everywhere.
 #pragma once
 
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "text/HtmlNormalize.h"
 
 #include <string>

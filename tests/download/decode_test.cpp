@@ -3,7 +3,7 @@
 #include "download/TextDecode.h"
 #include "download/UrlMapper.h"
 #include "text/CssScan.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "encoding/JCode.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "download/SaveTree.h"
 #include "support/FixtureSite.h"
 #include "support/WaitUntil.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "encoding/JCode.h"
 #include <QDirIterator>
 #include <QFile>

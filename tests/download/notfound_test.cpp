@@ -6,7 +6,7 @@
 #include "download/PageNames.h"
 #include "support/FixtureSite.h"
 #include "support/WaitUntil.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "encoding/JCode.h"
 #include <QDir>
 #include <QDirIterator>

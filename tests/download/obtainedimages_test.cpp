@@ -6,7 +6,7 @@
 #include "support/FilesUnder.h"
 #include "support/FixtureSite.h"
 #include "encoding/JCode.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "download/PageNames.h"
 #include "support/FixtureSite.h"
 #include "support/TestHttpServer.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "encoding/JCode.h"
 #include <QDir>
 #include <QFile>

@@ -7,11 +7,11 @@
 #include "support/TestHttpServer.h"
 #include "support/TrickleSite.h"
 #include "text/CssScan.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "text/HtmlScan.h"
 #include "encoding/JCode.h"
-#include "text/PathGuard.h"
-#include "text/StrUtils.h"
+#include "base/PathGuard.h"
+#include "base/StrUtils.h"
 #include "text/UrlMap.h"
 #include <QDir>
 #include <QDirIterator>

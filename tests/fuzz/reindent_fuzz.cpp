@@ -2,7 +2,7 @@
 // the same result when a result is re-indented, every joiner closed by the next line, and an
 // output at most a small multiple of the input. Built and run by tests/fuzz/run.sh.
 #include "text/HtmlScan.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 #include "webgui/HtmlReindent.h"
 

@@ -6,7 +6,7 @@
 #include "text/HtmlNormalize.h"
 #include "text/HtmlRewrite.h"
 #include "text/HtmlScan.h"
-#include "text/PathGuard.h"
+#include "base/PathGuard.h"
 #include "text/UrlMap.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

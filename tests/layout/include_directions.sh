@@ -8,14 +8,15 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 
 declare -A allowed=(
     [encoding]=""
-    [text]="encoding"
-    [platform]="encoding text"
-    [state]="encoding text"
-    [htmledit]="encoding platform text"
-    [nettools]="encoding platform text"
-    [download]="encoding htmledit platform state text"
-    [webgui]="encoding htmledit platform state text"
-    [mainwindow]="download encoding htmledit nettools platform state text webgui"
+    [base]="encoding"
+    [text]="base encoding"
+    [platform]="base encoding text"
+    [state]="base encoding text"
+    [htmledit]="base encoding platform text"
+    [nettools]="base encoding platform text"
+    [download]="base encoding htmledit platform state text"
+    [webgui]="base encoding htmledit platform state text"
+    [mainwindow]="base download encoding htmledit nettools platform state text webgui"
 )
 
 fail=0

@@ -7,7 +7,7 @@
 #include "platform/QtSjis.h"
 #include "state/AppState.h"
 #include "support/WaitUntil.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "text/HtmlScan.h"
 #include "text/WebFetch.h"
 #include "webgui/WebGuiEditorIo.h"

@@ -11,7 +11,7 @@
 #include "support/FixtureSite.h"
 #include "support/WaitUntil.h"
 #include "text/CssScan.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "text/UrlMap.h"
 #include <QClipboard>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "mainwindow/MainMenuHandlers.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "text/HtmlRewrite.h"
 #include "encoding/JCode.h"
 

@@ -6,7 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
 #include "support/WaitUntil.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "encoding/JCode.h"
 
 #include <QAction>

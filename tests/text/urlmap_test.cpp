@@ -1,4 +1,4 @@
-#include "text/PathGuard.h"
+#include "base/PathGuard.h"
 #include "text/UrlMap.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "text/WebFetch.h"
 
 #include "encoding/JCode.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "text/HtmlScan.h"
 #include "encoding/JCode.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <gtest/gtest.h>
 

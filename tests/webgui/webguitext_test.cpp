@@ -8,8 +8,8 @@
 
 #include "text/HtmlScan.h"
 #include "encoding/JCode.h"
-#include "text/Parsers.h"
-#include "text/StrUtils.h"
+#include "base/Parsers.h"
+#include "base/StrUtils.h"
 #include "text/UrlMap.h"
 
 #include <cstring>

@@ -6,9 +6,9 @@
 #include "download/SaveTree.h"
 #include "platform/FolderPicker.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "text/HtmlRewrite.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "text/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QClipboard>

@@ -5,8 +5,8 @@
 #include "download/pages/IndividualDownloadPage.h"
 #include "platform/FolderPicker.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
-#include "text/StrUtils.h"
+#include "base/FileUtils.h"
+#include "base/StrUtils.h"
 #include "text/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QApplication>

@@ -38,7 +38,7 @@
 #include "support/TestHttpServer.h"
 #include "text/HtmlRewrite.h"
 #include "encoding/JCode.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <QDir>
 #include <QTemporaryDir>

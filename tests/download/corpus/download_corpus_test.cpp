@@ -28,7 +28,7 @@
 #include "support/corpus/HtmlCompare.h"
 #include "support/corpus/PageCopies.h"
 #include "support/corpus/Packages.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "encoding/JCode.h"
 
 #include <QDir>

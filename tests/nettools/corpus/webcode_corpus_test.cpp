@@ -36,7 +36,7 @@
 #include "support/ByteHex.h"
 #include "support/corpus/Packages.h"
 #include "encoding/JCode.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <gtest/gtest.h>
 

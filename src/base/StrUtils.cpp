@@ -1,4 +1,4 @@
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include "encoding/SjisBytes.h"
 

@@ -1,4 +1,4 @@
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 
 #include "encoding/JCode.h"
 

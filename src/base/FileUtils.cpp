@@ -1,9 +1,8 @@
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 
 #include "encoding/JCode.h"
 #include "encoding/SjisBytes.h"
-#include "text/StrUtils.h"
-#include "text/WebFetch.h"
+#include "base/StrUtils.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "text/Parsers.h"
+#include "base/Parsers.h"
 
 #include "encoding/HexDigits.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 
 #include <cctype>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "text/StringList.h"
+#include "base/StringList.h"
 #include <algorithm>
 
 int StringList::add(const std::string &s)

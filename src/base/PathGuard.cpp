@@ -1,6 +1,6 @@
-#include "text/PathGuard.h"
+#include "base/PathGuard.h"
 #include "encoding/HexDigits.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <string_view>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "text/Parsers.h"
+#include "base/Parsers.h"
 
 #include "encoding/JCode.h"
 

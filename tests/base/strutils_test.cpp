@@ -1,5 +1,5 @@
 #include "encoding/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <gtest/gtest.h>
 

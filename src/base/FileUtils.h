@@ -2,7 +2,7 @@
 // with "/" as separator; every system call receives them as UTF-8, and names read from disk
 // come back as Shift_JIS.
 #pragma once
-#include "text/StringList.h"
+#include "base/StringList.h"
 
 #include <functional>
 #include <string>
