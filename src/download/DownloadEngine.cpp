@@ -9,7 +9,7 @@
 #include "encoding/TextConverter.h"
 #include "base/PathGuard.h"
 #include "encoding/SjisBytes.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include <algorithm>
 #include <condition_variable>
 #include <exception>

@@ -11,7 +11,7 @@
 #include "base/PathGuard.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <algorithm>
 #include <set>

@@ -6,7 +6,7 @@
 #include "base/FileUtils.h"
 #include "base/PathGuard.h"
 #include "base/StrUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 
 #include <algorithm>
 

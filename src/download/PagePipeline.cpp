@@ -11,7 +11,7 @@
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include <algorithm>
 #include <cstring>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "encoding/JCode.h"
 #include "base/PathGuard.h"
 #include "encoding/SjisBytes.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include <iconv.h>
 
 namespace {

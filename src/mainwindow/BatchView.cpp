@@ -3,7 +3,7 @@
 #include "base/FileUtils.h"
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QDir>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "base/StrUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QAction>
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "platform/TRichEdit.h"
 #include "text/HtmlNormalize.h"
 #include "base/StrUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QClipboard>

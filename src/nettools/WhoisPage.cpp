@@ -6,7 +6,7 @@
 #include "platform/QtSjis.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 
 #include <QApplication>
 #include <QFont>

@@ -4,7 +4,7 @@
 #include "text/HtmlScan.h"
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
 #include "text/WebFetch.h"
-#include "text/AcceptLanguage.h"
+#include "net/AcceptLanguage.h"
 
 #include "base/FileUtils.h"
 #include "text/HtmlScan.h"

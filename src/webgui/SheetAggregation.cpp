@@ -5,7 +5,7 @@
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include "webgui/WebGuiText.h"
 

@@ -10,7 +10,7 @@
 #include "state/AppState.h"
 #include "encoding/JCode.h"
 #include "encoding/TextConverter.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include "webgui/SheetAggregation.h"
 #include "webgui/WebGuiPage.h"

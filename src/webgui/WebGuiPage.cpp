@@ -14,7 +14,7 @@
 #include "encoding/JCode.h"
 #include "base/StringList.h"
 #include "encoding/TextConverter.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include "webgui/HtmlReindent.h"
 #include "webgui/WebGuiEditorIo.h"

@@ -9,7 +9,7 @@
 #include "text/HtmlRewrite.h"
 #include "encoding/JCode.h"
 #include "encoding/TextConverter.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include "webgui/WebGuiEditorIo.h"
 

@@ -16,7 +16,7 @@
 #include "base/StrUtils.h"
 #include "base/StringList.h"
 #include "encoding/TextConverter.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include "webgui/HtmlReindent.h"
 #include "webgui/WebGuiEditorIo.h"

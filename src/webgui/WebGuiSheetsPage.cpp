@@ -8,7 +8,7 @@
 #include "text/HtmlRewrite.h"
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include "webgui/SheetAggregation.h"
 #include "webgui/WebGuiListsPage.h"

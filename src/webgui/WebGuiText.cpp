@@ -5,7 +5,7 @@
 #include "text/HtmlScan.h"
 #include "text/HtmlNormalize.h"
 #include "text/WebFetch.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "encoding/TextConverter.h"
 #include "encoding/JCode.h"
 #include "base/Parsers.h"

@@ -12,7 +12,7 @@
 #include "encoding/JCode.h"
 #include "base/PathGuard.h"
 #include "base/StrUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "text/HtmlRewrite.h"
 #include "text/HtmlScan.h"
 #include "base/PathGuard.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

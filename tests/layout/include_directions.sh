@@ -9,14 +9,15 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 declare -A allowed=(
     [encoding]=""
     [base]="encoding"
-    [text]="base encoding"
-    [platform]="base encoding text"
-    [state]="base encoding text"
-    [htmledit]="base encoding platform text"
-    [nettools]="base encoding platform text"
-    [download]="base encoding htmledit platform state text"
-    [webgui]="base encoding htmledit platform state text"
-    [mainwindow]="base download encoding htmledit nettools platform state text webgui"
+    [net]="base encoding"
+    [text]="base encoding net"
+    [platform]="base encoding net text"
+    [state]="base encoding net text"
+    [htmledit]="base encoding net platform text"
+    [nettools]="base encoding net platform text"
+    [download]="base encoding htmledit net platform state text"
+    [webgui]="base encoding htmledit net platform state text"
+    [mainwindow]="base download encoding htmledit net nettools platform state text webgui"
 )
 
 fail=0

@@ -12,7 +12,7 @@
 #include "support/WaitUntil.h"
 #include "text/CssScan.h"
 #include "base/FileUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>

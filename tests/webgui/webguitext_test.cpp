@@ -10,7 +10,7 @@
 #include "encoding/JCode.h"
 #include "base/Parsers.h"
 #include "base/StrUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include "base/PathGuard.h"
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QClipboard>

@@ -4,7 +4,7 @@
 #include "platform/FolderPicker.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "base/StrUtils.h"
 #include "text/WebFetch.h"
 #include <QClipboard>

@@ -9,7 +9,7 @@
 #include "base/FileUtils.h"
 #include "text/HtmlRewrite.h"
 #include "base/StrUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QClipboard>
 #include <QFileDialog>

@@ -7,7 +7,7 @@
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
 #include "base/StrUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QClipboard>

@@ -10,7 +10,7 @@
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
 #include "base/StrUtils.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QLabel>
 #include <QClipboard>

@@ -1,5 +1,5 @@
 #include "base/PathGuard.h"
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 
 #include <gtest/gtest.h>
 

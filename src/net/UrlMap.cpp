@@ -1,4 +1,4 @@
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
