@@ -3,7 +3,7 @@
 #include "download/RepairText.h"
 #include "download/SaveTree.h"
 #include "download/UrlMapper.h"
-#include "text/CssScan.h"
+#include "html/CssScan.h"
 #include "encoding/JCode.h"
 #include "base/Parsers.h"
 #include "base/StrUtils.h"

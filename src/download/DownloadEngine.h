@@ -8,7 +8,7 @@
 #include "download/SaveTree.h"
 #include "download/TextDecode.h"
 #include "download/UrlMapper.h"
-#include "text/HtmlScan.h"
+#include "html/HtmlScan.h"
 #include "base/StringList.h"
 #include <atomic>
 #include <condition_variable>

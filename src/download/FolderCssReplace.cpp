@@ -1,5 +1,5 @@
 #include "download/FolderCssReplace.h"
-#include "text/CssScan.h"
+#include "html/CssScan.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
 #include "base/PathGuard.h"

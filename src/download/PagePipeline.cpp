@@ -1,10 +1,10 @@
 // The image step, the page step and the whole-page run of the download engine.
 #include "download/DownloadEngine.h"
 #include "download/SjisPath.h"
-#include "text/CssScan.h"
+#include "html/CssScan.h"
 #include "base/FileUtils.h"
-#include "text/HtmlRewrite.h"
-#include "text/HtmlScan.h"
+#include "html/HtmlRewrite.h"
+#include "html/HtmlScan.h"
 #include "encoding/JCode.h"
 #include "base/Parsers.h"
 #include "base/PathGuard.h"

@@ -1,6 +1,6 @@
 #include "download/TextDecode.h"
 #include "encoding/DamagedBytes.h"
-#include "text/HtmlRewrite.h"
+#include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 #include "encoding/SjisBytes.h"

@@ -13,8 +13,8 @@
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
-#include "text/HtmlNormalize.h"
-#include "text/HtmlRewrite.h"
+#include "html/HtmlNormalize.h"
+#include "html/HtmlRewrite.h"
 #include "base/StrUtils.h"
 #include "text/WebFetch.h"
 

@@ -8,7 +8,7 @@
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include "platform/TRichEdit.h"
-#include "text/HtmlNormalize.h"
+#include "html/HtmlNormalize.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
 #include "text/WebFetch.h"

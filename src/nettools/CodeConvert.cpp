@@ -2,7 +2,7 @@
 
 #include "encoding/DamagedBytes.h"
 #include "base/FileUtils.h"
-#include "text/HtmlNormalize.h"
+#include "html/HtmlNormalize.h"
 #include "encoding/JCode.h"
 #include "encoding/LargeBuffer.h"
 #include "base/StrUtils.h"

@@ -4,7 +4,7 @@
 #include "platform/QtSjis.h"
 #include "platform/TRichEdit.h"
 #include "encoding/JCode.h"
-#include "text/HtmlRtf.h"
+#include "html/HtmlRtf.h"
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
 

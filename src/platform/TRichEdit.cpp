@@ -2,7 +2,7 @@
 
 #include "encoding/HexDigits.h"
 #include "encoding/JCode.h"
-#include "text/RtfSyntax.h"
+#include "html/RtfSyntax.h"
 #include "encoding/SjisBytes.h"
 
 #include <QThread>

@@ -2,7 +2,7 @@
 #include "net/AcceptLanguage.h"
 
 #include "base/FileUtils.h"
-#include "text/HtmlScan.h"
+#include "html/HtmlScan.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 

@@ -1,7 +1,7 @@
 #include "webgui/SheetAggregation.h"
 
 #include "base/FileUtils.h"
-#include "text/HtmlRewrite.h"
+#include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"

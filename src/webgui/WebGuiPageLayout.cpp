@@ -6,7 +6,7 @@
 #include "platform/RichEditTools.h"
 #include "platform/TWebbrowser.h"
 #include "base/FileUtils.h"
-#include "text/HtmlRewrite.h"
+#include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
 #include "encoding/TextConverter.h"
 #include "net/UrlMap.h"

@@ -11,7 +11,7 @@
 #include "platform/TWebbrowser.h"
 #include "state/AppState.h"
 #include "base/FileUtils.h"
-#include "text/HtmlRewrite.h"
+#include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 #include "base/StringList.h"

@@ -8,7 +8,7 @@
 #include "platform/TWebbrowser.h"
 #include "state/AppState.h"
 #include "base/FileUtils.h"
-#include "text/HtmlRewrite.h"
+#include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
 #include "base/StringList.h"
 #include "encoding/TextConverter.h"

@@ -5,7 +5,7 @@
 #include "platform/QtSjis.h"
 #include "state/AppState.h"
 #include "base/FileUtils.h"
-#include "text/HtmlRewrite.h"
+#include "html/HtmlRewrite.h"
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
 #include "net/UrlMap.h"

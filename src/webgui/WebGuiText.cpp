@@ -1,9 +1,9 @@
 #include "webgui/WebGuiText.h"
 #include "encoding/DamagedBytes.h"
 
-#include "text/HtmlRewrite.h"
-#include "text/HtmlScan.h"
-#include "text/HtmlNormalize.h"
+#include "html/HtmlRewrite.h"
+#include "html/HtmlScan.h"
+#include "html/HtmlNormalize.h"
 #include "text/WebFetch.h"
 #include "net/UrlMap.h"
 #include "encoding/TextConverter.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/FileUtils.h"
-#include "text/HtmlNormalize.h"
+#include "html/HtmlNormalize.h"
 
 #include <string>
 #include <vector>

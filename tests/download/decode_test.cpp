@@ -2,7 +2,7 @@
 // decoded, and how URLs become keys, requests and local names.
 #include "download/TextDecode.h"
 #include "download/UrlMapper.h"
-#include "text/CssScan.h"
+#include "html/CssScan.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
 #include <QTemporaryDir>

@@ -10,14 +10,15 @@ declare -A allowed=(
     [encoding]=""
     [base]="encoding"
     [net]="base encoding"
-    [text]="base encoding net"
-    [platform]="base encoding net text"
-    [state]="base encoding net text"
-    [htmledit]="base encoding net platform text"
-    [nettools]="base encoding net platform text"
-    [download]="base encoding htmledit net platform state text"
-    [webgui]="base encoding htmledit net platform state text"
-    [mainwindow]="base download encoding htmledit net nettools platform state text webgui"
+    [html]="base encoding net"
+    [text]="base encoding html net"
+    [platform]="base encoding html net text"
+    [state]="base encoding html net text"
+    [htmledit]="base encoding html net platform text"
+    [nettools]="base encoding html net platform text"
+    [download]="base encoding html htmledit net platform state text"
+    [webgui]="base encoding html htmledit net platform state text"
+    [mainwindow]="base download encoding html htmledit net nettools platform state text webgui"
 )
 
 fail=0

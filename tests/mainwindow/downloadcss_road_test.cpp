@@ -10,7 +10,7 @@
 #include "platform/QtSjis.h"
 #include "support/FixtureSite.h"
 #include "support/WaitUntil.h"
-#include "text/CssScan.h"
+#include "html/CssScan.h"
 #include "base/FileUtils.h"
 #include "net/UrlMap.h"
 #include <QClipboard>

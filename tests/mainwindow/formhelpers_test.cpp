@@ -4,7 +4,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
-#include "text/HtmlRewrite.h"
+#include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
 
 #include <QAction>

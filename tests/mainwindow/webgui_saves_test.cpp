@@ -7,7 +7,7 @@
 #include "state/AppState.h"
 #include "support/WaitUntil.h"
 #include "base/FileUtils.h"
-#include "text/HtmlScan.h"
+#include "html/HtmlScan.h"
 #include "text/WebFetch.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"

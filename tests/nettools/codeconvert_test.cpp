@@ -4,7 +4,7 @@
 #include "support/ByteHex.h"
 #include "support/TestFiles.h"
 #include "ConvOracle.h"
-#include "text/HtmlNormalize.h"
+#include "html/HtmlNormalize.h"
 #include "encoding/JCode.h"
 #include "encoding/SjisBytes.h"
 

@@ -3,7 +3,7 @@
 // text lost, the same result when re-indented, and no state carried between runs.
 #include "webgui/HtmlReindent.h"
 
-#include "text/HtmlScan.h"
+#include "html/HtmlScan.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 

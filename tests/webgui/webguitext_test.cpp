@@ -6,7 +6,7 @@
 
 #include <QUrl>
 
-#include "text/HtmlScan.h"
+#include "html/HtmlScan.h"
 #include "encoding/JCode.h"
 #include "base/Parsers.h"
 #include "base/StrUtils.h"

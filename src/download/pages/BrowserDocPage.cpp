@@ -6,7 +6,7 @@
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include "base/FileUtils.h"
-#include "text/HtmlRewrite.h"
+#include "html/HtmlRewrite.h"
 #include "base/StrUtils.h"
 #include "text/WebFetch.h"
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "platform/FolderPicker.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
-#include "text/HtmlRewrite.h"
+#include "html/HtmlRewrite.h"
 #include "base/StrUtils.h"
 #include <QClipboard>
 #include <QFileDialog>

@@ -10,7 +10,7 @@
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include "base/FileUtils.h"
-#include "text/HtmlRewrite.h"
+#include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
 #include "base/Parsers.h"
 #include "base/PathGuard.h"

@@ -36,7 +36,7 @@
 #include "download/IndividualDownload.h"
 #include "download/RepairText.h"
 #include "support/TestHttpServer.h"
-#include "text/HtmlRewrite.h"
+#include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 

@@ -20,7 +20,7 @@
 #include "support/corpus/ManualPages.h"
 #include "support/corpus/PageCopies.h"
 
-#include "text/HtmlRewrite.h"
+#include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
 #include "encoding/TextConverter.h"
 #include "webgui/HtmlReindent.h"

@@ -6,7 +6,7 @@
 
 #include "platform/TRichEdit.h"
 #include "support/TestFiles.h"
-#include "text/HtmlRtf.h"
+#include "html/HtmlRtf.h"
 #include "encoding/JCode.h"
 
 #include <gtest/gtest.h>

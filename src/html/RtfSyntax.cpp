@@ -1,4 +1,4 @@
-#include "text/RtfSyntax.h"
+#include "html/RtfSyntax.h"
 
 #include <cstdio>
 #include <ostream>

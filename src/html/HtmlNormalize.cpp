@@ -1,7 +1,7 @@
-#include "text/HtmlNormalize.h"
+#include "html/HtmlNormalize.h"
 
-#include "text/HtmlRewrite.h"
-#include "text/HtmlScan.h"
+#include "html/HtmlRewrite.h"
+#include "html/HtmlScan.h"
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"

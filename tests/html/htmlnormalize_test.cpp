@@ -1,4 +1,4 @@
-#include "text/HtmlNormalize.h"
+#include "html/HtmlNormalize.h"
 
 #include <gtest/gtest.h>
 

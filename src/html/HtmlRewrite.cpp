@@ -1,7 +1,7 @@
-#include "text/HtmlRewrite.h"
-#include "text/CssScan.h"
+#include "html/HtmlRewrite.h"
+#include "html/CssScan.h"
 
-#include "text/HtmlScan.h"
+#include "html/HtmlScan.h"
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"

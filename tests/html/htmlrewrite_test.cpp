@@ -1,4 +1,4 @@
-#include "text/HtmlRewrite.h"
+#include "html/HtmlRewrite.h"
 
 #include <gtest/gtest.h>
 

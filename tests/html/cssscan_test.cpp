@@ -1,5 +1,5 @@
 // The CSS reference tokenizer: what counts as a reference, and whole-token rewrites.
-#include "text/CssScan.h"
+#include "html/CssScan.h"
 #include <gtest/gtest.h>
 
 TEST(CssScan, FindsReferencesOutsideCommentsAndStrings)

@@ -1,6 +1,6 @@
 // The tag scanner: which elements hold text rather than markup, as HTML5 reads a page and as
 // the line-layout passes keep it.
-#include "text/HtmlScan.h"
+#include "html/HtmlScan.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "text/HtmlRtf.h"
+#include "html/HtmlRtf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/HtmlScan.h"
+#include "html/HtmlScan.h"
 
 #include "encoding/SjisBytes.h"
 

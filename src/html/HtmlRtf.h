@@ -7,7 +7,7 @@
 // Usage: TqelHTMLRTF h; h.SetText(html); std::string rtf = h.GetRtfText();
 #pragma once
 
-#include "text/RtfSyntax.h"
+#include "html/RtfSyntax.h"
 
 #include <cstddef>
 #include <cstdint>

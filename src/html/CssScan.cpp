@@ -1,4 +1,4 @@
-#include "text/CssScan.h"
+#include "html/CssScan.h"
 #include "encoding/SjisBytes.h"
 
 namespace {
