@@ -7,8 +7,8 @@
 // slow as the Qt way) and how the batch search grows from 1 MB to 2 MB (target: within 2.3x).
 #include "platform/RichEditTools.h"
 #include "platform/TRichEdit.h"
-#include "text/JCode.h"
-#include "text/StringList.h"
+#include "encoding/JCode.h"
+#include "base/StringList.h"
 #include "webgui/BatchSearch.h"
 
 #include <benchmark/benchmark.h>

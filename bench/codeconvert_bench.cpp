@@ -11,7 +11,7 @@
 // ReadUtf16_lf) once on its corpus file and prints its peak memory against the input's size.
 #include "nettools/CodeConvert.h"
 #include "nettools/ConvOracle.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 
 #include <benchmark/benchmark.h>
 

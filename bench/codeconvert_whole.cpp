@@ -5,7 +5,7 @@
 // Usage: codeconvert_whole PATH IN OUT, PATH one of ReadEucJp ReadUtf8 ReadUtf16 ReadIso2022Jp
 // SaveEucJp SaveUtf8 SaveUtf16 SaveIso2022Jp.
 #include "nettools/CodeConvert.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 
 #include <cerrno>
 #include <cstring>

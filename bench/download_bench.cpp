@@ -12,7 +12,7 @@
 #include "DownloadSite.h"
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include <QCoreApplication>
 #include <filesystem>
 

@@ -6,7 +6,7 @@
 #include "platform/QtSjis.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
-#include "text/StringList.h"
+#include "base/StringList.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>

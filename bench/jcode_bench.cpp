@@ -1,8 +1,8 @@
 // Throughput of the Japanese code conversions on a generated 12 MB text (kanji, hiragana,
 // katakana, half-width kana, ASCII, CR LF lines). bench/jcode.sh runs the iconv command on
 // the very same bytes (written with --write-corpus=DIR) and prints the ratios.
-#include "text/JCode.h"
-#include "text/TextConverter.h"
+#include "encoding/JCode.h"
+#include "encoding/TextConverter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 //   reindent_bench --write-corpus=DIR   pages of 1, 2 and 4 MB and a 1 MB page on one line
 //   reindent_bench --time=FILE          best of three runs in seconds, and whether re-indenting
 //                                       the result changes nothing
-#include "text/JCode.h"
-#include "text/TextConverter.h"
+#include "encoding/JCode.h"
+#include "encoding/TextConverter.h"
 #include "webgui/HtmlReindent.h"
 
 #include <chrono>

@@ -3,8 +3,8 @@
 // Printed at the end: both times per size, their ratio (target: colouring at most 5x plain)
 // and how each grows from 1 MB to 2 MB (target: about 2x, i.e. linear).
 #include "platform/TRichEdit.h"
-#include "text/HtmlRtf.h"
-#include "text/JCode.h"
+#include "html/HtmlRtf.h"
+#include "encoding/JCode.h"
 
 #include <benchmark/benchmark.h>
 

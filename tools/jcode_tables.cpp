@@ -5,7 +5,7 @@
 // Asked at run time these are some 150,000 conversions of one character each, which took
 // longer than converting a dictionary of a megabyte.
 // Usage: jcode_tables FOLDER
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 
 #include <cstdint>
 #include <cstdio>

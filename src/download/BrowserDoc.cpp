@@ -1,10 +1,10 @@
 #include "download/BrowserDoc.h"
 #include "download/TextDecode.h"
-#include "text/HtmlNormalize.h"
-#include "text/HtmlRewrite.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
-#include "text/TextConverter.h"
+#include "html/HtmlNormalize.h"
+#include "html/HtmlRewrite.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
+#include "encoding/TextConverter.h"
 #include "text/WebFetch.h"
 
 std::string DocHtmlForView(const std::string &Html, DocView View)

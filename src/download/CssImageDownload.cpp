@@ -3,11 +3,11 @@
 #include "download/RepairText.h"
 #include "download/SaveTree.h"
 #include "download/UrlMapper.h"
-#include "text/CssScan.h"
-#include "text/JCode.h"
-#include "text/Parsers.h"
-#include "text/StrUtils.h"
-#include "text/UrlMap.h"
+#include "html/CssScan.h"
+#include "encoding/JCode.h"
+#include "base/Parsers.h"
+#include "base/StrUtils.h"
+#include "net/UrlMap.h"
 
 namespace {
 

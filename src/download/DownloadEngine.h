@@ -8,8 +8,8 @@
 #include "download/SaveTree.h"
 #include "download/TextDecode.h"
 #include "download/UrlMapper.h"
-#include "text/HtmlScan.h"
-#include "text/StringList.h"
+#include "html/HtmlScan.h"
+#include "base/StringList.h"
 #include <atomic>
 #include <condition_variable>
 #include <mutex>

@@ -1,9 +1,9 @@
 #include "download/FolderCssReplace.h"
-#include "text/CssScan.h"
-#include "text/FileUtils.h"
-#include "text/JCode.h"
-#include "text/PathGuard.h"
-#include "text/StrUtils.h"
+#include "html/CssScan.h"
+#include "base/FileUtils.h"
+#include "encoding/JCode.h"
+#include "base/PathGuard.h"
+#include "base/StrUtils.h"
 #include <sys/stat.h>
 
 namespace {

@@ -3,10 +3,10 @@
 #include "download/SaveTree.h"
 #include "download/TextDecode.h"
 #include "download/UrlMapper.h"
-#include "text/FileUtils.h"
-#include "text/PathGuard.h"
-#include "text/StrUtils.h"
-#include "text/UrlMap.h"
+#include "base/FileUtils.h"
+#include "base/PathGuard.h"
+#include "base/StrUtils.h"
+#include "net/UrlMap.h"
 
 namespace {
 

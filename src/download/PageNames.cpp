@@ -1,8 +1,8 @@
 #include "download/PageNames.h"
-#include "text/FileUtils.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
-#include "text/UrlMap.h"
+#include "base/FileUtils.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
+#include "net/UrlMap.h"
 
 #include <algorithm>
 

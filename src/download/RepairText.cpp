@@ -1,8 +1,8 @@
 #include "download/RepairText.h"
 #include "download/TextDecode.h"
-#include "text/FileUtils.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
+#include "base/FileUtils.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

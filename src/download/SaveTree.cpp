@@ -1,7 +1,7 @@
 #include "download/SaveTree.h"
 #include "download/SjisPath.h"
-#include "text/JCode.h"
-#include "text/PathGuard.h"
+#include "encoding/JCode.h"
+#include "base/PathGuard.h"
 #include <algorithm>
 #include <climits>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // at the root of that folder, kept across runs, so that a later run empties the folder of
 // exactly what the program wrote and nothing the user put there.
 #pragma once
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include <map>
 #include <set>
 #include <string>

@@ -1,7 +1,7 @@
 // Separators in Shift_JIS paths: a "\" may be the second byte of a character ("表" is 0x95
 // 0x5C, "ソ" 0x83 0x5C), so byte rules over a path step over double-byte characters.
 #pragma once
-#include "text/SjisBytes.h"
+#include "encoding/SjisBytes.h"
 #include <string>
 
 // Every "\" that is a character of its own made "/".

@@ -1,10 +1,10 @@
 #include "download/TextDecode.h"
-#include "text/DamagedBytes.h"
-#include "text/HtmlRewrite.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
-#include "text/SjisBytes.h"
-#include "text/TextConverter.h"
+#include "encoding/DamagedBytes.h"
+#include "html/HtmlRewrite.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
+#include "encoding/SjisBytes.h"
+#include "encoding/TextConverter.h"
 #include "text/WebFetch.h"
 #include <cstdint>
 #include <cstring>

@@ -1,10 +1,11 @@
 #include "download/UrlMapper.h"
 #include "download/SjisPath.h"
 #include "download/TextDecode.h"
-#include "text/JCode.h"
-#include "text/PathGuard.h"
-#include "text/SjisBytes.h"
-#include "text/UrlMap.h"
+#include "encoding/HexDigits.h"
+#include "encoding/JCode.h"
+#include "base/PathGuard.h"
+#include "encoding/SjisBytes.h"
+#include "net/UrlMap.h"
 #include <iconv.h>
 
 namespace {
@@ -32,20 +33,13 @@ std::vector<std::string> split(const std::string &s, char sep)
     return out;
 }
 
-int hexVal(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string percentDecode(const std::string &s)
 {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexVal(s[i + 1]) >= 0 && hexVal(s[i + 2]) >= 0) {
-            out += static_cast<char>(hexVal(s[i + 1]) * 16 + hexVal(s[i + 2]));
+        if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
             i += 2;
         } else {
             out += s[i];
@@ -328,8 +322,8 @@ std::string LegacyWireUrl(const std::string &WireUrl, const std::string &PageEnc
     // Re-escaped from the decoded path; "%2F" and the like stay escapes.
     std::string out = WireUrl.substr(0, ps);
     for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '%' && i + 2 < path.size() && hexVal(path[i + 1]) >= 0 && hexVal(path[i + 2]) >= 0) {
-            const unsigned char b = static_cast<unsigned char>(hexVal(path[i + 1]) * 16 + hexVal(path[i + 2]));
+        if (path[i] == '%' && i + 2 < path.size() && hexValue(path[i + 1]) >= 0 && hexValue(path[i + 2]) >= 0) {
+            const unsigned char b = static_cast<unsigned char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
             if (b < 0x80) {
                 out += path.substr(i, 3);
                 i += 2;
@@ -338,9 +332,9 @@ std::string LegacyWireUrl(const std::string &WireUrl, const std::string &PageEnc
             // A run of escaped 8-bit bytes: decoded, converted, re-escaped.
             std::string run;
             std::size_t j = i;
-            while (j + 2 < path.size() && path[j] == '%' && hexVal(path[j + 1]) >= 0 && hexVal(path[j + 2]) >= 0 &&
-                   hexVal(path[j + 1]) >= 8) {
-                run += static_cast<char>(hexVal(path[j + 1]) * 16 + hexVal(path[j + 2]));
+            while (j + 2 < path.size() && path[j] == '%' && hexValue(path[j + 1]) >= 0 && hexValue(path[j + 2]) >= 0 &&
+                   hexValue(path[j + 1]) >= 8) {
+                run += static_cast<char>(hexValue(path[j + 1]) * 16 + hexValue(path[j + 2]));
                 j += 3;
             }
             std::string conv;

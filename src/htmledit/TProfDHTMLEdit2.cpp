@@ -4,11 +4,11 @@
 #include "htmledit/HtmlEditUnit.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
-#include "text/FileUtils.h"
-#include "text/HtmlNormalize.h"
-#include "text/HtmlRewrite.h"
-#include "text/JCode.h"
-#include "text/TextConverter.h"
+#include "base/FileUtils.h"
+#include "html/HtmlNormalize.h"
+#include "html/HtmlRewrite.h"
+#include "encoding/JCode.h"
+#include "encoding/TextConverter.h"
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QChildEvent>

@@ -8,7 +8,7 @@
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
-#include "text/StringList.h"
+#include "base/StringList.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #include "mainwindow/BatchView.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
-#include "text/SjisBytes.h"
-#include "text/StrUtils.h"
-#include "text/UrlMap.h"
+#include "base/FileUtils.h"
+#include "encoding/SjisBytes.h"
+#include "base/StrUtils.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QDir>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
-#include "text/StrUtils.h"
+#include "base/FileUtils.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 #include "webgui/WebGuiPage.h"
 #include <QApplication>

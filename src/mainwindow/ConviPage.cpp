@@ -8,7 +8,7 @@
 #include "mainwindow/TargetTabs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 #include <QAction>
 #include <QApplication>

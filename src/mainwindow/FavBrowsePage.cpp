@@ -10,8 +10,8 @@
 #include "mainwindow/TargetTabs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
-#include "text/StrUtils.h"
-#include "text/UrlMap.h"
+#include "base/StrUtils.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QAction>
 #include <QApplication>

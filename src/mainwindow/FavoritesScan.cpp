@@ -1,7 +1,7 @@
 #include "mainwindow/FavoritesScan.h"
 #include "platform/IniFile.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>

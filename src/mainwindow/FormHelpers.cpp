@@ -5,8 +5,8 @@
 #include "platform/BrowserWaits.h"
 #include "platform/TWebbrowser.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
-#include "text/StrUtils.h"
+#include "base/FileUtils.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 
 #include <QApplication>

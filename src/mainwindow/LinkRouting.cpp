@@ -1,7 +1,7 @@
 #include "mainwindow/LinkRouting.h"
-#include "text/JCode.h"
-#include "text/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "encoding/JCode.h"
+#include "encoding/SjisBytes.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 #include <cctype>
 

@@ -1,7 +1,7 @@
 // Where a link clicked in a pane goes: the pure decision, the hovered-link filter and the
 // link tests. Texts are Shift_JIS.
 #pragma once
-#include "text/UrlMap.h"
+#include "net/UrlMap.h"
 #include <string>
 
 // True for an http or https page link (not a document, mail or script link).

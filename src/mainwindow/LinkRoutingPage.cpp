@@ -7,8 +7,8 @@
 #include "mainwindow/TargetTabs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
-#include "text/StrUtils.h"
-#include "text/UrlMap.h"
+#include "base/StrUtils.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QEventLoop>

@@ -13,9 +13,9 @@
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
-#include "text/HtmlNormalize.h"
-#include "text/HtmlRewrite.h"
-#include "text/StrUtils.h"
+#include "html/HtmlNormalize.h"
+#include "html/HtmlRewrite.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "mainwindow/NetSearch.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 #include <algorithm>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 #include "platform/PageScript.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
-#include "text/HtmlNormalize.h"
-#include "text/HtmlRewrite.h"
+#include "html/HtmlNormalize.h"
+#include "html/HtmlRewrite.h"
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>

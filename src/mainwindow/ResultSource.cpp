@@ -1,11 +1,11 @@
 #include "mainwindow/ResultSource.h"
-#include "text/DamagedBytes.h"
+#include "encoding/DamagedBytes.h"
 #include "platform/QtSjis.h"
-#include "text/HtmlNormalize.h"
-#include "text/HtmlRewrite.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
-#include "text/TextConverter.h"
+#include "html/HtmlNormalize.h"
+#include "html/HtmlRewrite.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
+#include "encoding/TextConverter.h"
 #include <QString>
 
 namespace {

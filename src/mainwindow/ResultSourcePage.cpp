@@ -12,10 +12,10 @@
 #include "platform/ComboDropDown.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
-#include "text/HtmlNormalize.h"
-#include "text/HtmlRewrite.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
+#include "html/HtmlNormalize.h"
+#include "html/HtmlRewrite.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QClipboard>

@@ -3,7 +3,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 
 #include <QAction>
 #include <QComboBox>

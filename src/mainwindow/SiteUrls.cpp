@@ -1,6 +1,6 @@
 #include "mainwindow/SiteUrls.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
 #include <cstdlib>
 
 const std::vector<SiteRow> &NewsSites()

@@ -8,9 +8,9 @@
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include "platform/TRichEdit.h"
-#include "text/HtmlNormalize.h"
-#include "text/StrUtils.h"
-#include "text/UrlMap.h"
+#include "html/HtmlNormalize.h"
+#include "base/StrUtils.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QClipboard>

@@ -1,12 +1,12 @@
 #include "nettools/CodeConvert.h"
 
-#include "text/DamagedBytes.h"
-#include "text/FileUtils.h"
-#include "text/HtmlNormalize.h"
-#include "text/JCode.h"
-#include "text/LargeBuffer.h"
-#include "text/StrUtils.h"
-#include "text/TextConverter.h"
+#include "encoding/DamagedBytes.h"
+#include "base/FileUtils.h"
+#include "html/HtmlNormalize.h"
+#include "encoding/JCode.h"
+#include "encoding/LargeBuffer.h"
+#include "base/StrUtils.h"
+#include "encoding/TextConverter.h"
 #include "text/WebFetch.h"
 
 #include <algorithm>

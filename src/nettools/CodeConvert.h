@@ -3,7 +3,7 @@
 // encoding, and the bytes to save in the output encoding with the declarations to match.
 #pragma once
 
-#include "text/TextConverter.h" // Utf16BytesToSjis
+#include "encoding/TextConverter.h" // Utf16BytesToSjis
 
 #include <atomic>
 #include <functional>

@@ -3,8 +3,8 @@
 #include "nettools/CodeConvert.h"
 #include "platform/FlowLayout.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "base/FileUtils.h"
+#include "encoding/JCode.h"
 #include "text/WebFetch.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "nettools/WhoisRules.h"
 #include "platform/FlowLayout.h"
 #include "platform/QtSjis.h"
-#include "text/Parsers.h"
-#include "text/StrUtils.h"
+#include "base/Parsers.h"
+#include "base/StrUtils.h"
 
 #include <QApplication>
 #include <QMessageBox>

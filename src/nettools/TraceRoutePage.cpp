@@ -3,8 +3,8 @@
 #include "nettools/WhoisPage.h"
 #include "nettools/WhoisRules.h"
 #include "platform/QtSjis.h"
-#include "text/StringList.h"
-#include "text/StrUtils.h"
+#include "base/StringList.h"
+#include "base/StrUtils.h"
 
 #include <QApplication>
 #include <QTextCursor>

@@ -1,6 +1,6 @@
 #include "nettools/WSocket.h"
 
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 // The SOCKS 4, 4A and 5 layer: inert unless a proxy server is set.
 #include "nettools/WSocket.h"
 
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <algorithm>
 #include <cstring>

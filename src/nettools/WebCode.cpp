@@ -1,8 +1,9 @@
 #include "nettools/WebCode.h"
 
-#include "text/DamagedBytes.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
+#include "encoding/DamagedBytes.h"
+#include "encoding/HexDigits.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
 
 namespace {
 
@@ -11,10 +12,6 @@ std::string unicodeRoundTrip(const std::string &S)
     return WideToAnsi(AnsiToWide(S));
 }
 
-bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 char upperAscii(char c)
 {

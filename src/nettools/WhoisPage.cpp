@@ -4,9 +4,9 @@
 #include "nettools/WhoisCli.h"
 #include "platform/ComboDropDown.h"
 #include "platform/QtSjis.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
-#include "text/UrlMap.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
+#include "net/UrlMap.h"
 
 #include <QApplication>
 #include <QFont>

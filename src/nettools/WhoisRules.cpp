@@ -1,9 +1,9 @@
 #include "nettools/WhoisRules.h"
-#include "text/DamagedBytes.h"
+#include "encoding/DamagedBytes.h"
 
-#include "text/JCode.h"
-#include "text/TextConverter.h"
-#include "text/StrUtils.h"
+#include "encoding/JCode.h"
+#include "encoding/TextConverter.h"
+#include "base/StrUtils.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 #include "platform/PageScript.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
-#include "text/StringList.h"
+#include "base/StringList.h"
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "platform/IniFile.h"
-#include "text/FileUtils.h"
-#include "text/JCode.h"
-#include "text/SjisBytes.h"
+#include "base/FileUtils.h"
+#include "encoding/JCode.h"
+#include "encoding/SjisBytes.h"
 
 #include <cerrno>
 #include <climits>

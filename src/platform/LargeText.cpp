@@ -1,7 +1,7 @@
 #include "platform/LargeText.h"
 
-#include "text/JCode.h"
-#include "text/SjisBytes.h"
+#include "encoding/JCode.h"
+#include "encoding/SjisBytes.h"
 
 #include <algorithm>
 #include <cstring>

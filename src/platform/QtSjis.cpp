@@ -1,7 +1,7 @@
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
-#include "text/JCode.h"
-#include "text/HtmlScan.h"
+#include "base/FileUtils.h"
+#include "encoding/JCode.h"
+#include "html/HtmlScan.h"
 #include <QHash>
 
 // Both ways in one pass between the window's UTF-16 and Shift_JIS, with no UTF-8 copy

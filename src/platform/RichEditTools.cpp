@@ -3,10 +3,10 @@
 #include "platform/OffWindowThread.h"
 #include "platform/QtSjis.h"
 #include "platform/TRichEdit.h"
-#include "text/JCode.h"
-#include "text/HtmlRtf.h"
-#include "text/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "encoding/JCode.h"
+#include "html/HtmlRtf.h"
+#include "encoding/SjisBytes.h"
+#include "base/StrUtils.h"
 
 #include <QThread>
 #include <QTextDocument>

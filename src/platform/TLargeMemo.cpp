@@ -1,8 +1,8 @@
 #include "platform/TLargeMemo.h"
 
 #include "platform/QtSjis.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
 
 #include <QApplication>
 #include <QClipboard>

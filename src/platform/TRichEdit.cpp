@@ -1,8 +1,9 @@
 #include "platform/TRichEdit.h"
 
-#include "text/JCode.h"
-#include "text/RtfSyntax.h"
-#include "text/SjisBytes.h"
+#include "encoding/HexDigits.h"
+#include "encoding/JCode.h"
+#include "html/RtfSyntax.h"
+#include "encoding/SjisBytes.h"
 
 #include <QThread>
 #include <QPlainTextDocumentLayout>
@@ -62,17 +63,6 @@ std::size_t TSjisCharMap::byteOffset(int charIndex)
 // --- RTF reader --------------------------------------------------------------------------
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool isAsciiLetter(char c)
 {

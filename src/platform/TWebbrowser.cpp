@@ -1,6 +1,6 @@
 #include "platform/TWebbrowser.h"
 #include "platform/FreedHeap.h"
-#include "text/AcceptLanguage.h"
+#include "net/AcceptLanguage.h"
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEventLoop>

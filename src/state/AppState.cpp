@@ -1,6 +1,6 @@
 #include "state/AppState.h"
-#include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "base/FileUtils.h"
+#include "encoding/JCode.h"
 
 const std::array<SharedListInfo, static_cast<size_t>(SharedList::Count)> kSharedLists = {{
     {"GTagValueList", true, true},

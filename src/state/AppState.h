@@ -1,7 +1,7 @@
 // The state the window's pages share: the unit globals, the shared string lists and the
 // text constants. The main window owns one and hands it to its pages.
 #pragma once
-#include "text/StringList.h"
+#include "base/StringList.h"
 #include <array>
 #include <memory>
 #include <string>

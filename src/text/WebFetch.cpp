@@ -1,10 +1,10 @@
 #include "text/WebFetch.h"
-#include "text/AcceptLanguage.h"
+#include "net/AcceptLanguage.h"
 
-#include "text/FileUtils.h"
-#include "text/HtmlScan.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
+#include "base/FileUtils.h"
+#include "html/HtmlScan.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
 
 #include <curl/curl.h>
 

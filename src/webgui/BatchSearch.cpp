@@ -4,8 +4,8 @@
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include "platform/TRichEdit.h"
-#include "text/StrUtils.h"
-#include "text/StringList.h"
+#include "base/StrUtils.h"
+#include "base/StringList.h"
 #include "webgui/WebGuiText.h"
 
 #include <QApplication>

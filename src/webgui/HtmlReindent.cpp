@@ -1,10 +1,10 @@
 // The re-indenter's run over one page: its title and body tag, the prolog, and the loop that
 // hands each line to the raw-content writer or the line rules.
 #include "webgui/HtmlReindentInternal.h"
-#include "text/HtmlRewrite.h"
+#include "html/HtmlRewrite.h"
 
-#include "text/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "encoding/SjisBytes.h"
+#include "base/StrUtils.h"
 
 #include <algorithm>
 #include <utility>

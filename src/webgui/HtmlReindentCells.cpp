@@ -1,7 +1,7 @@
 // The table-cell pass: a long cell line cut at its tags, each cut traced.
 #include "webgui/HtmlReindentInternal.h"
 
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <algorithm>
 #include <utility>

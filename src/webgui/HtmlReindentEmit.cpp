@@ -2,7 +2,7 @@
 // remembered, and the element lines and comment blocks a line left are written after it.
 #include "webgui/HtmlReindentInternal.h"
 
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <utility>
 

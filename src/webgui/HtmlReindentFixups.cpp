@@ -3,8 +3,8 @@
 // mended in the element lines.
 #include "webgui/HtmlReindentInternal.h"
 
-#include "text/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "encoding/SjisBytes.h"
+#include "base/StrUtils.h"
 
 #include <algorithm>
 

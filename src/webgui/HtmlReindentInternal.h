@@ -4,7 +4,7 @@
 
 #include "webgui/HtmlReindent.h"
 
-#include "text/HtmlScan.h"
+#include "html/HtmlScan.h"
 
 #include <algorithm>
 #include <memory>

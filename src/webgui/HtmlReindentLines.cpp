@@ -2,8 +2,8 @@
 // and written with the indent and label of the rule that takes it.
 #include "webgui/HtmlReindentInternal.h"
 
-#include "text/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "encoding/SjisBytes.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 
 using namespace reindent_detail;

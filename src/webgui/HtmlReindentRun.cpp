@@ -2,9 +2,9 @@
 // re-indented until it settles, and the texts of the source tab and of a save.
 #include "webgui/HtmlReindentInternal.h"
 
-#include "text/HtmlRewrite.h"
-#include "text/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "html/HtmlRewrite.h"
+#include "encoding/SjisBytes.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 #include "webgui/WebGuiText.h"
 

@@ -2,7 +2,7 @@
 // reads it, tags found by whole name, protected content, and line spans.
 #include "webgui/HtmlReindentInternal.h"
 
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 
 #include <algorithm>
 #include <map>

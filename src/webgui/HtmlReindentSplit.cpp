@@ -2,7 +2,7 @@
 // joiners taken out again, and the marks a run uses while it works on a line.
 #include "webgui/HtmlReindentInternal.h"
 
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <algorithm>
 #include <utility>

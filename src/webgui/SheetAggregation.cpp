@@ -1,11 +1,11 @@
 #include "webgui/SheetAggregation.h"
 
-#include "text/FileUtils.h"
-#include "text/HtmlRewrite.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
-#include "text/TextConverter.h"
-#include "text/UrlMap.h"
+#include "base/FileUtils.h"
+#include "html/HtmlRewrite.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
+#include "encoding/TextConverter.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include "webgui/WebGuiText.h"
 

@@ -5,7 +5,7 @@
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include "state/AppState.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiText.h"

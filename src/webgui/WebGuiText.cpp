@@ -1,16 +1,16 @@
 #include "webgui/WebGuiText.h"
-#include "text/DamagedBytes.h"
+#include "encoding/DamagedBytes.h"
 
-#include "text/HtmlRewrite.h"
-#include "text/HtmlScan.h"
-#include "text/HtmlNormalize.h"
+#include "html/HtmlRewrite.h"
+#include "html/HtmlScan.h"
+#include "html/HtmlNormalize.h"
 #include "text/WebFetch.h"
-#include "text/UrlMap.h"
-#include "text/TextConverter.h"
-#include "text/JCode.h"
-#include "text/Parsers.h"
-#include "text/SjisBytes.h"
-#include "text/StrUtils.h"
+#include "net/UrlMap.h"
+#include "encoding/TextConverter.h"
+#include "encoding/JCode.h"
+#include "base/Parsers.h"
+#include "encoding/SjisBytes.h"
+#include "base/StrUtils.h"
 
 #include <algorithm>
 #include <set>

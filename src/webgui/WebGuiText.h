@@ -3,8 +3,8 @@
 // Texts are Shift_JIS with CRLF line ends, as everywhere.
 #pragma once
 
-#include "text/FileUtils.h"
-#include "text/HtmlNormalize.h"
+#include "base/FileUtils.h"
+#include "html/HtmlNormalize.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "download/CssImageDownload.h"
 #include "support/FilesUnder.h"
 #include "support/FixtureSite.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

@@ -3,7 +3,7 @@
 // and the manifest of what was written.
 #include "download/DownloadEngine.h"
 #include "support/FixtureSite.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "support/TestFiles.h"
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 // The CSS page tools without a window: the re-rooting of saved style sheets by depth, and the
 // reading of a local folder's style sheets with its progress.
 #include "download/CssTools.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

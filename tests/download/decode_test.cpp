@@ -2,9 +2,9 @@
 // decoded, and how URLs become keys, requests and local names.
 #include "download/TextDecode.h"
 #include "download/UrlMapper.h"
-#include "text/CssScan.h"
-#include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "html/CssScan.h"
+#include "base/FileUtils.h"
+#include "encoding/JCode.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -9,7 +9,7 @@
 #include "platform/QtSjis.h"
 #include "support/FixtureSite.h"
 #include "support/WaitUntil.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "text/WebFetch.h"
 #include <QCheckBox>
 #include <QClipboard>

@@ -10,9 +10,9 @@
 #include "platform/QtSjis.h"
 #include "support/FixtureSite.h"
 #include "support/WaitUntil.h"
-#include "text/CssScan.h"
-#include "text/FileUtils.h"
-#include "text/UrlMap.h"
+#include "html/CssScan.h"
+#include "base/FileUtils.h"
+#include "net/UrlMap.h"
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>

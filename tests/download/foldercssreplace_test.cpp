@@ -2,7 +2,7 @@
 // starting from them, deleted sheets written again, the listing by extension, and nothing
 // written outside the folder.
 #include "download/FolderCssReplace.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,8 +3,8 @@
 #include "download/DownloadEngine.h"
 #include "support/FixtureSite.h"
 #include "support/TestHttpServer.h"
-#include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "base/FileUtils.h"
+#include "encoding/JCode.h"
 #include "text/WebFetch.h"
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 #include "download/SaveTree.h"
 #include "support/FixtureSite.h"
 #include "support/WaitUntil.h"
-#include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "base/FileUtils.h"
+#include "encoding/JCode.h"
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
 #include "download/UrlMapper.h"
-#include "text/PathGuard.h"
+#include "base/PathGuard.h"
 #include <gtest/gtest.h>
 
 TEST(UrlMapper, EveryResultLiesBelowTheRootOrIsRefused)

@@ -6,8 +6,8 @@
 #include "download/PageNames.h"
 #include "support/FixtureSite.h"
 #include "support/WaitUntil.h"
-#include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "base/FileUtils.h"
+#include "encoding/JCode.h"
 #include "support/TestFiles.h"
 #include <QDir>
 #include <QDirIterator>

@@ -5,8 +5,8 @@
 #include "download/RepairText.h"
 #include "support/FilesUnder.h"
 #include "support/FixtureSite.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
 #include "support/TestFiles.h"
 #include <QDir>
 #include <QDirIterator>

@@ -5,8 +5,8 @@
 #include "download/PageNames.h"
 #include "support/FixtureSite.h"
 #include "support/TestHttpServer.h"
-#include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "base/FileUtils.h"
+#include "encoding/JCode.h"
 #include "support/TestFiles.h"
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "support/FixtureSite.h"
 #include "support/TestFiles.h"
 #include "support/WaitUntil.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

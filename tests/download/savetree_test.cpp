@@ -1,7 +1,7 @@
 // Writing a file of the save tree again: the file on disk always ends up holding the bytes
 // written last, whatever was there before, and the manifest names the URL written last.
 #include "download/SaveTree.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>

@@ -1,8 +1,8 @@
 // libFuzzer target over the WebGUI re-indenter and its passes: no crash or sanitizer report,
 // the same result when a result is re-indented, every joiner closed by the next line, and an
 // output at most a small multiple of the input. Built and run by tests/fuzz/run.sh.
-#include "text/HtmlScan.h"
-#include "text/StrUtils.h"
+#include "html/HtmlScan.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 #include "webgui/HtmlReindent.h"
 

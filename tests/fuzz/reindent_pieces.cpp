@@ -2,7 +2,7 @@
 // options; a page whose result changes when re-indented again is written to the output folder
 // (its first byte the options, as the fuzz target reads them). Pages left open at the end are
 // skipped, as the fuzz target skips them. Usage: reindent_pieces DICT OUTDIR [SEED] [PAGES]
-#include "text/HtmlScan.h"
+#include "html/HtmlScan.h"
 #include "webgui/HtmlReindent.h"
 
 #include <cstdio>

@@ -2,12 +2,12 @@
 // read past the end (AddressSanitizer), and a few properties that must hold for any input.
 // Built and run by tests/fuzz/run.sh; not part of the test suite.
 #include "download/UrlMapper.h"
-#include "text/CssScan.h"
-#include "text/HtmlNormalize.h"
-#include "text/HtmlRewrite.h"
-#include "text/HtmlScan.h"
-#include "text/PathGuard.h"
-#include "text/UrlMap.h"
+#include "html/CssScan.h"
+#include "html/HtmlNormalize.h"
+#include "html/HtmlRewrite.h"
+#include "html/HtmlScan.h"
+#include "base/PathGuard.h"
+#include "net/UrlMap.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

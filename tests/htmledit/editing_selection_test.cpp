@@ -5,7 +5,7 @@
 #include "support/EditorWindow.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
-#include "text/StringList.h"
+#include "base/StringList.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>

@@ -7,14 +7,18 @@ set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 
 declare -A allowed=(
-    [text]=""
-    [platform]="text"
-    [state]="text"
-    [htmledit]="platform text"
-    [nettools]="platform text"
-    [download]="htmledit platform state text"
-    [webgui]="htmledit platform state text"
-    [mainwindow]="download htmledit nettools platform state text webgui"
+    [encoding]=""
+    [base]="encoding"
+    [net]="base encoding"
+    [html]="base encoding net"
+    [text]="base encoding html net"
+    [platform]="base encoding html net text"
+    [state]="base encoding html net text"
+    [htmledit]="base encoding html net platform text"
+    [nettools]="base encoding html net platform text"
+    [download]="base encoding html htmledit net platform state text"
+    [webgui]="base encoding html htmledit net platform state text"
+    [mainwindow]="base download encoding html htmledit net nettools platform state text webgui"
 )
 
 fail=0

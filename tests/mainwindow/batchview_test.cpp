@@ -2,7 +2,7 @@
 // short names, the tab captions and the copy of an index page without inline frames.
 #include "mainwindow/BatchView.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,9 +3,9 @@
 #include "mainwindow/MainMenuHandlers.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
-#include "text/HtmlRewrite.h"
-#include "text/JCode.h"
+#include "base/FileUtils.h"
+#include "html/HtmlRewrite.h"
+#include "encoding/JCode.h"
 
 #include <QAction>
 #include <QDir>

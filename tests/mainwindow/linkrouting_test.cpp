@@ -1,6 +1,6 @@
 // Link tests, redirect unwrapping, the hovered-link filter and the left-click decision table.
 #include "mainwindow/LinkRouting.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include <gtest/gtest.h>
 
 TEST(LinkRouting, RemoveGoogleUrlRules)

@@ -2,7 +2,7 @@
 // the clipboard list, the simplified result page of both engines and the raw page's decoding.
 #include "mainwindow/ResultSource.h"
 #include "platform/QtSjis.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include <gtest/gtest.h>
 
 namespace {

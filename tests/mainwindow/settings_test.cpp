@@ -6,8 +6,8 @@
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
 #include "support/WaitUntil.h"
-#include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "base/FileUtils.h"
+#include "encoding/JCode.h"
 
 #include <QAction>
 #include <QDir>

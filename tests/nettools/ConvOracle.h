@@ -3,7 +3,7 @@
 // message catalogues of named packages.
 #pragma once
 #include "support/corpus/Packages.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <QTemporaryDir>
 #include <cstdlib>

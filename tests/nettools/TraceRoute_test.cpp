@@ -6,7 +6,7 @@
 
 #include "platform/QtSjis.h"
 #include "support/WaitUntil.h"
-#include "text/StringList.h"
+#include "base/StringList.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -4,9 +4,9 @@
 #include "support/ByteHex.h"
 #include "support/TestFiles.h"
 #include "ConvOracle.h"
-#include "text/HtmlNormalize.h"
-#include "text/JCode.h"
-#include "text/SjisBytes.h"
+#include "html/HtmlNormalize.h"
+#include "encoding/JCode.h"
+#include "encoding/SjisBytes.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
 #include "support/TestHttpServer.h"
-#include "text/StringList.h"
+#include "base/StringList.h"
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 #include "platform/IniFile.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 
 #include <QTemporaryDir>
 #include <csignal>

@@ -4,7 +4,7 @@
 #include "platform/LargeText.h"
 #include "platform/QtSjis.h"
 #include "platform/TLargeMemo.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "support/WaitUntil.h"
 #include "support/TestFiles.h"
 

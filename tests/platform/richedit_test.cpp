@@ -3,7 +3,7 @@
 #include "platform/RichEditTools.h"
 #include "platform/TRichEdit.h"
 #include "support/corpus/Packages.h"
-#include "text/HtmlRtf.h"
+#include "html/HtmlRtf.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // references that try to leave the save folder. Every request is recorded.
 #pragma once
 #include "TestHttpServer.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include <chrono>
 #include <condition_variable>
 #include <map>

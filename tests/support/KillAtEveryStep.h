@@ -3,7 +3,7 @@
 // a child runs to its end. After each child, Check looks at what it left (Step is the step it
 // was killed at, 0 for the child that ended). Returns the number of steps the work has.
 #pragma once
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 
 #include <csignal>
 #include <functional>

@@ -2,7 +2,7 @@
 // comparison names what is wrong. A path comes as the file system names it (QString,
 // std::filesystem::path) or as the program keeps it (std::string, Shift_JIS).
 #pragma once
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "text/WebFetch.h"
 
-#include "text/JCode.h"
-#include "text/StrUtils.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
 #include "support/TestHttpServer.h"
 #include "support/TestFiles.h"
 

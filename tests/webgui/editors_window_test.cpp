@@ -8,7 +8,7 @@
 #include "platform/QtSjis.h"
 #include "state/AppState.h"
 #include "support/WaitUntil.h"
-#include "text/FileUtils.h"
+#include "base/FileUtils.h"
 #include "webgui/WebGuiPage.h"
 #include <QMessageBox>
 #include <QTemporaryDir>

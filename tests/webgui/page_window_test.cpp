@@ -8,7 +8,7 @@
 #include "state/AppState.h"
 #include "support/WaitUntil.h"
 #include "htmledit/TProfDHTMLEdit2.h"
-#include "text/StrUtils.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiEditorTabs.h"

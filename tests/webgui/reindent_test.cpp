@@ -3,9 +3,9 @@
 // text lost, the same result when re-indented, and no state carried between runs.
 #include "webgui/HtmlReindent.h"
 
-#include "text/HtmlScan.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
+#include "html/HtmlScan.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "state/AppState.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiToolPages.h"
 #include "webgui/WebGuiText.h"

@@ -7,11 +7,11 @@
 
 #include <QUrl>
 
-#include "text/HtmlScan.h"
-#include "text/JCode.h"
-#include "text/Parsers.h"
-#include "text/StrUtils.h"
-#include "text/UrlMap.h"
+#include "html/HtmlScan.h"
+#include "encoding/JCode.h"
+#include "base/Parsers.h"
+#include "base/StrUtils.h"
+#include "net/UrlMap.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

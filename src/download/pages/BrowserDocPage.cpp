@@ -5,9 +5,9 @@
 #include "platform/ComboDropDown.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
-#include "text/FileUtils.h"
-#include "text/HtmlRewrite.h"
-#include "text/StrUtils.h"
+#include "base/FileUtils.h"
+#include "html/HtmlRewrite.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QBoxLayout>

@@ -4,9 +4,9 @@
 #include "download/RepairText.h"
 #include "platform/FolderPicker.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
-#include "text/HtmlRewrite.h"
-#include "text/StrUtils.h"
+#include "base/FileUtils.h"
+#include "html/HtmlRewrite.h"
+#include "base/StrUtils.h"
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>

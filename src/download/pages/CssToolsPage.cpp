@@ -4,8 +4,8 @@
 #include "download/pages/DownloadCssPage.h"
 #include "platform/FolderPicker.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
-#include "text/StrUtils.h"
+#include "base/FileUtils.h"
+#include "base/StrUtils.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>

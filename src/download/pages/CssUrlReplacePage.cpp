@@ -2,8 +2,8 @@
 #include "download/FolderCssReplace.h"
 #include "platform/FolderPicker.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
-#include "text/StrUtils.h"
+#include "base/FileUtils.h"
+#include "base/StrUtils.h"
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -3,9 +3,9 @@
 #include "download/pages/BrowserDocPage.h"
 #include "platform/FolderPicker.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
-#include "text/UrlMap.h"
-#include "text/StrUtils.h"
+#include "base/FileUtils.h"
+#include "net/UrlMap.h"
+#include "base/StrUtils.h"
 #include "text/WebFetch.h"
 #include <QClipboard>
 #include <QEvent>

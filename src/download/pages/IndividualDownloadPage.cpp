@@ -6,10 +6,10 @@
 #include "download/SaveTree.h"
 #include "platform/FolderPicker.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
-#include "text/HtmlRewrite.h"
-#include "text/StrUtils.h"
-#include "text/UrlMap.h"
+#include "base/FileUtils.h"
+#include "html/HtmlRewrite.h"
+#include "base/StrUtils.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QClipboard>
 #include <QFileDialog>

@@ -5,9 +5,9 @@
 #include "download/pages/IndividualDownloadPage.h"
 #include "platform/FolderPicker.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
-#include "text/StrUtils.h"
-#include "text/UrlMap.h"
+#include "base/FileUtils.h"
+#include "base/StrUtils.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QApplication>
 #include <QClipboard>

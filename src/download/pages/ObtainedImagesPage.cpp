@@ -1,6 +1,6 @@
 #include "download/pages/ObtainedImagesPage.h"
 #include "state/AppState.h"
-#include "text/PathGuard.h"
+#include "base/PathGuard.h"
 #include "download/pages/EnterFilter.h"
 #include "download/ObtainedImages.h"
 #include "download/RepairText.h"
@@ -8,9 +8,9 @@
 #include "platform/FolderPicker.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
-#include "text/FileUtils.h"
-#include "text/StrUtils.h"
-#include "text/UrlMap.h"
+#include "base/FileUtils.h"
+#include "base/StrUtils.h"
+#include "net/UrlMap.h"
 #include "text/WebFetch.h"
 #include <QLabel>
 #include <QClipboard>

@@ -36,9 +36,9 @@
 #include "download/IndividualDownload.h"
 #include "download/RepairText.h"
 #include "support/TestHttpServer.h"
-#include "text/HtmlRewrite.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
+#include "html/HtmlRewrite.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -28,8 +28,8 @@
 #include "support/corpus/HtmlCompare.h"
 #include "support/corpus/PageCopies.h"
 #include "support/corpus/Packages.h"
-#include "text/FileUtils.h"
-#include "text/JCode.h"
+#include "base/FileUtils.h"
+#include "encoding/JCode.h"
 
 #include <QDir>
 #include <QDirIterator>

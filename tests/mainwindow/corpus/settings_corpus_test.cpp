@@ -21,7 +21,7 @@
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
 #include "support/WaitUntil.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 
 #include <QAction>
 #include <QDir>

@@ -35,8 +35,8 @@
 #include "platform/QtSjis.h"
 #include "support/ByteHex.h"
 #include "support/corpus/Packages.h"
-#include "text/JCode.h"
-#include "text/StrUtils.h"
+#include "encoding/JCode.h"
+#include "base/StrUtils.h"
 
 #include <gtest/gtest.h>
 

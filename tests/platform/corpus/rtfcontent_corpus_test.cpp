@@ -6,8 +6,8 @@
 
 #include "platform/TRichEdit.h"
 #include "support/TestFiles.h"
-#include "text/HtmlRtf.h"
-#include "text/JCode.h"
+#include "html/HtmlRtf.h"
+#include "encoding/JCode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "support/corpus/PageCopies.h"
 
 #include "support/corpus/HtmlCompare.h"
-#include "text/JCode.h"
+#include "encoding/JCode.h"
 
 #include <algorithm>
 #include <iconv.h>

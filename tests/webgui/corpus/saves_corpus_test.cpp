@@ -20,9 +20,9 @@
 #include "support/corpus/ManualPages.h"
 #include "support/corpus/PageCopies.h"
 
-#include "text/HtmlRewrite.h"
-#include "text/JCode.h"
-#include "text/TextConverter.h"
+#include "html/HtmlRewrite.h"
+#include "encoding/JCode.h"
+#include "encoding/TextConverter.h"
 #include "webgui/HtmlReindent.h"
 
 #include <QElapsedTimer>

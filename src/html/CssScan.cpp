@@ -1,0 +1,286 @@
+#include "html/CssScan.h"
+#include "encoding/SjisBytes.h"
+
+namespace {
+
+// A text that is not UTF-8 is read as Shift_JIS (EUC-JP reads safely so too: its bytes are
+// never ASCII): a character such as "表" (0x95 0x5C) must not lend its second byte to the scan
+// as a backslash, or a string ending in it would swallow the rest of its line.
+bool isUtf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// 2 for a Shift_JIS double-byte character at i when the text is read so, else 1.
+std::size_t charLen(std::string_view s, std::size_t i, bool sjis)
+{
+    return sjis && i + 1 < s.size() && isSjisLead(sjisByte(s, i)) && isSjisTrail(sjisByte(s, i + 1)) ? 2 : 1;
+}
+
+bool isIdentChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+bool matchNoCase(std::string_view s, std::size_t i, std::string_view word)
+{
+    if (i + word.size() > s.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        char a = s[i + k];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (a != word[k]) return false;
+    }
+    return true;
+}
+
+// Index after the string that opens at i (the quote); npos when it does not close.
+std::size_t skipString(std::string_view s, std::size_t i, bool sjis)
+{
+    const char q = s[i];
+    for (std::size_t k = i + 1; k < s.size(); ++k) {
+        if (charLen(s, k, sjis) == 2) {
+            ++k;
+            continue;
+        }
+        if (s[k] == '\\') {
+            // An escaped line end continues the string; CR LF is one line end.
+            k += k + 2 < s.size() && s[k + 1] == '\r' && s[k + 2] == '\n' ? 2 : 1;
+            continue;
+        }
+        if (s[k] == q) return k + 1;
+        if (s[k] == '\n') return std::string_view::npos; // a bad string ends at its line
+    }
+    return std::string_view::npos;
+}
+
+std::size_t skipBlanks(std::string_view s, std::size_t i)
+{
+    while (i < s.size() && isBlank(s[i])) ++i;
+    return i;
+}
+
+// url( at i (the "u"); fills r and returns true when the token is whole.
+bool readUrl(std::string_view s, std::size_t i, CssRef &r, bool sjis)
+{
+    std::size_t k = skipBlanks(s, i + 4);
+    if (k >= s.size()) return false;
+    r.begin = i;
+    if (s[k] == '"' || s[k] == '\'') {
+        const std::size_t e = skipString(s, k, sjis);
+        if (e == std::string_view::npos) return false;
+        r.quote = s[k];
+        r.valueBegin = k + 1;
+        r.valueEnd = e - 1;
+        const std::size_t c = skipBlanks(s, e);
+        if (c >= s.size() || s[c] != ')') return false;
+        r.end = c + 1;
+        return true;
+    }
+    std::size_t e = k;
+    while (e < s.size() && s[e] != ')' && !isBlank(s[e]) && s[e] != '"' && s[e] != '\'' && s[e] != '(') {
+        if (charLen(s, e, sjis) == 2 || s[e] == '\\') ++e;
+        ++e;
+    }
+    const std::size_t c = skipBlanks(s, e);
+    if (c >= s.size() || s[c] != ')') return false;
+    r.quote = 0;
+    r.valueBegin = k;
+    r.valueEnd = e;
+    r.end = c + 1;
+    return true;
+}
+
+} // namespace
+
+std::vector<CssRef> ScanCssRefs(std::string_view s)
+{
+    std::vector<CssRef> out;
+    const bool sjis = !isUtf8(s);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (charLen(s, i, sjis) == 2) {
+            i += 2;
+            continue;
+        }
+        const char c = s[i];
+        if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+            const std::size_t e = s.find("*/", i + 2);
+            if (e == std::string_view::npos) break;
+            i = e + 2;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            const std::size_t e = skipString(s, i, sjis);
+            if (e == std::string_view::npos) {
+                const std::size_t nl = s.find('\n', i);
+                if (nl == std::string_view::npos) break;
+                i = nl + 1;
+                continue;
+            }
+            i = e;
+            continue;
+        }
+        if (c == '\\') {
+            i += 2;
+            continue;
+        }
+        if ((c == 'u' || c == 'U') && (i == 0 || !isIdentChar(s[i - 1])) && matchNoCase(s, i, "url(")) {
+            CssRef r;
+            if (readUrl(s, i, r, sjis)) {
+                out.push_back(r);
+                i = r.end;
+            } else {
+                i += 4;
+            }
+            continue;
+        }
+        if (c == '@' && matchNoCase(s, i, "@import") && (i + 7 >= s.size() || !isIdentChar(s[i + 7]))) {
+            const std::size_t k = skipBlanks(s, i + 7);
+            if (k < s.size() && (s[k] == '"' || s[k] == '\'')) {
+                const std::size_t e = skipString(s, k, sjis);
+                if (e != std::string_view::npos) {
+                    CssRef r;
+                    r.kind = CssRef::Kind::Import;
+                    r.inImport = true;
+                    r.begin = k;
+                    r.end = e;
+                    r.quote = s[k];
+                    r.valueBegin = k + 1;
+                    r.valueEnd = e - 1;
+                    out.push_back(r);
+                    i = e;
+                    continue;
+                }
+            } else if (k < s.size() && matchNoCase(s, k, "url(")) {
+                CssRef r;
+                if (readUrl(s, k, r, sjis)) {
+                    r.inImport = true;
+                    out.push_back(r);
+                    i = r.end;
+                    continue;
+                }
+            }
+            i += 7;
+            continue;
+        }
+        ++i;
+    }
+    // Blanks inside a quoted value are part of it; around an unquoted one they are not.
+    for (CssRef &r : out) {
+        while (r.valueBegin < r.valueEnd && isBlank(s[r.valueBegin]) && r.quote) ++r.valueBegin;
+        // A blank escaped by a backslash ("x\ ") is a character of the name, not padding.
+        const auto escaped = [&](std::size_t at) {
+            std::size_t n = 0;
+            while (at > r.valueBegin + n && s[at - 1 - n] == '\\') ++n;
+            return n % 2 == 1;
+        };
+        while (r.valueEnd > r.valueBegin && isBlank(s[r.valueEnd - 1]) && r.quote && !escaped(r.valueEnd - 1)) --r.valueEnd;
+    }
+    return out;
+}
+
+std::string RewriteCssRefs(std::string_view css,
+                           const std::function<std::optional<std::string>(const CssRef &, const std::string &)> &Map)
+{
+    std::string out;
+    out.reserve(css.size());
+    std::size_t at = 0;
+    for (const CssRef &r : ScanCssRefs(css)) {
+        const std::optional<std::string> v = Map(r, CssRefValue(css, r));
+        if (!v) continue;
+        out.append(css.substr(at, r.begin - at));
+        // The value keeps its own quote; what would end the string early is escaped as CSS
+        // writes it (an escape already in the value stays one).
+        char q = r.quote;
+        if (q == 0 && v->find_first_of(" \t\r\n'\"()\\") != std::string::npos) q = '"';
+        std::string val;
+        for (std::size_t i = 0; i < v->size(); ++i) {
+            const char c = (*v)[i];
+            if (c == '\\' && i + 1 < v->size() && (*v)[i + 1] != '\n' && (*v)[i + 1] != '\r') {
+                val += c;
+                val += (*v)[++i];
+            } else if (c == '\\') {
+                val += "\\\\";
+            } else if (q && c == q) {
+                val += '\\';
+                val += c;
+            } else if (c == '\n' || c == '\r') {
+                val += c == '\n' ? "\\a " : "\\d ";
+            } else {
+                val += c;
+            }
+        }
+        const std::string quote = q ? std::string(1, q) : std::string();
+        if (r.kind == CssRef::Kind::Url)
+            out += "url(" + quote + val + quote + ")";
+        else
+            out += quote + val + quote;
+        at = r.end;
+    }
+    out.append(css.substr(at));
+    return out;
+}
+
+std::string ReplaceRefText(std::string_view css, std::string_view From, std::string_view To, bool Sheet)
+{
+    if (From.empty()) return std::string(css);
+    const bool sjis = !isUtf8(css);
+    const bool slashEnd = From.back() == '/';
+    std::string out;
+    out.reserve(css.size());
+    std::size_t i = 0;
+    while (i < css.size()) {
+        bool match = i + From.size() <= css.size();
+        for (std::size_t k = 0; match && k < From.size(); ++k) match = asciiLower(css[i + k]) == asciiLower(From[k]);
+        if (match) {
+            const std::size_t e = i + From.size();
+            // "url(//host/x)" names another host: it is no root-relative reference.
+            if (!(slashEnd && e < css.size() && css[e] == '/')) {
+                out.append(To);
+                i = e;
+                // A match that opened a string (From "url(\"/") goes on to that string's end.
+                const std::size_t inFrom = From.find_last_of("\"'");
+                if (Sheet && inFrom != std::string_view::npos) {
+                    std::size_t end = skipString(css, e - From.size() + inFrom, sjis);
+                    if (end == std::string_view::npos) end = css.size();
+                    if (end > e) {
+                        out.append(css.substr(e, end - e));
+                        i = end;
+                    }
+                }
+                continue;
+            }
+        }
+        const std::size_t n = charLen(css, i, sjis);
+        const char c = css[i];
+        std::size_t next = i + n;
+        if (Sheet && n == 1) {
+            if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+                const std::size_t e = css.find("*/", i + 2);
+                next = e == std::string_view::npos ? css.size() : e + 2;
+            } else if (c == '"' || c == '\'') {
+                next = skipString(css, i, sjis);
+                if (next == std::string_view::npos) {
+                    const std::size_t nl = css.find('\n', i);
+                    next = nl == std::string_view::npos ? css.size() : nl + 1;
+                }
+            } else if (c == '\\') {
+                next = i + 1 < css.size() ? i + 1 + charLen(css, i + 1, sjis) : css.size();
+            }
+        }
+        out.append(css.substr(i, next - i));
+        i = next;
+    }
+    return out;
+}

@@ -1,0 +1,156 @@
+// Finding a text's encoding: the order of the clues on small cases, then real texts (the
+// dictionaries, manual pages and the Debian FAQ) written by iconv into each Japanese encoding
+// and judged with no declaration to help.
+#include "encoding/TextConverter.h"
+
+#include "support/ByteHex.h"
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+const char* name(TCharset c)
+{
+    switch (c) {
+    case TCharset::Sjis: return "Shift_JIS";
+    case TCharset::Euc: return "EUC-JP";
+    case TCharset::Utf8: return "UTF-8";
+    case TCharset::Jis: return "ISO-2022-JP";
+    case TCharset::Utf16Le: return "UTF-16LE";
+    case TCharset::Utf16Be: return "UTF-16BE";
+    default: return "unknown";
+    }
+}
+
+// 日本語の辞書です。 in each encoding.
+const std::string kSjis = "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x8e\xab\x8f\x91\x82\xc5\x82\xb7\x81\x42";
+const std::string kEuc = "\xc6\xfc\xcb\xdc\xb8\xec\xa4\xce\xbc\xad\xbd\xf1\xa4\xc7\xa4\xb9\xa1\xa3";
+const std::string kUtf8 = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe8\xbe\x9e\xe6\x9b\xb8\xe3\x81\xa7"
+                          "\xe3\x81\x99\xe3\x80\x82";
+const std::string kJis = "\x1b$BF|K\\8l$N<-=q$G$9!#\x1b(B";
+
+} // namespace
+
+TEST(DetectCharset, CluesInOrder)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        TCharset want;
+    };
+    const Case cases[] = {
+        {"a byte-order mark beats the declaration", "\xEF\xBB\xBF<meta charset=euc-jp>" + kEuc, TCharset::Utf8},
+        {"UTF-16 by its mark", std::string("\xFF\xFE<\0", 4), TCharset::Utf16Le},
+        {"the declaration beats the bytes", "<meta charset=euc-jp>" + kUtf8, TCharset::Euc},
+        {"ISO-2022-JP by its escapes", "From: a\n\n" + kJis + "\n", TCharset::Jis},
+        {"UTF-8 without a mark", "line " + kUtf8 + "\n", TCharset::Utf8},
+        {"UTF-8 cut off in its last character", kUtf8 + "\xE6\x97", TCharset::Utf8},
+        {"EUC-JP by its bytes", "word " + kEuc + "\n", TCharset::Euc},
+        {"Shift_JIS by its bytes", "word " + kSjis + "\n", TCharset::Sjis},
+        {"EUC-JP kana that also read as Shift_JIS half-width kana", "\xa4\xa2\xa4\xa4\xa4\xa6", TCharset::Euc},
+        {"Shift_JIS half-width kana that are no EUC-JP", "\xb1\xb2\xb3 abc", TCharset::Sjis},
+        {"UTF-8 with one stray bad byte", kUtf8 + kUtf8 + "\xFF" + kUtf8 + kUtf8 + "\n", TCharset::Utf8},
+        {"Shift_JIS with a stray byte is no UTF-8", kSjis + "\xFF" + kSjis, TCharset::Sjis},
+        {"EUC-JP half-width katakana alone", "\x8E\xC3\x8E\xDE\x8E\xB0\x8E\xC0 data\n", TCharset::Euc},
+        {"the bytes beat the charset words", "about euc-jp: " + kUtf8, TCharset::Utf8},
+        {"ASCII: the charset words decide", "see charset=euc-jp\" here", TCharset::Euc},
+        {"ASCII naming nothing is Shift_JIS", "plain text\n", TCharset::Sjis},
+        {"empty", "", TCharset::Sjis},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(name(DetectCharset(c.text)), name(c.want)) << c.what;
+}
+
+// "自動" reads the undeclared texts as what they are, declarations named Shift_JIS.
+TEST(DetectCharset, AutoConvertsByIt)
+{
+    EXPECT_EQ(hex(ConvertTextToSjis(kEuc + "\n", ccmAuto)), hex(kSjis + "\r\n"));
+    EXPECT_EQ(hex(ConvertTextToSjis(kUtf8 + "\n", ccmAuto)), hex(kSjis + "\r\n"));
+    EXPECT_EQ(hex(ConvertTextToSjis(kJis + "\n", ccmAuto)), hex(kSjis + "\r\n"));
+    EXPECT_EQ(hex(ConvertTextToSjis(kSjis + "\n", ccmAuto)), hex(kSjis + "\r\n"));
+}
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The command's output for the input bytes, "" when it fails.
+std::string run(const std::string& command, const std::string& input)
+{
+    static QTemporaryDir dir;
+    const std::string in = dir.filePath(QStringLiteral("in")).toStdString();
+    const std::string out = dir.filePath(QStringLiteral("out")).toStdString();
+    std::ofstream(in, std::ios::binary).write(input.data(), std::streamsize(input.size()));
+    std::remove(out.c_str());
+    std::system((command + " <'" + in + "' >'" + out + "' 2>/dev/null").c_str());
+    return readAll(out);
+}
+
+struct Text {
+    std::string what, utf8;
+};
+
+// The real texts as UTF-8: the two dictionaries (EUC-JP as shipped), the FAQ, and manual pages.
+std::vector<Text> corpus()
+{
+    std::vector<Text> texts;
+    for (const char* dic : {"/usr/share/edict/edict", "/usr/share/edict/kanjidic"})
+        texts.push_back({dic, run("iconv -c -f EUC-JP -t UTF-8", readAll(dic))});
+    texts.push_back({"debian-faq.ja.txt", run("gzip -dc", readAll("/usr/share/doc/debian/FAQ/debian-faq.ja.txt.gz"))});
+    const char* pages[] = {"man1/ls.1",    "man1/cp.1",   "man1/find.1",  "man1/grep.1",   "man1/sed.1",
+                           "man1/tar.1",   "man1/ps.1",   "man1/chmod.1", "man1/gzip.1",   "man1/diff.1",
+                           "man1/make.1",  "man1/man.1",  "man8/mount.8", "man1/less.1",   "man7/signal.7",
+                           "man5/crontab.5", "man1/date.1"};
+    for (const char* p : pages)
+        texts.push_back({p, run("gzip -dc", readAll(std::string("/usr/share/man/ja/") + p + ".gz"))});
+    return texts;
+}
+
+} // namespace
+
+// Every real text in every encoding is detected as that encoding, and "自動" converts it as
+// the forced mode of that encoding does. The figures per encoding are printed.
+TEST(DetectCharset, RealTextsInEveryEncoding)
+{
+    const std::vector<Text> texts = corpus();
+    struct Enc {
+        const char* iconvName;
+        TCharset want;
+        int mode;
+    };
+    const Enc encs[] = {{"EUC-JP", TCharset::Euc, ccmEucJp},
+                        {"ISO-2022-JP", TCharset::Jis, ccmJis},
+                        {"UTF-8", TCharset::Utf8, ccmUtf8N},
+                        {"CP932", TCharset::Sjis, ccmSjis}};
+    for (const Text& t : texts)
+        ASSERT_GT(t.utf8.size(), 1000u) << t.what << " is missing (scripts/install-deps installs it)";
+    for (const Enc& e : encs) {
+        int right = 0, total = 0;
+        for (const Text& t : texts) {
+            const std::string bytes = e.want == TCharset::Utf8 ? t.utf8
+                                                               : run(std::string("iconv -c -f UTF-8 -t ") + e.iconvName, t.utf8);
+            ++total;
+            const TCharset got = DetectCharset(bytes);
+            EXPECT_STREQ(name(got), name(e.want)) << t.what << " in " << e.iconvName;
+            if (got != e.want)
+                continue;
+            ++right;
+            // ISO-2022-JP by hand is family A, "自動" family B; they agree on what iconv writes.
+            if (ConvertTextToSjis(bytes, ccmAuto) != ConvertTextToSjis(bytes, e.mode))
+                ADD_FAILURE() << t.what << " in " << e.iconvName << ": 自動 converts otherwise than the forced mode";
+        }
+        std::printf("%-12s correct %d of %d real texts\n", e.iconvName, right, total);
+    }
+}
