@@ -63,7 +63,7 @@ namespace reindent_detail {
 
 // Every "<" in a title's text written "&lt;", which a browser shows alike: the line rules and
 // the passes around them then meet no tag or comment mark inside a title.
-std::string escapeTitleText(const std::string& text)
+std::string escapeTitleText(std::string text)
 {
     // Without a "<" between any "<title" and the title end after it there is nothing to write.
     bool any = false;
@@ -137,10 +137,11 @@ std::string closeUnpairedQuotes(std::string text)
 // Puts the structural tags (DOCTYPE, html, head, body, head end, title element) on lines of
 // their own where they share a line with raw content, so the line rules meet them and the
 // raw lines still go out byte for byte. Line breaks there are not rendered.
-std::string isolateStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens, const Ranges& prot)
+std::optional<std::string> isolateStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens,
+                                                 const Ranges& prot)
 {
     if (prot.r.empty())
-        return text;
+        return std::nullopt;
     std::vector<std::size_t> cuts;
     auto lineOf = [&](std::size_t p, std::size_t& b, std::size_t& e) {
         b = text.rfind('\n', p == 0 ? 0 : p - 1);
@@ -176,7 +177,7 @@ std::string isolateStructuralTags(const std::string& text, const std::vector<Htm
             cuts.push_back(te);
     }
     if (cuts.empty())
-        return text;
+        return std::nullopt;
     std::sort(cuts.begin(), cuts.end());
     // Blanks and control bytes beside a cut go, as the clean-up of a second run would take
     // them off the ends of these lines.
@@ -204,7 +205,7 @@ std::string isolateStructuralTags(const std::string& text, const std::vector<Htm
 
 // Structural start tags spread over several lines are joined into one line, so that a rule
 // finds them whole.
-std::string joinStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens)
+std::optional<std::string> joinStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens)
 {
     std::string out;
     std::size_t at = 0;
@@ -233,7 +234,7 @@ std::string joinStructuralTags(const std::string& text, const std::vector<HtmlTo
         at = t.end;
     }
     if (at == 0)
-        return text;
+        return std::nullopt;
     out.append(text, at, npos);
     return out;
 }

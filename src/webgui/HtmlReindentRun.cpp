@@ -63,9 +63,15 @@ namespace {
 std::string trimLinesOutsideRaw(const std::string& w)
 {
     const Ranges prot = protectedRanges(w, false);
-    std::vector<std::string> kept;
+    // The kept lines go straight into the text, each with its line break.
+    std::string out;
+    out.reserve(w.size() + 2);
+    auto keep = [&out](std::string_view l) {
+        out += l;
+        out += kCrLf;
+    };
     for (const LineSpan& sp : splitSpans(w)) {
-        std::string l = w.substr(sp.begin, sp.end - sp.begin);
+        const std::string_view l = std::string_view(w).substr(sp.begin, sp.end - sp.begin);
         if (spanProtected(prot, sp.begin, sp.end)) {
             // the ends of the line that lie outside the protected content are cleaned too:
             // where a later step puts a line break before that content, they end a line
@@ -74,16 +80,14 @@ std::string trimLinesOutsideRaw(const std::string& w)
                 ++b;
             while (e > b && static_cast<unsigned char>(w[e - 1]) <= 32 && !prot.intersects(e - 1, e))
                 --e;
-            if (b != sp.begin || e != sp.end)
-                l = w.substr(b, e - b);
-            kept.push_back(l);
+            keep(std::string_view(w).substr(b, e - b));
             continue;
         }
-        l = Trim(ReplaceAll(l, "\t", "  "));
-        if (!l.empty())
-            kept.push_back(l);
+        const std::string t = Trim(l.find('\t') == npos ? std::string(l) : ReplaceAll(std::string(l), "\t", "  "));
+        if (!t.empty())
+            keep(t);
     }
-    return kept.empty() ? std::string() : joinLines(kept);
+    return out;
 }
 } // namespace
 
@@ -106,8 +110,7 @@ IndentSourceParts SplitIndentSource(const std::string& Page)
 {
     IndentSourceParts parts;
     std::size_t cut = 0;
-    const PageTokens toks = pageTokens(Page);
-    for (const HtmlToken& t : *toks) {
+    for (const HtmlToken& t : scanPageUntil(Page, isBodyStart)) {
         if (t.kind == HtmlToken::Kind::StartTag && t.name == "body") {
             cut = t.begin;
             break;
@@ -124,13 +127,16 @@ std::string RemoveIndentCommentText(const std::string& Source)
 {
     const std::string w = removeJoiners(Source);
     const Ranges prot = protectedRanges(w, false);
-    std::vector<std::string> kept;
+    std::string out;
+    out.reserve(w.size() + 2);
     for (const LineSpan& sp : splitSpans(w)) {
-        const std::string l = w.substr(sp.begin, sp.end - sp.begin);
-        if (spanProtected(prot, sp.begin, sp.end) || !Trim(l).empty())
-            kept.push_back(l);
+        const std::string_view l = std::string_view(w).substr(sp.begin, sp.end - sp.begin);
+        if (spanProtected(prot, sp.begin, sp.end) || !Trim(std::string(l)).empty()) {
+            out += l;
+            out += kCrLf;
+        }
     }
-    return joinLines(kept);
+    return out;
 }
 
 namespace {
@@ -289,7 +295,7 @@ std::string prepareIndentSource(const std::string& Source, const std::string& He
     std::string headPart;
     if (!Head.empty()) {
         const std::string h = removeJoiners(escapeTitleText(closeUnpairedQuotes(NormalizeLineBreaks(Head))));
-        std::string joined = joinStructuralTags(h, scanPage(h));
+        std::string joined = joinStructuralTags(h, scanPage(h)).value_or(h);
         // The head end as the line rules write it ("</HEAD\r\n>" and "</head x>" become
         // "</head>"), so that the layout finds it in this run as it will in the next.
         std::size_t headEnd = npos;
