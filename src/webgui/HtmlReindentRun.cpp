@@ -110,7 +110,8 @@ IndentSourceParts SplitIndentSource(const std::string& Page)
 {
     IndentSourceParts parts;
     std::size_t cut = 0;
-    for (const HtmlToken& t : scanPageUntil(Page, isBodyStart)) {
+    const PageTokens toks = pageTokens(Page);
+    for (const HtmlToken& t : *toks) {
         if (t.kind == HtmlToken::Kind::StartTag && t.name == "body") {
             cut = t.begin;
             break;

@@ -742,9 +742,10 @@ TEST(Reindent, SourceCutAtTheBodyAsTheScannerFindsIt)
     }
 }
 
-// A large head is read in parts until the body start tag is found: the cut is where the whole
-// page puts it, also where a title, comment, script or quoted value that hides a "<body>" runs
-// past the part read first, and where the body tag or head end stands at a part's edge.
+// On a large head the cut, and the local page's body tag, are where the whole page puts them
+// (the body tag is looked for in growing starts of the page): also where a title, comment,
+// script or quoted value that hides a "<body>" runs past 64 KB, and where the body tag or head
+// end stands at the edge of such a start.
 TEST(Reindent, SourceCutOfALargeHeadAsOfTheWholePage)
 {
     std::string filler;
@@ -781,6 +782,11 @@ TEST(Reindent, SourceCutOfALargeHeadAsOfTheWholePage)
         const IndentSourceParts p = SplitIndentSource(head + rest);
         EXPECT_EQ(p.Head.size(), head.size()) << head.substr(0, 40) << " ... " << head.substr(head.size() - 20);
         EXPECT_EQ(p.Head + p.Body, head + rest);
+        ReindentInputs in;
+        in.LocalPageSource = head + rest;
+        EXPECT_EQ(RunIndentation("<p>x</p>\r\n", "", identity, 0, ReindentOptions{}, in).BodyTag,
+                  rest == body ? "<body class=\"b\">" : "<body>")
+            << head.substr(0, 40) << " ... " << head.substr(head.size() - 20);
     }
 }
 
