@@ -148,7 +148,7 @@ std::string Reindenter::prolog(std::string work)
 
 ReindentResult Reindenter::run(const std::string& Source, bool joinText)
 {
-    marks = marksFor({Source, in.HtmlStartTag, in.EditorTitle, in.EditorUrl, in.LocalFile});
+    marks = ReindentMarks::forText(Source + in.HtmlStartTag + in.EditorTitle + in.EditorUrl + in.LocalFile);
     {
         // The lists come out about as large as the page, with its lines indented and labelled.
         const std::size_t lines = static_cast<std::size_t>(std::count(Source.begin(), Source.end(), '\n')) + 16;
@@ -158,12 +158,11 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
         res.T.reserve(bytes + lines * 8, lines + lines / 2);
         res.RRaw.reserve(lines + lines / 2);
     }
-    std::string work = escapeTitleText(closeUnpairedQuotes(Source));
-    PageTokens toks = pageTokens(work);
-    if (std::optional<std::string> joined = joinStructuralTags(work, *toks); joined && *joined != work) {
-        work = std::move(*joined);
+    const std::string closed = escapeTitleText(closeUnpairedQuotes(Source));
+    PageTokens toks = pageTokens(closed);
+    std::string work = joinStructuralTags(closed, *toks);
+    if (work.size() != closed.size() || work != closed)
         toks = pageTokens(work);
-    }
 
     // Title and body tag come from this run's own texts.
     {
@@ -202,8 +201,7 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
             res.Title = ReplaceAll(res.Title, "<", "&lt;");
         const std::string& bodySrc = in.LocalPageSource.empty() ? work : in.LocalPageSource;
         res.BodyTag = "<body>";
-        const std::vector<HtmlToken> localToks =
-            in.LocalPageSource.empty() ? std::vector<HtmlToken>{} : scanPageUntil(bodySrc, isBodyStart);
+        const std::vector<HtmlToken> localToks = in.LocalPageSource.empty() ? std::vector<HtmlToken>{} : scanPage(bodySrc);
         for (const HtmlToken& t : in.LocalPageSource.empty() ? tv : localToks)
             if (t.kind == HtmlToken::Kind::StartTag && t.name == "body") {
                 res.BodyTag = lowerTagName(tagText(bodySrc, t), 4);
@@ -226,16 +224,16 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
     }
 
     if (opt.PrologMode == 1) {
-        work = prolog(std::move(work));
+        work = prolog(work);
         toks = pageTokens(work);
     }
     Ranges prot = protectedRanges(work, *toks, false);
     {
         // Compared whole: the bytes dropped beside a cut can weigh what the line break adds
         // ("a\0\0<title>"), and a change missed by size leaves the tag on its raw line.
-        std::optional<std::string> isolated = isolateStructuralTags(work, *toks, prot);
-        if (isolated && *isolated != work) {
-            work = std::move(*isolated);
+        std::string isolated = isolateStructuralTags(work, *toks, prot);
+        if (isolated != work) {
+            work = std::move(isolated);
             toks = pageTokens(work);
             prot = protectedRanges(work, *toks, false);
         }
@@ -248,13 +246,16 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
     releasePageTokens();
     // The head's end as the line rules will find it (outside raw content).
     hasHeadEnd = false;
-    for (std::size_t p = sjisFindNoCase(work, "</head"); p != npos; p = sjisFindNoCase(work, "</head", p + 6)) {
+    for (std::size_t p = PosText("</head", work) ? static_cast<std::size_t>(PosText("</head", work) - 1) : npos; p != npos;) {
         const std::size_t e = p + 6;
         if (!prot.intersects(p, e) && (e >= work.size() || endsTagName(work[e]))) {
             hasHeadEnd = true;
             break;
         }
+        const int next = PosText("</head", work.substr(e));
+        p = next > 0 ? e + static_cast<std::size_t>(next - 1) : npos;
     }
+    res.Before = work;
     std::size_t lineCount = 0;
     for (const LineSpan& sp : splitSpans(work)) {
         if (in.Progress && (++lineCount & 1023) == 0)
@@ -291,7 +292,6 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
     }
     if (joinText)
         res.Text = joinLines(res.R);
-    res.Before = std::move(work);
     return std::move(res);
 }
 

@@ -63,7 +63,7 @@ namespace reindent_detail {
 
 // Every "<" in a title's text written "&lt;", which a browser shows alike: the line rules and
 // the passes around them then meet no tag or comment mark inside a title.
-std::string escapeTitleText(std::string text)
+std::string escapeTitleText(const std::string& text)
 {
     // Without a "<" between any "<title" and the title end after it there is nothing to write.
     bool any = false;
@@ -137,11 +137,10 @@ std::string closeUnpairedQuotes(std::string text)
 // Puts the structural tags (DOCTYPE, html, head, body, head end, title element) on lines of
 // their own where they share a line with raw content, so the line rules meet them and the
 // raw lines still go out byte for byte. Line breaks there are not rendered.
-std::optional<std::string> isolateStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens,
-                                                 const Ranges& prot)
+std::string isolateStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens, const Ranges& prot)
 {
     if (prot.r.empty())
-        return std::nullopt;
+        return text;
     std::vector<std::size_t> cuts;
     auto lineOf = [&](std::size_t p, std::size_t& b, std::size_t& e) {
         b = text.rfind('\n', p == 0 ? 0 : p - 1);
@@ -177,7 +176,7 @@ std::optional<std::string> isolateStructuralTags(const std::string& text, const 
             cuts.push_back(te);
     }
     if (cuts.empty())
-        return std::nullopt;
+        return text;
     std::sort(cuts.begin(), cuts.end());
     // Blanks and control bytes beside a cut go, as the clean-up of a second run would take
     // them off the ends of these lines.
@@ -205,7 +204,7 @@ std::optional<std::string> isolateStructuralTags(const std::string& text, const 
 
 // Structural start tags spread over several lines are joined into one line, so that a rule
 // finds them whole.
-std::optional<std::string> joinStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens)
+std::string joinStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens)
 {
     std::string out;
     std::size_t at = 0;
@@ -234,7 +233,7 @@ std::optional<std::string> joinStructuralTags(const std::string& text, const std
         at = t.end;
     }
     if (at == 0)
-        return std::nullopt;
+        return text;
     out.append(text, at, npos);
     return out;
 }

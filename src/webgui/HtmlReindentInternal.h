@@ -7,9 +7,7 @@
 #include "text/HtmlScan.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,9 +23,6 @@ inline const std::string kBannerHash = " " + std::string(40, '#');
 
 // Japanese literals of the trace and marker lines, converted once to Shift_JIS.
 const std::string& sj(const char* utf8);
-
-// The marks of a run over all these texts together (ReindentMarks::forText of them joined).
-ReindentMarks marksFor(std::initializer_list<std::string_view> texts);
 
 // Views, so that the many tests against literals build no temporary strings.
 inline bool contains(std::string_view s, std::string_view sub) { return s.find(sub) != npos; }
@@ -49,12 +44,6 @@ std::size_t titleTextEnd(std::string_view s, std::size_t from);
 // comment marks included. Every pass reads the page through this one view, so a "<!--" or a
 // tag over lines inside a title means the same to all of them.
 std::vector<HtmlToken> scanPage(std::string_view s);
-
-// The page's tokens (as scanPage reads them) up to and including the first one for which stop
-// is true, or all of them when none is: read from as short a start of the page as tells it, so
-// that finding the body start tag of a large page does not read the whole page.
-std::vector<HtmlToken> scanPageUntil(std::string_view s, bool (*stop)(const HtmlToken&));
-inline bool isBodyStart(const HtmlToken& t) { return t.kind == HtmlToken::Kind::StartTag && t.name == "body"; }
 
 // The same tokens, shared. The passes of a run hand a large page on unchanged far more often
 // than not: a pass then reads the tokens the pass before it made instead of scanning the page
@@ -179,7 +168,7 @@ std::string collapseBlankLines(const std::string& s);
 
 // Every "<" in a title's text written "&lt;", which a browser shows alike: the line rules and
 // the passes around them then meet no tag or comment mark inside a title.
-std::string escapeTitleText(std::string text);
+std::string escapeTitleText(const std::string& text);
 
 // A quoted attribute value whose quote has no partner anywhere after it ends, to the scanner,
 // where an unquoted one would (at a blank or ">"). Any quote written later (a title, a
@@ -191,17 +180,15 @@ std::string closeUnpairedQuotes(std::string text);
 
 // Puts the structural tags (DOCTYPE, html, head, body, head end, title element) on lines of
 // their own where they share a line with raw content, so the line rules meet them and the
-// raw lines still go out byte for byte. Line breaks there are not rendered. Nothing when no tag
-// shares such a line (the text stands as it is, and is not copied).
-std::optional<std::string> isolateStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens,
-                                                 const Ranges& prot);
+// raw lines still go out byte for byte. Line breaks there are not rendered.
+std::string isolateStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens, const Ranges& prot);
 
 // Structural start tags spread over several lines are joined into one line, so that a rule
-// finds them whole. Nothing when no such tag spreads over lines.
-std::optional<std::string> joinStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens);
+// finds them whole.
+std::string joinStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens);
 
 // The joiners an earlier run wrote taken out of a text: its lines as they were before that run.
-std::string removeJoiners(std::string text);
+std::string removeJoiners(const std::string& text);
 
 // Cuts given as offsets into W become pieces; cuts inside a tag or a comment are dropped, and
 // so are cuts that would leave a piece empty.

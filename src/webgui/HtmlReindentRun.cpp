@@ -63,15 +63,9 @@ namespace {
 std::string trimLinesOutsideRaw(const std::string& w)
 {
     const Ranges prot = protectedRanges(w, false);
-    // The kept lines go straight into the text, each with its line break.
-    std::string out;
-    out.reserve(w.size() + 2);
-    auto keep = [&out](std::string_view l) {
-        out += l;
-        out += kCrLf;
-    };
+    std::vector<std::string> kept;
     for (const LineSpan& sp : splitSpans(w)) {
-        const std::string_view l = std::string_view(w).substr(sp.begin, sp.end - sp.begin);
+        std::string l = w.substr(sp.begin, sp.end - sp.begin);
         if (spanProtected(prot, sp.begin, sp.end)) {
             // the ends of the line that lie outside the protected content are cleaned too:
             // where a later step puts a line break before that content, they end a line
@@ -80,14 +74,16 @@ std::string trimLinesOutsideRaw(const std::string& w)
                 ++b;
             while (e > b && static_cast<unsigned char>(w[e - 1]) <= 32 && !prot.intersects(e - 1, e))
                 --e;
-            keep(std::string_view(w).substr(b, e - b));
+            if (b != sp.begin || e != sp.end)
+                l = w.substr(b, e - b);
+            kept.push_back(l);
             continue;
         }
-        const std::string t = Trim(l.find('\t') == npos ? std::string(l) : ReplaceAll(std::string(l), "\t", "  "));
-        if (!t.empty())
-            keep(t);
+        l = Trim(ReplaceAll(l, "\t", "  "));
+        if (!l.empty())
+            kept.push_back(l);
     }
-    return out;
+    return kept.empty() ? std::string() : joinLines(kept);
 }
 } // namespace
 
@@ -128,16 +124,13 @@ std::string RemoveIndentCommentText(const std::string& Source)
 {
     const std::string w = removeJoiners(Source);
     const Ranges prot = protectedRanges(w, false);
-    std::string out;
-    out.reserve(w.size() + 2);
+    std::vector<std::string> kept;
     for (const LineSpan& sp : splitSpans(w)) {
-        const std::string_view l = std::string_view(w).substr(sp.begin, sp.end - sp.begin);
-        if (spanProtected(prot, sp.begin, sp.end) || !Trim(std::string(l)).empty()) {
-            out += l;
-            out += kCrLf;
-        }
+        const std::string l = w.substr(sp.begin, sp.end - sp.begin);
+        if (spanProtected(prot, sp.begin, sp.end) || !Trim(l).empty())
+            kept.push_back(l);
     }
-    return out;
+    return joinLines(kept);
 }
 
 namespace {
@@ -296,7 +289,7 @@ std::string prepareIndentSource(const std::string& Source, const std::string& He
     std::string headPart;
     if (!Head.empty()) {
         const std::string h = removeJoiners(escapeTitleText(closeUnpairedQuotes(NormalizeLineBreaks(Head))));
-        std::string joined = joinStructuralTags(h, scanPage(h)).value_or(h);
+        std::string joined = joinStructuralTags(h, scanPage(h));
         // The head end as the line rules write it ("</HEAD\r\n>" and "</head x>" become
         // "</head>"), so that the layout finds it in this run as it will in the next.
         std::size_t headEnd = npos;

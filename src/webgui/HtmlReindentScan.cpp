@@ -110,34 +110,6 @@ std::vector<HtmlToken> scanPage(std::string_view s)
     return toks;
 }
 
-std::vector<HtmlToken> scanPageUntil(std::string_view s, bool (*stop)(const HtmlToken&))
-{
-    // The scanner reads left to right and looks no further ahead of a token than to its end and
-    // a few bytes past it, so a token of a start of the page that ends well before that start's
-    // end is the whole page's token; a title whose end lies beyond it is the exception (its text
-    // would be read as markup), and ends what can be trusted.
-    constexpr std::size_t kFirst = 64 * 1024, kMargin = 64;
-    for (std::size_t len = std::min(kFirst, s.size());; len = std::min(len * 4, s.size())) {
-        std::vector<HtmlToken> toks = scanPage(s.substr(0, len));
-        const bool whole = len == s.size();
-        std::size_t trusted = whole ? len : len - std::min(len, kMargin);
-        if (!whole)
-            for (const HtmlToken& t : toks)
-                if (t.kind == HtmlToken::Kind::StartTag && t.name == "title" && t.end <= trusted && s[t.end - 1] == '>' &&
-                    titleTextEnd(s.substr(0, len), t.end) == npos) {
-                    trusted = t.end;
-                    break;
-                }
-        for (std::size_t i = 0; i < toks.size() && toks[i].end <= trusted; ++i)
-            if (stop(toks[i])) {
-                toks.resize(i + 1);
-                return toks;
-            }
-        if (whole)
-            return toks;
-    }
-}
-
 // True when the "<" at p lies inside a tag begun before it on the line ("<x<head>" and
 // "<c<<head>" are one tag to a browser): between the nearest ">" before it and p stands a "<"
 // that opens markup (a "<" followed by another "<" is text and opens nothing).

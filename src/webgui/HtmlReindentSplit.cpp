@@ -124,7 +124,7 @@ bool mayHoldJoiners(const std::string& text)
     return false;
 }
 
-std::string removeJoiners(std::string text)
+std::string removeJoiners(const std::string& text)
 {
     if (!mayHoldJoiners(text))
         return text;
@@ -235,14 +235,11 @@ std::string protectInlineComments(std::string W, const ReindentMarks& m)
 
 // --- marks -----------------------------------------------------------------------------
 
-ReindentMarks ReindentMarks::forText(const std::string& Source) { return marksFor({Source}); }
-
-ReindentMarks reindent_detail::marksFor(std::initializer_list<std::string_view> texts)
+ReindentMarks ReindentMarks::forText(const std::string& Source)
 {
     bool seen[256] = {};
-    for (std::string_view t : texts)
-        for (unsigned char c : t)
-            seen[c] = true;
+    for (unsigned char c : Source)
+        seen[c] = true;
     char lead = '\x01';
     for (int c = 1; c < 32; ++c) {
         if (c == '\t' || c == '\n' || c == '\r')

@@ -56,7 +56,7 @@ void WebGuiPage::btnGUITDCheckClick()
         hiddenSource_ = std::string();
         if (src.empty()) src = currentSource();
         if (src.empty()) return;
-        GIndentSource = std::move(src);
+        GIndentSource = src;
         GIndentSourcePrepared = true;
     }
     c_.PageControlGUIRight->setCurrentWidget(c_.PageControlGUIRightTab02AllHTMLSrc);
