@@ -742,10 +742,10 @@ TEST(Reindent, SourceCutAtTheBodyAsTheScannerFindsIt)
     }
 }
 
-// On a large head the cut, and the local page's body tag, are where the whole page puts them
-// (the body tag is looked for in growing starts of the page): also where a title, comment,
-// script or quoted value that hides a "<body>" runs past 64 KB, and where the body tag or head
-// end stands at the edge of such a start.
+// On a large head the cut, and the local page's body tag, are where the whole page puts them:
+// also where a title, comment, script or quoted value that hides a "<body>" runs past 64 KB, and
+// where the body tag or head end stands at or near 64 KB or 256 KB (the edges a reading of the
+// page's start alone would meet).
 TEST(Reindent, SourceCutOfALargeHeadAsOfTheWholePage)
 {
     std::string filler;
