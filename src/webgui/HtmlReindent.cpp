@@ -287,7 +287,7 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
             tail();
             continue;
         }
-        processLine(line, line);
+        processLine(line);
         tail();
     }
     if (joinText)

@@ -161,12 +161,6 @@ IndentSourceParts SplitIndentSource(const std::string& Page);
 // The joiners an earlier run wrote taken out of a page, then blank lines dropped (raw content
 // kept as it is). Author comments stay as written.
 std::string RemoveIndentCommentText(const std::string& Source);
-// The prepared source: the head, the cleaned body and "</html>", TABs expanded, runs of line
-// breaks collapsed and the normalisation table applied, all outside raw content.
-std::string PrepareIndentSource(const std::string& Source, const std::string& Head,
-                                const EditorRoundTrip& RoundTrip, int RemoveIndentComment);
-// The result list's text with a last "<!--" joined to a following lone "-->".
-std::string CleanupIndentation(const std::vector<std::string>& Items);
 // The whole run: prepare, re-indent, join, and the replacements shown in the result pane. A
 // Source given without a Head is split by SplitIndentSource first. On
 // malformed markup the result is re-indented again until it no longer changes (three more

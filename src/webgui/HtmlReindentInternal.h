@@ -248,7 +248,24 @@ private:
     void writeBodyTag(const char* label, const std::string& prefix);
 
     std::string prolog(std::string work);
-    void processLine(std::string line, const std::string& rawLine);
+    // A line through the rules, tried in order; each group says whether it finished the line.
+    void processLine(std::string line);
+    // The line the rules work on, with its lower-cased forms as recompute last left them.
+    struct RuleLine {
+        std::string line, lower, trimLower;
+        void recompute();
+    };
+    // A title over lines, mirroring marks, comment-like body lines, DOCTYPEs, the html and head
+    // start tags and title elements. scriptMarker: the line is the marker a run writes before a
+    // script it rewrites.
+    bool structuralRules(RuleLine& w, bool& scriptMarker);
+    // Link, script and style lines, the body start tag, the head end and the empty-list marker.
+    bool headItemRules(RuleLine& w, bool scriptMarker);
+    // Comment lines and the comments within a line, old-style scripts, meta lines and the
+    // conversion to XHTML.
+    bool commentRules(RuleLine& w);
+    // Element lines to the splitters, any other line written with its indent.
+    void writeElementOrPlainLine(std::string line);
     void tail();
     void flushIndentLines();
 };

@@ -70,15 +70,27 @@ std::string withoutComments(const std::string& line)
 
 namespace reindent_detail {
 
-void Reindenter::processLine(std::string line, const std::string& rawLine)
+void Reindenter::RuleLine::recompute()
 {
-    (void)rawLine;
-    std::string lower;
-    std::string trimLower;
-    auto recompute = [&] {
-        lower = LowerCase(line);
-        trimLower = Trim(lower);
-    };
+    lower = LowerCase(line);
+    trimLower = Trim(lower);
+}
+
+void Reindenter::processLine(std::string line)
+{
+    RuleLine w{std::move(line), {}, {}};
+    bool scriptMarker = false;
+    if (structuralRules(w, scriptMarker) || headItemRules(w, scriptMarker) || commentRules(w))
+        return;
+    writeElementOrPlainLine(std::move(w.line));
+}
+
+bool Reindenter::structuralRules(RuleLine& w, bool& scriptMarker)
+{
+    std::string& line = w.line;
+    std::string& lower = w.lower;
+    std::string& trimLower = w.trimLower;
+    auto recompute = [&w] { w.recompute(); };
     // Takes [b, e) out of the line; true when nothing is left to work on.
     auto takeOut = [&](std::size_t b, std::size_t e) {
         line.erase(b, e - b);
@@ -98,29 +110,29 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
     if (inTitle) {
         const std::size_t e = findTag(LowerCase(line), "</title");
         if (e == npos)
-            return;
+            return true;
         inTitle = false;
         if (!hasHeadEnd)
             writeTitle("◆２");
         recompute();
         if (takeOut(0, tagEnd(e)))
-            return;
+            return true;
     }
     // 1. mirroring marks
     if (contains(line, "HTTrack")) {
         line = Trim(removeMarkupContaining(line, "httrack"));
         if (Trim(line).empty())
-            return;
+            return true;
     }
     recompute();
     // 2.
     if (trimLower.empty())
-        return;
+        return true;
     // The marker comment a run writes before a script it rewrites stands, to a second run, where
     // that script stood: the title goes before it as it did before the script.
-    const bool scriptMarker = startsWith(trimLower, "<!-- ") &&
-                              (startsWith(trimLower, "<!-- " + sj("▼▼") + " <script> ") ||
-                               startsWith(trimLower, "<!-- " + sj("■■") + " <script language="));
+    scriptMarker = startsWith(trimLower, "<!-- ") &&
+                   (startsWith(trimLower, "<!-- " + sj("▼▼") + " <script> ") ||
+                    startsWith(trimLower, "<!-- " + sj("■■") + " <script language="));
     // 3. comment-like body lines (not one holding a title start tag: written as it stands, it
     // would take the title line a run writes later as its end)
     if (bodyStarted && trimLower.size() > 10 &&
@@ -132,13 +144,13 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
             write("    " + line, "○２", ORT);
         else
             write(line, "○１", ORT);
-        return;
+        return true;
     }
     // 4. second line of a DOCTYPE
     if (startsWith(trimLower, "\"http://www.w3.org/tr/") && contains(trimLower, ".dtd\">")) {
         if (opt.PrologMode != 1)
             write(line, "○１", ORST);
-        return;
+        return true;
     }
     // 5. the DOCTYPE: written as it stands, or (prolog rebuilt) taken out; a "<!doc" inside
     // another tag's text is no declaration
@@ -156,7 +168,7 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
             if (opt.PrologMode != 1)
                 write(line.substr(d, e - d), "○１", ORST);
             if (takeOut(d, e))
-                return;
+                return true;
         }
     }
     // 6. later DOCTYPEs
@@ -165,7 +177,7 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
         line = Trim(deleteDeclarations(deleteDeclarations(line, "<!DOC"), "<!doc"));
         recompute();
         if (trimLower.empty())
-            return;
+            return true;
     }
     // 7., 8. html and head start tags: written where they stand (the rebuilt prolog wrote its own)
     for (const char* tag : {"<html", "<head"}) {
@@ -174,13 +186,13 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
             if (opt.PrologMode != 1)
                 write(lowerTagName(line.substr(h, e - h), 4), "○１", ORST);
             if (takeOut(h, e))
-                return;
+                return true;
         }
     }
     // 9. title elements: taken out (every one on the line); the title line is written where
     // the head rules place it
     if (inTitle && findTag(lower, "</title") == npos)
-        return;
+        return true;
     bool titleOut = false;
     for (;;) {
         const std::size_t t = findTag(lower, "<title");
@@ -207,21 +219,31 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
             empty = takeOut(t, tagEnd(t));
         }
         if (empty)
-            return;
+            return true;
     }
     // What is left goes through every rule, as it will when a second run finds it without the
     // title (a comment-like rest is then written as it stands); the text before a title that
     // runs on over lines stays here, where the title's lines do not swallow it.
     if (titleOut && !inTitle) {
-        processLine(line, line);
-        return;
+        processLine(line);
+        return true;
     }
+    return false;
+}
+
+bool Reindenter::headItemRules(RuleLine& w, bool scriptMarker)
+{
+    std::string& line = w.line;
+    std::string& lower = w.lower;
+    std::string& trimLower = w.trimLower;
+    auto recompute = [&w] { w.recompute(); };
+    auto tagEnd = [&](std::size_t b) { return markupEnd(line, b); };
     // 10. editor marks of websphere pages
     if (opt.PrologMode == 1 && contains(lower, "websphere")) {
         line = Trim(removeMarkupContaining(line, "websphere"));
         recompute();
         if (trimLower.empty())
-            return;
+            return true;
     }
     // 11. link lines
     {
@@ -231,7 +253,7 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
             linkPos = l + 1;
             headItemSeen = true;
             write(line, "□２", ORT);
-            return;
+            return true;
         }
     }
     // A "<script" inside a comment of the line opens nothing: the comment leaves the line below
@@ -246,7 +268,7 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
     // 14. one-line style element
     if (findTag(lower, "<style") != npos && findTag(lower, "</style") != npos) {
         write(line, "□４", ORT);
-        return;
+        return true;
     }
     // 15. body start tag: written once (after the head end, else here); the rest goes on
     {
@@ -257,14 +279,14 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
             const std::string before = TrimRight(line.substr(0, b));
             const std::string after = TrimLeft(line.substr(e));
             if (Trim(before) != "")
-                processLine(before, before);
+                processLine(before);
             writeBodyTag("□６", " ");
             bodyStarted = true;
             // the rest goes through every rule, as it will when a second run finds it on a
             // line of its own (a second body tag or head end in it included)
             if (!Trim(after).empty())
-                processLine(after, after);
-            return;
+                processLine(after);
+            return true;
         }
     }
     // 16. end of the head
@@ -274,7 +296,7 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
             const std::string before = TrimRight(line.substr(0, h));
             const std::string after = TrimLeft(line.substr(tagEnd(h)));
             if (Trim(before) != "")
-                processLine(before, before);
+                processLine(before);
             writeTitle("◆２");
             write("</head>", "□４", ORT);
             // A browser shows a frameset only where no body begins before it: a frameset page's
@@ -284,19 +306,27 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
             else
                 writeBodyTag("□６", " ");
             if (!Trim(after).empty())
-                processLine(after, after);
-            return;
+                processLine(after);
+            return true;
         }
     }
     // 17. the empty-list marker stays as written
     if (contains(lower, "<ul>&nbsp;</ul>")) {
         write(line, "□６", ORT);
-        return;
+        return true;
     }
+    return false;
+}
+
+bool Reindenter::commentRules(RuleLine& w)
+{
+    std::string& line = w.line;
+    std::string& trimLower = w.trimLower;
+    auto recompute = [&w] { w.recompute(); };
     // 18.
     std::string trimmed = Trim(line);
     if (trimmed.empty())
-        return;
+        return true;
     // 19.
     if (xhtml)
         line = ReplaceAllIgnoreCase(line, "shape=\"RECT\"", "shape=\"rect\"");
@@ -322,12 +352,12 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
         traceOn = true;
         write(out, "※１", ORST);
         commentPending = true;
-        return;
+        return true;
     }
     if (p1 == npos && p2 != npos && bodyStarted) {
         write(line, "※２", ORST);
         commentPending = false;
-        return;
+        return true;
     }
     if (p1 != npos && p2 != npos && PosEx(sj("●"), line) > 0 && PosEx(sj("■"), line) > 0) {
         const std::size_t z = line.find("-->", p1 + 4);
@@ -336,7 +366,7 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
             line.erase(p1, z + 3 - p1);
             recompute();
             if (trimLower.empty())
-                return;
+                return true;
         }
     }
     // 22. comments taken out; the tail writes them after the line
@@ -354,14 +384,14 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
     if (bareScriptOpen && noscriptEnd) {
         write(line, "▲３", ORST);
         bareScriptOpen = false;
-        return;
+        return true;
     }
     // 24. a bare script start in the body
     if (TL == "<script>" && bodyStarted) {
         write("<!-- " + sj("▼▼") + " <script> " + sj("▲▲") + " -->", "▲３", ORT);
         write("<script type=\"text/javascript\">", "▲４", ORST);
         bareScriptOpen = true;
-        return;
+        return true;
     }
     // 25. old-style script start with its comment on the same line
     if (contains(TL, "<script") && contains(TL, "language=\"javascript\">") && contains(TL, "<!--") &&
@@ -372,7 +402,7 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
         write("<!-- " + sj("■■") + " <script language=\"JavaScript\"> " + sj("●●") + " -->", "■１", ORT);
         write("<script type=\"text/javascript\">", "■２", ORST);
         write("<!-- //", "■３", ORST);
-        return;
+        return true;
     }
     // 26. a comment left open with "//"
     {
@@ -393,7 +423,7 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
         } else {
             write(leadingBlanks(leadText) + line, "□７", ORST);
         }
-        return;
+        return true;
     }
     // 28. meta lines and the title (prolog rebuilt)
     {
@@ -422,6 +452,11 @@ void Reindenter::processLine(std::string line, const std::string& rawLine)
         line = ReplaceAll(line, "<!--", marks.cOpen);
         line = ReplaceAll(line, "-->", marks.cClose);
     }
+    return false;
+}
+
+void Reindenter::writeElementOrPlainLine(std::string line)
+{
     // 31.
     if (line.empty())
         return;

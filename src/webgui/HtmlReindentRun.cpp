@@ -362,12 +362,6 @@ std::string prepareIndentSource(const std::string& Source, const std::string& He
 
 } // namespace
 
-std::string PrepareIndentSource(const std::string& Source, const std::string& Head, const EditorRoundTrip& RoundTrip,
-                                int RemoveIndentComment)
-{
-    return prepareIndentSource(Source, Head, RoundTrip, RemoveIndentComment, nullptr);
-}
-
 namespace {
 
 // "-->" followed by "<!--" gets a line break between them where what follows on the line is
@@ -446,8 +440,6 @@ template <class Lines> std::string cleanupIndentation(const Lines& Items, const 
 }
 
 } // namespace
-
-std::string CleanupIndentation(const std::vector<std::string>& Items) { return cleanupIndentation(Items, nullptr); }
 
 std::vector<std::string> LineList::toVector() const
 {

@@ -735,6 +735,54 @@ TEST(Reindent, SourceCutAtTheBodyAsTheScannerFindsIt)
     }
 }
 
+// On a large head the cut, and the local page's body tag, are where the whole page puts them:
+// also where a title, comment, script or quoted value that hides a "<body>" runs past 64 KB, and
+// where the body tag or head end stands at or near 64 KB or 256 KB (the edges a reading of the
+// page's start alone would meet).
+TEST(Reindent, SourceCutOfALargeHeadAsOfTheWholePage)
+{
+    std::string filler;
+    while (filler.size() < 100 * 1024)
+        filler += "<meta name=\"a\" content=\"b\"><link rel=\"next\" href=\"n.html\">\r\n";
+    const std::string words(100 * 1024, 'w');
+    const std::string body = "<body class=\"b\">\r\n<p>x</p></body></html>\r\n";
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"<html><head>" + filler + "</head>\r\n", body},
+        {"<html><head><title>" + filler + "<body>" + filler + "</title></head>", body},
+        {"<html><head><title>t<body>" + filler + "</title></head>", body},
+        {"<html><head><!--<body>" + filler + "--></head>", body},
+        {"<html><head><!--" + filler + "<body>" + filler + "--></head>", body},
+        {"<html><head><script>" + filler + "'<body>'" + filler + "</script></head>", body},
+        {"<html><head><meta content=\"" + words + "<body>" + words + "\"></head>", body},
+        {"<html><head>" + filler + "</head>", "<p>x</p><!-- no body -->\r\n"},
+        {"<html><head></head>", filler + filler + filler + "<!--<body>-->"},
+    };
+    // the body tag and the head end at and around the edges of the parts read
+    auto headOf = [](std::size_t size) {
+        std::string h = "<html><head>";
+        const std::string line = "<meta name=\"a\">\r\n";
+        while (h.size() + line.size() <= size)
+            h += line;
+        h.append(size - h.size(), ' ');
+        return h;
+    };
+    for (std::size_t edge : {std::size_t(64 * 1024), std::size_t(256 * 1024)})
+        for (int off : {-80, -64, -10, -3, 0, 3}) {
+            cases.push_back({headOf(edge + off - 7) + "</head>", body});
+            cases.push_back({headOf(edge + off), body});
+        }
+    for (const auto& [head, rest] : cases) {
+        const IndentSourceParts p = SplitIndentSource(head + rest);
+        EXPECT_EQ(p.Head.size(), head.size()) << head.substr(0, 40) << " ... " << head.substr(head.size() - 20);
+        EXPECT_EQ(p.Head + p.Body, head + rest);
+        ReindentInputs in;
+        in.LocalPageSource = head + rest;
+        EXPECT_EQ(RunIndentation("<p>x</p>\r\n", "", identity, 0, ReindentOptions{}, in).BodyTag,
+                  rest == body ? "<body class=\"b\">" : "<body>")
+            << head.substr(0, 40) << " ... " << head.substr(head.size() - 20);
+    }
+}
+
 // The result holds the whole page at every size: doctype, charset, title and style sheet link
 // before the body, and the body to its last line, also where a head script names "<body>".
 TEST(Reindent, WholePageKeptAtEverySize)
