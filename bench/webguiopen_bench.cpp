@@ -247,16 +247,16 @@ struct Round {
     PassWatch::Result openStall{-1, -1}, indentStall{-1, -1};
 };
 
-// The page the re-indentation hands the hidden editor, as the window's run makes it from the
-// source it read (its body; the head does not cross).
+// The page the re-indentation hands the hidden editor, as a run over the source the window read
+// makes it (the first page to cross; the head does not).
 QString cleanedPage(const WebGuiPage &gui)
 {
     std::string crossed;
     const IndentSourceParts parts = SplitIndentSource(gui.GIndentSource);
-    PrepareIndentSource(parts.Body, std::string(), [&](const std::string &page) {
+    RunIndentation(parts.Body, parts.Head, [&](const std::string &page) {
         if (crossed.empty()) crossed = page;
         return page;
-    }, 0);
+    }, 0, ReindentOptions{}, ReindentInputs{});
     return fromSjis(crossed);
 }
 
@@ -341,6 +341,8 @@ int main(int argc, char **argv)
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking --renderer-process-limit=2", 0);
     QApplication app(argc, argv);
+    // Each page's figures as they come: a whole run takes many minutes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int runs = 3;
     std::vector<std::string> real;
     for (int i = 1; i < argc; ++i) {
