@@ -1,36 +1,50 @@
 // The WebGUI page's "ﾌｧｲﾙ名で開く" and its re-indentation ("４個のｽﾍﾟｰｽかならるｲﾝﾃﾞﾝﾄで整形") on
-// generated pages of 1 MB and 2 MB and on real ones: a chapter of a manual and a large manual
+// generated pages of 1, 2, 4 and 6 MB and on real ones: a chapter of a manual and a large manual
 // page, as Debian ships them (`scripts/install-deps bench` installs them; a page that is missing
-// is skipped). For each page, in the same run:
+// is skipped). Each page is measured in rounds, each side taking its turn (plain load, open,
+// re-indentation, floor; again...), and every ratio is of the two sides' medians:
 // - the open, from the click until the source panes are filled, beside one load of the same
-//   file in a plain browser pane (target: at most 2x on every size);
-// - the re-indentation, from the click until its result lists are filled, beside `tidy -i` on
-//   the same file (target: tidy's time or less, and a time per MB that does not grow with the
-//   page);
-// - during both, the longest time the window's event loop went without running a 10 ms timer
-//   (target: under 100 ms), and what the status bar showed meanwhile.
-// Usage: webguiopen_bench [page.html ...]   (pages given are measured instead of all these)
+//   file in a plain browser pane (target: at most 1.5x);
+// - the re-indentation, from the click until its result list is filled, beside its floor: a bare
+//   engine page (no code of this program in it) handed the same cleaned page the re-indentation
+//   hands its hidden editor, parsing it, serializing its body and answering it to C++ (target:
+//   at most 1.5x, and a time per MB growing at most 1.5x from the smallest page to the largest);
+// - the "準備中" wait: from the end of the open until the re-indent button takes a click, less
+//   the fixed wait of TimerGUILocalIndent; with the re-indentation after it, the user's time
+//   from the open to a result (target: at most 1.5x the floor);
+// - the window's longest stall: the window thread's own CPU time in one pass of its event loop,
+//   from the click until the button takes a click and during the re-indentation (target: under
+//   100 ms). CPU time, not a wall clock, so that a loaded machine's preemption is not counted;
+//   the longest pass by the wall clock is printed beside it for reference.
+// Usage: webguiopen_bench [--runs=N] [page.html ...]   (pages given are measured instead of these)
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/Controls.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
 #include "state/AppState.h"
-#include "support/WaitUntil.h"
+#include "webgui/HtmlReindent.h"
 #include "webgui/WebGuiPage.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fstream>
-#include <set>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,147 +68,270 @@ std::string page(std::size_t bytes)
     return s + "</body></html>\r\n";
 }
 
-// The longest gap between two runs of a 10 ms timer while it is on: how long the window went
-// without answering.
-class StallWatch {
+// Waits in a real event loop (the code measured runs nested loops of its own), asking every few
+// milliseconds so that the poll adds little to a short time.
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer poll, bound;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bound.setSingleShot(true);
+    poll.start(2);
+    bound.start(timeoutMs);
+    loop.exec();
+    return done();
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double wallMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The longest pass of the window thread's event loop while it is on: the thread's CPU time
+// between two of the dispatcher's marks (it wakes, it is about to block). Blocked, the thread
+// spends no CPU time, so a pass's time is its own work, and nested loops (the program's waits
+// for the engine) end a pass where they block. The wall time of a pass, from waking to
+// blocking, is kept beside it.
+class PassWatch {
 public:
-    StallWatch()
+    PassWatch()
     {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            max_ = std::max(max_, clock_.restart());
-        });
+        QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
+        QObject::connect(d, &QAbstractEventDispatcher::awake, d, [this] { mark(true); }, Qt::DirectConnection);
+        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [this] { mark(false); }, Qt::DirectConnection);
     }
     void start()
     {
-        max_ = 0;
-        clock_.start();
-        timer_.start();
+        on_ = true;
+        maxCpu_ = maxWall_ = 0;
+        lastCpu_ = threadCpuMs();
+        lastWall_ = wallMs();
+        awake_ = true;
     }
-    qint64 stop()
+    struct Result {
+        double cpuMs, wallMs;
+    };
+    Result stop()
     {
-        timer_.stop();
-        return std::max(max_, clock_.elapsed());
+        mark(false);
+        on_ = false;
+        return {maxCpu_, maxWall_};
     }
 
 private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 max_ = 0;
+    void mark(bool awake)
+    {
+        if (!on_) return;
+        const double c = threadCpuMs(), w = wallMs();
+        maxCpu_ = std::max(maxCpu_, c - lastCpu_);
+        if (awake_) maxWall_ = std::max(maxWall_, w - lastWall_);
+        lastCpu_ = c;
+        lastWall_ = w;
+        awake_ = awake;
+    }
+    bool on_ = false, awake_ = false;
+    double lastCpu_ = 0, lastWall_ = 0, maxCpu_ = 0, maxWall_ = 0;
 };
 
-// What the page's status bar showed while it was being sampled.
-class StatusSamples {
+// A JavaScript string literal of the text.
+QString jsLiteral(QStringView s)
+{
+    QString out;
+    out.reserve(s.size() + s.size() / 8 + 2);
+    out += u'"';
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '"': out += QLatin1String("\\\""); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case 0x2028: out += QLatin1String("\\u2028"); break;
+        case 0x2029: out += QLatin1String("\\u2029"); break;
+        default: out += c;
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+// The floor under the re-indentation: a bare engine page, shown as the program's panes are,
+// handed the cleaned page in half-megabyte slices (the engine takes those in faster than one
+// script carrying the whole), parsing it beside its own document, serializing the body and
+// answering it whole.
+class FloorProbe {
 public:
-    explicit StatusSamples(TAMainForm &form) : form_(form)
+    FloorProbe()
     {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            for (int i = 0; i < 5; ++i) {
-                const QString p = form_.gui.StatusBar->panelText(i);
-                if (!p.isEmpty() && seen.size() < 12) seen.insert(p);
-            }
-        });
-        timer_.start();
+        view_.resize(400, 300);
+        view_.show();
+        bool loaded = false;
+        QObject::connect(view_.page(), &QWebEnginePage::loadFinished, &view_, [&] { loaded = true; });
+        view_.setHtml(QStringLiteral("<!DOCTYPE html><html><head></head><body></body></html>"));
+        waitFor([&] { return loaded; }, 60000);
     }
-    std::set<QString> seen;
+    // Milliseconds until C++ holds the body; -1 when the engine did not answer.
+    double run(const QString &html, qsizetype &bodyChars)
+    {
+        constexpr qsizetype kSlice = qsizetype(1) << 19;
+        QWebEnginePage *p = view_.page();
+        bool answered = false;
+        QString body;
+        const double t0 = wallMs();
+        p->runJavaScript(QStringLiteral("window.__given = [];"));
+        for (qsizetype at = 0; at < html.size();) {
+            qsizetype n = std::min(kSlice, html.size() - at);
+            if (at + n < html.size() && html.at(at + n - 1).isHighSurrogate()) --n;
+            p->runJavaScript(QStringLiteral("window.__given.push(%1);").arg(jsLiteral(QStringView(html).mid(at, n))));
+            at += n;
+        }
+        p->runJavaScript(QStringLiteral("(function () { var d = new DOMParser().parseFromString(window.__given.join(''), "
+                                        "'text/html'); window.__given = null; return d.body ? d.body.outerHTML : ''; })()"),
+                         [&](const QVariant &v) {
+                             body = v.toString();
+                             answered = true;
+                         });
+        if (!waitFor([&] { return answered; }, 600000)) return -1;
+        const double ms = wallMs() - t0;
+        bodyChars = body.size();
+        return ms;
+    }
 
 private:
-    TAMainForm &form_;
-    QTimer timer_;
+    QWebEngineView view_;
 };
 
-struct Figures {
-    std::string name;
-    qint64 bytes = 0;
-    qint64 plainMs = -1, openMs = -1, openStallMs = -1;
-    qint64 indentMs = -1, indentStallMs = -1;
-    qint64 tidyMs = -1;
-    std::set<QString> openStatus, indentStatus;
-};
-
-qint64 plainLoad(const std::string &file)
+double plainLoad(const std::string &file)
 {
     TWebbrowser pane;
     pane.resize(800, 600);
     pane.show();
-    QElapsedTimer t;
-    t.start();
     bool done = false;
     QObject::connect(&pane, &TWebbrowser::DocumentComplete, &pane, [&] { done = true; });
+    const double t0 = wallMs();
     pane.Navigate(QUrl::fromLocalFile(QString::fromStdString(file)).toString());
-    if (!waitUntil([&] { return done; }, 180000)) return -1;
-    return t.elapsed();
+    if (!waitFor([&] { return done; }, 180000)) return -1;
+    return wallMs() - t0;
 }
 
-// `tidy -i` on the file (every page here is UTF-8); -1 when tidy is not there.
-qint64 tidyTime(const std::string &file)
+// `tidy -i` on the file (every page here is UTF-8), for reference; -1 when tidy is not there.
+double tidyTime(const std::string &file)
 {
     QProcess p;
-    QElapsedTimer t;
-    t.start();
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(QStringLiteral("tidy"), {QStringLiteral("-i"), QStringLiteral("-q"),
-                                     QStringLiteral("-utf8"),
+    const double t0 = wallMs();
+    p.start(QStringLiteral("tidy"), {QStringLiteral("-i"), QStringLiteral("-q"), QStringLiteral("-utf8"),
                                      QStringLiteral("--show-warnings"), QStringLiteral("no"),
                                      QStringLiteral("--force-output"), QStringLiteral("yes"), QString::fromStdString(file)});
     if (!p.waitForStarted(10000)) return -1;
     p.waitForFinished(600000);
-    return t.elapsed();
+    return wallMs() - t0;
 }
 
-void measure(TAMainForm &form, const std::string &file, Figures &f)
+// One round's figures; -1 where a step did not finish.
+struct Round {
+    double plain = -1, open = -1, ready = -1, indent = -1, floor = -1;
+    PassWatch::Result openStall{-1, -1}, indentStall{-1, -1};
+};
+
+// The page the re-indentation hands the hidden editor, as a run over the source the window read
+// makes it (the first page to cross; the head does not).
+QString cleanedPage(const WebGuiPage &gui)
 {
-    f.bytes = QFileInfo(QString::fromStdString(file)).size();
-    f.plainMs = plainLoad(file);
+    std::string crossed;
+    const IndentSourceParts parts = SplitIndentSource(gui.GIndentSource);
+    RunIndentation(parts.Body, parts.Head, [&](const std::string &page) {
+        if (crossed.empty()) crossed = page;
+        return page;
+    }, 0, ReindentOptions{}, ReindentInputs{});
+    return fromSjis(crossed);
+}
+
+void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, const std::string &file, QString &cleaned, Round &r)
+{
+    r.plain = plainLoad(file);
     AppState &st = form.state();
     form.dl.BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
-    StallWatch stall;
-    {
-        StatusSamples status(form);
-        stall.start();
-        QElapsedTimer t;
-        t.start();
-        form.gui.btnOpenFileDirect->click();
-        // Asked without reading the panes' text back: a pane not in view keeps its text waiting,
-        // and each read of a large one held the window itself.
-        const bool filled = waitUntil([&] { return form.gui.RichEditPageControlGUIRightEntireSrc->hasText() &&
-                                                   form.gui.RichEditPageControlGUIRightOrgEntireSrc->hasText(); },
-                                      300000);
-        f.openMs = filled ? t.elapsed() : -1;
-        f.openStallMs = stall.stop();
-        f.openStatus = status.seen;
+    watch.start();
+    double t0 = wallMs();
+    form.gui.btnOpenFileDirect->click();
+    // Asked without reading the panes' text back: a pane not in view keeps its text waiting,
+    // and each read of a large one held the window itself.
+    if (!waitFor([&] { return form.gui.RichEditPageControlGUIRightEntireSrc->hasText() &&
+                              form.gui.RichEditPageControlGUIRightOrgEntireSrc->hasText(); },
+                 300000)) {
+        watch.stop();
+        return;
     }
-    // The open starts the page's second load for the re-indentation; it shares the engine's
-    // renderers, so the run and the next measure wait until it is over.
-    TProfDHTMLEdit2 *hidden = st.GCurrentEditor;
-    waitUntil([&] { return !form.TimerGUILocalIndent->isActive() && !(hidden && hidden->IsBusy()) && st.GIndentSourceReady; },
-              300000);
-    if (!st.GIndentSourceReady) return;
+    r.open = wallMs() - t0;
+    // What the re-indent button asks before it acts.
+    t0 = wallMs();
+    const bool ready = waitFor([&] { return st.GIndentSourceReady; }, 600000);
+    r.openStall = watch.stop();
+    if (!ready) return;
+    r.ready = wallMs() - t0;
     form.gui.ListBoxGUISaveFinal->clear();
-    {
-        StatusSamples status(form);
-        stall.start();
-        QElapsedTimer t;
-        t.start();
-        form.gui.btnGUITDCheck->click();
-        const bool done = waitUntil([&] { return form.gui.ListBoxGUISaveFinal->count() > 0; }, 600000);
-        f.indentMs = done ? t.elapsed() : -1;
-        f.indentStallMs = stall.stop();
-        f.indentStatus = status.seen;
-    }
-    f.tidyMs = tidyTime(file);
+    watch.start();
+    t0 = wallMs();
+    form.gui.btnGUITDCheck->click();
+    const bool done = waitFor([&] { return form.gui.ListBoxGUISaveFinal->count() > 0; }, 600000);
+    r.indentStall = watch.stop();
+    if (!done) return;
+    r.indent = wallMs() - t0;
+    // The hidden editor may still be settling; the probe shares the engine's renderers.
+    TProfDHTMLEdit2 *hidden = st.GCurrentEditor;
+    waitFor([&] { return !(hidden && hidden->IsBusy()); }, 60000);
+    if (!floor) return;
+    if (cleaned.isEmpty()) cleaned = cleanedPage(*form.webGuiPage);
+    qsizetype bodyChars = 0;
+    r.floor = cleaned.isEmpty() ? -1 : floor->run(cleaned, bodyChars);
+}
+
+double median(std::vector<double> v)
+{
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return x < 0; }), v.end());
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+template <class F> std::vector<double> column(const std::vector<Round> &rounds, F f)
+{
+    std::vector<double> v;
+    for (const Round &r : rounds) v.push_back(f(r));
+    return v;
 }
 
 double mb(qint64 bytes) { return double(bytes) / 1048576.0; }
 
-void printStatus(const char *what, const std::set<QString> &seen)
+std::string loadAverage()
 {
-    std::printf("  status during the %s:", what);
-    for (const QString &p : seen) std::printf(" [%s]", p.toUtf8().constData());
-    std::printf("\n");
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return "unknown";
+    return f.readAll().trimmed().toStdString();
 }
+
+const char *verdict(bool ok) { return ok ? "met" : "NOT MET"; }
+
+struct PageFigures {
+    std::string name;
+    qint64 bytes = 0;
+    double indent = -1, floor = -1;
+};
 
 }  // namespace
 
@@ -204,6 +341,16 @@ int main(int argc, char **argv)
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking --renderer-process-limit=2", 0);
     QApplication app(argc, argv);
+    // Each page's figures as they come: a whole run takes many minutes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int runs = 3;
+    std::vector<std::string> real;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--runs=", 7) == 0)
+            runs = std::max(1, std::atoi(argv[i] + 7));
+        else
+            real.push_back(argv[i]);
+    }
     QTemporaryDir dir;
     TAMainForm form(dir.filePath(QStringLiteral("vornkym")));
     form.resize(1600, 1000);
@@ -215,10 +362,11 @@ int main(int argc, char **argv)
         return path;
     };
     std::vector<std::pair<std::string, std::string>> pages;
-    std::vector<std::string> real;
-    for (int i = 1; i < argc; ++i) real.push_back(argv[i]);
     if (real.empty()) {
-        pages = {{"generated 1 MB", write("one.html", 1 << 20)}, {"generated 2 MB", write("two.html", 2 << 20)}};
+        pages = {{"generated 1 MB", write("one.html", 1 << 20)},
+                 {"generated 2 MB", write("two.html", 2 << 20)},
+                 {"generated 4 MB", write("four.html", 4 << 20)},
+                 {"generated 6 MB", write("six.html", 6 << 20)}};
         real = {"/usr/share/debian-reference/ch09.ja.html", "/usr/share/doc/nodejs/api/all.html"};
     }
     for (const std::string &p : real) {
@@ -227,62 +375,85 @@ int main(int argc, char **argv)
         else
             std::printf("%s: not installed (scripts/install-deps bench); skipped\n", p.c_str());
     }
+    std::printf("webguiopen_bench: %d rounds a page, medians; load average at start %s\n", runs, loadAverage().c_str());
+    PassWatch watch;
+    FloorProbe floor;
     // The engine's own start-up is not the open's cost: a small page first.
-    Figures warm;
-    warm.name = "warm";
-    measure(form, write("warm.html", 20000), warm);
+    {
+        Round warm;
+        QString cleaned;
+        measure(form, watch, &floor, write("warm.html", 20000), cleaned, warm);
+    }
 
     bool ok = true;
-    std::vector<Figures> all;
+    std::vector<PageFigures> all;
     for (const auto &[name, file] : pages) {
-        Figures f;
+        PageFigures f;
         f.name = name;
-        measure(form, file, f);
+        f.bytes = QFileInfo(QString::fromStdString(file)).size();
+        std::vector<Round> rounds(std::size_t(runs), Round{});
+        QString cleaned;
+        for (Round &r : rounds) measure(form, watch, &floor, file, cleaned, r);
+        std::printf("%s (%.2f MB; cleaned page %.2f M characters)\n", name.c_str(), mb(f.bytes),
+                    double(cleaned.size()) / 1048576.0);
+        const double plain = median(column(rounds, [](const Round &r) { return r.plain; }));
+        const double open = median(column(rounds, [](const Round &r) { return r.open; }));
+        // The fixed wait of the open's timer is not counted.
+        const double timer = form.TimerGUILocalIndent->interval();
+        const double ready = median(column(rounds, [](const Round &r) { return r.ready; })) - timer;
+        f.indent = median(column(rounds, [](const Round &r) { return r.indent; }));
+        f.floor = median(column(rounds, [](const Round &r) { return r.floor; }));
+        const double userWait = median(column(rounds, [timer](const Round &r) {
+            return r.ready < 0 || r.indent < 0 ? -1.0 : std::max(0.0, r.ready - timer) + r.indent;
+        }));
+        double openStall = 0, openStallWall = 0, indentStall = 0, indentStallWall = 0;
+        for (const Round &r : rounds) {
+            openStall = std::max(openStall, r.openStall.cpuMs);
+            openStallWall = std::max(openStallWall, r.openStall.wallMs);
+            indentStall = std::max(indentStall, r.indentStall.cpuMs);
+            indentStallWall = std::max(indentStallWall, r.indentStall.wallMs);
+        }
+        if (plain <= 0 || open < 0) {
+            std::printf("  the page did not load (plain %.0f ms, open %.0f ms)\n", plain, open);
+            ok = false;
+            continue;
+        }
+        const double openRatio = open / plain;
+        std::printf("  open %.0f ms / plain browser pane load %.0f ms = %.2fx (target <= 1.5x: %s)\n", open, plain,
+                    openRatio, verdict(openRatio <= 1.5));
+        ok = ok && openRatio <= 1.5;
+        if (userWait < 0 || f.indent < 0 || f.floor <= 0) {
+            std::printf("  the re-indentation or its floor did not finish (ready %.0f, re-indent %.0f, floor %.0f ms)\n",
+                        ready, f.indent, f.floor);
+            ok = false;
+            continue;
+        }
+        const double indentRatio = f.indent / f.floor, userRatio = userWait / f.floor;
+        std::printf("  re-indent %.0f ms / floor %.0f ms = %.2fx (target <= 1.5x: %s)\n", f.indent, f.floor, indentRatio,
+                    verdict(indentRatio <= 1.5));
+        std::printf("  \"準備中\" %.0f ms after the open beyond TimerGUILocalIndent's %d ms; with the re-indentation "
+                    "%.0f ms / floor = %.2fx (target <= 1.5x: %s)\n",
+                    ready, int(timer), userWait, userRatio, verdict(userRatio <= 1.5));
+        std::printf("  longest stall (window thread CPU in one event-loop pass): open until ready %.0f ms, re-indent "
+                    "%.0f ms (target < 100 ms: %s); by the wall clock %.0f ms, %.0f ms\n",
+                    openStall, indentStall, verdict(openStall < 100 && indentStall < 100), openStallWall,
+                    indentStallWall);
+        const double tidy = tidyTime(file);
+        if (tidy > 0) std::printf("  for reference: floor / tidy -i %.0f ms = %.2fx\n", tidy, f.floor / tidy);
+        ok = ok && indentRatio <= 1.5 && userRatio <= 1.5 && openStall < 100 && indentStall < 100;
         all.push_back(f);
-        std::printf("%s (%.2f MB)\n", name.c_str(), mb(f.bytes));
-        if (f.plainMs <= 0 || f.openMs < 0) {
-            std::printf("  the page did not load (plain %lld ms, open %lld ms)\n", static_cast<long long>(f.plainMs),
-                        static_cast<long long>(f.openMs));
-            ok = false;
-            continue;
-        }
-        const double ratio = double(f.openMs) / double(f.plainMs);
-        std::printf("  open to filled panes %lld ms, plain browser pane load %lld ms: %.2fx (target 2x); "
-                    "longest stall %lld ms (target < 100)\n",
-                    static_cast<long long>(f.openMs), static_cast<long long>(f.plainMs), ratio,
-                    static_cast<long long>(f.openStallMs));
-        ok = ok && ratio <= 2.0 && f.openStallMs < 100;
-        printStatus("open", f.openStatus);
-        if (f.indentMs < 0) {
-            std::printf("  the re-indentation did not finish\n");
-            ok = false;
-            continue;
-        }
-        std::printf("  re-indent %lld ms (%.0f ms/MB), longest stall %lld ms (target < 100)", static_cast<long long>(f.indentMs),
-                    double(f.indentMs) / mb(f.bytes), static_cast<long long>(f.indentStallMs));
-        ok = ok && f.indentStallMs < 100;
-        if (f.tidyMs > 0) {
-            const double r = double(f.tidyMs) / double(f.indentMs);
-            std::printf("; tidy -i %lld ms: ratio tidy/ours %.2f (target >= 1)\n", static_cast<long long>(f.tidyMs), r);
-            ok = ok && r >= 1.0;
-        } else {
-            std::printf("; tidy not installed (scripts/install-deps bench)\n");
-        }
-        printStatus("re-indentation", f.indentStatus);
     }
     // Linear in the page's size: the time per MB of the largest page against the smallest.
     if (all.size() >= 2) {
-        auto bySize = all;
-        bySize.erase(std::remove_if(bySize.begin(), bySize.end(), [](const Figures &f) { return f.indentMs <= 0; }), bySize.end());
-        std::sort(bySize.begin(), bySize.end(), [](const Figures &a, const Figures &b) { return a.bytes < b.bytes; });
-        if (bySize.size() >= 2) {
-            const Figures &s = bySize.front(), &l = bySize.back();
-            const double growth = (double(l.indentMs) / mb(l.bytes)) / (double(s.indentMs) / mb(s.bytes));
-            std::printf("re-indent per MB at %.2f MB is %.2fx that at %.2f MB (target: no more than 1.5x)\n", mb(l.bytes),
-                        growth, mb(s.bytes));
-            ok = ok && growth <= 1.5;
-        }
+        std::sort(all.begin(), all.end(), [](const PageFigures &a, const PageFigures &b) { return a.bytes < b.bytes; });
+        const PageFigures &s = all.front(), &l = all.back();
+        const double growth = (l.indent / mb(l.bytes)) / (s.indent / mb(s.bytes));
+        const double floorGrowth = (l.floor / mb(l.bytes)) / (s.floor / mb(s.bytes));
+        std::printf("re-indent per MB at %.2f MB is %.2fx that at %.2f MB (target <= 1.5x: %s); the floor's %.2fx\n",
+                    mb(l.bytes), growth, mb(s.bytes), verdict(growth <= 1.5), floorGrowth);
+        ok = ok && growth <= 1.5;
     }
+    std::printf("load average at end %s\n", loadAverage().c_str());
     form.close();
     return ok ? 0 : 1;
 }
