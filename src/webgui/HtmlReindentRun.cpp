@@ -6,7 +6,7 @@
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
 #include "text/WebFetch.h"
-#include "webgui/WebGuiText.h"
+#include "html/PageSections.h"
 
 #include <algorithm>
 #include <utility>
