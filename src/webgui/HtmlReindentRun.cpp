@@ -2,6 +2,7 @@
 // re-indented until it settles, and the texts of the source tab and of a save.
 #include "webgui/HtmlReindentInternal.h"
 
+#include "base/FileUtils.h"
 #include "html/HtmlRewrite.h"
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
