@@ -2,11 +2,12 @@
 // re-indented until it settles, and the texts of the source tab and of a save.
 #include "webgui/HtmlReindentInternal.h"
 
+#include "base/FileUtils.h"
 #include "html/HtmlRewrite.h"
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
 #include "text/WebFetch.h"
-#include "webgui/WebGuiText.h"
+#include "html/PageSections.h"
 
 #include <algorithm>
 #include <utility>

@@ -5,6 +5,7 @@
 
 #include "base/FileUtils.h"
 #include "html/HtmlNormalize.h"
+#include "html/PageSections.h"
 
 #include <string>
 #include <vector>
@@ -82,29 +83,6 @@ std::string UrlShortName(const std::string& Url);
 // The tab's name of a local file: the name without its extension but with its ".", its last 9
 // characters when longer than 8.
 std::string LocalFileCaptionName(const std::string& FileName);
-// The attributes of the page's html or body start tag (from "<html" / "<body" up to ">"),
-// line breaks removed and runs of blanks made one.
-std::string HtmlAttributesText(const std::string& PageSource);
-std::string BodyAttributesText(const std::string& PageSource);
-// The page's head element, from "<head" through "</head>" (to the end when unclosed); "" when
-// it has none.
-std::string HeadOfPage(const std::string& Page);
-// The page's body element, from "<body" through its last "</body>"; the whole text when it has
-// no body tag.
-std::string BodyOfPage(const std::string& Page);
-// Body with its style and script elements and its comments removed, as the " Body " pane shows
-// it. An element written bare ("<script>", "<style>") goes too: only those with attributes did,
-// which left a page's inline scripts in the pane as text.
-std::string BodyWithoutScriptsStylesComments(const std::string& Body);
-
-// -1 for a frameset page, -2 for inline frames not yet disabled, 0 otherwise.
-int CheckFramesetText(const std::string& Text);
-// Inline frames put inside comments ("<!-- ==<iframe ...></iframe>== -->") so that an editor
-// does not load them; only real iframe tags are marked, never script text.
-std::string DisableIframes(const std::string& Text);
-// The marks taken off again, only in their exact forms.
-std::string EnableIframes(const std::string& Text);
-
 // CloseEmptyXhtmlElements: text/HtmlNormalize.h, shared with the editing control's own loads.
 
 // A frame list item: an HTTP or HTTPS address is fetched; anything else is a local target,
