@@ -35,18 +35,6 @@ std::string lower(std::string s)
 
 bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
-std::string fileNameOf(const std::string &path)
-{
-    const std::size_t s = path.rfind('/');
-    return s == std::string::npos ? path : path.substr(s + 1);
-}
-
-std::string folderOf(const std::string &path)
-{
-    const std::size_t s = path.rfind('/');
-    return s == std::string::npos ? std::string() : path.substr(0, s + 1);
-}
-
 // The text with every CSS comment's characters made blanks (line ends kept, so lines stay
 // lines): a url() in a comment is no reference. Strings are stepped over whole.
 std::string blankCssComments(std::string t)
@@ -1328,7 +1316,7 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
             notObtained(false);
             continue;
         }
-        const std::string folder = folderOf(lp.Rel);
+        const std::string folder = folderPart(lp.Rel);
         const std::string ZZrel = folder + "ZZ" + fileNameOf(lp.Rel);
         const std::string XYrel = folder + (css ? "XYU2JIS" : "XXU2JIS") + fileNameOf(lp.Rel);
         std::string FPrel = lp.Rel;
@@ -1449,7 +1437,7 @@ int DownloadEngine::MainTopJSdownload(const std::string &Url, const std::string 
             Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", U + J("\t■ ") + LP);
             continue;
         }
-        const std::string folder = folderOf(lp.Rel);
+        const std::string folder = folderPart(lp.Rel);
         const std::string ZZ = M.root() + "/" + folder + "ZZ" + fileNameOf(lp.Rel);
         const std::string XY = M.root() + "/" + folder + "XXU2JIS" + fileNameOf(lp.Rel);
         bool ok = true;

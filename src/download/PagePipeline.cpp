@@ -28,28 +28,6 @@ std::string lower(std::string s)
 
 bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
-// The last "/" or "\\" that is a character of its own (a Shift_JIS trail byte may be "\\":
-// "表" is 0x95 0x5C), npos when none.
-std::size_t lastPathSep(const std::string &path)
-{
-    std::size_t last = std::string::npos;
-    for (std::size_t i = 0; i < path.size(); i += sjisCharLen(path, i))
-        if (path[i] == '/' || path[i] == '\\') last = i;
-    return last;
-}
-
-std::string fileNameOf(const std::string &path)
-{
-    const std::size_t s = lastPathSep(path);
-    return s == std::string::npos ? path : path.substr(s + 1);
-}
-
-std::string folderOf(const std::string &path)
-{
-    const std::size_t s = path.rfind('/');
-    return s == std::string::npos ? std::string() : path.substr(0, s + 1);
-}
-
 std::string slashes(std::string s)
 {
     ForwardSlashesInPlace(s);
@@ -826,7 +804,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     recordSaved(Url, rel);
     if (const std::string owner = M.ClaimedUrl(rel); !owner.empty() && owner != UrlKey(Url)) {
         // Another URL's file has this name: the page never replaces it.
-        rel = folderOf(rel) + UrlMapper::ShortHash(Url) + "_" + fileNameOf(rel);
+        rel = folderPart(rel) + UrlMapper::ShortHash(Url) + "_" + fileNameOf(rel);
         savedRel_[UrlKey(Url)] = rel;
     }
     if (stopNow()) return -1;
@@ -844,7 +822,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     GlobalFile = LP;
     // The page as served, from the bytes already fetched.
     if (!Opt.FromClipboard) {
-        const std::string zz = folderOf(rel) + "ZZ" + fileNameOf(rel);
+        const std::string zz = folderPart(rel) + "ZZ" + fileNameOf(rel);
         if (M.ClaimedUrl(zz).empty()) tree.Write(root + "/" + zz, raw, Url);
     }
     finishTrees();
@@ -1033,7 +1011,7 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     if (!Lines("GImageProbeList").empty()) {
         std::vector<std::string> exist;
         for (const std::string &p : Lines("GImageProbeList"))
-            exist.push_back(ExpandTab(fileNameOf(p) + "\t" + folderOf(slashes(p)), 40));
+            exist.push_back(ExpandTab(fileNameOf(p) + "\t" + folderPart(slashes(p)), 40));
         Set("GExistFileList", exist);
     }
     Set("ListBoxAbsExistFile", Lines("GExistFileList"));

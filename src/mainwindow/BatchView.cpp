@@ -1,6 +1,7 @@
 #include "mainwindow/BatchView.h"
 #include "platform/QtSjis.h"
 #include "text/FileUtils.h"
+#include "text/HtmlFixups.h"
 #include "text/SjisBytes.h"
 #include "text/StrUtils.h"
 #include "text/UrlMap.h"

@@ -13,6 +13,7 @@
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
+#include "text/HtmlFixups.h"
 #include "text/HtmlNormalize.h"
 #include "text/HtmlRewrite.h"
 #include "text/StrUtils.h"

@@ -1,5 +1,7 @@
 #include "mainwindow/NetSearch.h"
+#include "text/CharacterReferences.h"
 #include "text/JCode.h"
+#include "text/SearchResultLinks.h"
 #include "text/StrUtils.h"
 #include "text/WebFetch.h"
 #include <algorithm>

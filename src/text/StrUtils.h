@@ -2,6 +2,8 @@
 // here keeps state or throws.
 #pragma once
 
+#include "text/LineEnds.h" // NormalizeLineBreaks, splitLines
+
 #include <string>
 
 // --- shared helpers --------------------------------------------------------------------
@@ -87,6 +89,3 @@ inline int hexValue(char c)
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-// Every line end (CR LF, lone CR, lone LF) made CR LF.
-std::string NormalizeLineBreaks(const std::string &S);

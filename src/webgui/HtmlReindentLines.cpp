@@ -4,7 +4,7 @@
 
 #include "text/SjisBytes.h"
 #include "text/StrUtils.h"
-#include "text/WebFetch.h"
+#include "text/HtmlFixups.h"
 
 using namespace reindent_detail;
 

@@ -36,7 +36,6 @@ namespace webgui_page {
 
 QString q(const std::string &sjis) { return fromSjis(sjis); }
 QString qp(const std::string &sjisPath) { return pathFromSjis(sjisPath); }
-std::string sj(const char *utf8) { return toSjis(QString::fromUtf8(utf8)); }
 
 bool fileExists(const std::string &sjisPath)
 {

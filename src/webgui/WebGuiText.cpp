@@ -4,10 +4,11 @@
 #include "text/HtmlRewrite.h"
 #include "text/HtmlScan.h"
 #include "text/HtmlNormalize.h"
-#include "text/WebFetch.h"
+#include "text/HtmlFixups.h"
 #include "text/UrlMap.h"
 #include "text/TextConverter.h"
 #include "text/JCode.h"
+#include "text/LineEnds.h"
 #include "text/Parsers.h"
 #include "text/SjisBytes.h"
 #include "text/StrUtils.h"
@@ -668,23 +669,6 @@ std::string FrameTextCleanup(const std::string& Text) { return ReplaceAll(Text, 
 // --- saving the edited page ---------------------------------------------------------------
 
 namespace {
-
-
-std::vector<std::string> splitLines(const std::string& t)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < t.size()) {
-        std::size_t nl = t.find('\n', at);
-        std::size_t end = nl == npos ? t.size() : nl;
-        std::string l = t.substr(at, end - at);
-        if (!l.empty() && l.back() == '\r')
-            l.pop_back();
-        lines.push_back(l);
-        at = nl == npos ? t.size() : nl + 1;
-    }
-    return lines;
-}
 
 std::string joinCrLf(const std::vector<std::string>& lines)
 {

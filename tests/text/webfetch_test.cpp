@@ -1,4 +1,7 @@
 #include "text/WebFetch.h"
+#include "text/CharacterReferences.h"
+#include "text/HtmlFixups.h"
+#include "text/SearchResultLinks.h"
 
 #include "text/JCode.h"
 #include "text/StrUtils.h"
