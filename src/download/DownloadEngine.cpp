@@ -590,6 +590,68 @@ void DownloadEngine::Set(const std::string &List, std::vector<std::string> &&Lin
     if (hears(List)) sink_({List, ListChange::Set, {}, l.items()});
 }
 
+void DownloadEngine::addTop(const std::string &List, const std::string &Line)
+{
+    StringList &l = list(List);
+    std::vector<std::string> items = l.items();
+    items.insert(items.begin(), Line);
+    l.clear();
+    for (const std::string &s : items) l.add(s);
+    if (hears(List)) sink_({List, ListChange::AddTop, Line, {}});
+}
+
+void DownloadEngine::countWriteFailure(const SaveResult &R)
+{
+    ++WriteFailures;
+    std::string why = SaveFailureReason(R);
+    if (why.empty()) why = SaveFailureText(R);
+    if (std::find(writeReasons_.begin(), writeReasons_.end(), why) == writeReasons_.end()) writeReasons_.push_back(why);
+}
+
+std::string DownloadEngine::writeFailureSummary() const
+{
+    if (WriteFailures == 0) return {};
+    std::string why;
+    for (const std::string &w : writeReasons_) why += (why.empty() ? "" : J("、")) + w;
+    return J("書き込めなかったﾌｧｲﾙ: ") + std::to_string(WriteFailures) + J(" 個") +
+           (why.empty() ? std::string() : J("（") + why + J("）"));
+}
+
+void DownloadEngine::addNotObtained(const std::string &Name)
+{
+    // Each file the copy lacks once, whichever way the page wrote its name.
+    const std::vector<std::string> &nf = Lines("ListBoxPageControlMainTopRightTab11WebNotFoundFile");
+    if (std::find(nf.begin(), nf.end(), Name) == nf.end()) Add("ListBoxPageControlMainTopRightTab11WebNotFoundFile", Name);
+}
+
+void DownloadEngine::writeFailed(const std::string &List, const std::string &Url, const std::string &Local,
+                                 const SaveResult &R)
+{
+    countWriteFailure(R);
+    const std::string why = SaveFailureText(R);
+    addTop(List, Url + J("\t■ ") + why + " " + Local);
+    Add("ListBoxGetWebFileList", Url + J(" <\t■>") + Local);
+    addNotObtained(fileNameOf(Local));
+    Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", Url + J("\t■ ") + why + " " + Local);
+}
+
+void DownloadEngine::recordSaved(const std::string &Url, const std::string &Rel)
+{
+    const std::string k = UrlKey(Url);
+    if (!k.empty() && !savedRel_.count(k)) savedRel_[k] = Rel;
+}
+
+std::string DownloadEngine::SavedRel(const std::string &AbsUrl) const
+{
+    auto it = savedRel_.find(UrlKey(AbsUrl));
+    return it == savedRel_.end() ? std::string() : it->second;
+}
+
+void DownloadEngine::status(const std::string &Text)
+{
+    if (hears("StatusbarProcessState")) sink_({"StatusbarProcessState", ListChange::Set, {}, {Text}});
+}
+
 // One save tree and one mapper per folder, however the folder is written.
 static std::string folderKey(const std::string &Folder) { return NormalizeFolderPath(Folder); }
 
