@@ -17,7 +17,6 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 #include <dirent.h>
 
@@ -207,12 +206,6 @@ bool emptyDirAt(int dirFd, dev_t device)
         }
     }
     return ok;
-}
-
-std::mutex &osVersionMutex()
-{
-    static std::mutex m;
-    return m;
 }
 
 } // namespace
@@ -859,57 +852,6 @@ bool DeleteFolderTree(const std::string &Path, const std::string &Root)
     return ok;
 }
 
-// --- operating-system version ----------------------------------------------------------
-
-OSVersionInfo ParseKernelRelease(const std::string &Release)
-{
-    const auto number = [](const std::string &s, size_t at) {
-        int n = 0;
-        for (; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at) n = std::min(n * 10 + (s[at] - '0'), 99999);
-        return n;
-    };
-    OSVersionInfo info;
-    info.Release = Release;
-    info.MajorVersion = number(Release, 0);
-    const size_t dot = Release.find('.');
-    info.MinorVersion = dot == std::string::npos ? 0 : number(Release, dot + 1);
-    info.PlatformId = 2; // the NT-class platform id: a multi-user, protected-memory system
-    return info;
-}
-
-const OSVersionInfo &GetOSVersionInfo()
-{
-    static OSVersionInfo info;
-    static bool filled = false;
-    std::lock_guard<std::mutex> lock(osVersionMutex());
-    if (!filled) {
-        struct utsname u;
-        info = ParseKernelRelease(::uname(&u) == 0 ? u.release : "");
-        filled = true;
-    }
-    return info;
-}
-
-int GetOSPlatformId()
-{
-    return GetOSVersionInfo().PlatformId;
-}
-
-int GetOSMajorVersion()
-{
-    return GetOSVersionInfo().MajorVersion;
-}
-
-int GetOSMinorVersion()
-{
-    return GetOSVersionInfo().MinorVersion;
-}
-
-bool IsWinXPOrLater()
-{
-    return true;
-}
-
 std::string folderPart(const std::string &p)
 {
     const size_t s = p.rfind('/');
@@ -920,6 +862,14 @@ std::string filePart(const std::string &p)
 {
     const size_t s = p.rfind('/');
     return s == std::string::npos ? p : p.substr(s + 1);
+}
+
+std::string fileNameOf(const std::string &p)
+{
+    std::size_t last = std::string::npos;
+    for (std::size_t i = 0; i < p.size(); i += sjisCharLen(p, i))
+        if (p[i] == '/' || p[i] == '\\') last = i;
+    return last == std::string::npos ? p : p.substr(last + 1);
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// Text files, folders and the operating-system version. Path arguments are Shift_JIS texts
+// Text files and folders. Path arguments are Shift_JIS texts
 // with "/" as separator; every system call receives them as UTF-8, and names read from disk
 // come back as Shift_JIS.
 #pragma once
@@ -104,6 +104,10 @@ StringList &GCreatedDirList();
 // The folder part of a "/" path with its trailing "/" ("" when none), and the name after it.
 std::string folderPart(const std::string &p);
 std::string filePart(const std::string &p);
+// The name after the last "/" or "\\" of a path that may be written with either (as a box
+// takes it); a Shift_JIS trail byte 0x5C ("表" is 0x95 0x5C) is part of its character, not a
+// separator. The whole text when there is neither.
+std::string fileNameOf(const std::string &p);
 
 // --- text files ------------------------------------------------------------------------
 
@@ -165,26 +169,6 @@ std::vector<std::string> GetFileList(const std::string &PathMask, int Attr = 63)
 // folder. Symbolic links are removed as links, never followed, and other file systems
 // mounted inside are not entered. False also when something could not be removed.
 bool DeleteFolderTree(const std::string &Path, const std::string &Root);
-
-// --- operating-system version ----------------------------------------------------------
-
-struct OSVersionInfo {
-    int PlatformId = 0;
-    int MajorVersion = 0;
-    int MinorVersion = 0;
-    std::string Release; // the kernel's release text
-};
-
-// The version numbers of a kernel release text ("6.1.0-18-amd64" gives 6 and 1); numbers
-// that are missing or do not begin with a digit are 0. The platform id is always 2.
-OSVersionInfo ParseKernelRelease(const std::string &Release);
-// Filled from uname on the first call and kept for the run.
-const OSVersionInfo &GetOSVersionInfo();
-int GetOSPlatformId();
-int GetOSMajorVersion();
-int GetOSMinorVersion();
-// Every system this program runs on offers what the callers expect of XP and later.
-bool IsWinXPOrLater();
 
 // Creates the folder Path with its missing parents. "?" becomes "_", "|" "~", "*" ";" and
 // "+" "_"; a path that names a file (".php", ".htm", ".css", ".js", ".gif", ".jpg", ".png",

@@ -356,25 +356,3 @@ int LastSlashPosB(const std::string& S)
 {
     return toPos(S.rfind('/'));
 }
-
-std::string NormalizeLineBreaks(const std::string &S)
-{
-    std::string out;
-    out.reserve(S.size() + S.size() / 16);
-    // Runs between line ends are copied whole (a page or a script is mostly such runs); the next
-    // CR and the next LF are each looked for once.
-    size_t i = 0, cr = S.find('\r'), lf = S.find('\n');
-    while (i < S.size()) {
-        const size_t e = std::min(cr, lf);
-        if (e == std::string::npos) {
-            out.append(S, i, std::string::npos);
-            break;
-        }
-        out.append(S, i, e - i);
-        out += "\r\n";
-        i = e + (S[e] == '\r' && e + 1 < S.size() && S[e + 1] == '\n' ? 2 : 1);
-        if (cr < i) cr = S.find('\r', i);
-        if (lf < i) lf = S.find('\n', i);
-    }
-    return out;
-}

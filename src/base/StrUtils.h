@@ -2,6 +2,8 @@
 // here keeps state or throws.
 #pragma once
 
+#include "base/LineEnds.h" // NormalizeLineBreaks, splitLines
+
 #include <string>
 
 // --- shared helpers --------------------------------------------------------------------
@@ -79,5 +81,3 @@ int CountTagStarts(const std::string& S);
 // Position of the last "/", 0 when none.
 int LastSlashPosB(const std::string& S);
 
-// Every line end (CR LF, lone CR, lone LF) made CR LF.
-std::string NormalizeLineBreaks(const std::string &S);

@@ -5,7 +5,7 @@
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 
 std::string DocHtmlForView(const std::string &Html, DocView View)
 {

@@ -35,18 +35,6 @@ std::string lower(std::string s)
 
 bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
-std::string fileNameOf(const std::string &path)
-{
-    const std::size_t s = path.rfind('/');
-    return s == std::string::npos ? path : path.substr(s + 1);
-}
-
-std::string folderOf(const std::string &path)
-{
-    const std::size_t s = path.rfind('/');
-    return s == std::string::npos ? std::string() : path.substr(0, s + 1);
-}
-
 // The text with every CSS comment's characters made blanks (line ends kept, so lines stay
 // lines): a url() in a comment is no reference. Strings are stepped over whole.
 std::string blankCssComments(std::string t)
@@ -600,6 +588,68 @@ void DownloadEngine::Set(const std::string &List, std::vector<std::string> &&Lin
     if (l.sorted()) return Set(List, static_cast<const std::vector<std::string> &>(Lines));
     l.assign(std::move(Lines));
     if (hears(List)) sink_({List, ListChange::Set, {}, l.items()});
+}
+
+void DownloadEngine::addTop(const std::string &List, const std::string &Line)
+{
+    StringList &l = list(List);
+    std::vector<std::string> items = l.items();
+    items.insert(items.begin(), Line);
+    l.clear();
+    for (const std::string &s : items) l.add(s);
+    if (hears(List)) sink_({List, ListChange::AddTop, Line, {}});
+}
+
+void DownloadEngine::countWriteFailure(const SaveResult &R)
+{
+    ++WriteFailures;
+    std::string why = SaveFailureReason(R);
+    if (why.empty()) why = SaveFailureText(R);
+    if (std::find(writeReasons_.begin(), writeReasons_.end(), why) == writeReasons_.end()) writeReasons_.push_back(why);
+}
+
+std::string DownloadEngine::writeFailureSummary() const
+{
+    if (WriteFailures == 0) return {};
+    std::string why;
+    for (const std::string &w : writeReasons_) why += (why.empty() ? "" : J("、")) + w;
+    return J("書き込めなかったﾌｧｲﾙ: ") + std::to_string(WriteFailures) + J(" 個") +
+           (why.empty() ? std::string() : J("（") + why + J("）"));
+}
+
+void DownloadEngine::addNotObtained(const std::string &Name)
+{
+    // Each file the copy lacks once, whichever way the page wrote its name.
+    const std::vector<std::string> &nf = Lines("ListBoxPageControlMainTopRightTab11WebNotFoundFile");
+    if (std::find(nf.begin(), nf.end(), Name) == nf.end()) Add("ListBoxPageControlMainTopRightTab11WebNotFoundFile", Name);
+}
+
+void DownloadEngine::writeFailed(const std::string &List, const std::string &Url, const std::string &Local,
+                                 const SaveResult &R)
+{
+    countWriteFailure(R);
+    const std::string why = SaveFailureText(R);
+    addTop(List, Url + J("\t■ ") + why + " " + Local);
+    Add("ListBoxGetWebFileList", Url + J(" <\t■>") + Local);
+    addNotObtained(fileNameOf(Local));
+    Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", Url + J("\t■ ") + why + " " + Local);
+}
+
+void DownloadEngine::recordSaved(const std::string &Url, const std::string &Rel)
+{
+    const std::string k = UrlKey(Url);
+    if (!k.empty() && !savedRel_.count(k)) savedRel_[k] = Rel;
+}
+
+std::string DownloadEngine::SavedRel(const std::string &AbsUrl) const
+{
+    auto it = savedRel_.find(UrlKey(AbsUrl));
+    return it == savedRel_.end() ? std::string() : it->second;
+}
+
+void DownloadEngine::status(const std::string &Text)
+{
+    if (hears("StatusbarProcessState")) sink_({"StatusbarProcessState", ListChange::Set, {}, {Text}});
 }
 
 // One save tree and one mapper per folder, however the folder is written.
@@ -1328,7 +1378,7 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
             notObtained(false);
             continue;
         }
-        const std::string folder = folderOf(lp.Rel);
+        const std::string folder = folderPart(lp.Rel);
         const std::string ZZrel = folder + "ZZ" + fileNameOf(lp.Rel);
         const std::string XYrel = folder + (css ? "XYU2JIS" : "XXU2JIS") + fileNameOf(lp.Rel);
         std::string FPrel = lp.Rel;
@@ -1449,7 +1499,7 @@ int DownloadEngine::MainTopJSdownload(const std::string &Url, const std::string 
             Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", U + J("\t■ ") + LP);
             continue;
         }
-        const std::string folder = folderOf(lp.Rel);
+        const std::string folder = folderPart(lp.Rel);
         const std::string ZZ = M.root() + "/" + folder + "ZZ" + fileNameOf(lp.Rel);
         const std::string XY = M.root() + "/" + folder + "XXU2JIS" + fileNameOf(lp.Rel);
         bool ok = true;

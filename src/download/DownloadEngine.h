@@ -1,8 +1,10 @@
 // The download engine: the page-parts collection, the folder masks and single-file download,
-// and the style-sheet and script step. It has no window: options come in as plain values, and
-// the lists it fills are its own lists of lines, named after the list boxes and shared lists
-// that show them, in their line formats. A sink hears every change so that a window can
-// mirror the lists as the run goes; the engine may run on a worker thread.
+// the style-sheet and script step (DownloadEngine.cpp, with the run's lists and fetches), and
+// the image step, the page step and the whole-page run (DownloadEngineRun.cpp). It has no
+// window: options come in as plain values, and the lists it fills are its own lists of lines,
+// named after the list boxes and shared lists that show them, in their line formats. A sink
+// hears every change so that a window can mirror the lists as the run goes; the engine may run
+// on a worker thread.
 #pragma once
 #include "download/FetchCache.h"
 #include "download/SaveTree.h"
@@ -153,9 +155,6 @@ public:
     std::string KeptPageFile; // the user's file the page would have replaced, kept as it was
     std::string PageCharset;  // GPageCharset
     std::string PageHtml;     // the rewritten page, as RichEditpageHTML shows it
-    // The rewrite of a page text alone (the step's chain), for a page saved at PageRel under Root.
-    std::string RewritePageHtml(const std::string &Html, const std::string &Url, const std::string &PageRel,
-                                const std::string &Root);
 
     // --- whole-page run -------------------------------------------------------------------
     // Steps 1 to 4 with the stop checks, the re-rooting of the saved style sheets and the
@@ -211,7 +210,8 @@ private:
     std::string fetchPageText(const std::string &Url, int Source, std::string &EffectiveUrl,
                               std::string &ContentType, bool &Ok);
     void sheetRefs(const std::string &SheetUrl, const std::string &Text, bool Css);
-    // RewritePageHtml with the page's tokens scanned already.
+    // The page step's rewrite of a page text (Tokens: its scan), for a page saved at PageRel
+    // under Root.
     std::string rewritePageHtml(const std::string &Html, const std::vector<HtmlToken> &Tokens,
                                 const std::string &Url, const std::string &PageRel, const std::string &Root);
     // A sheet's text with its comments blanked, made once for the collection's two passes.

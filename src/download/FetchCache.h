@@ -1,7 +1,7 @@
 // One fetch per absolute URL per run: every step of a download asks here, and the bytes
 // fetched once serve the content check, the mirrored save, the text and the side copies.
 #pragma once
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <functional>
 #include <map>
 #include <memory>

@@ -10,7 +10,7 @@
 #include "base/PathGuard.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <algorithm>
 #include <set>
 

@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string folderOf(const std::string &Path)
-{
-    const std::size_t s = Path.rfind('/');
-    return s == std::string::npos ? std::string() : Path.substr(0, s + 1);
-}
-
 bool endsWith(const std::string &s, const std::string &e)
 {
     return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
@@ -41,7 +35,7 @@ bool isTextFile(const std::string &Local)
 
 bool DownloadRawFile(const std::string &Url, const std::string &Local, const FetchCache::Fetcher &Fetch)
 {
-    const std::string folder = folderOf(Local);
+    const std::string folder = folderPart(Local);
     if (folder.empty() || folder[0] != '/' || filePart(Local).empty()) return false;
     const HttpResponse r = Fetch(Url);
     if (!FetchGivesFile(Url, r) || r.Body.empty()) return false;

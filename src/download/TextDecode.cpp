@@ -5,7 +5,7 @@
 #include "base/StrUtils.h"
 #include "encoding/SjisBytes.h"
 #include "encoding/TextConverter.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <cstdint>
 #include <cstring>
 #include <vector>

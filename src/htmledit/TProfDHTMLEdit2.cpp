@@ -9,7 +9,7 @@
 #include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
 #include "encoding/TextConverter.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QApplication>
 #include <QChildEvent>
 #include <QDir>

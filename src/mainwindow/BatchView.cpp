@@ -1,10 +1,11 @@
 #include "mainwindow/BatchView.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
+#include "html/HtmlFixups.h"
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>

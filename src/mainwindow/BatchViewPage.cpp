@@ -6,7 +6,7 @@
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
 #include "base/StrUtils.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "webgui/WebGuiPage.h"
 #include <QApplication>
 #include <QClipboard>

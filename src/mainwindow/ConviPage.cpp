@@ -9,7 +9,7 @@
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "base/StrUtils.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -18,8 +18,6 @@
 #include <QTimer>
 
 namespace {
-std::string sjis(const QString &s) { return toSjis(s); }
-QString qs(const std::string &s) { return fromSjis(s); }
 bool isHttp(const std::string &s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
 // The sub-tab whose stop comes after the pause.
 constexpr int kStopLateTab = 5;
@@ -101,7 +99,7 @@ void ConviPage::SiteBrowserInit()
     const std::string base = SiteBase();
     for (int i = 1; i < 10; ++i) {
         const std::string url = ConviStartUrl(i, base);
-        if (!url.empty()) siteBrowser(i)->Navigate(qs(url));
+        if (!url.empty()) siteBrowser(i)->Navigate(fromSjis(url));
     }
 }
 
@@ -117,7 +115,7 @@ void ConviPage::SiteRefresh()
     const int i = currentIndex();
     const std::string url = ConviStartUrl(i, SiteBase());
     if (i == 0 || url.empty()) return;
-    siteBrowser(i)->Navigate(qs(url));
+    siteBrowser(i)->Navigate(fromSjis(url));
 }
 
 void ConviPage::SiteBack() { BrowserGoBackSafe(siteBrowser(currentIndex())); }
@@ -154,15 +152,15 @@ void ConviPage::btnSiteUrl2Click()
 
 void ConviPage::sbOneScreenGoUrlClick()
 {
-    const std::string url = Trim(sjis(f_.convi.edOneScreenUrl->currentText()));
-    if (isHttp(url)) f_.convi.WebBrowserYahooMain->Navigate(qs(url));
+    const std::string url = Trim(toSjis(f_.convi.edOneScreenUrl->currentText()));
+    if (isHttp(url)) f_.convi.WebBrowserYahooMain->Navigate(fromSjis(url));
 }
 
 void ConviPage::btnOneScreenUrlPasteClick() { f_.convi.edOneScreenUrl->setEditText(QApplication::clipboard()->text()); }
 
 void ConviPage::sbOneScreenOpenIEClick()
 {
-    const std::string url = Trim(sjis(f_.convi.edOneScreenUrl->currentText()));
+    const std::string url = Trim(toSjis(f_.convi.edOneScreenUrl->currentText()));
     if (isHttp(url)) OpenInDesktopBrowser(&f_, url);
 }
 
@@ -177,13 +175,13 @@ void ConviPage::WebBrowserYahooMainDocumentComplete()
 void ConviPage::btnGowikipediaClick()
 {
     auto &c = f_.convi;
-    const std::string text = sjis(c.EditWikipedia->text());
+    const std::string text = toSjis(c.EditWikipedia->text());
     if (text.empty()) return;
     const EncyclopediaQuery q = EncyclopediaQueryUrl(text, c.RadioGroupWikipedia->itemIndex(), SiteBase());
     if (q.url.empty()) return;
-    c.EditWikipedia->setText(qs(q.text));
-    c.EditWikipediaUrl->setText(qs(q.url));
-    c.WebBrowserWikipedia->Navigate(qs(q.url));
+    c.EditWikipedia->setText(fromSjis(q.text));
+    c.EditWikipediaUrl->setText(fromSjis(q.url));
+    c.WebBrowserWikipedia->Navigate(fromSjis(q.url));
     f_.state().GSiteQuery = q.url;
 }
 
@@ -203,10 +201,10 @@ void ConviPage::btnEditWikipediaClearClick()
 void ConviPage::btnGoYouTubeClick()
 {
     auto &c = f_.convi;
-    const std::string url = VideoQueryUrl(sjis(c.EditYouTube->text()), SiteBase());
+    const std::string url = VideoQueryUrl(toSjis(c.EditYouTube->text()), SiteBase());
     if (url.empty()) return;
-    c.EditYouTubeUrl->setText(qs(url));
-    c.WebBrowserYoutube->Navigate(qs(url));
+    c.EditYouTubeUrl->setText(fromSjis(url));
+    c.WebBrowserYoutube->Navigate(fromSjis(url));
     f_.state().GSiteQuery = url;
 }
 

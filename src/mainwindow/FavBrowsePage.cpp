@@ -12,7 +12,7 @@
 #include "platform/QtSjis.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -22,8 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-std::string sjis(const QString &s) { return toSjis(s); }
-QString qs(const std::string &s) { return fromSjis(s); }
 bool isHttp(const std::string &s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
 } // namespace
 
@@ -156,7 +154,7 @@ QAction *FavBrowsePage::siteAction(const QString &Name) const
     return nullptr;
 }
 
-void FavBrowsePage::FavoritesMenuUrlClick(QAction *, const QString &Url) { NavNewspaper(sjis(Url)); }
+void FavBrowsePage::FavoritesMenuUrlClick(QAction *, const QString &Url) { NavNewspaper(toSjis(Url)); }
 
 namespace {
 // A favourite shown in an ordinary pane of another page: that page in front, the pane
@@ -168,7 +166,7 @@ void openFavouriteIn(TAMainForm &f, QWidget *page, QTabWidget *tabs, QWidget *ta
     tabs->setCurrentWidget(tab);
     wb->Navigate(Url);
     box->setEditText(Url);
-    f.netSearchPage->tabs().SetTargetUrlCaption(sjis(Url));
+    f.netSearchPage->tabs().SetTargetUrlCaption(toSjis(Url));
     WaitForClickedPage(wb);
 }
 } // namespace
@@ -215,7 +213,7 @@ void FavBrowsePage::NavNewspaper(const std::string &Url)
         st.GFavTargetTabCount = 0;
     }
     f_.setPanelMainTopHeight(f_.dl.SpinEditMainTopPanelHeight->value());
-    const QString u = qs(url);
+    const QString u = fromSjis(url);
     fv.edFavTarget->setEditText(QString());
     fv.edFavUrl->setEditText(u);
     f_.ip.edtHost->setEditText(u);
@@ -230,10 +228,10 @@ void FavBrowsePage::NavNewspaper(const std::string &Url)
 
 void FavBrowsePage::sbFavNavClick()
 {
-    const std::string url = Trim(sjis(f_.fav.edFavUrl->currentText()));
+    const std::string url = Trim(toSjis(f_.fav.edFavUrl->currentText()));
     if (!IsHttpUrl(url)) return;
     f_.fav.PageControlBrowseLeft->setCurrentWidget(f_.fav.PageControlFavBrowseLeftTab01Browse);
-    f_.fav.WebBrowserFavBase->Navigate(qs(url));
+    f_.fav.WebBrowserFavBase->Navigate(fromSjis(url));
 }
 
 void FavBrowsePage::btnFavBasePasteClick()
@@ -244,8 +242,8 @@ void FavBrowsePage::btnFavBasePasteClick()
 
 void FavBrowsePage::sbFavTargeGoClick()
 {
-    const std::string url = Trim(sjis(f_.fav.edFavTarget->currentText()));
-    if (IsHttpUrl(url)) WebBrowserFavTarget()->Navigate(qs(url));
+    const std::string url = Trim(toSjis(f_.fav.edFavTarget->currentText()));
+    if (IsHttpUrl(url)) WebBrowserFavTarget()->Navigate(fromSjis(url));
 }
 
 void FavBrowsePage::btnFavTargetPasteClick()
@@ -257,7 +255,7 @@ void FavBrowsePage::btnFavTargetPasteClick()
 void FavBrowsePage::btnFavTargetR2LClick()
 {
     const QString t = f_.fav.edFavTarget->currentText();
-    if (Trim(sjis(t)).empty()) return;
+    if (Trim(toSjis(t)).empty()) return;
     f_.fav.edFavUrl->setEditText(t);
     sbFavNavClick();
 }
@@ -267,13 +265,13 @@ void FavBrowsePage::sbFavTargetBackClick() { BrowserGoBackSafe(WebBrowserFavTarg
 
 void FavBrowsePage::sbFavBaseOpenIEClick()
 {
-    const std::string u = sjis(f_.fav.edFavUrl->currentText());
+    const std::string u = toSjis(f_.fav.edFavUrl->currentText());
     if (isHttp(u)) OpenInDesktopBrowser(&f_, u);
 }
 
 void FavBrowsePage::sbFavTargetOpenIEClick()
 {
-    const std::string u = sjis(f_.fav.edFavTarget->currentText());
+    const std::string u = toSjis(f_.fav.edFavTarget->currentText());
     if (isHttp(u)) OpenInDesktopBrowser(&f_, u);
 }
 
@@ -292,9 +290,9 @@ void FavBrowsePage::sbFavBrowseShrinkClick() { f_.fav.PanelPageControlMainTopTab
 
 void FavBrowsePage::btnBrowseSideTopClick()
 {
-    const std::string url = Trim(sjis(f_.fav.EditBrowsehUrl->text()));
+    const std::string url = Trim(toSjis(f_.fav.EditBrowsehUrl->text()));
     if (url.find("http://") == std::string::npos && url.find("https://") == std::string::npos) return;
-    f_.fav.edFavUrl->setEditText(qs(url));
+    f_.fav.edFavUrl->setEditText(fromSjis(url));
     f_.frame.PageControlMainTop->setCurrentWidget(f_.frame.PageControlMainTopTab13FavariteBrowse);
     f_.fav.PageControlBrowseLeft->setCurrentWidget(f_.fav.PageControlFavBrowseLeftTab01Browse);
     sbFavNavClick();
@@ -302,7 +300,7 @@ void FavBrowsePage::btnBrowseSideTopClick()
 
 void FavBrowsePage::btnBrowseSideTopOpeIEClick()
 {
-    const std::string url = Trim(sjis(f_.fav.EditBrowsehUrl->text()));
+    const std::string url = Trim(toSjis(f_.fav.EditBrowsehUrl->text()));
     if (url.find("http://") != std::string::npos || url.find("https://") != std::string::npos) OpenInDesktopBrowser(&f_, url);
 }
 
@@ -318,8 +316,8 @@ QWidget *FavBrowsePage::CreateFavTargetTab(const std::string &Url, const std::st
     auto *lay = new QVBoxLayout(sheet);
     lay->setContentsMargins(0, 0, 0, 0);
     const int index = pc->addTab(sheet, QString());
-    pc->setTabText(index, QString::number(pc->count()) + QStringLiteral(". ") + qs(TabCaptionOf(CaptionUrl)));
-    pc->setTabToolTip(index, qs(Url));
+    pc->setTabText(index, QString::number(pc->count()) + QStringLiteral(". ") + fromSjis(TabCaptionOf(CaptionUrl)));
+    pc->setTabToolTip(index, fromSjis(Url));
     auto *wb = new TWebbrowser(sheet);
     wb->setSilent(true);
     lay->addWidget(wb);
@@ -327,7 +325,7 @@ QWidget *FavBrowsePage::CreateFavTargetTab(const std::string &Url, const std::st
     front_ = wb;
     pc->setCurrentIndex(index);
     if (!Trim(Url).empty()) {
-        wb->Navigate(qs(Url));
+        wb->Navigate(fromSjis(Url));
         SetGUIUrl(f_, Url);
     }
     return sheet;
@@ -405,7 +403,7 @@ void FavBrowsePage::PageControlFavBrowsRightChange()
     }
     const QString hint = pc->tabToolTip(pc->currentIndex());
     f_.fav.edFavTarget->setEditText(hint);
-    f_.netSearchPage->tabs().SetTargetUrlCaption(sjis(hint));
+    f_.netSearchPage->tabs().SetTargetUrlCaption(toSjis(hint));
 }
 
 std::string FavBrowsePage::GetFavTargetTabCaption()
@@ -416,7 +414,7 @@ std::string FavBrowsePage::GetFavTargetTabCaption()
         TWebbrowser *wb = pc->currentIndex() == 0 ? f_.fav.WebBrowserFavTarget : cur->findChild<TWebbrowser *>();
         if (wb) front_ = wb;
     }
-    return sjis(pc->tabToolTip(pc->currentIndex()));
+    return toSjis(pc->tabToolTip(pc->currentIndex()));
 }
 
 void FavBrowsePage::buildPopup()
@@ -438,7 +436,7 @@ void FavBrowsePage::buildPopup()
         [this] { PopupTabBrowseMenuCloseWithoutSaveAllClick(); });
     add("PopupTabBrowseMenuCloseUrl2Clipboard", QStringLiteral("「 Ｕｒｌ 」をｸﾘｯﾌﾟﾎﾞｰﾄﾞにｺﾋﾟｰする（ 入れる ）"), [this] {
         const std::string u = GetFavTargetTabCaption();
-        if (isHttp(u)) QApplication::clipboard()->setText(qs(u));
+        if (isHttp(u)) QApplication::clipboard()->setText(fromSjis(u));
     });
     pc->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pc, &QWidget::customContextMenuRequested, this,
@@ -462,7 +460,7 @@ void FavBrowsePage::wireBase()
     // A page's request for a window becomes a right tab; nothing opens outside the program.
     connect(base, &TWebbrowser::NewWindow2, this, [this](const QString &url, TWebbrowser **target, bool *cancel) {
         auto &st = f_.state();
-        const std::string link = sjis(url);
+        const std::string link = toSjis(url);
         if (f_.fav.WebBrowserFavBase->ReadyState() != TWebbrowser::ReadyComplete || !isHttp(link)) {
             *cancel = true;
             return;
@@ -492,7 +490,7 @@ void FavBrowsePage::wireTarget(TWebbrowser *wb)
     });
     connect(wb, &TWebbrowser::NewWindow2, this, [this, p](const QString &url, TWebbrowser **target, bool *cancel) {
         auto &st = f_.state();
-        const std::string link = sjis(url);
+        const std::string link = toSjis(url);
         *cancel = true;
         if (!p || st.GFavTargetHoverUrl.empty() || p->ReadyState() != TWebbrowser::ReadyComplete || !isHttp(link))
             return;
@@ -511,13 +509,13 @@ void FavBrowsePage::wireTarget(TWebbrowser *wb)
 void FavBrowsePage::WebBrowserFavBaseStatusTextChange(const QString &text)
 {
     auto &st = f_.state();
-    st.GFavBaseHoverUrl = NextHoverUrl(sjis(text), st.GFavBaseHoverUrl);
+    st.GFavBaseHoverUrl = NextHoverUrl(toSjis(text), st.GFavBaseHoverUrl);
 }
 
 void FavBrowsePage::WebBrowserFavTargetStatusTextChange(const QString &text)
 {
     auto &st = f_.state();
-    st.GFavTargetHoverUrl = NextHoverUrl(sjis(text), st.GFavTargetHoverUrl);
+    st.GFavTargetHoverUrl = NextHoverUrl(toSjis(text), st.GFavTargetHoverUrl);
 }
 
 bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
@@ -531,7 +529,7 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
     if (!f_.netSearchPage->router().waitForLeftPane(fv.WebBrowserFavBase)) return false;
     RouteInput in;
     in.hoverUrl = st.GFavBaseHoverUrl;
-    in.clickedHref = sjis(e.href);
+    in.clickedHref = toSjis(e.href);
     in.clickedElement = e.hasElement;
     in.ignoreClick = fv.CheckBoxIgnoreClickFavBrowse->isChecked();
     in.sameScreenOnce = !fv.btnFavOnce->isEnabled();
@@ -544,7 +542,7 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
     case RouteAction::EngineLink: return false;
     case RouteAction::OpenExternal: OpenInDesktopBrowser(&f_, d.url); return false;
     case RouteAction::SamePane:
-        fv.WebBrowserFavBase->Navigate(qs(d.url));
+        fv.WebBrowserFavBase->Navigate(fromSjis(d.url));
         fv.btnFavOnce->setEnabled(true);
         return false;
     case RouteAction::FrontBrowser:
@@ -555,17 +553,17 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
     SetGUIUrl(f_, d.url);
     if (d.action == RouteAction::NewTab) {
         if (QWidget *sheet = CreateFavTargetTab(d.url, d.captionUrl)) {
-            fv.edFavTarget->setEditText(qs(d.url));
+            fv.edFavTarget->setEditText(fromSjis(d.url));
             ++st.GFavTargetTabCount;
             WaitForClickedPage(sheet->findChild<TWebbrowser *>());
         }
         return false;
     }
     auto *pc = fv.PageControlFavBrowsRight;
-    WebBrowserFavTarget()->Navigate(qs(d.url));
-    pc->setTabText(pc->currentIndex(), QStringLiteral("1. ") + qs(TabCaptionOf(d.url)));
-    pc->setTabToolTip(pc->currentIndex(), qs(d.url));
-    fv.edFavTarget->setEditText(qs(d.url));
+    WebBrowserFavTarget()->Navigate(fromSjis(d.url));
+    pc->setTabText(pc->currentIndex(), QStringLiteral("1. ") + fromSjis(TabCaptionOf(d.url)));
+    pc->setTabToolTip(pc->currentIndex(), fromSjis(d.url));
+    fv.edFavTarget->setEditText(fromSjis(d.url));
     ++st.GFavTargetTabCount;
     return false;
 }
@@ -575,13 +573,13 @@ bool FavBrowsePage::WebBrowserFavTargetDocumentClick(const DocEvent &e)
     auto &st = f_.state();
     auto &fv = f_.fav;
     // The link goes to the side browser; the right pane's load holds nothing.
-    const std::string link = ClickedLink(sjis(e.href), e.hasElement, st.GFavTargetHoverUrl);
+    const std::string link = ClickedLink(toSjis(e.href), e.hasElement, st.GFavTargetHoverUrl);
     if (link.empty() || fv.CheckBoxIgnoreClickFavBrowse->isChecked()) return false;
     if (CheckFileBrowserLink(link)) {
         if (!isHttp(link)) return false;
         fv.PageControlBrowseLeft->setCurrentWidget(fv.PageControlBrowseLeftTab02SideLink);
-        fv.EditBrowsehUrl->setText(qs(link));
-        fv.WebBrowserFavSideLink->Navigate(qs(link));
+        fv.EditBrowsehUrl->setText(fromSjis(link));
+        fv.WebBrowserFavSideLink->Navigate(fromSjis(link));
         SetGUIUrl(f_, link);
     } else {
         OpenInDesktopBrowser(&f_, link);
@@ -591,7 +589,7 @@ bool FavBrowsePage::WebBrowserFavTargetDocumentClick(const DocEvent &e)
 
 bool FavBrowsePage::WebBrowserFavTargetDocumentDblClick(const DocEvent &e)
 {
-    const std::string link = ClickedLink(sjis(e.href), e.hasElement, f_.state().GFavTargetHoverUrl);
+    const std::string link = ClickedLink(toSjis(e.href), e.hasElement, f_.state().GFavTargetHoverUrl);
     if (isHttp(link)) OpenInDesktopBrowser(&f_, link);
     return false;
 }

@@ -7,7 +7,7 @@
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
 #include "base/StrUtils.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 
 #include <QApplication>
 #include <QComboBox>

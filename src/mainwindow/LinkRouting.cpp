@@ -2,7 +2,7 @@
 #include "encoding/JCode.h"
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <cctype>
 
 namespace {

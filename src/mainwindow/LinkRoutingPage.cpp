@@ -9,7 +9,7 @@
 #include "platform/QtSjis.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -17,8 +17,6 @@
 #include <QTimer>
 
 namespace {
-std::string sjis(const QString &s) { return toSjis(s); }
-QString qs(const std::string &s) { return fromSjis(s); }
 bool isHttp(const std::string &s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
 
 // While a click waits, Escape pressed in any of the program's windows closes the wait window
@@ -59,11 +57,11 @@ LinkRouter::LinkRouter(TAMainForm &form, TargetTabs &tabs) : f_(form), tabs_(tab
     connect(base, &TWebbrowser::DocumentComplete, this, [] { QApplication::restoreOverrideCursor(); });
     // A page's request for a new window becomes a right-pane tab; nothing opens outside.
     connect(base, &TWebbrowser::NewWindow2, this, [this](const QString &url, TWebbrowser **target, bool *cancel) {
-        if (f_.net.BaseBrowser->ReadyState() != TWebbrowser::ReadyComplete || !isHttp(sjis(url))) {
+        if (f_.net.BaseBrowser->ReadyState() != TWebbrowser::ReadyComplete || !isHttp(toSjis(url))) {
             *cancel = true;
             return;
         }
-        if (tabs_.CreateTargetTab("", sjis(url), 0)) takeNewWindow(url, target);
+        if (tabs_.CreateTargetTab("", toSjis(url), 0)) takeNewWindow(url, target);
     });
     FBaseDocSink.setOnClick([this](const DocEvent &e) { return BaseBrowserDocumentClick(e); });
     FBaseDocSink.setOnDblClick([this](const DocEvent &e) { return BaseBrowserDocumentDblClick(e); });
@@ -103,7 +101,7 @@ void LinkRouter::wireTarget(TWebbrowser *wb)
             f_.dl.MemoDownloadText->setPlainText(QStringLiteral("取得できませんでした"));
     });
     connect(wb, &TWebbrowser::NewWindow2, this, [this, p](const QString &url, TWebbrowser **target, bool *cancel) {
-        const std::string link = sjis(url);
+        const std::string link = toSjis(url);
         if (!p || p->ReadyState() != TWebbrowser::ReadyComplete || !isHttp(link)) {
             *cancel = true;
             return;
@@ -141,19 +139,19 @@ void LinkRouter::prepareBaseNavigation() { FBaseDocSink.Connect(f_.net.BaseBrows
 void LinkRouter::BaseBrowserStatusTextChange(const QString &text)
 {
     auto &st = f_.state();
-    const std::string t = sjis(text);
+    const std::string t = toSjis(text);
     if (!t.empty() && StatusTextBlocked(t)) return;
     if (!t.empty()) {
         st.GBaseHoverUrl = NextHoverUrl(t, st.GBaseHoverUrl);
         if (!st.GBaseHoverUrl.empty()) f_.net.StatusBarGoogle->setPanelText(1, text);
     }
-    f_.StatusBar1->setPanelText(1, QStringLiteral(" [ ") + qs(RemoveGoogleUrl(st.GBaseHoverUrl)) + QStringLiteral(" ] "));
+    f_.StatusBar1->setPanelText(1, QStringLiteral(" [ ") + fromSjis(RemoveGoogleUrl(st.GBaseHoverUrl)) + QStringLiteral(" ] "));
 }
 
 void LinkRouter::TargetBrowserStatusTextChange(const QString &text)
 {
     auto &st = f_.state();
-    const std::string t = sjis(text);
+    const std::string t = toSjis(text);
     if (t.empty() || StatusTextBlocked(t)) return;
     st.GTargetHoverUrl = NextHoverUrl(t, st.GTargetHoverUrl);
     if (st.GTargetHoverUrl.empty()) return;
@@ -197,7 +195,7 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
     if (!waitForLeftPane(n.BaseBrowser)) return false;
     RouteInput in;
     in.hoverUrl = st.GBaseHoverUrl;
-    in.clickedHref = sjis(e.href);
+    in.clickedHref = toSjis(e.href);
     in.clickedElement = e.hasElement;
     in.ignoreClick = n.CheckBoxIgnoreClick->isChecked();
     in.sameScreenOnce = f_.menu.MenuConviiTSameScreen->isChecked();
@@ -210,9 +208,9 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
     if (!d.sourceLink.empty()) {
         st.GBaseClickRouted = false;
         // The hidden box keeps the clicked link as the left pane gave it, Google wrapping and all.
-        n.EditBrowseURL->setText(qs(d.sourceLink));
-        f_.dl.ComboBoxURLDirect->setEditText(qs(d.sourceLink));
-        const QString u = qs(RemoveGoogleUrl(d.sourceLink));
+        n.EditBrowseURL->setText(fromSjis(d.sourceLink));
+        f_.dl.ComboBoxURLDirect->setEditText(fromSjis(d.sourceLink));
+        const QString u = fromSjis(RemoveGoogleUrl(d.sourceLink));
         for (QWidget *box : std::initializer_list<QWidget *>{n.edGoogleURL, f_.dl.ComboBoxUrl, f_.dl.ComboBoxDirectUrl,
                                                             f_.gui.ComboBoxGUIEditorURL,
                                                             f_.batch.EditPanelPanelPageControlMainTopTab07BatchPageView,
@@ -224,15 +222,15 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
     case RouteAction::None: break;
     case RouteAction::OpenExternal: OpenInDesktopBrowser(&f_, d.url); return false;
     case RouteAction::SamePane:
-        n.BaseBrowser->Navigate(qs(d.url));
+        n.BaseBrowser->Navigate(fromSjis(d.url));
         OnceGoSamePage(f_);
         return false;
     case RouteAction::EngineLink:
-        n.BaseBrowser->Navigate(qs(d.url));
-        n.StatusBarGoogle->setPanelText(1, QStringLiteral(" [ ") + qs(d.url) + QStringLiteral(" ]"));
-        n.edGoogleURL->setEditText(qs(d.url));
+        n.BaseBrowser->Navigate(fromSjis(d.url));
+        n.StatusBarGoogle->setPanelText(1, QStringLiteral(" [ ") + fromSjis(d.url) + QStringLiteral(" ]"));
+        n.edGoogleURL->setEditText(fromSjis(d.url));
         st.GBaseClickRouted = true;
-        f_.dl.ComboBoxUrl->setEditText(qs(d.url));
+        f_.dl.ComboBoxUrl->setEditText(fromSjis(d.url));
         SetMainBaseDir(f_, d.url);
         break;
     case RouteAction::FrontBrowser:
@@ -240,30 +238,30 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
     }
     if (d.action == RouteAction::EngineLink || d.action == RouteAction::FrontBrowser || d.action == RouteAction::NewTab) {
         const std::string url = RemoveGoogleUrl(d.url);
-        if (!st.GBaseClickRouted) n.edGoogleURL->setEditText(qs(url));
+        if (!st.GBaseClickRouted) n.edGoogleURL->setEditText(fromSjis(url));
         st.GBaseClickRouted = true;
-        f_.dl.ComboBoxUrl->setEditText(qs(url));
-        f_.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(qs(url));
+        f_.dl.ComboBoxUrl->setEditText(fromSjis(url));
+        f_.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(fromSjis(url));
         SetMainBaseDir(f_, url);
         f_.dl.BtnEditHTMLPageSaveFolder->setText(QString());
         f_.dl.LabelDownloadedFile->setText(QString());
-        f_.gui.ComboBoxGUIEditorURL->setEditText(qs(url));
+        f_.gui.ComboBoxGUIEditorURL->setEditText(fromSjis(url));
     }
-    n.LabelHefSrc->setText(qs(st.GBaseHoverUrl));
+    n.LabelHefSrc->setText(fromSjis(st.GBaseHoverUrl));
     // The list line of the opened result names the tab when the list is in use.
     auto *lb = n.ListBoxPageControlBaseBrowserTab08SearchList;
     if (lb->count() > 0 && n.CheckBoxBatchSearchBrowse->isChecked() && d.action != RouteAction::None) {
-        const std::string cur = Trim(sjis(n.edGoogleURL->currentText()));
+        const std::string cur = Trim(toSjis(n.edGoogleURL->currentText()));
         int found = -1;
         for (int i = 0; i < lb->count() && found < 0 && !cur.empty(); ++i)
-            if (sjis(lb->item(i)->text()).find(cur) != std::string::npos) found = i;
+            if (toSjis(lb->item(i)->text()).find(cur) != std::string::npos) found = i;
         if (found >= 0) {
             n.SpinEditBatchBrowseStart->setValue(found + 1);
             auto *pc = n.TargetPageControl;
             // The tab this click opened, not whichever is in front by now.
             const int tab = shown ? pc->indexOf(shown) : pc->currentIndex();
             if (tab >= 0)
-                pc->setTabText(tab, TabCaptionText(qs(ResultTabCaption(found + 1, sjis(lb->item(found)->text())))));
+                pc->setTabText(tab, TabCaptionText(fromSjis(ResultTabCaption(found + 1, toSjis(lb->item(found)->text())))));
         } else {
             n.SpinEditBatchBrowseStart->setValue(1);
         }
@@ -299,7 +297,7 @@ QWidget *LinkRouter::routeToRight(const RouteDecision &d)
 {
     auto &st = f_.state();
     auto &n = f_.net;
-    n.StatusBarGoogle->setPanelText(1, QStringLiteral(" [ ") + qs(d.url) + QStringLiteral(" ]"));
+    n.StatusBarGoogle->setPanelText(1, QStringLiteral(" [ ") + fromSjis(d.url) + QStringLiteral(" ]"));
     tabs_.SetTargetUrlCaption(d.url);
     if (d.action == RouteAction::NewTab) {
         QWidget *sheet = tabs_.CreateTargetTab(d.url, d.captionUrl, 0);
@@ -307,23 +305,23 @@ QWidget *LinkRouter::routeToRight(const RouteDecision &d)
         return sheet;
     }
     auto *pc = n.TargetPageControl;
-    pc->setTabToolTip(pc->currentIndex(), qs(d.url));
-    pc->setTabToolTip(0, qs(d.url));
+    pc->setTabToolTip(pc->currentIndex(), fromSjis(d.url));
+    pc->setTabToolTip(0, fromSjis(d.url));
     st.GTargetUrl = d.url;
     st.GTargetDocUrl.clear();
     TWebbrowser *front = tabs_.TargetBrowser();
     // A page still loading there (one that may never finish) gives way to the new one: the
     // navigation replaces its load.
-    front->Navigate(qs(d.url));
+    front->Navigate(fromSjis(d.url));
     f_.FCurrentTargetBrowser = front;
-    pc->setTabText(pc->currentIndex(), QStringLiteral("1. ") + qs(TabCaptionOf(d.url)));
+    pc->setTabText(pc->currentIndex(), QStringLiteral("1. ") + fromSjis(TabCaptionOf(d.url)));
     ++st.GTargetTabCount;
     return pc->currentWidget();
 }
 
 bool LinkRouter::BaseBrowserDocumentDblClick(const DocEvent &e)
 {
-    const std::string link = ClickedLink(sjis(e.href), e.hasElement, f_.state().GBaseHoverUrl);
+    const std::string link = ClickedLink(toSjis(e.href), e.hasElement, f_.state().GBaseHoverUrl);
     if (isHttp(link)) OpenInDesktopBrowser(&f_, link);
     return false;
 }
@@ -334,12 +332,12 @@ bool LinkRouter::TargetBrowserDocumentClick(const DocEvent &e)
     st.GBatchMode = false;
     // The link goes to the side browser and the right pane keeps its page: a page still
     // loading there is no reason to hold the click.
-    const std::string link = ClickedLink(sjis(e.href), e.hasElement, st.GTargetHoverUrl);
+    const std::string link = ClickedLink(toSjis(e.href), e.hasElement, st.GTargetHoverUrl);
     if (link.empty() || f_.net.CheckBoxIgnoreClick->isChecked()) return false;
     if (CheckFileBrowserLink(link) && isHttp(link)) {
         f_.net.PageControlBaseBrowser->setCurrentWidget(f_.net.PageControlBaseBrowserTab11BrowserSideLink);
-        f_.net.WebBrowserSideLink->Navigate(qs(link));
-        f_.net.EditSearchUrl->setText(qs(link));
+        f_.net.WebBrowserSideLink->Navigate(fromSjis(link));
+        f_.net.EditSearchUrl->setText(fromSjis(link));
         SetGUIUrl(f_, link);
     } else if (!CheckFileBrowserLink(link)) {
         OpenInDesktopBrowser(&f_, link);
@@ -349,7 +347,7 @@ bool LinkRouter::TargetBrowserDocumentClick(const DocEvent &e)
 
 bool LinkRouter::TargetBrowserDocumentDblClick(const DocEvent &e)
 {
-    const std::string link = ClickedLink(sjis(e.href), e.hasElement, f_.state().GTargetHoverUrl);
+    const std::string link = ClickedLink(toSjis(e.href), e.hasElement, f_.state().GTargetHoverUrl);
     if (isHttp(link)) OpenInDesktopBrowser(&f_, link);
     return false;
 }

@@ -13,10 +13,11 @@
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
+#include "html/HtmlFixups.h"
 #include "html/HtmlNormalize.h"
 #include "html/HtmlRewrite.h"
 #include "base/StrUtils.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 
 #include <QAction>
 #include <QApplication>

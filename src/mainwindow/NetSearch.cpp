@@ -1,7 +1,9 @@
 #include "mainwindow/NetSearch.h"
+#include "html/CharacterReferences.h"
 #include "encoding/JCode.h"
+#include "html/SearchResultLinks.h"
 #include "base/StrUtils.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <algorithm>
 #include <cstdlib>
 #include <set>

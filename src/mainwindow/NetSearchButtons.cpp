@@ -8,7 +8,7 @@
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "base/StrUtils.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
@@ -17,13 +17,11 @@
 #include <algorithm>
 
 namespace {
-std::string sjis(const QString &s) { return toSjis(s); }
-QString qs(const std::string &s) { return fromSjis(s); }
 bool hasHttp(const std::string &s)
 {
     return s.find("http://") != std::string::npos || s.find("https://") != std::string::npos;
 }
-QString trimmed(const QString &s) { return qs(Trim(sjis(s))); }
+QString trimmed(const QString &s) { return fromSjis(Trim(toSjis(s))); }
 } // namespace
 
 KeywordImeMode KeywordImeOnEnter(int RadioGroupIme)
@@ -109,17 +107,17 @@ void NetSearchButtons::edGoogleSearchClick() { applyIme(KeywordImeOnClick(f_.net
 
 void NetSearchButtons::EncloseQuatationClick()
 {
-    const std::string kw = Trim(sjis(f_.net.edGoogleSearch->currentText()));
+    const std::string kw = Trim(toSjis(f_.net.edGoogleSearch->currentText()));
     if (kw.empty()) return;
-    f_.net.edGoogleSearch->setEditText(qs(EncloseQuotation(kw)));
+    f_.net.edGoogleSearch->setEditText(fromSjis(EncloseQuotation(kw)));
 }
 
 void NetSearchButtons::btnSearchiAddInsiteClick()
 {
-    const std::string url = sjis(f_.net.edGoogleURL->currentText());
-    const std::string kw = sjis(f_.net.edGoogleSearch->currentText());
+    const std::string url = toSjis(f_.net.edGoogleURL->currentText());
+    const std::string kw = toSjis(f_.net.edGoogleSearch->currentText());
     if (url.empty() || kw.empty()) return;
-    f_.net.edGoogleSearch->setEditText(qs(AddInSite(kw, url)));
+    f_.net.edGoogleSearch->setEditText(fromSjis(AddInSite(kw, url)));
 }
 
 // At this height the panel shows its first row only (the panel hides rows that do not fit).
@@ -146,7 +144,7 @@ void NetSearchButtons::RadioGroupSearchNoListClick()
 void NetSearchButtons::btnR2SClick()
 {
     const QString url = trimmed(f_.net.EditPageControlBaseBrowserTab12BrowserTrad->currentText());
-    if (!hasHttp(sjis(url))) return;
+    if (!hasHttp(toSjis(url))) return;
     f_.net.PageControlBaseBrowser->setCurrentIndex(0);
     f_.net.edGoogleURL->setEditText(url);
     f_.netSearchPage->sbForceMainGoClick();
@@ -161,7 +159,7 @@ void NetSearchButtons::btnR2SPasteClick()
 void NetSearchButtons::sbAuxGoClick()
 {
     const QString url = trimmed(f_.net.EditPageControlBaseBrowserTab12BrowserTrad->currentText());
-    if (hasHttp(sjis(url))) f_.net.WebBrowserTrad->Navigate(url);
+    if (hasHttp(toSjis(url))) f_.net.WebBrowserTrad->Navigate(url);
 }
 
 void NetSearchButtons::sbAuxBwdClick() { BrowserGoBackSafe(f_.net.WebBrowserTrad); }
@@ -180,7 +178,7 @@ void NetSearchButtons::sbTargetBrowserBackClick() { BrowserGoBackSafe(f_.netSear
 
 void NetSearchButtons::sbTargetBrowserForwardClick()
 {
-    const std::string url = sjis(f_.net.EditCurrentLinkURL->currentText());
+    const std::string url = toSjis(f_.net.EditCurrentLinkURL->currentText());
     if (!hasHttp(url)) return;
     QWidget *sheet = f_.netSearchPage->tabs().CreateTargetTab(url, ForwardTabCaptionSource(url), 0);
     if (sheet) WaitForClickedPage(sheet->findChild<TWebbrowser *>());
@@ -205,7 +203,7 @@ void NetSearchButtons::btnCOPY2DownloadUrlClick()
     const QString url = f_.net.edGoogleURL->currentText();
     f_.dl.ComboBoxUrl->setEditText(url);
     f_.gui.ComboBoxGUIEditorURL->setEditText(url);
-    SetMainBaseDir(f_, sjis(f_.dl.ComboBoxUrl->currentText()));
+    SetMainBaseDir(f_, toSjis(f_.dl.ComboBoxUrl->currentText()));
     f_.dl.BtnEditHTMLPageSaveFolder->setText(QString());
     f_.dl.LabelDownloadedFile->setText(QString());
     f_.frame.PageControlMainTop->setCurrentWidget(f_.frame.PageControlMainTopTab01Main);
@@ -231,7 +229,7 @@ void NetSearchButtons::sbWebGUITopFrameExitClick() { f_.menu.MenuFileClose->trig
 namespace {
 void openTrimmedHttp(QWidget *parent, const QString &text)
 {
-    const std::string url = Trim(sjis(text));
+    const std::string url = Trim(toSjis(text));
     if (hasHttp(url)) OpenInDesktopBrowser(parent, url);
 }
 } // namespace
@@ -241,7 +239,7 @@ void NetSearchButtons::btnSearchSideTopOpenIEClick() { openTrimmedHttp(&f_, f_.n
 
 void NetSearchButtons::btnSearchSideTopClick()
 {
-    f_.favBrowsePage->NavNewspaper(Trim(sjis(f_.net.EditSearchUrl->text())));
+    f_.favBrowsePage->NavNewspaper(Trim(toSjis(f_.net.EditSearchUrl->text())));
 }
 
 void NetSearchButtons::btnOnceBaseBrowseClick()

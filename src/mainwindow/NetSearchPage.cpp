@@ -7,16 +7,15 @@
 #include "mainwindow/TargetTabs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
+#include "html/HtmlFixups.h"
 #include "base/StrUtils.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 namespace {
-std::string sjis(const QString &s) { return toSjis(s); }
-QString qs(const std::string &s) { return fromSjis(s); }
 } // namespace
 
 NetSearchPage::NetSearchPage(TAMainForm &form) : QObject(&form), f_(form)
@@ -51,8 +50,8 @@ NetSearchPage::NetSearchPage(TAMainForm &form) : QObject(&form), f_(form)
         connect(le, &QLineEdit::returnPressed, this, [this] { sbForceMainGoClick(); });
     // The user picks or edits a URL: the right pane shows it. Texts set by the program do not.
     connect(n.edGoogleURL, &QComboBox::textActivated, this, [this](const QString &t) {
-        const std::string u = Trim(sjis(t));
-        if (IsHttpUrl(u)) tabs_->TargetBrowser()->Navigate(qs(u));
+        const std::string u = Trim(toSjis(t));
+        if (IsHttpUrl(u)) tabs_->TargetBrowser()->Navigate(fromSjis(u));
     });
     // Moving the left pane uses up the one-shot "same pane" switch, as a routed click does.
     connect(n.sbGoogleBackward, &QAbstractButton::clicked, this, [this] {
@@ -108,7 +107,7 @@ void NetSearchPage::setHighlightWords()
 {
     const QString kw = f_.net.edGoogleSearch->currentText();
     f_.net.EditSearhGoogleResut->setText(kw);
-    const QString words = qs(HighlightWords(sjis(kw)));
+    const QString words = fromSjis(HighlightWords(toSjis(kw)));
     f_.net.edSearchAndHighlight->setText(words);
     f_.net.edGoogleSearchAndHighlight->setText(words);
 }
@@ -117,8 +116,8 @@ void NetSearchPage::startSearch(SearchEngine engine)
 {
     auto &n = f_.net;
     auto &st = f_.state();
-    const std::string raw = Trim(sjis(n.edGoogleSearch->currentText()));
-    n.edGoogleSearch->setEditText(qs(raw));
+    const std::string raw = Trim(toSjis(n.edGoogleSearch->currentText()));
+    n.edGoogleSearch->setEditText(fromSjis(raw));
     if (TrimWideSpaces(raw).empty()) {
         n.edGoogleSearch->setEditText(QString());
         return;
@@ -140,17 +139,17 @@ void NetSearchPage::startSearch(SearchEngine engine)
     clearResultLists();
     st.list(SharedList::GResultLinkList).clear();
     const std::string kw = CollapseSpaces(raw);
-    n.edGoogleSearch->addItem(qs(kw));
-    n.edGoogleSearch->setEditText(qs(kw));
+    n.edGoogleSearch->addItem(fromSjis(kw));
+    n.edGoogleSearch->setEditText(fromSjis(kw));
     std::string url = first ? FirstEngineQueryUrl(SearchEngineBase(engine), kw, n.RadioGroupGooleSearchType->itemIndex(),
                                                   n.RadioGroupIME->itemIndex())
                             : SecondEngineQueryUrl(SearchEngineBase(engine), kw);
     url = Trim(url);
     if (!IsHttpUrl(url)) url = "http://" + url;
-    n.edGoogleURL->setEditText(qs(url));
-    if (!first) n.edURL->setText(qs(url));
+    n.edGoogleURL->setEditText(fromSjis(url));
+    if (!first) n.edURL->setText(fromSjis(url));
     st.GQueryUrl = url;
-    n.Memokeyword->setPlainText(qs(url));
+    n.Memokeyword->setPlainText(fromSjis(url));
     for (auto *r : {n.RichEditBaseBrowserHTMLSrc, n.RichEditBaseBrowserScript, n.RichEditBaseBrowserStyleSheet,
                     n.RichEditBaseBrowserRaw, n.RichEditBaseBrowserTab06HTMLAll})
         r->clear();
@@ -159,7 +158,7 @@ void NetSearchPage::startSearch(SearchEngine engine)
     st.GFirstEngineSearch = first;
     st.GSearchOffset = 0;
     router_->prepareBaseNavigation();
-    n.BaseBrowser->Navigate(qs(url));
+    n.BaseBrowser->Navigate(fromSjis(url));
     setHighlightWords();
     OnceGoSamePage(f_);  // one-shot: a new search resets it
     if (first) EnableButton();
@@ -171,8 +170,8 @@ void NetSearchPage::sbYahooSearchClick() { startSearch(SearchEngine::Second); }
 
 void NetSearchPage::searchByEnter()
 {
-    const std::string kw = Trim(TrimWideSpaces(Trim(sjis(f_.net.edGoogleSearch->currentText()))));
-    f_.net.edGoogleSearch->setEditText(qs(kw));
+    const std::string kw = Trim(TrimWideSpaces(Trim(toSjis(f_.net.edGoogleSearch->currentText()))));
+    f_.net.edGoogleSearch->setEditText(fromSjis(kw));
     if (kw.empty()) return;
     startSearch(f_.state().GIE4To7 ? SearchEngine::First : SearchEngine::Second);
 }
@@ -182,8 +181,8 @@ void NetSearchPage::page(bool next)
     auto &n = f_.net;
     auto &st = f_.state();
     OnceGoSamePage(f_);
-    const std::string kw = Trim(TrimWideSpaces(Trim(sjis(n.edGoogleSearch->currentText()))));
-    n.edGoogleSearch->setEditText(qs(kw));
+    const std::string kw = Trim(TrimWideSpaces(Trim(toSjis(n.edGoogleSearch->currentText()))));
+    n.edGoogleSearch->setEditText(fromSjis(kw));
     if (kw.empty()) return;
     // The first page has no previous page: nothing is asked for and the offset stays.
     if (!next && st.GSearchOffset <= 0) {
@@ -204,9 +203,9 @@ void NetSearchPage::page(bool next)
                                 ? FirstEnginePageUrl(SearchEngineBase(SearchEngine::First), kw,
                                                      n.RadioGroupIME->itemIndex(), st.GSearchOffset)
                                 : SecondEnginePageUrl(SearchEngineBase(SearchEngine::Second), kw, st.GSearchOffset);
-    n.edGoogleURL->setEditText(qs(url));
-    n.Memokeyword->setPlainText(qs(url));
-    n.BaseBrowser->Navigate(qs(url));
+    n.edGoogleURL->setEditText(fromSjis(url));
+    n.Memokeyword->setPlainText(fromSjis(url));
+    n.BaseBrowser->Navigate(fromSjis(url));
     EnableButton();
     n.PageControlBaseBrowser->setCurrentWidget(n.PageControlBaseBrowserTab01Browser);
 }
@@ -231,8 +230,8 @@ void NetSearchPage::BaseBrowserDownloadComplete()
     for (const auto &i : items) list.add(i);
     clearResultLists();
     for (const ResultLine &l : FormatResultList(items)) {
-        f_.net.ListBoxPageControlBaseBrowserTab08SearchList->addLine(qs(l.urlLine));
-        f_.net.ListBoxBaseBrowser->addLine(qs(l.titleLine));
+        f_.net.ListBoxPageControlBaseBrowserTab08SearchList->addLine(fromSjis(l.urlLine));
+        f_.net.ListBoxBaseBrowser->addLine(fromSjis(l.titleLine));
     }
 }
 
@@ -246,10 +245,10 @@ void NetSearchPage::openListLine(int index, const std::string &line)
     auto *pc = n.TargetPageControl;
     const int tab = pc->indexOf(sheet);
     if (n.ListBoxPageControlBaseBrowserTab08SearchList->count() > 0 && n.CheckBoxBatchSearchBrowse->isChecked())
-        pc->setTabText(tab, TabCaptionText(qs(ResultTabCaption(index + 1, line))));
-    pc->setTabToolTip(tab, qs(u));
+        pc->setTabText(tab, TabCaptionText(fromSjis(ResultTabCaption(index + 1, line))));
+    pc->setTabToolTip(tab, fromSjis(u));
     n.SpinEditBatchBrowseStart->setValue(index + 1);
-    n.edGoogleURL->setEditText(qs(u));
+    n.edGoogleURL->setEditText(fromSjis(u));
     // Named first: a click on another line while this page comes cannot take its tab.
     WaitForClickedPage(sheet->findChild<TWebbrowser *>());
 }
@@ -266,7 +265,7 @@ void NetSearchPage::ListBoxBaseBrowserClick()
     auto *urls = f_.net.ListBoxPageControlBaseBrowserTab08SearchList;
     const int i = titles->currentRow();
     if (i < 0 || i >= urls->count()) return;
-    openListLine(i, sjis(urls->item(i)->text()));
+    openListLine(i, toSjis(urls->item(i)->text()));
 }
 
 void NetSearchPage::btnBatchKeyWordSearchClick()
@@ -289,7 +288,7 @@ void NetSearchPage::btnBatchKeyWordSearchClick()
     // Stop is for the batch now, not for a link opened before it.
     st.GLinkOpened = false;
     std::vector<std::string> lines;
-    for (int i = 0; i < lb->count(); ++i) lines.push_back(sjis(lb->item(i)->text()));
+    for (int i = 0; i < lb->count(); ++i) lines.push_back(toSjis(lb->item(i)->text()));
     const auto stopped = [this] { return !f_.net.btnBatchBrowseStop->isEnabled() || TWebbrowser::terminating(); };
     QStringList leftLoading;
     const int r = BatchBrowseWalk(
@@ -297,7 +296,7 @@ void NetSearchPage::btnBatchKeyWordSearchClick()
         [&](const std::string &u) {
             TWebbrowser *wb = tabs_->OpenInTargetOrTab(u);
             if (!wb) return false;
-            WaitForBatchPage(f_, wb, qs(u), leftLoading, stopped);
+            WaitForBatchPage(f_, wb, fromSjis(u), leftLoading, stopped);
             return true;
         },
         stopped);
@@ -323,6 +322,6 @@ void NetSearchPage::sbForceMainGoClick()
 {
     const std::string url = Trim(urlToSjis(f_.net.edGoogleURL->currentText()));
     if (!IsHttpUrl(url)) return;
-    f_.net.BaseBrowser->Navigate(qs(url));
+    f_.net.BaseBrowser->Navigate(fromSjis(url));
     clearResultLists();
 }

@@ -16,7 +16,7 @@
 #include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>

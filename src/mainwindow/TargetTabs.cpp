@@ -11,15 +11,13 @@
 #include "html/HtmlNormalize.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
 #include <QVBoxLayout>
 
 namespace {
-std::string sjis(const QString &s) { return toSjis(s); }
-QString qs(const std::string &s) { return fromSjis(s); }
 bool isHttp(const std::string &s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
 } // namespace
 
@@ -107,8 +105,8 @@ QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &
         lay->setContentsMargins(0, 0, 0, 0);
         const int index = pc->addTab(sheet, QString());
         const int n = TargetTabNumber(Number, st.GBatchMode, f_.net.SpinEditBatchBrowseStart->value(), pc->count());
-        pc->setTabText(index, QString::number(n) + QStringLiteral(". ") + qs(TabCaptionOf(CaptionSource)));
-        pc->setTabToolTip(index, qs(Url));
+        pc->setTabText(index, QString::number(n) + QStringLiteral(". ") + fromSjis(TabCaptionOf(CaptionSource)));
+        pc->setTabToolTip(index, fromSjis(Url));
         auto *wb = new TWebbrowser(sheet);
         wb->setSilent(true);
         lay->addWidget(wb);
@@ -117,7 +115,7 @@ QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &
         f_.FCurrentTargetBrowser = wb;
         pc->setCurrentIndex(index);
         if (!Trim(Url).empty()) {
-            wb->Navigate(qs(Url));
+            wb->Navigate(fromSjis(Url));
             SetGUIUrl(f_, Url);
         }
         return sheet;
@@ -129,7 +127,7 @@ QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &
 
 // The download page's browser takes the batch's page as its current page without a fetch of
 // its own: the right pane already loads it, and the download page loads it when opened.
-void TargetTabs::holdForDownloadPage(const std::string &Url) { f_.dl.WebBrowserMain->setPendingUrl(qs(Url)); }
+void TargetTabs::holdForDownloadPage(const std::string &Url) { f_.dl.WebBrowserMain->setPendingUrl(fromSjis(Url)); }
 
 TWebbrowser *TargetTabs::OpenInTargetOrTab(const std::string &Url)
 {
@@ -142,13 +140,13 @@ TWebbrowser *TargetTabs::OpenInTargetOrTab(const std::string &Url)
         return sheet->findChild<TWebbrowser *>();
     }
     auto *pc = f_.net.TargetPageControl;
-    pc->setTabToolTip(0, qs(Url));
+    pc->setTabToolTip(0, fromSjis(Url));
     st.GTargetUrl = Url;
     TWebbrowser *wb = TargetBrowser();
-    wb->Navigate(qs(Url));
+    wb->Navigate(fromSjis(Url));
     holdForDownloadPage(Url);
     pc->setTabText(pc->currentIndex(), QString::number(f_.net.SpinEditBatchBrowseStart->value()) +
-                                           QStringLiteral(". ") + qs(TabCaptionOf(Url)));
+                                           QStringLiteral(". ") + fromSjis(TabCaptionOf(Url)));
     ++st.GTargetTabCount;
     return wb;
 }
@@ -205,17 +203,17 @@ std::string TargetTabs::GetTargetTabCaption()
     if (QWidget *page = pc->currentWidget())
         if (auto *wb = page->findChild<TWebbrowser *>()) front_ = wb;
     if (pc->currentIndex() <= 0) return f_.state().GTargetUrl;
-    return sjis(pc->tabToolTip(pc->currentIndex()));
+    return toSjis(pc->tabToolTip(pc->currentIndex()));
 }
 
 void TargetTabs::SetTargetUrlCaption(const std::string &Url)
 {
-    f_.setWindowTitle(QStringLiteral("VORN-KYMBrowser   【 ") + qs(RemoveGoogleUrl(Url)) + QStringLiteral(" 】"));
+    f_.setWindowTitle(QStringLiteral("VORN-KYMBrowser   【 ") + fromSjis(RemoveGoogleUrl(Url)) + QStringLiteral(" 】"));
 }
 
 void TargetTabs::SetTargetPageUrl(const std::string &Url)
 {
-    const QString u = qs(RemoveGoogleUrl(Url));
+    const QString u = fromSjis(RemoveGoogleUrl(Url));
     f_.net.edGoogleURL->setEditText(u);
     f_.dl.ComboBoxUrl->setEditText(u);
     f_.gui.ComboBoxGUIEditorURL->setEditText(u);
@@ -223,7 +221,7 @@ void TargetTabs::SetTargetPageUrl(const std::string &Url)
     f_.dl.EditDownloadLWebFileIndividual->setText(u);
     f_.dl.ComboBoxURLDirect->setEditText(u);
     f_.ip.edtHost->setEditText(u);
-    SetTargetUrlCaption(sjis(u));
+    SetTargetUrlCaption(toSjis(u));
 }
 
 void TargetTabs::ClearUrlListBox()
@@ -253,7 +251,7 @@ void TargetTabs::TargetPageControlChange()
         front_ = wb;
         f_.FCurrentTargetBrowser = wb;
     }
-    SetTargetPageUrl(pc->currentIndex() == 0 ? f_.state().GTargetUrl : sjis(pc->tabToolTip(pc->currentIndex())));
+    SetTargetPageUrl(pc->currentIndex() == 0 ? f_.state().GTargetUrl : toSjis(pc->tabToolTip(pc->currentIndex())));
 }
 
 void TargetTabs::TargetBrowserDocumentComplete(TWebbrowser *Browser)
@@ -267,7 +265,7 @@ void TargetTabs::TargetBrowserDocumentComplete(TWebbrowser *Browser)
         if (hist->findText(url) < 0) {
             hist->addItem(url);
             f_.net.edGoogleURL->setEditText(url);
-            st.GTargetDocUrl = sjis(url);
+            st.GTargetDocUrl = toSjis(url);
         }
     }
     // Read from the browser that completed: a background tab must not report the front one.
@@ -277,13 +275,13 @@ void TargetTabs::TargetBrowserDocumentComplete(TWebbrowser *Browser)
     st.GTargetHtml = documentMarkupToSjis(html.toString());
     auto showCharset = [&](const std::string &h) {
         const std::string cs = DeclaredCharsetLabel(h);
-        f_.StatusBar1->setPanelText(0, cs.empty() ? QString() : QStringLiteral(" 【 ") + qs(cs) + QStringLiteral(" 】"));
+        f_.StatusBar1->setPanelText(0, cs.empty() ? QString() : QStringLiteral(" 【 ") + fromSjis(cs) + QStringLiteral(" 】"));
     };
     showCharset(st.GTargetHtml);
     st.GTargetHtml = OpenAttributeQuotes(NormalizeHtmlSource(st.GTargetHtml));
     TRichEdit *view = f_.dl.RichEditpageHTML;
     SetColouredHtml(view, st.GTargetHtml);
-    if (f_.net.CheckBoxTextFromBrowser->isChecked()) QApplication::clipboard()->setText(qs(st.GTargetHtml));
+    if (f_.net.CheckBoxTextFromBrowser->isChecked()) QApplication::clipboard()->setText(fromSjis(st.GTargetHtml));
     // The label keeps the charset the page declared: the normalised copy names Shift_JIS for
     // every page, which told the user a UTF-8 page was Shift_JIS.
 }
@@ -310,13 +308,13 @@ void TargetTabs::buildPopup()
     add("PopupTabMenuCloseMove2Browse", QStringLiteral("閲覧ﾍﾟｰｼﾞに移動する"), [this] {
         const std::string u = GetTargetTabCaption();
         if (u.find("http://") == std::string::npos && u.find("https://") == std::string::npos) return;
-        f_.fav.edFavUrl->setEditText(qs(u));
+        f_.fav.edFavUrl->setEditText(fromSjis(u));
         f_.frame.PageControlMainTop->setCurrentWidget(f_.frame.PageControlMainTopTab13FavariteBrowse);
         f_.fav.PageControlBrowseLeft->setCurrentWidget(f_.fav.PageControlFavBrowseLeftTab01Browse);
         f_.favBrowsePage->sbFavNavClick();
     });
     add("PopupTabMenuCloseUrl2Clipboard", QStringLiteral("「 Ｕｒｌ 」をｸﾘｯﾌﾟﾎﾞｰﾄﾞにｺﾋﾟｰする（ 入れる ）"), [this] {
         const std::string u = GetTargetTabCaption();
-        if (isHttp(u)) QApplication::clipboard()->setText(qs(u));
+        if (isHttp(u)) QApplication::clipboard()->setText(fromSjis(u));
     });
 }

@@ -5,9 +5,10 @@
 #include "html/HtmlNormalize.h"
 #include "encoding/JCode.h"
 #include "encoding/LargeBuffer.h"
+#include "base/LineEnds.h"
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,9 +18,6 @@
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <unistd.h>
 
 namespace {
@@ -31,136 +29,11 @@ std::string utf8TextToSjis(const std::string &S)
     return Utf8ToAnsi(S);
 }
 
-// How many bytes making every line end CR LF adds: one for each CR not followed by LF and
-// each LF not preceded by CR. Most texts that reach here are CR LF throughout, so this look
-// is the whole cost of their line ends: sixteen bytes at a time, the CRs that have their LF
-// are the CRs one place before an LF, each count kept in byte lanes and summed before a lane
-// can overflow.
-size_t lineEndGrowth(std::string_view S)
-{
-    const char *p = S.data();
-    const size_t n = S.size();
-    size_t i = 0, breaks = 0, pairs = 0;
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-    auto sum = [&zero](__m128i lanes) {
-        const __m128i s = _mm_sad_epu8(lanes, zero);
-        return static_cast<size_t>(_mm_cvtsi128_si32(s)) + static_cast<size_t>(_mm_extract_epi16(s, 4));
-    };
-    if (n >= 17) {
-        // Byte 0 has no byte before it: counted below, the blocks start at 1.
-        breaks += p[0] == '\r' || p[0] == '\n';
-        i = 1;
-        while (i + 16 <= n) {
-            __m128i b = zero, pr = zero;
-            // 255 blocks at most before a byte lane could overflow.
-            for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i - 1));
-                const __m128i isLf = _mm_cmpeq_epi8(v, lf);
-                b = _mm_sub_epi8(b, _mm_or_si128(_mm_cmpeq_epi8(v, cr), isLf));
-                pr = _mm_sub_epi8(pr, _mm_and_si128(isLf, _mm_cmpeq_epi8(before, cr)));
-            }
-            breaks += sum(b);
-            pairs += sum(pr);
-        }
-    }
-#endif
-    for (; i < n; ++i) {
-        if (p[i] == '\r' || p[i] == '\n') ++breaks;
-        if (p[i] == '\n' && i > 0 && p[i - 1] == '\r') ++pairs;
-    }
-    return breaks - 2 * pairs;
-}
-
-// The place just after the last CR or LF in p[0, end), or 0.
-size_t afterLastLineBreak(const char *p, size_t end)
-{
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (; end >= 16; end -= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + end - 16));
-        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (m) return end - 16 + static_cast<size_t>(32 - __builtin_clz(static_cast<unsigned>(m)));
-    }
-#endif
-    while (end > 0 && p[end - 1] != '\r' && p[end - 1] != '\n') --end;
-    return end;
-}
-
-// The place of the first CR or LF in p[i, end), or end.
-size_t nextLineBreak(const char *p, size_t i, size_t end)
-{
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= end; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (m) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
-    }
-#endif
-    while (i < end && p[i] != '\r' && p[i] != '\n') ++i;
-    return i;
-}
-
 } // namespace
-
-std::string UnifyLineEnds(std::string S)
-{
-    // Texts that reach here are mostly CR LF already: check before copying.
-    const size_t growth = lineEndGrowth(S);
-    if (growth == 0) return S;
-    const size_t n = S.size();
-    if (S.capacity() >= n + growth) {
-        // The file's buffer has room (its reader leaves some): the text is moved back within
-        // it from the end, run by run, and no second large buffer is needed.
-        ResizeForWriting(S, n + growth);
-        char *d = S.data();
-        size_t src = n, dst = n + growth;
-        while (src > 0) {
-            const size_t runStart = afterLastLineBreak(d, src);
-            const size_t run = src - runStart;
-            std::memmove(d + dst - run, d + runStart, run);
-            dst -= run;
-            src = runStart;
-            if (src == 0) break;
-            // The break just before the run; an LF takes the CR before it along.
-            const bool pair = d[src - 1] == '\n' && src >= 2 && d[src - 2] == '\r';
-            src -= pair ? 2 : 1;
-            d[--dst] = '\n';
-            d[--dst] = '\r';
-        }
-        return S;
-    }
-    const char *p = S.data();
-    std::string out;
-    out.reserve(n + growth);
-    // Written a piece at a time into room made just before.
-    constexpr size_t kPiece = 1 << 16;
-    size_t used = 0, i = 0;
-    while (i < n) {
-        const size_t end = std::min(n, i + kPiece);
-        ResizeForWriting(out, used + 2 * (end - i)); // a lone CR or LF becomes two bytes
-        char *o = out.data() + used;
-        while (i < end) {
-            const size_t stop = nextLineBreak(p, i, end);
-            std::memcpy(o, p + i, stop - i);
-            o += stop - i;
-            i = stop;
-            if (i == end) break;
-            *o++ = '\r';
-            *o++ = '\n';
-            i += p[i] == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
-        }
-        used = static_cast<size_t>(o - out.data());
-    }
-    out.resize(used);
-    return out;
-}
 
 std::string TerminateLines(std::string S)
 {
-    S = UnifyLineEnds(std::move(S));
+    S = NormalizeLineBreaks(std::move(S));
     if (!S.empty() && S.back() != '\n') S += "\r\n";
     return S;
 }
@@ -172,7 +45,7 @@ std::string SjisToUtf16LeBytes(const std::string &Sjis)
 
 std::string FinishConvText(std::string Sjis)
 {
-    return RenameCharsetDecls(UnifyLineEnds(std::move(Sjis)), "Shift_JIS");
+    return RenameCharsetDecls(NormalizeLineBreaks(std::move(Sjis)), "Shift_JIS");
 }
 
 bool IsUtf16File(std::string_view FileBytes)
@@ -205,7 +78,7 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
         }
         asIs = true;
     } else {
-        r.Source = Form == TConvBytes::LinesUnified ? std::move(FileBytes) : UnifyLineEnds(std::move(FileBytes));
+        r.Source = Form == TConvBytes::LinesUnified ? std::move(FileBytes) : NormalizeLineBreaks(std::move(FileBytes));
         switch (CharCode) {
         case cvAuto:
             // Judged once here: a text read as Shift_JIS is the source as it stands.
@@ -257,7 +130,7 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
         r.OwnText = RenameCharsetDeclsCopy(r.Source, "Shift_JIS");
         return r;
     }
-    if (!unified) s = UnifyLineEnds(std::move(s));
+    if (!unified) s = NormalizeLineBreaks(std::move(s));
     r.OwnText = RenameCharsetDecls(std::move(s), "Shift_JIS");
     return r;
 }
@@ -375,7 +248,7 @@ std::string BuildUtf8PaneSaveBytes(std::string PaneUtf8, int OutCode, int Letter
     std::string t = LetterCase == 1 ? normalizeUtf8Html(PaneUtf8) : std::move(PaneUtf8);
     PaneUtf8 = std::string();
     if (const char *name = SaveCharsetName(OutCode)) t = RenameCharsetDecls(std::move(t), name);
-    if (OutCode == cvUtf16) return Utf8ToUtf16LeBytes(UnifyLineEnds(std::move(t)), "\xFF\xFE");
+    if (OutCode == cvUtf16) return Utf8ToUtf16LeBytes(NormalizeLineBreaks(std::move(t)), "\xFF\xFE");
     return TerminateLines(std::move(t));
 }
 

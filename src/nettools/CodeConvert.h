@@ -22,9 +22,7 @@ enum TConvCode : int {
     cvJis = 6,
 };
 
-// Every CR LF and lone CR made LF, then every LF made CR LF.
-std::string UnifyLineEnds(std::string S);
-// UnifyLineEnds, with a CR LF after the last line too (an empty text stays empty).
+// NormalizeLineBreaks, with a CR LF after the last line too (an empty text stays empty).
 std::string TerminateLines(std::string S);
 
 // FF FE followed by the text as UTF-16 little-endian.

@@ -5,7 +5,7 @@
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -41,7 +41,6 @@ bool fileExists(const std::string &sjisPath)
     return ::stat(ToSystemPath(sjisPath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-QString q(const std::string &sjis) { return fromSjis(sjis); }
 
 }  // namespace
 
@@ -187,7 +186,7 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
         // A missing file reads as an empty text; one that is there but unreadable changes nothing.
         if (!ReadConvFile(FileName, charCode, bytes, form, nullptr, nullptr, &utf8) && fileExists(FileName)) {
             c_.StatusBarPageControlMainBodyTab08Util->setPanelText(
-                1, QStringLiteral(" 読み込めませんでした [ ") + q(FileName) + QStringLiteral(" ]"));
+                1, QStringLiteral(" 読み込めませんでした [ ") + fromSjis(FileName) + QStringLiteral(" ]"));
             return 0;
         }
         show(prepare(ReadConvSource(std::move(bytes), charCode, form, std::move(utf8))));
@@ -274,14 +273,14 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName)
 // The panel names the text the panes hold now; a save reported there was of another.
 void CodeConvertPage::showOpened(const std::string &FileName)
 {
-    c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("[ ") + q(FileName) + QStringLiteral(" ]"));
+    c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("[ ") + fromSjis(FileName) + QStringLiteral(" ]"));
     c_.StatusBarPageControlMainBodyTab08Util->setPanelText(2, QString());
 }
 
 void CodeConvertPage::reportSaved(const std::string &name, bool ok)
 {
     c_.StatusBarPageControlMainBodyTab08Util->setPanelText(
-        2, (ok ? QStringLiteral(" Saved!! [ ") : QStringLiteral(" 保存できませんでした [ ")) + q(name) +
+        2, (ok ? QStringLiteral(" Saved!! [ ") : QStringLiteral(" 保存できませんでした [ ")) + fromSjis(name) +
                QStringLiteral(" ]"));
 }
 
@@ -396,11 +395,11 @@ void CodeConvertPage::startLoad(const std::string &FileName)
     }
     // What the panes held before goes back to the system now, not only at the program's end.
     ReturnFreedHeap();
-    c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("読み込み中 [ ") + q(FileName) +
+    c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral("読み込み中 [ ") + fromSjis(FileName) +
                                                                  QStringLiteral(" ]"));
     // The panes no longer hold what was saved.
     c_.StatusBarPageControlMainBodyTab08Util->setPanelText(2, QString());
-    auto *dlg = new QProgressDialog(QStringLiteral("読み込み中 [ ") + q(FileName) + QStringLiteral(" ]"),
+    auto *dlg = new QProgressDialog(QStringLiteral("読み込み中 [ ") + fromSjis(FileName) + QStringLiteral(" ]"),
                                     QStringLiteral("中止"), 0, 100, c_.MemoPageControlMainBodyTab08UtilRight->window());
     dlg->setWindowTitle(QStringLiteral("文字ｺｰﾄﾞ変換"));
     dlg->setWindowModality(Qt::NonModal);
@@ -441,7 +440,7 @@ void CodeConvertPage::loadConverted()
         const std::string name = l.file;
         finishLoad(true);
         c_.StatusBarPageControlMainBodyTab08Util->setPanelText(
-            1, QStringLiteral(" 読み込めませんでした [ ") + q(name) + QStringLiteral(" ]"));
+            1, QStringLiteral(" 読み込めませんでした [ ") + fromSjis(name) + QStringLiteral(" ]"));
         return;
     }
     finishLoad(false);
@@ -455,7 +454,7 @@ void CodeConvertPage::finishLoad(bool cancelled)
     for (TLargeMemo *m : {c_.MemoPageControlMainBodyTab08UtilLeft, c_.MemoPageControlMainBodyTab08UtilRight})
         m->setReadOnly(false);
     if (cancelled) {
-        c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral(" 中止しました [ ") + q(l->file) +
+        c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral(" 中止しました [ ") + fromSjis(l->file) +
                                                                      QStringLiteral(" ]"));
     } else {
         show(std::move(l->prepared));

@@ -7,8 +7,6 @@
 
 namespace {
 
-std::string sj(const char *utf8) { return toSjis(QString::fromUtf8(utf8)); }
-
 long long tick()
 {
     using namespace std::chrono;

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
+#include "base/LineEnds.h"
 #include "encoding/SjisBytes.h"
 
 #include <cerrno>
@@ -167,24 +168,6 @@ bool cutInsideCharacter(std::string_view s)
     size_t i = 0;
     while (i + 1 < s.size()) i += sjisCharLen(s, i);
     return i == s.size() - 1;
-}
-
-std::vector<std::string> splitLines(const std::string &bytes)
-{
-    std::vector<std::string> out;
-    std::string cur;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            out.push_back(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) out.push_back(cur);
-    return out;
 }
 
 bool endsMidLine(const std::string &bytes)

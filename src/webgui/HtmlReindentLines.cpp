@@ -4,7 +4,7 @@
 
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
-#include "text/WebFetch.h"
+#include "html/HtmlFixups.h"
 
 using namespace reindent_detail;
 

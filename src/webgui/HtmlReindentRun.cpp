@@ -6,7 +6,7 @@
 #include "html/HtmlRewrite.h"
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "html/PageSections.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "webgui/WebGuiText.h"
 
 #include <QEventLoop>

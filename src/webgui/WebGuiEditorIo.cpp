@@ -10,7 +10,7 @@
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "webgui/WebGuiText.h"
 
 #include "platform/TWebbrowser.h"

@@ -11,7 +11,7 @@
 #include "encoding/JCode.h"
 #include "encoding/TextConverter.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "webgui/SheetAggregation.h"
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiText.h"
@@ -27,12 +27,11 @@
 
 namespace {
 
-QString q(const std::string &sjis) { return fromSjis(sjis); }
 
 // A listed local file as the pane loads it.
 QString paneAddress(const std::string &item)
 {
-    const QString s = q(item);
+    const QString s = fromSjis(item);
     if (s.startsWith(QLatin1Char('/'))) return QUrl::fromLocalFile(s).toString();
     return s;
 }
@@ -66,7 +65,7 @@ QUrl EntryAddress(const QString &Item, const QString &Page, const QString &Base)
     // Read as every other reference of the program is read (a backslash is a "/", a line break
     // inside is dropped): the base as the encoded URL it is, the item as the page wrote it.
     auto resolve = [](const QUrl &From, const QString &Ref) {
-        return QUrl(q(MakeAbsoluteUrl(toSjis(From.toString(QUrl::FullyEncoded)), toSjis(Ref))));
+        return QUrl(fromSjis(MakeAbsoluteUrl(toSjis(From.toString(QUrl::FullyEncoded)), toSjis(Ref))));
     };
     if (!Base.isEmpty() && !Item.startsWith(QLatin1Char('#'))) base = resolve(base, Base);
     // A path of this machine's files, as the background list writes them.
@@ -128,26 +127,26 @@ void WebGuiListsPage::listView(TListBox *List, TWebbrowser *Browser, QLineEdit *
     st.GLinkViewIndex = st.GImageViewIndex;
     const std::string item = toSjis(List->item(st.GImageViewIndex)->text());
     if (item.find("http://") != std::string::npos || item.find("https://") != std::string::npos) {
-        Browser->Navigate(q(item));
-        Edit->setText(q(item));
+        Browser->Navigate(fromSjis(item));
+        Edit->setText(fromSjis(item));
     } else {
         // The lists keep what the page wrote ("b.html", "/img/a.png", a "file:" address, a
         // path): an entry is read as the page reads it (against its base, else its own
         // address), and a local one is shown when its file is there, the edit naming the file
         // as the system writes it.
-        const QUrl target = EntryAddress(q(item), q(st.GGUIFile), EditorBaseHref(st.GActiveEditor));
+        const QUrl target = EntryAddress(fromSjis(item), fromSjis(st.GGUIFile), EditorBaseHref(st.GActiveEditor));
         if (target.isLocalFile()) {
             const QString path = target.toLocalFile();
             if (QFileInfo(path).isFile()) Browser->Navigate(target.toString());
             Edit->setText(path);
         } else {
             if (target.isValid() && !target.isRelative()) Browser->Navigate(target.toString());
-            Edit->setText(target.isValid() && !target.isRelative() ? target.toString() : q(item));
+            Edit->setText(target.isValid() && !target.isRelative() ? target.toString() : fromSjis(item));
         }
     }
     // A path is read from its start: the edit shows where the entry lies, not only its file.
     Edit->setCursorPosition(0);
-    QApplication::clipboard()->setText(q(item));
+    QApplication::clipboard()->setText(fromSjis(item));
 }
 
 void WebGuiListsPage::ListBoxLinkView() { listView(c_.ListBoxLinkList, c_.WebBrowserLink, c_.EditGUILinkURL); }
@@ -157,7 +156,7 @@ void WebGuiListsPage::listFrames() { page_.GetFrameset(); }
 
 void WebGuiListsPage::frameSetOpened(const std::string &Url)
 {
-    c_.cbDownloadURL->setEditText(q(Url));
+    c_.cbDownloadURL->setEditText(fromSjis(Url));
     sbFrameNavigateClick();
     btnGetFrameSetClick();
 }
@@ -203,15 +202,15 @@ void WebGuiListsPage::ListBoxFrameURLClick()
     if (!current || !current->isSelected() || busy_) return;
     c_.RichEditFrame->clear();
     const std::string item = toSjis(current->text());
-    QApplication::clipboard()->setText(q(item));
+    QApplication::clipboard()->setText(fromSjis(item));
     const FrameItemTarget t = FrameItemTargetOf(item);
     if (!t.Fetch) {
-        c_.cbDownloadURL->setEditText(q(t.Target));
-        c_.ComboBoxGUIEditorURL->setEditText(q(t.Target));
+        c_.cbDownloadURL->setEditText(fromSjis(t.Target));
+        c_.ComboBoxGUIEditorURL->setEditText(fromSjis(t.Target));
     } else {
         for (QComboBox *b : {static_cast<QComboBox *>(c_.cbDownloadURL), static_cast<QComboBox *>(c_.ComboBoxGUIEditorURL),
                              static_cast<QComboBox *>(ctx_.ComboBoxUrl)})
-            if (b) b->setEditText(q(item));
+            if (b) b->setEditText(fromSjis(item));
         busy_ = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         std::string text = FetchTextWaiting(item);

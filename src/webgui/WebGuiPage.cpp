@@ -15,7 +15,7 @@
 #include "base/StringList.h"
 #include "encoding/TextConverter.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "webgui/HtmlReindent.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPageInternal.h"
@@ -36,7 +36,6 @@ namespace webgui_page {
 
 QString q(const std::string &sjis) { return fromSjis(sjis); }
 QString qp(const std::string &sjisPath) { return pathFromSjis(sjisPath); }
-std::string sj(const char *utf8) { return toSjis(QString::fromUtf8(utf8)); }
 
 bool fileExists(const std::string &sjisPath)
 {

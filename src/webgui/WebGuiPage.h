@@ -7,7 +7,7 @@
 // members below (editorSource, createCanvas, ...): until they are assigned the page works on
 // the text of the opened file.
 #pragma once
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "webgui/WebGuiControls.h"
 
 #include <QObject>

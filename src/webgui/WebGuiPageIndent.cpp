@@ -16,7 +16,7 @@
 #include "base/StringList.h"
 #include "encoding/TextConverter.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "webgui/HtmlReindent.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPageInternal.h"

@@ -10,7 +10,6 @@ namespace webgui_page {
 QString q(const std::string &sjis);
 // A file name as the user gave it (its characters Shift_JIS cannot hold included).
 QString qp(const std::string &sjisPath);
-std::string sj(const char *utf8);
 bool fileExists(const std::string &sjisPath);
 // The text the pane now holds, so that a large one is not read back.
 std::string showColoured(TRichEdit *pane, const std::string &sjis);

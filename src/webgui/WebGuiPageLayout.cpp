@@ -11,7 +11,7 @@
 #include "encoding/JCode.h"
 #include "encoding/TextConverter.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "webgui/WebGuiEditorIo.h"
 
 #include <QBoxLayout>

@@ -13,7 +13,7 @@
 #include "base/StringList.h"
 #include "encoding/TextConverter.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPageInternal.h"
 #include "webgui/WebGuiText.h"

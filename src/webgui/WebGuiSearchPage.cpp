@@ -19,7 +19,6 @@
 
 namespace {
 
-QString q(const std::string &sjis) { return fromSjis(sjis); }
 
 constexpr int kColourRetryMs = 1000;
 
@@ -350,7 +349,7 @@ void WebGuiSearchPage::btnSaveHTMLSrClick()
         setStatus(2, QStringLiteral(" Replace!! 【 %1 】").arg(pathFromSjis(file)));
     } else {
         setStatus(2, QString());
-        tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(pathFromSjis(file), q(SaveStatusText(r))));
+        tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(pathFromSjis(file), fromSjis(SaveStatusText(r))));
     }
 }
 
@@ -392,7 +391,7 @@ void WebGuiSearchPage::btnSaveHTMLSrWithNameClick()
         BackupSaveResult b;
         b.Save = r;
         setStatus(2, QString());
-        tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(pathFromSjis(name), q(SaveStatusText(b))));
+        tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(pathFromSjis(name), fromSjis(SaveStatusText(b))));
     }
 }
 
@@ -474,7 +473,7 @@ void WebGuiSearchPage::btnAllHTMLSrcTab07IndentSearchHTMLCOPYClick()
         head = HeadOfPage(ctx_.state->GPageSource);
     const std::string text =
         IndentResultAsHtml(listItems(c_.ListBoxGUISaveFinal), head, page_.GIndentBodyTag, listItems(c_.ListBoxGUISaveList));
-    QApplication::clipboard()->setText(q(text));
+    QApplication::clipboard()->setText(fromSjis(text));
 }
 
 void WebGuiSearchPage::ListBoxGUITDResultLineClick()

@@ -9,7 +9,7 @@
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "webgui/SheetAggregation.h"
 #include "webgui/WebGuiListsPage.h"
 #include "webgui/WebGuiPage.h"
@@ -23,8 +23,6 @@
 
 namespace {
 
-QString q(const std::string &sjis) { return fromSjis(sjis); }
-std::string sj(const char *utf8) { return toSjis(QString::fromUtf8(utf8)); }
 
 bool fileExists(const std::string &p) { return !p.empty() && QFileInfo(fromSjis(p)).isFile(); }
 
@@ -45,7 +43,7 @@ std::vector<std::string> listItems(const QListWidget *l)
 void setItems(QListWidget *l, const std::vector<std::string> &items)
 {
     l->clear();
-    for (const std::string &s : items) l->addItem(q(s));
+    for (const std::string &s : items) l->addItem(fromSjis(s));
 }
 
 std::string banner(const std::string &name) { return sj("/*********■■【 ") + name + sj(" 】●● **********/"); }
@@ -229,14 +227,14 @@ std::string WebGuiSheetsPage::ComprehensiveListBoxGUICSS(const std::string &Url)
     if (d.http) {
         st.list(SharedList::GFileLines).clear();
         const std::string abs = ResolveSheetReference(ref, d.file, d.base, page_.GGUIBaseHref, false);
-        c_.EditGUISelectedCSS->setText(q(abs));
+        c_.EditGUISelectedCSS->setText(fromSjis(abs));
         text = fetch(abs);
         if (IsHtmlPageText(text))
             return banner(ref) + "\r\n\r\n" + notOnServer() + "\r\n" + separator() + "\r\n\r\n";
         ref = abs;
-        if (ctx_.ComboBoxURLDirect) ctx_.ComboBoxURLDirect->setEditText(q(abs));
+        if (ctx_.ComboBoxURLDirect) ctx_.ComboBoxURLDirect->setEditText(fromSjis(abs));
         const int slash = LastSlashPosB(abs);
-        c_.EditGUICSS->setText(q(abs.substr(0, std::size_t(std::max(slash, 0)))));
+        c_.EditGUICSS->setText(fromSjis(abs.substr(0, std::size_t(std::max(slash, 0)))));
     } else if (IsHttpUrl(ref)) {
         text = fetch(ref);
         if (IsHtmlPageText(text)) return "";
@@ -244,10 +242,10 @@ std::string WebGuiSheetsPage::ComprehensiveListBoxGUICSS(const std::string &Url)
         const std::string orig = ref;
         ref = CombineLocalPath(d.refs.empty() ? d.file : d.refs, ref);
         if (!fileExists(ref)) {
-            tell(q(st.GMsgPathNotFound) + QStringLiteral("\r\n\r\n【 ") + q(ref) + QStringLiteral(" 】\r\n\r\n") +
-                 q(st.GMsgSearchOtherPath));
+            tell(fromSjis(st.GMsgPathNotFound) + QStringLiteral("\r\n\r\n【 ") + fromSjis(ref) + QStringLiteral(" 】\r\n\r\n") +
+                 fromSjis(st.GMsgSearchOtherPath));
             if (ctx_.ComboBoxURLDirect)
-                ctx_.ComboBoxURLDirect->setEditText(c_.ComboBoxGUIEditorURL->currentText() + q(orig));
+                ctx_.ComboBoxURLDirect->setEditText(c_.ComboBoxGUIEditorURL->currentText() + fromSjis(orig));
             return "";
         }
         text = LoadTextFile(ref);
@@ -266,11 +264,11 @@ std::string WebGuiSheetsPage::ComprehensiveListBoxGUIJAVA(const std::string &Url
     if (d.http) {
         const std::string abs = ResolveSheetReference(ref, d.file, d.base, page_.GGUIBaseHref, true);
         ref = abs;
-        c_.EditlGUISelectedJAVA->setText(q(abs));
+        c_.EditlGUISelectedJAVA->setText(fromSjis(abs));
         st.list(SharedList::GFileLines).clear();
         text = fetch(abs);
         if (IsHtmlPageText(text)) return banner(abs) + "\r\n\r\n" + notOnServer() + "\r\n\r\n";
-        if (ctx_.ComboBoxURLDirect) ctx_.ComboBoxURLDirect->setEditText(q(abs));
+        if (ctx_.ComboBoxURLDirect) ctx_.ComboBoxURLDirect->setEditText(fromSjis(abs));
     } else if (IsHttpUrl(ref)) {
         text = fetch(ref);
         if (IsHtmlPageText(text)) return "";
@@ -301,7 +299,7 @@ void WebGuiSheetsPage::ListBoxGUICSSClick()
     appendText(c_.MemoGUICSS, text);
     c_.RichEditPageControllGUIRightTab02AllHTMLSrcTab07CSS->setText(c_.MemoGUICSS->text());
     c_.PageControlWebGUITopTab05CSSRight->setCurrentWidget(c_.PageControlWebGUITopTab05CSSRightTab02Indiv);
-    c_.LabelGUISelectedCSS->setText(QStringLiteral("【 ") + q(ref) + QStringLiteral(" 】"));
+    c_.LabelGUISelectedCSS->setText(QStringLiteral("【 ") + fromSjis(ref) + QStringLiteral(" 】"));
     btnGetGUIColorClick();
 }
 
@@ -318,7 +316,7 @@ void WebGuiSheetsPage::ListBoxGUIJAVAClick()
     c_.MemoGUIJJavaIndiv->setText(text);
     appendText(c_.MemoGUIJAVA, c_.MemoGUIJJavaIndiv->text());
     c_.RichEditPageControllGUIRightTab02AllHTMLSrcTab08JAVA->setText(c_.MemoGUIJAVA->text());
-    c_.LabelGUISelectedJAVA->setText(QStringLiteral("【 ") + q(ref) + QStringLiteral(" 】"));
+    c_.LabelGUISelectedJAVA->setText(QStringLiteral("【 ") + fromSjis(ref) + QStringLiteral(" 】"));
     c_.PageControlGUIJAVA->setCurrentWidget(c_.PageControlGUIJAVATab02JavaIndiv);
 }
 
@@ -326,7 +324,7 @@ void WebGuiSheetsPage::ListBoxGUIJAVAALllClick()
 {
     const std::string f = toSjis(firstSelected(c_.ListBoxGUIJAVAALll));
     if (f.empty()) return;
-    c_.LabelGUISelectedJAVA->setText(QStringLiteral("【 ") + q(f) + QStringLiteral(" 】"));
+    c_.LabelGUISelectedJAVA->setText(QStringLiteral("【 ") + fromSjis(f) + QStringLiteral(" 】"));
     if (!IsHttpUrl(f) && fileExists(f)) {
         const std::string text = LoadTextFile(f);
         ctx_.state->list(SharedList::GFileLines).setText(text);
@@ -381,14 +379,14 @@ void WebGuiSheetsPage::btnAppendCSSClick()
 {
     const std::string entry = ReplaceAll(toSjis(c_.EditGUICSS->text()), " ", "");
     if (!entry.empty()) {
-        c_.ListBoxGUICSS->addItem(q(entry));
+        c_.ListBoxGUICSS->addItem(fromSjis(entry));
         return;
     }
     const std::string chosen = dialogs.open(c_.ListBoxGUICSS, QStringLiteral("CSSﾌｧｲﾙ (*.css);;すべてのﾌｧｲﾙ (*)"));
     if (chosen.empty()) return;
     const std::string folder = CaptionFolder(toSjis(c_.LabelGUICSS->text()));
     if (folder.empty()) return;
-    c_.ListBoxGUICSS->addItem(q(removeNoCase(chosen, folder)));
+    c_.ListBoxGUICSS->addItem(fromSjis(removeNoCase(chosen, folder)));
     setItems(c_.ListBoxGUICSS, TidySheetList(listItems(c_.ListBoxGUICSS)));
 }
 
@@ -396,13 +394,13 @@ void WebGuiSheetsPage::tnAppendJAVAClick()
 {
     const std::string entry = ReplaceAll(toSjis(c_.EditGUIJAVA->text()), " ", "");
     if (!entry.empty()) {
-        c_.ListBoxGUIJAVA->addItem(q(entry));
+        c_.ListBoxGUIJAVA->addItem(fromSjis(entry));
         return;
     }
     const std::string chosen = dialogs.open(c_.ListBoxGUIJAVA, QStringLiteral("JAVAﾌｧｲﾙ (*.js);;すべてのﾌｧｲﾙ (*)"));
     if (chosen.empty()) return;
     const std::string folder = CaptionFolder(toSjis(c_.LabelGUIJAVA->text()));
-    if (!folder.empty()) c_.ListBoxGUIJAVA->addItem(q(removeNoCase(chosen, folder)));
+    if (!folder.empty()) c_.ListBoxGUIJAVA->addItem(fromSjis(removeNoCase(chosen, folder)));
 }
 
 void WebGuiSheetsPage::btnSaveGUIJavFileClick()
@@ -417,7 +415,7 @@ void WebGuiSheetsPage::btnSaveGUIJavFileClick()
     const SaveResult r = SaveChosenFile(ChangeFileExtension(chosen, "js"), text);
     BackupSaveResult b;
     b.Save = r;
-    if (!r.ok()) tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(q(r.Path), q(SaveStatusText(b))));
+    if (!r.ok()) tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(fromSjis(r.Path), fromSjis(SaveStatusText(b))));
 }
 
 int WebGuiSheetsPage::GUICSSLocalFile2TextView(const std::string &BaseFile, int, TListBox *ListBox, int)
@@ -425,9 +423,9 @@ int WebGuiSheetsPage::GUICSSLocalFile2TextView(const std::string &BaseFile, int,
     if (!ListBox || ListBox->count() == 0) return -1;
     const LocalSheetsView v = LocalSheetsOfPage(BaseFile, listItems(ListBox));
     if (ctx_.ListBoxObtainedCSS)
-        for (const std::string &l : v.Obtained) ctx_.ListBoxObtainedCSS->addItem(q(l));
+        for (const std::string &l : v.Obtained) ctx_.ListBoxObtainedCSS->addItem(fromSjis(l));
     if (ctx_.ListBoxCSSLocalFilename)
-        for (const std::string &l : v.LocalNames) ctx_.ListBoxCSSLocalFilename->addItem(q(l));
+        for (const std::string &l : v.LocalNames) ctx_.ListBoxCSSLocalFilename->addItem(fromSjis(l));
     setItems(c_.ListBoxGUICSSAll, v.Sheets);
     setItems(ListBox, v.Sheets);
     c_.MemoGUICSS->setText(v.Text);
@@ -464,10 +462,10 @@ void WebGuiSheetsPage::btnGetGUIColorClick()
     text = ReplaceAll(text, "\"\\\"}\\\"\"", "");
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const CssColorRows rows = ExtractCssColors(text, dup);
-    for (const std::string &r : rows.Colors) c_.ListBoxGUICSSColorList->addItem(q(r));
-    for (const std::string &v : rows.Values) c_.ListBoxGUICSSFile->addItem(q(v));
+    for (const std::string &r : rows.Colors) c_.ListBoxGUICSSColorList->addItem(fromSjis(r));
+    for (const std::string &v : rows.Values) c_.ListBoxGUICSSFile->addItem(fromSjis(v));
     c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTop->clear();
-    for (const std::string &r : rows.Colors) c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTop->addItem(q(r));
+    for (const std::string &r : rows.Colors) c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTop->addItem(fromSjis(r));
     QApplication::restoreOverrideCursor();
 }
 
@@ -481,9 +479,9 @@ void WebGuiSheetsPage::ListBoxGUICSSColorListClick()
 {
     std::string name, rest;
     if (!ParseColorRow(toSjis(firstSelected(c_.ListBoxGUICSSColorList)), name, rest)) return;
-    c_.EditGUICSS->setText(q(rest.empty() ? name : rest));
-    QApplication::clipboard()->setText(q(name));
-    c_.EditCSSColor->setText(q(name));
+    c_.EditGUICSS->setText(fromSjis(rest.empty() ? name : rest));
+    QApplication::clipboard()->setText(fromSjis(name));
+    c_.EditCSSColor->setText(fromSjis(name));
 }
 
 void WebGuiSheetsPage::ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTopClick()
@@ -492,8 +490,8 @@ void WebGuiSheetsPage::ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTopClic
     if (!ParseColorRow(toSjis(firstSelected(c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTop)), name, rest))
         return;
     const std::string lower = LowerCase(name);
-    c_.EditPageControllGUIRightTab02AllHTMLSrcTab07CSS->setText(q(rest.empty() ? lower : rest));
-    QApplication::clipboard()->setText(q(lower));
+    c_.EditPageControllGUIRightTab02AllHTMLSrcTab07CSS->setText(fromSjis(rest.empty() ? lower : rest));
+    QApplication::clipboard()->setText(fromSjis(lower));
 }
 
 void WebGuiSheetsPage::btnGetGUICSSFileClick()
@@ -516,7 +514,7 @@ void WebGuiSheetsPage::btnGetGUICSSFileClick()
     }
     for (const std::string &u : found) {
         st.list(SharedList::GCssUrlList).add(u);
-        c_.ListBoxGUICSS->addItem(q(u));
+        c_.ListBoxGUICSS->addItem(fromSjis(u));
     }
     setItems(c_.ListBoxGUICSS, TidySheetList(listItems(c_.ListBoxGUICSS)));
 }
@@ -536,7 +534,7 @@ void WebGuiSheetsPage::btnSaveGUICSSFileClick()
     const SaveResult r = SaveChosenFile(all ? ChangeFileExtension(chosen, "css") : chosen, text);
     BackupSaveResult b;
     b.Save = r;
-    if (!r.ok()) tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(q(r.Path), q(SaveStatusText(b))));
+    if (!r.ok()) tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(fromSjis(r.Path), fromSjis(SaveStatusText(b))));
 }
 
 void WebGuiSheetsPage::btnGUIEditCSSPasteClick() { c_.EditGUICSS->setText(QApplication::clipboard()->text()); }

@@ -4,10 +4,11 @@
 #include "html/HtmlRewrite.h"
 #include "html/HtmlScan.h"
 #include "html/HtmlNormalize.h"
-#include "text/WebFetch.h"
+#include "html/HtmlFixups.h"
 #include "net/UrlMap.h"
 #include "encoding/TextConverter.h"
 #include "encoding/JCode.h"
+#include "base/LineEnds.h"
 #include "base/Parsers.h"
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
@@ -516,23 +517,6 @@ std::string FrameTextCleanup(const std::string& Text) { return ReplaceAll(Text, 
 // --- saving the edited page ---------------------------------------------------------------
 
 namespace {
-
-
-std::vector<std::string> splitLines(const std::string& t)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < t.size()) {
-        std::size_t nl = t.find('\n', at);
-        std::size_t end = nl == npos ? t.size() : nl;
-        std::string l = t.substr(at, end - at);
-        if (!l.empty() && l.back() == '\r')
-            l.pop_back();
-        lines.push_back(l);
-        at = nl == npos ? t.size() : nl + 1;
-    }
-    return lines;
-}
 
 std::string joinCrLf(const std::vector<std::string>& lines)
 {

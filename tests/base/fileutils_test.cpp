@@ -226,6 +226,32 @@ TEST(FileNames, ChangeFileExtension)
     for (const auto &c : cases) EXPECT_EQ(ChangeFileExtension(c.name, c.ext), c.out) << c.name;
 }
 
+// The download's lists name a file by the path a run mapped (always "/") or a box a user typed
+// (maybe "\\"): one rule serves both, and a trail byte 0x5C ("表" 0x95 0x5C, "ソ" 0x83 0x5C) is
+// never a separator. filePart, for paths the program makes, agrees wherever no "\\" stands alone.
+TEST(FileNames, FileNameOfEndsAtSlashOrBackslashOfItsOwn)
+{
+    const struct {
+        std::string path, name;
+        bool asFilePart; // filePart gives the same
+    } cases[] = {
+        {"a/b/c.html", "c.html", true},
+        {"c.html", "c.html", true},
+        {"a/b/", "", true},
+        {"", "", true},
+        {"img/\x95\x5C.gif", "\x95\x5C.gif", true},             // 表.gif
+        {"\x83\x5C\x83\x74\x83\x67/a.css", "a.css", true},        // ソフト/a.css
+        {"\x83\x5C\x83\x74\x83\x67.html", "\x83\x5C\x83\x74\x83\x67.html", true}, // ソフト.html
+        {"C:\\site\\\x95\x5C.html", "\x95\x5C.html", false},     // a box typed with "\\"
+        {"site/sub\\page.html", "page.html", false},
+        {"\x95", "\x95", true},                                      // a lead byte cut short
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(fileNameOf(c.path), c.name) << c.path;
+        EXPECT_EQ(filePart(c.path) == c.name, c.asFilePart) << c.path;
+    }
+}
+
 TEST_F(TempDir, CreateFolderTree)
 {
     EXPECT_FALSE(CreateFolderTree(""));
@@ -344,29 +370,6 @@ TEST_F(TempDir, DeleteFolderTreeRefusals)
     EXPECT_TRUE(DeleteFolderTree((dir_ / "rootlink").string(), (dir_ / "rootlink").string()));
     EXPECT_TRUE(listTree(f.outside).empty());
     EXPECT_TRUE(fs::exists(f.save / "a.txt"));
-}
-
-TEST(OSVersion, FromTheKernelsReleaseText)
-{
-    const struct {
-        const char *release;
-        int major, minor;
-    } rows[] = {
-        {"6.1.0-18-amd64", 6, 1}, {"5.10.0", 5, 10},   {"4.19.0-26-cloud-amd64", 4, 19}, {"3.2-rc1", 3, 2},
-        {"7", 7, 0},              {"6.x", 6, 0},       {"", 0, 0},                       {"abc.def", 0, 0},
-        {"10.15.", 10, 15},       {"999999999999.1", 99999, 1},
-    };
-    for (const auto &r : rows) {
-        const OSVersionInfo v = ParseKernelRelease(r.release);
-        EXPECT_EQ(v.MajorVersion, r.major) << r.release;
-        EXPECT_EQ(v.MinorVersion, r.minor) << r.release;
-        EXPECT_EQ(v.Release, r.release);
-        EXPECT_EQ(v.PlatformId, 2);
-    }
-    // The running kernel goes through the same reading.
-    const OSVersionInfo now = ParseKernelRelease(GetOSVersionInfo().Release);
-    EXPECT_EQ(GetOSMajorVersion(), now.MajorVersion);
-    EXPECT_EQ(GetOSMinorVersion(), now.MinorVersion);
 }
 
 // A name with characters Shift_JIS cannot hold faithfully reaches the file system as the user

@@ -8,7 +8,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
 #include "support/WaitUntil.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "support/MainWindow.h"
 #include <QAbstractButton>
 #include <QDir>

@@ -13,7 +13,7 @@
 #include "support/FixtureSite.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "support/MainWindow.h"
 #include <QClipboard>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "support/FixtureSite.h"
 #include "support/WaitUntil.h"
 #include "base/FileUtils.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "support/TestHttpServer.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

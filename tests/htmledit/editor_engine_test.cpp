@@ -4,7 +4,7 @@
 #include "platform/TWebbrowser.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QApplication>
 #include <QDir>
 #include <QInputMethodEvent>

@@ -11,14 +11,13 @@ declare -A allowed=(
     [base]="encoding"
     [net]="base encoding"
     [html]="base encoding net"
-    [text]="base encoding html net"
-    [platform]="base encoding html net text"
-    [state]="base encoding html net text"
-    [htmledit]="base encoding html net platform text"
-    [nettools]="base encoding html net platform text"
-    [download]="base encoding html htmledit net platform state text"
-    [webgui]="base encoding html htmledit net platform state text"
-    [mainwindow]="base download encoding html htmledit net nettools platform state text webgui"
+    [platform]="base encoding html net"
+    [state]="base encoding"
+    [htmledit]="base encoding html net platform"
+    [nettools]="base encoding html net platform"
+    [download]="base encoding html htmledit net platform state"
+    [webgui]="base encoding html htmledit net platform state"
+    [mainwindow]="base download encoding html htmledit net nettools platform state webgui"
 )
 
 fail=0

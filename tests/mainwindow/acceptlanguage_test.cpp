@@ -4,7 +4,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>

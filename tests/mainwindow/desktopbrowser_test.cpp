@@ -4,7 +4,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/ResultSourcePage.h"
 #include "mainwindow/TAMainForm.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>

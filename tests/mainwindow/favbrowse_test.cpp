@@ -13,7 +13,7 @@
 #include "support/TestHttpServer.h"
 #include "support/UserClick.h"
 #include "support/WaitUntil.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>

@@ -13,7 +13,7 @@
 #include "support/SearchWindow.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>

@@ -8,7 +8,7 @@
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TargetTabs.h"
 #include "support/TestHttpServer.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -13,7 +13,7 @@
 #include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
 #include "support/UserClick.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "support/MainWindow.h"
 #include <QApplication>
 #include <QClipboard>

@@ -7,7 +7,7 @@
 #include "support/ByteHex.h"
 #include "support/WaitUntil.h"
 #include "ConvOracle.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

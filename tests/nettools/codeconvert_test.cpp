@@ -6,6 +6,7 @@
 #include "ConvOracle.h"
 #include "html/HtmlNormalize.h"
 #include "encoding/JCode.h"
+#include "base/LineEnds.h"
 #include "encoding/SjisBytes.h"
 
 #include <QTemporaryDir>
@@ -171,7 +172,7 @@ TEST(CodeConvertSave, PiecesGiveTheWholeSavesBytes)
 {
     std::string dict = readFile(QStringLiteral("/usr/share/edict/kanjidic"));
     ASSERT_GT(dict.size(), 300000u) << "kanjidic is missing (scripts/install-deps installs it)";
-    dict = UnifyLineEnds(EucToSjisB(dict.substr(0, dict.find('\n', 300000) + 1)));
+    dict = NormalizeLineBreaks(EucToSjisB(dict.substr(0, dict.find('\n', 300000) + 1)));
     const std::string page = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<html><head>\r\n"
                              "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">\r\n"
                              "</head><body><pre>\r\n" + dict +
@@ -312,7 +313,7 @@ TEST(CodeConvertLines, LineEndsUnifiedAndTerminated)
 {
     const std::pair<std::string, std::string> unify[] = {
         {"a\rb\nc\r\nd", "a\r\nb\r\nc\r\nd"}, {"a\r\r\nb", "a\r\n\r\nb"}, {"a\n\rb", "a\r\n\r\nb"}, {"", ""}};
-    for (const auto &[in, want] : unify) EXPECT_EQ(UnifyLineEnds(in), want) << hex(in);
+    for (const auto &[in, want] : unify) EXPECT_EQ(NormalizeLineBreaks(in), want) << hex(in);
     EXPECT_EQ(TerminateLines("a\nb"), "a\r\nb\r\n");
     EXPECT_EQ(TerminateLines("a\r\n"), "a\r\n");
     EXPECT_EQ(TerminateLines(""), "");
@@ -358,11 +359,11 @@ TEST(CodeConvertLines, FastWalksAgreeWithThePlainRules)
         const int n = 1 + round % 60;
         for (int k = 0; k < n; ++k) t += pieces[pick(rng)];
         SCOPED_TRACE(hex(t));
-        ASSERT_EQ(hex(UnifyLineEnds(t)), hex(plainUnify(t)));
+        ASSERT_EQ(hex(NormalizeLineBreaks(t)), hex(plainUnify(t)));
         std::string roomy; // a buffer with room is rewritten in place
         roomy.reserve(2 * t.size() + 16);
         roomy = t;
-        ASSERT_EQ(hex(UnifyLineEnds(std::move(roomy))), hex(plainUnify(t)));
+        ASSERT_EQ(hex(NormalizeLineBreaks(std::move(roomy))), hex(plainUnify(t)));
         // Names outside any tag are no declarations.
         ASSERT_EQ(hex(ReadConvSource(t, cvSjis).text()), hex(plainUnify(t)));
         writeFile(QString::fromStdString(file), t);
@@ -382,11 +383,11 @@ TEST(CodeConvertLines, FastWalksAgreeWithThePlainRules)
     for (size_t at = 65530; at < 65540; ++at)
         for (const char *ends : {"\r\n\n", "\r\r", "\n\r\n"}) {
             const std::string t = std::string(at, 'a') + ends + std::string(70000, 'b') + "\n";
-            ASSERT_EQ(UnifyLineEnds(t), plainUnify(t)) << at << " " << hex(ends);
+            ASSERT_EQ(NormalizeLineBreaks(t), plainUnify(t)) << at << " " << hex(ends);
             std::string roomy;
             roomy.reserve(t.size() + 16);
             roomy = t;
-            ASSERT_EQ(UnifyLineEnds(std::move(roomy)), plainUnify(t)) << at << " " << hex(ends);
+            ASSERT_EQ(NormalizeLineBreaks(std::move(roomy)), plainUnify(t)) << at << " " << hex(ends);
         }
     // A file read in pieces of 64 KB (the fourth ends at 256 KB): a CR that ends a piece and the
     // LF that begins the next are one line end.

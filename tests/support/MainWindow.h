@@ -6,7 +6,7 @@
 #pragma once
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>

@@ -9,7 +9,7 @@
 #include "support/WaitUntil.h"
 #include "base/FileUtils.h"
 #include "html/HtmlScan.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiSearchPage.h"

@@ -9,7 +9,7 @@
 #include "support/WaitUntil.h"
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "base/StrUtils.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiEditorTabs.h"
 #include "webgui/WebGuiPage.h"

@@ -8,7 +8,7 @@
 #include "base/FileUtils.h"
 #include "html/HtmlRewrite.h"
 #include "base/StrUtils.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
@@ -25,7 +25,6 @@ const char *kBadUrlMsg = "URLが指定されていないか、正しくありま
 // A navigation's copy waits this long for the pane's own load at most.
 constexpr int kNavigateWaitMs = 60000;
 
-std::string sj(const QString &s) { return toSjis(s); }
 
 // A script of the program's own world on a pane's loaded document. The first script of that
 // world on a fresh document can come back with no value at all; it is asked once more.
@@ -71,7 +70,7 @@ std::vector<std::string> PaneImageAddresses(TWebbrowser *Pane)
     const QVariant v = evalApp(Pane, QStringLiteral("Array.from(document.images, function (i) { return i.src; })"));
     std::vector<std::string> out;
     for (const QVariant &s : v.toList())
-        if (!s.toString().isEmpty()) out.push_back(sj(s.toString()));
+        if (!s.toString().isEmpty()) out.push_back(toSjis(s.toString()));
     return out;
 }
 
@@ -165,7 +164,7 @@ std::string BrowserDocPage::paneHtml(TWebbrowser *Pane) const
 {
     if (!Pane || !Pane->hasDocument()) return {};
     const QVariant v = evalApp(Pane, QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"));
-    return sj(v.toString());
+    return toSjis(v.toString());
 }
 
 void BrowserDocPage::navigateMain(const QString &Url)
@@ -235,7 +234,7 @@ void BrowserDocPage::PageControlMainBodyRightChange()
 {
     auto &dl = c_.dl;
     if (dl.PageControlMainBodyRight->currentWidget() != c_.doc.PageControlmainBodyRightTab03MemoText) return;
-    const std::string url = Trim(sj(dl.ComboBoxUrl->currentText()));
+    const std::string url = Trim(toSjis(dl.ComboBoxUrl->currentText()));
     QPointer<QPlainTextEdit> memo = dl.MemoDownloadText;
     job_.start<std::string>([url] { return RawSheetText(url); },
                             [this, memo](const std::string &text) {
@@ -278,7 +277,7 @@ void BrowserDocPage::btnRichEditMainWordWrapClick()
 
 void BrowserDocPage::BtnBrowseSideNavigateClick()
 {
-    const std::string url = Trim(sj(c_.dl.ComboBoxDirectUrl->currentText()));
+    const std::string url = Trim(toSjis(c_.dl.ComboBoxDirectUrl->currentText()));
     if (url.find("http://") == std::string::npos && url.find("https://") == std::string::npos) return;
     if (LowerCase(url).find(".pdf") != std::string::npos) return;
     navigateMain(fromSjis(url));
@@ -324,7 +323,7 @@ void BrowserDocPage::btnDirectDownloadFromWebClick()
     dl.PageControlMainBodyRight->setCurrentWidget(dl.PageControlmainBodyRightTab02Download);
     dl.RichEditDownload->clear();
     dl.MemoDownloadText->clear();
-    const std::string url = Trim(sj(dl.ComboBoxDirectUrl->currentText()));
+    const std::string url = Trim(toSjis(dl.ComboBoxDirectUrl->currentText()));
     if (!IsHttpUrl(url)) {
         ctx_.message(QString::fromUtf8(kBadUrlMsg));
         return;
@@ -345,7 +344,7 @@ void BrowserDocPage::btnWebBrowserMainCOPYClick()
     if (page == dl.PageControlmainBodyRightTab02Download)
         text = dl.RichEditDownload->text();
     else if (page == c_.doc.PageControlmainBodyRightTab03MemoText)
-        text = sj(dl.MemoDownloadText->toPlainText());
+        text = toSjis(dl.MemoDownloadText->toPlainText());
     else
         text = dl.RichEditpageHTML->text();
     QGuiApplication::clipboard()->setText(fromSjis(UTFEUC2ShiftJIS(text)));
@@ -366,7 +365,7 @@ void BrowserDocPage::btnPutBrowserImageClick()
     const std::string chosen = dialogs.saveTxt(ctx_.window, "画像一覧.txt");
     if (chosen.empty()) return;
     std::string text;
-    for (int i = 0; i < l->count(); ++i) text += sj(l->item(i)->text()) + "\r\n";
+    for (int i = 0; i < l->count(); ++i) text += toSjis(l->item(i)->text()) + "\r\n";
     if (!WriteWholeFile(chosen, text))
         ctx_.message(QStringLiteral("保存できませんでした\r\n【 ") + fromSjis(chosen) + QStringLiteral(" 】"));
 }
@@ -375,7 +374,7 @@ void BrowserDocPage::btnOpenIEClick()
 {
     auto &dl = c_.dl;
     dl.btnDownloadStop->setEnabled(true);
-    const std::string url = sj(dl.ComboBoxUrl->currentText());
+    const std::string url = toSjis(dl.ComboBoxUrl->currentText());
     if (url.rfind("https://", 0) == 0 || url.find("http://") != std::string::npos) OpenUrlInBrowser(Trim(url));
 }
 
@@ -389,7 +388,7 @@ void BrowserDocPage::btnIEOpenLocalFileClick()
 void BrowserDocPage::btnOpenIEWithFilenameClick()
 {
     c_.dl.btnDownloadStop->setEnabled(true);
-    const std::string chosen = dialogs.openHtml(ctx_.window, sj(c_.dl.BtnEditHTMLPageSaveFolder->text()));
+    const std::string chosen = dialogs.openHtml(ctx_.window, toSjis(c_.dl.BtnEditHTMLPageSaveFolder->text()));
     if (!chosen.empty()) OpenUrlInBrowser(chosen);
 }
 

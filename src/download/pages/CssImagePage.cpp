@@ -14,22 +14,20 @@
 
 namespace {
 
-std::string sj(const QString &s) { return toSjis(s); }
-QString qs(const std::string &s) { return fromSjis(s); }
 
 // A memo's lines as a file holds them: Shift_JIS, each line ended by CR LF.
 std::string memoText(const TMemo *memo)
 {
     const QString t = memo->toPlainText();
     if (t.isEmpty()) return {};
-    return ReplaceAll(sj(t), "\n", "\r\n") + "\r\n";
+    return ReplaceAll(toSjis(t), "\n", "\r\n") + "\r\n";
 }
 
 std::string absoluteFolder(const std::string &Box)
 {
     const std::string b = Trim(Box);
     if (b.empty()) return {};
-    std::string a = b[0] == '/' ? b : sj(QFileInfo(qs(b)).absoluteFilePath());
+    std::string a = b[0] == '/' ? b : toSjis(QFileInfo(fromSjis(b)).absoluteFilePath());
     if (a.back() != '/') a += '/';
     return a;
 }
@@ -74,7 +72,7 @@ std::vector<std::string> CssImagePage::references() const
     std::vector<std::string> refs;
     QListWidget *list = c_.dl.ListBoxDownloadMainBodyObtainImageFile;
     for (int i = 0; i < list->count(); ++i) {
-        const std::string t = sj(list->item(i)->text());
+        const std::string t = toSjis(list->item(i)->text());
         refs.push_back(t.substr(0, t.find('\t')));
     }
     return refs;
@@ -83,22 +81,22 @@ std::vector<std::string> CssImagePage::references() const
 void CssImagePage::btnBatchDownloadImageFromCSSFileClick()
 {
     auto &dl = c_.dl;
-    const std::string css = sj(dl.MemoBatchDownloadCSS->toPlainText());
+    const std::string css = toSjis(dl.MemoBatchDownloadCSS->toPlainText());
     if (css.empty()) return;
     std::vector<std::string> refs;
     if (!ListCssUrls(ReplaceAll(css, "\n", "\r\n"), refs)) return;
     dl.ListBoxDownloadMainBodyObtainImageFile->clear();
-    for (const std::string &r : refs) dl.ListBoxDownloadMainBodyObtainImageFile->addItem(qs(r));
-    const std::string base = Trim(sj(dl.ComboBoxBatchDownloadURL->currentText()));
+    for (const std::string &r : refs) dl.ListBoxDownloadMainBodyObtainImageFile->addItem(fromSjis(r));
+    const std::string base = Trim(toSjis(dl.ComboBoxBatchDownloadURL->currentText()));
     const CssImageBase b = CssImageBaseOf(base);
-    dl.LabelDownloadURLRoot->setText(QStringLiteral("【 ") + qs(b.Root) + QStringLiteral(" 】"));
-    dl.LabelDownloadUrlPage->setText(QStringLiteral("[ ") + qs(b.Folder) + QStringLiteral(" ]"));
+    dl.LabelDownloadURLRoot->setText(QStringLiteral("【 ") + fromSjis(b.Root) + QStringLiteral(" 】"));
+    dl.LabelDownloadUrlPage->setText(QStringLiteral("[ ") + fromSjis(b.Folder) + QStringLiteral(" ]"));
     dl.ListBoxDownloadMainBodyObtainImageFileWeb->clear();
     c_.rep.ListBoxDownloadTargetLocalFile->clear();
     dl.ListBoxDownloadedLocalFile->clear();
-    const std::string folder = absoluteFolder(sj(dl.BtnEditBatchDownloadFolder->text()));
+    const std::string folder = absoluteFolder(toSjis(dl.BtnEditBatchDownloadFolder->text()));
     for (const std::string &l : CssImageListLines(refs, base, folder))
-        dl.ListBoxDownloadMainBodyObtainImageFileWeb->addItem(qs(l));
+        dl.ListBoxDownloadMainBodyObtainImageFileWeb->addItem(fromSjis(l));
 }
 
 void CssImagePage::btnDownloadIndividualClick()
@@ -106,9 +104,9 @@ void CssImagePage::btnDownloadIndividualClick()
     auto &dl = c_.dl;
     if (job_.running()) return;
     const std::vector<std::string> refs = references();
-    const std::string folder = absoluteFolder(sj(dl.BtnEditBatchDownloadFolder->text()));
-    const std::string base = Trim(sj(dl.ComboBoxBatchDownloadURL->currentText()));
-    if (refs.empty() || folder.empty() || !QFileInfo(qs(folder)).isDir() || base.empty()) return;
+    const std::string folder = absoluteFolder(toSjis(dl.BtnEditBatchDownloadFolder->text()));
+    const std::string base = Trim(toSjis(dl.ComboBoxBatchDownloadURL->currentText()));
+    if (refs.empty() || folder.empty() || !QFileInfo(fromSjis(folder)).isDir() || base.empty()) return;
     dl.ListBoxDownloadMainBodyObtainImageFileWeb->clear();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     c_.rep.btnDownloadIndividual->setEnabled(false);
@@ -127,45 +125,45 @@ void CssImagePage::btnDownloadIndividualClick()
 
 void CssImagePage::btnListBoxPageControlTab06GetDowloadImageFileTab01RemoveClick()
 {
-    const std::string t = sj(c_.dl.MemoBatchDownloadCSS->toPlainText());
-    c_.rep.MemoBatchDownloadCSSSave->setPlainText(qs(RemoveCssUrlRoots(t)));
+    const std::string t = toSjis(c_.dl.MemoBatchDownloadCSS->toPlainText());
+    c_.rep.MemoBatchDownloadCSSSave->setPlainText(fromSjis(RemoveCssUrlRoots(t)));
 }
 
 void CssImagePage::btnListBoxPageControlTab06GetDowloadImageFileTab01SaveClick()
 {
     const std::string text = memoText(c_.rep.MemoBatchDownloadCSSSave);
-    const std::string file = Trim(sj(c_.dl.BtnEditBatchCSSFilename->text()));
+    const std::string file = Trim(toSjis(c_.dl.BtnEditBatchCSSFilename->text()));
     if (text.empty() || file.empty()) return;
     if (!SaveTextFile(text, file).ok())
-        ctx_.message(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + qs(file) + QStringLiteral(" 】"));
+        ctx_.message(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + fromSjis(file) + QStringLiteral(" 】"));
 }
 
 void CssImagePage::btnListBoxPageControlTab06GetDowloadImageFileTab01SaveAsClick()
 {
     const std::string text = memoText(c_.rep.MemoBatchDownloadCSSSave);
     if (text.empty()) return;
-    const std::string proposal = sj(c_.dl.BtnEditBatchCSSFilename->text());
+    const std::string proposal = toSjis(c_.dl.BtnEditBatchCSSFilename->text());
     const std::string file = pickSaveFile ? pickSaveFile(proposal)
-                                          : sj(QFileDialog::getSaveFileName(ctx_.window, QString(), qs(proposal),
+                                          : toSjis(QFileDialog::getSaveFileName(ctx_.window, QString(), fromSjis(proposal),
                                                                             QStringLiteral("CSS (*.css);;* (*)")));
     if (file.empty()) return;
     if (!SaveTextFile(text, file).ok())
-        ctx_.message(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + qs(file) + QStringLiteral(" 】"));
+        ctx_.message(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + fromSjis(file) + QStringLiteral(" 】"));
 }
 
 void CssImagePage::loadSheet(const std::string &File)
 {
-    c_.dl.BtnEditBatchCSSFilename->setText(qs(File));
+    c_.dl.BtnEditBatchCSSFilename->setText(fromSjis(File));
     std::string text = LoadTextFile(File);
     // Loaded as lines: the last line end starts no empty line.
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
-    c_.dl.MemoBatchDownloadCSS->setPlainText(qs(ReplaceAll(text, "\r\n", "\n")));
+    c_.dl.MemoBatchDownloadCSS->setPlainText(fromSjis(ReplaceAll(text, "\r\n", "\n")));
 }
 
 void CssImagePage::BtnEditBatchCSSFilenameButtonClick()
 {
     const std::string file = pickOpenFile ? pickOpenFile("dummy.txt")
-                                          : sj(QFileDialog::getOpenFileName(ctx_.window, QString(), QStringLiteral("dummy.txt")));
+                                          : toSjis(QFileDialog::getOpenFileName(ctx_.window, QString(), QStringLiteral("dummy.txt")));
     if (!file.empty()) loadSheet(file);
 }
 
@@ -176,11 +174,11 @@ void CssImagePage::btnBatchDownloadURLpasteClick()
 
 void CssImagePage::BtnBatchDownloadFolderClick()
 {
-    std::string start = sj(c_.dl.BtnEditHTMLPageSaveFolder->text());
+    std::string start = toSjis(c_.dl.BtnEditHTMLPageSaveFolder->text());
     if (start.empty()) start = state().GSaveDefaultFolder;
     const std::string F = pickFolder ? pickFolder(start) : SelectFolder(QString::fromUtf8(kSelectFolderCaption), start);
     if (F.empty()) return;
-    c_.dl.BtnEditBatchDownloadFolder->setText(qs(F.back() == '/' ? F : F + "/"));
+    c_.dl.BtnEditBatchDownloadFolder->setText(fromSjis(F.back() == '/' ? F : F + "/"));
 }
 
 void CssImagePage::ListBoxPageControlTab06GetDowloadImageFileTab03CSSListClick()

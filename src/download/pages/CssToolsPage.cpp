@@ -14,7 +14,6 @@
 
 namespace {
 
-std::string sj(const QString &s) { return toSjis(s); }
 
 bool folderThere(const std::string &p) { return !p.empty() && QFileInfo(fromSjis(p)).isDir(); }
 
@@ -73,7 +72,7 @@ void CssToolsPage::BtnCSSFirstRemoveSlashClick()
     DownloadCssPage &css = *ctx_.downloadCssPage;
     if (css.running()) return;
     const std::vector<std::string> files = css.engine().Lines("GDownloadedCssFiles");
-    std::string root = sj(c_.dl.BtnEditCSSSaveFolder->text());
+    std::string root = toSjis(c_.dl.BtnEditCSSSaveFolder->text());
     std::vector<std::string> done;
     if (TopImageCSSRemoveFirstSlash(files, root, done) < 0) return;
     for (const std::string &F : done) c_.dl.ListBoxRemoveSlashCSS->addItem(fromSjis(F));
@@ -96,7 +95,7 @@ void CssToolsPage::BtnTopCssppageCloseClick() { ctx_.closeMainWindow(); }
 void CssToolsPage::btnGetImageFromLocalFolderClick()
 {
     TBtnEdit *box = c_.dl.BtnEditCSSLocalFolder;
-    std::string start = sj(box->text());
+    std::string start = toSjis(box->text());
     if (start.empty()) start = "/";
     const std::string F = pickFolder ? pickFolder(start) : SelectFolder(QString::fromUtf8(kSelectFolderCaption), start);
     if (F.empty()) return;
@@ -111,7 +110,7 @@ void CssToolsPage::BtnEditSaveFileButtonClick()
     } else {
         const QString c = QFileDialog::getSaveFileName(ctx_.window, QString(), QStringLiteral("dummy.txt"),
                                                        QStringLiteral("ﾃｷｽﾄ・ﾌｧｲﾙ（ *.txt ）(*.txt)"));
-        if (!c.isEmpty() && fromSjis(sj(c)) == c) chosen = sj(c);
+        if (!c.isEmpty() && fromSjis(toSjis(c)) == c) chosen = toSjis(c);
     }
     if (chosen.empty()) return;
     c_.dl.BtnEditSaveFile->setText(fromSjis(ChangeFileExtension(chosen, ".txt")));
@@ -122,13 +121,13 @@ void CssToolsPage::btnGetLocalCSSImageClick()
     auto &dl = c_.dl;
     auto &d = c_.doc;
     AppState &st = state();
-    const std::string save = Trim(sj(dl.BtnEditSaveFile->text()));
+    const std::string save = Trim(toSjis(dl.BtnEditSaveFile->text()));
     if (!save.empty() && !folderThere(folderPart(save))) {
         dl.BtnEditSaveFile->clear();
         ctx_.message(QString::fromUtf8(kNoFolder));
         return;
     }
-    const std::string folder = Trim(sj(dl.BtnEditCSSLocalFolder->text()));
+    const std::string folder = Trim(toSjis(dl.BtnEditCSSLocalFolder->text()));
     if (folder.empty()) return;
     if (!folderThere(folder)) {
         dl.BtnEditCSSLocalFolder->clear();
@@ -136,12 +135,12 @@ void CssToolsPage::btnGetLocalCSSImageClick()
         return;
     }
     ctx_.FileReset();
-    const std::string mask = Trim(sj(dl.EditFilenameInitial->text())).empty() ? std::string("*")
-                                                                             : sj(dl.EditFilenameInitial->text());
+    const std::string mask = Trim(toSjis(dl.EditFilenameInitial->text())).empty() ? std::string("*")
+                                                                             : toSjis(dl.EditFilenameInitial->text());
     ctx_.ListBoxAllClear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     LocalCssRead r;
-    GetHTMLFileList(mask, folder, sj(dl.ComboBoxExt->currentText()), dl.CheckBoxRecursiveSearch->isChecked(), r,
+    GetHTMLFileList(mask, folder, toSjis(dl.ComboBoxExt->currentText()), dl.CheckBoxRecursiveSearch->isChecked(), r,
                     [this](const std::string &p) {
                         emit progress(fromSjis(p));
                         // The label repaints between files.

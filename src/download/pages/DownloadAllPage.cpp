@@ -1,5 +1,4 @@
 #include "download/pages/DownloadAllPage.h"
-#include "encoding/SjisBytes.h"
 #include "state/AppState.h"
 #include "download/CssTools.h"
 #include "download/DownloadEngine.h"
@@ -17,7 +16,7 @@
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -43,7 +42,6 @@ namespace {
 const char *kBadUrlMsg = "URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）";
 const char *kNoFolderMsg = "「保存」ﾌｫﾙﾀﾞｰが指定されていません";
 
-std::string sj(const QString &s) { return toSjis(s); }
 std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
 
 std::string lowerAscii(std::string s)
@@ -60,22 +58,6 @@ std::string extOf(const std::string &name)
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
     return name.substr(dot);
-}
-
-// The last "/" or "\\" that is a character of its own (a Shift_JIS trail byte may be "\\":
-// "表" is 0x95 0x5C), npos when none.
-std::size_t lastPathSep(const std::string &path)
-{
-    std::size_t last = std::string::npos;
-    for (std::size_t i = 0; i < path.size(); i += sjisCharLen(path, i))
-        if (path[i] == '/' || path[i] == '\\') last = i;
-    return last;
-}
-
-std::string fileNameOf(const std::string &path)
-{
-    const std::size_t s = lastPathSep(path);
-    return s == std::string::npos ? path : path.substr(s + 1);
 }
 
 // A wrapped address ("http://a/?u=http://b/x") is the inner one, found beyond position From.
@@ -360,7 +342,7 @@ void DownloadAllPage::keepRunControlsInSight()
         }
 }
 
-std::string DownloadAllPage::saveFolder() const { return sj(c_.dl.BtnEditHTMLPageSaveFolder->text()); }
+std::string DownloadAllPage::saveFolder() const { return toSjis(c_.dl.BtnEditHTMLPageSaveFolder->text()); }
 
 void DownloadAllPage::readPipelineOptions()
 {
@@ -370,9 +352,9 @@ void DownloadAllPage::readPipelineOptions()
     DownloadOptions &o = css_.engine().Opt;
     o.InhibitBaseDir = dl.CheckBoxInhibitBaseDir->isChecked();
     o.InhibitBaseDirPath = st.GInhibitBaseDir;
-    o.PageUrlText = sj(dl.ComboBoxUrl->currentText());
+    o.PageUrlText = toSjis(dl.ComboBoxUrl->currentText());
     o.SaveFolderBox = saveFolder();
-    o.BaseWebDir = sj(dl.EditBaseWebDir->text());
+    o.BaseWebDir = toSjis(dl.EditBaseWebDir->text());
     o.HTMLNodePosition = std::max(0, ctx_.gui.RadioGroupHTMLNodePosition->itemIndex());
     o.RemoveLinkCSSRoot = std::max(0, dl.RadioGroupRemoveLinkCSSRoot->itemIndex());
     o.RomoveHTMLSrcRoot = std::max(0, dl.RadioGroupRomoveHTMLSrcRoot->itemIndex());
@@ -401,7 +383,7 @@ void DownloadAllPage::btnDownloadAllClick()
     dl.ListBoxFrameSet->clear();
     const QString text = dl.ComboBoxUrl->currentText();
     if (!text.isEmpty()) dl.ComboBoxUrl->addItem(text);
-    std::string url = sj(text);
+    std::string url = toSjis(text);
     if (lowerAscii(url).find(".pdf") != std::string::npos) return;
     if (dl.CheckBoxInhibitBaseDir->isChecked()) {
         st.GInhibitBaseDir = UrlToLocalSubFolder(url);
@@ -427,7 +409,7 @@ void DownloadAllPage::btnDownloadAllClick()
         }
         ctx_.setMainBaseDir(url);
     }
-    std::string name = sj(dl.BtnEditLocalFilename->text());
+    std::string name = toSjis(dl.BtnEditLocalFilename->text());
     if (const std::size_t g = name.find("gif3"); g != std::string::npos) name.erase(g, 4);
     const std::string e = lowerAscii(extOf(name));
     // An empty name stays empty: the driver names the page "index.html" without a question.
@@ -442,9 +424,9 @@ void DownloadAllPage::DownloadAllHTMLFile()
     auto &dl = c_.dl;
     AppState &st = state();
     if (dl.CheckBoxHTMTFromClipboard->isChecked()) {
-        st.GClipboardHtml = sj(QGuiApplication::clipboard()->text());
+        st.GClipboardHtml = toSjis(QGuiApplication::clipboard()->text());
     }
-    std::string url = unwrapUrl(sj(dl.ComboBoxUrl->currentText()), 5, 10);
+    std::string url = unwrapUrl(toSjis(dl.ComboBoxUrl->currentText()), 5, 10);
     if (!IsHttpUrl(url)) {
         ctx_.message(QString::fromUtf8(kBadUrlMsg));
         return;
@@ -455,7 +437,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
         const std::string e = lowerAscii(extOf(W));
         if (e == ".php" || e == ".cgi" || e == ".asp" || e == ".jsp" || e == ".gif3") W = ChangeFileExtension(W, ".html");
     }
-    std::string name = sj(dl.BtnEditLocalFilename->text());
+    std::string name = toSjis(dl.BtnEditLocalFilename->text());
     if (name.empty()) name = "index.html";
     if (name != W) {
         const int a = dialogs.ask(ctx_.window,
@@ -546,7 +528,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
             if (kind == 1 && !clip) {
                 // A frameset: the frames are listed, each downloaded by a click.
                 const std::string folder = saveFolder();
-                std::string name = Trim(sj(dl.BtnEditLocalFilename->text()));
+                std::string name = Trim(toSjis(dl.BtnEditLocalFilename->text()));
                 if (name.empty()) name = fileNameOf(UrlToRelativeLocalPath(url));
                 if (name.empty()) name = "index.html";
                 std::string P = folder + name;
@@ -629,7 +611,7 @@ void DownloadAllPage::listFrames(const std::string &Url, const std::vector<std::
 std::string DownloadAllPage::mainPageName() const
 {
     auto &dl = c_.dl;
-    std::string name = sj(dl.BtnEditLocalFilename->text());
+    std::string name = toSjis(dl.BtnEditLocalFilename->text());
     if (extOf(name).empty()) name += ".html";
     if (dl.CheckBoxHtm->isChecked()) name = ChangeFileExtension(name, ".htm");
     return name;
@@ -717,19 +699,19 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
         const std::string folder = saveFolder();
         st.GGlobalFile = e.GlobalFile;
         if (!st.GFrameSelected) st.GMainPageFile = e.GlobalFile;
-        st.GDownloadLocalFile = folder + sj(dl.BtnEditLocalFilename->text());
+        st.GDownloadLocalFile = folder + toSjis(dl.BtnEditLocalFilename->text());
         st.GPageCharset = e.PageCharset;
         ctx_.StatusBar1->setPanelText(0, QStringLiteral(" 【 ") + fromSjis(e.PageCharset) + QStringLiteral(" 】"));
         std::vector<std::string> cssFiles;
         for (int i = 0; i < dl.ListBoxDownloadedCSSFile->count(); ++i)
-            cssFiles.push_back(sj(dl.ListBoxDownloadedCSSFile->item(i)->text()));
+            cssFiles.push_back(toSjis(dl.ListBoxDownloadedCSSFile->item(i)->text()));
         e.AdjustCSSDownloadFile(cssFiles, std::max(0, dl.RadioGroupRemoveCSSRoot->itemIndex()));
         dl.RichEditpageHTML->setTextWhenShown(e.PageHtml);
         // The lower page shows the run's lists now: the saved page is coloured when looked at.
         ColorHTMLRichEditWhenShown(dl.RichEditpageHTML);
         dl.LabelDownloadedFile->setText(fromSjis(SavedPageLabel(Url, e.GlobalFile, e.KeptPageFile)));
         st.GLastSaveFolder = folder;
-        if (dl.CheckBoxOpenIEWithWeb->isChecked()) OpenUrlInBrowser(sj(dl.ComboBoxUrl->currentText()));
+        if (dl.CheckBoxOpenIEWithWeb->isChecked()) OpenUrlInBrowser(toSjis(dl.ComboBoxUrl->currentText()));
         if (dl.CheckBoxOpenIE->isChecked() && !st.GGlobalFile.empty()) OpenUrlInBrowser(st.GGlobalFile);
         if (dl.RadioGroupIEOpenWithTargetUrl->itemIndex() == 1) OpenUrlInBrowser(Url);
         ctx_.appTitleCaption(st.GGlobalFile);
@@ -760,7 +742,7 @@ void DownloadAllPage::btnPageHTMLDownloadClick()
 {
     auto &dl = c_.dl;
     if (busy_ || css_.running()) return;
-    const std::string url = sj(dl.ComboBoxUrl->currentText());
+    const std::string url = toSjis(dl.ComboBoxUrl->currentText());
     if (!IsHttpUrl(url)) {
         ctx_.message(QString::fromUtf8(kBadUrlMsg));
         return;
@@ -778,7 +760,7 @@ void DownloadAllPage::btnPageHTMLDownloadClick()
         if (chosen.empty()) return;
         dl.BtnEditLocalFilename->setText(fromSjis(fileNameOf(chosen)));
     }
-    const std::string name = sj(dl.BtnEditLocalFilename->text());
+    const std::string name = toSjis(dl.BtnEditLocalFilename->text());
     readPipelineOptions();
     css_.engine().Opt.SaveFolderBox = folder;
     const int flag = dl.CheckBoxSaveLocalFile->isChecked() ? 1 : 0;
@@ -866,7 +848,7 @@ void DownloadAllPage::BtnEditLocalFilenameClarClick() { c_.dl.BtnEditLocalFilena
 
 void DownloadAllPage::BtnEditLocalFilenameKeyDown()
 {
-    const std::string n = sj(c_.dl.BtnEditLocalFilename->text());
+    const std::string n = toSjis(c_.dl.BtnEditLocalFilename->text());
     if (!n.empty()) c_.dl.BtnEditLocalFilename->setText(fromSjis(ChangeFileExtension(n, ".html")));
 }
 
@@ -881,7 +863,7 @@ void DownloadAllPage::btnDownAllPasteClick()
     ctx_.gui.ComboBoxGUIEditorURL->setEditText(t);
     ctx_.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(t);
     dl.ComboBoxBatchDownloadURL->setEditText(t);
-    ctx_.setMainBaseDir(sj(t));
+    ctx_.setMainBaseDir(toSjis(t));
     dl.BtnEditHTMLPageSaveFolder->clear();
     dl.LabelDownloadedFile->clear();
     // The pasted page is shown beside its source: the user asked for it.

@@ -6,7 +6,7 @@
 #include "base/FileUtils.h"
 #include "net/UrlMap.h"
 #include "base/StrUtils.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QClipboard>
 #include <QEvent>
 #include <QFileInfo>
@@ -19,7 +19,6 @@ namespace {
 
 const char *kBadUrlMsg = "URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）";
 
-std::string sj(const QString &s) { return toSjis(s); }
 
 } // namespace
 
@@ -227,8 +226,8 @@ void DownloadCssPage::readOptions()
     o.FromClipboard = dl.CheckBoxHTMTFromClipboard->isChecked();
     o.ClipboardHtml = st.GClipboardHtml;
     o.RemoveUrlRoot = dl.RadioGroupRemoveUrlRoot->itemIndex();
-    o.LocalFilename = sj(dl.BtnEditLocalFilename->text());
-    o.CssSaveFolder = sj(dl.BtnEditCSSSaveFolder->text());
+    o.LocalFilename = toSjis(dl.BtnEditLocalFilename->text());
+    o.CssSaveFolder = toSjis(dl.BtnEditCSSSaveFolder->text());
     o.BaseHref = st.GBaseHref;
     o.BaseHrefFolder = st.GBaseHrefFolder;
     o.CharCodeMode = std::max(0, dl.RadioGroupCharCodeMode->itemIndex());
@@ -241,7 +240,7 @@ void DownloadCssPage::syncPageList()
 {
     // The steps work from the list as the user sees it.
     std::vector<std::string> lines;
-    for (int i = 0; i < c_.dl.ListBoxPageCSS->count(); ++i) lines.push_back(sj(c_.dl.ListBoxPageCSS->item(i)->text()));
+    for (int i = 0; i < c_.dl.ListBoxPageCSS->count(); ++i) lines.push_back(toSjis(c_.dl.ListBoxPageCSS->item(i)->text()));
     if (lines != engine_.Lines("ListBoxPageCSS")) engine_.Set("ListBoxPageCSS", lines);
 }
 
@@ -323,7 +322,7 @@ std::vector<std::string> DownloadCssPage::browserImages(const std::string &Url)
     // Only the pane that shows this very page, loaded to the end, tells its images.
     TWebbrowser *pane = c_.dl.WebBrowserMain;
     if (!pane || pane->Busy()) return {};
-    if (UrlKey(sj(pane->LocationURL())) != UrlKey(Url)) return {};
+    if (UrlKey(toSjis(pane->LocationURL())) != UrlKey(Url)) return {};
     return PaneImageAddresses(pane);
 }
 
@@ -346,7 +345,7 @@ void DownloadCssPage::btnHTMLPageSaveFolderClick()
 {
     auto &dl = c_.dl;
     AppState &st = state();
-    std::string startAt = sj(dl.BtnEditHTMLPageSaveFolder->text());
+    std::string startAt = toSjis(dl.BtnEditHTMLPageSaveFolder->text());
     if (startAt.empty()) startAt = st.GLastSaveFolder;
     std::string F = pickFolder ? pickFolder(startAt) : SelectFolder(QString::fromUtf8(kSelectFolderCaption), startAt);
     if (F.empty()) return;
@@ -381,7 +380,7 @@ void DownloadCssPage::btnDownloadFolderClick()
 {
     // Only this tab's box: no other box, no settings and no run follow the choice.
     TBtnEdit *box = c_.dl.BtnEditCSSSaveFolder;
-    const std::string startAt = sj(box->text());
+    const std::string startAt = toSjis(box->text());
     std::string F = pickFolder ? pickFolder(startAt) : SelectFolder(QString::fromUtf8(kSelectFolderCaption), startAt);
     if (F.empty()) return;
     if (F.back() != '/') F += '/';
@@ -395,7 +394,7 @@ void DownloadCssPage::btnMainTopHTMLDownloadClick()
 
 void DownloadCssPage::EditPageUrlKeyDown()
 {
-    const std::string url = sj(c_.dl.EditPageUrl->text());
+    const std::string url = toSjis(c_.dl.EditPageUrl->text());
     if (!url.empty()) c_.dl.EditCSSDomain->setText(fromSjis(ExtractUrlRoot(url)));
 }
 
@@ -411,8 +410,8 @@ void DownloadCssPage::btnMainTopImageDownloadClick()
         ctx_.message(QStringLiteral("ImageListBoxが「 空 」です"));
         return;
     }
-    const std::string Url = sj(dl.EditPageUrl->text());
-    const std::string Folder = sj(dl.BtnEditCSSSaveFolder->text());
+    const std::string Url = toSjis(dl.EditPageUrl->text());
+    const std::string Folder = toSjis(dl.BtnEditCSSSaveFolder->text());
     if (!CheckSaveFolderExists(Url, Folder, 104, 104)) {
         ctx_.message(QStringLiteral("ﾍﾟｰｼﾞUrlが「 空 」です"));
         return;
@@ -420,10 +419,10 @@ void DownloadCssPage::btnMainTopImageDownloadClick()
     readOptions();
     // The step works from the image list as the user sees it.
     std::vector<std::string> images;
-    for (int i = 0; i < dl.ListBoxBodyPageCSSImage->count(); ++i) images.push_back(sj(dl.ListBoxBodyPageCSSImage->item(i)->text()));
+    for (int i = 0; i < dl.ListBoxBodyPageCSSImage->count(); ++i) images.push_back(toSjis(dl.ListBoxBodyPageCSSImage->item(i)->text()));
     if (images != engine_.Lines("ListBoxBodyPageCSSImage")) engine_.Set("ListBoxBodyPageCSSImage", images);
     engine_.Opt.BrowserImages = browserImages(Url);
-    const std::string webDir = ReplaceAll(sj(dl.EditBaseWebDir->text()), "/", "\\");
+    const std::string webDir = ReplaceAll(toSjis(dl.EditBaseWebDir->text()), "/", "\\");
     start([Url, Folder, webDir](DownloadEngine &e) { return e.MainTopImagedownload(Url, Folder, webDir); },
           [this](int) {
               auto &dl = c_.dl;
@@ -436,7 +435,7 @@ void DownloadCssPage::btnMainTopImageDownloadClick()
 void DownloadCssPage::btnGetPageImageCSSClick()
 {
     auto &dl = c_.dl;
-    const std::string Url = sj(dl.EditPageUrl->text());
+    const std::string Url = toSjis(dl.EditPageUrl->text());
     if (!IsHttpUrl(Url)) {
         ctx_.message(QString::fromUtf8(kBadUrlMsg));
         return;
@@ -483,15 +482,15 @@ void DownloadCssPage::btnMainTopCSSdownloadClick()
         ctx_.message(QStringLiteral("3) HTMLﾌｧｲﾙを生成できません"));
         return;
     }
-    const std::string Url = sj(dl.EditPageUrl->text());
-    const std::string Folder = sj(dl.BtnEditCSSSaveFolder->text());
+    const std::string Url = toSjis(dl.EditPageUrl->text());
+    const std::string Folder = toSjis(dl.BtnEditCSSSaveFolder->text());
     if (!CheckSaveFolderExists(Url, Folder, 103, 103)) {
         ctx_.message(QStringLiteral("ﾍﾟｰｼﾞUrlが「 空 」です"));
         return;
     }
     readOptions();
     syncPageList();
-    const std::string base = sj(dl.EditBaseWebDir->text());
+    const std::string base = toSjis(dl.EditBaseWebDir->text());
     start([Url, Folder, base](DownloadEngine &e) { return e.MainTopCSSdownload(Url, Folder, base, 0); },
           [this](int) {
               auto &dl = c_.dl;
@@ -508,8 +507,8 @@ void DownloadCssPage::btnMainTopJSdownloadClick()
         ctx_.message(QStringLiteral("2) HTMLﾌｧｲﾙを生成できません"));
         return;
     }
-    const std::string Url = sj(dl.EditPageUrl->text());
-    const std::string Folder = sj(dl.BtnEditCSSSaveFolder->text());
+    const std::string Url = toSjis(dl.EditPageUrl->text());
+    const std::string Folder = toSjis(dl.BtnEditCSSSaveFolder->text());
     if (!CheckSaveFolderExists(Url, Folder, 102, 102)) {
         ctx_.message(QStringLiteral("ﾍﾟｰｼﾞUrlが「 空 」です"));
         return;

@@ -10,7 +10,7 @@
 #include "html/HtmlRewrite.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,16 +24,14 @@ namespace {
 const char *kBadUrlMsg = "URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）";
 const char *kNotObtained = "取得できませんでした";
 
-std::string sj(const QString &s) { return toSjis(s); }
-QString qs(const std::string &s) { return fromSjis(s); }
 
-QString fileUrl(const std::string &Local) { return QUrl::fromLocalFile(qs(Local)).toString(); }
+QString fileUrl(const std::string &Local) { return QUrl::fromLocalFile(fromSjis(Local)).toString(); }
 
 void pickFolderInto(TBtnEdit *box)
 {
-    const std::string F = SelectFolder(QString::fromUtf8(kSelectFolderCaption), sj(box->text()));
+    const std::string F = SelectFolder(QString::fromUtf8(kSelectFolderCaption), toSjis(box->text()));
     if (F.empty()) return;
-    box->setText(qs(F.back() == '/' ? F : F + "/"));
+    box->setText(fromSjis(F.back() == '/' ? F : F + "/"));
 }
 
 
@@ -104,7 +102,7 @@ IndividualDownloadPage::IndividualDownloadPage(DownloadPageControls c, DownloadP
 std::string IndividualDownloadPage::absoluteFolder(const std::string &Folder) const
 {
     if (Trim(Folder).empty()) return {};
-    std::string F = sj(QFileInfo(qs(Trim(Folder))).absoluteFilePath());
+    std::string F = toSjis(QFileInfo(fromSjis(Trim(Folder))).absoluteFilePath());
     if (!F.empty() && F.back() != '/') F += '/';
     return F;
 }
@@ -112,11 +110,11 @@ std::string IndividualDownloadPage::absoluteFolder(const std::string &Folder) co
 void IndividualDownloadPage::btnDownLoadSaveFileClick()
 {
     auto &dl = c_.dl;
-    std::string Url = Trim(sj(dl.ComboBoxURLDirect->currentText()));
+    std::string Url = Trim(toSjis(dl.ComboBoxURLDirect->currentText()));
     if (Url.empty() || job_.running()) return;
     if (Url.back() == '/') {
         Url += "index.html";
-        dl.ComboBoxURLDirect->setEditText(qs(Url));
+        dl.ComboBoxURLDirect->setEditText(fromSjis(Url));
     }
     if (!IsHttpUrl(Url)) {
         ctx_.message(QString::fromUtf8(kBadUrlMsg));
@@ -124,8 +122,8 @@ void IndividualDownloadPage::btnDownLoadSaveFileClick()
     }
     c_.rep.PageControlDownloadHTML->setCurrentWidget(c_.rep.PageControlDownloadHTMLTab0SearchList);
     IndividualOptions o;
-    o.Folder = absoluteFolder(sj(dl.BtnEditDownloadDirectFolder->text()));
-    o.LocalName = sj(dl.BtnEditDownloadDirectLocalFilename->text());
+    o.Folder = absoluteFolder(toSjis(dl.BtnEditDownloadDirectFolder->text()));
+    o.LocalName = toSjis(dl.BtnEditDownloadDirectLocalFilename->text());
     o.WebFileOnly = c_.rep.CheckBoxIndividualWebFileOnly->isChecked();
     o.CharMode = std::max(0, dl.RadioGroupIndividual->itemIndex());
     o.UrlAdjust = std::max(0, dl.RadioGroupRemoveUrlRootIndividual->itemIndex());
@@ -136,7 +134,7 @@ void IndividualDownloadPage::btnDownLoadSaveFileClick()
                                       QGuiApplication::restoreOverrideCursor();
                                       c_.rep.btnDownLoadSaveFile->setEnabled(true);
                                       showOutcome(Url, r);
-                                      if (!r.Msg.empty()) ctx_.message(qs(r.Msg));
+                                      if (!r.Msg.empty()) ctx_.message(fromSjis(r.Msg));
                                       if (c_.rep.CheckBoxIndividualOpenAfterDownload->isChecked())
                                           ctx_.ieOpenLocalFile();
                                       emit fetchFinished();
@@ -150,7 +148,7 @@ void IndividualDownloadPage::showOutcome(const std::string &Url, const Individua
     TWebbrowser *view = dl.WebBrowserIndividualDownloadImage;
     switch (o.What) {
     case IndividualOutcome::NotAFile:
-        dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("●　") + qs(Url));
+        dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("●　") + fromSjis(Url));
         return;
     case IndividualOutcome::NoFolder: {
         ctx_.folderNotExists(std::string(), "%2", 1);
@@ -158,18 +156,18 @@ void IndividualDownloadPage::showOutcome(const std::string &Url, const Individua
     }
     case IndividualOutcome::Saved: break;
     default:
-        dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("●【　") + qs(Url) + QStringLiteral(" 】"));
-        dl.LabelDownloadDirectLocalFilename->setText(QStringLiteral("●【　") + qs(o.Local) + QStringLiteral(" 】"));
-        ctx_.StatusBar1->setPanelText(3, QStringLiteral("　【 ") + qs(o.Local) + QStringLiteral(" 】"));
+        dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("●【　") + fromSjis(Url) + QStringLiteral(" 】"));
+        dl.LabelDownloadDirectLocalFilename->setText(QStringLiteral("●【　") + fromSjis(o.Local) + QStringLiteral(" 】"));
+        ctx_.StatusBar1->setPanelText(3, QStringLiteral("　【 ") + fromSjis(o.Local) + QStringLiteral(" 】"));
         return;
     }
-    dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("○【") + qs(Url) + QStringLiteral(" 】"));
-    dl.LabelDownloadDirectLocalFilename->setText(QStringLiteral("○【") + qs(o.Local) + QStringLiteral(" 】"));
-    ctx_.StatusBar1->setPanelText(3, QStringLiteral("　【 ") + qs(o.Local) + QStringLiteral(" 】"));
+    dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("○【") + fromSjis(Url) + QStringLiteral(" 】"));
+    dl.LabelDownloadDirectLocalFilename->setText(QStringLiteral("○【") + fromSjis(o.Local) + QStringLiteral(" 】"));
+    ctx_.StatusBar1->setPanelText(3, QStringLiteral("　【 ") + fromSjis(o.Local) + QStringLiteral(" 】"));
     if (o.Text) {
         st.GDirectText = LoadTextFile(o.Local);
         GetHTMLPageControlMainBodyDowloadLeftChange();
-        dl.ListBoxPageControlMainBodyTab04GetwebFileListCSS->addItem(qs(Url + "\t" + sj(QStringLiteral("○")) + o.Local));
+        dl.ListBoxPageControlMainBodyTab04GetwebFileListCSS->addItem(fromSjis(Url + "\t" + toSjis(QStringLiteral("○")) + o.Local));
         if (!o.Shown.empty()) c_.rep.RichEditHTMLSrc01->setText(o.Shown);
         view->Navigate(fileUrl(o.Local));
     } else {
@@ -193,10 +191,10 @@ void IndividualDownloadPage::btnRichEditHTMLSrc01SsaveClick()
     c_.rep.RichEditHTMLSrc01->clear();
     dl.LabelDownloadDirectWebFilename->clear();
     dl.LabelDownloadDirectLocalFilename->clear();
-    const std::string Url = Trim(sj(dl.ComboBoxURLDirect->currentText()));
+    const std::string Url = Trim(toSjis(dl.ComboBoxURLDirect->currentText()));
     if (!IsHttpUrl(Url)) {
         ctx_.message(QString::fromUtf8(kBadUrlMsg));
-        dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("●　") + qs(Url));
+        dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("●　") + fromSjis(Url));
         return;
     }
     const int mode = std::max(0, dl.RadioGroupIndividual->itemIndex());
@@ -207,11 +205,11 @@ void IndividualDownloadPage::btnRichEditHTMLSrc01SsaveClick()
                                 QGuiApplication::restoreOverrideCursor();
                                 if (!t.Ok) {
                                     ctx_.message(QString::fromUtf8(kNotObtained));
-                                    dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("●　") + qs(Url));
+                                    dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("●　") + fromSjis(Url));
                                 } else {
                                     c_.rep.RichEditHTMLSrc01->setText(t.Text);
                                     state().GDirectText = t.Text;
-                                    dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("○【") + qs(Url) +
+                                    dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("○【") + fromSjis(Url) +
                                                                                QStringLiteral(" 】"));
                                 }
                                 emit fetchFinished();
@@ -220,7 +218,7 @@ void IndividualDownloadPage::btnRichEditHTMLSrc01SsaveClick()
 
 void IndividualDownloadPage::btnDownloadDirectClick()
 {
-    const std::string Url = Trim(sj(c_.dl.ComboBoxURLDirect->currentText()));
+    const std::string Url = Trim(toSjis(c_.dl.ComboBoxURLDirect->currentText()));
     if (!IsHttpUrl(Url)) {
         ctx_.message(QString::fromUtf8(kBadUrlMsg));
         return;
@@ -238,10 +236,10 @@ void IndividualDownloadPage::btnSaveIndividualTextClick()
 {
     auto &dl = c_.dl;
     dl.LabelDownloadDirectLocalFilename->clear();
-    const std::string Url = Trim(sj(dl.ComboBoxURLDirect->currentText()));
+    const std::string Url = Trim(toSjis(dl.ComboBoxURLDirect->currentText()));
     if (Url.find("http://") == std::string::npos && Url.find("https://") == std::string::npos) return;
     if (HostEndSlashPos(Url) == 0) return;
-    const std::string folder = absoluteFolder(sj(dl.BtnEditDownloadDirectFolder->text()));
+    const std::string folder = absoluteFolder(toSjis(dl.BtnEditDownloadDirectFolder->text()));
     if (folder.empty()) {
         ctx_.folderNotExists(std::string(), "%2", 55);
         return;
@@ -252,18 +250,18 @@ void IndividualDownloadPage::btnSaveIndividualTextClick()
         ctx_.message(QStringLiteral("保存先が保存ﾌｫﾙﾀﾞｰの外になるため、保存できません"));
         return;
     }
-    dl.BtnEditDownloadDirectLocalFilename->setText(qs(Local));
+    dl.BtnEditDownloadDirectLocalFilename->setText(fromSjis(Local));
     SaveTree tree(folder);
     const SaveResult r = tree.Write(Local, c_.rep.RichEditHTMLSrc01->text(), Url);
     tree.SaveManifest();
-    if (r.ok()) dl.LabelDownloadDirectLocalFilename->setText(QStringLiteral("○【") + qs(Local) + QStringLiteral(" 】"));
+    if (r.ok()) dl.LabelDownloadDirectLocalFilename->setText(QStringLiteral("○【") + fromSjis(Local) + QStringLiteral(" 】"));
     else if (r.Status != SaveStatus::EmptyText)
-        ctx_.message(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + qs(Local) + QStringLiteral(" 】"));
+        ctx_.message(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + fromSjis(Local) + QStringLiteral(" 】"));
 }
 
 void IndividualDownloadPage::btnGetCSSListFromIndividualFileClick()
 {
-    const std::string Url = sj(c_.dl.ComboBoxURLDirect->currentText());
+    const std::string Url = toSjis(c_.dl.ComboBoxURLDirect->currentText());
     if (Url.find("http://") != std::string::npos || Url.find("https://") != std::string::npos)
         GetCSSListFromText(Url, c_.rep.RichEditHTMLSrc01->text());
 }
@@ -287,20 +285,20 @@ int IndividualDownloadPage::GetCSSListFromText(const std::string &Url, const std
     for (QListWidget *box : {static_cast<QListWidget *>(dl.ListBoxPageControlDownloadRightTab02CSSWebFilename),
                              static_cast<QListWidget *>(dl.ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile)}) {
         box->clear();
-        for (int i = 0; i < cssUrls.count(); ++i) box->addItem(qs(cssUrls[i]));
+        for (int i = 0; i < cssUrls.count(); ++i) box->addItem(fromSjis(cssUrls[i]));
     }
     QListWidget *names = dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile;
     names->clear();
-    for (int i = 0; i < cssUrls.count(); ++i) names->addItem(qs(UrlToLocalFileName(cssUrls[i])));
+    for (int i = 0; i < cssUrls.count(); ++i) names->addItem(fromSjis(UrlToLocalFileName(cssUrls[i])));
     return 0;
 }
 
 void IndividualDownloadPage::btnDownloadDirectPasteClick()
 {
-    const std::string t = Trim(sj(QGuiApplication::clipboard()->text()));
+    const std::string t = Trim(toSjis(QGuiApplication::clipboard()->text()));
     if (t.rfind("http://", 0) != 0 && t.rfind("https://", 0) != 0) return;
-    c_.dl.ComboBoxURLDirect->setEditText(qs(t));
-    c_.rep.LabelWebAbsoluteUrl->setText(qs(ParentRefUrlToLocalPath(t)));
+    c_.dl.ComboBoxURLDirect->setEditText(fromSjis(t));
+    c_.rep.LabelWebAbsoluteUrl->setText(fromSjis(ParentRefUrlToLocalPath(t)));
 }
 
 void IndividualDownloadPage::btnDownloadDirectSConcactePasteClick()
@@ -323,17 +321,17 @@ void IndividualDownloadPage::BtnEditDownloadDirectFolderButtonClick()
 
 void IndividualDownloadPage::btnLoadLocalFileClick()
 {
-    const std::string Url = sj(c_.dl.ComboBoxURLDirect->currentText());
-    const QString name = QFileDialog::getSaveFileName(ctx_.window, QString(), qs(UrlToLocalFileName(Url)));
+    const std::string Url = toSjis(c_.dl.ComboBoxURLDirect->currentText());
+    const QString name = QFileDialog::getSaveFileName(ctx_.window, QString(), fromSjis(UrlToLocalFileName(Url)));
     const std::string text = c_.rep.RichEditHTMLSrc01->text();
     if (name.isEmpty() || text.empty()) return;
-    if (!SaveTextFile(text, sj(name)).ok())
+    if (!SaveTextFile(text, toSjis(name)).ok())
         ctx_.message(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + name + QStringLiteral(" 】"));
 }
 
 void IndividualDownloadPage::btnBrowseIndivudialClick()
 {
-    const std::string Url = sj(c_.dl.ComboBoxURLDirect->currentText());
+    const std::string Url = toSjis(c_.dl.ComboBoxURLDirect->currentText());
     if (Url.find("http://") != std::string::npos) ctx_.openInDesktopBrowser(Url);
 }
 
@@ -344,7 +342,7 @@ void IndividualDownloadPage::btnDirectDownloadRichClearClick()
 
 void IndividualDownloadPage::BtnRichCOPY2ClipboardClick()
 {
-    if (!state().GDirectText.empty()) QGuiApplication::clipboard()->setText(qs(state().GDirectText));
+    if (!state().GDirectText.empty()) QGuiApplication::clipboard()->setText(fromSjis(state().GDirectText));
 }
 
 void IndividualDownloadPage::btnListBoxDownloadCanNotCSSFileClick()
@@ -358,8 +356,8 @@ void IndividualDownloadPage::btnListBoxDownloadCanNotCSSFileClick()
 void IndividualDownloadPage::EditWebFileKeyDown()
 {
     auto &dl = c_.dl;
-    const std::string folder = absoluteFolder(sj(dl.BtnEditHTMLPageSaveFolder->text()));
-    const std::string Url = Trim(sj(dl.EditWebFile->text()));
+    const std::string folder = absoluteFolder(toSjis(dl.BtnEditHTMLPageSaveFolder->text()));
+    const std::string Url = Trim(toSjis(dl.EditWebFile->text()));
     if (folder.empty() || Url.size() < 7) return;
     if (HostEndSlashPos(Url) > 0) {
         const std::string Local = IndividualLocalPath(Url, folder, std::string(), false);
@@ -367,7 +365,7 @@ void IndividualDownloadPage::EditWebFileKeyDown()
             ctx_.message(QStringLiteral("保存先が保存ﾌｫﾙﾀﾞｰの外になるため、保存できません"));
             return;
         }
-        dl.BtnEditWebSaveLocalFile->setText(qs(Local));
+        dl.BtnEditWebSaveLocalFile->setText(fromSjis(Local));
     }
     if (!dl.EditWebFile->text().isEmpty() && !dl.BtnEditWebSaveLocalFile->text().isEmpty())
         btnDownloadIndividualWebFileClick();
@@ -389,15 +387,15 @@ void IndividualDownloadPage::ListBoxPageControlMainBodyTab04GetwebFileListCSSCli
     dl.PageControlMainBodyTab04GetwebFileListRight->setCurrentWidget(dl.PageControlMainBodyTab04GetwebFileListRightTab01CSSText);
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos) return;
-    dl.EditWebFile->setText(qs(line.substr(0, tab)));
+    dl.EditWebFile->setText(fromSjis(line.substr(0, tab)));
     const std::string path = StripOutcomeMarks(line.substr(tab + 1));
     if (IsImagePath(path) || !IsCssOrJsPath(path) || !FileExists(path)) return;
     const ConvertedView v = ConvertObtainedFileInPlace(path);
     if (!v.Ok) {
-        ctx_.message(qs(v.Error));
+        ctx_.message(fromSjis(v.Error));
         return;
     }
-    c_.rep.MemoPageControlMainBodyTab04GetwebFileListRightTab01CSSText->setPlainText(qs(LoadTextFile(path)));
+    c_.rep.MemoPageControlMainBodyTab04GetwebFileListRightTab01CSSText->setPlainText(fromSjis(LoadTextFile(path)));
 }
 
 void IndividualDownloadPage::btnWebOneFilePasteClick() { c_.dl.EditWebFile->setText(QGuiApplication::clipboard()->text()); }

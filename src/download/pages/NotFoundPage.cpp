@@ -8,7 +8,7 @@
 #include "base/FileUtils.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -24,8 +24,6 @@ namespace {
 
 const char *kBadUrlMsg = "URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）";
 
-std::string sj(const QString &s) { return toSjis(s); }
-QString qs(const std::string &s) { return fromSjis(s); }
 
 const std::map<std::string, SharedList> &sharedLists()
 {
@@ -96,7 +94,7 @@ NotFoundPage::NotFoundPage(DownloadPageControls c, DownloadPageContext ctx, QObj
         QMetaObject::invokeMethod(this, [this] { c_.rep.btnNitFoundFileStop->setEnabled(true); }, Qt::QueuedConnection);
     };
     run_.Label = [this](const std::string &t) {
-        QMetaObject::invokeMethod(this, [this, t] { c_.rep.LabelTryWebFile->setText(qs(t)); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, t] { c_.rep.LabelTryWebFile->setText(fromSjis(t)); }, Qt::QueuedConnection);
     };
 }
 
@@ -119,12 +117,12 @@ void NotFoundPage::apply(const ListChange &c)
     if (it != boxes_.end()) {
         QListWidget *box = it->second;
         switch (c.What) {
-        case ListChange::Add: box->addItem(qs(c.Line)); break;
-        case ListChange::AddTop: box->insertItem(0, qs(c.Line)); break;
+        case ListChange::Add: box->addItem(fromSjis(c.Line)); break;
+        case ListChange::AddTop: box->insertItem(0, fromSjis(c.Line)); break;
         case ListChange::Clear: box->clear(); break;
         case ListChange::Set:
             box->clear();
-            for (const std::string &l : c.Lines) box->addItem(qs(l));
+            for (const std::string &l : c.Lines) box->addItem(fromSjis(l));
             break;
         }
         return;
@@ -140,7 +138,7 @@ void NotFoundPage::apply(const ListChange &c)
 std::vector<std::string> NotFoundPage::boxLines(QListWidget *box) const
 {
     std::vector<std::string> out;
-    for (int i = 0; i < box->count(); ++i) out.push_back(sj(box->item(i)->text()));
+    for (int i = 0; i < box->count(); ++i) out.push_back(toSjis(box->item(i)->text()));
     return out;
 }
 
@@ -153,12 +151,12 @@ void NotFoundPage::btnDownLoadNotFoundFileClick()
     if (dl.ListBoxPageControlMainTopRightTab11WebDir->count() == 0 ||
         dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile->count() == 0)
         return;
-    const std::string folder = Trim(sj(dl.BtnEditTriedWebFileSaveFolder->text()));
+    const std::string folder = Trim(toSjis(dl.BtnEditTriedWebFileSaveFolder->text()));
     if (folder.empty()) {
         ctx_.message(QStringLiteral("「保存」ﾌｫﾙﾀﾞｰが指定されていません"));
         return;
     }
-    if (!QFileInfo(qs(folder)).isDir()) {
+    if (!QFileInfo(fromSjis(folder)).isDir()) {
         ctx_.folderNotExists(folder, "%6", 6);
         return;
     }
@@ -166,14 +164,14 @@ void NotFoundPage::btnDownLoadNotFoundFileClick()
         rp.PageControlMainBodyTab09CantObtainedRightTab01NotFoundFile);
 
     NotFoundOptions &o = run_.Opt;
-    o.SaveFolder = sj(QFileInfo(qs(folder)).absoluteFilePath()) + "/";
+    o.SaveFolder = toSjis(QFileInfo(fromSjis(folder)).absoluteFilePath()) + "/";
     o.WebRoot = st.GWebRoot;
     o.GlobalFile = st.GGlobalFile;
     o.CssUrlRoot = st.GCssUrlRoot;
     o.RemoveCSSRoot = std::max(0, dl.RadioGroupRemoveCSSRoot->itemIndex());
     o.CharCodeMode = std::max(0, dl.RadioGroupCharCodeMode->itemIndex());
     o.Prefixes.clear();
-    if (std::string wd = Trim(sj(dl.EditBaseWebDir->text())); !wd.empty()) o.Prefixes.push_back(ReplaceAll(wd, "\\", "/"));
+    if (std::string wd = Trim(toSjis(dl.EditBaseWebDir->text())); !wd.empty()) o.Prefixes.push_back(ReplaceAll(wd, "\\", "/"));
     run_.BeginRun();
     // The run starts from the lists as the user sees them; its changes come back queued.
     run_.SetSink({});
@@ -198,7 +196,7 @@ void NotFoundPage::btnDownLoadNotFoundFileClick()
         QMetaObject::invokeMethod(this, [this, c] { apply(c); }, Qt::QueuedConnection);
     });
 
-    const std::string selected = Trim(sj(dl.EditSelecetedServerDirectory->text()));
+    const std::string selected = Trim(toSjis(dl.EditSelecetedServerDirectory->text()));
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     rp.btnDownLoadNotFoundFile->setEnabled(false);
     job_.start<int>(
@@ -211,7 +209,7 @@ void NotFoundPage::btnDownLoadNotFoundFileClick()
             auto &rp = c_.rep;
             QGuiApplication::restoreOverrideCursor();
             rp.btnDownLoadNotFoundFile->setEnabled(true);
-            rp.MemoMainTopNotFoundCSS->setPlainText(qs(run_.MemoText));
+            rp.MemoMainTopNotFoundCSS->setPlainText(fromSjis(run_.MemoText));
             dl.PageControlPanelPageControlMainBodyTab09CantObtainedRight->setCurrentWidget(
                 dl.PageControlMainBodyTab09CantObtainedRightTab01ExistFile);
             if (dl.RadioGroupViewAfterSave->itemIndex() == 1) {
@@ -230,20 +228,20 @@ void NotFoundPage::btnNitFoundFileStopClick() { c_.rep.btnNitFoundFileStop->setE
 void NotFoundPage::btnTriedWebFileSaveFolderClick()
 {
     AppState &st = state();
-    std::string start = sj(c_.dl.BtnEditHTMLPageSaveFolder->text());
+    std::string start = toSjis(c_.dl.BtnEditHTMLPageSaveFolder->text());
     if (start.empty()) start = st.GSaveDefaultFolder;
     const std::string F = SelectFolder(QString::fromUtf8(kSelectFolderCaption), start);
     if (F.empty()) return;
-    c_.dl.BtnEditTriedWebFileSaveFolder->setText(qs(F.back() == '/' ? F : F + "/"));
+    c_.dl.BtnEditTriedWebFileSaveFolder->setText(fromSjis(F.back() == '/' ? F : F + "/"));
 }
 
 void NotFoundPage::btnAppendServerDirectoryClick()
 {
-    std::string d = Trim(sj(c_.dl.EditCanNotObtainedSeverUrl->text()));
+    std::string d = Trim(toSjis(c_.dl.EditCanNotObtainedSeverUrl->text()));
     if (d.empty()) return;
     if (d.back() != '/') d += '/';
     QListWidget *l = c_.dl.ListBoxPageControlMainTopRightTab11WebDir;
-    if (l->findItems(qs(d), Qt::MatchExactly).isEmpty()) l->addItem(qs(d));
+    if (l->findItems(fromSjis(d), Qt::MatchExactly).isEmpty()) l->addItem(fromSjis(d));
 }
 
 void NotFoundPage::btnClearServerDirectoryClick() { c_.dl.ListBoxPageControlMainTopRightTab11WebDir->clear(); }
@@ -262,8 +260,8 @@ void NotFoundPage::btnSelectedSeraveDirectoryPasteClick()
 
 void NotFoundPage::btnNotFoundFileAddClick()
 {
-    const std::string name = UrlToLocalFileName(Trim(sj(c_.dl.EditCanNotObtainedWebUrl->text())));
-    if (!name.empty()) c_.dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile->addItem(qs(name));
+    const std::string name = UrlToLocalFileName(Trim(toSjis(c_.dl.EditCanNotObtainedWebUrl->text())));
+    if (!name.empty()) c_.dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile->addItem(fromSjis(name));
 }
 
 void NotFoundPage::EditCanNotObtainedWebUrlEnter()
@@ -288,19 +286,19 @@ void NotFoundPage::ListBoxPageControlMainTopRightTab11WebDirClick()
 {
     const std::string d = ListBoxSelected(c_.dl.ListBoxPageControlMainTopRightTab11WebDir);
     if (d.empty()) return;
-    if (IsHttpUrl(d)) c_.dl.EditCanNotObtainedSeverUrl->setText(qs(d));
+    if (IsHttpUrl(d)) c_.dl.EditCanNotObtainedSeverUrl->setText(fromSjis(d));
     else ctx_.message(QString::fromUtf8(kBadUrlMsg));
 }
 
 void NotFoundPage::ListBoxPageControlMainTopRightTab11WebNotFoundFileClick()
 {
     auto &dl = c_.dl;
-    std::string d = sj(dl.EditCanNotObtainedSeverUrl->text());
+    std::string d = toSjis(dl.EditCanNotObtainedSeverUrl->text());
     const std::string name = ListBoxSelected(dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile);
     if (d.find("http://") == std::string::npos || name.empty()) return;
     if (d.back() != '/') d += '/';
-    dl.EditCanNotObtainedSeverUrl->setText(qs(d + name));
-    dl.ComboBoxURLDirect->setEditText(qs(d + name));
+    dl.EditCanNotObtainedSeverUrl->setText(fromSjis(d + name));
+    dl.ComboBoxURLDirect->setEditText(fromSjis(d + name));
 }
 
 void NotFoundPage::btnGetfromOleObjectClick()
@@ -326,25 +324,25 @@ void NotFoundPage::ListBoxFoundWebFileClick()
     const std::string path = StripOutcomeMarks(line.substr(tab + 1));
     QPlainTextEdit *memo = dl.MemoPageControlMainBodyTab09CantObtainedRightTab02CSSWebfile;
     if (IsImagePath(path)) {
-        if (IsHttpUrl(url)) dl.WebBrowserFoundWebImageFile->Navigate(qs(url));
-        if (FileExists(path)) dl.WebBrowserFoundLocalImageFile->Navigate(QUrl::fromLocalFile(qs(path)).toString());
-        else ctx_.message(QStringLiteral("ﾌｧｲﾙが存在しません   【 ") + qs(path) + QStringLiteral(" 】"));
+        if (IsHttpUrl(url)) dl.WebBrowserFoundWebImageFile->Navigate(fromSjis(url));
+        if (FileExists(path)) dl.WebBrowserFoundLocalImageFile->Navigate(QUrl::fromLocalFile(fromSjis(path)).toString());
+        else ctx_.message(QStringLiteral("ﾌｧｲﾙが存在しません   【 ") + fromSjis(path) + QStringLiteral(" 】"));
         return;
     }
     if (!IsCssOrJsPath(LowerCase(path))) return;
     if (FileExists(path)) {
         const ConvertedView v = ConvertObtainedFileInPlace(path);
         if (!v.Ok) {
-            ctx_.message(qs(v.Error));
+            ctx_.message(fromSjis(v.Error));
             return;
         }
-        memo->setPlainText(qs(v.Text));
+        memo->setPlainText(fromSjis(v.Text));
         return;
     }
     std::string t = st.GCssBannerHead + path + st.GCssBannerTail + "\r\n\r\n" +
-                    sj(QStringLiteral("Ｗｅｂファイルがサイトのサーバーに存在しないため、ダウンロードできませんでした")) +
+                    toSjis(QStringLiteral("Ｗｅｂファイルがサイトのサーバーに存在しないため、ダウンロードできませんでした")) +
                     "\r\n" + st.GCssSeparator + "\r\n\r\n";
-    memo->setPlainText(qs(t));
+    memo->setPlainText(fromSjis(t));
 }
 
 void NotFoundPage::openListEditor(QListWidget *list)

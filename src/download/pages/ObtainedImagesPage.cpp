@@ -11,7 +11,7 @@
 #include "base/FileUtils.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
-#include "text/WebFetch.h"
+#include "net/WebFetch.h"
 #include <QLabel>
 #include <QClipboard>
 #include <algorithm>
@@ -29,26 +29,18 @@ const char *kBadUrlMsg = "URLが指定されていないか、正しくありま
 const char *kNoSaveFolder = "「保存」ﾌｫﾙﾀﾞｰが指定されていません";
 const char *kOutsideFolder = "保存先が保存ﾌｫﾙﾀﾞｰの外になるため、保存できません";
 
-std::string sj(const QString &s) { return toSjis(s); }
-QString qs(const std::string &s) { return fromSjis(s); }
 QString u8(const char *s) { return QString::fromUtf8(s); }
-
-std::string folderOf(const std::string &Path)
-{
-    const std::size_t s = Path.rfind('/');
-    return s == std::string::npos ? std::string() : Path.substr(0, s + 1);
-}
 
 // A path typed relative to nowhere is taken from the current folder, as a file dialog would.
 std::string absolutePath(const std::string &Path)
 {
     if (Path.empty() || Path[0] == '/') return Path;
-    std::string a = sj(QFileInfo(qs(Path)).absoluteFilePath());
+    std::string a = toSjis(QFileInfo(fromSjis(Path)).absoluteFilePath());
     if (Path.back() == '/' && (a.empty() || a.back() != '/')) a += '/';
     return a;
 }
 
-bool isDir(const std::string &Path) { return !Path.empty() && QFileInfo(qs(Path)).isDir(); }
+bool isDir(const std::string &Path) { return !Path.empty() && QFileInfo(fromSjis(Path)).isDir(); }
 
 
 } // namespace
@@ -129,7 +121,7 @@ std::string ObtainedImagesPage::chooseFolder(const std::string &Start)
 int ObtainedImagesPage::DoListBoxSearch(QListWidget *ListBox, const std::string &Word, int, int Start)
 {
     std::vector<std::string> items;
-    for (int i = 0; i < ListBox->count(); ++i) items.push_back(sj(ListBox->item(i)->text()));
+    for (int i = 0; i < ListBox->count(); ++i) items.push_back(toSjis(ListBox->item(i)->text()));
     return ::DoListBoxSearch(items, Word, Start);
 }
 
@@ -147,14 +139,14 @@ void ObtainedImagesPage::showSearchHit(int Index)
 
 void ObtainedImagesPage::btnSearchClick()
 {
-    showSearchHit(DoListBoxSearch(c_.dl.ListBoxBodyPageCSSImage, sj(c_.dl.EditImageSearch->text()), 0, 0));
+    showSearchHit(DoListBoxSearch(c_.dl.ListBoxBodyPageCSSImage, toSjis(c_.dl.EditImageSearch->text()), 0, 0));
 }
 
 void ObtainedImagesPage::btnSearchNextClick()
 {
     QListWidget *list = c_.dl.ListBoxBodyPageCSSImage;
     const int start = std::clamp(state().GSearchNextIndex + 1, 0, list->count());
-    showSearchHit(DoListBoxSearch(list, sj(c_.dl.EditImageSearch->text()), 0, start));
+    showSearchHit(DoListBoxSearch(list, toSjis(c_.dl.EditImageSearch->text()), 0, start));
 }
 
 // --- one file -----------------------------------------------------------------------------
@@ -163,13 +155,13 @@ void ObtainedImagesPage::btnDownloadImageAndCSSClick()
 {
     auto &dl = c_.dl;
     if (job_.running()) return;
-    const std::string Url = Trim(sj(dl.EditDownloadLWebFileIndividual->text()));
-    const std::string Local = absolutePath(SanitizeLocalPath(Trim(sj(dl.BtnEditDownloadLocalFileIndividual->text()))));
+    const std::string Url = Trim(toSjis(dl.EditDownloadLWebFileIndividual->text()));
+    const std::string Local = absolutePath(SanitizeLocalPath(Trim(toSjis(dl.BtnEditDownloadLocalFileIndividual->text()))));
     if (!IsHttpUrl(Url)) {
         ctx_.message(u8(kBadUrlMsg));
         return;
     }
-    const std::string folder = folderOf(Local);
+    const std::string folder = folderPart(Local);
     if (folder.empty()) {
         ctx_.message(u8(kNoSaveFolder));
         return;
@@ -190,8 +182,8 @@ void ObtainedImagesPage::btnDownloadImageAndCSSClick()
     job_.start<bool>([Url, Local] { return DownloadRawFile(Url, Local); }, [this, Url, Local](const bool &ok) {
         QGuiApplication::restoreOverrideCursor();
         c_.rep.btnDownloadImageAndCSS->setEnabled(true);
-        c_.rep.LabelDownloadedSuccsessfully->setText(QStringLiteral("〔 ") + qs(Url) + QStringLiteral(" 〕 -> 【 ") +
-                                                     (ok ? qs(Local) : QStringLiteral("●●●")) + QStringLiteral(" 】"));
+        c_.rep.LabelDownloadedSuccsessfully->setText(QStringLiteral("〔 ") + fromSjis(Url) + QStringLiteral(" 〕 -> 【 ") +
+                                                     (ok ? fromSjis(Local) : QStringLiteral("●●●")) + QStringLiteral(" 】"));
         emit fetchFinished();
     });
 }
@@ -201,12 +193,12 @@ void ObtainedImagesPage::btnIndividualDownloadCheckClick()
     auto &dl = c_.dl;
     auto &rp = c_.rep;
     if (job_.running()) return;
-    const std::string Url = Trim(sj(dl.EditDownloadLWebFileIndividual->text()));
+    const std::string Url = Trim(toSjis(dl.EditDownloadLWebFileIndividual->text()));
     if (!IsHttpUrl(Url)) {
         ctx_.message(u8(kBadUrlMsg));
         return;
     }
-    const std::string box = Trim(sj(dl.BtnEditDownloadLocalFileIndividual->text()));
+    const std::string box = Trim(toSjis(dl.BtnEditDownloadLocalFileIndividual->text()));
     if (box.empty()) {
         ctx_.message(u8(kNoSaveFolder));
         return;
@@ -227,19 +219,19 @@ void ObtainedImagesPage::btnIndividualDownloadCheckClick()
                                     const QString bad = QStringLiteral("●　");
                                     switch (d.What) {
                                     case CheckedDownload::Saved:
-                                        rp.LabelIndividualDownloadWebFile->setText(qs(Url));
-                                        rp.LabelDownloadedSuccsessfully->setText(qs(d.Local));
+                                        rp.LabelIndividualDownloadWebFile->setText(fromSjis(Url));
+                                        rp.LabelDownloadedSuccsessfully->setText(fromSjis(d.Local));
                                         break;
                                     case CheckedDownload::NotAFile:
-                                        rp.LabelIndividualDownloadWebFile->setText(bad + qs(Url));
+                                        rp.LabelIndividualDownloadWebFile->setText(bad + fromSjis(Url));
                                         break;
                                     case CheckedDownload::Refused:
-                                        rp.LabelIndividualDownloadWebFile->setText(bad + qs(Url));
+                                        rp.LabelIndividualDownloadWebFile->setText(bad + fromSjis(Url));
                                         ctx_.message(u8(kOutsideFolder));
                                         break;
                                     default:
-                                        rp.LabelIndividualDownloadWebFile->setText(bad + qs(Url));
-                                        rp.LabelDownloadedSuccsessfully->setText(bad + qs(d.Local));
+                                        rp.LabelIndividualDownloadWebFile->setText(bad + fromSjis(Url));
+                                        rp.LabelDownloadedSuccsessfully->setText(bad + fromSjis(d.Local));
                                     }
                                     emit fetchFinished();
                                 });
@@ -256,18 +248,18 @@ void ObtainedImagesPage::btnListBoxBodyPageCSSImageBtchDownloadClick()
         return;
     }
     if (!css || css->running()) return;
-    const std::string Url = sj(dl.ComboBoxUrl->currentText());
-    const std::string Folder = sj(dl.BtnEditHTMLPageSaveFolder->text());
+    const std::string Url = toSjis(dl.ComboBoxUrl->currentText());
+    const std::string Folder = toSjis(dl.BtnEditHTMLPageSaveFolder->text());
     if (!css->CheckSaveFolderExists(Url, Folder, 1070, 107)) {
         ctx_.message(QStringLiteral("ﾍﾟｰｼﾞUrlが「 空 」です"));
         return;
     }
     std::vector<std::string> lines;
-    for (int i = 0; i < dl.ListBoxBodyPageCSSImage->count(); ++i) lines.push_back(sj(dl.ListBoxBodyPageCSSImage->item(i)->text()));
+    for (int i = 0; i < dl.ListBoxBodyPageCSSImage->count(); ++i) lines.push_back(toSjis(dl.ListBoxBodyPageCSSImage->item(i)->text()));
     css->readOptions();
     css->engine().Opt.BrowserImages = css->browserImages(Url);
     css->engine().Set("ListBoxBodyPageCSSImage", lines);
-    const std::string webDir = ReplaceAll(sj(dl.EditBaseWebDir->text()), "/", "\\");
+    const std::string webDir = ReplaceAll(toSjis(dl.EditBaseWebDir->text()), "/", "\\");
     c_.rep.btnListBoxBodyPageCSSImageBtchDownload->setEnabled(false);
     css->start(
         [Url, Folder, webDir](DownloadEngine &e) {
@@ -292,10 +284,10 @@ void ObtainedImagesPage::ListBoxAbsExistFileClick()
     const std::string path = AbsExistLinePath(line);
     if (!FileExists(path)) return;
     if (IsCssOrJsPath(LowerCase(path))) {
-        rp.MemoPageControlMainBodyTab02PageInnerFileLeftTab03Text->setPlainText(qs(ReadFileBytes(path)));
+        rp.MemoPageControlMainBodyTab02PageInnerFileLeftTab03Text->setPlainText(fromSjis(ReadFileBytes(path)));
         rp.PageControlMainBodyTab02PageInnerFileLeft->setCurrentWidget(rp.PageControlMainBodyTab02PageInnerFileLeftTab03Text);
     } else {
-        dl.WebBrowserFoundLocalImageFile->Navigate(QUrl::fromLocalFile(qs(path)).toString());
+        dl.WebBrowserFoundLocalImageFile->Navigate(QUrl::fromLocalFile(fromSjis(path)).toString());
     }
 }
 
@@ -304,21 +296,21 @@ void ObtainedImagesPage::ListBoxObtainedCSSClick()
     auto &dl = c_.dl;
     const std::string line = ListBoxSelected(dl.ListBoxObtainedCSS);
     const ObtainedCssPick p =
-        PickObtainedCssLine(line, sj(dl.EditDownloadLWebFileIndividual->text()), sj(dl.EditBaseWebDir->text()));
+        PickObtainedCssLine(line, toSjis(dl.EditDownloadLWebFileIndividual->text()), toSjis(dl.EditBaseWebDir->text()));
     if (p.Empty) {
         dl.LabelLocalFile->clear();
         dl.LabelWebFile->clear();
     }
     if (p.HasLocal) {
-        dl.BtnEditDownloadLocalFileIndividual->setText(qs(p.LocalFile));
-        dl.LabelLocalFile->setText(qs(p.LocalFile));
-        QGuiApplication::clipboard()->setText(qs(p.ClipName));
+        dl.BtnEditDownloadLocalFileIndividual->setText(fromSjis(p.LocalFile));
+        dl.LabelLocalFile->setText(fromSjis(p.LocalFile));
+        QGuiApplication::clipboard()->setText(fromSjis(p.ClipName));
     }
-    dl.EditImageSearch->setText(qs(p.SearchWord));
+    dl.EditImageSearch->setText(fromSjis(p.SearchWord));
     if (p.HasUrl) {
-        dl.LabelWebFile->setText(qs(p.WebLabel));
-        dl.EditDownloadLWebFileIndividual->setText(qs(p.Url));
-        dl.ComboBoxURLDirect->setEditText(qs(p.Url));
+        dl.LabelWebFile->setText(fromSjis(p.WebLabel));
+        dl.EditDownloadLWebFileIndividual->setText(fromSjis(p.Url));
+        dl.ComboBoxURLDirect->setEditText(fromSjis(p.Url));
     }
 }
 
@@ -330,7 +322,7 @@ void ObtainedImagesPage::ListBoxCSSDownloadedFileClick()
         ctx_.message(u8(kBadUrlMsg));
         return;
     }
-    const std::string box = Trim(sj(dl.BtnEditDownloadDirectFolder->text()));
+    const std::string box = Trim(toSjis(dl.BtnEditDownloadDirectFolder->text()));
     if (box.empty()) {
         ctx_.message(u8(kNoSaveFolder));
         return;
@@ -344,8 +336,8 @@ void ObtainedImagesPage::ListBoxCSSDownloadedFileClick()
         ctx_.message(u8(kOutsideFolder));
         return;
     }
-    dl.ComboBoxURLDirect->setEditText(qs(Url));
-    dl.BtnEditDownloadDirectFolder->setText(qs(folder));
+    dl.ComboBoxURLDirect->setEditText(fromSjis(Url));
+    dl.BtnEditDownloadDirectFolder->setText(fromSjis(folder));
     dl.BtnEditDownloadDirectLocalFilename->clear();
 }
 
@@ -356,12 +348,12 @@ void ObtainedImagesPage::btnTranfer2IndividualClick()
     auto &dl = c_.dl;
     dl.ComboBoxURLDirect->setEditText(dl.EditDownloadLWebFileIndividual->text());
     dl.BtnEditDownloadDirectLocalFilename->setText(dl.BtnEditDownloadLocalFileIndividual->text());
-    dl.BtnEditDownloadDirectFolder->setText(qs(folderOf(sj(dl.BtnEditDownloadLocalFileIndividual->text()))));
+    dl.BtnEditDownloadDirectFolder->setText(fromSjis(folderPart(toSjis(dl.BtnEditDownloadLocalFileIndividual->text()))));
 }
 
 void ObtainedImagesPage::btnRemakeLocalFileClick()
 {
-    ctx_.urlPasteAndMakeLocalFile(sj(c_.dl.EditDownloadLWebFileIndividual->text()));
+    ctx_.urlPasteAndMakeLocalFile(toSjis(c_.dl.EditDownloadLWebFileIndividual->text()));
 }
 
 void ObtainedImagesPage::btnGetFromBaseUrlClick()
@@ -371,20 +363,20 @@ void ObtainedImagesPage::btnGetFromBaseUrlClick()
 
 void ObtainedImagesPage::btnSaveIndividualImageFoderClick()
 {
-    std::string start = sj(c_.dl.BtnEditDownloadLocalFileIndividual->text());
+    std::string start = toSjis(c_.dl.BtnEditDownloadLocalFileIndividual->text());
     if (start.empty()) start = state().GSaveDefaultFolder;
     const std::string F = chooseFolder(start);
     if (F.empty()) return;
-    c_.dl.BtnEditDownloadLocalFileIndividual->setText(qs(F.back() == '/' ? F : F + "/"));
+    c_.dl.BtnEditDownloadLocalFileIndividual->setText(fromSjis(F.back() == '/' ? F : F + "/"));
 }
 
 void ObtainedImagesPage::BtnEditDownloadLocalFileIndividualButtonClick()
 {
     auto &dl = c_.dl;
-    const std::string box = sj(dl.BtnEditDownloadLocalFileIndividual->text());
+    const std::string box = toSjis(dl.BtnEditDownloadLocalFileIndividual->text());
     const std::string proposal =
         !state().GDownloadLocalFile.empty() || box.empty() ? std::string("dummy.gif") : filePart(box);
-    const QString name = QFileDialog::getSaveFileName(ctx_.window, QString(), qs(folderOf(box) + proposal));
+    const QString name = QFileDialog::getSaveFileName(ctx_.window, QString(), fromSjis(folderPart(box) + proposal));
     if (name.isEmpty()) return;
     dl.BtnEditDownloadLocalFileIndividual->setText(QFileInfo(name).absolutePath() + QLatin1Char('/'));
 }

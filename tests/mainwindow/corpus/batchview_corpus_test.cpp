@@ -20,7 +20,7 @@
 #include "mainwindow/BatchViewPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/TargetTabs.h"
-#include "text/WebFetch.h"
+#include "html/HtmlFixups.h"
 #include "platform/QtSjis.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"

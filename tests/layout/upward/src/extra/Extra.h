@@ -1,1 +1,1 @@
-#include "text/Words.h"
+#include "base/Words.h"

@@ -1,4 +1,4 @@
 #include "webgui/Page.h"
-#include "text/Words.h"
+#include "base/Words.h"
   #  include "mainwindow/TAMainForm.h"
 #include "support/WaitUntil.h"

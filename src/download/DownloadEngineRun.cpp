@@ -28,28 +28,6 @@ std::string lower(std::string s)
 
 bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
-// The last "/" or "\\" that is a character of its own (a Shift_JIS trail byte may be "\\":
-// "表" is 0x95 0x5C), npos when none.
-std::size_t lastPathSep(const std::string &path)
-{
-    std::size_t last = std::string::npos;
-    for (std::size_t i = 0; i < path.size(); i += sjisCharLen(path, i))
-        if (path[i] == '/' || path[i] == '\\') last = i;
-    return last;
-}
-
-std::string fileNameOf(const std::string &path)
-{
-    const std::size_t s = lastPathSep(path);
-    return s == std::string::npos ? path : path.substr(s + 1);
-}
-
-std::string folderOf(const std::string &path)
-{
-    const std::size_t s = path.rfind('/');
-    return s == std::string::npos ? std::string() : path.substr(0, s + 1);
-}
-
 std::string slashes(std::string s)
 {
     ForwardSlashesInPlace(s);
@@ -176,68 +154,6 @@ bool skippedRef(const std::string &t)
 }
 
 } // namespace
-
-void DownloadEngine::addTop(const std::string &List, const std::string &Line)
-{
-    StringList &l = list(List);
-    std::vector<std::string> items = l.items();
-    items.insert(items.begin(), Line);
-    l.clear();
-    for (const std::string &s : items) l.add(s);
-    if (hears(List)) sink_({List, ListChange::AddTop, Line, {}});
-}
-
-void DownloadEngine::countWriteFailure(const SaveResult &R)
-{
-    ++WriteFailures;
-    std::string why = SaveFailureReason(R);
-    if (why.empty()) why = SaveFailureText(R);
-    if (std::find(writeReasons_.begin(), writeReasons_.end(), why) == writeReasons_.end()) writeReasons_.push_back(why);
-}
-
-std::string DownloadEngine::writeFailureSummary() const
-{
-    if (WriteFailures == 0) return {};
-    std::string why;
-    for (const std::string &w : writeReasons_) why += (why.empty() ? "" : J("、")) + w;
-    return J("書き込めなかったﾌｧｲﾙ: ") + std::to_string(WriteFailures) + J(" 個") +
-           (why.empty() ? std::string() : J("（") + why + J("）"));
-}
-
-void DownloadEngine::addNotObtained(const std::string &Name)
-{
-    // Each file the copy lacks once, whichever way the page wrote its name.
-    const std::vector<std::string> &nf = Lines("ListBoxPageControlMainTopRightTab11WebNotFoundFile");
-    if (std::find(nf.begin(), nf.end(), Name) == nf.end()) Add("ListBoxPageControlMainTopRightTab11WebNotFoundFile", Name);
-}
-
-void DownloadEngine::writeFailed(const std::string &List, const std::string &Url, const std::string &Local,
-                                 const SaveResult &R)
-{
-    countWriteFailure(R);
-    const std::string why = SaveFailureText(R);
-    addTop(List, Url + J("\t■ ") + why + " " + Local);
-    Add("ListBoxGetWebFileList", Url + J(" <\t■>") + Local);
-    addNotObtained(fileNameOf(Local));
-    Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", Url + J("\t■ ") + why + " " + Local);
-}
-
-void DownloadEngine::recordSaved(const std::string &Url, const std::string &Rel)
-{
-    const std::string k = UrlKey(Url);
-    if (!k.empty() && !savedRel_.count(k)) savedRel_[k] = Rel;
-}
-
-std::string DownloadEngine::SavedRel(const std::string &AbsUrl) const
-{
-    auto it = savedRel_.find(UrlKey(AbsUrl));
-    return it == savedRel_.end() ? std::string() : it->second;
-}
-
-void DownloadEngine::status(const std::string &Text)
-{
-    if (hears("StatusbarProcessState")) sink_({"StatusbarProcessState", ListChange::Set, {}, {Text}});
-}
 
 // --- image step --------------------------------------------------------------------------------
 
@@ -491,12 +407,6 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
 }
 
 // --- page step ---------------------------------------------------------------------------------
-
-std::string DownloadEngine::RewritePageHtml(const std::string &Html, const std::string &Url, const std::string &PageRel,
-                                            const std::string &Root)
-{
-    return rewritePageHtml(Html, ScanHtml(Html), Url, PageRel, Root);
-}
 
 std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::vector<HtmlToken> &toks,
                                             const std::string &Url, const std::string &PageRel, const std::string &Root)
@@ -826,7 +736,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     recordSaved(Url, rel);
     if (const std::string owner = M.ClaimedUrl(rel); !owner.empty() && owner != UrlKey(Url)) {
         // Another URL's file has this name: the page never replaces it.
-        rel = folderOf(rel) + UrlMapper::ShortHash(Url) + "_" + fileNameOf(rel);
+        rel = folderPart(rel) + UrlMapper::ShortHash(Url) + "_" + fileNameOf(rel);
         savedRel_[UrlKey(Url)] = rel;
     }
     if (stopNow()) return -1;
@@ -844,7 +754,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     GlobalFile = LP;
     // The page as served, from the bytes already fetched.
     if (!Opt.FromClipboard) {
-        const std::string zz = folderOf(rel) + "ZZ" + fileNameOf(rel);
+        const std::string zz = folderPart(rel) + "ZZ" + fileNameOf(rel);
         if (M.ClaimedUrl(zz).empty()) tree.Write(root + "/" + zz, raw, Url);
     }
     finishTrees();
@@ -1033,7 +943,7 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     if (!Lines("GImageProbeList").empty()) {
         std::vector<std::string> exist;
         for (const std::string &p : Lines("GImageProbeList"))
-            exist.push_back(ExpandTab(fileNameOf(p) + "\t" + folderOf(slashes(p)), 40));
+            exist.push_back(ExpandTab(fileNameOf(p) + "\t" + folderPart(slashes(p)), 40));
         Set("GExistFileList", exist);
     }
     Set("ListBoxAbsExistFile", Lines("GExistFileList"));
