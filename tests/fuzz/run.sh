@@ -12,22 +12,25 @@ seconds=${1:-60}
 out=${2:-${TMPDIR:-/tmp}/vk-fuzz}
 which=${3:-all}
 flags=${FUZZ_FLAGS:-}
-mkdir -p "$out/corpus"
+mkdir -p "$out/corpus" "$out/generated/encoding"
+# The converters' code page tables, written at build time by the same tool the CMake build runs.
+clang++ -std=c++20 -O1 -I"$src" "$src/../tools/jcode_tables.cpp" -o "$out/jcode_tables"
+"$out/jcode_tables" "$out/generated/encoding"
+# The four Qt-free libraries under everything the targets call.
+qtfree="$src/encoding/*.cpp $src/base/*.cpp $src/net/*.cpp $src/html/*.cpp"
 
 if [ "$which" = pieces ]; then
-    clang++ -std=c++20 -O2 -I"$src" "$here/reindent_pieces.cpp" "$src"/webgui/HtmlReindent*.cpp \
-        "$src/webgui/WebGuiText.cpp" "$src"/text/*.cpp -lcurl -o "$out/reindent_pieces"
+        # shellcheck disable=SC2086
+    clang++ -std=c++20 -O2 -I"$src" -I"$out/generated" "$here/reindent_pieces.cpp" "$src"/webgui/HtmlReindent*.cpp \
+        "$src/webgui/WebGuiText.cpp" $qtfree -lcurl -o "$out/reindent_pieces"
     mkdir -p "$out/pieces"
     exec "$out/reindent_pieces" "$here/reindent.dict" "$out/pieces" 1 3000000
 fi
 
+# shellcheck disable=SC2086
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$src" "$here/urlmap_fuzz.cpp" \
-    "$src/text/UrlMap.cpp" "$src/text/PathGuard.cpp" "$src/text/HtmlScan.cpp" \
-    "$src/text/HtmlRewrite.cpp" "$src/text/HtmlNormalize.cpp" "$src/text/StrUtils.cpp" \
-    "$src/text/CssScan.cpp" "$src/download/UrlMapper.cpp" "$src/download/TextDecode.cpp" \
-    "$src/text/JCode.cpp" "$src/text/TextConverter.cpp" "$src/text/WebFetch.cpp" "$src/text/FileUtils.cpp" \
-    "$src/text/StringList.cpp" "$src/text/Parsers.cpp" -lcurl \
+    -I"$src" -I"$out/generated" "$here/urlmap_fuzz.cpp" \
+    "$src/download/UrlMapper.cpp" "$src/download/TextDecode.cpp" $qtfree -lcurl \
     -o "$out/urlmap_fuzz"
 
 # A few seeds so the run starts from real shapes rather than from nothing.
@@ -38,9 +41,10 @@ printf '../../..\\%%2e%%2e/x\n//cdn/x\n<td width=100 title="a b"><iframe src=x.h
 printf 'a{background:url(i.png)}\n/* <[http://h/c/a.css]> */\n[ http://h/c/b.css ]\n@import "x.css";' \
     > "$out/corpus/seed3"
 
+# shellcheck disable=SC2086
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$src" "$here/reindent_fuzz.cpp" "$src"/webgui/HtmlReindent*.cpp "$src/webgui/WebGuiText.cpp" "$src"/text/*.cpp \
-    -lcurl -o "$out/reindent_fuzz"
+    -I"$src" -I"$out/generated" "$here/reindent_fuzz.cpp" "$src"/webgui/HtmlReindent*.cpp "$src/webgui/WebGuiText.cpp" \
+    $qtfree -lcurl -o "$out/reindent_fuzz"
 mkdir -p "$out/reindent-corpus"
 cp "$here"/../webgui/reindent_fixtures/*.in.html "$out/reindent-corpus/" 2>/dev/null || true
 # inputs found earlier already carry the option byte the target reads first
