@@ -680,6 +680,8 @@ std::size_t utf16Start(std::string_view Bytes, bool& BigEndian)
 
 } // namespace
 
+bool IsWholeUtf8(std::string_view S) { return isStrictUtf8(S, true); }
+
 bool Utf16BytesFitSjis(std::string_view Bytes)
 {
     bool bigEndian;

@@ -57,6 +57,11 @@ bool HasCharsetDeclsToRename(std::string_view Text, std::string_view To);
 // CR, a lone LF) made CR LF in the same pass.
 std::string Utf16BytesToSjis(std::string Bytes, bool CrLfLineEnds = false);
 
+// The whole text is UTF-8 as a decoder reads it strictly: no overlong forms, no surrogates, no
+// sequence cut off; four-byte characters allowed. The one test of "is this UTF-8 at all" for
+// deciding how to read a URL, a style sheet or a favourite's address.
+bool IsWholeUtf8(std::string_view S);
+
 // The same text as UTF-8, nothing lost that UTF-16 holds (a surrogate without its partner is
 // U+FFFD).
 std::string Utf16BytesToUtf8(std::string_view Bytes, bool CrLfLineEnds = false);

@@ -1,28 +1,16 @@
 #include "html/CssScan.h"
 #include "encoding/SjisBytes.h"
+#include "encoding/TextConverter.h"
 
 namespace {
 
 // A text that is not UTF-8 is read as Shift_JIS (EUC-JP reads safely so too: its bytes are
 // never ASCII): a character such as "表" (0x95 0x5C) must not lend its second byte to the scan
-// as a backslash, or a string ending in it would swallow the rest of its line.
-bool isUtf8(std::string_view s)
-{
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
-// 2 for a Shift_JIS double-byte character at i when the text is read so, else 1.
+// as a backslash, or a string ending in it would swallow the rest of its line. So the bytes of
+// the character at i: 2 for a Shift_JIS double-byte character when the text is read so, else 1.
 std::size_t charLen(std::string_view s, std::size_t i, bool sjis)
 {
-    return sjis && i + 1 < s.size() && isSjisLead(sjisByte(s, i)) && isSjisTrail(sjisByte(s, i + 1)) ? 2 : 1;
+    return sjis ? sjisCharLen(s, i) : 1;
 }
 
 bool isIdentChar(char c)
@@ -106,7 +94,7 @@ bool readUrl(std::string_view s, std::size_t i, CssRef &r, bool sjis)
 std::vector<CssRef> ScanCssRefs(std::string_view s)
 {
     std::vector<CssRef> out;
-    const bool sjis = !isUtf8(s);
+    const bool sjis = !IsWholeUtf8(s);
     std::size_t i = 0;
     while (i < s.size()) {
         if (charLen(s, i, sjis) == 2) {
@@ -235,7 +223,7 @@ std::string RewriteCssRefs(std::string_view css,
 std::string ReplaceRefText(std::string_view css, std::string_view From, std::string_view To, bool Sheet)
 {
     if (From.empty()) return std::string(css);
-    const bool sjis = !isUtf8(css);
+    const bool sjis = !IsWholeUtf8(css);
     const bool slashEnd = From.back() == '/';
     std::string out;
     out.reserve(css.size());

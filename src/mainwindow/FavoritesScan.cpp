@@ -1,6 +1,7 @@
 #include "mainwindow/FavoritesScan.h"
 #include "platform/IniFile.h"
 #include "encoding/JCode.h"
+#include "encoding/TextConverter.h"
 #include "base/StrUtils.h"
 #include <QCollator>
 #include <QLocale>
@@ -12,26 +13,6 @@
 #include <unistd.h>
 
 namespace {
-bool validUtf8(const std::string &s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = 0;
-        if (c < 0x80) n = 0;
-        else if (c >= 0xC2 && c <= 0xDF) n = 1;
-        else if (c >= 0xE0 && c <= 0xEF) n = 2;
-        else if (c >= 0xF0 && c <= 0xF4) n = 3;
-        else return false;
-        for (int k = 1; k <= n; ++k) {
-            if (i + k >= s.size()) return false;
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += n + 1;
-    }
-    return true;
-}
-
 std::string asciiLower(std::string s)
 {
     for (char &c : s)
@@ -170,6 +151,6 @@ std::optional<std::string> ReadInternetShortcutUrl(const std::string &Bytes)
     if (!ini.hasKey("InternetShortcut", "URL")) return std::nullopt;
     const std::string url = Trim(ini.value("InternetShortcut", "URL", ""));
     if (url.empty()) return std::nullopt;
-    if (validUtf8(url)) return url;
+    if (IsWholeUtf8(url)) return url;
     return SjisToUtf8(url);
 }

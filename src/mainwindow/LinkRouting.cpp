@@ -1,6 +1,7 @@
 #include "mainwindow/LinkRouting.h"
 #include "encoding/JCode.h"
 #include "encoding/SjisBytes.h"
+#include "encoding/TextConverter.h"
 #include "base/StrUtils.h"
 #include "net/WebFetch.h"
 #include <cctype>
@@ -108,19 +109,6 @@ RouteDecision RouteLeftClick(const RouteInput &In)
 }
 
 namespace {
-bool validUtf8(const std::string &s)
-{
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
 bool wholeSjis(const std::string &s)
 {
     for (size_t i = 0; i < s.size();) {
@@ -152,7 +140,7 @@ std::string TabCaptionOf(const std::string &Url)
     }
     bool ascii = true;
     for (char c : decoded) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (!ascii && validUtf8(decoded)) return UrlToTabCaption(Utf8ToAnsi(decoded));
+    if (!ascii && IsWholeUtf8(decoded)) return UrlToTabCaption(Utf8ToAnsi(decoded));
     if (wholeSjis(decoded)) return UrlToTabCaption(decoded);
     return UrlToTabCaption(Url);
 }

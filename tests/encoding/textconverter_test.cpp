@@ -281,3 +281,27 @@ TEST(TextConverter, Utf8ToWideIsStrict)
 }
 
 } // namespace
+
+// One reading of "is this UTF-8 at all" for a URL, a style sheet and a favourite's address.
+// Half-width katakana in Shift_JIS ("ﾀｱ" is C0 B1) and the overlong or surrogate forms that a
+// looser scan let through are not UTF-8.
+TEST(IsWholeUtf8, StrictAsADecoderReadsIt)
+{
+    const struct {
+        const char *bytes;
+        bool utf8;
+    } rows[] = {
+        {"", true},
+        {"ascii only", true},
+        {"\xE3\x81\x82\xE3\x81\x84", true},          // "あい"
+        {"\xF0\x9F\x98\x80", true},                   // a four-byte character
+        {"\xC3\xA9t\xC3\xA9", true},
+        {"\xC0\xB1", false},                          // Shift_JIS "ﾀｱ", an overlong form to UTF-8
+        {"\xE0\x80\xAF", false},                      // overlong "/"
+        {"\xED\xA0\x80", false},                      // a surrogate
+        {"\xE3\x81", false},                          // cut off
+        {"\x82\xA0", false},                          // Shift_JIS "あ"
+        {"\xF5\x80\x80\x80", false},                  // past U+10FFFF
+    };
+    for (const auto &r : rows) EXPECT_EQ(IsWholeUtf8(r.bytes), r.utf8) << r.bytes;
+}
