@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-std::string sj(const char *utf8) { return toSjis(QString::fromUtf8(utf8)); }
 
 struct Recorder {
     std::vector<std::string> opened;

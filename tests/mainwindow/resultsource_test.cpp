@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-std::string sj(const char *utf8) { return toSjis(QString::fromUtf8(utf8)); }
 }
 
 TEST(ResultSource, ScriptBlocksComeOnePerElementInPageOrder)

@@ -20,7 +20,6 @@
 
 namespace {
 
-std::string sj(const char *utf8) { return Utf8ToAnsi(utf8); }
 
 void spit(const QString &path, const std::string &bytes)
 {

@@ -27,7 +27,6 @@
 namespace {
 
 void writeFile(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
-std::string sj(const char *utf8) { return Utf8ToAnsi(utf8); }
 
 int occurrences(const std::string &text, const std::string &s)
 {

@@ -35,7 +35,6 @@
 
 namespace {
 
-std::string sj(const char *utf8) { return toSjis(QString::fromUtf8(utf8)); }
 
 struct Form : MessagesSeen, MainWindow {
     int answer = QMessageBox::Yes;
