@@ -143,7 +143,13 @@ int WebGuiPage::panelRoom() const
                           tenLines(c_.RichEditPageControlGUIRightEntireSrc) +
                           c_.PageControlGUIRightTab02AllHTMLSrcRight->minimumSizeHint().height() +
                           c_.SplitterGUIRightAllHTMLSrcTop->handleWidth() + c_.SplitterGUIRightAllHTMLSrc->handleWidth();
-    const int panes = std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, tenSource, visible * 2 / 5});
+    // A sub-tab of lists brought forward is what the user works in: its list gets the room of the
+    // source pane's ten lines, the panes below keep their toolbars whole and a third of the page.
+    QWidget *front = c_.PageControlWebGUITop->currentWidget();
+    const bool lists = front == c_.PageControlWebGUITopTab05CSS || front == c_.PageControlWebGUITopTab06JAVA ||
+                       front == c_.PageControlWebGUITopTab08Ahref || front == c_.PageControlWebGUITopTab10ImageList;
+    const int panes = lists ? std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, visible / 3 + 1})
+                            : std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, tenSource, visible * 2 / 5});
     return std::max(visible - others - panes, c_.PageControlWebGUITop->tabBar()->sizeHint().height() + 8);
 }
 
@@ -366,6 +372,23 @@ void WebGuiPage::layoutFileListTabs()
         lists->addLayout(column);
         lists->addWidget(t.lists, 1);
         box->insertLayout(at, lists, 1);
+    }
+    // " ImageList ": the background images' list stands beside the images' list rather than
+    // under it, so the images' list has the sub-tab's height; the user drags the width.
+    QWidget *images = c_.PageControlWebGUITopTab10ImageList;
+    auto *area = images->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    QWidget *host = area ? area->widget() : images;
+    auto *box = qobject_cast<QBoxLayout *>(host->layout());
+    if (box && box->indexOf(c_.SplitterImageList) >= 0 && box->indexOf(c_.ListBoxBackGroundList) >= 0) {
+        const int at = box->indexOf(c_.SplitterImageList);
+        box->removeWidget(c_.SplitterImageList);
+        box->removeWidget(c_.ListBoxBackGroundList);
+        auto *beside = new QSplitter(Qt::Horizontal, host);
+        beside->addWidget(c_.SplitterImageList);
+        beside->addWidget(c_.ListBoxBackGroundList);
+        beside->setStretchFactor(0, 3);
+        beside->setStretchFactor(1, 1);
+        box->insertWidget(at, beside, 1);
     }
 }
 

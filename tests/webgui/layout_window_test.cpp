@@ -240,7 +240,8 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
     f.close();
 }
 // At 1024x768 each analysis sub-tab shows its list right under its buttons, its start in sight
-// without scrolling the sub-tab (the charset choice stands beside the lists, not above them).
+// without scrolling the sub-tab (the charset choice stands beside the lists, not above them),
+// and ten lines of it once the sub-tab is brought forward.
 TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
 {
     QTemporaryDir dir;
@@ -278,6 +279,8 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
         SCOPED_TRACE(c.list->objectName().toStdString());
         QString why;
         EXPECT_TRUE(waitUntil([&] { return (why = outOfSight(c.list)).isEmpty(); }, 3000)) << why.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return linesShown(c.list) >= 10; }, 3000))
+            << linesShown(c.list) << " lines in " << c.list->viewport()->height() << " px";
     }
     f.close();
 }
