@@ -39,9 +39,9 @@ TESTENV = QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
 test: build
 	cd $(BUILD) && $(TESTENV) ctest --output-on-failure -j $(JOBS) --timeout 300
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DVK_ASAN=ON -DVK_TESTS=ON
-	cmake --build $(BUILD)-asan --target tests_encoding tests_base tests_net tests_html webgui_reindent_test webgui_webguitext_test tests_nettools \
+	cmake --build $(BUILD)-asan --target tests_encoding tests_base tests_net tests_html webgui_webguitext_test tests_nettools \
 	  htmledit_sourcewriter_test htmledit_snapshotread_test htmledit_editorlogic_test platform_largememo_test -j $(JOBS)
-	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0 $(TESTENV) ctest --output-on-failure -j $(JOBS) -LE corpus -R '^(encoding_|base_|net_|html_|webgui_reindent_test|webgui_webguitext_test|nettools_|htmledit_(sourcewriter|snapshotread|editorlogic)_test|platform_largememo_test)' --timeout 300
+	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0 $(TESTENV) ctest --output-on-failure -j $(JOBS) -LE corpus -R '^(encoding_|base_|net_|html_|webgui_webguitext_test|nettools_|htmledit_(sourcewriter|snapshotread|editorlogic)_test|platform_largememo_test)' --timeout 300
 
 # The benchmarks' packages first, so that configuring finds Google Benchmark.
 bench:

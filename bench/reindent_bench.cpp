@@ -6,7 +6,7 @@
 //                                       the result changes nothing
 #include "encoding/JCode.h"
 #include "encoding/TextConverter.h"
-#include "webgui/HtmlReindent.h"
+#include "html/reindent/HtmlReindent.h"
 
 #include <chrono>
 #include <cstdio>

@@ -23,7 +23,7 @@
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
 #include "state/AppState.h"
-#include "webgui/HtmlReindent.h"
+#include "html/reindent/HtmlReindent.h"
 #include "webgui/WebGuiPage.h"
 
 #include <QAbstractEventDispatcher>

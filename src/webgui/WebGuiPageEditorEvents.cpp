@@ -16,7 +16,7 @@
 #include "encoding/TextConverter.h"
 #include "net/UrlMap.h"
 #include "net/WebFetch.h"
-#include "webgui/HtmlReindent.h"
+#include "html/reindent/HtmlReindent.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiListsPage.h"
 #include "webgui/WebGuiPageInternal.h"

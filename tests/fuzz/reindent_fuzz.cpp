@@ -3,8 +3,7 @@
 // output at most a small multiple of the input. Built and run by tests/fuzz/run.sh.
 #include "html/HtmlScan.h"
 #include "base/StrUtils.h"
-#include "net/WebFetch.h"
-#include "webgui/HtmlReindent.h"
+#include "html/reindent/HtmlReindent.h"
 
 #include <cstdint>
 #include <cstdlib>

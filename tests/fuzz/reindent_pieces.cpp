@@ -3,7 +3,7 @@
 // (its first byte the options, as the fuzz target reads them). Pages left open at the end are
 // skipped, as the fuzz target skips them. Usage: reindent_pieces DICT OUTDIR [SEED] [PAGES]
 #include "html/HtmlScan.h"
-#include "webgui/HtmlReindent.h"
+#include "html/reindent/HtmlReindent.h"
 
 #include <cstdio>
 #include <cstdlib>

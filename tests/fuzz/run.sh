@@ -20,9 +20,9 @@ clang++ -std=c++20 -O1 -I"$src" "$src/../tools/jcode_tables.cpp" -o "$out/jcode_
 qtfree="$src/encoding/*.cpp $src/base/*.cpp $src/net/*.cpp $src/html/*.cpp"
 
 if [ "$which" = pieces ]; then
-        # shellcheck disable=SC2086
-    clang++ -std=c++20 -O2 -I"$src" -I"$out/generated" "$here/reindent_pieces.cpp" "$src"/webgui/HtmlReindent*.cpp \
-        "$src/webgui/WebGuiText.cpp" $qtfree -lcurl -o "$out/reindent_pieces"
+    # shellcheck disable=SC2086
+    clang++ -std=c++20 -O2 -I"$src" -I"$out/generated" "$here/reindent_pieces.cpp" "$src"/html/reindent/HtmlReindent*.cpp \
+        $qtfree -lcurl -o "$out/reindent_pieces"
     mkdir -p "$out/pieces"
     exec "$out/reindent_pieces" "$here/reindent.dict" "$out/pieces" 1 3000000
 fi
@@ -43,12 +43,12 @@ printf 'a{background:url(i.png)}\n/* <[http://h/c/a.css]> */\n[ http://h/c/b.css
 
 # shellcheck disable=SC2086
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$src" -I"$out/generated" "$here/reindent_fuzz.cpp" "$src"/webgui/HtmlReindent*.cpp "$src/webgui/WebGuiText.cpp" \
+    -I"$src" -I"$out/generated" "$here/reindent_fuzz.cpp" "$src"/html/reindent/HtmlReindent*.cpp \
     $qtfree -lcurl -o "$out/reindent_fuzz"
 mkdir -p "$out/reindent-corpus"
-cp "$here"/../webgui/reindent_fixtures/*.in.html "$out/reindent-corpus/" 2>/dev/null || true
+cp "$here"/../html/reindent_fixtures/*.in.html "$out/reindent-corpus/" 2>/dev/null || true
 # inputs found earlier already carry the option byte the target reads first
-cp "$here"/../webgui/reindent_fixtures/found_by_fuzzing/* "$out/reindent-corpus/" 2>/dev/null || true
+cp "$here"/../html/reindent_fixtures/found_by_fuzzing/* "$out/reindent-corpus/" 2>/dev/null || true
 
 cd "$out"
 if [ "$which" != reindent ]; then

@@ -3,7 +3,7 @@
 // trace lists, and the prepared text) is what it was, page by page and under two sets of
 // options, so that a change made for speed changes no byte. A difference names the page and the
 // options; VK_PRINT_DIGESTS=1 prints the table as the code now gives it.
-#include "webgui/HtmlReindent.h"
+#include "html/reindent/HtmlReindent.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "support/TestFiles.h"
 

@@ -23,7 +23,7 @@
 #include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
 #include "encoding/TextConverter.h"
-#include "webgui/HtmlReindent.h"
+#include "html/reindent/HtmlReindent.h"
 
 #include <QElapsedTimer>
 #include <cstdio>

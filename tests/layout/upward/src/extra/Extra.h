@@ -1,1 +1,1 @@
-#include "base/Words.h"
+#include "net/Words.h"

@@ -1,4 +1,4 @@
 #include "webgui/Page.h"
-#include "base/Words.h"
+#include "net/Words.h"
   #  include "mainwindow/TAMainForm.h"
 #include "support/WaitUntil.h"

@@ -1,5 +1,5 @@
 // The table-cell pass: a long cell line cut at its tags, each cut traced.
-#include "webgui/HtmlReindentInternal.h"
+#include "html/reindent/HtmlReindentInternal.h"
 
 #include "base/StrUtils.h"
 

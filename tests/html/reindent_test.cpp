@@ -1,7 +1,7 @@
 // The re-indenter against golden fixtures, and its promises checked on the fixtures and on a
 // generated corpus of real-looking pages: raw content byte for byte, balanced joiners, no
 // text lost, the same result when re-indented, and no state carried between runs.
-#include "webgui/HtmlReindent.h"
+#include "html/reindent/HtmlReindent.h"
 
 #include "html/HtmlScan.h"
 #include "encoding/JCode.h"
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kFixtures = fs::path(VK_TESTS_DIR) / "webgui" / "reindent_fixtures";
+const fs::path kFixtures = fs::path(VK_TESTS_DIR) / "html" / "reindent_fixtures";
 
 void writeFile(const fs::path& p, const std::string& s)
 {

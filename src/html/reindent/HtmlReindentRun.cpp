@@ -1,12 +1,11 @@
 // The indentation run around the re-indenter: the source cleaned and prepared, the result
 // re-indented until it settles, and the texts of the source tab and of a save.
-#include "webgui/HtmlReindentInternal.h"
+#include "html/reindent/HtmlReindentInternal.h"
 
 #include "base/FileUtils.h"
 #include "html/HtmlRewrite.h"
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
-#include "net/WebFetch.h"
 #include "html/PageSections.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // Texts are Shift_JIS with CRLF line ends; lengths and positions count bytes.
 #pragma once
 
-#include "webgui/HtmlReindent.h"
+#include "html/reindent/HtmlReindent.h"
 
 #include "html/HtmlScan.h"
 

@@ -1,6 +1,6 @@
 // The re-indenter's run over one page: its title and body tag, the prolog, and the loop that
 // hands each line to the raw-content writer or the line rules.
-#include "webgui/HtmlReindentInternal.h"
+#include "html/reindent/HtmlReindentInternal.h"
 #include "html/HtmlRewrite.h"
 
 #include "encoding/SjisBytes.h"

@@ -1,6 +1,6 @@
 // The re-indenter's line rules: each line of the page is matched against ordered text tests
 // and written with the indent and label of the rule that takes it.
-#include "webgui/HtmlReindentInternal.h"
+#include "html/reindent/HtmlReindentInternal.h"
 
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"

@@ -1,6 +1,6 @@
 // How every pass of the re-indenter reads a page: its tokens with a title's text as a browser
 // reads it, tags found by whole name, protected content, and line spans.
-#include "webgui/HtmlReindentInternal.h"
+#include "html/reindent/HtmlReindentInternal.h"
 
 #include "encoding/JCode.h"
 

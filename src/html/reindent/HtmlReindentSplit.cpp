@@ -1,6 +1,6 @@
 // Long element lines cut into pieces whose line breaks hide in comments (the joiners), those
 // joiners taken out again, and the marks a run uses while it works on a line.
-#include "webgui/HtmlReindentInternal.h"
+#include "html/reindent/HtmlReindentInternal.h"
 
 #include "base/StrUtils.h"
 

@@ -1,7 +1,7 @@
 // The re-indenter's tag fix-ups: titles and unpaired quotes made safe before a run, structural
 // tags put on lines of their own or joined into one, and images, links and comment marks
 // mended in the element lines.
-#include "webgui/HtmlReindentInternal.h"
+#include "html/reindent/HtmlReindentInternal.h"
 
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"

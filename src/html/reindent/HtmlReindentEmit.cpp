@@ -1,6 +1,6 @@
 // The re-indenter's writer: lines go to the result, save and trace lists with their indent
 // remembered, and the element lines and comment blocks a line left are written after it.
-#include "webgui/HtmlReindentInternal.h"
+#include "html/reindent/HtmlReindentInternal.h"
 
 #include "base/StrUtils.h"
 
