@@ -7,7 +7,6 @@
 #include "encoding/TextConverter.h"
 
 #include <cctype>
-#include <optional>
 #include <set>
 
 #include <string_view>
@@ -400,37 +399,23 @@ std::string RemoveStrayQuotes(const std::string& Html)
     return out;
 }
 
-namespace {
-// Whether the page is XHTML, by its XML declaration or its html start tag; nullopt when the
-// tokens end before either (the last of them may be cut by a prefix's end and is not read).
-std::optional<bool> xhtmlByLead(std::string_view Text, const std::vector<HtmlToken>& tokens, bool whole)
-{
-    const std::size_t n = whole || tokens.empty() ? tokens.size() : tokens.size() - 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        const HtmlToken& t = tokens[i];
-        const std::string_view v(Text.data() + t.begin, t.end - t.begin);
-        if (t.kind == HtmlToken::Kind::Markup && StartsWithNoCase(v, "<?xml"))
-            return true;
-        if (t.kind == HtmlToken::Kind::StartTag && t.name == "html")
-            return LowerCase(std::string(v)).find("http://www.w3.org/1999/xhtml") != npos;
-    }
-    return whole ? std::optional<bool>(false) : std::nullopt;
-}
-}  // namespace
-
 std::string CloseEmptyXhtmlElements(const std::string& Text)
 {
     // Read as the frame marks read a page: an XHTML page's "<iframe .../>" ends where it stands.
-    // Most pages say what they are in their first lines: a large page that is no XHTML is not
-    // scanned whole only to find that out.
-    constexpr std::size_t kLead = 1 << 16;
-    if (Text.size() > kLead) {
-        const std::string_view lead(Text.data(), kLead);
-        if (xhtmlByLead(lead, ScanHtml(lead, HtmlRawText::KeepPre), false) == false)
-            return Text;
-    }
     const std::vector<HtmlToken> tokens = ScanHtml(Text, HtmlRawText::KeepPre);
-    if (!*xhtmlByLead(Text, tokens, true))
+    bool xhtml = false;
+    for (const HtmlToken& t : tokens) {
+        const std::string_view v(Text.data() + t.begin, t.end - t.begin);
+        if (t.kind == HtmlToken::Kind::Markup && StartsWithNoCase(v, "<?xml")) {
+            xhtml = true;
+            break;
+        }
+        if (t.kind == HtmlToken::Kind::StartTag && t.name == "html") {
+            xhtml = LowerCase(std::string(v)).find("http://www.w3.org/1999/xhtml") != npos;
+            break;
+        }
+    }
+    if (!xhtml)
         return Text;
     // Void elements end by themselves; script, style and the like would hold the rest of the
     // page as their text either way, so they are left as written.

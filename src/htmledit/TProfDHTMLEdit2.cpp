@@ -34,7 +34,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
-#include <optional>
 #include <thread>
 #include <cstdio>
 #include <unistd.h>
@@ -339,7 +338,7 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
     waiting_ = true;
     if (State == psLoadURL || State == psLoadFile || State == psOpenDialog) SetDirty(false);
     pageLoad_ = PageLoad::Loading;
-    originalStoredWhilePending_ = std::exchange(skipLoadedRead_, false);
+    originalStoredWhilePending_ = false;
     loadedHtml_.clear();
     heldSourceText_.clear();
     const qint64 boundMs = nextBoundMs_ > 0 ? nextBoundMs_ : qint64(timeout_ * 1000.0);
@@ -528,12 +527,6 @@ bool TProfDHTMLEdit2::LoadURL(const QString &URL)
 
 bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName, bool WithoutFrames)
 {
-    return LoadFromFile(FileName, WithoutFrames, {});
-}
-
-bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName, bool WithoutFrames,
-                                   const std::function<QString()> &ThenSource)
-{
     const QString name = pathFromSjis(FileName);
     const bool hasFolder = name.contains(QLatin1Char('/'));
     const QString path = hasFolder ? name : FBaseURL + name;
@@ -545,24 +538,14 @@ bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName, bool WithoutFram
     // The engine needs time in proportion to the page: the bound grows by the Timeout per MB.
     nextBoundMs_ = qint64(timeout_ * 1000.0 * (1.0 + double(fi.size()) / (1024.0 * 1024.0)));
     browser_->setRefuseFrames(WithoutFrames);
-    // A document replaced as soon as it is in is not read: on a large page the read is seconds.
-    skipLoadedRead_ = bool(ThenSource);
     bool result = waitWhileBusy(psLoadFile, fi.absoluteFilePath());
-    skipLoadedRead_ = false;
     EndUpdate();
     if (result) {
         documentFile_ = fi.absoluteFilePath();
-        if (!ThenSource) result = readAsTheProgramReads(documentFile_);
+        result = readAsTheProgramReads(documentFile_);
     }
     // The program's own reading of an undeclared page loads the document again: frames stay refused.
     browser_->setRefuseFrames(false);
-    if (result && ThenSource) {
-        // The charset and the frames are named from the file as the program reads it, as the
-        // file's own document would name them.
-        loadedHtml_ = fileReading(documentFile_);
-        SetSource(ThenSource());
-        result = DocumentReady();
-    }
     const QString s = loadedSource(result);
     FCharset = CharsetName(s);
     FHasIFrame = s.contains(QLatin1String("<IFRAME"), Qt::CaseInsensitive);
@@ -577,41 +560,18 @@ bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path)
     // "<a id="x"/>" as a start tag that holds the rest of the page. Such a page becomes the
     // document as the program reads it, as the WebGUI page's own open gives it: by the one
     // detection, its empty elements ended. Any other page the engine reads as the program does.
-    // Read and looked over off the window's thread: a large page's scan held it noticeably.
-    const std::optional<QString> reading =
-        platform::OffWindowThread(qsizetype(QFileInfo(Path).size()), [&]() -> std::optional<QString> {
-            const std::string bytes = LoadTextFile(pathToSjis(Path));
-            const bool guessed = DeclaredCharset(bytes) == TCharset::Unknown &&
-                                 std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
-            const TCharset charset = DetectCharset(bytes);
-            // A UTF-16 page's bytes are no markup to look into before they are decoded.
-            const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;
-            const std::string closed = utf16 ? bytes : CloseEmptyXhtmlElements(bytes);
-            if (!guessed && closed.size() == bytes.size()) return std::nullopt;
-            const std::string utf8 = ConvertTextToUtf8(closed);
-            return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-        });
-    if (!reading) return true;
-    const QString &text = *reading;
-    SetSource(text);
-    // The charset and the frames are named from the text given: generating the document's
-    // source again only to name them walked a large page once more.
-    loadedHtml_ = text;
-    return DocumentReady();
-}
-
-QString TProfDHTMLEdit2::fileReading(const QString &Path)
-{
     const std::string bytes = LoadTextFile(pathToSjis(Path));
-    return platform::OffWindowThread(qsizetype(bytes.size()), [&] {
-        const TCharset charset = DetectCharset(bytes);
-        if (charset == TCharset::Utf16Le || charset == TCharset::Utf16Be) {
-            const std::string utf8 = ConvertTextToUtf8(bytes);
-            return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-        }
-        // The marks read are ASCII in every other encoding.
-        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-    });
+    const bool guessed = DeclaredCharset(bytes) == TCharset::Unknown &&
+                         std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    const TCharset charset = DetectCharset(bytes);
+    // A UTF-16 page's bytes are no markup to look into before they are decoded.
+    const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;
+    const std::string closed = utf16 ? bytes : CloseEmptyXhtmlElements(bytes);
+    if (!guessed && closed.size() == bytes.size()) return true;
+    const std::string utf8 = platform::OffWindowThread(qsizetype(bytes.size()), [&] { return ConvertTextToUtf8(closed); });
+    loadedHtml_.clear(); // the engine's reading, no longer the document's
+    SetSource(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    return DocumentReady();
 }
 
 // The serialization read as the load ended names the charset and the frames as the generated
@@ -676,18 +636,6 @@ QString TProfDHTMLEdit2::BodySourceOf(const QString &Html)
 
 QString TProfDHTMLEdit2::ReadDocumentHTML()
 {
-    // The whole read just made carries the markup: a second serialization of a large page is
-    // seconds of the renderer's time.
-    if (!heldSourceText_.isEmpty() && heldFrom_ == readFrom_ && heldGeneration_ == documentGeneration() &&
-        evalDoc(QStringLiteral("return e.sourceUnchanged(%1);").arg(readFrom_)).toBool()) {
-        const QString text = heldSourceText_;
-        std::optional<QString> html = platform::OffWindowThread(text.size(), [&]() -> std::optional<QString> {
-            std::optional<QString> m = DocumentMarkupOf(text);
-            if (m) *m = NormalizeLineEnds(*m);
-            return m;
-        });
-        if (html) return std::move(*html);
-    }
     const QVariant v = evalText(QStringLiteral("e.documentHtml(%1)").arg(readFrom_));
     if (!v.isValid() || v.isNull()) return browser_->hasView() ? kError : kBusy;
     const QString html = v.toString();
@@ -707,7 +655,6 @@ QString TProfDHTMLEdit2::readLoadedDocument()
     });
     heldSourceText_ = std::move(text);
     heldFrom_ = readFrom_;
-    heldGeneration_ = documentGeneration();
     // A page the serialized form does not carry (a template in it) came as the walk's form,
     // which holds no markup: that is read on its own.
     return html ? std::move(*html) : ReadDocumentHTML();
@@ -791,7 +738,7 @@ QString TProfDHTMLEdit2::GetDocumentLocation()
 DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
 {
     QString text = std::exchange(heldSourceText_, QString());
-    if (text.isEmpty() || heldFrom_ != readFrom_ || heldGeneration_ != documentGeneration() ||
+    if (text.isEmpty() || heldFrom_ != readFrom_ ||
         !evalDoc(QStringLiteral("return e.sourceUnchanged(%1);").arg(readFrom_)).toBool()) {
         const QVariant s = evalText(QStringLiteral("e.sourceText(%1)").arg(readFrom_));
         Answered = s.isValid() && !s.isNull();
@@ -799,10 +746,6 @@ DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
         text = s.toString();
     }
     Answered = true;
-    // Kept for a read of the document's markup that follows while the document stays as it is.
-    heldSourceText_ = text;
-    heldFrom_ = readFrom_;
-    heldGeneration_ = documentGeneration();
     snapshotChars_ = text.size();
     DomSnapshot snap = platform::OffWindowThread(text.size(), [&] { return ParseSnapshot(text); });
     if (snap.valid) return snap;

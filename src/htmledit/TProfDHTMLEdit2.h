@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QVariant>
-#include <functional>
 #include <string>
 
 class QEventLoop;
@@ -70,10 +69,6 @@ public:
     // WithoutFrames: the file is loaded for its address alone (the host writes the page that is
     // to be shown into it next): its frames and inline frames load nothing.
     bool LoadFromFile(const std::string &FileName, bool WithoutFrames = false);
-    // The file gives the document its address (its images and style sheets resolve from its
-    // folder), its charset and its frame marks; the document becomes ThenSource() once the file
-    // is in, the file's own document neither read nor read again first.
-    bool LoadFromFile(const std::string &FileName, bool WithoutFrames, const std::function<QString()> &ThenSource);
     bool NewDocument();
     void SetSource(const QString &Html);
     // Writes the source: Shift_JIS when every character survives, else UTF-16 with FF FE.
@@ -249,8 +244,6 @@ private:
     // After a load of the file at Path: a page that declares no encoding becomes the document as
     // the program reads it. False when that document did not come.
     bool readAsTheProgramReads(const QString &Path);
-    // The file at Path as far as its charset declaration and frame marks go.
-    static QString fileReading(const QString &Path);
     // The document's own serialization as a load ends, read once for the writer too.
     QString readLoadedDocument();
     void setUpDocument();
@@ -317,9 +310,6 @@ private:
     // The whole-document read made as the last load ended, for the writer's next read while
     // the document stays as it was; readFrom_ as it was then.
     QString heldSourceText_, heldFrom_;
-    quint64 heldGeneration_ = 0;  // the document the held read was made of
-    // The next load's document is replaced as soon as it is in: its own serialization is not read.
-    bool skipLoadedRead_ = false;
     quint64 ownWrites_ = 0;
     quint64 probedGeneration_ = ~quint64(0);  // the document a script has answered in
     QString documentFile_;  // the local file the document was loaded from or saved to

@@ -143,9 +143,11 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
         // The file itself first, so that the document's address is the file's and its images,
         // style sheets and links resolve from its folder; then the page as this program reads
         // it (its empty elements ended).
-        ok = Editor->LoadFromFile(FileName, !ownText, [&] {
-            return platform::OffWindowThread(qsizetype(shown.size()), [&] { return fromSjis(PageTextToSjis(shown)); });
-        });
+        ok = Editor->LoadFromFile(FileName, !ownText);
+        if (ok) {
+            Editor->SetSource(platform::OffWindowThread(qsizetype(shown.size()), [&] { return fromSjis(PageTextToSjis(shown)); }));
+            ok = Editor->DocumentReady();
+        }
     } else {
         // No file to give the address (it is gone): the text alone, based on its folder.
         Editor->SetBaseURL(pathFromSjis(folder));
