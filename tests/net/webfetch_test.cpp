@@ -372,8 +372,10 @@ TEST(WebFetchBrowser, DefaultLauncherRunsXdgOpenWithoutAShell)
 }
 
 // More GETs than the host's connections, over kept-alive connections: every answer comes back
-// in the order asked, and the GETs that wait for a connection start as soon as one is free
-// (30 GETs over one connection take milliseconds on loopback).
+// in the order asked, and the GETs that wait for a connection start as soon as one is free. A
+// GET that waited instead for the server's keep-alive time-out (1 s) would make the 30 take half
+// a minute; on loopback they take milliseconds, and a loaded machine under AddressSanitizer a few
+// seconds, so the bound sits between the two.
 TEST(WebFetchSession, GetsWaitingForAConnectionStartWhenOneIsFree)
 {
     TestHttpServer srv;
@@ -395,7 +397,7 @@ TEST(WebFetchSession, GetsWaitingForAConnectionStartWhenOneIsFree)
         const auto took = std::chrono::steady_clock::now() - start;
         ASSERT_EQ(got.size(), urls.size());
         for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].Body, "body " + std::to_string(i));
-        EXPECT_LT(took, std::chrono::milliseconds(1500));
+        EXPECT_LT(took, std::chrono::seconds(10));
         EXPECT_LE(session.ConnectionsOpened(), perHost);
     }
 }
