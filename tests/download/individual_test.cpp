@@ -4,7 +4,6 @@
 #include "download/IndividualDownload.h"
 #include "download/SaveTree.h"
 #include "support/FixtureSite.h"
-#include "support/WaitUntil.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
 #include <QDirIterator>
@@ -133,8 +132,6 @@ TEST(IndividualDownload, ErrorPagesAndFailuresWriteNothingAndOneFetchIsMade)
     r = DownLoadAnsSaveFile(site.url("/site/css/missing.css"), o);
     EXPECT_EQ(r.What, IndividualOutcome::Failed);
     EXPECT_FALSE(r.Msg.empty());
-    // The server logs a request after it has answered.
-    waitUntil([&] { return site.requests("/site/css/missing.css") > 0; }, 5000);
     EXPECT_EQ(site.requests("/site/css/errpage.css"), 1);
     EXPECT_EQ(site.requests("/site/css/missing.css"), 1);
     r = DownLoadAnsSaveFile(site.url("/%2e%2e/%2e%2e/x.css"), o);

@@ -5,7 +5,6 @@
 #include "download/NotFoundRun.h"
 #include "download/PageNames.h"
 #include "support/FixtureSite.h"
-#include "support/WaitUntil.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
 #include "support/TestFiles.h"
@@ -67,9 +66,6 @@ TEST(NotFoundRun, ADownloadsLeftoversAreFetchedAndTheCopyWorksOffline)
     const std::string sheet = "@charset \"UTF-8\";\n.l { background: url(/site/img/late.gif) }\n.c:after { content: \"日本\" }\n";
     site.put("/site/css/late.css", sheet, "text/css");
     site.put("/site/img/late.gif", FixtureSite::gif(), "image/gif");
-    // The server logs a request after its answer has gone out: the run's own asks for the two
-    // files may still be on their way into the log, and would count as the repair's.
-    waitUntil([&] { return site.requests("/site/css/late.css") > 0 && site.requests("/site/img/late.gif") > 0; }, 5000);
     site.clearLog();
     std::vector<std::string> withGoogle = names;
     withGoogle.push_back("google-logo.png");
@@ -86,7 +82,6 @@ TEST(NotFoundRun, ADownloadsLeftoversAreFetchedAndTheCopyWorksOffline)
     EXPECT_TRUE(contains(tried, d3 + "late.gif\t" + NotFoundMarks::Tried1() + r.root + "/img/late.gif"));
     EXPECT_TRUE(contains(r.run.Lines("ListBoxFoundWebFile"),
                          d3 + "late.gif\t" + NotFoundMarks::Found1() + r.root + "/img/late.gif"));
-    waitUntil([&] { return site.requests("/site/img/late.gif") > 0; }, 5000);
     EXPECT_EQ(site.requests("/d1/late.css"), 1);
     EXPECT_EQ(site.requests("/site/img/late.css"), 0) << "a name stops at its first hit";
     std::map<std::string, int> seen;
@@ -174,12 +169,10 @@ TEST(NotFoundRun, AStopEndsPassZeroAtTheNextAttemptAndPassOneGoesOn)
     EXPECT_EQ(enabled, 2);
     // Pass 1 enables the button again, skips what exists, fetches the rest.
     run.Stop = false;
-    waitUntil([&] { return r.site.requests("/d/a.gif") > 0; }, 5000);
     r.site.clearLog();
     run.DownloadNotFoundFile(1);
     EXPECT_TRUE(exists(r.root + "/d/b.gif"));
     EXPECT_TRUE(exists(r.root + "/d/c.gif"));
-    waitUntil([&] { return r.site.requests("/d/c.gif") > 0; }, 5000);
     EXPECT_EQ(r.site.requests("/d/a.gif"), 0) << "pass 1 skips an existing file";
     EXPECT_EQ(enabled, 4);
 }

@@ -19,15 +19,20 @@ public:
     FixtureSite()
     {
         auto &s = srv_.server();
+        // The path is logged as the request arrives, before any answer: a client that has its
+        // answer finds its request counted. The status can only be known once answered.
         s.set_logger([this](const httplib::Request &req, const httplib::Response &res) {
             std::lock_guard<std::mutex> lock(m_);
-            log_.push_back(req.path + (req.params.empty() ? "" : "?" + queryOf(req)));
-            entries_.push_back({req.get_header_value("Host"), log_.back(), res.status});
+            entries_.push_back({req.get_header_value("Host"), target(req), res.status});
         });
         s.Get(R"(/.*)", [this](const httplib::Request &req, httplib::Response &res) { serve(req, res); });
-        // Every client gets the same bytes: the server compresses for a client that asks
-        // (curl does, wget does not), which a comparison of clients must not reward.
-        s.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
+        s.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                log_.push_back(target(req));
+            }
+            // Every client gets the same bytes: the server compresses for a client that asks
+            // (curl does, wget does not), which a comparison of clients must not reward.
             const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
             return httplib::Server::HandlerResponse::Unhandled;
         });
@@ -115,11 +120,11 @@ private:
         int status = 200;
     };
 
-    static std::string queryOf(const httplib::Request &req)
+    static std::string target(const httplib::Request &req)
     {
         const std::string &t = req.target;
         const std::size_t q = t.find('?');
-        return q == std::string::npos ? std::string() : t.substr(q + 1);
+        return req.params.empty() || q == std::string::npos ? req.path : req.path + "?" + t.substr(q + 1);
     }
 
     void serve(const httplib::Request &req, httplib::Response &res)

@@ -374,9 +374,11 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
     // moves-on: the addresses the server was asked for, to tell where a batch's tab was sent first.
     std::mutex askedLock;
     std::set<std::string> asked;
-    server.server().set_logger([&](const httplib::Request &req, const httplib::Response &) {
+    // Noted as each request arrives: a logger would run only after the answer has gone out.
+    server.server().set_pre_routing_handler([&](const httplib::Request &req, httplib::Response &) {
         const std::lock_guard<std::mutex> hold(askedLock);
         asked.insert(req.path);
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     server.start();
     const std::string serverRoot = server.url("/");
