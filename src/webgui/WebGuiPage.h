@@ -239,7 +239,7 @@ private:
     std::string currentSource() const;
     void setPanelHeight(int h);
     void applyPanelHeight();
-    int panelRoom() const;
+    int panelRoom(bool dragged = false) const;
     int wholeRows(int h) const;
     int rowsHeight() const;
     void layoutFileListTabs();
@@ -251,6 +251,10 @@ private:
     bool lowerFirst_ = false;  // the user brought a lower tab forward
     void labelOptions();
     int requestedHeight_ = 90, appliedHeight_ = -1;
+    // The height the user dragged the sub-tabs to, until the page asks for one again; -1: none.
+    int draggedHeight_ = -1;
+    QWidget *panelBar_ = nullptr;  // the handle under the sub-tabs
+    void dragPanel(int h);
     QWidget *pageViewport_ = nullptr;  // the view the page scrolls in
     // A step of a long open, shown in the status bar while it runs.
     void progress(const QString &text);

@@ -16,6 +16,10 @@
 
 #include <QBoxLayout>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QResizeEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -49,6 +53,46 @@ QAbstractScrollArea *mainPane(QWidget *page)
     }
     return best;
 }
+
+// The handle under the sub-tabs: dragged like a splitter's, it gives the height between the
+// sub-tabs and the panes below them, which otherwise keep the heights the page sets.
+class PanelDragBar : public QWidget {
+public:
+    PanelDragBar(QWidget *panel, std::function<void(int)> drag)
+        : QWidget(panel->parentWidget()), panel_(panel), drag_(std::move(drag))
+    {
+        setObjectName(QStringLiteral("PanelDragBarWebGUITop"));
+        setCursor(Qt::SplitVCursor);
+        setFixedHeight(style()->pixelMetric(QStyle::PM_SplitterWidth, nullptr, this) + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QStyleOption o;
+        o.initFrom(this);
+        o.state |= QStyle::State_Horizontal;  // the handle of a splitter whose panes stand one above the other
+        style()->drawControl(QStyle::CE_Splitter, &o, &p, this);
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton) return;
+        pressY_ = e->globalPosition().y();
+        startHeight_ = panel_->height();
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (pressY_ >= 0 && (e->buttons() & Qt::LeftButton)) drag_(startHeight_ + int(e->globalPosition().y() - pressY_));
+    }
+    void mouseReleaseEvent(QMouseEvent *) override { pressY_ = -1; }
+
+private:
+    QWidget *panel_;
+    std::function<void(int)> drag_;
+    double pressY_ = -1;
+    int startHeight_ = 0;
+};
 }  // namespace
 
 // The heights the page asks for its sub-tabs were made for one screen: " 閲覧  " gets at least
@@ -57,6 +101,15 @@ QAbstractScrollArea *mainPane(QWidget *page)
 void WebGuiPage::setPanelHeight(int h)
 {
     requestedHeight_ = h;
+    draggedHeight_ = -1;
+    applyPanelHeight();
+}
+
+// The user's drag holds until the page sets a height again; the panes below keep the least
+// that leaves their toolbars in place.
+void WebGuiPage::dragPanel(int h)
+{
+    draggedHeight_ = std::max(h, c_.PageControlWebGUITop->tabBar()->sizeHint().height() + 8);
     applyPanelHeight();
 }
 
@@ -64,11 +117,13 @@ void WebGuiPage::applyPanelHeight()
 {
     QWidget *panel = c_.PanelPageControlMainBodyDHTMLTop;
     int h = requestedHeight_;
-    if (c_.PageControlWebGUITop->currentWidget() == c_.PageControlWebGUITopTab01Main) {
+    const bool dragged = draggedHeight_ >= 0;
+    if (dragged) h = draggedHeight_;
+    else if (c_.PageControlWebGUITop->currentWidget() == c_.PageControlWebGUITopTab01Main) {
         const int rows = rowsHeight() + c_.PageControlWebGUITop->tabBar()->sizeHint().height() + 8;
         h = std::max(h, rows);
     }
-    h = std::min(h, panelRoom());
+    h = std::min(h, panelRoom(dragged));
     if (c_.PageControlWebGUITop->currentWidget() == c_.PageControlWebGUITopTab01Main) h = wholeRows(h);
     appliedHeight_ = h;
     if (panel->height() != h || panel->minimumHeight() != h || panel->maximumHeight() != h) panel->setFixedHeight(h);
@@ -112,7 +167,7 @@ int WebGuiPage::wholeRows(int h) const
 
 // The most the sub-tabs may take: the page's visible height (the page never scrolls, so its
 // status bar stays in sight) less the status bar and the room of the panes below.
-int WebGuiPage::panelRoom() const
+int WebGuiPage::panelRoom(bool dragged) const
 {
     QWidget *panel = c_.PanelPageControlMainBodyDHTMLTop;
     QWidget *host = panel->parentWidget();
@@ -125,6 +180,7 @@ int WebGuiPage::panelRoom() const
     if (QLayout *l = host->layout()) {
         const QMargins m = l->contentsMargins();
         others += m.top() + m.bottom() + 2 * std::max(0, l->spacing());
+        if (panelBar_ && l->indexOf(panelBar_) >= 0) others += panelBar_->height() + std::max(0, l->spacing());
     }
     // The source panes scroll inside their tabs, and their toolbars may be folded to a sliver
     // ("▲"), so no minimum of theirs says what they need: the room kept here holds the tallest
@@ -148,8 +204,10 @@ int WebGuiPage::panelRoom() const
     QWidget *front = c_.PageControlWebGUITop->currentWidget();
     const bool lists = front == c_.PageControlWebGUITopTab05CSS || front == c_.PageControlWebGUITopTab06JAVA ||
                        front == c_.PageControlWebGUITopTab08Ahref || front == c_.PageControlWebGUITopTab10ImageList;
-    const int panes = lists ? std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, visible / 3 + 1})
-                            : std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, tenSource, visible * 2 / 5});
+    // A height the user dragged to leaves the panes below their least.
+    const int panes = dragged ? c_.SplitterWebGUI->minimumSizeHint().height()
+                      : lists ? std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, visible / 3 + 1})
+                              : std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, tenSource, visible * 2 / 5});
     return std::max(visible - others - panes, c_.PageControlWebGUITop->tabBar()->sizeHint().height() + 8);
 }
 
@@ -172,6 +230,7 @@ bool WebGuiPage::panelHeightEvent(QObject *watched, QEvent *event)
     if (watched == panel && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) &&
         panel->minimumHeight() == panel->maximumHeight() && panel->minimumHeight() != appliedHeight_) {
         requestedHeight_ = panel->minimumHeight();
+        draggedHeight_ = -1;
         QTimer::singleShot(0, this, [this] { applyPanelHeight(); });
         return true;
     }
@@ -317,6 +376,10 @@ void WebGuiPage::layoutPage()
     QWidget *panel = c_.PanelPageControlMainBodyDHTMLTop;
     panel->installEventFilter(this);
     if (QWidget *p = panel->parentWidget()) {
+        if (auto *box = qobject_cast<QBoxLayout *>(p->layout()); box && box->indexOf(panel) >= 0 && !panelBar_) {
+            panelBar_ = new PanelDragBar(panel, [this](int h) { dragPanel(h); });
+            box->insertWidget(box->indexOf(panel) + 1, panelBar_);
+        }
         p->installEventFilter(this);
         if (auto *view = p->parentWidget(); view && qobject_cast<QScrollArea *>(view->parentWidget())) {
             pageViewport_ = view;

@@ -7,6 +7,8 @@
 #include "support/WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -282,5 +284,25 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
         EXPECT_TRUE(waitUntil([&] { return linesShown(c.list) >= 10; }, 3000))
             << linesShown(c.list) << " lines in " << c.list->viewport()->height() << " px";
     }
+    // The list and the whole source below it share the height: the handle between them, dragged
+    // up, gives the source its ten lines, and the page's next choice of height takes over again.
+    QWidget *bar = f.findChild<QWidget *>(QStringLiteral("PanelDragBarWebGUITop"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    TRichEdit *source = g.RichEditPageControlGUIRightEntireSrc;
+    const int listHeight = g.PanelPageControlMainBodyDHTMLTop->height();
+    const QPoint at = bar->rect().center();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), at.y() - 250), bar->mapToGlobal(QPointF(at.x(), at.y() - 250)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(at.x(), at.y() - 250));
+    EXPECT_TRUE(waitUntil([&] { return linesShown(source) >= 10; }, 3000))
+        << linesShown(source) << " lines of the source; the sub-tabs " << g.PanelPageControlMainBodyDHTMLTop->height()
+        << " px, were " << listHeight;
+    EXPECT_LT(g.PanelPageControlMainBodyDHTMLTop->height(), listHeight - 100);
+    EXPECT_GE(linesShown(g.ListBoxImageList), 3);
+    g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab08Ahref);
+    EXPECT_TRUE(waitUntil([&] { return linesShown(g.ListBoxLinkList) >= 10; }, 3000));
     f.close();
 }
