@@ -2,6 +2,7 @@
 
 #include "encoding/JCode.h"
 #include "encoding/SjisBytes.h"
+#include "encoding/Utf8Bytes.h"
 #include "base/StrUtils.h"
 
 #include <algorithm>
@@ -226,21 +227,7 @@ std::string ToSystemPath(const std::string &SjisPath)
             unsigned long cp = 0;
             while (j < u.size() && j < i + 10 && u[j] >= '0' && u[j] <= '9') cp = cp * 10 + unsigned(u[j++] - '0');
             if (j > i + 2 && j < u.size() && u[j] == ';' && cp > 0 && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF)) {
-                if (cp < 0x80) {
-                    out += char(cp);
-                } else if (cp < 0x800) {
-                    out += char(0xC0 | (cp >> 6));
-                    out += char(0x80 | (cp & 0x3F));
-                } else if (cp < 0x10000) {
-                    out += char(0xE0 | (cp >> 12));
-                    out += char(0x80 | ((cp >> 6) & 0x3F));
-                    out += char(0x80 | (cp & 0x3F));
-                } else {
-                    out += char(0xF0 | (cp >> 18));
-                    out += char(0x80 | ((cp >> 12) & 0x3F));
-                    out += char(0x80 | ((cp >> 6) & 0x3F));
-                    out += char(0x80 | (cp & 0x3F));
-                }
+                AppendUtf8(out, char32_t(cp));
                 i = j;
                 continue;
             }

@@ -4,6 +4,7 @@
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 #include "encoding/SjisBytes.h"
+#include "encoding/Utf8Bytes.h"
 #include "encoding/TextConverter.h"
 #include "net/WebFetch.h"
 #include <cstdint>
@@ -139,31 +140,12 @@ TSjisMissing missingAs(FetchedKind kind)
     }
 }
 
-void appendUtf8(std::string &s, char32_t u)
-{
-    if (u < 0x80) {
-        s += static_cast<char>(u);
-    } else if (u < 0x800) {
-        s += static_cast<char>(0xC0 | u >> 6);
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        s += static_cast<char>(0xE0 | u >> 12);
-        s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | u >> 18);
-        s += static_cast<char>(0x80 | (u >> 12 & 0x3F));
-        s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
-
 // Code points to Shift_JIS through the one writer, as the kind says what it lacks.
 std::string encodeSjis(const std::vector<char32_t> &cps, FetchedKind kind)
 {
     std::string utf8;
     utf8.reserve(cps.size() * 3);
-    for (char32_t cp : cps) appendUtf8(utf8, cp);
+    for (char32_t cp : cps) AppendUtf8(utf8, cp);
     return Utf8ToSjisWith(utf8, missingAs(kind));
 }
 

@@ -2,6 +2,7 @@
 #include "encoding/LargeBuffer.h"
 
 #include "encoding/SjisBytes.h"
+#include "encoding/Utf8Bytes.h"
 #include "encoding/HexDigits.h"
 
 #include <algorithm>
@@ -1555,20 +1556,7 @@ std::string AnsiToUtf16LeBytes(std::string_view S, std::string_view Prefix)
 
 namespace {
 
-inline void putUtf8Full(std::string& o, std::uint32_t u)
-{
-    if (u < 0x10000) {
-        char b[3];
-        char* e = b;
-        putUtf8(e, u);
-        o.append(b, static_cast<std::size_t>(e - b));
-        return;
-    }
-    o += static_cast<char>(0xF0 | u >> 18);
-    o += static_cast<char>(0x80 | (u >> 12 & 0x3F));
-    o += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-    o += static_cast<char>(0x80 | (u & 0x3F));
-}
+inline void putUtf8Full(std::string& o, std::uint32_t u) { AppendUtf8(o, char32_t(u)); }
 
 // The code point of the UTF-8 sequence at p (len bytes, from utf8UnitLen), beyond the BMP too;
 // 0xFFFFFFFF when it is cut or broken.

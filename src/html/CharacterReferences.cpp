@@ -1,29 +1,11 @@
 #include "html/CharacterReferences.h"
 
 #include "encoding/JCode.h"
+#include "encoding/Utf8Bytes.h"
 
 #include <utility>
 
 namespace {
-void appendUtf8(std::string &out, unsigned long cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The Shift_JIS text of one code point; NUL, surrogates and values beyond Unicode are no
 // characters and become "?".
 std::string codePointToSjis(unsigned long cp)
@@ -32,7 +14,7 @@ std::string codePointToSjis(unsigned long cp)
     if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return "?";
     if (cp < 0x80) return std::string(1, static_cast<char>(cp));
     std::string u;
-    appendUtf8(u, cp);
+    AppendUtf8(u, char32_t(cp));
     // "&yen;" is no "\\", "&mdash;" no U+2015: what would read back as another character is "?".
     return Utf8ToSjisWith(u, TSjisMissing::Question);
 }

@@ -1,6 +1,7 @@
 #include "net/UrlMap.h"
 
 #include "encoding/SjisBytes.h"
+#include "encoding/Utf8Bytes.h"
 #include "base/StrUtils.h"
 
 #include <algorithm>
@@ -663,19 +664,7 @@ std::string AttrValueToUrl(const std::string& Value)
                 if (cp < 0x80) {
                     out += static_cast<char>(cp);
                 } else {
-                    std::string u;
-                    if (cp < 0x800) {
-                        u += static_cast<char>(0xC0 | (cp >> 6));
-                    } else if (cp < 0x10000) {
-                        u += static_cast<char>(0xE0 | (cp >> 12));
-                        u += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                    } else {
-                        u += static_cast<char>(0xF0 | (cp >> 18));
-                        u += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                        u += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                    }
-                    u += static_cast<char>(0x80 | (cp & 0x3F));
-                    for (unsigned char b : u) {
+                    for (unsigned char b : Utf8Of(char32_t(cp))) {
                         out += '%';
                         out += hex[b >> 4];
                         out += hex[b & 15];

@@ -8,6 +8,7 @@
 #include "base/LineEnds.h"
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
+#include "encoding/Utf8Bytes.h"
 #include "net/WebFetch.h"
 
 #include <algorithm>
@@ -206,7 +207,7 @@ std::string normalizeUtf8Html(const std::string &Utf8)
 {
     std::string hold;
     for (char32_t cp = 0xE000; cp <= 0xE757 && hold.empty(); ++cp) {
-        const std::string u{char(0xE0 | cp >> 12), char(0x80 | (cp >> 6 & 0x3F)), char(0x80 | (cp & 0x3F))};
+        const std::string u = Utf8Of(cp);
         if (Utf8.find(u) == std::string::npos) hold = u;
     }
     if (hold.empty()) return SjisToUtf8(NormalizeHtmlSource(Utf8ToSjisWith(Utf8, TSjisMissing::HtmlRef)));
