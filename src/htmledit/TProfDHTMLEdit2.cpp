@@ -34,6 +34,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
+#include <optional>
 #include <thread>
 #include <cstdio>
 #include <unistd.h>
@@ -560,17 +561,24 @@ bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path)
     // "<a id="x"/>" as a start tag that holds the rest of the page. Such a page becomes the
     // document as the program reads it, as the WebGUI page's own open gives it: by the one
     // detection, its empty elements ended. Any other page the engine reads as the program does.
-    const std::string bytes = LoadTextFile(pathToSjis(Path));
-    const bool guessed = DeclaredCharset(bytes) == TCharset::Unknown &&
-                         std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
-    const TCharset charset = DetectCharset(bytes);
-    // A UTF-16 page's bytes are no markup to look into before they are decoded.
-    const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;
-    const std::string closed = utf16 ? bytes : CloseEmptyXhtmlElements(bytes);
-    if (!guessed && closed.size() == bytes.size()) return true;
-    const std::string utf8 = platform::OffWindowThread(qsizetype(bytes.size()), [&] { return ConvertTextToUtf8(closed); });
+    // Reading and scanning a large page held the window: off its thread, the size known first.
+    const std::string sjisPath = pathToSjis(Path);
+    const QFileInfo file(Path);
+    const std::optional<QString> reread = platform::OffWindowThread(qsizetype(file.size()), [&]() -> std::optional<QString> {
+        const std::string bytes = LoadTextFile(sjisPath);
+        const bool guessed = DeclaredCharset(bytes) == TCharset::Unknown &&
+                             std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+        const TCharset charset = DetectCharset(bytes);
+        // A UTF-16 page's bytes are no markup to look into before they are decoded.
+        const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;
+        const std::string closed = utf16 ? bytes : CloseEmptyXhtmlElements(bytes);
+        if (!guessed && closed.size() == bytes.size()) return std::nullopt;
+        const std::string utf8 = ConvertTextToUtf8(closed);
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    });
+    if (!reread) return true;
     loadedHtml_.clear(); // the engine's reading, no longer the document's
-    SetSource(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    SetSource(*reread);
     return DocumentReady();
 }
 

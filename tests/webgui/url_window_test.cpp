@@ -280,18 +280,25 @@ TEST(WebGuiUrl, LocalOpenShowsTheFileInTheEditor)
 }
 
 namespace {
-// Keys through the view, as a user types them, the caret at the end of the page's body.
+// Keys through the view, as a user types them, the caret at the end of the page's body. The
+// view's input widget is asked for each try: a load into another renderer process replaces it,
+// and on a loaded machine that can come after the document reports ready. A page that refuses
+// typing refuses every try.
 bool typeInto(TProfDHTMLEdit2 *ed, const QString &text)
 {
-    ed->setFocus();
-    QWidget *t = ed->focusTarget();
-    if (!waitUntil([&] { return t->hasFocus() || (t->setFocus(), false); }, 30000)) return false;
-    ed->evalDoc(QStringLiteral("var r=document.createRange();r.selectNodeContents(document.body);r.collapse(false);"
-                               "var s=getSelection();s.removeAllRanges();s.addRange(r);return '';"));
-    if (!waitUntil([&] { return ed->evalDoc(QStringLiteral("return String(document.hasFocus());")).toString() == QStringLiteral("true"); }, 30000))
-        return false;
-    QTest::keyClicks(t, text);
-    return waitUntil([&] { return ed->evalDoc(QStringLiteral("return document.body.textContent;")).toString().contains(text); }, 10000);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ed->setFocus();
+        QWidget *t = ed->focusTarget();
+        if (!waitUntil([&] { return t->hasFocus() || (t->setFocus(), false); }, 30000)) return false;
+        ed->evalDoc(QStringLiteral("var r=document.createRange();r.selectNodeContents(document.body);r.collapse(false);"
+                                   "var s=getSelection();s.removeAllRanges();s.addRange(r);return '';"));
+        if (!waitUntil([&] { return ed->evalDoc(QStringLiteral("return String(document.hasFocus());")).toString() == QStringLiteral("true"); }, 30000))
+            return false;
+        QTest::keyClicks(t, text);
+        if (waitUntil([&] { return ed->evalDoc(QStringLiteral("return document.body.textContent;")).toString().contains(text); }, 5000))
+            return true;
+    }
+    return false;
 }
 }  // namespace
 
