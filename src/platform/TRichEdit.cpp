@@ -4,8 +4,10 @@
 #include "encoding/JCode.h"
 #include "html/RtfSyntax.h"
 #include "encoding/SjisBytes.h"
+#include "platform/OffWindowThread.h"
 
 #include <QThread>
+#include <QThreadPool>
 #include <QPlainTextDocumentLayout>
 #include <QPointer>
 #include <QFontDatabase>
@@ -458,10 +460,60 @@ QString TRichEdit::toPlainText() const
     return QPlainTextEdit::toPlainText();
 }
 
+namespace {
+// A document the control no longer shows. Freeing a large page's blocks, layouts and formats
+// held the window for a noticeable time, so a large one is freed on a worker thread; nothing
+// refers to it any more, and it takes no events from now on.
+void retireDocument(QTextDocument* old)
+{
+    if (!old)
+        return;
+    if (old->characterCount() < platform::kOffWindowFrom) {
+        old->deleteLater();
+        return;
+    }
+    old->setParent(nullptr);
+    old->moveToThread(nullptr);
+    QThreadPool::globalInstance()->start([old] { delete old; });
+}
+} // namespace
+
 void TRichEdit::clear()
 {
     waitingText_.reset();
-    QPlainTextEdit::clear();
+    QTextDocument* doc = QPlainTextEdit::document();
+    if (doc->characterCount() < platform::kOffWindowFrom) {
+        QPlainTextEdit::clear();
+        return;
+    }
+    // A large text goes with its document: an empty one of the same look takes its place.
+    const DocumentLook look = documentLook();
+    auto fresh = std::make_unique<QTextDocument>();
+    fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh.get()));
+    fresh->setDefaultFont(look.font);
+    fresh->setDefaultTextOption(look.option);
+    fresh->setDocumentMargin(look.margin);
+    fresh->setUndoRedoEnabled(doc->isUndoRedoEnabled());
+    loading_ = true;
+    replaceDocument(std::move(fresh));
+    loading_ = false;
+    if (onChange_)
+        onChange_();
+}
+
+void TRichEdit::replaceDocument(std::unique_ptr<QTextDocument> doc)
+{
+    // The document shown so far is the control's own (its first, or one shown here before)
+    // and shown nowhere else: taken from its parent, which would free it at once, and retired.
+    QTextDocument* old = QPlainTextEdit::document();
+    const bool own = old && (old->parent() == this || (old->parent() && old->parent()->parent() == this));
+    if (own)
+        old->setParent(nullptr);
+    doc->setParent(this);
+    QPlainTextEdit::setDocument(doc.release());
+    if (own)
+        retireDocument(old);
+    watchDocument();
 }
 
 void TRichEdit::setPlainText(const QString& text)
@@ -681,13 +733,7 @@ void TRichEdit::showColouredDocument(std::unique_ptr<QTextDocument> doc)
     waitingText_.reset();
     loading_ = true;
     settingColours_ = true;
-    QPointer<QTextDocument> old = QPlainTextEdit::document();
-    doc->setParent(this);
-    QPlainTextEdit::setDocument(doc.release());
-    // The document the control had is its own and shown nowhere else.
-    if (old && old != QPlainTextEdit::document())
-        old->deleteLater();
-    watchDocument();
+    replaceDocument(std::move(doc));
     settingColours_ = false;
     loading_ = false;
     shownFromStart();

@@ -182,6 +182,9 @@ private:
     void settle() const;
     void loadContent(const TRtfContent& content);
     void watchDocument();
+    // Shows doc in place of the document shown so far, which is freed off the window's thread
+    // when it is large.
+    void replaceDocument(std::unique_ptr<QTextDocument> doc);
     // A new text reported, shown from its start.
     void shownFromStart();
     // Removes loaded colours from the character range [from, to); whole lines when wholeLines.

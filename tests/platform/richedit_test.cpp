@@ -342,6 +342,49 @@ TEST(ColorHTMLRichEdit, ALargePageColouredOffTheWindowThreadKeepsFontAndEditRule
     EXPECT_EQ(v.edit.colorAt(v.edit.lineIndex(20001)), kFuchsia) << "the next keeps them";
 }
 
+// A large page's pane, plain or coloured, is emptied by giving it a fresh document (the old one
+// freed off the window's thread): the pane reports the change once, keeps its font, its lines
+// unwrapped and its edit rules, and takes text and typing as before.
+TEST(RichEdit, ALargePaneIsEmptiedWithItsLookAndRulesKept)
+{
+    const std::string html = lines(40000, "<p class=\"c\">" + kNihongo + "</p> ");
+    ASSERT_GT(html.size(), 1u << 20);
+    for (const bool coloured : {false, true}) {
+        SCOPED_TRACE(coloured ? "coloured" : "plain");
+        View v;
+        QFont font(QStringLiteral("Monospace"), 13);
+        v.edit.document()->setDefaultFont(font);
+        if (coloured)
+            SetColouredHtml(&v.edit, html);
+        else
+            v.edit.setText(html);
+        ASSERT_EQ(v.edit.text(), html);
+        int changes = 0;
+        v.edit.setOnChange([&] { ++changes; });
+
+        v.edit.clear();
+
+        EXPECT_EQ(changes, 1);
+        EXPECT_FALSE(v.edit.hasText());
+        EXPECT_EQ(v.edit.text(), "");
+        EXPECT_EQ(v.edit.document()->defaultFont().pointSize(), 13);
+        EXPECT_EQ(v.edit.document()->defaultTextOption().wrapMode(), QTextOption::NoWrap);
+        EXPECT_EQ(v.edit.document()->thread(), v.edit.thread());
+        v.edit.insertPlainText(QStringLiteral("typed"));
+        EXPECT_EQ(v.edit.text(), "typed");
+        EXPECT_EQ(changes, 2);
+        // Coloured again and edited: the edited line drops its colours, the next keeps them.
+        SetColouredHtml(&v.edit, html);
+        const int line = v.edit.lineIndex(20000);
+        v.edit.setSelStart(line + 1);
+        v.edit.insertPlainText(QStringLiteral("x"));
+        EXPECT_EQ(v.edit.colorAt(line), kBlack);
+        EXPECT_EQ(v.edit.colorAt(v.edit.lineIndex(20001)), kFuchsia);
+        v.edit.clear();
+        EXPECT_EQ(v.edit.text(), "");
+    }
+}
+
 TEST(ColorHTMLRichEdit, AHiddenViewIsColouredWhenShownUnlessItsTextChangedMeanwhile)
 {
     const std::string html = lines(20, "<p class=\"c\">");
