@@ -120,6 +120,19 @@ QStringList pageProblems(TAMainForm &f, bool large)
     return problems;
 }
 
+// Shows the window at a screen's size with the WebGUI page in front; false when it did not get there.
+bool showWebGuiAt(TAMainForm &f, QSize screen)
+{
+    f.show();
+    if (!QTest::qWaitForWindowExposed(&f)) return false;
+    f.fitToScreen(QRect(QPoint(0, 0), screen), true);
+    if (!waitUntil([&] { return f.frameGeometry().size() == screen; }, 5000)) {
+        ADD_FAILURE() << f.frameGeometry().width() << "x" << f.frameGeometry().height();
+        return false;
+    }
+    f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab06WebGUI);
+    return true;
+}
 }  // namespace
 
 TEST(WebGuiLayout, EverySubTabFitsTheScreen)
@@ -132,11 +145,7 @@ TEST(WebGuiLayout, EverySubTabFitsTheScreen)
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(s.screen.width()).arg(s.screen.height()).toStdString());
         QTemporaryDir dir;
         TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-        f.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-        f.fitToScreen(QRect(QPoint(0, 0), s.screen), true);
-        ASSERT_TRUE(waitUntil([&] { return f.frameGeometry().size() == s.screen; }, 5000)) << f.frameGeometry().width() << "x" << f.frameGeometry().height();
-        f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab06WebGUI);
+        ASSERT_TRUE(showWebGuiAt(f, s.screen));
         ASSERT_TRUE(waitUntil([&] { return f.frame.PageControlMainBodyTab07DHTMLEditor->isVisible(); }, 5000));
         auto &g = f.gui;
 
@@ -194,11 +203,7 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
 {
     QTemporaryDir dir;
     TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    f.fitToScreen(QRect(0, 0, 1024, 768), true);
-    ASSERT_TRUE(waitUntil([&] { return f.frameGeometry().size() == QSize(1024, 768); }, 5000));
-    f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab06WebGUI);
+    ASSERT_TRUE(showWebGuiAt(f, QSize(1024, 768)));
     auto &g = f.gui;
     for (int i = 0; i < 30; ++i) g.ListBoxGUISaveFinal->addItem(QStringLiteral("<p>line %1</p>").arg(i));
     QWidget *editor = g.PageControlGUILeft->currentWidget();
@@ -248,11 +253,7 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
 {
     QTemporaryDir dir;
     TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    f.fitToScreen(QRect(0, 0, 1024, 768), true);
-    ASSERT_TRUE(waitUntil([&] { return f.frameGeometry().size() == QSize(1024, 768); }, 5000));
-    f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab06WebGUI);
+    ASSERT_TRUE(showWebGuiAt(f, QSize(1024, 768)));
     auto &g = f.gui;
     const struct {
         QWidget *tab;
