@@ -15,7 +15,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
+#include "platform/Controls.h"
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -61,7 +61,7 @@ const std::string &page(int megabytes)
 struct Pane {
     TRichEdit edit;
     QLineEdit keys;
-    QListWidget hits;
+    TListBox hits;
     Pane()
     {
         edit.resize(900, 700);

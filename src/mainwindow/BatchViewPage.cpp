@@ -56,7 +56,7 @@ BatchViewPage::BatchViewPage(TAMainForm &form) : QObject(&form), f_(form)
     click(b.btnEditPanelPanelPageControlMainTopTab07BatchPageViewPaste,
           &BatchViewPage::btnEditPanelPanelPageControlMainTopTab07BatchPageViewPasteClick);
     connect(b.sbPanelPanelPageControlMainTopTab07BatchPageViewExit, &QAbstractButton::clicked, &f_, &QWidget::close);
-    connect(b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView, &QListWidget::itemClicked, this,
+    connect(b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView, &TListBox::itemClicked, this,
             &BatchViewPage::ListBoxEditPanelPanelPageControlMainTopTab07BatchPageViewClick);
 
     // The URL box opens its page on Enter and on a paste; a character typed does not open a
@@ -326,7 +326,7 @@ TWebbrowser *BatchViewPage::openMultiTab(const std::string &Url, int Number)
     return wb;
 }
 
-int BatchViewPage::LBSelected(QListWidget *ListBox)
+int BatchViewPage::LBSelected(TListBox *ListBox)
 {
     if (!ListBox) return -1;
     for (int i = 0; i < ListBox->count(); ++i)

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-class QListWidget;
+class TListBox;
 class QMenu;
 class TAMainForm;
 class TWebbrowser;
@@ -45,7 +45,7 @@ public:
     // Opens a batch from the link numbered Start; the number of the last opened link.
     int HrefOutput(int Start);
     // The index of the first selected item; -1 when none is selected.
-    static int LBSelected(QListWidget *ListBox);
+    static int LBSelected(TListBox *ListBox);
 
     // A local page opened here is opened on the WebGUI page too, without bringing that page
     // to the front, and becomes its current file.

@@ -17,7 +17,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QListWidget>
+#include "platform/Controls.h"
 #include <QMessageBox>
 #include <QPointer>
 #include <QLayout>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class QListWidget;
+class TListBox;
 class QRect;
 class QSpinBox;
 class QTabWidget;

@@ -40,9 +40,9 @@ NetSearchPage::NetSearchPage(TAMainForm &form) : QObject(&form), f_(form)
     connect(n.btnBatchKeyWordSearchPrev100, &QAbstractButton::clicked, this,
             [this] { btnBatchKeyWordSearchPrev100Click(); });
     connect(n.BaseBrowser, &TWebbrowser::DownloadComplete, this, [this] { BaseBrowserDownloadComplete(); });
-    connect(n.ListBoxPageControlBaseBrowserTab08SearchList, &QListWidget::itemClicked, this,
+    connect(n.ListBoxPageControlBaseBrowserTab08SearchList, &TListBox::itemClicked, this,
             [this] { ListBoxSearchListClick(); });
-    connect(n.ListBoxBaseBrowser, &QListWidget::itemClicked, this, [this] { ListBoxBaseBrowserClick(); });
+    connect(n.ListBoxBaseBrowser, &TListBox::itemClicked, this, [this] { ListBoxBaseBrowserClick(); });
     connect(n.btnBatchKeyWordSearch, &QAbstractButton::clicked, this, [this] { btnBatchKeyWordSearchClick(); });
     connect(n.btnBatchBrowseStop, &QAbstractButton::clicked, this, [this] { btnBatchBrowseStopClick(); });
     connect(n.sbForceMainGo, &QAbstractButton::clicked, this, [this] { sbForceMainGoClick(); });

@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 #include "platform/QtSjis.h"
 #include <QBoxLayout>
+#include <QAbstractListModel>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QPainter>
@@ -8,6 +9,9 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 TPanel::TPanel(QWidget *parent) : QWidget(parent) {}
 TTabSheet::TTabSheet(QWidget *parent) : QWidget(parent) {}
@@ -79,12 +83,80 @@ private:
 };
 } // namespace
 
+// The lines of a list box, one string each; nothing but the text is kept per line.
+class TListBoxModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    QStringList lines;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : int(lines.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= lines.size()) return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return lines.at(index.row());
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    }
+    void insert(int row, const QStringList &add)
+    {
+        if (add.isEmpty()) return;
+        beginInsertRows(QModelIndex(), row, row + int(add.size()) - 1);
+        if (row == lines.size())
+            lines += add;
+        else
+            for (int i = 0; i < add.size(); ++i) lines.insert(row + i, add.at(i));
+        endInsertRows();
+    }
+    void replace(QStringList with)
+    {
+        beginResetModel();
+        QStringList old = std::exchange(lines, std::move(with));
+        endResetModel();
+    }
+    void setLine(int row, const QString &text)
+    {
+        lines[row] = text;
+        emit dataChanged(index(row), index(row));
+    }
+};
+
+TListBoxItem::operator bool() const
+{
+    return box_ && row_ >= 0 && row_ < box_->count();
+}
+
+QString TListBoxItem::text() const
+{
+    return *this ? box_->lines_->lines.at(row_) : QString();
+}
+
+void TListBoxItem::setText(const QString &text) const
+{
+    if (*this) box_->lines_->setLine(row_, text);
+}
+
+bool TListBoxItem::isSelected() const
+{
+    return *this && box_->selectionModel()->isSelected(box_->lines_->index(row_));
+}
+
+void TListBoxItem::setSelected(bool selected) const
+{
+    if (!*this || box_->selectionMode() == QAbstractItemView::NoSelection) return;
+    // A list of one selected line keeps one: selecting another replaces it.
+    const auto select = box_->selectionMode() == QAbstractItemView::SingleSelection ? QItemSelectionModel::ClearAndSelect
+                                                                                   : QItemSelectionModel::Select;
+    box_->selectionModel()->select(box_->lines_->index(row_), selected ? select : QItemSelectionModel::Deselect);
+}
+
 int TListBox::secondColumnStart() const
 {
     if (secondColumn_ < 0) {
         int widest = 0;
-        for (int i = 0; i < count(); ++i) {
-            const QString t = item(i)->text();
+        for (const QString &t : lines_->lines) {
             const int tab = int(t.indexOf(QLatin1Char('\t')));
             if (tab >= 0) widest = std::max(widest, fontMetrics().horizontalAdvance(t.left(tab)));
         }
@@ -100,13 +172,20 @@ int TListBox::secondColumnStart() const
     return secondColumn_;
 }
 
-TListBox::TListBox(QWidget *parent) : QListWidget(parent)
+TListBox::TListBox(QWidget *parent) : QListView(parent), lines_(new TListBoxModel(this))
 {
+    setModel(lines_);
     setItemDelegate(new TabStopDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
     for (auto sig : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(model(), sig, this, [this] { secondColumn_ = -1; });
-    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { secondColumn_ = -1; });
-    connect(model(), &QAbstractItemModel::modelReset, this, [this] { secondColumn_ = -1; });
+        connect(lines_, sig, this, [this] { secondColumn_ = -1; });
+    connect(lines_, &QAbstractItemModel::dataChanged, this, [this] { secondColumn_ = -1; });
+    connect(lines_, &QAbstractItemModel::modelReset, this, [this] { secondColumn_ = -1; });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { emit itemClicked(i.row()); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { emit itemDoubleClicked(i.row()); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &now) { emit currentRowChanged(now.isValid() ? now.row() : -1); });
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setUniformItemSizes(true);
 }
@@ -120,17 +199,101 @@ void TListBox::setHorizontalExtent(int px)
     horizontalScrollBar()->setRange(0, std::max(0, px - viewport()->width()));
 }
 
-QStringList TListBox::lines() const
+const QStringList &TListBox::lines() const
 {
-    QStringList out;
-    for (int i = 0; i < count(); ++i) out << item(i)->text();
+    return lines_->lines;
+}
+
+void TListBox::setLines(QStringList lines)
+{
+    if (sorted_) lines.sort();
+    lines_->replace(std::move(lines));
+}
+
+int TListBox::count() const
+{
+    return int(lines_->lines.size());
+}
+
+void TListBox::addItem(const QString &line)
+{
+    insertItem(count(), line);
+}
+
+void TListBox::addItems(const QStringList &lines)
+{
+    if (sorted_) {
+        for (const QString &l : lines) addItem(l);
+        return;
+    }
+    lines_->insert(count(), lines);
+}
+
+void TListBox::insertItem(int row, const QString &line)
+{
+    if (sorted_) {
+        const QStringList &l = lines_->lines;
+        row = int(std::upper_bound(l.begin(), l.end(), line) - l.begin());
+    }
+    lines_->insert(std::clamp(row, 0, count()), QStringList{line});
+}
+
+void TListBox::clear()
+{
+    lines_->replace(QStringList());
+}
+
+int TListBox::currentRow() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void TListBox::setCurrentRow(int row)
+{
+    if (row < 0 || row >= count()) {
+        setCurrentIndex(QModelIndex());
+        return;
+    }
+    setCurrentIndex(lines_->index(row));
+}
+
+QList<TListBoxItem> TListBox::selectedItems() const
+{
+    QList<int> rows;
+    for (const QModelIndex &i : selectionModel()->selectedIndexes()) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    QList<TListBoxItem> out;
+    for (int r : rows) out << item(r);
     return out;
 }
 
-void TListBox::setLines(const QStringList &lines)
+QList<TListBoxItem> TListBox::findItems(const QString &text, Qt::MatchFlags flags) const
 {
-    clear();
-    addItems(lines);
+    QList<TListBoxItem> out;
+    const QModelIndexList found = lines_->match(lines_->index(0), Qt::DisplayRole, text, -1, flags);
+    for (const QModelIndex &i : found) out << item(i.row());
+    return out;
+}
+
+QRect TListBox::visualItemRect(const TListBoxItem &item) const
+{
+    return item ? visualRect(lines_->index(item.row())) : QRect();
+}
+
+void TListBox::scrollToItem(const TListBoxItem &item)
+{
+    if (item) scrollTo(lines_->index(item.row()));
+}
+
+void TListBox::setSortingEnabled(bool on)
+{
+    sorted_ = on;
+    if (on && !lines_->lines.isEmpty()) {
+        QStringList l = lines_->lines;
+        l.sort();
+        lines_->replace(std::move(l));
+    }
 }
 
 QString listLineValue(const QString &line)
@@ -357,12 +520,11 @@ QString TListView::subItem(int row, int i) const
     return item && i + 1 < item->columnCount() ? item->text(i + 1) : QString();
 }
 
-std::string ListBoxSelected(QListWidget *ListBox)
+std::string ListBoxSelected(const TListBox *ListBox)
 {
     if (!ListBox) return {};
-    for (int i = 0; i < ListBox->count(); ++i)
-        if (ListBox->item(i)->isSelected()) return toSjis(ListBox->item(i)->text());
-    return {};
+    const QList<TListBoxItem> selected = ListBox->selectedItems();
+    return selected.isEmpty() ? std::string() : toSjis(selected.first().text());
 }
 
 void SizeTabsToCurrentPage(QTabWidget *Tabs)

@@ -7,7 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -60,9 +60,35 @@ public:
     explicit TSpinEdit(QWidget *parent = nullptr);
 };
 
+class TListBox;
+class TListBoxModel;
+
+// One line of a list box, named by its row: what the pages read and change of a line. It stands
+// in for a pointer to the line, so "item(i)->text()" and "if (!item)" read as they do for one.
+class TListBoxItem {
+public:
+    TListBoxItem() = default;
+    TListBoxItem(const TListBox *box, int row) : box_(box), row_(row) {}
+    explicit operator bool() const;
+    const TListBoxItem *operator->() const { return this; }
+    int row() const { return *this ? row_ : -1; }
+    QString text() const;
+    void setText(const QString &text) const;
+    bool isSelected() const;
+    void setSelected(bool selected) const;
+    bool operator==(const TListBoxItem &o) const { return box_ == o.box_ && row() == o.row(); }
+
+private:
+    const TListBox *box_ = nullptr;
+    int row_ = -1;
+};
+
 // Items are raw strings such as "title\turl"; they are drawn in columns at the tab stops
 // (pixels) while the raw string stays the item's text, so list logic stays string-based.
-class TListBox : public QListWidget {
+// The lines are one string list behind a view: a page's hundred thousand result lines are
+// given, read and emptied at once instead of as as many item objects, which held the window
+// for as long as they took to build and free.
+class TListBox : public QListView {
     Q_OBJECT
 public:
     explicit TListBox(QWidget *parent = nullptr);
@@ -71,15 +97,43 @@ public:
     void setHorizontalExtent(int px);
     int horizontalExtent() const { return extent_; }
     void addLine(const QString &line) { addItem(line); }
-    QStringList lines() const;
-    void setLines(const QStringList &lines);
+    const QStringList &lines() const;
+    // Replaces every line at once.
+    void setLines(QStringList lines);
     // Where the second column of two-column lines starts, from the item's left: past the
     // longest first column, so every row shows its second column.
     int secondColumnStart() const;
 
+    int count() const;
+    void addItem(const QString &line);
+    void addItems(const QStringList &lines);
+    void insertItem(int row, const QString &line);
+    void clear();
+    TListBoxItem item(int row) const { return TListBoxItem(this, row); }
+    TListBoxItem currentItem() const { return item(currentRow()); }
+    int currentRow() const;
+    void setCurrentRow(int row);
+    void setCurrentItem(const TListBoxItem &item) { setCurrentRow(item.row()); }
+    int row(const TListBoxItem &item) const { return item.row(); }
+    // In the order of their rows.
+    QList<TListBoxItem> selectedItems() const;
+    QList<TListBoxItem> findItems(const QString &text, Qt::MatchFlags flags) const;
+    QRect visualItemRect(const TListBoxItem &item) const;
+    void scrollToItem(const TListBoxItem &item);
+    // Lines added later take their place in ascending order, as a sorted list box keeps them.
+    void setSortingEnabled(bool on);
+
+signals:
+    void itemClicked(int row);
+    void itemDoubleClicked(int row);
+    void currentRowChanged(int row);
+
 private:
+    friend class TListBoxItem;
+    TListBoxModel *lines_;
     QVector<int> tabStops_;
     int extent_ = 0;
+    bool sorted_ = false;
     mutable int secondColumn_ = -1;  // cached; -1 after any change of the items
 };
 
@@ -183,8 +237,8 @@ private:
     QList<QPointer<QWidget>> clipped_;
 };
 
-// The first selected item's text; "" when none is selected.
-std::string ListBoxSelected(QListWidget *ListBox);
+// The text of the first selected line by row; "" when none is selected.
+std::string ListBoxSelected(const TListBox *ListBox);
 
 // Makes Tabs ask for the room of the page shown only: a hidden page's minimum height no
 // longer holds the whole control open (an empty band above a page that needs none).

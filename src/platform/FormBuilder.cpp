@@ -58,7 +58,7 @@ public:
 
 static bool isLarge(QWidget *w)
 {
-    return qobject_cast<QListWidget *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w) ||
+    return qobject_cast<TListBox *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w) ||
            qobject_cast<TLargeMemo *>(w) ||
            qobject_cast<TWebbrowser *>(w) || qobject_cast<QTabWidget *>(w) || qobject_cast<TPanel *>(w) ||
            qobject_cast<QSplitter *>(w) || qobject_cast<TStatusBar *>(w) || qobject_cast<QTreeWidget *>(w);

@@ -12,7 +12,7 @@
 #include <QTextDocument>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QListWidget>
+#include "platform/Controls.h"
 #include <QStringList>
 
 #include <exception>
@@ -44,7 +44,7 @@ void letRepaint()
 
 } // namespace
 
-int FindAndColorText(TRichEdit* RichEdit, const std::string& Word, QListWidget* List, int Mode)
+int FindAndColorText(TRichEdit* RichEdit, const std::string& Word, TListBox* List, int Mode)
 {
     // The text is read once: colouring changes attributes, never characters.
     const std::string text = RichEdit->text();

@@ -7,7 +7,7 @@
 
 #include <string>
 
-class QListWidget;
+class TListBox;
 class TRichEdit;
 
 // Colours every occurrence of Word (trimmed) bold in the colour of Mode and adds one line
@@ -19,7 +19,7 @@ class TRichEdit;
 // placed by character, not by byte. The view then shows the first hit's line at the top with
 // the caret on that hit. Result: the number of hits; -2 (nothing changed) when the control
 // is empty; -1 (nothing changed) when Word is empty.
-int FindAndColorText(TRichEdit* RichEdit, const std::string& Word, QListWidget* List, int Mode);
+int FindAndColorText(TRichEdit* RichEdit, const std::string& Word, TListBox* List, int Mode);
 
 // Caret to Column characters after the start of the 0-based line Line.
 void GotoLineColumn(TRichEdit* RichEdit, int Line, int Column);

@@ -12,7 +12,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include "platform/Controls.h"
 
 namespace {
 
@@ -75,14 +75,12 @@ bool TBatchSearch::run(const BatchSearchRow &Row)
     return true;
 }
 
-void BatchListBoxClick(TRichEdit *RichEdit, QListWidget *ListBox, QLabel *InfoLabel, TStatusBar *StatusBar)
+void BatchListBoxClick(TRichEdit *RichEdit, TListBox *ListBox, QLabel *InfoLabel, TStatusBar *StatusBar)
 {
     if (!ListBox || ListBox->count() == 0) return;
-    QListWidgetItem *item = nullptr;
-    for (int i = 0; i < ListBox->count() && !item; ++i)
-        if (ListBox->item(i)->isSelected()) item = ListBox->item(i);
-    if (!item) return;
-    const QString text = item->text();
+    const QList<TListBoxItem> selected = ListBox->selectedItems();
+    if (selected.isEmpty()) return;
+    const QString text = selected.first().text();
     if (InfoLabel) InfoLabel->setText(text);
     int line = 0, column = 0;
     if (!ParseHitLine(toSjis(text), line, column) || !RichEdit) return;

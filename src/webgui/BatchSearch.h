@@ -10,7 +10,7 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class TListBox;
 class StringList;
 class TRichEdit;
 class TStatusBar;
@@ -21,7 +21,7 @@ struct BatchSearchRow {
     std::function<TRichEdit *()> Target;
     // Run before the pane is chosen: the pane shown uncoloured, or the word list cleared.
     std::function<void()> Prepare;
-    QListWidget *List = nullptr;
+    TListBox *List = nullptr;
     std::function<void()> Before; // before Prepare
     std::function<void()> After;  // after the words are searched
 };
@@ -49,4 +49,4 @@ void PlainRichEditQuiet(TRichEdit *RichEdit);
 // Jumps RichEdit to the hit selected in ListBox: InfoLabel shows the item; for a "line/column"
 // item the caret goes to the hit, the focus to the list, the hit's line to the top of the pane
 // and panel 2 of StatusBar shows " 行[  n ]    列[ m ]".
-void BatchListBoxClick(TRichEdit *RichEdit, QListWidget *ListBox, QLabel *InfoLabel, TStatusBar *StatusBar);
+void BatchListBoxClick(TRichEdit *RichEdit, TListBox *ListBox, QLabel *InfoLabel, TStatusBar *StatusBar);

@@ -106,14 +106,14 @@ WebGuiListsPage::WebGuiListsPage(WebGuiControls &c, WebGuiPage &page, WebGuiTool
             split->setSizes({total / 3, total - total / 3});
         }
     });
-    connect(c_.ListBoxLinkList, &QListWidget::itemClicked, this, [this] { ListBoxLinkListClick(); });
-    connect(c_.ListBoxImageList, &QListWidget::itemClicked, this, [this] { ListBoxImageListClick(); });
+    connect(c_.ListBoxLinkList, &TListBox::itemClicked, this, [this] { ListBoxLinkListClick(); });
+    connect(c_.ListBoxImageList, &TListBox::itemClicked, this, [this] { ListBoxImageListClick(); });
     connect(c_.sbFrameNavigate, &QToolButton::clicked, this, [this] { sbFrameNavigateClick(); });
     connect(c_.cbDownloadURL->lineEdit(), &QLineEdit::returnPressed, this, [this] { cbDownloadURLKeyDown(); });
     connect(c_.btnGetFrameSetUrlPaste, &QPushButton::clicked, this, [this] { btnGetFrameSetUrlPasteClick(); });
     connect(c_.btnGetFrameSet, &QPushButton::clicked, this, [this] { btnGetFrameSetClick(); });
     connect(c_.btnSetFrameSet, &QPushButton::clicked, this, [this] { btnSetFrameSetClick(); });
-    connect(c_.ListBoxFrameURL, &QListWidget::itemClicked, this, [this] { ListBoxFrameURLClick(); });
+    connect(c_.ListBoxFrameURL, &TListBox::itemClicked, this, [this] { ListBoxFrameURLClick(); });
 }
 
 void WebGuiListsPage::listView(TListBox *List, TWebbrowser *Browser, QLineEdit *Edit)
@@ -198,7 +198,7 @@ void WebGuiListsPage::btnSetFrameSetClick()
 
 void WebGuiListsPage::ListBoxFrameURLClick()
 {
-    QListWidgetItem *current = c_.ListBoxFrameURL->currentItem();
+    TListBoxItem current = c_.ListBoxFrameURL->currentItem();
     if (!current || !current->isSelected() || busy_) return;
     c_.RichEditFrame->clear();
     const std::string item = toSjis(current->text());

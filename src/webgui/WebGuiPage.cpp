@@ -35,6 +35,14 @@
 namespace webgui_page {
 
 QString q(const std::string &sjis) { return fromSjis(sjis); }
+
+QStringList linesOf(const StringList &list)
+{
+    QStringList out;
+    out.reserve(list.count());
+    for (int i = 0; i < list.count(); ++i) out << fromSjis(list[i]);
+    return out;
+}
 QString qp(const std::string &sjisPath) { return pathFromSjis(sjisPath); }
 
 bool fileExists(const std::string &sjisPath)
@@ -175,7 +183,7 @@ WebGuiPage::WebGuiPage(WebGuiControls &c, WebGuiPageContext ctx, QObject *parent
          &WebGuiPage::btnPanelPageControlGUIRightTab02AllHTMLSrcTopWordWrapClick);
     connect(c_.PageControlGUIRightTab03OrgHTMLSrcRight, &QTabWidget::currentChanged, this,
             [this] { PageControlGUIRightTab03OrgHTMLSrcRightChange(); });
-    connect(c_.ListBoxRichEditPageControlGUIRightEntireLocalFolder, &QListWidget::itemClicked, this,
+    connect(c_.ListBoxRichEditPageControlGUIRightEntireLocalFolder, &TListBox::itemClicked, this,
             [this] { ListBoxRichEditPageControlGUIRightEntireLocalFolderClick(); });
     connect(c_.PageControlWebGUITop, &QTabWidget::currentChanged, this, [this] { PageControlWebGUITopChange(); });
 }

@@ -151,15 +151,7 @@ void WebGuiPage::btnGUITDCheckClick()
         setStatus(2, std::string());
         return;
     }
-    // A list takes its lines a slice at a time, so the window answers between slices.
-    auto toList = [](TListBox *l, const QStringList &items) {
-        l->clear();
-        constexpr int kSlice = 4000;
-        for (int at = 0; at < items.size(); at += kSlice) {
-            l->addItems(items.mid(at, kSlice));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-    };
+    auto toList = [](TListBox *l, QStringList &items) { l->setLines(std::move(items)); };
     toList(c_.ListBoxGUITDResultLine, out.R);
     toList(c_.ListBoxGUITDSrcLine, out.T);
     toList(c_.ListBoxGUISaveList, out.S);

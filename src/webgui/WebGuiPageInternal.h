@@ -1,13 +1,16 @@
 // Small helpers shared by the WebGUI page's source files; not for use outside them.
 #pragma once
+#include <QStringList>
 #include <string>
 
-class QString;
+class StringList;
 class TRichEdit;
 
 namespace webgui_page {
 
 QString q(const std::string &sjis);
+// A list's lines for a list box, given at once.
+QStringList linesOf(const StringList &list);
 // A file name as the user gave it (its characters Shift_JIS cannot hold included).
 QString qp(const std::string &sjisPath);
 bool fileExists(const std::string &sjisPath);

@@ -15,7 +15,7 @@
 #include "webgui/WebGuiEditorIo.h"
 
 #include <QBoxLayout>
-#include <QListWidget>
+#include "platform/Controls.h"
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -37,7 +37,7 @@ int tenLines(const QAbstractScrollArea *pane)
 {
     const QFontMetrics fm = pane->fontMetrics();
     int line = fm.lineSpacing();
-    if (auto *list = qobject_cast<const QListWidget *>(pane))
+    if (auto *list = qobject_cast<const TListBox *>(pane))
         line = list->count() > 0 ? std::max(line, list->sizeHintForRow(0)) : line + 4;
     const int frame = pane->height() - pane->viewport()->height();
     return 10 * line + std::max(frame, 2 * pane->frameWidth()) + 8;

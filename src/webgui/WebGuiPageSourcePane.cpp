@@ -119,7 +119,7 @@ void WebGuiPage::btnGUILoclaFolderCheckClick()
 
 void WebGuiPage::ListBoxRichEditPageControlGUIRightEntireLocalFolderClick()
 {
-    QListWidgetItem *item = c_.ListBoxRichEditPageControlGUIRightEntireLocalFolder->currentItem();
+    TListBoxItem item = c_.ListBoxRichEditPageControlGUIRightEntireLocalFolder->currentItem();
     if (!item || item->text().isEmpty()) return;
     c_.EditSearcGUISrcKeyWord->setText(item->text());
     c_.EditGUISearchWord->setText(item->text());

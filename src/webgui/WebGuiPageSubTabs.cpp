@@ -104,8 +104,7 @@ void WebGuiPage::PageControlWebGUITopChange()
         }
         StringList files;
         if (ed) ed->GetScriptFileList(files);
-        c_.ListBoxGUIJAVA->clear();
-        for (int i = 0; i < files.count(); ++i) c_.ListBoxGUIJAVA->addItem(q(files[i]));
+        c_.ListBoxGUIJAVA->setLines(linesOf(files));
         c_.MemoGUIJJavaIndivInner->setWideText(ed ? partText(ed->ExtractScriptBlocks()) : QString());
         setPanelHeight(600);
         GJavaTabBuilt = true;
@@ -119,7 +118,7 @@ void WebGuiPage::PageControlWebGUITopChange()
             ed->GetLinkList(&links);
             for (int i = 0; i < links.count(); ++i) list.add(links[i]);
         }
-        for (int i = 0; i < list.count(); ++i) c_.ListBoxLinkList->addItem(q(list[i]));
+        c_.ListBoxLinkList->setLines(linesOf(list));
         c_.SpinEditLinkEnd->setValue(c_.ListBoxLinkList->count() - 1);
         StatusbarHomeURL();
         GLinkTabBuilt = true;
@@ -135,7 +134,7 @@ void WebGuiPage::PageControlWebGUITopChange()
             ed->GetBackgroundImageList(toSjis(ed->GetDocumentFileName()), true, images);
             for (int i = 0; i < images.count(); ++i) list.add(images[i]);
         }
-        for (int i = 0; i < list.count(); ++i) c_.ListBoxImageList->addItem(q(list[i]));
+        c_.ListBoxImageList->setLines(linesOf(list));
         c_.SpinEditImageEnd->setValue(c_.ListBoxImageList->count() - 1);
         StatusbarHomeURL();
         GImageTabBuilt = true;
@@ -152,10 +151,9 @@ void WebGuiPage::namePageInLabels(const QString &Page)
 
 void WebGuiPage::showAnchors()
 {
-    c_.ListBoxAnchor->clear();
     StringList anchors;
-    if (TProfDHTMLEdit2 *ed = st().GActiveEditor; ed && ed->GetAnchorList(anchors))
-        for (int i = 0; i < anchors.count(); ++i) c_.ListBoxAnchor->addItem(q(anchors[i]));
+    TProfDHTMLEdit2 *ed = st().GActiveEditor;
+    c_.ListBoxAnchor->setLines(ed && ed->GetAnchorList(anchors) ? linesOf(anchors) : QStringList());
 }
 
 int WebGuiPage::CSSFromDOM(TListBox *List)

@@ -29,7 +29,7 @@ bool fileExists(const std::string &sjisPath)
     return !sjisPath.empty() && QFileInfo(pathFromSjis(sjisPath)).isFile();
 }
 
-std::vector<std::string> listItems(const QListWidget *l)
+std::vector<std::string> listItems(const TListBox *l)
 {
     std::vector<std::string> items;
     items.reserve(std::size_t(l->count()));
@@ -82,10 +82,10 @@ WebGuiSearchPage::WebGuiSearchPage(WebGuiControls &c, WebGuiPage &page, WebGuiTo
         s->setStretchFactor(1, 1);
     }
     // Hit lists are short next to their panes.
-    for (QListWidget *l : {static_cast<QListWidget *>(c_.ListBoxHTMLSrc), static_cast<QListWidget *>(c_.ListBoxPageControlGUIRightTab01HTMLSrcRightTab01AllSerachList),
-                           static_cast<QListWidget *>(c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSBottom),
-                           static_cast<QListWidget *>(c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab08JAVATopBottom),
-                           static_cast<QListWidget *>(c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab04AfterSrc)})
+    for (TListBox *l : {static_cast<TListBox *>(c_.ListBoxHTMLSrc), static_cast<TListBox *>(c_.ListBoxPageControlGUIRightTab01HTMLSrcRightTab01AllSerachList),
+                           static_cast<TListBox *>(c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSBottom),
+                           static_cast<TListBox *>(c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab08JAVATopBottom),
+                           static_cast<TListBox *>(c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab04AfterSrc)})
         l->setMaximumHeight(140);
 }
 
@@ -120,7 +120,7 @@ void WebGuiSearchPage::buildRows()
     auto plain = [](TRichEdit *p) { return [p] { PlainRichEditQuiet(p); }; };
     AppState &st = *ctx_.state;
     auto row = [&](Row r, QLineEdit *box, QAbstractButton *button, bool enter, std::function<TRichEdit *()> target,
-                   std::function<void()> prepare, QListWidget *list, QLabel *info) {
+                   std::function<void()> prepare, TListBox *list, QLabel *info) {
         PaneRow &p = rows_[r];
         p.Search.KeyBox = box;
         p.Search.Target = target;
@@ -191,14 +191,14 @@ void WebGuiSearchPage::connectButtons()
         const PaneRow &r = rows_[std::size_t(i)];
         connect(r.Button, &QAbstractButton::clicked, this, [this, i] { runRow(i); });
         if (r.Enter) connect(r.Search.KeyBox, &QLineEdit::returnPressed, this, [this, i] { runRow(i); });
-        if (r.Info) connect(r.Search.List, &QListWidget::itemClicked, this, [this, i] { ListBoxClick(i); });
-        if (r.Info) connect(r.Search.List, &QListWidget::currentRowChanged, this, [this, i](int) {
+        if (r.Info) connect(r.Search.List, &TListBox::itemClicked, this, [this, i] { ListBoxClick(i); });
+        if (r.Info) connect(r.Search.List, &TListBox::currentRowChanged, this, [this, i](int) {
                 // The arrow keys step from hit to hit, as clicks do.
                 if (rows_[std::size_t(i)].Search.List->hasFocus()) ListBoxClick(i);
             });
     }
     // A pane whose text changed has stale hits; the search runs again on the new text.
-    const auto watch = [this](TRichEdit *pane, int row, int panel, QListWidget *list) {
+    const auto watch = [this](TRichEdit *pane, int row, int panel, TListBox *list) {
         auto *timer = new QTimer(this);
         timer->setSingleShot(true);
         timer->setInterval(150);
@@ -219,7 +219,7 @@ void WebGuiSearchPage::connectButtons()
     connect(c_.btnBodyPaste, &QPushButton::clicked, this, [this] { btnBodyPasteClick(); });
     connect(c_.btnMakeBodyColor, &QPushButton::clicked, this, [this] { btnMakeBodyColorClick(); });
     connect(c_.btnHTMLBody2Black, &QPushButton::clicked, this, [this] { btnHTMLBody2BlackClick(); });
-    connect(c_.ListBoxAnchor, &QListWidget::itemClicked, this, [this] { ListBoxAnchorClick(); });
+    connect(c_.ListBoxAnchor, &TListBox::itemClicked, this, [this] { ListBoxAnchorClick(); });
     connect(c_.btnGUIEditJAVAPaste, &QPushButton::clicked, this, [this] { btnGUIEditJAVAPasteClick(); });
     connect(c_.btnGUIEditJAVAPClear, &QPushButton::clicked, this, [this] { btnGUIEditJAVAPClearClick(); });
     c_.PanelPageControlWebGUITopTab05CSSLEft->installEventFilter(this);
@@ -235,8 +235,8 @@ void WebGuiSearchPage::connectButtons()
             [this] { btnAllHTMLSrcTab07IndentResultSearchNextClickClick(); });
     connect(c_.btnAllHTMLSrcTab07IndentSearchHTMLCOPY, &QPushButton::clicked, this,
             [this] { btnAllHTMLSrcTab07IndentSearchHTMLCOPYClick(); });
-    connect(c_.ListBoxGUITDResultLine, &QListWidget::itemClicked, this, [this] { ListBoxGUITDResultLineClick(); });
-    connect(c_.ListBoxGUISaveFinal, &QListWidget::itemClicked, this, [this] { ListBoxGUISaveFinalClick(); });
+    connect(c_.ListBoxGUITDResultLine, &TListBox::itemClicked, this, [this] { ListBoxGUITDResultLineClick(); });
+    connect(c_.ListBoxGUISaveFinal, &TListBox::itemClicked, this, [this] { ListBoxGUISaveFinalClick(); });
     connect(c_.btnMakeGUIOrgRTColor, &QPushButton::clicked, this, [this] { btnMakeGUIOrgRTColorClick(); });
     connect(c_.btnMakeGUIOrgRTBlack, &QPushButton::clicked, this, [this] { btnMakeGUIOrgRTBlackClick(); });
     connect(c_.btnMakeGUIROrgRTReload, &QPushButton::clicked, this, [this] { btnMakeGUIROrgRTReloadClick(); });
@@ -300,7 +300,7 @@ bool WebGuiSearchPage::eventFilter(QObject *o, QEvent *e)
 namespace {
 
 // The first selected item's text, "" when none is selected.
-QString firstSelected(const QListWidget *l)
+QString firstSelected(const TListBox *l)
 {
     for (int i = 0; i < l->count(); ++i)
         if (l->item(i)->isSelected()) return l->item(i)->text();
@@ -313,7 +313,7 @@ bool hasText(const TRichEdit *r) { return r->document()->characterCount() > 1; }
 
 // --- " HTMLｿｰｽ " and " Body " ------------------------------------------------------------------
 
-void WebGuiSearchPage::paneTextChanged(int Row, int Panel, QListWidget *List)
+void WebGuiSearchPage::paneTextChanged(int Row, int Panel, TListBox *List)
 {
     if (search_.running()) return;
     List->clear();

@@ -100,7 +100,7 @@ private:
     void indentSearch(TListBox *List, int &Position, bool Next, bool ResetOnMiss);
     void setFoldHeights(TPanel *A, int HeightA, TPanel *B, int HeightB);
     // The pane's text changed: its hits are stale; Rerun runs the row once events settle.
-    void paneTextChanged(int Row, int Panel, QListWidget *List);
+    void paneTextChanged(int Row, int Panel, TListBox *List);
     TRichEdit *cssPane() const;
     TRichEdit *javaPane() const;
 

@@ -26,24 +26,26 @@ namespace {
 
 bool fileExists(const std::string &p) { return !p.empty() && QFileInfo(fromSjis(p)).isFile(); }
 
-QString firstSelected(const QListWidget *l)
+QString firstSelected(const TListBox *l)
 {
     for (int i = 0; i < l->count(); ++i)
         if (l->item(i)->isSelected()) return l->item(i)->text();
     return QString();
 }
 
-std::vector<std::string> listItems(const QListWidget *l)
+std::vector<std::string> listItems(const TListBox *l)
 {
     std::vector<std::string> items;
     for (int i = 0; i < l->count(); ++i) items.push_back(toSjis(l->item(i)->text()));
     return items;
 }
 
-void setItems(QListWidget *l, const std::vector<std::string> &items)
+void setItems(TListBox *l, const std::vector<std::string> &items)
 {
-    l->clear();
-    for (const std::string &s : items) l->addItem(fromSjis(s));
+    QStringList lines;
+    lines.reserve(qsizetype(items.size()));
+    for (const std::string &s : items) lines << fromSjis(s);
+    l->setLines(std::move(lines));
 }
 
 std::string banner(const std::string &name) { return sj("/*********■■【 ") + name + sj(" 】●● **********/"); }
@@ -146,8 +148,8 @@ WebGuiSheetsPage::WebGuiSheetsPage(WebGuiControls &c, WebGuiPage &page, WebGuiTo
         new TColorRowDelegate(12, c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTop));
     c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTop->setMaximumHeight(160);
 
-    auto click = [this](QListWidget *l, void (WebGuiSheetsPage::*h)()) {
-        connect(l, &QListWidget::itemClicked, this, [this, h] { (this->*h)(); });
+    auto click = [this](TListBox *l, void (WebGuiSheetsPage::*h)()) {
+        connect(l, &TListBox::itemClicked, this, [this, h] { (this->*h)(); });
     };
     auto button = [this](QAbstractButton *b, void (WebGuiSheetsPage::*h)()) {
         connect(b, &QAbstractButton::clicked, this, [this, h] { (this->*h)(); });

@@ -23,7 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QLabel>
-#include <QListWidget>
+#include "platform/Controls.h"
 #include <QTabWidget>
 #include <QTimer>
 #include <QEventLoop>
@@ -415,7 +415,7 @@ TEST(DownloadAllRoad, ListsStandOnSubTabsUnderCaptionsAndTheUsersFilesAreAskedFo
     const struct {
         QWidget *page;
         QString tab;
-        std::vector<QListWidget *> lists;
+        std::vector<TListBox *> lists;
     } want[] = {{w.f.frame.PageControlMainBodyTab09CantObtained, QStringLiteral(" Raw/Localﾌｧｲﾙ "),
                  {dl.ListBoxWebRawWinFile, dl.ListBoxWebMaskedWinFile}},
                 {w.f.frame.PageControlMainBodyTab04GetwebFileList, QStringLiteral(" ＣCSの再取得 "), {dl.ListBoxAdjusttedCSS}},
@@ -424,7 +424,7 @@ TEST(DownloadAllRoad, ListsStandOnSubTabsUnderCaptionsAndTheUsersFilesAreAskedFo
                  {dl.ListBoxPageControlMainBodyTab04WebFileListRightTab04CSS, dl.ListBoxPageControlMainBodyTab04LocalFileListRightTab04CSS}},
                 {w.f.frame.PageControlMainBodyTab04GetwebFileList, QStringLiteral(" ﾌｧｲﾙ名（変更前 → 変更後） "), {dl.ListBoxReplaceFileList}}};
     for (const auto &t : want)
-        for (QListWidget *l : t.lists) {
+        for (TListBox *l : t.lists) {
             EXPECT_TRUE(onPage(l, t.page)) << l->objectName().toStdString();
             EXPECT_EQ(tabOf(l), t.tab) << l->objectName().toStdString();
         }
@@ -438,7 +438,7 @@ TEST(DownloadAllRoad, ListsStandOnSubTabsUnderCaptionsAndTheUsersFilesAreAskedFo
     for (int i = 0; i < tabs->count(); ++i) {
         EXPECT_NE(tabs->tabText(i), QStringLiteral(" ＣＳＳﾌｧｲﾙ一覧 "));
         EXPECT_NE(tabs->tabText(i), QStringLiteral(" Raw/Localﾌｧｲﾙ "));
-        for (QListWidget *l : tabs->widget(i)->findChildren<QListWidget *>()) {
+        for (TListBox *l : tabs->widget(i)->findChildren<TListBox *>()) {
             auto *caption = w.f.findChild<QLabel *>(l->objectName() + QStringLiteral("Caption"));
             ASSERT_NE(caption, nullptr) << l->objectName().toStdString();
             EXPECT_FALSE(caption->text().trimmed().isEmpty()) << l->objectName().toStdString();

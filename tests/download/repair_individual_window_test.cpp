@@ -82,7 +82,7 @@ TEST(RepairIndividual, ViewingAnObtainedSheetConvertsItOnceAndKeepsTheOriginal)
     QTemporaryDir dir;
     TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
     auto &dl = f.dl;
-    QListWidget *list = dl.ListBoxPageControlMainBodyTab04GetwebFileListCSS;
+    TListBox *list = dl.ListBoxPageControlMainBodyTab04GetwebFileListCSS;
     const QString css = dir.filePath(QStringLiteral("s/my sheet.css"));
     const QString js = dir.filePath(QStringLiteral("s/app.js"));
     const std::string cssBytes = "@charset \"UTF-8\";\n.a:after{content:\"日本\"}\n/* utf-8 */\n";

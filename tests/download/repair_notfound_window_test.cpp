@@ -64,7 +64,7 @@ TEST(RepairNotFound, AnItemIsEditedInPlace)
     QTemporaryDir dir;
     TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
     f.show();
-    QListWidget *names = f.dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile;
+    TListBox *names = f.dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile;
     f.frame.PageControlMainBody->show();
     f.frame.PageControlMainBody->setCurrentWidget(f.frame.PageControlMainBodyTab09CantObtained);
     names->addItem(QStringLiteral("a.gif"));

@@ -174,7 +174,7 @@ TEST(BatchViewWindow, FramesetFileIsRefusedAndAListClickOpensOneTab)
     w.open(s.url("/index"));
     ASSERT_EQ(w.lines().size(), 3);
     auto *list = w.b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView;
-    QListWidgetItem *second = list->item(1);
+    TListBoxItem second = list->item(1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(second).center());
     ASSERT_EQ(w.tabs()->count(), 2);
     EXPECT_EQ(w.tabs()->currentIndex(), 1);

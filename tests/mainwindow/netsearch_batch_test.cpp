@@ -84,7 +84,7 @@ TEST(NetSearchBatch, ListClickOpensItsResultAndCloseAllLeavesTheBlankFixedTab)
         EXPECT_EQ(list->item(i)->text(), no + QString::fromUtf8(kTitleShown[i]) + QLatin1Char('\t') + e.siteQ(i + 1));
         EXPECT_EQ(n.ListBoxBaseBrowser->item(i)->text(), no + QString::fromUtf8(kTitleShown[i]));
     }
-    QListWidgetItem *third = list->item(2);
+    TListBoxItem third = list->item(2);
     list->scrollToItem(third);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(third).center());
     // The line opens in a tab of its own, numbered by the line.

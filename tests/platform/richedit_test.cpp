@@ -12,7 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QListWidget>
+#include "platform/Controls.h"
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -34,7 +34,7 @@ const std::string kNihongo = "\x93\xfa\x96\x7b\x8c\xea", kA = "\x82\xa0";
 
 struct View {
     TRichEdit edit;
-    QListWidget list;
+    TListBox list;
     View()
     {
         edit.resize(400, 200);
@@ -50,7 +50,7 @@ std::string lines(int n, const std::string& prefix = "line")
     return s;
 }
 
-std::vector<std::string> items(const QListWidget& l)
+std::vector<std::string> items(const TListBox& l)
 {
     std::vector<std::string> out;
     for (int i = 0; i < l.count(); ++i)

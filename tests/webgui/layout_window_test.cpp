@@ -12,7 +12,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include "platform/Controls.h"
 #include <QScrollArea>
 #include <QSplitter>
 #include <QSpinBox>
@@ -189,7 +189,7 @@ namespace {
 int linesShown(QAbstractScrollArea *pane)
 {
     int line = pane->fontMetrics().lineSpacing();
-    if (auto *list = qobject_cast<QListWidget *>(pane); list && list->count() > 0)
+    if (auto *list = qobject_cast<TListBox *>(pane); list && list->count() > 0)
         line = list->visualItemRect(list->item(0)).height();
     return pane->viewport()->height() / std::max(1, line);
 }
@@ -257,14 +257,14 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
     auto &g = f.gui;
     const struct {
         QWidget *tab;
-        QListWidget *list;
+        TListBox *list;
     } cases[] = {{g.PageControlWebGUITopTab05CSS, g.ListBoxGUICSS},
                  {g.PageControlWebGUITopTab06JAVA, g.ListBoxGUIJAVA},
                  {g.PageControlWebGUITopTab08Ahref, g.ListBoxLinkList},
                  {g.PageControlWebGUITopTab10ImageList, g.ListBoxImageList}};
     // Why List's start is not in sight: the part of it inside the sub-tab's view and the window
     // begins at its top and holds three lines at least.
-    const auto outOfSight = [&](QListWidget *list) -> QString {
+    const auto outOfSight = [&](TListBox *list) -> QString {
         if (!list->isVisible()) return QStringLiteral("hidden");
         auto *area = qobject_cast<QScrollArea *>(g.PageControlWebGUITop->currentWidget()->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly));
         const QRect inWindow(list->mapTo(&f, QPoint(0, 0)), list->size());

@@ -53,7 +53,7 @@ std::string letterPage(const std::string &x)
            ".png\">\r\n</body></html>\r\n";
 }
 
-std::string listText(QListWidget *l)
+std::string listText(TListBox *l)
 {
     std::string s;
     for (int i = 0; i < l->count(); ++i) s += toSjis(l->item(i)->text()) + "\n";

@@ -458,7 +458,7 @@ TEST(WebGuiPage, WholeSourceReplaceAndFolderCheck)
     EXPECT_TRUE(f.messages[0].contains(QStringLiteral("ﾛｰｶﾙ・ﾌｧｲﾙのﾌｫﾙﾀﾞｰ")));
     EXPECT_EQ(g.PageControlGUIRightTab02AllHTMLSrcRight->currentWidget(), g.PageControllGUIRightTab02AllHTMLSrcTab05LocalFolder);
     // A listed folder goes into both search boxes.
-    QListWidget *list = g.ListBoxRichEditPageControlGUIRightEntireLocalFolder;
+    TListBox *list = g.ListBoxRichEditPageControlGUIRightEntireLocalFolder;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(g.EditGUISearchWord->text(), QStringLiteral("C:/y/b.css"));
     EXPECT_EQ(g.EditSearcGUISrcKeyWord->text(), QStringLiteral("C:/y/b.css"));

@@ -66,7 +66,7 @@ int at(TRichEdit *pane, const QString &word, int n = 0)
     return i;
 }
 
-QStringList items(QListWidget *l)
+QStringList items(TListBox *l)
 {
     QStringList s;
     for (int i = 0; i < l->count(); ++i) s << l->item(i)->text();
@@ -117,7 +117,7 @@ TEST(WebGuiSearch, HitListJumpsToTheLine)
     pane->setText(text);
     f.gui().SearchKeyWord->setText(QStringLiteral("needle"));
     f.search().btnHTMLSearchBatchFindClick();
-    QListWidget *list = f.gui().ListBoxHTMLSrc;
+    TListBox *list = f.gui().ListBoxHTMLSrc;
     ASSERT_EQ(items(list), (QStringList{QStringLiteral("   3/04"), QStringLiteral("  40/07")}));
 
     QApplication::setActiveWindow(f.form.get());
@@ -215,7 +215,7 @@ TEST(WebGuiSearch, EachKindOfRow)
         QLineEdit *box;
         QAbstractButton *button;
         TRichEdit *pane;
-        QListWidget *list;
+        TListBox *list;
     };
     const std::vector<Row> rows = {
         {g.EditSearcGUISrcKeyWord, g.btnEditSearcGUISrcKeyWord, g.RichEditPageControlGUIRightEntireSrc,

@@ -56,7 +56,7 @@ struct Form : MessagesSeen, MainWindow {
         writeFile(p, text);
         return p;
     }
-    void click(QListWidget *l, int row, const std::function<void()> &handler)
+    void click(TListBox *l, int row, const std::function<void()> &handler)
     {
         l->clearSelection();
         l->setCurrentRow(row);
@@ -245,7 +245,7 @@ TEST(WebGuiSheets, ColourRowsPaintedAndCopied)
     g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab05CSS);
     g.PageControlWebGUITopTab05CSSRight->setCurrentWidget(g.PageControlWebGUITopTab05CSSRightTab03Inner);
     g.btnGetGUIColor->click();
-    QListWidget *list = g.ListBoxGUICSSColorList;
+    TListBox *list = g.ListBoxGUICSSColorList;
     ASSERT_EQ(list->count(), 5);
     EXPECT_FALSE(list->item(0)->text().contains(QStringLiteral("style"))) << list->item(0)->text().toStdString();
     EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("#FFFFFF")));

@@ -515,7 +515,7 @@ TEST(WebGuiUrl, ListEntriesOfAPageWithABaseAreReadAgainstIt)
         const auto found = list->findItems(QString::fromLatin1(entry), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << list->lines().join(u'|').toStdString();
         list->setCurrentItem(found[0]);
-        emit list->itemClicked(found[0]);
+        emit list->itemClicked(found[0].row());
         EXPECT_TRUE(waitUntil([&] { return pane->LocationURL() == k.url(file); }, 30000)) << pane->LocationURL().toStdString();
     }
 }
@@ -530,7 +530,7 @@ TEST(WebGuiUrl, LocalPageRoadShowsEntriesSavesAndLeavesNothingBehind)
         const auto found = list->findItems(item, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << item.toStdString();
         list->setCurrentItem(found[0]);
-        emit list->itemClicked(found[0]);
+        emit list->itemClicked(found[0].row());
     };
     g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab08Ahref);
     click(g.ListBoxLinkList, QStringLiteral("b.html"));

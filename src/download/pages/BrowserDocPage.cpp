@@ -360,7 +360,7 @@ void BrowserDocPage::btnGetBrowserImageClick()
 
 void BrowserDocPage::btnPutBrowserImageClick()
 {
-    QListWidget *l = c_.doc.ListBoxGetBrowserImage;
+    TListBox *l = c_.doc.ListBoxGetBrowserImage;
     if (l->count() == 0) return;
     const std::string chosen = dialogs.saveTxt(ctx_.window, "画像一覧.txt");
     if (chosen.empty()) return;

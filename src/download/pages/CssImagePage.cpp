@@ -63,14 +63,14 @@ CssImagePage::CssImagePage(DownloadPageControls c, DownloadPageContext ctx, QObj
           &CssImagePage::btnListBoxPageControlTab06GetDowloadImageFileTab03CSSListClearClick);
     connect(dl.BtnEditBatchCSSFilename, &TBtnEdit::buttonClicked, this, [this] { BtnEditBatchCSSFilenameButtonClick(); });
     connect(dl.BtnEditBatchDownloadFolder, &TBtnEdit::buttonClicked, this, [this] { BtnEditBatchDownloadFolderButtonClick(); });
-    connect(rp.ListBoxPageControlTab06GetDowloadImageFileTab03CSSList, &QListWidget::itemClicked, this,
+    connect(rp.ListBoxPageControlTab06GetDowloadImageFileTab03CSSList, &TListBox::itemClicked, this,
             [this] { ListBoxPageControlTab06GetDowloadImageFileTab03CSSListClick(); });
 }
 
 std::vector<std::string> CssImagePage::references() const
 {
     std::vector<std::string> refs;
-    QListWidget *list = c_.dl.ListBoxDownloadMainBodyObtainImageFile;
+    TListBox *list = c_.dl.ListBoxDownloadMainBodyObtainImageFile;
     for (int i = 0; i < list->count(); ++i) {
         const std::string t = toSjis(list->item(i)->text());
         refs.push_back(t.substr(0, t.find('\t')));
@@ -111,7 +111,7 @@ void CssImagePage::btnDownloadIndividualClick()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     c_.rep.btnDownloadIndividual->setEnabled(false);
     // Each line reaches the list as its attempt ends, so the window shows the run as it goes.
-    QListWidget *list = dl.ListBoxDownloadMainBodyObtainImageFileWeb;
+    TListBox *list = dl.ListBoxDownloadMainBodyObtainImageFileWeb;
     auto line = [this, list](const std::string &l) {
         QMetaObject::invokeMethod(this, [list, l] { list->addItem(fromSjis(l)); }, Qt::QueuedConnection);
     };

@@ -7,11 +7,11 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QListWidget>
+#include "platform/Controls.h"
 
 namespace {
 
-void fill(QListWidget *box, const std::vector<std::string> &lines)
+void fill(TListBox *box, const std::vector<std::string> &lines)
 {
     if (!box) return;
     box->clear();
@@ -36,8 +36,8 @@ void pickInto(TBtnEdit *box)
 
 } // namespace
 
-int MakeHTMLFileList(const std::string &Mask, const std::string &Folder, bool Recursive, QListWidget *AllList,
-                     QListWidget *FileList, const std::string &Ext)
+int MakeHTMLFileList(const std::string &Mask, const std::string &Folder, bool Recursive, TListBox *AllList,
+                     TListBox *FileList, const std::string &Ext)
 {
     std::vector<std::string> all, files;
     const int n = MakeHTMLFileList(Mask, Folder, Recursive, all, files, Ext);

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-class QListWidget;
+class TListBox;
 
 // The file listing for list boxes (the CSS page tools list a folder the same way): the files
 // of Folder + Mask + "." + Ext into FileList (and, recursive, AllList). -1 for an empty
 // folder, the lists untouched.
-int MakeHTMLFileList(const std::string &Mask, const std::string &Folder, bool Recursive, QListWidget *AllList,
-                     QListWidget *FileList, const std::string &Ext);
+int MakeHTMLFileList(const std::string &Mask, const std::string &Folder, bool Recursive, TListBox *AllList,
+                     TListBox *FileList, const std::string &Ext);
 
 class CssUrlReplacePage : public QObject {
     Q_OBJECT

@@ -26,7 +26,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include "platform/Controls.h"
 #include <QMessageBox>
 #include <vector>
 #include <set>
@@ -114,7 +114,7 @@ DownloadAllPage::DownloadAllPage(DownloadPageControls c, DownloadPageContext ctx
     connect(dl.btnPageHTMLDownload, &QPushButton::clicked, this, [this] { btnPageHTMLDownloadClick(); });
     connect(dl.btnDownAllPaste, &QPushButton::clicked, this, [this] { btnDownAllPasteClick(); });
     connect(dl.btnDownAllCOPY, &QPushButton::clicked, this, [this] { btnDownAllCOPYClick(); });
-    connect(dl.ListBoxFrameSet, &QListWidget::itemClicked, this, [this] { ListBoxFrameSetClick(); });
+    connect(dl.ListBoxFrameSet, &TListBox::itemClicked, this, [this] { ListBoxFrameSetClick(); });
     connect(dl.BtnEditHTMLPageSaveFolder, &QLineEdit::returnPressed, this, [this] { btnDownloadAllClick(); });
     connect(dl.BtnEditLocalFilename, &QLineEdit::returnPressed, this, [this] { BtnEditLocalFilenameKeyDown(); });
     connect(dl.BtnEditHTMLPageSaveFolder, &TBtnEdit::buttonClicked, this, [this] { BtnEditHTMLPageSaveFolderButtonClick(); });
@@ -265,12 +265,12 @@ void DownloadAllPage::layoutPage()
     lists->setObjectName(QStringLiteral("PageControlDownloadAllLists"));
     lists->setMinimumHeight(150);
     struct Captioned {
-        QListWidget *list;
+        TListBox *list;
         QString caption;
-        Captioned(QListWidget *l, const char *c) : list(l), caption(QString::fromUtf8(c)) {}
-        Captioned(QListWidget *l, QString c) : list(l), caption(std::move(c)) {}
+        Captioned(TListBox *l, const char *c) : list(l), caption(QString::fromUtf8(c)) {}
+        Captioned(TListBox *l, QString c) : list(l), caption(std::move(c)) {}
     };
-    std::set<QListWidget *> placed;
+    std::set<TListBox *> placed;
     auto addTab = [&](const QString &title, const std::vector<Captioned> &items) {
         auto *tab = new QWidget(lists);
         auto *row = new QHBoxLayout(tab);
@@ -298,7 +298,7 @@ void DownloadAllPage::layoutPage()
         {QStringLiteral("ListBoxComprehensiveCSSList"), "ﾍﾟｰｼﾞが参照するＣＳＳ"},
     };
     std::vector<Captioned> others;
-    for (QListWidget *l : page->findChildren<QListWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (TListBox *l : page->findChildren<TListBox *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (placed.count(l) || l == dl.ListBoxFrameSet) continue;
         if (l->isHidden() && l->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
         const auto it = otherCaptions.find(l->objectName());
@@ -894,7 +894,7 @@ void DownloadAllPage::BtnEditLocalFilenameButtonClick()
 
 void DownloadAllPage::btnListBoxDownloaded2ClipboardClick()
 {
-    QListWidget *l = c_.dl.ListBoxBodyImageDownloaded;
+    TListBox *l = c_.dl.ListBoxBodyImageDownloaded;
     if (l->count() == 0) return;
     QStringList lines;
     for (int i = 0; i < l->count(); ++i) lines << l->item(i)->text();

@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
-#include <QListWidget>
+#include "platform/Controls.h"
 #include <QWebEngineScript>
 
 namespace {
@@ -55,7 +55,7 @@ DownloadCssPage::DownloadCssPage(DownloadPageControls c, DownloadPageContext ctx
     dl.BtnEditCSSSaveFolder->button()->hide();
     connect(dl.btnDownloadStop, &QPushButton::clicked, this, [this] { btnDownloadStopClick(); });
     connect(dl.btnDownloadURLPaste, &QPushButton::clicked, this, [this] { ctx_.urlPasteAndMakeLocalFile(toSjis(QGuiApplication::clipboard()->text())); });
-    connect(dl.ListBoxCSSLocalFilename, &QListWidget::itemClicked, this, [this] { ListBoxCSSLocalFilenameClick(); });
+    connect(dl.ListBoxCSSLocalFilename, &TListBox::itemClicked, this, [this] { ListBoxCSSLocalFilenameClick(); });
     dl.btnDownloadStop->installEventFilter(this);
 
     // The list boxes that show the engine's lists of the same name.
@@ -166,24 +166,32 @@ bool DownloadCssPage::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-QListWidget *DownloadCssPage::listBox(const std::string &name) const
+TListBox *DownloadCssPage::listBox(const std::string &name) const
 {
     auto it = boxes_.find(name);
     return it == boxes_.end() ? nullptr : it->second;
 }
 
+void ApplyListChange(TListBox *Box, const ListChange &Change)
+{
+    switch (Change.What) {
+    case ListChange::Add: Box->addItem(fromSjis(Change.Line)); break;
+    case ListChange::AddTop: Box->insertItem(0, fromSjis(Change.Line)); break;
+    case ListChange::Clear: Box->clear(); break;
+    case ListChange::Set: {
+        QStringList lines;
+        lines.reserve(qsizetype(Change.Lines.size()));
+        for (const std::string &l : Change.Lines) lines << fromSjis(l);
+        Box->setLines(std::move(lines));
+        break;
+    }
+    }
+}
+
 void DownloadCssPage::applyChange(ListChange &c)
 {
-    if (QListWidget *box = listBox(c.List)) {
-        switch (c.What) {
-        case ListChange::Add: box->addItem(fromSjis(c.Line)); break;
-        case ListChange::AddTop: box->insertItem(0, fromSjis(c.Line)); break;
-        case ListChange::Clear: box->clear(); break;
-        case ListChange::Set:
-            box->clear();
-            for (const std::string &l : c.Lines) box->addItem(fromSjis(l));
-            break;
-        }
+    if (TListBox *box = listBox(c.List)) {
+        ApplyListChange(box, c);
         return;
     }
     if (c.What == ListChange::Set && !c.Lines.empty()) {

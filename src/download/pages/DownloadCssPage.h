@@ -17,7 +17,10 @@
 #include <thread>
 #include <vector>
 
-class QListWidget;
+class TListBox;
+
+// A run's change of one of its lists, made in the list box that shows it.
+void ApplyListChange(TListBox *Box, const ListChange &Change);
 
 class DownloadCssPage : public QObject {
     Q_OBJECT
@@ -66,7 +69,7 @@ private:
     void setStartButtons(bool enabled);
     void applyChange(ListChange &c); // may take c's lines over
     void applyWaitingChanges();
-    QListWidget *listBox(const std::string &name) const;
+    TListBox *listBox(const std::string &name) const;
     std::set<std::string> heardLists() const;
 public:
     // The images of the main pane, only while it shows Url loaded to the end.
@@ -104,5 +107,5 @@ private:
     // The run's list changes not yet shown, in their order; the window takes them in batches.
     std::mutex changesMutex_;
     std::deque<ListChange> waitingChanges_;
-    std::map<std::string, QListWidget *> boxes_;
+    std::map<std::string, TListBox *> boxes_;
 };

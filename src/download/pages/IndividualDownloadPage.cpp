@@ -92,7 +92,7 @@ IndividualDownloadPage::IndividualDownloadPage(DownloadPageControls c, DownloadP
     connect(rp.btnEditWebFile, &QPushButton::clicked, dl.EditWebFile, &QLineEdit::clear);
     connect(rp.btnWebSaveLocalFileClear, &QPushButton::clicked, dl.BtnEditWebSaveLocalFile, &QLineEdit::clear);
     connect(rp.btnWebgetClear, &QPushButton::clicked, rp.LabelGetWebFile, &QLabel::clear);
-    connect(dl.ListBoxPageControlMainBodyTab04GetwebFileListCSS, &QListWidget::itemClicked, this,
+    connect(dl.ListBoxPageControlMainBodyTab04GetwebFileListCSS, &TListBox::itemClicked, this,
             [this] { ListBoxPageControlMainBodyTab04GetwebFileListCSSClick(); });
     if (QLineEdit *le = dl.ComboBoxURLDirect->lineEdit())
         connect(le, &QLineEdit::returnPressed, this, [this] { btnDownLoadSaveFileClick(); });
@@ -282,12 +282,12 @@ int IndividualDownloadPage::GetCSSListFromText(const std::string &Url, const std
         lines.add(u);
         cssUrls.add(u);
     }
-    for (QListWidget *box : {static_cast<QListWidget *>(dl.ListBoxPageControlDownloadRightTab02CSSWebFilename),
-                             static_cast<QListWidget *>(dl.ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile)}) {
+    for (TListBox *box : {static_cast<TListBox *>(dl.ListBoxPageControlDownloadRightTab02CSSWebFilename),
+                             static_cast<TListBox *>(dl.ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile)}) {
         box->clear();
         for (int i = 0; i < cssUrls.count(); ++i) box->addItem(fromSjis(cssUrls[i]));
     }
-    QListWidget *names = dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile;
+    TListBox *names = dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile;
     names->clear();
     for (int i = 0; i < cssUrls.count(); ++i) names->addItem(fromSjis(UrlToLocalFileName(cssUrls[i])));
     return 0;

@@ -1,6 +1,7 @@
 #include "download/pages/NotFoundPage.h"
 #include "state/AppState.h"
 #include "download/pages/BrowserDocPage.h"
+#include "download/pages/DownloadCssPage.h"
 #include "download/RepairText.h"
 #include "download/pages/IndividualDownloadPage.h"
 #include "platform/FolderPicker.h"
@@ -14,7 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QListWidget>
+#include "platform/Controls.h"
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QUrl>
@@ -52,11 +53,11 @@ NotFoundPage::NotFoundPage(DownloadPageControls c, DownloadPageContext ctx, QObj
     dl.PageControlPanelPageControlMainBodyTab09CantObtainedRight->tabBar()->moveTab(1, 0);
     rp.SplitterCantObtained->setOrientation(Qt::Horizontal);
     dl.ListBoxPageControlMainTopRightTab11WebDir->setSortingEnabled(true);
-    for (QListWidget *l : {static_cast<QListWidget *>(dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile),
-                           static_cast<QListWidget *>(rp.ListBoxDownloadCanNotCSSFile)}) {
+    for (TListBox *l : {static_cast<TListBox *>(dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile),
+                           static_cast<TListBox *>(rp.ListBoxDownloadCanNotCSSFile)}) {
         l->setWordWrap(true);
         l->setTextElideMode(Qt::ElideNone);
-        connect(l, &QListWidget::itemDoubleClicked, this, [this, l] { openListEditor(l); });
+        connect(l, &TListBox::itemDoubleClicked, this, [this, l] { openListEditor(l); });
     }
     dl.BtnEditTriedWebFileSaveFolder->setMinimumWidth(300);
     dl.EditCanNotObtainedSeverUrl->setMinimumWidth(300);
@@ -80,11 +81,11 @@ NotFoundPage::NotFoundPage(DownloadPageControls c, DownloadPageContext ctx, QObj
     click(rp.btnGetfromOleObject, &NotFoundPage::btnGetfromOleObjectClick);
     connect(dl.EditCanNotObtainedSeverUrl, &QLineEdit::returnPressed, this, [this] { btnAppendServerDirectoryClick(); });
     connect(dl.EditCanNotObtainedWebUrl, &QLineEdit::returnPressed, this, [this] { EditCanNotObtainedWebUrlEnter(); });
-    connect(dl.ListBoxPageControlMainTopRightTab11WebDir, &QListWidget::itemClicked, this,
+    connect(dl.ListBoxPageControlMainTopRightTab11WebDir, &TListBox::itemClicked, this,
             [this] { ListBoxPageControlMainTopRightTab11WebDirClick(); });
-    connect(dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile, &QListWidget::itemClicked, this,
+    connect(dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile, &TListBox::itemClicked, this,
             [this] { ListBoxPageControlMainTopRightTab11WebNotFoundFileClick(); });
-    connect(dl.ListBoxFoundWebFile, &QListWidget::itemClicked, this, [this] { ListBoxFoundWebFileClick(); });
+    connect(dl.ListBoxFoundWebFile, &TListBox::itemClicked, this, [this] { ListBoxFoundWebFileClick(); });
     rp.btnNitFoundFileStop->installEventFilter(this);
 
     run_.SetSink([this](const ListChange &c) {
@@ -115,16 +116,7 @@ void NotFoundPage::apply(const ListChange &c)
 {
     auto it = boxes_.find(c.List);
     if (it != boxes_.end()) {
-        QListWidget *box = it->second;
-        switch (c.What) {
-        case ListChange::Add: box->addItem(fromSjis(c.Line)); break;
-        case ListChange::AddTop: box->insertItem(0, fromSjis(c.Line)); break;
-        case ListChange::Clear: box->clear(); break;
-        case ListChange::Set:
-            box->clear();
-            for (const std::string &l : c.Lines) box->addItem(fromSjis(l));
-            break;
-        }
+        ApplyListChange(it->second, c);
         return;
     }
     auto sh = sharedLists().find(c.List);
@@ -135,7 +127,7 @@ void NotFoundPage::apply(const ListChange &c)
     for (const std::string &s : c.Lines) l.add(s);
 }
 
-std::vector<std::string> NotFoundPage::boxLines(QListWidget *box) const
+std::vector<std::string> NotFoundPage::boxLines(TListBox *box) const
 {
     std::vector<std::string> out;
     for (int i = 0; i < box->count(); ++i) out.push_back(toSjis(box->item(i)->text()));
@@ -240,7 +232,7 @@ void NotFoundPage::btnAppendServerDirectoryClick()
     std::string d = Trim(toSjis(c_.dl.EditCanNotObtainedSeverUrl->text()));
     if (d.empty()) return;
     if (d.back() != '/') d += '/';
-    QListWidget *l = c_.dl.ListBoxPageControlMainTopRightTab11WebDir;
+    TListBox *l = c_.dl.ListBoxPageControlMainTopRightTab11WebDir;
     if (l->findItems(fromSjis(d), Qt::MatchExactly).isEmpty()) l->addItem(fromSjis(d));
 }
 
@@ -308,7 +300,7 @@ void NotFoundPage::btnGetfromOleObjectClick()
                                       QWebEngineScript::ApplicationWorld);
     const QVariantList srcs = v.toList();
     if (srcs.isEmpty()) return;
-    QListWidget *l = c_.rep.ListBoxWebBrowserMainImage;
+    TListBox *l = c_.rep.ListBoxWebBrowserMainImage;
     l->clear();
     for (const QVariant &s : srcs) l->addItem(s.toString());
 }
@@ -345,9 +337,9 @@ void NotFoundPage::ListBoxFoundWebFileClick()
     memo->setPlainText(fromSjis(t));
 }
 
-void NotFoundPage::openListEditor(QListWidget *list)
+void NotFoundPage::openListEditor(TListBox *list)
 {
-    QListWidgetItem *item = list->currentItem();
+    TListBoxItem item = list->currentItem();
     if (!item) return;
     if (editor_) commitListEditor();
     editedList_ = list;

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-class QListWidget;
+class TListBox;
 class QPlainTextEdit;
 
 class NotFoundPage : public QObject {
@@ -39,7 +39,7 @@ public:
     // The in-place editor of a list's item (the name list and the hidden list of the
     // individual download): opened on a double-click, committed when it loses the focus or a
     // press lands outside it, then freed after that event.
-    void openListEditor(QListWidget *list);
+    void openListEditor(TListBox *list);
     QPlainTextEdit *listEditor() const { return editor_; }
 
     bool running() const { return job_.running(); }
@@ -54,7 +54,7 @@ protected:
 private:
     void apply(const ListChange &c);
     void commitListEditor();
-    std::vector<std::string> boxLines(QListWidget *box) const;
+    std::vector<std::string> boxLines(TListBox *box) const;
 
     AppState &state() const { return *ctx_.state; }
 
@@ -62,8 +62,8 @@ private:
     DownloadPageContext ctx_;
     NotFoundRun run_;
     BackgroundJob job_;
-    std::map<std::string, QListWidget *> boxes_;
+    std::map<std::string, TListBox *> boxes_;
     QPointer<QPlainTextEdit> editor_;
-    QPointer<QListWidget> editedList_;
+    QPointer<TListBox> editedList_;
     int editedRow_ = -1;
 };

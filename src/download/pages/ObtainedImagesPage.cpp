@@ -104,9 +104,9 @@ ObtainedImagesPage::ObtainedImagesPage(DownloadPageControls c, DownloadPageConte
     connect(dl.BtnEditDownloadLocalFileIndividual, &TBtnEdit::buttonClicked, this,
             [this] { BtnEditDownloadLocalFileIndividualButtonClick(); });
     connect(dl.EditImageSearch, &QLineEdit::returnPressed, this, [this] { btnSearchClick(); });
-    connect(dl.ListBoxAbsExistFile, &QListWidget::itemClicked, this, [this] { ListBoxAbsExistFileClick(); });
-    connect(dl.ListBoxObtainedCSS, &QListWidget::itemClicked, this, [this] { ListBoxObtainedCSSClick(); });
-    connect(dl.ListBoxCSSDownloadedFile, &QListWidget::itemClicked, this, [this] { ListBoxCSSDownloadedFileClick(); });
+    connect(dl.ListBoxAbsExistFile, &TListBox::itemClicked, this, [this] { ListBoxAbsExistFileClick(); });
+    connect(dl.ListBoxObtainedCSS, &TListBox::itemClicked, this, [this] { ListBoxObtainedCSSClick(); });
+    connect(dl.ListBoxCSSDownloadedFile, &TListBox::itemClicked, this, [this] { ListBoxCSSDownloadedFileClick(); });
     // Only Enter applies the height; a change of the value alone does nothing.
     dl.SpinEditMainTopPanelHeight->installEventFilter(new EnterFilter(this, [this] { SpinEditMainTopPanelHeightEnter(); }));
 }
@@ -118,7 +118,7 @@ std::string ObtainedImagesPage::chooseFolder(const std::string &Start)
 
 // --- search -------------------------------------------------------------------------------
 
-int ObtainedImagesPage::DoListBoxSearch(QListWidget *ListBox, const std::string &Word, int, int Start)
+int ObtainedImagesPage::DoListBoxSearch(TListBox *ListBox, const std::string &Word, int, int Start)
 {
     std::vector<std::string> items;
     for (int i = 0; i < ListBox->count(); ++i) items.push_back(toSjis(ListBox->item(i)->text()));
@@ -144,7 +144,7 @@ void ObtainedImagesPage::btnSearchClick()
 
 void ObtainedImagesPage::btnSearchNextClick()
 {
-    QListWidget *list = c_.dl.ListBoxBodyPageCSSImage;
+    TListBox *list = c_.dl.ListBoxBodyPageCSSImage;
     const int start = std::clamp(state().GSearchNextIndex + 1, 0, list->count());
     showSearchHit(DoListBoxSearch(list, toSjis(c_.dl.EditImageSearch->text()), 0, start));
 }
@@ -390,7 +390,7 @@ void ObtainedImagesPage::btnClearImageListBoxClick()
 void ObtainedImagesPage::btnSaveListBoxBodyImageDownloadedClick()
 {
     QStringList lines;
-    QListWidget *list = c_.dl.ListBoxBodyImageDownloaded;
+    TListBox *list = c_.dl.ListBoxBodyImageDownloaded;
     for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
     QGuiApplication::clipboard()->setText(lines.isEmpty() ? QString() : lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }

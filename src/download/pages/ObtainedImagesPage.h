@@ -10,7 +10,7 @@
 #include <string>
 
 class QAction;
-class QListWidget;
+class TListBox;
 class QMenu;
 
 class ObtainedImagesPage : public QObject {
@@ -18,7 +18,7 @@ class ObtainedImagesPage : public QObject {
 public:
     ObtainedImagesPage(DownloadPageControls c, DownloadPageContext ctx, QObject *parent = nullptr);
 
-    int DoListBoxSearch(QListWidget *ListBox, const std::string &Word, int N, int Start);
+    int DoListBoxSearch(TListBox *ListBox, const std::string &Word, int N, int Start);
     void btnSearchClick();
     void btnSearchNextClick();
     void btnDownloadImageAndCSSClick();

@@ -308,9 +308,9 @@ std::string idsRepaired(const std::string &page)
 std::string utf8(const std::string &sjis) { return fromSjis(sjis).toStdString(); }
 
 // The user's click on a line of a list that is shown.
-void clickLine(QListWidget *list, int row)
+void clickLine(TListBox *list, int row)
 {
-    QListWidgetItem *it = list->item(row);
+    TListBoxItem it = list->item(row);
     list->scrollToItem(it);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(it).center());
 }

@@ -22,7 +22,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QListWidget>
+#include "platform/Controls.h"
 #include <QTabWidget>
 #include <cstdio>
 #include <set>
@@ -70,7 +70,7 @@ const Allowed kAllowed[] = {
 
 using Page = ManualPage;
 
-std::vector<std::string> items(QListWidget *l)
+std::vector<std::string> items(TListBox *l)
 {
     std::vector<std::string> r;
     for (int i = 0; i < l->count(); ++i) r.push_back(l->item(i)->text().toStdString());
@@ -161,9 +161,9 @@ bool waitPane(TWebbrowser *wb, const QString &url)
 }
 
 // The user's click on an entry of a list that is shown.
-void clickEntry(QListWidget *list, int row)
+void clickEntry(TListBox *list, int row)
 {
-    QListWidgetItem *it = list->item(row);
+    TListBoxItem it = list->item(row);
     list->scrollToItem(it);
     const QRect r = list->visualItemRect(it);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
