@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -115,6 +116,10 @@ public:
         beginResetModel();
         QStringList old = std::exchange(lines, std::move(with));
         endResetModel();
+        // Freeing a large page's hundred thousand lines held the window as the next page
+        // opened: they go on a worker thread (the strings' counts are atomic).
+        constexpr qsizetype kFreeOffWindowFrom = 20000;
+        if (old.size() >= kFreeOffWindowFrom) QThreadPool::globalInstance()->start([old = std::move(old)] {});
     }
     void setLine(int row, const QString &text)
     {
