@@ -325,8 +325,15 @@ QString TCustomProfDHTMLEdit::GetSource()
         ge = int(FindBodyStartTag(s));
         if (ge < 0) return s;
     }
-    if (ge >= 0) s.remove(0, ge);
-    return h + s;
+    // Joined off the window's thread: a large page's copy held it.
+    return platform::OffWindowThread(s.size(), [&] {
+        const QStringView body = QStringView(s).mid(std::max(ge, 0));
+        QString out;
+        out.reserve(h.size() + body.size());
+        out += h;
+        out += body;
+        return out;
+    });
 }
 
 QString TCustomProfDHTMLEdit::GetHeadSource()

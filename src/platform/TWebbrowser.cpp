@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <memory>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -42,7 +43,8 @@ QWebEngineProfile *sharedProfile()
 
 // A closed page's memory is freed partly in later turns of the event loop, and the C library
 // keeps what is freed for its own reuse: closed tabs left tens of megabytes with the program.
-// One trim shortly after a burst of closes gives it back to the system.
+// One trim shortly after a burst of closes gives it back to the system, on a worker thread:
+// trimming a heap that had held a large page kept the window waiting a tenth of a second and more.
 void releaseFreedHeapSoon()
 {
     static bool pending = false;
@@ -50,7 +52,7 @@ void releaseFreedHeapSoon()
     pending = true;
     QTimer::singleShot(500, QCoreApplication::instance(), [] {
         pending = false;
-        ReturnFreedHeap();
+        QThreadPool::globalInstance()->start([] { ReturnFreedHeap(); });
     });
 }
 

@@ -145,7 +145,7 @@ void WebGuiPage::btnGUITDCheckClick()
     loop.exec();
     worker.join();
     tick.stop();
-    const ReindentResult &r = out.r;
+    ReindentResult &r = out.r;
     if (generation != pageGeneration_) {
         indentRunning_ = false;
         setStatus(2, std::string());
@@ -156,10 +156,11 @@ void WebGuiPage::btnGUITDCheckClick()
     toList(c_.ListBoxGUITDSrcLine, out.T);
     toList(c_.ListBoxGUISaveList, out.S);
     GIndentBodyTag = r.BodyTag;
-    c_.RichEditPageControlGUIRightEntireSrcBefore->setTextWhenShown(r.Before);
+    // Handed over, not copied: a large page's copies held the window.
+    c_.RichEditPageControlGUIRightEntireSrcBefore->setTextWhenShown(std::move(r.Before));
     if (c_.RadioGroupIndentImgAlt->itemIndex() <= 1) {
         c_.RichEditPageControlGUIRightEntireLocalFolder->clear();
-        c_.RichEditPageControlGUIRightEntireSrcAfter->setTextWhenShown(r.Text);
+        c_.RichEditPageControlGUIRightEntireSrcAfter->setTextWhenShown(std::move(r.Text));
     }
     toList(c_.ListBoxGUISaveFinal, out.Final);
     c_.PageControlGUIRightTab02AllHTMLSrcRight->setCurrentWidget(c_.PageControllGUIRightTab02AllHTMLSrcTab07Temp);
