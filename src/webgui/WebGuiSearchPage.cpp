@@ -82,10 +82,10 @@ WebGuiSearchPage::WebGuiSearchPage(WebGuiControls &c, WebGuiPage &page, WebGuiTo
         s->setStretchFactor(1, 1);
     }
     // Hit lists are short next to their panes.
-    for (TListBox *l : {static_cast<TListBox *>(c_.ListBoxHTMLSrc), static_cast<TListBox *>(c_.ListBoxPageControlGUIRightTab01HTMLSrcRightTab01AllSerachList),
-                           static_cast<TListBox *>(c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSBottom),
-                           static_cast<TListBox *>(c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab08JAVATopBottom),
-                           static_cast<TListBox *>(c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab04AfterSrc)})
+    for (TListBox *l : {c_.ListBoxHTMLSrc, c_.ListBoxPageControlGUIRightTab01HTMLSrcRightTab01AllSerachList,
+                           c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSBottom,
+                           c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab08JAVATopBottom,
+                           c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab04AfterSrc})
         l->setMaximumHeight(140);
 }
 

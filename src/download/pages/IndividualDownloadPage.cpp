@@ -282,8 +282,8 @@ int IndividualDownloadPage::GetCSSListFromText(const std::string &Url, const std
         lines.add(u);
         cssUrls.add(u);
     }
-    for (TListBox *box : {static_cast<TListBox *>(dl.ListBoxPageControlDownloadRightTab02CSSWebFilename),
-                             static_cast<TListBox *>(dl.ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile)}) {
+    for (TListBox *box : {dl.ListBoxPageControlDownloadRightTab02CSSWebFilename,
+                             dl.ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile}) {
         box->clear();
         for (int i = 0; i < cssUrls.count(); ++i) box->addItem(fromSjis(cssUrls[i]));
     }

@@ -53,8 +53,8 @@ NotFoundPage::NotFoundPage(DownloadPageControls c, DownloadPageContext ctx, QObj
     dl.PageControlPanelPageControlMainBodyTab09CantObtainedRight->tabBar()->moveTab(1, 0);
     rp.SplitterCantObtained->setOrientation(Qt::Horizontal);
     dl.ListBoxPageControlMainTopRightTab11WebDir->setSortingEnabled(true);
-    for (TListBox *l : {static_cast<TListBox *>(dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile),
-                           static_cast<TListBox *>(rp.ListBoxDownloadCanNotCSSFile)}) {
+    for (TListBox *l : {dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile,
+                           rp.ListBoxDownloadCanNotCSSFile}) {
         l->setWordWrap(true);
         l->setTextElideMode(Qt::ElideNone);
         connect(l, &TListBox::itemDoubleClicked, this, [this, l] { openListEditor(l); });
