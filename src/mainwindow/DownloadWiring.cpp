@@ -44,6 +44,7 @@ DownloadPageContext TAMainForm::downloadContext()
     c.StringListAllClear = [this] { StringListAllClear(); };
     c.BrowserStop = [this] { BrowserStop(); };
     c.setPanelMainTopHeight = [this](int h) { setPanelMainTopHeight(h); };
+    c.panelMainTopHeight = [this] { return panelMainTopHeight(); };
     c.setWindowTitle = [this](const QString &t) { setWindowTitle(t); };
     c.appTitleCaption = [this](const std::string &Name) { AppTitleCaption(*this, Name, 0); };
     c.closeMainWindow = [this] { menu.MenuFileClose->trigger(); };

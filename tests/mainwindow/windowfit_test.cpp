@@ -6,6 +6,7 @@
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
 #include <QTabBar>
+#include <QSplitter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -172,4 +173,30 @@ TEST(WindowFit, AtSixFortyByFourEightyEveryNetSearchOptionCanBeReached)
     EXPECT_TRUE(waitUntil([&] { return area->height() == top->height() && !bar->isVisible(); }, 5000))
         << area->height() << " of " << top->height();
     f.close();
+}
+
+// The download page holds the top area open for its run's controls: the page that comes after
+// it gets the height it asks for, not the download page's.
+TEST(WindowFit, APageAfterTheDownloadPageLeavesNoBand)
+{
+    QTemporaryDir dir;
+    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.fitToScreen(QRect(0, 0, 1024, 768), true);
+    QTabWidget *top = f.frame.PageControlMainTop;
+    for (QWidget *page : {static_cast<QWidget *>(f.frame.PageControlMainTopTab06WebGUI),
+                          static_cast<QWidget *>(f.frame.PageControlMainTopTab10FileCodeconvert)}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        top->setCurrentWidget(f.frame.PageControlMainTopTab01Main);
+        // Until the page has held the area open for its controls.
+        ASSERT_TRUE(waitUntil([&] { return f.frame.PanelMainTop->minimumHeight() > 150; }, 5000))
+            << f.frame.PanelMainTop->minimumHeight();
+        top->setCurrentWidget(page);
+        auto *area = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        const QWidget *rows = area && area->widget() ? area->widget() : page;
+        const int most = top->tabBar()->height() + rows->minimumSizeHint().expandedTo({0, 0}).height() + 12;
+        EXPECT_TRUE(waitUntil([&] { return f.frame.PanelMainTop->height() <= most; }, 5000))
+            << f.frame.PanelMainTop->height() << " px, at most " << most;
+    }
 }

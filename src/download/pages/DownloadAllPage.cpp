@@ -332,7 +332,12 @@ void DownloadAllPage::keepRunControlsInSight()
 {
     auto &fr = ctx_.frame;
     const bool shown = fr.PageControlMainTop->currentWidget() == fr.PageControlMainTopTab01Main;
-    fr.PanelMainTop->setMinimumHeight(shown ? runControlsHeight() : 0);
+    const int least = shown ? runControlsHeight() : 0;
+    const bool lifted = fr.PanelMainTop->minimumHeight() > least;
+    fr.PanelMainTop->setMinimumHeight(least);
+    // The page that came forward asked for its height while the run's controls still held the
+    // area open, and got no less than them: it gets its height now, not an empty band.
+    if (lifted && ctx_.setPanelMainTopHeight && ctx_.panelMainTopHeight) ctx_.setPanelMainTopHeight(ctx_.panelMainTopHeight());
     if (!shown) return;
     // The page scrolled to its top, where the run and stop buttons stand.
     for (QWidget *p = c_.dl.btnDownloadAll->parentWidget(); p; p = p->parentWidget())

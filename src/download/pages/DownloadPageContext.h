@@ -54,6 +54,7 @@ struct DownloadPageContext {
     // The window's resets, its top area's height, its caption and its end.
     std::function<void()> ListBoxAllClear, FileReset, StringListAllClear, BrowserStop;
     std::function<void(int)> setPanelMainTopHeight;
+    std::function<int()> panelMainTopHeight;  // the height last asked for
     std::function<void(const QString &)> setWindowTitle;
     std::function<void(const std::string &)> appTitleCaption; // the caption naming a saved page
     std::function<void()> closeMainWindow;
