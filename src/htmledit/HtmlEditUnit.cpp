@@ -171,16 +171,22 @@ bool IsBooleanAttribute(const QString &Name)
 
 void RemoveComments(QString &S)
 {
-    int from = 0;
-    for (;;) {
-        const int p = S.indexOf(QLatin1String("<!--"), from);
-        if (p < 0) return;
+    // Built in one pass: removing each comment in place moved the rest of a large page once per
+    // comment.
+    qsizetype p = S.indexOf(QLatin1String("<!--"));
+    if (p < 0) return;
+    QString out;
+    out.reserve(S.size());
+    qsizetype kept = 0;
+    for (; p >= 0; p = S.indexOf(QLatin1String("<!--"), kept)) {
         // The end that belongs to this comment, not a stray "-->" before it.
-        const int q = S.indexOf(QLatin1String("-->"), p + 4);
-        if (q < 0) return;
-        S.remove(p, q - p + 3);
-        from = p;
+        const qsizetype q = S.indexOf(QLatin1String("-->"), p + 4);
+        if (q < 0) break;
+        out += QStringView(S).mid(kept, p - kept);
+        kept = q + 3;
     }
+    out += QStringView(S).mid(kept);
+    S = std::move(out);
 }
 
 QString ExtractHtmlStartTag(const QString &S) { return extractStartTag(S, QLatin1String("<html")); }

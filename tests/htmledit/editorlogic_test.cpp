@@ -47,9 +47,20 @@ TEST(EditorUnit, ColoursLengthsAndTables)
 
 TEST(EditorUnit, TextRoutines)
 {
-    QString s = QStringLiteral("a-->b<!--c-->d<!--e");
-    RemoveComments(s);
-    EXPECT_EQ(s, QStringLiteral("a-->bd<!--e"));  // a stray end before the first comment does not stop it
+    const struct {
+        const char16_t *in, *out;
+    } comments[] = {
+        {u"a-->b<!--c-->d<!--e", u"a-->bd<!--e"},  // a stray end before the first comment does not stop it
+        {u"<!--a--><!--b-->x<!---->y", u"xy"},
+        {u"<!<!--x-->--z", u"<!--z"},               // what the removal joins is not read again
+        {u"<!--a<!--b-->c-->", u"c-->"},
+        {u"none", u"none"},
+    };
+    for (const auto &c : comments) {
+        QString s = QString::fromUtf16(c.in);
+        RemoveComments(s);
+        EXPECT_EQ(s, QString::fromUtf16(c.out)) << QString::fromUtf16(c.in).toStdString();
+    }
 
     EXPECT_EQ(ExtractHtmlStartTag(QStringLiteral("x>y<html lang=ja>\r\n<head>")), QStringLiteral("<html lang=ja>\r\n"));
     EXPECT_EQ(ExtractBodyStartTag(QStringLiteral("<body bgcolor=red>text")), QStringLiteral("<body bgcolor=red>"));
