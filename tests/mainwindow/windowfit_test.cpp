@@ -3,6 +3,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/FlowLayout.h"
+#include "support/MainWindow.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
 #include <QTabBar>
@@ -78,14 +79,22 @@ TEST(WindowFit, TheWindowFitsEveryScreenSizeWithThePanesFillingIt)
         }
     }
 }
+// The most a top page with nothing above the lower pages (WebGUI, code conversion) may take: its
+// own rows, which are what the page's scroll area holds (the area's own minimum once held the
+// band open).
+static int bandlessTopHeight(TAMainForm &f, QWidget *page)
+{
+    auto *area = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    const QWidget *rows = area && area->widget() ? area->widget() : page;
+    return f.frame.PageControlMainTop->tabBar()->height() + rows->minimumSizeHint().expandedTo({0, 0}).height() + 12;
+}
+
 // On a 1024x768 screen no top page leaves an empty band above its lower pages, and no page
 // that is shown scrolls sideways: every control of the page is in view.
 TEST(WindowFit, AtTheSmallestScreenEveryPageFitsItsWidth)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    MainWindow w;
+    TAMainForm &f = w.f;
     f.fitToScreen(QRect(0, 0, 1024, 768), true);
     QTabWidget *top = f.frame.PageControlMainTop;
     for (int i = 0; i < top->count(); ++i) {
@@ -93,13 +102,9 @@ TEST(WindowFit, AtTheSmallestScreenEveryPageFitsItsWidth)
         QWidget *page = top->widget(i);
         SCOPED_TRACE(page->objectName().toStdString());
         for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
-        // A page with nothing above its lower pages (WebGUI, code conversion) is no taller than its own rows.
-        // Its rows are what the page's scroll area holds (the area's own minimum once held the band open).
-        if (page == f.frame.PageControlMainTopTab06WebGUI || page == f.frame.PageControlMainTopTab10FileCodeconvert) {
-            auto *area = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
-            const QWidget *rows = area && area->widget() ? area->widget() : page;
-            EXPECT_LE(f.frame.PanelMainTop->height(), top->tabBar()->height() + rows->minimumSizeHint().expandedTo({0, 0}).height() + 12);
-        }
+        // A page with nothing above its lower pages is no taller than its own rows.
+        if (page == f.frame.PageControlMainTopTab06WebGUI || page == f.frame.PageControlMainTopTab10FileCodeconvert)
+            EXPECT_LE(f.frame.PanelMainTop->height(), bandlessTopHeight(f, page));
         // A row that wraps gets the height of all its lines (none is drawn over the row below) and
         // no more (no band opens between the rows).
         for (QLayout *layout : f.findChildren<QLayout *>()) {
@@ -124,10 +129,8 @@ TEST(WindowFit, AtTheSmallestScreenEveryPageFitsItsWidth)
 // and the panes keep their third.
 TEST(WindowFit, AtSixFortyByFourEightyEveryNetSearchOptionCanBeReached)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    MainWindow w;
+    TAMainForm &f = w.f;
     f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab00GoogleSearch);
     TPanel *top = f.net.PanelPageControlMainTopTab00GoogleSearchTop;
     auto *area = f.findChild<QScrollArea *>(QStringLiteral("ScrollPanelPageControlMainTopTab00GoogleSearchTop"));
@@ -172,17 +175,14 @@ TEST(WindowFit, AtSixFortyByFourEightyEveryNetSearchOptionCanBeReached)
     f.fitToScreen(QRect(0, 0, 1024, 768), true);
     EXPECT_TRUE(waitUntil([&] { return area->height() == top->height() && !bar->isVisible(); }, 5000))
         << area->height() << " of " << top->height();
-    f.close();
 }
 
 // The download page holds the top area open for its run's controls: the page that comes after
 // it gets the height it asks for, not the download page's.
 TEST(WindowFit, APageAfterTheDownloadPageLeavesNoBand)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    MainWindow w;
+    TAMainForm &f = w.f;
     f.fitToScreen(QRect(0, 0, 1024, 768), true);
     QTabWidget *top = f.frame.PageControlMainTop;
     for (QWidget *page : {static_cast<QWidget *>(f.frame.PageControlMainTopTab06WebGUI),
@@ -193,9 +193,7 @@ TEST(WindowFit, APageAfterTheDownloadPageLeavesNoBand)
         ASSERT_TRUE(waitUntil([&] { return f.frame.PanelMainTop->minimumHeight() > 150; }, 5000))
             << f.frame.PanelMainTop->minimumHeight();
         top->setCurrentWidget(page);
-        auto *area = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
-        const QWidget *rows = area && area->widget() ? area->widget() : page;
-        const int most = top->tabBar()->height() + rows->minimumSizeHint().expandedTo({0, 0}).height() + 12;
+        const int most = bandlessTopHeight(f, page);
         EXPECT_TRUE(waitUntil([&] { return f.frame.PanelMainTop->height() <= most; }, 5000))
             << f.frame.PanelMainTop->height() << " px, at most " << most;
     }
