@@ -7,7 +7,6 @@
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
 #include <QTabBar>
-#include <QSplitter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -79,9 +78,8 @@ TEST(WindowFit, TheWindowFitsEveryScreenSizeWithThePanesFillingIt)
         }
     }
 }
-// The most a top page with nothing above the lower pages (WebGUI, code conversion) may take: its
-// own rows, which are what the page's scroll area holds (the area's own minimum once held the
-// band open).
+// The most a top page with nothing above the lower pages (WebGUI, code conversion) may take: the
+// rows its scroll area holds, not the area's own minimum.
 static int bandlessTopHeight(TAMainForm &f, QWidget *page)
 {
     auto *area = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
