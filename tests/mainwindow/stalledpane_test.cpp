@@ -99,14 +99,21 @@ struct Window : SearchWindow {
     TargetTabs &tabs() { return f.netSearchPage->tabs(); }
     bool search() { return SearchWindow::search(QStringLiteral("stalled"), 3); }
     // The fixed right tab and a run-time tab beside it, both loading pages that never finish.
-    bool stallRightPane(Engine &e)
+    // Says which pane did not get there when one did not.
+    testing::AssertionResult stallRightPane(Engine &e)
     {
         const int before = e.stall.asked;
         f.net.TargetBrowser->Navigate(e.urlQ("/stall/1"));
         f.state().GTargetTabCount = 1;
-        if (!tabs().CreateTargetTab(e.url("/stall/2"), e.url("/stall/2"), 0)) return false;
-        return waitUntil([&] { return e.stall.asked >= before + 2; }, 15000) && f.net.TargetBrowser->Busy() &&
-               tabs().TargetBrowser()->Busy();
+        if (!tabs().CreateTargetTab(e.url("/stall/2"), e.url("/stall/2"), 0))
+            return testing::AssertionFailure() << "no run-time tab";
+        if (!waitUntil([&] { return e.stall.asked >= before + 2; }, 15000))
+            return testing::AssertionFailure() << e.stall.asked - before << " of 2 requests";
+        for (TWebbrowser *wb : {f.net.TargetBrowser, tabs().TargetBrowser()})
+            if (!wb->Busy())
+                return testing::AssertionFailure() << (wb == f.net.TargetBrowser ? "the fixed tab" : "the run-time tab")
+                                                   << " is idle on " << wb->LocationURL().toStdString();
+        return testing::AssertionSuccess();
     }
     // The browser of tab I of a pane with run-time tabs.
     static TWebbrowser *tabBrowser(QTabWidget *pc, int i)
