@@ -217,9 +217,9 @@ std::string bigPage()
     return s + "</body>\n</html>\n";
 }
 
-std::vector<Fixture> fixtures()
+const std::vector<Fixture> &fixtures()
 {
-    return {
+    static const std::vector<Fixture> all = {
         {"manual chapter: relative links and images in sub-folders", "doc/ch04.ja.html",
          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
          "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
@@ -268,15 +268,20 @@ std::vector<Fixture> fixtures()
         {"no head element", "headless/index.html",
          "<html><meta charset=\"utf-8\"><title>T</title><body>\n<a href=\"/foobar-0.1.tar.gz#md5=1\">bad old link</a>\n</body></html>\n", true},
     };
+    return all;
 }
 
 }  // namespace
 
 // Every fixture page, opened and saved with each save without an edit, keeps its doctype,
 // head, start tags with their attributes (references byte for byte) and text; the save's
-// declaration names Shift_JIS, the encoding of its bytes.
-TEST(WebGuiSaves, EachSaveGivesTheSamePageBack)
+// declaration names Shift_JIS, the encoding of its bytes. One case a page, each in a window of
+// its own, so that the pages run as entries of their own beside each other.
+class WebGuiSaves : public ::testing::TestWithParam<int> {};
+
+TEST_P(WebGuiSaves, EachSaveGivesTheSamePageBack)
 {
+    const Fixture &fx = fixtures()[std::size_t(GetParam())];
     Form f;
     struct Save {
         const char *name;
@@ -325,30 +330,26 @@ TEST(WebGuiSaves, EachSaveGivesTheSamePageBack)
          }},
     };
     const char *dump = getenv("VK_SAVES_DUMP");
-    const char *only = getenv("VK_SAVES_ONLY");
-    int fi = -1;
-    for (const Fixture &fx : fixtures()) {
-        ++fi;
-        if (only && std::to_string(fi) != only) continue;
-        const std::string file = f.path(fx.file);
-        writeFile(file, fx.bytes);
-        f.messages.clear();
-        // One open, then every save in turn: none of them changes what the editor holds, and
-        // the save-as, which makes its file the page's, comes last.
-        f.open(file);
-        ASSERT_TRUE(f.st().GActiveEditor && f.st().GActiveEditor->LoadedWhole()) << fx.name;
-        int si = -1;
-        for (const Save &save : saves) {
-            ++si;
-            SCOPED_TRACE(std::string(fx.name) + " / " + save.name);
-            const std::string written = save.run(f, file);
-            EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
-            const std::string saved = readFile(written);
-            ASSERT_FALSE(saved.empty());
-            EXPECT_EQ(differences(partsOf(fx.bytes, fx.utf8), partsOf(saved, false)), "");
-            if (dump) writeFile(std::string(dump) + "/" + std::to_string(fi) + "-" + std::to_string(si) + ".html", saved);
-        }
-        QDir(fromSjis(folderOf(file))).removeRecursively();
+    const int fi = GetParam();
+    const std::string file = f.path(fx.file);
+    writeFile(file, fx.bytes);
+    f.messages.clear();
+    // One open, then every save in turn: none of them changes what the editor holds, and
+    // the save-as, which makes its file the page's, comes last.
+    f.open(file);
+    ASSERT_TRUE(f.st().GActiveEditor && f.st().GActiveEditor->LoadedWhole()) << fx.name;
+    int si = -1;
+    for (const Save &save : saves) {
+        ++si;
+        SCOPED_TRACE(std::string(fx.name) + " / " + save.name);
+        const std::string written = save.run(f, file);
+        EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
+        const std::string saved = readFile(written);
+        ASSERT_FALSE(saved.empty());
+        EXPECT_EQ(differences(partsOf(fx.bytes, fx.utf8), partsOf(saved, false)), "");
+        if (dump) writeFile(std::string(dump) + "/" + std::to_string(fi) + "-" + std::to_string(si) + ".html", saved);
     }
+    QDir(fromSjis(folderOf(file))).removeRecursively();
 }
 
+INSTANTIATE_TEST_SUITE_P(Pages, WebGuiSaves, ::testing::Range(0, int(fixtures().size())));
