@@ -1,12 +1,13 @@
 # `make run` installs what the program needs and starts it; `make test` installs what the tests
-# need and runs them; `make install` puts the built program, its launcher, desktop entry and
-# icon under PREFIX (DESTDIR honoured). scripts/install-deps run|test|bench installs each set.
+# need and runs them; `make install` puts the program `make` built, its launcher, desktop entry and
+# icon under PREFIX (DESTDIR honoured) and `make uninstall` with the same PREFIX and DESTDIR takes
+# them away again. scripts/install-deps run|test|bench installs each set.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps program configure build run test bench install
+.PHONY: all deps program configure build run test test-all test-asan bench install uninstall
 all: program
 
 deps:
@@ -28,16 +29,32 @@ run:
 	$(MAKE) program
 	scripts/run-vornkym $(BUILD)/vornkym
 
-install: program
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# Both copy or remove what `make` built and build nothing, so `sudo make install` leaves the
+# user's build folder as it was.
+install:
+	scripts/install-vornkym install $(BUILD) "$(PREFIX)" "$(DESTDIR)"
+
+uninstall:
+	scripts/install-vornkym uninstall $(BUILD) "$(PREFIX)" "$(DESTDIR)"
 
 TESTENV = QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
 	  QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --renderer-process-limit=2"
 
 # All tests, then the Qt-free libraries', the re-indenter's, the socket component's, the editor's source
-# writer's and the large-text memo's tests once more under AddressSanitizer (the corpus entries once, in the first run).
+# writer's and the large-text memo's tests once more under AddressSanitizer (the corpus entries once, in
+# the first run). The second stage runs even when the first failed, so a slow window test cannot hide a
+# memory fault; make fails after both when either did.
 test: build
+	@first=0; $(MAKE) --no-print-directory test-all || first=$$?; \
+	second=0; $(MAKE) --no-print-directory test-asan || second=$$?; \
+	[ $$first -eq 0 ] || echo "make test: the tests failed (see above)"; \
+	[ $$second -eq 0 ] || echo "make test: the AddressSanitizer stage failed (see above)"; \
+	[ $$first -eq 0 ] && [ $$second -eq 0 ]
+
+test-all:
 	cd $(BUILD) && $(TESTENV) ctest --output-on-failure -j $(JOBS) --timeout 300
+
+test-asan:
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DVK_ASAN=ON -DVK_TESTS=ON
 	cmake --build $(BUILD)-asan --target tests_encoding tests_base tests_net tests_html webgui_webguitext_test tests_nettools \
 	  htmledit_sourcewriter_test htmledit_snapshotread_test htmledit_editorlogic_test platform_largememo_test -j $(JOBS)

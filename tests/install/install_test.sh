@@ -5,6 +5,9 @@
 # and the installed launcher, started offscreen with none of the engine's variables set, must
 # run the installed program itself (no private X server, as a platform is chosen) with the
 # engine's flags, and that program must come up far enough to start its browser engine.
+# `make install` builds nothing and leaves the build folder as it was; `make uninstall` with the same
+# PREFIX and DESTDIR takes away exactly what the install put there, staged or not, and leaves
+# what was there before.
 # Usage: install_test.sh BUILD_FOLDER
 set -uo pipefail
 build=${1:?usage: install_test.sh BUILD_FOLDER}
@@ -17,10 +20,26 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$tmp/run.log" ] && sed 's/^/  program: /' "$tmp/run.log" | tail -20; exit 1; }
 
+src=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "$build" && pwd)
+mk() { make -s --no-print-directory -C "$src" BUILD="$build" "$@"; }
+
+# Without a build there is nothing to install, and it says so.
+out=$(mk install BUILD="$tmp/nobuild" PREFIX="$tmp/none" 2>&1) && fail "make install without a build succeeded"
+grep -q 'run make first' <<<"$out" || fail "make install without a build did not say to run make first: $out"
+[ -e "$tmp/none" ] && fail "make install without a build made $tmp/none"
+
 prefix=/opt/vornkym-install-test
-DESTDIR=$tmp/stage cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
-  { cat "$tmp/install.log"; fail "cmake --install"; }
 root=$tmp/stage$prefix
+# A file of somebody else's in a folder the install shares; it and its folders must stay.
+mkdir -p "$root/share/applications"
+echo other >"$root/share/applications/other.desktop"
+stamp() { stat -c '%Y %s' "$build/vornkym" "$build/CMakeCache.txt"; }
+before=$(stamp)
+mk install PREFIX="$prefix" DESTDIR="$tmp/stage" >"$tmp/install.log" 2>&1 ||
+  { cat "$tmp/install.log"; fail "make install"; }
+[ "$(stamp)" = "$before" ] || fail "make install rebuilt or reconfigured the build"
+[ -e "$build/install_manifest.txt" ] && fail "make install left build/install_manifest.txt"
 
 [ -x "$root/bin/vornkym" ] || fail "no launcher bin/vornkym"
 [ -x "$root/libexec/vornkym/vornkym" ] || fail "no program libexec/vornkym/vornkym"
@@ -60,4 +79,24 @@ grep -q '^QTWEBENGINE_CHROMIUM_FLAGS=.*--disable-gpu' <<<"$env" || fail "the lau
 if [ "$(id -u)" -eq 0 ]; then
   grep -qx 'QTWEBENGINE_DISABLE_SANDBOX=1' <<<"$env" || fail "as root the launcher left the engine's sandbox on"
 fi
-echo "installed under $prefix in a staging folder; the launcher started the installed program offscreen"
+kill -- -"$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=""
+
+# The staged install taken away: only the other file and its folders are left.
+mk uninstall PREFIX="$prefix" DESTDIR="$tmp/stage" >"$tmp/uninstall.log" 2>&1 ||
+  { cat "$tmp/uninstall.log"; fail "make uninstall of the staged install"; }
+left=$(cd "$tmp/stage" && find . -mindepth 1 | sort | tr '\n' ' ')
+want="./opt ./opt/vornkym-install-test ./opt/vornkym-install-test/share ./opt/vornkym-install-test/share/applications ./opt/vornkym-install-test/share/applications/other.desktop "
+[ "$left" = "$want" ] || fail "the staged uninstall left: $left"
+
+# A prefix install made twice, then taken away: the prefix folder it made is gone, its parent
+# (which was there) stays empty.
+mkdir "$tmp/home2"
+for _ in 1 2; do
+  mk install PREFIX="$tmp/home2/vk" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; fail "make install into a prefix"; }
+done
+[ -x "$tmp/home2/vk/bin/vornkym" ] || fail "no launcher in the prefix install"
+mk uninstall PREFIX="$tmp/home2/vk" >"$tmp/uninstall.log" 2>&1 ||
+  { cat "$tmp/uninstall.log"; fail "make uninstall of the prefix install"; }
+[ -d "$tmp/home2" ] || fail "make uninstall removed the prefix's parent, which it did not make"
+[ -z "$(ls -A "$tmp/home2")" ] || fail "make uninstall left: $(cd "$tmp/home2" && find . | tr '\n' ' ')"
+echo "installed under $prefix in a staging folder, the launcher started the installed program offscreen, and both a staged and a prefix install were taken away whole"
