@@ -160,7 +160,7 @@ TEST_F(TempDir, SaveTextFileWritesBytesAndMapsNames)
         EXPECT_EQ(GCreatedDirList()[0], d + c.written.substr(0, c.written.rfind('/') + 1));
     }
     // A folder that is there already keeps its name, long or with "&": the file goes where it was asked.
-    for (const std::string existing : {std::string(40, 'E'), std::string("x&y+z")}) {
+    for (const std::string &existing : {std::string(40, 'E'), std::string("x&y+z")}) {
         fs::create_directories(dir_ / existing);
         const SaveResult r = SaveTextFile(text, d + existing + "/f.txt");
         ASSERT_TRUE(r.ok()) << existing;
@@ -407,7 +407,7 @@ TEST_F(TempDir, ASaveKilledAtAnyStepLeavesTheOldFileOrTheWholeNewOne)
                                       [&](int step) {
                                           const std::string now = readFile(target);
                                           EXPECT_TRUE(now == before || now == after) << now.size() << " bytes";
-                                          if (step == 0) EXPECT_EQ(now, after);
+                                          if (step == 0) { EXPECT_EQ(now, after); }
                                           for (const std::string &f : listTree(dir_))
                                               EXPECT_TRUE(f == "page.html" || f.rfind(".vk-tmp-", 0) == 0) << f;
                                           writeFile(target, before);
@@ -427,8 +427,8 @@ TEST_F(TempDir, ACopyKilledAtAnyStepIsNoneOrWhole)
     killAtEveryStep([&] { CopyFileWhole(path("s.ini"), path("s.ini.bak")); },
                     [&](int step) {
                         const bool there = fs::exists(path("s.ini.bak"));
-                        if (there) EXPECT_EQ(readFile(path("s.ini.bak")), from);
-                        if (step == 0) EXPECT_TRUE(there);
+                        if (there) { EXPECT_EQ(readFile(path("s.ini.bak")), from); }
+                        if (step == 0) { EXPECT_TRUE(there); }
                         fs::remove(path("s.ini.bak"));
                     });
     // A file that cannot be read leaves no copy.

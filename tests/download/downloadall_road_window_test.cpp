@@ -308,8 +308,9 @@ TEST(DownloadAllRoad, TheRunControlsStayInSightAndThePageFitsTheWindowsWidth)
     for (QWidget *c : run) EXPECT_TRUE(wholeInSight(c, &w.f)) << where(c, &w.f);
     QWidget *content = w.f.findChild<QWidget *>(QStringLiteral("PanelDownloadAllTop"))->parentWidget();
     for (QWidget *c : content->findChildren<QWidget *>())
-        if (c->isVisibleTo(content) && !qobject_cast<QScrollBar *>(c) && c->parentWidget()->isVisibleTo(content))
+        if (c->isVisibleTo(content) && !qobject_cast<QScrollBar *>(c) && c->parentWidget()->isVisibleTo(content)) {
             EXPECT_TRUE(wholeWidthInSight(c, &w.f)) << where(c, &w.f);
+        }
 
     QSignalSpy done(w.f.downloadAllPage, &DownloadAllPage::downloadFinished);
     site.hold("/site/css/a.css");
@@ -454,7 +455,7 @@ TEST(DownloadAllRoad, ListsStandOnSubTabsUnderCaptionsAndTheUsersFilesAreAskedFo
         EXPECT_GT(r->itemCount(), 0) << r->objectName().toStdString();
     }
     for (QCheckBox *c : options->findChildren<QCheckBox *>())
-        if (c->isVisibleTo(options)) EXPECT_FALSE(c->text().trimmed().isEmpty()) << c->objectName().toStdString();
+        if (c->isVisibleTo(options)) { EXPECT_FALSE(c->text().trimmed().isEmpty()) << c->objectName().toStdString(); }
 
     // A file of the user's where the page would go: one question naming it; No keeps it.
     {

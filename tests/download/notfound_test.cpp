@@ -202,7 +202,7 @@ TEST(NotFoundRun, SheetRewritesFollowTheCaptions)
         r.run.Opt.GlobalFile.clear();
         r.run.RewriteObtainedSheet(local, r.site.url("/site/css/s.css"));
         EXPECT_EQ(readFile(local), c.expect) << c.item;
-        if (c.item == 0 || c.item == 3) EXPECT_EQ(readFile(r.root + "/css/ZZs.css"), css);
+        if (c.item == 0 || c.item == 3) { EXPECT_EQ(readFile(r.root + "/css/ZZs.css"), css); }
         // The page's own file is never rewritten.
         r.run.Opt.GlobalFile = local;
         SaveTextFile(css, local);

@@ -563,7 +563,7 @@ TEST(Pipeline, JapaneseNamesAreFetchedAsABrowserAsksAndKeptOnDisk)
         for (const char *img : {"画像 フォルダ/写真 1.png", "①②.png", "ポスター.png", "a b.png", "\xF0\xA0\xAE\xB7.png"})
             EXPECT_EQ(seen[pct(d + img)], 1) << img;
         for (const auto &[t, n] : seen)
-            if (t.find("%E6%97%A7") == std::string::npos) EXPECT_EQ(n, 1) << t; // the old name: asked twice
+            if (t.find("%E6%97%A7") == std::string::npos) { EXPECT_EQ(n, 1) << t; } // the old name: asked twice
         for (const char *page : {"next.html", "other.html", ""}) EXPECT_EQ(seen[d + page], 0) << page;
 
         // On disk under the Japanese names (a character Shift_JIS lacks as its escapes).
@@ -578,7 +578,7 @@ TEST(Pipeline, JapaneseNamesAreFetchedAsABrowserAsksAndKeptOnDisk)
 
         // Every reference of the copy resolves to a saved file, or is the absolute URL of
         // what was not saved.
-        for (const std::string rel : {std::string("index.html"), std::string("s.css")}) {
+        for (const std::string &rel : {std::string("index.html"), std::string("s.css")}) {
             for (const Ref &ref : refsOf(root, rel)) {
                 if (ref.value.rfind("http://", 0) == 0) continue;
                 const std::string target = localTarget(root, rel, ref.value);
@@ -684,6 +684,6 @@ TEST(Pipeline, AFolderTypedWithDoubledDotAndParentSegmentsIsOneFolder)
         EXPECT_TRUE(exists(r.root + "/img/a1.png")) << typed;
         const auto &lines = r.e.Lines("ListBoxBodyImageDownloaded");
         for (const std::string &l : lines)
-            if (l.find("a1.png") != std::string::npos) EXPECT_NE(l.find(r.root + "/img/a1.png"), std::string::npos) << l;
+            if (l.find("a1.png") != std::string::npos) { EXPECT_NE(l.find(r.root + "/img/a1.png"), std::string::npos) << l; }
     }
 }

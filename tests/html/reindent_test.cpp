@@ -321,8 +321,9 @@ TEST(Reindent, UndoingJoinersGivesThePageBack)
         EXPECT_EQ(visibleText(undone), visibleText(page));
         EXPECT_EQ(rawContents(undone), rawContents(page));
         for (const HtmlToken& t : ScanHtml(undone, HtmlRawText::KeepPre))
-            if (t.kind == HtmlToken::Kind::Comment)
+            if (t.kind == HtmlToken::Kind::Comment) {
                 EXPECT_FALSE(isJoinerComment(tokenText(undone, t))) << seed;
+            }
     }
 }
 
@@ -363,8 +364,9 @@ TEST(Reindent, SplittersKeepEveryByteAndJoinWithComments)
             SplitLongTagLine("</table", "</", c.line, lines, 0);
         else
             TDinnerIndent("<td", "</td", c.line, lines, 0);
-        if (c.expectLines > 0)
+        if (c.expectLines > 0) {
             EXPECT_EQ(static_cast<int>(lines.size()), c.expectLines);
+        }
         std::string joined;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::string l = lines[i];
@@ -382,8 +384,9 @@ TEST(Reindent, SplittersKeepEveryByteAndJoinWithComments)
         EXPECT_EQ(joined, c.line);
         for (const auto& l : lines)
             for (const HtmlToken& t : ScanHtml(l, HtmlRawText::KeepPre))
-                if (t.isTag())
+                if (t.isTag()) {
                     EXPECT_EQ(l.substr(t.end - 1, 1), ">") << "cut inside a tag: " << l;
+                }
     }
     std::vector<std::string> lines;
     SplitLongTagLine("</table", "</", "</table></td></tr>", lines, 0);

@@ -289,7 +289,7 @@ TEST(EditorDocument, ALargeDocumentReadsBackWhole)
 {
     Editor e;
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-    for (const QString lead : {QString(), QStringLiteral("x")}) {
+    for (const QString &lead : {QString(), QStringLiteral("x")}) {
         QString body = lead;
         for (int i = 0; i < 300000; ++i) body += emoji;
         body += QStringLiteral("<p id=\"end\">end</p>");

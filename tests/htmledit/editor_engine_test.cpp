@@ -37,12 +37,6 @@ struct Editor {
     }
 };
 
-QString bodyOf(const QString &src)
-{
-    const int a = src.indexOf(QLatin1String("<body"));
-    return a < 0 ? QString() : src.mid(a);
-}
-
 class EngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()

@@ -51,7 +51,7 @@ TEST(BatchHrefOutput, OpensFromStartUpToCount)
     for (const auto &r : rows) {
         Recorder rec;
         EXPECT_EQ(BatchHrefOutput(numbered(r.links), r.start, r.count, rec.opener()), r.result) << r.name;
-        if (!r.indexes.empty()) EXPECT_EQ(rec.indexes, r.indexes) << r.name;
+        if (!r.indexes.empty()) { EXPECT_EQ(rec.indexes, r.indexes) << r.name; }
     }
     Recorder second;
     BatchHrefOutput(numbered(50), 21, 20, second.opener());

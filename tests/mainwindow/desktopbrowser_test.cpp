@@ -41,7 +41,7 @@ TEST(DesktopBrowser, AFailedLaunchIsReportedByEveryCaller)
             c.click();
             EXPECT_EQ(opened, std::vector<std::string>{url.toStdString()}) << c.caller;
             EXPECT_EQ(messages.size(), launches ? 0 : 1) << c.caller;
-            if (!launches && !messages.isEmpty()) EXPECT_TRUE(messages[0].contains(url)) << c.caller;
+            if (!launches && !messages.isEmpty()) { EXPECT_TRUE(messages[0].contains(url)) << c.caller; }
         }
         SetBrowserLauncher(previous);
     }

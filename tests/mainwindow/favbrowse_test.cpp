@@ -110,13 +110,6 @@ bool waitAt(TWebbrowser *wb, const QString &tail, int ms = 15000)
     return waitUntil([&] { return !wb->Busy() && wb->LocationURL().endsWith(tail); }, ms);
 }
 
-QAction *findItem(QMenu *menu, const QString &caption)
-{
-    for (QAction *a : menu->actions())
-        if (a->text() == caption) return a;
-    return nullptr;
-}
-
 struct Launches {
     std::vector<std::string> urls;
     BrowserLauncher old;

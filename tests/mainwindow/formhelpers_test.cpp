@@ -229,7 +229,7 @@ TEST(FormHelpers, BatchPageTakesLocalPathsAndTellsOfOtherText)
         f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(QString::fromUtf8(r.text));
         fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab07BatchPageView);
         EXPECT_EQ(shown.size(), r.message ? 1 : 0) << r.text;
-        if (r.message && !shown.isEmpty()) EXPECT_TRUE(shown[0].startsWith(QStringLiteral("URLが指定されていないか"))) << r.text;
+        if (r.message && !shown.isEmpty()) { EXPECT_TRUE(shown[0].startsWith(QStringLiteral("URLが指定されていないか"))) << r.text; }
     }
     setMessageBoxHook(nullptr);
     f.close();

@@ -482,8 +482,9 @@ TEST(Settings, DamagedFileStartsWithDefaultsAndIsKeptAsACopyBeforeTheNextSave)
             EXPECT_EQ(f->net.edGoogleSearch->currentText(), r.keywordRead ? QStringLiteral("検索語") : QString());
 
             f->menu.MenuSettingsSave->trigger();
-            if (r.damage != IniDamage::None)
+            if (r.damage != IniDamage::None) {
                 EXPECT_TRUE(f->StatusBar1->currentMessage().contains(QStringLiteral("VORNKYMB.inf.bak")));
+            }
             f->close();
         }
         EXPECT_EQ(spy.texts.size(), r.damage == IniDamage::None ? 0 : 1) << "one message";
@@ -492,7 +493,7 @@ TEST(Settings, DamagedFileStartsWithDefaultsAndIsKeptAsACopyBeforeTheNextSave)
         if (bak.exists()) {
             ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
             EXPECT_EQ(bak.size(), qint64(r.bytes.size()));
-            if (r.bytes.size() < (1u << 20)) EXPECT_TRUE(bak.readAll().toStdString() == r.bytes) << "the copy is the old file";
+            if (r.bytes.size() < (1u << 20)) { EXPECT_TRUE(bak.readAll().toStdString() == r.bytes) << "the copy is the old file"; }
         }
         // The new file is whole and Shift_JIS, with every key and no junk.
         QFile saved(path);

@@ -340,7 +340,7 @@ TEST(TwoPane, SmallButtonsOfTheNetSearchPage)
         o.box->setText(QString::fromLatin1(o.text));
         (b.*o.click)();
         EXPECT_EQ(launched.size(), o.opens ? 1u : 0u) << o.text;
-        if (o.opens && !launched.empty()) EXPECT_EQ(launched[0], QString::fromLatin1(o.text).trimmed().toStdString());
+        if (o.opens && !launched.empty()) { EXPECT_EQ(launched[0], QString::fromLatin1(o.text).trimmed().toStdString()); }
     }
 
     n.edGoogleURL->setEditText(QStringLiteral("http://dl.jp/x.html"));

@@ -101,8 +101,9 @@ TEST(WindowFit, AtTheSmallestScreenEveryPageFitsItsWidth)
         SCOPED_TRACE(page->objectName().toStdString());
         for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
         // A page with nothing above its lower pages is no taller than its own rows.
-        if (page == f.frame.PageControlMainTopTab06WebGUI || page == f.frame.PageControlMainTopTab10FileCodeconvert)
+        if (page == f.frame.PageControlMainTopTab06WebGUI || page == f.frame.PageControlMainTopTab10FileCodeconvert) {
             EXPECT_LE(f.frame.PanelMainTop->height(), bandlessTopHeight(f, page));
+        }
         // A row that wraps gets the height of all its lines (none is drawn over the row below) and
         // no more (no band opens between the rows).
         for (QLayout *layout : f.findChildren<QLayout *>()) {

@@ -140,7 +140,7 @@ TEST(TraceLoopback, EchoClientAnswersAndRefusesBadInput)
 TEST(TraceLoopback, OneHopEndsTheTraceInGreen)
 {
     REQUIRE_ICMP();
-    for (const QString host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+    for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
         TraceRig r;
         r.c.QueryEdit->addItem(QStringLiteral("old"));
         r.hops.add("stale");

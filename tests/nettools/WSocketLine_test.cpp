@@ -92,7 +92,7 @@ TEST(LineMode, EditingAndEcho)
         for (const auto &pk : row.packets) r.deliver(pk);
         ASSERT_TRUE(waitUntil([&] { return !r.lines().empty(); }, 5000));
         EXPECT_EQ(r.lines(), (Lines{row.line}));
-        if (row.echo) EXPECT_EQ(shown(r.p.readN(row.echoed.size())), shown(row.echoed));
+        if (row.echo) { EXPECT_EQ(shown(r.p.readN(row.echoed.size())), shown(row.echoed)); }
     }
 }
 

@@ -130,8 +130,8 @@ TEST(Socks, Socks5ReplyCodesAreReportedAndClose)
         EXPECT_EQ(ev[0].substr(0, 16), "sockserror " + std::to_string(err));
         EXPECT_EQ(ev[1], "connected " + std::to_string(err));
         EXPECT_EQ(r.sock.State, wsClosed);
-        if (code == 9) EXPECT_EQ(ev[0], "sockserror 20012 unassigned error #9");
-        if (code == 5) EXPECT_EQ(ev[0], "sockserror 20008 connection refused");
+        if (code == 9) { EXPECT_EQ(ev[0], "sockserror 20012 unassigned error #9"); }
+        if (code == 5) { EXPECT_EQ(ev[0], "sockserror 20008 connection refused"); }
     }
 }
 

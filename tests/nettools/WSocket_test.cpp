@@ -123,7 +123,7 @@ TEST_F(Component, CloseIsGracefulAndAbortResets)
         std::string got = p.readToEof();
         EXPECT_EQ(p.eof(), r.peerSeesEof) << got.size() << " err " << p.error();
         EXPECT_EQ(p.error(), r.peerError);
-        if (!r.abort) EXPECT_EQ(got, data) << "everything sent before the close arrives, then end of stream";
+        if (!r.abort) { EXPECT_EQ(got, data) << "everything sent before the close arrives, then end of stream"; }
     }
 }
 

@@ -355,7 +355,7 @@ TEST(CodeConvertPage, UnicodeSavesWriteTheCharactersOfEverySource)
                 ASSERT_TRUE(h.page->UtilSaveFile(out)) << what;
                 const std::string want = (o == cvUtf16 ? "\xFF\xFE" : "") + must(std::string("iconv -f UTF-8 -t ") + oracle, text);
                 EXPECT_EQ(hex(readBytes(out)), hex(want)) << what << " saved by item " << o;
-                if (o == r.sameOut) EXPECT_EQ(readBytes(out), bytes) << what << ": not the file read";
+                if (o == r.sameOut) { EXPECT_EQ(readBytes(out), bytes) << what << ": not the file read"; }
             }
             h.c.RadioGroupUtilOut->setItemIndex(cvSjis);
             ASSERT_TRUE(h.page->UtilSaveFile(out));

@@ -285,7 +285,7 @@ TEST(CodeConvertRead, UnchangedTextIsNotCopied)
         const TConvRead read = ReadConvSource(r.bytes, r.code);
         EXPECT_EQ(read.TextIsSource, r.shared) << hex(r.bytes) << " " << r.code;
         EXPECT_EQ(hex(read.text()), hex(r.text)) << hex(r.bytes) << " " << r.code;
-        if (read.TextIsSource) EXPECT_TRUE(read.OwnText.empty());
+        if (read.TextIsSource) { EXPECT_TRUE(read.OwnText.empty()); }
     }
 }
 

@@ -21,7 +21,7 @@ struct EditorWindow {
         ed->UseBrOnCarriageReturn = true;
         ed->UseDivOnCarriageReturn = true;
         window.show();
-        if (Wait) EXPECT_TRUE(waitUntil([this] { return ed->DocumentReady(); }, 20000));
+        if (Wait) { EXPECT_TRUE(waitUntil([this] { return ed->DocumentReady(); }, 20000)); }
     }
     QString js(const QString &Script) { return ed->evalDoc(Script).toString(); }
     // The client rectangle of the element with Id.

@@ -124,7 +124,7 @@ TEST(SaveWithBackup, KilledAtAnyStepLeavesOldOrWholeNewFiles)
                                           const std::string p = readFile(page), b = readFile(backup);
                                           EXPECT_TRUE(p == old || p == fresh) << p.size();
                                           EXPECT_TRUE(b == earlier || b == old) << b.size();
-                                          if (p == fresh || step == 0) EXPECT_EQ(b, old) << "a new page has its backup";
+                                          if (p == fresh || step == 0) { EXPECT_EQ(b, old) << "a new page has its backup"; }
                                           for (const auto& e : fs::directory_iterator(d.path)) {
                                               const std::string n = e.path().filename().string();
                                               EXPECT_TRUE(n == "page.html" || n == "YY_page.html" || n.rfind(".vk-tmp-", 0) == 0) << n;

@@ -263,6 +263,11 @@ void writeExoticFile(const QTemporaryDir &progDir, const QTemporaryDir &pathsDir
 enum class Tell { Never, Maybe, Always };
 
 struct Damaged {
+    Damaged(std::string Name, std::string Bytes, Tell T = Tell::Never, std::set<std::string> Lost = {},
+            std::set<std::string> Either = {})
+        : name(std::move(Name)), bytes(std::move(Bytes)), tell(T), lost(std::move(Lost)), either(std::move(Either))
+    {
+    }
     std::string name;
     std::string bytes;
     Tell tell = Tell::Never;
@@ -688,14 +693,14 @@ TEST_F(Corpus, RoundTripThroughARestart)
     ASSERT_FALSE(w.bytes.empty());
     EXPECT_EQ(IniCheckBytes(w.bytes, false), IniDamage::None);
     for (const std::string &id : w.ids)
-        if (!layoutSize(id)) EXPECT_NE(w.value.at(id), w.start.at(id)) << id << ": the value set is the start value";
+        if (!layoutSize(id)) { EXPECT_NE(w.value.at(id), w.start.at(id)) << id << ": the value set is the start value"; }
 
     auto b = makeForm(*progDir);
     showForm(*b);
     EXPECT_EQ(b->settingsDamage, IniDamage::None);
     const std::map<std::string, std::string> back = valuesOf(*b);
     for (const std::string &id : w.ids)
-        if (!layoutSize(id)) EXPECT_EQ(back.at(id), w.value.at(id)) << id << ": " << firstDifference(w.value.at(id), back.at(id));
+        if (!layoutSize(id)) { EXPECT_EQ(back.at(id), w.value.at(id)) << id << ": " << firstDifference(w.value.at(id), back.at(id)); }
     TComboBox history;
     ComoBoxLoadFromINI(b->state().GSettingsFile, "registedGUIUrl", &history);
     std::vector<std::string> items;
@@ -767,13 +772,14 @@ TEST_F(Corpus, AFewDamagesThroughARealStart)
             ASSERT_TRUE(settled());
             damage = f->settingsDamage;
             EXPECT_EQ(spy.texts.size(), damage == IniDamage::None ? 0 : 1);
-            if (d.tell == Tell::Never) EXPECT_EQ(damage, IniDamage::None);
-            if (d.tell == Tell::Always) EXPECT_NE(damage, IniDamage::None);
+            if (d.tell == Tell::Never) { EXPECT_EQ(damage, IniDamage::None); }
+            if (d.tell == Tell::Always) { EXPECT_NE(damage, IniDamage::None); }
             EXPECT_EQ(slurp(sysFile), d.bytes) << "nothing written before the save";
             held = valuesOf(*f);
             for (const std::string &id : written->ids)
-                if (!layoutSize(id) && !d.lost.count(id) && !d.either.count(id) && !d.any.count(id) && !d.edited.count(id))
+                if (!layoutSize(id) && !d.lost.count(id) && !d.either.count(id) && !d.any.count(id) && !d.edited.count(id)) {
                     EXPECT_EQ(held.at(id), written->value.at(id)) << id;
+                }
             f->menu.MenuSettingsSave->trigger();
             f->close();
         }
@@ -790,7 +796,7 @@ TEST_F(Corpus, AFewDamagesThroughARealStart)
             // An empty individual folder takes the page's save folder at every start (the
             // file's own rule), so one left empty comes back as the page's.
             if (id == "Individual/Folder" && held.at(id).empty()) continue;
-            if (!layoutSize(id)) EXPECT_EQ(back.at(id), held.at(id)) << id;
+            if (!layoutSize(id)) { EXPECT_EQ(back.at(id), held.at(id)) << id; }
         }
         again->close();
     }

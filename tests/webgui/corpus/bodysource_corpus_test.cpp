@@ -55,7 +55,7 @@ protected:
         ed_->SetSource(html);
         const QString loaded = ed_->GetBodySource();
         ASSERT_NE(loaded, htmledit::kBusy) << name;
-        if (hasBody) ASSERT_NE(loaded, htmledit::kError) << name;
+        if (hasBody) { ASSERT_NE(loaded, htmledit::kError) << name; }
         EXPECT_TRUE(beside == loaded) << name << ": the bodies part " << firstDifference(beside, loaded);
     }
 
