@@ -493,10 +493,10 @@ struct Download {
     std::string pageFile;  // the file of the tree
     std::string url;
     std::string root;      // the save folder
-    std::map<std::string, std::string> urlOfLocal;  // absolute local path -> URL it came from
-    std::set<std::string> referenced;              // local files a reference of the copy names
-    std::set<std::string> checked;
-    std::vector<std::string> faults;
+    std::map<std::string, std::string> urlOfLocal{};  // absolute local path -> URL it came from
+    std::set<std::string> referenced{};            // local files a reference of the copy names
+    std::set<std::string> checked{};
+    std::vector<std::string> faults{};
     int sheets = 0, scripts = 0, files = 0;  // saved requisites compared with the served ones
 
     void fault(const std::string &f) { faults.push_back(f); }
@@ -643,7 +643,7 @@ struct Download {
     struct SavedPage {
         std::string pageFile, url, saved;
     };
-    std::vector<SavedPage> savedPages;
+    std::vector<SavedPage> savedPages{};
 
     void run(DownloadEngine &e)
     {
@@ -880,7 +880,7 @@ TEST(DownloadCorpus, EveryManualPageSavedOfflineAsServed)
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root)));
         std::string url = server.url(*u.form, paths[0]);
         if (u.folderUrl) url.erase(url.size() - std::strlen("index.html"));
-        Download d{server, *u.form, paths[0], url, root, {}, {}, {}, {}};
+        Download d{server, *u.form, paths[0], url, root};
         if (u.pages.size() == 1)
             d.run(engine);
         else
