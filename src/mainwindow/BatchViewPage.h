@@ -62,15 +62,20 @@ protected:
 private:
     // OpenMultiURL's tab, named, its page loading; nothing waits for it here.
     TWebbrowser *openMultiTab(const std::string &Url, int Number);
-    // Rebuilds the link list from the index browser's document.
-    void buildLinkList();
+    // Rebuilds the link list from the index browser's document; ShowFixedTab brings the index
+    // tab to the front.
+    void buildLinkList(bool ShowFixedTab = true);
     bool stopPressed() const;
-    // Waits (bounded, ending at Stop) for the index page; false when Stop ended it.
-    bool waitForIndexPage();
+    // Opens Target in the index browser, gives it a short pause (Stop ends it) and lists its
+    // links; a page still loading then is listed again when it ends.
+    void openIndexPage(const QString &Target);
     void closeAllTabs();
     QString dataFolder() const;
     TAMainForm &f_;
     QMenu *popup_ = nullptr;
     QString lastBoxText_;
     bool handingOver_ = false;
+    QString indexTarget_;            // what the index browser was last asked to open
+    bool relistWhenLoaded_ = false;  // the index page was listed before it ended
+    bool batchRunning_ = false;
 };
