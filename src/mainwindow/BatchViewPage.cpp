@@ -120,13 +120,11 @@ QString BatchViewPage::dataFolder() const
     return settingsFolder(pathFromSjis(f_.state().GProgramFolder));
 }
 
-void BatchViewPage::openIndexPage(const QString &Target)
+void BatchViewPage::openIndexPage(const QString &Target, bool Reopen)
 {
     TWebbrowser *wb = f_.batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView;
-    // The page still loading from this very address is not asked for again (choosing the tab
-    // again opens the box's page): its links are listed as they stand.
     const bool loadingIt = wb->Busy() && indexTarget_ == Target;
-    if (!loadingIt) {
+    if (Reopen || !loadingIt) {
         indexTarget_ = Target;
         relistWhenLoaded_ = false;
         wb->Navigate(Target);
@@ -142,7 +140,11 @@ void BatchViewPage::openIndexPage(const QString &Target)
     relistWhenLoaded_ = wb->Busy();
 }
 
-void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick()
+void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick() { openBoxPage(true); }
+
+void BatchViewPage::PageShown() { openBoxPage(false); }
+
+void BatchViewPage::openBoxPage(bool Reopen)
 {
     auto &b = f_.batch;
     auto *box = b.EditPanelPanelPageControlMainTopTab07BatchPageView;
@@ -172,7 +174,7 @@ void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClic
     // The net-search page's option rows are its own: opening an index page here leaves
     // them as they are (cut to two rows, they stayed so until a restart).
     setSearchLeftWidth(f_, f_.state().GSearchLeftWidth);
-    openIndexPage(fromSjis(target));
+    openIndexPage(fromSjis(target), Reopen);
 }
 
 void BatchViewPage::buildLinkList(bool showFixedTab)
@@ -234,7 +236,7 @@ void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewOppenFileCli
     OpenFileInWebGuiEditor(target);
     b.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(true);
     b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
-    openIndexPage(fromSjis(target));
+    openIndexPage(fromSjis(target), true);
 }
 
 void BatchViewPage::OpenFileInWebGuiEditor(const std::string &Path)

@@ -24,6 +24,9 @@ public:
 
     // The navigate button: opens the URL box's page and lists its links.
     void sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick();
+    // The page's tab was chosen: opens the URL box's page as the navigate button does, but a
+    // page still loading from that address is listed as it stands, not asked for again.
+    void PageShown();
     void btnPanelPageControlMainTopTab07BatchPageViewTopLinkListClick();
     void sbPanelPanelPageControlMainTopTab07BatchPageViewOppenFileClick();
     void btnBatchHrefListClick();
@@ -66,9 +69,13 @@ private:
     // tab to the front.
     void buildLinkList(bool ShowFixedTab = true);
     bool stopPressed() const;
+    // The navigate button's work; Reopen: a page still loading from the box's address is asked
+    // for again.
+    void openBoxPage(bool Reopen);
     // Opens Target in the index browser, gives it a short pause (Stop ends it) and lists its
-    // links; a page still loading then is listed again when it ends.
-    void openIndexPage(const QString &Target);
+    // links; a page still loading then is listed again when it ends. Without Reopen, a page
+    // still loading from Target is listed at once, not opened again.
+    void openIndexPage(const QString &Target, bool Reopen);
     void closeAllTabs();
     QString dataFolder() const;
     TAMainForm &f_;

@@ -104,12 +104,18 @@ TEST(BatchViewStall, AnIndexThatNeverFinishesIsListedAfterAShortPauseAndNotOpene
     EXPECT_EQ(s.never.asked, 1);
 
     // Choosing the tab again lists the same page's links at once; the page is not asked for again.
+    const auto load = index->loadGeneration();
     t.restart();
     w.chooseTab();
     EXPECT_LT(t.elapsed(), kBatchPageWaitMs);
     EXPECT_EQ(w.lines().size(), 3);
+    EXPECT_EQ(index->loadGeneration(), load) << "the page was opened again";
     EXPECT_EQ(s.never.asked, 1);
     EXPECT_TRUE(index->Busy());
+    // The navigate button asks for it again, as the user asked.
+    w.b.sbPanelPanelPageControlMainTopTab07BatchPageViewNavigate->click();
+    EXPECT_TRUE(waitUntil([&] { return s.never.asked == 2; }, 15000));
+    EXPECT_EQ(w.lines().size(), 3);
 
     // A page whose links come after the pause is listed when they have come.
     box->setText(s.url("/slow/1"));
