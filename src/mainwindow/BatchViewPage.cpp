@@ -39,6 +39,11 @@ BatchViewPage::BatchViewPage(TAMainForm &form) : QObject(&form), f_(form)
 {
     auto &b = f_.batch;
     wireNewWindow(b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView);
+    connect(b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView, &TWebbrowser::DocumentComplete, this, [this] {
+        if (!relistWhenLoaded_) return;
+        relistWhenLoaded_ = false;
+        if (!batchRunning_) buildLinkList(false);
+    });
     auto click = [this](QAbstractButton *btn, void (BatchViewPage::*fn)()) {
         connect(btn, &QAbstractButton::clicked, this, [this, fn] { (this->*fn)(); });
     };
@@ -115,14 +120,31 @@ QString BatchViewPage::dataFolder() const
     return settingsFolder(pathFromSjis(f_.state().GProgramFolder));
 }
 
-bool BatchViewPage::waitForIndexPage()
+void BatchViewPage::openIndexPage(const QString &Target, bool Reopen)
 {
-    WaitWhileBrowserBusy(f_.batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView, kBrowserWaitMs,
-                         [this] { return stopPressed(); });
-    return !stopPressed();
+    TWebbrowser *wb = f_.batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView;
+    const bool loadingIt = wb->Busy() && indexTarget_ == Target;
+    if (Reopen || !loadingIt) {
+        indexTarget_ = Target;
+        relistWhenLoaded_ = false;
+        wb->Navigate(Target);
+        // A short pause for the page, as a batch gives each of its pages: one that never
+        // finishes is listed with the links it has shown by then.
+        WaitCursor busy;
+        WaitWhileBrowserBusy(wb, kBatchPageWaitMs, [this] { return stopPressed(); });
+    }
+    // Stop ends the pause and the handler; "ﾘﾝｸの取得" lists the links later.
+    if (stopPressed()) return;
+    buildLinkList();
+    // Links that come later are listed when the page ends, unless a batch is using the list.
+    relistWhenLoaded_ = wb->Busy();
 }
 
-void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick()
+void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick() { openBoxPage(true); }
+
+void BatchViewPage::PageShown() { openBoxPage(false); }
+
+void BatchViewPage::openBoxPage(bool Reopen)
 {
     auto &b = f_.batch;
     auto *box = b.EditPanelPanelPageControlMainTopTab07BatchPageView;
@@ -146,20 +168,16 @@ void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClic
         return;
     }
     b.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(true);
-    b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Navigate(fromSjis(target));
     f_.gui.ComboBoxGUIEditorURL->setEditText(box->text());
     f_.MainScreen();
     f_.setPanelMainTopHeight(800);
     // The net-search page's option rows are its own: opening an index page here leaves
     // them as they are (cut to two rows, they stayed so until a restart).
     setSearchLeftWidth(f_, f_.state().GSearchLeftWidth);
-    WaitCursor busy;
-    // Stop ends the wait and the handler; "ﾘﾝｸの取得" lists the links later.
-    if (!waitForIndexPage()) return;
-    buildLinkList();
+    openIndexPage(fromSjis(target), Reopen);
 }
 
-void BatchViewPage::buildLinkList()
+void BatchViewPage::buildLinkList(bool showFixedTab)
 {
     auto &b = f_.batch;
     StringList &links = f_.state().list(SharedList::GDocLinkList);
@@ -171,7 +189,8 @@ void BatchViewPage::buildLinkList()
     for (int i = 0; i < links.count(); ++i) lines << fromSjis(BatchLinkLine(i + 1, links[i]));
     list->setLines(lines);
     b.SpinEditLinkList->setValue(list->count());
-    b.PageCotrolMainTopTab07BatchPageView->setCurrentWidget(b.PageCotrolMainTopTab07BatchPageViewTab00BasePage);
+    if (showFixedTab)
+        b.PageCotrolMainTopTab07BatchPageView->setCurrentWidget(b.PageCotrolMainTopTab07BatchPageViewTab00BasePage);
 }
 
 void BatchViewPage::btnPanelPageControlMainTopTab07BatchPageViewTopLinkListClick()
@@ -216,11 +235,8 @@ void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewOppenFileCli
     }
     OpenFileInWebGuiEditor(target);
     b.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(true);
-    b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Navigate(fromSjis(target));
     b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
-    WaitCursor busy;
-    if (!waitForIndexPage()) return;
-    buildLinkList();
+    openIndexPage(fromSjis(target), true);
 }
 
 void BatchViewPage::OpenFileInWebGuiEditor(const std::string &Path)
@@ -244,6 +260,7 @@ void BatchViewPage::btnBatchHrefListClick()
     if (b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count() == 0) return;
     b.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(true);
     if (b.CheckBoxCloseTabBeforeBatchView->isChecked()) closeAllTabs();
+    const QScopedValueRollback<bool> running(batchRunning_, true);
     const int r = HrefOutput(b.SpinEditLinkStart->value());
     f_.state().GLinkViewIndex = r;
     b.SpinEditLinkStart->setValue(r + 1);
@@ -255,13 +272,15 @@ int BatchViewPage::HrefOutput(int Start)
     std::vector<std::string> lines;
     for (const QString &l : b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->lines()) lines.push_back(toSjis(l));
     BatchOpener opener;
-    QStringList leftLoading;
+    BatchPagesLeft leftLoading;
     opener.open = [&](const std::string &link, int index) {
-        WaitForBatchPage(f_, openMultiTab(link, index), fromSjis(link), leftLoading, [this] { return stopPressed(); });
+        WaitForBatchPage(openMultiTab(link, index), fromSjis(link), leftLoading, [this] { return stopPressed(); });
     };
     opener.stopped = [this] { return stopPressed(); };
     opener.fileExists = [](const std::string &p) { return QFileInfo(fromSjis(p)).isFile(); };
-    return BatchHrefOutput(lines, Start, b.SpinEditLinkCount->value(), opener);
+    const int r = BatchHrefOutput(lines, Start, b.SpinEditLinkCount->value(), opener);
+    ReportBatchPagesLeftLoading(f_, leftLoading);
+    return r;
 }
 
 TWebbrowser *BatchViewPage::CreateMultiCanvas()

@@ -24,6 +24,9 @@ public:
 
     // The navigate button: opens the URL box's page and lists its links.
     void sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick();
+    // The page's tab was chosen: opens the URL box's page as the navigate button does, but a
+    // page still loading from that address is listed as it stands, not asked for again.
+    void PageShown();
     void btnPanelPageControlMainTopTab07BatchPageViewTopLinkListClick();
     void sbPanelPanelPageControlMainTopTab07BatchPageViewOppenFileClick();
     void btnBatchHrefListClick();
@@ -62,15 +65,24 @@ protected:
 private:
     // OpenMultiURL's tab, named, its page loading; nothing waits for it here.
     TWebbrowser *openMultiTab(const std::string &Url, int Number);
-    // Rebuilds the link list from the index browser's document.
-    void buildLinkList();
+    // Rebuilds the link list from the index browser's document; ShowFixedTab brings the index
+    // tab to the front.
+    void buildLinkList(bool ShowFixedTab = true);
     bool stopPressed() const;
-    // Waits (bounded, ending at Stop) for the index page; false when Stop ended it.
-    bool waitForIndexPage();
+    // The navigate button's work; Reopen: a page still loading from the box's address is asked
+    // for again.
+    void openBoxPage(bool Reopen);
+    // Opens Target in the index browser, gives it a short pause (Stop ends it) and lists its
+    // links; a page still loading then is listed again when it ends. Without Reopen, a page
+    // still loading from Target is listed at once, not opened again.
+    void openIndexPage(const QString &Target, bool Reopen);
     void closeAllTabs();
     QString dataFolder() const;
     TAMainForm &f_;
     QMenu *popup_ = nullptr;
     QString lastBoxText_;
     bool handingOver_ = false;
+    QString indexTarget_;            // what the index browser was last asked to open
+    bool relistWhenLoaded_ = false;  // the index page was listed before it ended
+    bool batchRunning_ = false;
 };

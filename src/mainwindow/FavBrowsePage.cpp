@@ -523,10 +523,7 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
     auto &st = f_.state();
     auto &fv = f_.fav;
     st.GBatchMode = false;
-    // As on the net-search page: only a left pane still loading holds the click (a few seconds
-    // at most, and the user may give it up); the right pane's load is replaced or left beside
-    // a new tab.
-    if (!f_.netSearchPage->router().waitForLeftPane(fv.WebBrowserFavBase)) return false;
+    // As on the net-search page, no pane's load holds the click.
     RouteInput in;
     in.hoverUrl = st.GFavBaseHoverUrl;
     in.clickedHref = toSjis(e.href);

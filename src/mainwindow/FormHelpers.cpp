@@ -175,16 +175,76 @@ QString BatchPagesLeftLoadingText(const QStringList &Urls)
            QStringLiteral(" 】");
 }
 
-bool WaitForBatchPage(TAMainForm &form, TWebbrowser *Browser, const QString &Url, QStringList &LeftLoading,
-                      const std::function<bool()> &Stop)
+bool WaitForBatchPage(TWebbrowser *Browser, const QString &Url, BatchPagesLeft &Left, const std::function<bool()> &Stop)
 {
     QPointer<TWebbrowser> wb(Browser);
     if (WaitWhileBrowserBusy(wb, kBatchPageWaitMs, Stop)) return true;
     // A stopped batch leaves nothing behind to report: the user ended it.
     if (!wb || (Stop && Stop())) return false;
-    LeftLoading << Url;
-    ShowStatusNotice(form, BatchPagesLeftLoadingText(LeftLoading));
+    Left.push_back({wb, Url});
     return false;
+}
+
+namespace {
+// The notice of a batch's pages left loading, kept up to date until the last of them ends.
+class BatchLeftNotice : public QObject {
+public:
+    static constexpr const char *kName = "BatchPagesLeftLoadingNotice";
+    BatchLeftNotice(TAMainForm &form, BatchPagesLeft pages) : QObject(&form), form_(form), pages_(std::move(pages))
+    {
+        setObjectName(QLatin1String(kName));
+        for (const BatchPageLeft &p : pages_) {
+            connect(p.browser, &TWebbrowser::DocumentComplete, this, [this, b = p.browser.data()] { ended(b); });
+            connect(p.browser, &QObject::destroyed, this, [this, b = p.browser.data()] { ended(b); });
+        }
+        shown_ = BatchPagesLeftLoadingText(urls());
+        ShowStatusNotice(form_, shown_);
+    }
+    // Only our own notice goes: a later message is left as it is.
+    void dismiss()
+    {
+        if (!shown_.isEmpty() && form_.StatusBar1->currentMessage() == shown_) form_.StatusBar1->clearMessage();
+        shown_.clear();
+    }
+
+private:
+    QStringList urls() const
+    {
+        QStringList u;
+        for (const BatchPageLeft &p : pages_) u << p.url;
+        return u;
+    }
+    void ended(QObject *browser)
+    {
+        std::erase_if(pages_, [browser](const BatchPageLeft &p) { return !p.browser || p.browser == browser; });
+        if (pages_.empty()) {
+            dismiss();
+            deleteLater();
+            return;
+        }
+        const bool ours = form_.StatusBar1->currentMessage() == shown_;
+        shown_ = BatchPagesLeftLoadingText(urls());
+        if (ours) ShowStatusNotice(form_, shown_);
+    }
+    TAMainForm &form_;
+    BatchPagesLeft pages_;
+    QString shown_;
+};
+} // namespace
+
+void ReportBatchPagesLeftLoading(TAMainForm &form, const BatchPagesLeft &Left)
+{
+    // A later batch's report takes the place of an earlier one.
+    // The name is this class's alone.
+    if (auto *o = form.findChild<QObject *>(QLatin1String(BatchLeftNotice::kName), Qt::FindDirectChildrenOnly)) {
+        auto *old = static_cast<BatchLeftNotice *>(o);
+        old->dismiss();
+        delete old;
+    }
+    BatchPagesLeft loading;
+    for (const BatchPageLeft &p : Left)
+        if (p.browser && p.browser->Busy()) loading.push_back(p);
+    if (!loading.empty()) new BatchLeftNotice(form, std::move(loading));
 }
 
 void StatusbarProcessState(TAMainForm &form, const std::string &State)

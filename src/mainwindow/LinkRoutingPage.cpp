@@ -11,35 +11,11 @@
 #include "net/UrlMap.h"
 #include "net/WebFetch.h"
 #include <QApplication>
-#include <QEventLoop>
-#include <QKeyEvent>
 #include <QTabWidget>
 #include <QTimer>
 
 namespace {
 bool isHttp(const std::string &s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
-
-// While a click waits, Escape pressed in any of the program's windows closes the wait window
-// (the main window keeps the focus; the wait window takes none).
-class EscapeCloses : public QObject {
-public:
-    explicit EscapeCloses(QWidget *w) : w_(w) { qApp->installEventFilter(this); }
-    ~EscapeCloses() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape && w_ &&
-            w_->isVisible()) {
-            w_->hide();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> w_;
-};
 } // namespace
 
 LinkRouter::LinkRouter(TAMainForm &form, TargetTabs &tabs) : f_(form), tabs_(tabs)
@@ -192,7 +168,9 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
     auto &n = f_.net;
     st.GBatchMode = false;
     st.GLinkOpened = true;
-    if (!waitForLeftPane(n.BaseBrowser)) return false;
+    // No pane's load holds the click: it comes from the document on screen, which is the one it
+    // acts on even while that page is still loading (many never finish), and the right pane's
+    // load gives way to the click's navigation or a tab beside it.
     RouteInput in;
     in.hoverUrl = st.GBaseHoverUrl;
     in.clickedHref = toSjis(e.href);
@@ -270,27 +248,6 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
     // Only now, with the tab named and counted, does the click wait for a new tab's page.
     if (d.action == RouteAction::NewTab && shown) WaitForClickedPage(shown->findChild<TWebbrowser *>());
     return false;
-}
-
-bool LinkRouter::waitForLeftPane(TWebbrowser *base)
-{
-    // The right pane's load never holds a click: the click's own navigation replaces it, or
-    // the click opens a tab beside it. Only a left pane still loading is waited for, since
-    // the click acts on the page it ends up showing; a few seconds at most, with the wait
-    // window up, and Escape or closing that window gives the click up (said in the status bar).
-    if (!base || !base->Busy()) return true;
-    QPointer<TFormWaitForBrowser> w = waitWindow();
-    w->show();
-    w->raise();
-    EscapeCloses escape(w);
-    const bool idle = WaitWhileBrowserBusy(base, kClickWaitMs, [w] { return !w || !w->isVisible(); });
-    const bool givenUp = !idle && (!w || !w->isVisible());
-    if (w) w->hide();
-    if (givenUp) {
-        ShowStatusNotice(f_, QStringLiteral("左の画面の読込み中にｸﾘｯｸの待機が中止されたため、このｸﾘｯｸは取り消しました"));
-        return false;
-    }
-    return true;
 }
 
 QWidget *LinkRouter::routeToRight(const RouteDecision &d)

@@ -35,10 +35,6 @@ public:
     DocEventSink &baseSink() { return FBaseDocSink; }
     DocEventSink &targetSink() { return FTargetDocSink; }
     TFormWaitForBrowser *waitWindow();
-    // A left pane's click waits for that pane (Base) to be idle, a few seconds at most with the
-    // wait window up; never for the right pane. False when the user gave the click up (Escape,
-    // or closing the wait window). The favourites page's left pane shares it.
-    bool waitForLeftPane(TWebbrowser *Base);
 
 private:
     // The tab that shows the click's link (a new one, or the one in front); nullptr when none

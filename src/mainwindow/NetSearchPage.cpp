@@ -290,16 +290,17 @@ void NetSearchPage::btnBatchKeyWordSearchClick()
     std::vector<std::string> lines;
     for (int i = 0; i < lb->count(); ++i) lines.push_back(toSjis(lb->item(i)->text()));
     const auto stopped = [this] { return !f_.net.btnBatchBrowseStop->isEnabled() || TWebbrowser::terminating(); };
-    QStringList leftLoading;
+    BatchPagesLeft leftLoading;
     const int r = BatchBrowseWalk(
         lines, n.SpinEditBatchBrowseStart->value(), n.SpinEditBatchBrowseCount->value(),
         [&](const std::string &u) {
             TWebbrowser *wb = tabs_->OpenInTargetOrTab(u);
             if (!wb) return false;
-            WaitForBatchPage(f_, wb, fromSjis(u), leftLoading, stopped);
+            WaitForBatchPage(wb, fromSjis(u), leftLoading, stopped);
             return true;
         },
         stopped);
+    ReportBatchPagesLeftLoading(f_, leftLoading);
     st.GBatchBrowseLastIndex = r;
     n.SpinEditBatchBrowseStart->setValue(r + 1);
     EnableButton();

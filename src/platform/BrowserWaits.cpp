@@ -73,7 +73,8 @@ void StopLoadingBrowsers(const std::vector<TWebbrowser *> &Browsers)
 
 bool CollectDocumentLinks(TWebbrowser *Browser, std::vector<std::string> &Links)
 {
-    if (!Browser || !Browser->hasDocument()) return false;
+    // A page still loading has a document too, with the links it has shown so far.
+    if (!Browser || !(Browser->hasDocument() || (Browser->hasView() && Browser->Busy()))) return false;
     const QString script = platform::PageScript(QStringLiteral(":/platform/scripts/DocumentLinks.js"));
     const QVariant v = Browser->evalSync(script, 5000);
     if (!v.isValid()) return false;

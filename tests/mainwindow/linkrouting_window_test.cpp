@@ -1,6 +1,6 @@
 // The left pane's clicks and the batch's pages on a real (offscreen) window against a local
-// fixture engine: what a click leaves in the URL boxes of the other pages, the click's bounded
-// wait for the left pane (never for the right), and the download page's browser during and after a batch.
+// fixture engine: what a click leaves in the URL boxes of the other pages, a click that waits for
+// neither pane's load, and the download page's browser during and after a batch.
 #include "download/pages/BrowserDocPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/LinkRoutingPage.h"
@@ -16,10 +16,8 @@
 #include "net/WebFetch.h"
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <condition_variable>
 #include <cstdlib>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -145,20 +143,15 @@ TEST(LinkRoutingWindow, LeftClicksGiveTheirLinkToTheUrlBoxesOfEveryPageOnce)
     SetBrowserLauncher(old);
 }
 
-TEST(LinkRoutingWindow, AClickWaitsAFewSecondsAtMostForTheLeftPaneAndNeverForTheRight)
+TEST(LinkRoutingWindow, AClickRoutesAtOnceWhileEitherPaneLoads)
 {
-    enum class Left { Idle, Released, Escape, Closed, NeverDone };
     const struct {
         const char *what;
-        Left left;
-        bool rightLoading;  // the right pane loads a page that does not finish
-        bool routed;
+        bool leftLoading, rightLoading;  // the pane loads a page that does not finish
     } rows[] = {
-        {"left pane loading: the click waits for it, then routes", Left::Released, false, true},
-        {"right pane loading: the click replaces its load at once", Left::Idle, true, true},
-        {"Escape during the wait: the click is given up, and the status bar says so", Left::Escape, true, false},
-        {"wait window closed: the same", Left::Closed, false, false},
-        {"left pane never done: the click goes on after a few seconds", Left::NeverDone, false, true},
+        {"left pane loading: the click acts on the page on screen", true, false},
+        {"right pane loading: the click replaces its load", false, true},
+        {"both loading", true, true},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
@@ -171,40 +164,18 @@ TEST(LinkRoutingWindow, AClickWaitsAFewSecondsAtMostForTheLeftPaneAndNeverForThe
             target->Navigate(e.urlQ("/slow-right"));
             ASSERT_TRUE(target->Busy());
         }
-        if (r.left != Left::Idle) {
+        if (r.leftLoading) {
             f.net.BaseBrowser->Navigate(e.urlQ("/slow-left"));
             ASSERT_TRUE(f.net.BaseBrowser->Busy());
         }
-        bool routedWhileLeftLoaded = false, acted = false;
-        QTimer step;
-        QObject::connect(&step, &QTimer::timeout, &f, [&] {
-            if (acted || !router.waitWindow()->isVisible()) return;
-            acted = true;
-            routedWhileLeftLoaded = f.state().GTargetTabCount != 0;
-            if (r.left == Left::Released) e.leftGate.release();
-            if (r.left == Left::Escape) QTest::keyClick(&f, Qt::Key_Escape);
-            if (r.left == Left::Closed) router.waitWindow()->close();
-        });
-        step.start(20);
-        QElapsedTimer t;
-        t.start();
+        // The click has routed by the time its handler returns: nothing waited inside it.
         EXPECT_FALSE(router.BaseBrowserDocumentClick({QStringLiteral("click"), e.siteQ(1), true}));
-        step.stop();
-        EXPECT_LT(t.elapsed(), kClickWaitMs + 5000);
-        EXPECT_EQ(acted, r.left != Left::Idle) << "the wait window shows only while the left pane is waited for";
-        EXPECT_FALSE(routedWhileLeftLoaded) << "the click went on while the left pane loaded";
+        EXPECT_EQ(f.state().GTargetTabCount, 1);
+        EXPECT_EQ(f.state().GTargetUrl, e.site(1));
+        EXPECT_EQ(f.net.BaseBrowser->Busy(), r.leftLoading) << "the left pane's load was touched";
         EXPECT_FALSE(router.waitWindow()->isVisible());
-        if (r.routed) {
-            EXPECT_EQ(f.state().GTargetTabCount, 1);
-            EXPECT_TRUE(w.shows(0, e.siteQ(1))) << target->LocationURL().toStdString();
-            EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty());
-        } else {
-            EXPECT_EQ(f.state().GTargetTabCount, 0);
-            EXPECT_NE(target->LocationURL(), e.siteQ(1));
-            EXPECT_EQ(e.requests(1), 0);
-            EXPECT_TRUE(f.StatusBar1->currentMessage().contains(QStringLiteral("取り消しました")))
-                << f.StatusBar1->currentMessage().toStdString();
-        }
+        EXPECT_TRUE(w.shows(0, e.siteQ(1))) << target->LocationURL().toStdString();
+        EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty()) << f.StatusBar1->currentMessage().toStdString();
         e.leftGate.release();
         e.rightGate.release();
     }

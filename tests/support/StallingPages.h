@@ -3,26 +3,53 @@
 #pragma once
 #include "support/Gate.h"
 #include <atomic>
+#include <chrono>
 #include <httplib.h>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct StallingPages {
     Gate gate;
     std::atomic<int> asked{0};
+    // What each page sends before it stalls; a page of links stalls with its links shown.
+    std::string start = "<html><head><title>stalled</title></head><body><p>begun";
+    // What each page sends when the gate opens, before it ends: a page that was only slow.
+    std::string end;
     void addTo(httplib::Server &s, const std::string &pattern)
     {
-        s.Get(pattern, [this](const httplib::Request &, httplib::Response &res) {
+        s.Get(pattern, [this](const httplib::Request &req, httplib::Response &res) {
+            {
+                std::lock_guard<std::mutex> l(mu_);
+                log_.emplace_back(req.path, std::chrono::system_clock::now());
+            }
             ++asked;
-            res.set_chunked_content_provider("text/html", [this](size_t offset, httplib::DataSink &sink) {
+            // The type in capitals: the server compresses "text/..." (matching its case) and would
+            // hold the start back in its compressor until the end, which never comes.
+            res.set_chunked_content_provider("Text/HTML", [this](size_t offset, httplib::DataSink &sink) {
                 if (offset == 0) {
-                    const std::string head = "<html><head><title>stalled</title></head><body><p>begun";
-                    sink.write(head.data(), head.size());
+                    sink.write(start.data(), start.size());
                     return true;
                 }
                 gate.waitOpen();
+                if (!end.empty()) sink.write(end.data(), end.size());
                 sink.done();
                 return true;
             });
         });
     }
+    // When Path was first asked for, on the wall clock that a page's Date.now() reads; the
+    // clock's epoch when it was not.
+    std::chrono::system_clock::time_point askedAt(const std::string &path)
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        for (const auto &[p, at] : log_)
+            if (p == path) return at;
+        return {};
+    }
+
+private:
+    std::mutex mu_;
+    std::vector<std::pair<std::string, std::chrono::system_clock::time_point>> log_;
 };
