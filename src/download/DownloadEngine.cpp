@@ -872,13 +872,13 @@ void DownloadEngine::sheetRefs(const std::string &SheetUrl, const std::string &T
     if (Css) {
         for (const CssRef &r : ScanCssRefs(Text)) {
             if (!r.inImport) continue;
-            const std::string a = MakeAbsoluteUrl(SheetUrl, CssRefValue(Text, r));
+            const std::string a = MakeAbsoluteUrl(SheetUrl, CssRefUrl(Text, r));
             if (!a.empty()) Add("GCssTextLines", a);
         }
         for (const std::string &l : Lines("GCssTextLines")) Add("GCssUrlList", l);
         for (const CssRef &r : ScanCssRefs(Text)) {
             if (r.inImport || r.kind != CssRef::Kind::Url) continue;
-            const std::string v = CssRefValue(Text, r);
+            const std::string v = CssRefUrl(Text, r);
             if (v.empty() || StartsWithNoCase(v, "data:") || v.front() == '#') continue;
             const std::string a = MakeAbsoluteUrl(SheetUrl, v);
             if (!a.empty()) Add("GCssTextLines", a);

@@ -3,6 +3,7 @@
 // text's characters unchanged. Against a real server on 127.0.0.1.
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
+#include "html/CssScan.h"
 #include "support/FixtureSite.h"
 #include "support/TestHttpServer.h"
 #include "base/FileUtils.h"
@@ -615,4 +616,45 @@ TEST(Offline, APageTheUserKeptIsNotNamedAsTheCopy)
         EXPECT_EQ(has(label, J("書きませんでした")), !yes) << label;
         EXPECT_TRUE(has(label, r.root + "/index.html")) << label;
     }
+}
+
+TEST(Offline, CssEscapesInUrlsAreReadAsCssReadsThem)
+{
+    // A UTF-8 sheet's "é" goes to Shift_JIS as the escape "\E9": it names the character, as do an
+    // author's own escapes; none of them is a folder.
+    Site site({{"/e/index.html",
+                {"<html><head><link rel=\"stylesheet\" href=\"css/s.css\">"
+                 "<style>.s { background: url(img/\\74 ab.png); }</style></head><body>x</body></html>",
+                 "text/html"}},
+               {"/e/css/s.css",
+                {"@charset \"utf-8\";\n.a { background: url(\"../img/l'\xC3\xA9t\xC3\xA9.png\"); }\n"
+                 ".b { background: url(\"../img/sp\\ ace.png\"); }\n.c { background: url(../img/\\61 b.png); }\n",
+                 "text/css; charset=utf-8"}},
+               {"/e/img/l'\xC3\xA9t\xC3\xA9.png", {FixtureSite::png() + "1", "image/png"}},
+               {"/e/img/sp ace.png", {FixtureSite::png() + "2", "image/png"}},
+               {"/e/img/ab.png", {FixtureSite::png() + "3", "image/png"}},
+               {"/e/img/tab.png", {FixtureSite::png() + "4", "image/png"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/e/index.html")), 0) << r.e.InfoLabel;
+    EXPECT_TRUE(site.missed().empty()) << site.missed().front();
+    EXPECT_TRUE(missingLines(r.e).empty()) << missingLines(r.e).front();
+    // Each reference of the copy's sheet, read as the copy reads it, names the file saved for it.
+    const std::string sheet = readFile(r.root + "/css/s.css");
+    std::set<std::string> named;
+    for (const CssRef &ref : ScanCssRefs(sheet)) {
+        const std::string url = CssRefUrl(sheet, ref);
+        const std::string path = QUrl::fromPercentEncoding(QByteArray::fromStdString(url)).toStdString();
+        const QString file = QDir(QString::fromStdString(r.root + "/css")).filePath(QString::fromStdString(path));
+        EXPECT_TRUE(QFile::exists(file)) << url << "\n" << sheet;
+        QFile f(file);
+        named.insert(f.open(QIODevice::ReadOnly) ? f.readAll().toStdString().substr(FixtureSite::png().size()) : "");
+    }
+    EXPECT_EQ(named, (std::set<std::string>{"1", "2", "3"})) << sheet;
+    // The page's own sheet names the saved file as it stands.
+    EXPECT_EQ(readFile(r.root + "/img/tab.png"), FixtureSite::png() + "4");
+    EXPECT_TRUE(has(readFile(r.root + "/index.html"), "url(img/\\74 ab.png)")) << readFile(r.root + "/index.html");
+    for (const QString &f : QDir(QString::fromStdString(r.root)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        EXPECT_TRUE(f == QStringLiteral("css") || f == QStringLiteral("img") || f.endsWith(QStringLiteral(".html")) ||
+                    f.startsWith(QLatin1Char('_')) || f.endsWith(QStringLiteral(".txt")))
+            << f.toStdString();
 }
