@@ -219,6 +219,9 @@ private:
     std::map<std::string, std::pair<std::pair<std::size_t, std::size_t>, std::string>> blanked_; // url -> (size, hash) of the text, blanked
     std::string rewriteSheet(const std::string &Css, const std::string &SheetUrl, const std::string &FromRel,
                              UrlMapper &M);
+    // What a sheet's copy holds: Rewritten, or the fetched bytes themselves when nothing was
+    // rewritten in Decoded and its decoding changed no more than line ends.
+    std::string sheetCopy(const std::string &Url, const std::string &Decoded, std::string Rewritten);
     void finishTrees();
     void addTop(const std::string &List, const std::string &Line);
     bool stopNow() const { return Stop; }

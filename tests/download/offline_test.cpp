@@ -658,3 +658,60 @@ TEST(Offline, CssEscapesInUrlsAreReadAsCssReadsThem)
                     f.startsWith(QLatin1Char('_')) || f.endsWith(QStringLiteral(".txt")))
             << f.toStdString();
 }
+
+TEST(Offline, ASheetWithNothingToRewriteIsWrittenBackByteForByte)
+{
+    // References that name the saved files as they stand, and ones the site lacks: the copy's
+    // sheets are the site's, byte for byte, whatever their escapes and raw line ends.
+    const std::string css = "a{b:url('x\rq.png')}\r\n.c{d:url(\\61 b.png)} .e{f:url(\"sp\\ ace.png\")}\n"
+                            ".g{h:url( 'gone\\\n.png' )} .i{j:url(ok.png)}";
+    const std::string subCss = ".k{l:url(\"../ok.png\")} .m{n:url(\"\\2e\\2e/ok.png\")}";
+    Site site({{"/w/index.html",
+                {"<html><head><link rel=\"stylesheet\" href=\"s.css\"><link rel=\"stylesheet\" href=\"sub/t.css\">"
+                 "</head><body>x</body></html>",
+                 "text/html"}},
+               {"/w/s.css", {css, "text/css"}},
+               {"/w/sub/t.css", {subCss, "text/css"}},
+               {"/w/xq.png", {FixtureSite::png() + "1", "image/png"}},
+               {"/w/ab.png", {FixtureSite::png() + "2", "image/png"}},
+               {"/w/sp ace.png", {FixtureSite::png() + "3", "image/png"}},
+               {"/w/ok.png", {FixtureSite::png() + "4", "image/png"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/w/index.html")), 0) << r.e.InfoLabel;
+    EXPECT_EQ(readFile(r.root + "/xq.png"), FixtureSite::png() + "1");
+    EXPECT_EQ(readFile(r.root + "/ab.png"), FixtureSite::png() + "2");
+    EXPECT_EQ(readFile(r.root + "/sp ace.png"), FixtureSite::png() + "3");
+    EXPECT_EQ(readFile(r.root + "/s.css"), css);
+    EXPECT_EQ(readFile(r.root + "/sub/t.css"), subCss);
+}
+
+TEST(Offline, TheNotObtainedListNamesWhatIsMissingAndNothingElse)
+{
+    // Fonts named with a fragment that the site lacks are missing like any other file; a
+    // script's template text, a mail address and a fragment name no file to fetch.
+    Site site({{"/n/index.html",
+                {"<html><head><link rel=\"stylesheet\" href=\"css/f.css\"><link rev=\"made\" href=\"mailto:me@example.jp\">"
+                 "<link rel=\"author\" href=\"mailto:you@example.jp\">"
+                 "<script>var t = `<img src=\"${ytId}_version=3\">`; var u = '<img src=\"${base}/p.png\">';</script>"
+                 "</head><body><img src=\"here.png\"><img src=\"gone.png#x\"></body></html>",
+                 "text/html"}},
+               {"/n/css/f.css",
+                {"@font-face { font-family: F; src: url(../font/f.eot?#iefix) format('embedded-opentype'),\n"
+                 "  url(../font/f.svg#fontawesome) format('svg'), url(\"../font/g.svg#g\") format('svg'),\n"
+                 "  url(../font/f.woff) format('woff'); }\n",
+                 "text/css"}},
+               {"/n/font/f.woff", {std::string("wOFF\0\1", 6), "font/woff"}},
+               {"/n/here.png", {FixtureSite::png(), "image/png"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/n/index.html")), 0) << r.e.InfoLabel;
+    std::vector<std::string> nf = r.notObtained();
+    std::sort(nf.begin(), nf.end());
+    EXPECT_EQ(nf, (std::vector<std::string>{"f.eot", "f.svg", "g.svg", "gone.png"})) << ::testing::PrintToString(nf);
+    std::vector<std::string> missed = site.missed();
+    std::sort(missed.begin(), missed.end());
+    EXPECT_EQ(missed, (std::vector<std::string>{"/n/font/f.eot", "/n/font/f.svg", "/n/font/g.svg", "/n/gone.png"}))
+        << ::testing::PrintToString(site.missed());
+    for (const std::string &l : missingLines(r.e)) {
+        EXPECT_FALSE(has(l, "mailto") || has(l, "example.jp") || has(l, "${") || has(l, "version")) << l;
+    }
+}
