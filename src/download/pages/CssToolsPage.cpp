@@ -96,7 +96,7 @@ void CssToolsPage::btnGetImageFromLocalFolderClick()
 {
     TBtnEdit *box = c_.dl.BtnEditCSSLocalFolder;
     std::string start = toSjis(box->text());
-    if (start.empty()) start = "/";
+    if (start.empty()) start.push_back('/'); // an assignment of "/" trips a false -Wrestrict of GCC 12
     const std::string F = pickFolder ? pickFolder(start) : SelectFolder(QString::fromUtf8(kSelectFolderCaption), start);
     if (F.empty()) return;
     box->setText(fromSjis(F.back() == '/' ? F : F + "/"));
