@@ -150,6 +150,28 @@ std::string PageTooLargeText(const std::string &Url)
            std::to_string(GetHttpLimits().PageBytes >> 20) + " MB" + J("）");
 }
 
+std::string FetchFailureText(const std::string &Url, const HttpResponse &R)
+{
+    std::string why;
+    if (R.TooLarge)
+        return PageTooLargeText(Url);
+    if (R.TooManyRedirects)
+        why = J("ﾘﾀﾞｲﾚｸﾄが繰り返され、ﾍﾟｰｼﾞに着きません");
+    else if (R.Status == 404 || R.Status == 410)
+        return J("■■　【 ") + Url + J("  】がＷｅｂサイトに存在しません");
+    else if (R.Status >= 400)
+        why = J("ｻｰﾊﾞｰの応答: HTTP ") + std::to_string(R.Status);
+    else if (R.Error == "cancelled" || R.Error == "stopped")
+        why = J("中止しました");
+    else if (!R.Ok && R.Status == 0)
+        why = J("ｻｰﾊﾞｰから応答がありません") + (R.Error.empty() ? std::string() : J("（") + R.Error + J("）"));
+    else if (!R.Ok)
+        why = J("取得が途中で切れました") + (R.Error.empty() ? std::string() : J("（") + R.Error + J("）"));
+    else if (R.Body.empty())
+        why = J("ﾍﾟｰｼﾞが空です");
+    return J("■■　【 ") + Url + J("  】を取得できません") + (why.empty() ? std::string() : J("：") + why);
+}
+
 namespace {
 
 bool isDataUri(std::string v)
@@ -431,14 +453,17 @@ DownloadEngine::DownloadEngine(FetchCache::Fetcher Fetch) : fetch_(std::move(Fet
 HttpResponse DownloadEngine::fetchOnce(const std::string &Key)
 {
     // Nothing more goes out once the stop is pressed; a transfer in flight is cut off.
-    auto get = [this](const std::string &u) {
+    // The page is read whole into memory: its bound, counted in unpacked bytes as they arrive,
+    // is a page's, not a file's.
+    const HttpUse use = Key == pageKey_ ? HttpUse::Page : HttpUse::File;
+    auto get = [this, use](const std::string &u) {
         if (Stop || closed_) {
             HttpResponse r;
             r.EffectiveUrl = u;
             r.Error = "stopped";
             return r;
         }
-        return fetch_ ? fetch_(u) : session_->Fetch(u, &Stop);
+        return fetch_ ? fetch_(u) : session_->Fetch(u, &Stop, use);
     };
     const std::string wire = WireUrl(Key, pageEncoding_);
     HttpResponse r = get(wire);
@@ -865,6 +890,7 @@ std::string DownloadEngine::fetchPageText(const std::string &Url, int Source, st
     Ok = false;
     EffectiveUrl = Url;
     if (Source == 0) {
+        pageKey_ = pageKeyOf(Url);
         const auto r = cache_->Get(Url);
         if (!r->Ok || r->Status >= 400 || r->Body.empty()) return {};
         EffectiveUrl = r->EffectiveUrl;
@@ -937,7 +963,8 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         raw = fetchPageText(Url, Source, effective, contentType, ok);
     }
     if (!ok || raw.empty()) {
-        InfoLabel = J("■■　【 ") + Url + J("  】がＷｅｂサイトに存在しません");
+        const auto r = Source == 0 && !Opt.FromClipboard ? cache_->Peek(Url) : nullptr;
+        InfoLabel = r ? FetchFailureText(Url, *r) : J("■■　【 ") + Url + J("  】がＷｅｂサイトに存在しません");
         return -1;
     }
     if (PageTooLarge(raw.size())) {

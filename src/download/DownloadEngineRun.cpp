@@ -683,11 +683,15 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
         raw = Opt.ClipboardHtml;
         ok = !raw.empty();
     } else {
+        pageKey_ = pageKeyOf(Url);
         const auto r = cache_->Get(Url);
         ok = r->Ok && r->Status < 400 && !r->Body.empty();
         if (ok) {
             raw = r->Body;
             contentType = r->ContentType;
+        } else {
+            InfoLabel = FetchFailureText(Url, *r);
+            return -1;
         }
     }
     if (!ok) {
@@ -798,8 +802,13 @@ int DownloadEngine::PageKind(const std::string &Url, std::vector<std::string> &F
     const Busy busy(*this);
     Frames.clear();
     Text.clear();
+    pageKey_ = pageKeyOf(Url);
     const auto r = cache_->Get(Url);
-    if (!r->Ok || r->Status >= 400 || r->Body.empty()) return -1;
+    if (!r->Ok || r->Status >= 400 || r->Body.empty()) {
+        // The run ends here: the line under it says why.
+        InfoLabel = FetchFailureText(Url, *r);
+        return -1;
+    }
     // Decoded once for the run this look begins.
     Text = decodedPage(r->Body, r->ContentType).Sjis;
     // The page's tokens are kept for the run that follows this look.
