@@ -424,8 +424,10 @@ int WholeFileWriter::commit()
         abandon();
         return err_;
     }
-    writeStep("sync");
-    if (::fsync(fd_) != 0) err_ = errno;
+    if (!syncLater_) {
+        writeStep("sync");
+        if (::fsync(fd_) != 0) err_ = errno;
+    }
     writeStep("rename");
     // Renamed while still locked: a sweep cannot take the file between its close and its rename.
     if (!err_ && ::renameat(dirFd_, tmp_.c_str(), dirFd_, name_.c_str()) != 0) err_ = errno;
@@ -438,6 +440,12 @@ int WholeFileWriter::commit()
     if (::close(fd_) != 0 && !err_) err_ = errno == EINTR ? 0 : errno;
     fd_ = -1;
     return err_;
+}
+
+int SyncFileSystemOf(int Fd)
+{
+    writeStep("sync all");
+    return ::syncfs(Fd) == 0 ? 0 : errno;
 }
 
 void WholeFileWriter::abandon()

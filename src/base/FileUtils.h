@@ -54,6 +54,11 @@ public:
     bool write(std::string_view Piece) { return write(Piece.data(), Piece.size()); }
     // Flushes the bytes and renames them into place; 0 or the errno of the failure.
     int commit();
+    // Leaves the flush to the disk to the owner of a run of writes, who makes one for all of
+    // them when the run ends (SyncFileSystemOf): for files fetched from the web, which a lost
+    // run can fetch again, not for the user's documents. The hidden name and the rename still
+    // keep a killed write whole.
+    void syncLater() { syncLater_ = true; }
 
 private:
     void open(int DirFd, const std::string &SysName, LinkAtName Link);
@@ -62,7 +67,12 @@ private:
     int fd_ = -1;
     std::string name_, tmp_;
     int err_ = 0;
+    bool syncLater_ = false;
 };
+
+// Flushes to the disk what was written on the file system that holds the open Fd: the one flush
+// of a run of writes made with syncLater. 0 or the errno of the failure.
+int SyncFileSystemOf(int Fd);
 
 // The whole text handed over a piece at a time: Next sets the next piece and returns false
 // when there is none.
@@ -82,8 +92,9 @@ int CopyFileWhole(const std::string &SysFrom, const std::string &SysTarget, Link
 int OpenFolderInside(int RootFd, const std::string &SysRealRoot, const std::string &SysRel, bool Create,
                      const std::function<void(const std::string &)> &Made = {});
 
-// Called at each step of every whole-file write ("open", "write", "sync", "rename"), so that a
-// test can stop the process at any of them. Null (the default) calls nothing.
+// Called at each step of every whole-file write ("open", "write", "sync" unless it syncs later,
+// "rename") and at a run's one flush ("sync all"), so that a test can stop the process at any
+// of them. Null (the default) calls nothing.
 using WriteStepHook = void (*)(const char *Step);
 void SetWriteStepHook(WriteStepHook Hook);
 

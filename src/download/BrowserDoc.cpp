@@ -1,5 +1,6 @@
 #include "download/BrowserDoc.h"
 #include "download/TextDecode.h"
+#include "download/UrlMapper.h"
 #include "html/HtmlNormalize.h"
 #include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
@@ -30,7 +31,7 @@ std::string NormalizeRawLineEnds(const std::string &Text)
 
 std::string RawSheetText(const std::string &Url)
 {
-    const HttpResponse r = IsHttpUrl(Url) ? HttpFetch(Url) : HttpResponse{};
+    const HttpResponse r = IsHttpUrl(Url) ? HttpFetch(RequestUrl(Url)) : HttpResponse{};
     if (!r.Ok || r.Body.empty()) return Utf8ToAnsi("取得できませんでした");
     // Shown as the page's own characters, whatever its encoding.
     return NormalizeRawLineEnds(DecodeToSjis(r.Body, r.ContentType, FetchedKind::Html).Sjis);
@@ -39,7 +40,7 @@ std::string RawSheetText(const std::string &Url)
 DirectFetch DirectDownloadFromWeb(const std::string &Url)
 {
     DirectFetch d;
-    const std::string t = HttpGetText(Url);
+    const std::string t = HttpGetText(RequestUrl(Url));
     if (t.empty()) {
         d.Label = Utf8ToAnsi("■■　【 ") + Url + Utf8ToAnsi("  】がＷｅｂサイトに存在しません");
         return d;

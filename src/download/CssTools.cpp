@@ -193,7 +193,7 @@ std::vector<std::string> CssInnerImages(const std::vector<std::string> &Lines)
     std::vector<std::string> list;
     for (const CssRef &r : ScanCssRefs(joined)) {
         if (r.kind != CssRef::Kind::Url) continue;
-        std::string v = CssRefValue(joined, r);
+        std::string v = CssRefUrl(joined, r);
         v.erase(std::remove_if(v.begin(), v.end(), [](char c) { return c == '"' || c == '\''; }), v.end());
         if (!v.empty()) list.push_back(v);
     }

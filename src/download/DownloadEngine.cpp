@@ -27,6 +27,24 @@ std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
 const std::set<std::string> kSortedLists = {"GTagValueList", "GCssUrlList", "GSavedFileList", "GImageUrlList",
                                             "GWebDirList"};
 
+// Whether two texts differ only in their line ends (CR LF, a lone CR or a lone LF each one end).
+bool sameButLineEnds(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0, k = 0;
+    const auto lineEnd = [](std::string_view s, std::size_t &at) {
+        if (at >= s.size() || (s[at] != '\r' && s[at] != '\n')) return false;
+        at += s[at] == '\r' && at + 1 < s.size() && s[at + 1] == '\n' ? 2 : 1;
+        return true;
+    };
+    while (i < a.size() && k < b.size()) {
+        const bool ea = lineEnd(a, i), eb = lineEnd(b, k);
+        if (ea != eb) return false;
+        if (ea) continue;
+        if (a[i++] != b[k++]) return false;
+    }
+    return i == a.size() && k == b.size();
+}
+
 std::string lower(std::string s)
 {
     asciiLowerBytesInPlace(s); // whole pages go through here
@@ -130,6 +148,28 @@ std::string PageTooLargeText(const std::string &Url)
 {
     return J("■■　【 ") + Url + J("  】はﾍﾟｰｼﾞとして大きすぎるため保存しません（上限 ") +
            std::to_string(GetHttpLimits().PageBytes >> 20) + " MB" + J("）");
+}
+
+std::string FetchFailureText(const std::string &Url, const HttpResponse &R)
+{
+    std::string why;
+    if (R.TooLarge)
+        return PageTooLargeText(Url);
+    if (R.TooManyRedirects)
+        why = J("ﾘﾀﾞｲﾚｸﾄが繰り返され、ﾍﾟｰｼﾞに着きません");
+    else if (R.Status == 404 || R.Status == 410)
+        return J("■■　【 ") + Url + J("  】がＷｅｂサイトに存在しません");
+    else if (R.Status >= 400)
+        why = J("ｻｰﾊﾞｰの応答: HTTP ") + std::to_string(R.Status);
+    else if (R.Error == "cancelled" || R.Error == "stopped")
+        why = J("中止しました");
+    else if (!R.Ok && R.Status == 0)
+        why = J("ｻｰﾊﾞｰから応答がありません") + (R.Error.empty() ? std::string() : J("（") + R.Error + J("）"));
+    else if (!R.Ok)
+        why = J("取得が途中で切れました") + (R.Error.empty() ? std::string() : J("（") + R.Error + J("）"));
+    else if (R.Body.empty())
+        why = J("ﾍﾟｰｼﾞが空です");
+    return J("■■　【 ") + Url + J("  】を取得できません") + (why.empty() ? std::string() : J("：") + why);
 }
 
 namespace {
@@ -311,16 +351,23 @@ std::string attrUrl(const std::string &v) { return AttrValueToUrl(v); }
 
 bool IsRequisiteLink(std::string_view Tag)
 {
-    std::string rel;
-    bool hasRel = false;
-    for (const HtmlAttr &a : ParseTagAttrs(Tag))
-        if (a.hasValue && lower(std::string(Tag.substr(a.nameBegin, a.nameEnd - a.nameBegin))) == "rel") {
+    std::string rel, type;
+    bool hasRel = false, hasRev = false;
+    for (const HtmlAttr &a : ParseTagAttrs(Tag)) {
+        const std::string name = lower(std::string(Tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
+        if (name == "rel" && a.hasValue) {
             rel = lower(std::string(Tag.substr(a.valueBegin, a.valueEnd - a.valueBegin)));
             hasRel = true;
+        } else if (name == "rev") {
+            hasRev = true;
+        } else if (name == "type" && a.hasValue) {
+            type = lower(Trim(std::string(Tag.substr(a.valueBegin, a.valueEnd - a.valueBegin))));
         }
+    }
     // Without rel the tag names no relation, but the older pages that write only
-    // type="text/css" mean a sheet.
-    if (!hasRel) return true;
+    // type="text/css" mean a sheet. A reverse relation alone (rev="made", the author's
+    // address) names no part of the page.
+    if (!hasRel) return !hasRev || type == "text/css";
     std::size_t at = 0;
     while (at < rel.size()) {
         const std::size_t b = rel.find_first_not_of(" \t\r\n", at);
@@ -406,14 +453,17 @@ DownloadEngine::DownloadEngine(FetchCache::Fetcher Fetch) : fetch_(std::move(Fet
 HttpResponse DownloadEngine::fetchOnce(const std::string &Key)
 {
     // Nothing more goes out once the stop is pressed; a transfer in flight is cut off.
-    auto get = [this](const std::string &u) {
+    // The page is read whole into memory: its bound, counted in unpacked bytes as they arrive,
+    // is a page's, not a file's.
+    const HttpUse use = Key == pageKey_ ? HttpUse::Page : HttpUse::File;
+    auto get = [this, use](const std::string &u) {
         if (Stop || closed_) {
             HttpResponse r;
             r.EffectiveUrl = u;
             r.Error = "stopped";
             return r;
         }
-        return fetch_ ? fetch_(u) : session_->Fetch(u, &Stop);
+        return fetch_ ? fetch_(u) : session_->Fetch(u, &Stop, use);
     };
     const std::string wire = WireUrl(Key, pageEncoding_);
     HttpResponse r = get(wire);
@@ -840,6 +890,7 @@ std::string DownloadEngine::fetchPageText(const std::string &Url, int Source, st
     Ok = false;
     EffectiveUrl = Url;
     if (Source == 0) {
+        pageKey_ = pageKeyOf(Url);
         const auto r = cache_->Get(Url);
         if (!r->Ok || r->Status >= 400 || r->Body.empty()) return {};
         EffectiveUrl = r->EffectiveUrl;
@@ -872,13 +923,13 @@ void DownloadEngine::sheetRefs(const std::string &SheetUrl, const std::string &T
     if (Css) {
         for (const CssRef &r : ScanCssRefs(Text)) {
             if (!r.inImport) continue;
-            const std::string a = MakeAbsoluteUrl(SheetUrl, CssRefValue(Text, r));
+            const std::string a = MakeAbsoluteUrl(SheetUrl, CssRefUrl(Text, r));
             if (!a.empty()) Add("GCssTextLines", a);
         }
         for (const std::string &l : Lines("GCssTextLines")) Add("GCssUrlList", l);
         for (const CssRef &r : ScanCssRefs(Text)) {
             if (r.inImport || r.kind != CssRef::Kind::Url) continue;
-            const std::string v = CssRefValue(Text, r);
+            const std::string v = CssRefUrl(Text, r);
             if (v.empty() || StartsWithNoCase(v, "data:") || v.front() == '#') continue;
             const std::string a = MakeAbsoluteUrl(SheetUrl, v);
             if (!a.empty()) Add("GCssTextLines", a);
@@ -912,7 +963,8 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         raw = fetchPageText(Url, Source, effective, contentType, ok);
     }
     if (!ok || raw.empty()) {
-        InfoLabel = J("■■　【 ") + Url + J("  】がＷｅｂサイトに存在しません");
+        const auto r = Source == 0 && !Opt.FromClipboard ? cache_->Peek(Url) : nullptr;
+        InfoLabel = r ? FetchFailureText(Url, *r) : J("■■　【 ") + Url + J("  】がＷｅｂサイトに存在しません");
         return -1;
     }
     if (PageTooLarge(raw.size())) {
@@ -1029,6 +1081,11 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     const std::vector<std::string> values = Lines("GTagValueList");
     for (const std::string &V : values) {
         if (isDataUri(V)) continue; // the data is in the page already
+        // Only a resource is fetched: not an address, a script or a place in the page.
+        if (const std::string t = Trim(V); t.empty() || t.front() == '#' || StartsWithNoCase(t, "mailto:") ||
+                                           StartsWithNoCase(t, "javascript:") || StartsWithNoCase(t, "tel:") ||
+                                           StartsWithNoCase(t, "about:"))
+            continue;
         const std::string lv = lower(V);
         if (has(lv, ".css") || has(lv, ".js") || has(lv, "http://") || has(lv, "https://")) {
             std::string A = MakeAbsoluteUrl(PageBaseUrl, attrUrl(V));
@@ -1310,8 +1367,21 @@ std::string DownloadEngine::rewriteSheet(const std::string &Css, const std::stri
                 p += (p.empty() ? "" : "/") + UrlMapper::EncodeSegment(seg);
             return urlRoot + p + frag;
         }
-        return UrlMapper::RelativeRef(FromRel, target.Rel) + frag;
+        const std::string rel = UrlMapper::RelativeRef(FromRel, target.Rel);
+        // A reference that, read from where the copy lies, names the saved file as it stands is
+        // kept as written.
+        const std::string copy = "http://copy.invalid/c/" + UrlMapper::RelativeRef("", FromRel);
+        if (UrlKey(MakeAbsoluteUrl(copy, rel)) == UrlKey(MakeAbsoluteUrl(copy, t))) return std::nullopt;
+        return rel + frag;
     });
+}
+
+std::string DownloadEngine::sheetCopy(const std::string &Url, const std::string &Decoded, std::string Rewritten)
+{
+    if (Rewritten != Decoded) return Rewritten;
+    const auto r = cache_->Get(Url);
+    if (r->Body.size() != Decoded.size() && sameButLineEnds(r->Body, Decoded)) return r->Body;
+    return Rewritten;
 }
 
 int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string &SaveFolder,
@@ -1419,9 +1489,9 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
         std::string Tfp = T0;
         if (css) {
             // The same text for the same place is rewritten once.
-            T = rewriteSheet(T0, U, lp.Rel, M);
+            T = sheetCopy(U, T0, rewriteSheet(T0, U, lp.Rel, M));
             T2 = Opt.CharCodeMode == 0 ? T : rewriteSheet(T2, U, lp.Rel, M);
-            Tfp = FPrel == lp.Rel ? T : rewriteSheet(T0, U, FPrel, M);
+            Tfp = FPrel == lp.Rel ? T : sheetCopy(U, T0, rewriteSheet(T0, U, FPrel, M));
         }
         if (Mode == 0 || Mode == 1) {
             const SaveResult saved = tree.Write(LP, T, U);
@@ -1466,7 +1536,7 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
                 const std::string rel = lp.Rel.substr(bf.size());
                 const std::string at = M.root() + "/" + rel;
                 if (IsPathBelowRoot(M.root(), at) && sideFree(rel) &&
-                    tree.Write(at, css ? rewriteSheet(T0, U, rel, M) : T0, U).ok())
+                    tree.Write(at, css ? sheetCopy(U, T0, rewriteSheet(T0, U, rel, M)) : T0, U).ok())
                     sheetFiles_.push_back({rel, U, css});
             }
         }

@@ -191,6 +191,13 @@ public:
 
 private:
     HttpResponse fetchOnce(const std::string &Key);
+    std::string pageKey_; // the fetch key of the run's page, fetched under a page's bound
+    static std::string pageKeyOf(const std::string &Url)
+    {
+        std::string k = UrlKey(Url);
+        if (!k.empty() && k.back() == '?') k.pop_back(); // as the run's cache asks for it
+        return k;
+    }
     std::vector<HttpResponse> fetchMany(const std::vector<std::string> &Keys);
     std::string pageEncoding_; // the page's encoding, for the query of its references
     StringList &list(const std::string &name);
@@ -219,6 +226,9 @@ private:
     std::map<std::string, std::pair<std::pair<std::size_t, std::size_t>, std::string>> blanked_; // url -> (size, hash) of the text, blanked
     std::string rewriteSheet(const std::string &Css, const std::string &SheetUrl, const std::string &FromRel,
                              UrlMapper &M);
+    // What a sheet's copy holds: Rewritten, or the fetched bytes themselves when nothing was
+    // rewritten in Decoded and its decoding changed no more than line ends.
+    std::string sheetCopy(const std::string &Url, const std::string &Decoded, std::string Rewritten);
     void finishTrees();
     void addTop(const std::string &List, const std::string &Line);
     bool stopNow() const { return Stop; }
@@ -306,6 +316,9 @@ std::string DeclaredCharsetIn(std::string_view Raw);
 // True when a page of this many bytes is more than a run reads whole; the label that says so.
 bool PageTooLarge(std::size_t Bytes);
 std::string PageTooLargeText(const std::string &Url);
+// Why the page at Url could not be fetched (R its answer), in the user's words: too large, a
+// redirect loop, the server's status, no answer, a cut transfer.
+std::string FetchFailureText(const std::string &Url, const HttpResponse &R);
 
 // The folder of a page's first <base href>, case kept ("" when none; a target attribute is
 // never taken for it).

@@ -96,10 +96,17 @@ bool hasAnyChar(const std::string &s, const char *chars)
 // A source a script builds ("'+dir+'/'+name+'", "' + f(x) + '"), found by the scan of the
 // page's text between the quotes of its string: no file to fetch. A "+" or a pair of
 // parentheses in a file's own name ("preview+split.png", "Mercury_(planet).jpg") is no such mark.
+// A script's template text ("${id}.png") is no name either. A fragment names a place in its file
+// ("f.svg#icons" is the file "f.svg"), but a "#" that opens the text, or whose tail holds a
+// script's quotes, joins or blanks, marks a text a script puts together.
 bool scriptMadeSource(const std::string &S)
 {
-    if (hasAnyChar(S, "#[]")) return true;
-    const std::string t = Trim(S);
+    if (hasAnyChar(S, "[]") || sjisFind(S, "${") != std::string_view::npos) return true;
+    const std::size_t hash = sjisFind(S, "#");
+    if (hash != std::string_view::npos &&
+        (Trim(S.substr(0, hash)).empty() || hasAnyChar(S.substr(hash + 1), "#'\"+ \t()")))
+        return true;
+    const std::string t = Trim(S.substr(0, hash));
     if (StartsWithNoCase(t, "javascript:")) return true;
     int plus = 0, depth = 0;
     bool blank = false, unpaired = false, parens = false, separator = false;
@@ -215,7 +222,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
             const std::string t = Trim(S);
             const std::string ls = lower(S);
             if (t.empty() || t == Opt.WebRoot || t == "http:" || scriptMadeSource(S) || has(ls, ".pdf") ||
-                StartsWithNoCase(t, "data:"))
+                skippedRef(t))
                 continue;
             std::string A;
             if (!has(ls, "http://") && !has(ls, "https://")) {
@@ -254,7 +261,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         const std::string ls = lower(S);
         // A data: URI (the browser lists the images of its document so) holds its image.
         if (t.empty() || t == Opt.WebRoot || t == "http:" || scriptMadeSource(S) ||
-            has(ls, ".pdf") || StartsWithNoCase(t, "data:"))
+            has(ls, ".pdf") || skippedRef(t))
             continue;
         std::string A;
         if (!has(ls, "http://") && !has(ls, "https://")) {
@@ -676,11 +683,15 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
         raw = Opt.ClipboardHtml;
         ok = !raw.empty();
     } else {
+        pageKey_ = pageKeyOf(Url);
         const auto r = cache_->Get(Url);
         ok = r->Ok && r->Status < 400 && !r->Body.empty();
         if (ok) {
             raw = r->Body;
             contentType = r->ContentType;
+        } else {
+            InfoLabel = FetchFailureText(Url, *r);
+            return -1;
         }
     }
     if (!ok) {
@@ -778,7 +789,7 @@ void DownloadEngine::TopImageCSSRemoveFirstSlash(const std::vector<std::string> 
         if (!tree.Exists(abs)) continue;
         const std::string T0 = decoded(sf.Url, FetchedKind::Css).Sjis;
         if (T0.empty()) continue;
-        const std::string T = rewriteSheet(T0, sf.Url, sf.Rel, Mapper(root));
+        const std::string T = sheetCopy(sf.Url, T0, rewriteSheet(T0, sf.Url, sf.Rel, Mapper(root)));
         if (tree.Write(abs, T, sf.Url).ok()) Add("ListBoxRemoveSlashCSS", abs);
     }
     finishTrees();
@@ -791,8 +802,13 @@ int DownloadEngine::PageKind(const std::string &Url, std::vector<std::string> &F
     const Busy busy(*this);
     Frames.clear();
     Text.clear();
+    pageKey_ = pageKeyOf(Url);
     const auto r = cache_->Get(Url);
-    if (!r->Ok || r->Status >= 400 || r->Body.empty()) return -1;
+    if (!r->Ok || r->Status >= 400 || r->Body.empty()) {
+        // The run ends here: the line under it says why.
+        InfoLabel = FetchFailureText(Url, *r);
+        return -1;
+    }
     // Decoded once for the run this look begins.
     Text = decodedPage(r->Body, r->ContentType).Sjis;
     // The page's tokens are kept for the run that follows this look.

@@ -122,7 +122,7 @@ IndividualOutcome DownLoadAnsSaveFile(const std::string &Url, const IndividualOp
         o.Msg = J("取得できませんでした");
         return o;
     }
-    const HttpResponse r = Fetch(Url);
+    const HttpResponse r = Fetch(RequestUrl(Url));
     const FetchVerdict v = CheckResource(r);
     const bool pageOk = v == FetchVerdict::HtmlPage && expectsPage(Url);
     if (v != FetchVerdict::Ok && !pageOk) {
@@ -155,7 +155,7 @@ IndividualOutcome DownLoadAnsSaveFile(const std::string &Url, const IndividualOp
 FetchedText FetchConvertedText(const std::string &Url, int Mode, const FetchCache::Fetcher &Fetch)
 {
     FetchedText t;
-    const HttpResponse r = Fetch(Url);
+    const HttpResponse r = Fetch(RequestUrl(Url));
     if (!r.Ok || r.Body.empty()) return t;
     t.Text = ConvertIndividualText(r.Body, r.ContentType, Mode, Url);
     t.Ok = true;
@@ -165,7 +165,7 @@ FetchedText FetchConvertedText(const std::string &Url, int Mode, const FetchCach
 FetchedText FetchRawText(const std::string &Url, const FetchCache::Fetcher &Fetch)
 {
     FetchedText t;
-    const HttpResponse r = Fetch(Url);
+    const HttpResponse r = Fetch(RequestUrl(Url));
     if (!r.Ok || r.Body.empty()) return t;
     t.Text = r.Body;
     t.Ok = true;

@@ -147,7 +147,7 @@ void NotFoundRun::readExpected()
     for (std::size_t i = 0; i < files.size() && i < 64; ++i) {
         const std::string text = LoadTextFile(files[i]);
         if (LowerCase(files[i]).find(".css") != std::string::npos) {
-            for (const CssRef &r : ScanCssRefs(text)) note(files[i], CssRefValue(text, r));
+            for (const CssRef &r : ScanCssRefs(text)) note(files[i], CssRefUrl(text, r));
             continue;
         }
         for (const HtmlToken &t : ScanHtml(text)) {

@@ -37,7 +37,7 @@ bool DownloadRawFile(const std::string &Url, const std::string &Local, const Fet
 {
     const std::string folder = folderPart(Local);
     if (folder.empty() || folder[0] != '/' || filePart(Local).empty()) return false;
-    const HttpResponse r = Fetch(Url);
+    const HttpResponse r = Fetch(RequestUrl(Url));
     if (!FetchGivesFile(Url, r) || r.Body.empty()) return false;
     SaveTree tree(folder);
     const bool ok = tree.Write(Local, r.Body, Url).ok();
@@ -48,7 +48,7 @@ bool DownloadRawFile(const std::string &Url, const std::string &Local, const Fet
 CheckedDownload DownloadCheckedFile(const std::string &Url, const std::string &Folder, const FetchCache::Fetcher &Fetch)
 {
     CheckedDownload d;
-    const HttpResponse r = Fetch(Url);
+    const HttpResponse r = Fetch(RequestUrl(Url));
     if (!FetchGivesFile(Url, r)) return d;
     // The URL's own name: a lower-cased one would break references on a case-sensitive file
     // system and put "A.png" and "a.png" into one file.

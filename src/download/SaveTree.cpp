@@ -235,6 +235,7 @@ SaveResult SaveTree::writeNow(const std::string &AbsPath, const std::string &Byt
     {
         WholeFileWriter w(dirFd, name, LinkAtName::Replace);
         ::close(dirFd);
+        w.syncLater(); // flushed with the run's other files when the manifest is saved
         w.write(Bytes);
         if (w.ok()) journal(rel + "\t" + Url);
         r.Error = w.ok() ? w.commit() : w.error();
@@ -248,6 +249,7 @@ SaveResult SaveTree::writeNow(const std::string &AbsPath, const std::string &Byt
     entries_[rel] = Url;
     written_.insert(rel);
     dirty_ = true;
+    unsynced_ = true;
     return r;
 }
 
@@ -301,6 +303,8 @@ bool SaveTree::SaveManifest()
     int rootFd = -1;
     std::string real;
     if (!openRoot(root_, false, rootFd, real)) return false;
+    // The run's files reach the disk once, before the manifest that names them.
+    if (unsynced_ && SyncFileSystemOf(rootFd) == 0) unsynced_ = false;
     WholeFileWriter w(rootFd, ToSystemPath(kManifestName), LinkAtName::Replace);
     ::close(rootFd);
     w.write(text);

@@ -77,5 +77,6 @@ private:
     std::vector<std::string> created_;
     std::set<std::string> folders_; // relative, "a/b/", created by a run of the program
     std::set<std::string> written_; // relative, the files this object wrote
+    bool unsynced_ = false;         // files written since the last flush to the disk
     bool dirty_ = false;
 };

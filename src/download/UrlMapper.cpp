@@ -302,6 +302,12 @@ std::string WireUrl(const std::string &Key, const std::string &QueryEncoding)
     return out;
 }
 
+std::string RequestUrl(const std::string &AbsUrl)
+{
+    const std::string key = UrlKey(AbsUrl);
+    return WireUrl(key.empty() ? AbsUrl : key, "");
+}
+
 std::string LegacyWireUrl(const std::string &WireUrl, const std::string &PageEncoding)
 {
     const std::string enc = lower(PageEncoding);
@@ -385,7 +391,8 @@ std::string UrlMapper::relOf(const std::string &AbsUrl, const std::vector<std::s
     const UrlParts u = SplitUrl(UrlKey(AbsUrl));
     if (!u.Ok) return {};
     std::vector<std::string> raw = split(u.Path.substr(1), '/');
-    if (u.HasQuery) {
+    // An empty query is one request with the bare path (FetchCache), so one file too.
+    if (u.HasQuery && !u.Query.empty()) {
         // The query joins the name before its extension, so that the copy keeps its type for a
         // browser reading it from disk ("s.css?v=2" is "s_v=2.css"); a "/" or "\\" in it is no
         // folder ("a.html?../../x.css" never lands on "x.css").

@@ -32,6 +32,9 @@ std::string UrlKey(const std::string &AbsUrl);
 // The key as it is requested: the query's 8-bit characters (Shift_JIS) in the page's encoding
 // ("utf-8", "euc-jp"; anything else keeps Shift_JIS), percent-encoded.
 std::string WireUrl(const std::string &Key, const std::string &QueryEncoding);
+// The request of a URL as a road that knows no page asks for it: WireUrl of its key, the query
+// in Shift_JIS. Every fetch of a URL goes out in this form or WireUrl's, never as written.
+std::string RequestUrl(const std::string &AbsUrl);
 // The request a browser of a page in Shift_JIS or EUC-JP makes for a name written raw: the
 // path's percent-encoded UTF-8 characters in the page's encoding. "" when that is the same
 // request or the page's encoding is UTF-8.

@@ -3,7 +3,8 @@
 #include "encoding/JCode.h"
 #include "encoding/Utf8Bytes.h"
 
-#include <utility>
+#include <algorithm>
+#include <string_view>
 
 namespace {
 // The Shift_JIS text of one code point; NUL, surrogates and values beyond Unicode are no
@@ -19,14 +20,37 @@ std::string codePointToSjis(unsigned long cp)
     return Utf8ToSjisWith(u, TSjisMissing::Question);
 }
 
-// The names pages use in titles and URLs; others stay as they stand.
-const std::pair<const char *, unsigned long> kNamedRefs[] = {
-    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},     {"apos", '\''},
-    {"nbsp", 0xA0},    {"copy", 0xA9},    {"reg", 0xAE},     {"trade", 0x2122}, {"hellip", 0x2026},
-    {"mdash", 0x2014}, {"ndash", 0x2013}, {"laquo", 0xAB},   {"raquo", 0xBB},   {"middot", 0xB7},
-    {"yen", 0xA5},     {"times", 0xD7},   {"divide", 0xF7},  {"lsquo", 0x2018}, {"rsquo", 0x2019},
-    {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"deg", 0xB0},     {"plusmn", 0xB1},  {"sect", 0xA7},
+struct NamedReference {
+    const char *name; // without its ";"
+    const char *utf8;
 };
+
+// Every name HTML knows, sorted, made from the standard's list while the program is built.
+constexpr NamedReference kNamedRefs[] =
+#include "html/NamedReferences.inc"
+    ;
+
+// The longest name ("CounterClockwiseContourIntegral").
+constexpr std::size_t kLongestName = [] {
+    std::size_t n = 0;
+    for (const NamedReference &r : kNamedRefs) n = std::max(n, std::char_traits<char>::length(r.name));
+    return n;
+}();
+
+const char *namedReference(std::string_view name)
+{
+    const auto it = std::lower_bound(std::begin(kNamedRefs), std::end(kNamedRefs), name,
+                                     [](const NamedReference &r, std::string_view n) { return r.name < n; });
+    return it != std::end(kNamedRefs) && it->name == name ? it->utf8 : nullptr;
+}
+
+// The Shift_JIS text of a reference's characters, by the rule of codePointToSjis.
+std::string utf8ToSjis(const std::string &u)
+{
+    if (u == "\xC2\xA0") return " ";
+    if (u.size() == 1) return u;
+    return Utf8ToSjisWith(u, TSjisMissing::Question);
+}
 } // namespace
 
 std::string DecodeCharacterReferences(const std::string &S)
@@ -41,7 +65,7 @@ std::string DecodeCharacterReferences(const std::string &S)
             continue;
         }
         const size_t semi = S.find(';', i + 1);
-        if (semi == std::string::npos || semi - i > 12) {
+        if (semi == std::string::npos || semi - i > kLongestName + 1) {
             out += S[i++];
             continue;
         }
@@ -54,8 +78,7 @@ std::string DecodeCharacterReferences(const std::string &S)
             if (!digits.empty() && digits.size() <= 8 && digits.find_first_not_of(allowed) == std::string::npos)
                 decoded = codePointToSjis(std::stoul(digits, nullptr, hex ? 16 : 10));
         } else {
-            for (const auto &[name, cp] : kNamedRefs)
-                if (body == name) decoded = codePointToSjis(cp);
+            if (const char *u = namedReference(body)) decoded = utf8ToSjis(u);
         }
         if (decoded.empty()) {
             out += S[i++];

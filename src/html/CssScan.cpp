@@ -1,6 +1,9 @@
 #include "html/CssScan.h"
 #include "encoding/SjisBytes.h"
+#include "encoding/HexDigits.h"
 #include "encoding/TextConverter.h"
+#include "encoding/Utf8Bytes.h"
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +23,19 @@ bool isIdentChar(char c)
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+// The bytes of the escape whose backslash is at i: a hex escape takes up to six digits and one
+// blank after them (CR LF counting as one), any other escape the character after it.
+std::size_t escapeLen(std::string_view s, std::size_t i, bool sjis)
+{
+    if (i + 1 >= s.size()) return 1;
+    std::size_t k = i + 1;
+    if (!isHexDigit(static_cast<unsigned char>(s[k]))) return 1 + charLen(s, k, sjis);
+    while (k < s.size() && k - i <= 6 && isHexDigit(static_cast<unsigned char>(s[k]))) ++k;
+    if (k + 1 < s.size() && s[k] == '\r' && s[k + 1] == '\n') return k + 2 - i;
+    if (k < s.size() && isBlank(s[k])) ++k;
+    return k - i;
+}
 
 bool matchNoCase(std::string_view s, std::size_t i, std::string_view word)
 {
@@ -76,10 +92,9 @@ bool readUrl(std::string_view s, std::size_t i, CssRef &r, bool sjis)
         return true;
     }
     std::size_t e = k;
-    while (e < s.size() && s[e] != ')' && !isBlank(s[e]) && s[e] != '"' && s[e] != '\'' && s[e] != '(') {
-        if (charLen(s, e, sjis) == 2 || s[e] == '\\') ++e;
-        ++e;
-    }
+    while (e < s.size() && s[e] != ')' && !isBlank(s[e]) && s[e] != '"' && s[e] != '\'' && s[e] != '(')
+        e += s[e] == '\\' ? escapeLen(s, e, sjis) : charLen(s, e, sjis);
+    e = std::min(e, s.size());
     const std::size_t c = skipBlanks(s, e);
     if (c >= s.size() || s[c] != ')') return false;
     r.quote = 0;
@@ -178,6 +193,53 @@ std::vector<CssRef> ScanCssRefs(std::string_view s)
     return out;
 }
 
+std::string CssUnescapeUrl(std::string_view s)
+{
+    if (s.find('\\') == std::string_view::npos) return std::string(s);
+    const bool sjis = !IsWholeUtf8(s);
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] != '\\') {
+            const std::size_t n = charLen(s, i, sjis);
+            out.append(s.substr(i, n));
+            i += n;
+            continue;
+        }
+        const std::size_t n = escapeLen(s, i, sjis);
+        if (n == 1) { // a backslash at the end stands for nothing
+            ++i;
+            continue;
+        }
+        const char c = s[i + 1];
+        if (c == '\n' || c == '\r' || c == '\f') { // a line continued
+            i += c == '\r' && i + 2 < s.size() && s[i + 2] == '\n' ? 3 : 2;
+            continue;
+        }
+        if (!isHexDigit(static_cast<unsigned char>(c))) {
+            out.append(s.substr(i + 1, n - 1));
+            i += n;
+            continue;
+        }
+        char32_t cp = 0;
+        for (std::size_t k = i + 1; k < i + n && isHexDigit(static_cast<unsigned char>(s[k])); ++k)
+            cp = cp * 16 + static_cast<char32_t>(hexValue(static_cast<unsigned char>(s[k])));
+        i += n;
+        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        static const char hex[] = "0123456789ABCDEF";
+        for (const unsigned char b : Utf8Of(cp)) {
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out;
+}
+
 std::string RewriteCssRefs(std::string_view css,
                            const std::function<std::optional<std::string>(const CssRef &, const std::string &)> &Map)
 {
@@ -185,19 +247,20 @@ std::string RewriteCssRefs(std::string_view css,
     out.reserve(css.size());
     std::size_t at = 0;
     for (const CssRef &r : ScanCssRefs(css)) {
-        const std::optional<std::string> v = Map(r, CssRefValue(css, r));
-        if (!v) continue;
+        const std::string url = CssRefUrl(css, r);
+        const std::optional<std::string> v = Map(r, url);
+        if (!v || *v == url) continue;
         out.append(css.substr(at, r.begin - at));
-        // The value keeps its own quote; what would end the string early is escaped as CSS
-        // writes it (an escape already in the value stays one).
+        // The value keeps its own quote; what would end the string early, or read as an escape,
+        // is escaped as CSS writes it.
         char q = r.quote;
         if (q == 0 && v->find_first_of(" \t\r\n'\"()\\") != std::string::npos) q = '"';
+        const bool sjis = !IsWholeUtf8(*v);
         std::string val;
         for (std::size_t i = 0; i < v->size(); ++i) {
             const char c = (*v)[i];
-            if (c == '\\' && i + 1 < v->size() && (*v)[i + 1] != '\n' && (*v)[i + 1] != '\r') {
-                val += c;
-                val += (*v)[++i];
+            if (charLen(*v, i, sjis) == 2) {
+                val.append(*v, i++, 2);
             } else if (c == '\\') {
                 val += "\\\\";
             } else if (q && c == q) {

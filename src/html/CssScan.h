@@ -33,9 +33,18 @@ inline std::string CssRefValue(std::string_view css, const CssRef &r)
     return std::string(css.substr(r.valueBegin, r.valueEnd - r.valueBegin));
 }
 
-// Rewrites references: Map gets each reference and its text and returns the new reference,
-// or nothing to leave the token as it was. The whole token is written again with its own
-// quote kept as a pair (an unquoted url() stays unquoted unless the new text needs quotes).
+// A reference's text as CSS reads it, the URL a browser then resolves: escapes decoded
+// ("\E9 " and "\0000e9" are "é", "\ " a blank, "\)" a parenthesis, an escaped line end in a
+// string nothing). A decoded character outside ASCII is written as its UTF-8, percent-encoded,
+// as a URL carries it: a name Shift_JIS cannot hold survives a Shift_JIS sheet. Characters
+// written raw stay as they are.
+std::string CssUnescapeUrl(std::string_view Raw);
+inline std::string CssRefUrl(std::string_view css, const CssRef &r) { return CssUnescapeUrl(CssRefValue(css, r)); }
+
+// Rewrites references: Map gets each reference and its URL (CssRefUrl) and returns the new
+// reference, or nothing to leave the token as it was; a reference given back unchanged leaves
+// the token as written too. A new one is written with the token's own quote kept as a pair (an
+// unquoted url() stays unquoted unless the new text needs quotes), escaped as CSS reads it back.
 std::string RewriteCssRefs(std::string_view css,
                            const std::function<std::optional<std::string>(const CssRef &, const std::string &)> &Map);
 

@@ -677,6 +677,7 @@ bool CssRefScanText::List(const std::string& Left, const std::string& Right, con
     if (inSqueezed && sjisFind(squeezed_, Left) == npos)
         return false;
     const std::string& w = scanned_.empty() ? squeezed_ : scanned_;
+    const bool isCss = lower(Left).starts_with("url(") || lower(Left).starts_with("@import");
     MarkerCursor markers(w);
     Found f;
     for (std::size_t from = 0; nextBetween(w, Left, Right, from, f); from = f.left + Left.size()) {
@@ -686,7 +687,10 @@ bool CssRefScanText::List(const std::string& Left, const std::string& Right, con
             inSqueezed = true;
         }
         std::string item = Trim(f.value);
+        // A url() or an @import is read as CSS reads it; an attribute's value is not.
+        bool css = isCss;
         if (containsUrlCall(item)) {
+            css = true;
             item = unwrapUrl(item);
         } else if (Mode == 1) {
             continue;
@@ -697,6 +701,8 @@ bool CssRefScanText::List(const std::string& Left, const std::string& Right, con
                 item = item.substr(1, close - 1);
         }
         item = Trim(removeQuotes(item));
+        if (css)
+            item = CssUnescapeUrl(item);
         if (item.empty() || isDataRef(item))
             continue;
         std::string base = markers.urlAfter(f.after);
@@ -759,6 +765,8 @@ bool ListMarkedCssRefUrls(const std::string& CssText, const std::string& Left, c
 {
     if (Left.empty() || sjisFind(CssText, Left) == npos)
         return false;
+    // A url() value is read as CSS reads it; an attribute's is not ("\\" is a "/" there).
+    const bool css = lower(Left).starts_with("url(");
     forEachLine(CssText, [&](std::string_view view) {
         // Neither a marker nor a Left in the line's bytes: nothing to take from it.
         if (view.find("[ ") == npos && view.find(Left) == npos)
@@ -771,6 +779,8 @@ bool ListMarkedCssRefUrls(const std::string& CssText, const std::string& Left, c
         Found f;
         for (std::size_t from = 0; nextBetween(line, Left, Right, from, f); from = f.left + Left.size()) {
             std::string item = Trim(removeQuotes(f.value));
+            if (css)
+                item = CssUnescapeUrl(item);
             if (item.starts_with("./"))
                 item.erase(0, 2);
             item = Trim(item);
@@ -801,7 +811,7 @@ bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& Lis
         }
         Found f;
         for (std::size_t from = 0; nextBetween(line, "url(", ")", from, f); from = f.left + 4) {
-            const std::string item = Trim(removeQuotes(f.value));
+            const std::string item = CssUnescapeUrl(Trim(removeQuotes(f.value)));
             const std::string low = lower(item);
             if (item.empty() || item[0] == '#' || low.starts_with("data:") || endsWith(lowerPath(low), ".css"))
                 continue;
@@ -831,7 +841,7 @@ bool ListCssUrls(const std::string& CssText, std::vector<std::string>& List)
     for (const CssRef& r : ScanCssRefs(CssText)) {
         if (r.kind != CssRef::Kind::Url)
             continue;
-        const std::string item = Trim(removeQuotes(CssRefValue(CssText, r)));
+        const std::string item = Trim(removeQuotes(CssRefUrl(CssText, r)));
         if (item.empty() || item[0] == '#' || lower(item.substr(0, 5)) == "data:")
             continue;
         List.push_back(item);

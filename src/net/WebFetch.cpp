@@ -173,6 +173,7 @@ struct GetInfo {
     long status = 0;
     std::string effectiveUrl, contentType, error;
     bool tooLarge = false;
+    bool tooManyRedirects = false;
 };
 
 // One GET; the body goes to the sink. True only when the whole body arrived with a status
@@ -255,6 +256,7 @@ void readGetInfo(CURL *c, CURLcode rc, const char *errbuf, GetInfo &info)
     char *ct = nullptr;
     if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) info.contentType = ct;
     if (rc != CURLE_OK) info.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+    info.tooManyRedirects = rc == CURLE_TOO_MANY_REDIRECTS;
 }
 
 // The answer passed its bound: a failure that says so, whatever curl made of the cut.
@@ -400,6 +402,7 @@ HttpResponse HttpFetchUntil(const std::string &Url, const std::atomic<bool> *Can
         &info, Cancel, &r.Body);
     r.Ok = ok;
     r.TooLarge = info.tooLarge;
+    r.TooManyRedirects = info.tooManyRedirects;
     // Nothing of an answer cut at its bound is kept: a part of it would pass for the whole.
     if (r.TooLarge) std::string().swap(r.Body);
     r.Status = info.status;
@@ -456,14 +459,15 @@ long HttpSession::ConnectionsOpened() const
     return d_->connects;
 }
 
-HttpResponse HttpSession::Fetch(const std::string &Url, const std::atomic<bool> *Cancel)
+HttpResponse HttpSession::Fetch(const std::string &Url, const std::atomic<bool> *Cancel, HttpUse Use)
 {
-    std::vector<HttpResponse> r = FetchAll({Url}, Cancel);
+    std::vector<HttpResponse> r = FetchAll({Url}, Cancel, {}, Use);
     return std::move(r.front());
 }
 
 std::vector<HttpResponse> HttpSession::FetchAll(const std::vector<std::string> &Urls, const std::atomic<bool> *Cancel,
-                                                const std::function<void(std::size_t, const HttpResponse &)> &Each)
+                                                const std::function<void(std::size_t, const HttpResponse &)> &Each,
+                                                HttpUse Use)
 {
     std::vector<HttpResponse> out(Urls.size());
     if (Urls.empty()) return out;
@@ -474,7 +478,7 @@ std::vector<HttpResponse> HttpSession::FetchAll(const std::vector<std::string> &
     if (!d_->multi || (Cancel && Cancel->load())) {
         for (std::size_t i = 0; i < Urls.size(); ++i) {
             if (!d_->multi && !(Cancel && Cancel->load()))
-                out[i] = HttpFetchUntil(Urls[i], Cancel);
+                out[i] = HttpFetchUntil(Urls[i], Cancel, Use);
             else
                 cancelled(i);
         }
@@ -496,7 +500,7 @@ std::vector<HttpResponse> HttpSession::FetchAll(const std::vector<std::string> &
                                    return true;
                                },
                                Clock::now(), std::chrono::milliseconds(t.StallMs), Cancel, &j->r.Body};
-        j->transfer.limit = limits.FileBytes;
+        j->transfer.limit = limits.bound(Use);
         if (j->c) {
             setGetOptions(j->c, j->wire, t, j->transfer, j->errbuf, true);
             curl_easy_setopt(j->c, CURLOPT_PRIVATE, j.get());
@@ -537,6 +541,7 @@ std::vector<HttpResponse> HttpSession::FetchAll(const std::vector<std::string> &
             j->r.ContentType = gi.contentType;
             j->r.Error = gi.error;
             j->r.TooLarge = gi.tooLarge;
+            j->r.TooManyRedirects = gi.tooManyRedirects;
             if (j->r.TooLarge) std::string().swap(j->r.Body);
             curl_multi_remove_handle(d_->multi, j->c);
             curl_easy_cleanup(j->c);

@@ -68,6 +68,7 @@ struct HttpResponse {
     std::string Body;         // bytes as received, also of an error answer
     std::string Error;        // curl's reason when the transfer failed
     bool TooLarge = false;    // the answer passed the bound of its use (Error says so)
+    bool TooManyRedirects = false; // the redirects went on past the limit (a loop)
 };
 // One GET under the connect, stall and total time-outs of HttpTimeouts, bounded as a file of
 // any kind (HttpUse::File): callers hand it on as the fetcher of a download.
@@ -88,13 +89,15 @@ public:
     ~HttpSession();
     HttpSession(const HttpSession &) = delete;
     HttpSession &operator=(const HttpSession &) = delete;
-    // One GET, as HttpFetchUntil, over a kept connection where one is open.
-    HttpResponse Fetch(const std::string &Url, const std::atomic<bool> *Cancel);
+    // One GET, as HttpFetchUntil, over a kept connection where one is open; a page read whole
+    // (HttpUse::Page) is bounded as one.
+    HttpResponse Fetch(const std::string &Url, const std::atomic<bool> *Cancel, HttpUse Use = HttpUse::File);
     // Several GETs at once; the answers in the order of Urls. Each hears every answer as it
     // arrives (with its index). Once *Cancel turns true the transfers left end within about
     // 100 ms with Error "cancelled".
     std::vector<HttpResponse> FetchAll(const std::vector<std::string> &Urls, const std::atomic<bool> *Cancel,
-                                       const std::function<void(std::size_t, const HttpResponse &)> &Each = {});
+                                       const std::function<void(std::size_t, const HttpResponse &)> &Each = {},
+                                       HttpUse Use = HttpUse::File);
     // Connections opened so far (a reused one counts once).
     long ConnectionsOpened() const;
 

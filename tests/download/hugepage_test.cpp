@@ -116,3 +116,66 @@ TEST(HugePage, ARunOnAHugeAttributeWithinTheBoundEndsAndAStopInItsWorkIsHonoured
         EXPECT_FALSE(exists(dir.path().toStdString() + "/index.html"));
     }
 }
+
+#include <zlib.h>
+
+namespace {
+
+// Bytes gzip-compressed, as a server sends an answer with "Content-Encoding: gzip".
+std::string gzipped(const std::string &Bytes)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, static_cast<uLong>(Bytes.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Bytes.data()));
+    z.avail_in = static_cast<uInt>(Bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+} // namespace
+
+TEST(HugePage, APageThatUnpacksBeyondItsBoundAndARedirectLoopFailWithTheirReasons)
+{
+    // 64 MB of page in well under a megabyte on the wire: the bound counts what it unpacks to,
+    // and the fetch itself is cut there.
+    const HttpLimits old = GetHttpLimits();
+    HttpLimits small = old;
+    small.PageBytes = std::size_t(1) << 20;
+    SetHttpLimits(small);
+    const std::string bomb = gzipped("<html><body>" + std::string(std::size_t(64) << 20, ' ') + "</body></html>");
+    TestHttpServer srv;
+    srv.server().Get(R"(/.*)", [&](const httplib::Request &req, httplib::Response &res) {
+        if (req.path == "/g/index.html") {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(bomb, "text/html");
+        } else {
+            res.status = 302;
+            res.set_header("Location", "/loop/again.html");
+        }
+    });
+    srv.start();
+    const struct {
+        std::string url, reason;
+    } cases[] = {{srv.url("/g/index.html"), Utf8ToAnsi("大きすぎる")}, {srv.url("/loop/index.html"), Utf8ToAnsi("ﾘﾀﾞｲﾚｸﾄ")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        QTemporaryDir dir;
+        DownloadEngine e;
+        PageLook look;
+        EXPECT_EQ(DownloadWholePage(e, c.url, "index.html", dir.path().toStdString() + "/", false, look), -1);
+        EXPECT_NE(e.InfoLabel.find(c.reason), std::string::npos) << e.InfoLabel;
+        EXPECT_NE(e.InfoLabel.find(c.url), std::string::npos) << e.InfoLabel;
+        EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        if (const auto r = e.Fetched(c.url); r && c.url == cases[0].url) {
+            EXPECT_TRUE(r->TooLarge); // cut as it passed the bound, not unpacked whole first
+            EXPECT_TRUE(r->Body.empty());
+        }
+    }
+    SetHttpLimits(old);
+    ASSERT_LT(bomb.size(), std::size_t(1) << 20);
+}

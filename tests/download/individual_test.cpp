@@ -4,12 +4,14 @@
 #include "download/IndividualDownload.h"
 #include "download/SaveTree.h"
 #include "support/FixtureSite.h"
+#include "support/TestHttpServer.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -153,4 +155,36 @@ TEST(IndividualDownload, ImportedSheetsOfAText)
     EXPECT_EQ(urls, (std::vector<std::string>{"http://h.jp/css/b.css", "http://h.jp/c.css"}));
     EXPECT_EQ(ListImportedSheets("http://h.jp/css/a.css", "p{}", urls), 0);
     EXPECT_TRUE(urls.empty());
+}
+
+TEST(IndividualDownload, AJapaneseNameIsAskedForAsTheWholePageDownloadAsksForIt)
+{
+    // "表" ends in the byte of a backslash: sent raw it named another file.
+    TestHttpServer srv;
+    std::mutex m;
+    std::vector<std::string> asked;
+    srv.server().Get(R"(/.*)", [&](const httplib::Request &req, httplib::Response &res) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            asked.push_back(req.target);
+        }
+        if (req.path == "/aug/img/\xE8\xA1\xA8.png")
+            res.set_content(FixtureSite::png(), "image/png");
+        else if (req.path == "/aug/\xE8\xA1\xA8.css")
+            res.set_content("p{}", "text/css");
+        else
+            res.status = 404;
+    });
+    srv.start();
+    QTemporaryDir d;
+    IndividualOptions o;
+    o.Folder = folderOf(d);
+    for (const std::string &name : {Utf8ToAnsi("表.png"), std::string("%E8%A1%A8.png")}) {
+        const IndividualOutcome r = DownLoadAnsSaveFile(srv.url("/aug/img/") + name, o);
+        EXPECT_EQ(r.What, IndividualOutcome::Saved) << r.Msg;
+        EXPECT_EQ(readSys(o.Folder + "aug/img/\xE8\xA1\xA8.png"), FixtureSite::png());
+    }
+    EXPECT_TRUE(FetchRawText(srv.url("/aug/") + Utf8ToAnsi("表.css")).Ok);
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_EQ(asked, (std::vector<std::string>{"/aug/img/%E8%A1%A8.png", "/aug/img/%E8%A1%A8.png", "/aug/%E8%A1%A8.css"}));
 }

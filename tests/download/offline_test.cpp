@@ -3,6 +3,7 @@
 // text's characters unchanged. Against a real server on 127.0.0.1.
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
+#include "html/CssScan.h"
 #include "support/FixtureSite.h"
 #include "support/TestHttpServer.h"
 #include "base/FileUtils.h"
@@ -614,5 +615,103 @@ TEST(Offline, APageTheUserKeptIsNotNamedAsTheCopy)
         const std::string label = SavedPageLabel(site.url("/u/index.html"), r.e.GlobalFile, r.e.KeptPageFile);
         EXPECT_EQ(has(label, J("書きませんでした")), !yes) << label;
         EXPECT_TRUE(has(label, r.root + "/index.html")) << label;
+    }
+}
+
+TEST(Offline, CssEscapesInUrlsAreReadAsCssReadsThem)
+{
+    // A UTF-8 sheet's "é" goes to Shift_JIS as the escape "\E9": it names the character, as do an
+    // author's own escapes; none of them is a folder.
+    Site site({{"/e/index.html",
+                {"<html><head><link rel=\"stylesheet\" href=\"css/s.css\">"
+                 "<style>.s { background: url(img/\\74 ab.png); }</style></head><body>x</body></html>",
+                 "text/html"}},
+               {"/e/css/s.css",
+                {"@charset \"utf-8\";\n.a { background: url(\"../img/l'\xC3\xA9t\xC3\xA9.png\"); }\n"
+                 ".b { background: url(\"../img/sp\\ ace.png\"); }\n.c { background: url(../img/\\61 b.png); }\n",
+                 "text/css; charset=utf-8"}},
+               {"/e/img/l'\xC3\xA9t\xC3\xA9.png", {FixtureSite::png() + "1", "image/png"}},
+               {"/e/img/sp ace.png", {FixtureSite::png() + "2", "image/png"}},
+               {"/e/img/ab.png", {FixtureSite::png() + "3", "image/png"}},
+               {"/e/img/tab.png", {FixtureSite::png() + "4", "image/png"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/e/index.html")), 0) << r.e.InfoLabel;
+    EXPECT_TRUE(site.missed().empty()) << site.missed().front();
+    EXPECT_TRUE(missingLines(r.e).empty()) << missingLines(r.e).front();
+    // Each reference of the copy's sheet, read as the copy reads it, names the file saved for it.
+    const std::string sheet = readFile(r.root + "/css/s.css");
+    std::set<std::string> named;
+    for (const CssRef &ref : ScanCssRefs(sheet)) {
+        const std::string url = CssRefUrl(sheet, ref);
+        const std::string path = QUrl::fromPercentEncoding(QByteArray::fromStdString(url)).toStdString();
+        const QString file = QDir(QString::fromStdString(r.root + "/css")).filePath(QString::fromStdString(path));
+        EXPECT_TRUE(QFile::exists(file)) << url << "\n" << sheet;
+        QFile f(file);
+        named.insert(f.open(QIODevice::ReadOnly) ? f.readAll().toStdString().substr(FixtureSite::png().size()) : "");
+    }
+    EXPECT_EQ(named, (std::set<std::string>{"1", "2", "3"})) << sheet;
+    // The page's own sheet names the saved file as it stands.
+    EXPECT_EQ(readFile(r.root + "/img/tab.png"), FixtureSite::png() + "4");
+    EXPECT_TRUE(has(readFile(r.root + "/index.html"), "url(img/\\74 ab.png)")) << readFile(r.root + "/index.html");
+    for (const QString &f : QDir(QString::fromStdString(r.root)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        EXPECT_TRUE(f == QStringLiteral("css") || f == QStringLiteral("img") || f.endsWith(QStringLiteral(".html")) ||
+                    f.startsWith(QLatin1Char('_')) || f.endsWith(QStringLiteral(".txt")))
+            << f.toStdString();
+}
+
+TEST(Offline, ASheetWithNothingToRewriteIsWrittenBackByteForByte)
+{
+    // References that name the saved files as they stand, and ones the site lacks: the copy's
+    // sheets are the site's, byte for byte, whatever their escapes and raw line ends.
+    const std::string css = "a{b:url('x\rq.png')}\r\n.c{d:url(\\61 b.png)} .e{f:url(\"sp\\ ace.png\")}\n"
+                            ".g{h:url( 'gone\\\n.png' )} .i{j:url(ok.png)}";
+    const std::string subCss = ".k{l:url(\"../ok.png\")} .m{n:url(\"\\2e\\2e/ok.png\")}";
+    Site site({{"/w/index.html",
+                {"<html><head><link rel=\"stylesheet\" href=\"s.css\"><link rel=\"stylesheet\" href=\"sub/t.css\">"
+                 "</head><body>x</body></html>",
+                 "text/html"}},
+               {"/w/s.css", {css, "text/css"}},
+               {"/w/sub/t.css", {subCss, "text/css"}},
+               {"/w/xq.png", {FixtureSite::png() + "1", "image/png"}},
+               {"/w/ab.png", {FixtureSite::png() + "2", "image/png"}},
+               {"/w/sp ace.png", {FixtureSite::png() + "3", "image/png"}},
+               {"/w/ok.png", {FixtureSite::png() + "4", "image/png"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/w/index.html")), 0) << r.e.InfoLabel;
+    EXPECT_EQ(readFile(r.root + "/xq.png"), FixtureSite::png() + "1");
+    EXPECT_EQ(readFile(r.root + "/ab.png"), FixtureSite::png() + "2");
+    EXPECT_EQ(readFile(r.root + "/sp ace.png"), FixtureSite::png() + "3");
+    EXPECT_EQ(readFile(r.root + "/s.css"), css);
+    EXPECT_EQ(readFile(r.root + "/sub/t.css"), subCss);
+}
+
+TEST(Offline, TheNotObtainedListNamesWhatIsMissingAndNothingElse)
+{
+    // Fonts named with a fragment that the site lacks are missing like any other file; a
+    // script's template text, a mail address and a fragment name no file to fetch.
+    Site site({{"/n/index.html",
+                {"<html><head><link rel=\"stylesheet\" href=\"css/f.css\"><link rev=\"made\" href=\"mailto:me@example.jp\">"
+                 "<link rel=\"author\" href=\"mailto:you@example.jp\">"
+                 "<script>var t = `<img src=\"${ytId}_version=3\">`; var u = '<img src=\"${base}/p.png\">';</script>"
+                 "</head><body><img src=\"here.png\"><img src=\"gone.png#x\"></body></html>",
+                 "text/html"}},
+               {"/n/css/f.css",
+                {"@font-face { font-family: F; src: url(../font/f.eot?#iefix) format('embedded-opentype'),\n"
+                 "  url(../font/f.svg#fontawesome) format('svg'), url(\"../font/g.svg#g\") format('svg'),\n"
+                 "  url(../font/f.woff) format('woff'); }\n",
+                 "text/css"}},
+               {"/n/font/f.woff", {std::string("wOFF\0\1", 6), "font/woff"}},
+               {"/n/here.png", {FixtureSite::png(), "image/png"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/n/index.html")), 0) << r.e.InfoLabel;
+    std::vector<std::string> nf = r.notObtained();
+    std::sort(nf.begin(), nf.end());
+    EXPECT_EQ(nf, (std::vector<std::string>{"f.eot", "f.svg", "g.svg", "gone.png"})) << ::testing::PrintToString(nf);
+    std::vector<std::string> missed = site.missed();
+    std::sort(missed.begin(), missed.end());
+    EXPECT_EQ(missed, (std::vector<std::string>{"/n/font/f.eot", "/n/font/f.svg", "/n/font/g.svg", "/n/gone.png"}))
+        << ::testing::PrintToString(site.missed());
+    for (const std::string &l : missingLines(r.e)) {
+        EXPECT_FALSE(has(l, "mailto") || has(l, "example.jp") || has(l, "${") || has(l, "version")) << l;
     }
 }

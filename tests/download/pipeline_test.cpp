@@ -63,7 +63,10 @@ std::string localTarget(const std::string &root, const std::string &fileRel, std
 {
     ref = ref.substr(0, ref.find('#'));
     if (ref.empty() || ref.find(':') != std::string::npos || ref.rfind("//", 0) == 0) return {};
-    const std::string decoded = Utf8ToAnsi(QUrl::fromPercentEncoding(QByteArray::fromStdString(ref)).toStdString());
+    // Escapes are UTF-8; a name written as it stands is the saved text's own Shift_JIS.
+    const std::string bytes = QByteArray::fromPercentEncoding(QByteArray::fromStdString(ref)).toStdString();
+    const bool raw = std::any_of(ref.begin(), ref.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const std::string decoded = raw ? bytes : Utf8ToAnsi(bytes);
     const std::string folder = fileRel.substr(0, fileRel.rfind('/') + 1);
     return ConfinePathToRoot(root, root + "/" + folder + decoded);
 }
@@ -78,7 +81,7 @@ std::vector<Ref> refsOf(const std::string &root, const std::string &rel)
     const std::string text = readFile(root + "/" + rel);
     std::vector<Ref> out;
     auto css = [&](const std::string &t) {
-        for (const CssRef &r : ScanCssRefs(t)) out.push_back({rel, CssRefValue(t, r)});
+        for (const CssRef &r : ScanCssRefs(t)) out.push_back({rel, CssRefUrl(t, r)});
     };
     if (rel.size() > 4 && rel.compare(rel.size() - 4, 4, ".css") == 0) {
         css(text);

@@ -3,6 +3,7 @@
 #include "download/SaveTree.h"
 #include "base/FileUtils.h"
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -167,4 +168,40 @@ TEST(SaveTree, ARunKilledAtAnyStepLeavesWholeFilesThatTheNextRunKnows)
                     << f;
             reset();
         });
+}
+
+namespace {
+std::vector<std::string> &stepsSeen()
+{
+    static std::vector<std::string> s;
+    return s;
+}
+void noteStep(const char *Step) { stepsSeen().push_back(Step); }
+} // namespace
+
+TEST(SaveTree, ARunsFilesReachTheDiskInOneFlushAndTheUsersDocumentsEachInTheirOwn)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    stepsSeen().clear();
+    SetWriteStepHook(noteStep);
+    {
+        SaveTree tree(root, false);
+        for (const char *name : {"/a.png", "/img/b.png", "/c.css"})
+            EXPECT_TRUE(tree.Write(root + name, name, std::string("http://h") + name).ok()) << name;
+        EXPECT_TRUE(tree.SaveManifest());
+    }
+    const auto count = [](const char *step) { return std::count(stepsSeen().begin(), stepsSeen().end(), step); };
+    // One flush for the three files, before the manifest, which is flushed as it is written.
+    EXPECT_EQ(count("sync all"), 1);
+    EXPECT_EQ(count("sync"), 1);
+    EXPECT_EQ(count("rename"), 4);
+    EXPECT_LT(std::find(stepsSeen().begin(), stepsSeen().end(), std::string("sync all")),
+              std::find(stepsSeen().begin(), stepsSeen().end(), std::string("sync")));
+    EXPECT_EQ(readAll(root + "/img/b.png"), "/img/b.png");
+    // A document of the user's own is flushed before it takes its name.
+    stepsSeen().clear();
+    EXPECT_EQ(WriteFileWhole(root + "/mine.html", "mine"), 0);
+    EXPECT_EQ(stepsSeen(), (std::vector<std::string>{"open", "write", "sync", "rename"}));
+    SetWriteStepHook(nullptr);
 }

@@ -36,6 +36,31 @@ TEST(CssScan, FindsReferencesOutsideCommentsAndStrings)
     }
 }
 
+TEST(CssScan, ReferencesAreReadWithTheirEscapesAsCssReadsThem)
+{
+    const struct {
+        const char *css;
+        std::vector<std::string> urls;
+    } table[] = {
+        // A UTF-8 sheet's "é" that Shift_JIS lacks, written as an escape: a character, never a "/".
+        {"a{b:url(\"l'\\E9t\\E9.png\")}", {"l'%C3%A9t%C3%A9.png"}},
+        {"a{b:url(sp\\ ace.png)}", {"sp ace.png"}},
+        // The blank after a hex escape belongs to the escape, in an unquoted url() too.
+        {"a{b:url(\\61 b.png)} c{d:url(\\0000e9x.png)}", {"ab.png", "%C3%A9x.png"}},
+        {"a{b:url(\\61\r\nb.png)}", {"ab.png"}},
+        {"a{b:url('p\\(1\\).png')} c{d:url('\\\\x')}", {"p(1).png", "\\x"}},
+        {"a{b:url('long\\\nname.png')}", {"longname.png"}},
+        {"a{b:url(\\0 .png)} c{d:url(\\D800 .png)}", {"%EF%BF%BD.png", "%EF%BF%BD.png"}},
+        // A Shift_JIS character whose second byte is 0x5C is no escape.
+        {"a{b:url(\x95\x5C.png)} c{d:url('\x83\x5C\\41')}", {"\x95\x5C.png", "\x83\x5C" "A"}},
+    };
+    for (const auto &t : table) {
+        std::vector<std::string> got;
+        for (const CssRef &r : ScanCssRefs(t.css)) got.push_back(CssRefUrl(t.css, r));
+        EXPECT_EQ(got, t.urls) << t.css;
+    }
+}
+
 TEST(CssScan, RewriteReplacesWholeTokensWithQuotesAsAPair)
 {
     const auto root = [](const CssRef &, const std::string &v) -> std::optional<std::string> {
@@ -55,8 +80,20 @@ TEST(CssScan, RewriteReplacesWholeTokensWithQuotesAsAPair)
     for (const auto &t : table) EXPECT_EQ(RewriteCssRefs(t.in, root), t.out) << t.in;
     // Written as itself, each token keeps its value: an escaped blank at its end is no padding.
     const auto same = [](const CssRef &, const std::string &v) { return std::optional<std::string>(v); };
-    for (const char *sheet : {"a{b:url('x\\ ')}", "a{b:url(\"x\\ \")}", "a{b:url('x\\\\')}"})
+    for (const char *sheet : {"a{b:url('x\\ ')}", "a{b:url(\"x\\ \")}", "a{b:url('x\\\\')}", "a{b:url('x\rq.png')}",
+                              "a{b:url(\\61 b.png)}", "a{b:url(\"l'\\E9t\\E9.png\")}", "a{b:url(\"\\\n\")}"})
         EXPECT_EQ(RewriteCssRefs(sheet, same), sheet) << sheet;
+    // A new value is written so that reading it back gives it again.
+    const auto writes = [](const char *v) {
+        return [v](const CssRef &, const std::string &) { return std::optional<std::string>(v); };
+    };
+    for (const char *v : {"a\\b", "it's", "x\ry\nz", "\x95\x5C.png", "sp ace", "p(1)", "l'%C3%A9.png"})
+        for (const char *sheet : {"a{b:url(x)}", "a{b:url('x')}", "a{b:url(\"x\")}"}) {
+            const std::string out = RewriteCssRefs(sheet, writes(v));
+            const std::vector<CssRef> refs = ScanCssRefs(out);
+            ASSERT_EQ(refs.size(), 1u) << out;
+            EXPECT_EQ(CssRefUrl(out, refs[0]), v) << out;
+        }
     // A new value that needs quotes gets a balanced pair.
     EXPECT_EQ(RewriteCssRefs("a{b:url(x)}", [](const CssRef &, const std::string &) { return std::optional<std::string>("a b"); }),
               "a{b:url(\"a b\")}");

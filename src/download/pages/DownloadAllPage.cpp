@@ -521,6 +521,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
             const int kind = look->Kind;
             if (kind < 0) {
                 dl.LabelDownloadedFile->setText(fromSjis(J("〔 ") + url + J(" 〕 -> 【 ●●● 】")));
+                dl.LabelTopCSSInfo->setText(fromSjis(css_.engine().InfoLabel)); // why it failed
                 dl.btnDownloadAll->setEnabled(true);
                 lastResult_ = -1;
                 emit downloadFinished(-1);
