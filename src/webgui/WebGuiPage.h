@@ -105,6 +105,9 @@ public:
     // False when the user kept the tab.
     bool CloseTab(int NoAsk);
     bool isFreshTab(QWidget *tab) const;
+    // Before the program ends: while an editor tab holds changes the user is asked, and that tab
+    // is shown. False when the user keeps the window.
+    bool QuitAllowed();
     // The user's switch of editor tab: its editor becomes the current one.
     void PageControlGUILeftChange();
     static TProfDHTMLEdit2 *editorOf(QWidget *tab);
