@@ -624,16 +624,23 @@ void TProfDHTMLEdit2::SetSource(const QString &Html)
 QString TProfDHTMLEdit2::BodySourceOf(const QString &Html)
 {
     if (!TryGetDocument()) return kBusy;
+    // A document that replaces the editor's while the page goes over takes the slices given
+    // so far with it: the read is refused then, never answered with an empty body.
+    const quint64 generation = documentGeneration();
     const QString text = textArgument(Html);
-    if (text.isEmpty() || !evalDoc(QStringLiteral("return e.parseInert(%1);").arg(text)).toBool()) return kError;
+    if (text.isEmpty() ||
+        !evalDoc(QStringLiteral("return e.parseInert(%1, %2);").arg(text).arg(Html.size())).toBool() ||
+        documentGeneration() != generation)
+        return kError;
     // The body is written as it would be after SetSource(Html): the page's own body tag and
     // its implied table bodies are judged from Html. The editor's document and its stored
     // source stay as they were.
     const QString keepSource = FOriginalSource, keepBodyTag = FOriginalBodyTag;
     const bool keepPending = originalStoredWhilePending_;
     SetOriginalSource(Html);
-    readFrom_ = QStringLiteral("e.inert");
-    const QString body = GetBodySource();
+    readFrom_ = QStringLiteral("e.inertDoc()");
+    QString body = GetBodySource();
+    if (documentGeneration() != generation) body = kError;
     readFrom_.clear();
     runDoc(QStringLiteral("e.inert = null;"));
     FOriginalSource = keepSource;

@@ -87,6 +87,35 @@ std::string trimLinesOutsideRaw(const std::string& w)
 }
 } // namespace
 
+namespace {
+// Whether a text holds anything a reader sees or the page is made of beyond its frame: text
+// other than blanks and no-break spaces, or an element other than the document's own.
+bool holdsContent(std::string_view s, const std::vector<HtmlToken>& toks)
+{
+    static const std::string_view frame[] = {"html", "head", "body", "meta", "link", "title", "base", "br"};
+    for (const HtmlToken& t : toks) {
+        if (t.kind == HtmlToken::Kind::StartTag) {
+            if (std::find(std::begin(frame), std::end(frame), t.name) == std::end(frame))
+                return true;
+        } else if (t.kind == HtmlToken::Kind::Text) {
+            const std::string text = ReplaceAllIgnoreCase(std::string(s.substr(t.begin, t.end - t.begin)), "&nbsp;", "");
+            if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 32; }))
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool RoundTripLostContent(const std::string& Page, const std::string& Body)
+{
+    // What the editor gives back is the page's body in its own writing: never a small part of a
+    // page unless the page held little more.
+    if (Body.size() * 8 >= Page.size())
+        return false;
+    return holdsContent(Page, *pageTokens(Page)) && !holdsContent(Body, ScanHtml(Body));
+}
+
 std::string CleanupHTMLLeadingSpace(const std::string& Source, const EditorRoundTrip& RoundTrip)
 {
     // A comment is not put on a line of its own here: a line break between two inline pieces
@@ -97,6 +126,9 @@ std::string CleanupHTMLLeadingSpace(const std::string& Source, const EditorRound
     if (!endsWithHtmlEnd(page))
         page += "</html>";
     std::string body = RoundTrip ? RoundTrip(page) : page;
+    // A round trip that lost the body is no result: the page goes on as it stands.
+    if (RoundTripLostContent(page, body))
+        body = page;
     if (body == page || body.find("\r\n\r\n") == npos)
         return body; // nothing left to collapse
     return mapOutsideRaw(body, false, [](const std::string& s) { return collapseBlankLines(s); });
