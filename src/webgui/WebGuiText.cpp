@@ -1,4 +1,5 @@
 #include "webgui/WebGuiText.h"
+#include "base/SystemErrors.h"
 #include "encoding/DamagedBytes.h"
 
 #include "html/HtmlRewrite.h"
@@ -128,7 +129,10 @@ std::string SaveStatusText(const BackupSaveResult& R)
         case SaveStatus::TooLong: m = "ファイル名が長すぎます"; break;
         case SaveStatus::WriteFailed: m = "書き込めませんでした。元のファイルはそのままです"; break;
         }
-    return Utf8ToAnsi(m) + Utf8ToAnsi("【") + R.Save.Path + Utf8ToAnsi("】");
+    // The system's reason, where it gave one: a full disk and a read-only folder ask different things of the user.
+    const std::string why = R.Save.ok() ? std::string() : SystemErrorText(R.Save.Error);
+    return Utf8ToAnsi(m) + (why.empty() ? std::string() : Utf8ToAnsi("（") + why + Utf8ToAnsi("）")) + Utf8ToAnsi("【") +
+           R.Save.Path + Utf8ToAnsi("】");
 }
 
 // --- style-sheet colours ------------------------------------------------------------------
@@ -581,6 +585,27 @@ template <class Pred> std::string removeTokens(const std::string& line, Pred pre
     return out;
 }
 
+// Where a title element that begins and ends on a line shares it with other elements of the head
+// (a head written on one line): its start and past its end, or nothing.
+std::pair<std::size_t, std::size_t> titleAmongOthers(const std::string& line)
+{
+    std::size_t b = npos, e = npos;
+    bool others = false;
+    for (const HtmlToken& t : ScanHtml(line, HtmlRawText::KeepPre)) {
+        if (t.isTag() && t.name == "title") {
+            if (t.kind == HtmlToken::Kind::StartTag && b == npos)
+                b = t.begin;
+            else if (t.kind == HtmlToken::Kind::EndTag && b != npos && e == npos)
+                e = t.end;
+        } else if (t.kind == HtmlToken::Kind::StartTag && t.name != "head" && t.name != "html") {
+            others = true;
+        }
+    }
+    if (b == npos || e == npos || !others)
+        return {npos, npos};
+    return {b, e};
+}
+
 } // namespace
 
 std::string SaveGUILocalPageText(const std::string& Text)
@@ -709,7 +734,14 @@ std::string SaveGUILocalPageText(const std::string& Text)
             out.push_back(rl.text.substr(0, rl.rawEnd) + rest);
             continue;
         }
-        std::string line = removeTokens(rl.text, leaving);
+        std::string line;
+        // A head written on one line keeps its order: the title stays between its neighbours.
+        if (const auto [tb, te] = titleAmongOthers(rl.text); !titleWritten && !inTitle && tb != npos) {
+            line = removeTokens(rl.text.substr(0, tb), leaving) + titleLine + removeTokens(rl.text.substr(te), leaving);
+            titleWritten = true;
+        } else {
+            line = removeTokens(rl.text, leaving);
+        }
         if (inTitle && line.find('<') == npos) {
             continue; // title text over several lines
         }
