@@ -269,6 +269,8 @@ private:
     bool saveRefused(const std::string &File);
     // True when File is read-only and the user would not have it overwritten.
     bool overwriteDeclined(const std::string &File);
+    // After a save over the tab's own page: its editor and the charset panel name Shift_JIS.
+    void pageFileNowSjis();
     // The whole-source pane filled from the page (remembered, so that a change made in the
     // pane afterwards is told from the page's own text).
     void showWholeSource(const std::string &Text, bool Colour);

@@ -555,7 +555,8 @@ TEST(WebGuiUrl, LocalPageRoadShowsEntriesSavesAndLeavesNothingBehind)
     f.page().ToolButtonSaveClick();
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
     const QStringList saved = g.ListBoxGUISaveList->lines();
-    EXPECT_TRUE(saved.contains(QStringLiteral("<title>parts</title>"))) << saved.join(u'\n').toStdString();
+    // The head written on one line keeps its order: the title stays at the start of its line.
+    EXPECT_EQ(saved.filter(QStringLiteral("<title>parts</title>")).size(), 1) << saved.join(u'\n').toStdString();
     EXPECT_NE(g.RichEditPageControlGUIRightEntireLocalFolder->text().find("var inline2=2;"), std::string::npos);
 
     // The second page: nothing of the first stays.
@@ -684,4 +685,49 @@ TEST(WebGuiUrl, AFetchThatHoldsOnLeavesTheWindowAnsweringAndStops)
     EXPECT_TRUE(f.messages[0].contains(QStringLiteral("大きすぎる"))) << f.messages[0].toStdString();
     EXPECT_TRUE(f.messages[0].contains(QStringLiteral("32 MB"))) << f.messages[0].toStdString();
     quit = true;
+}
+
+// The charset panel names the page's own encoding whichever road opened it, from the address row
+// or from the file, and a tab switch says the same; once the page is written over its file in
+// Shift_JIS it names that on every road, and a save to another file changes nothing.
+TEST(WebGuiUrl, TheCharsetPanelAgreesOnEveryRoad)
+{
+    const std::string text = "<title>t</title></head><body><p>\xE6\x97\xA5\xE6\x9C\xAC</p></body></html>";
+    const std::vector<std::string> pages = {
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">" + text,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />" + text,
+    };
+    std::string served;
+    TestHttpServer srv;
+    srv.server().Get("/u.html", [&](const httplib::Request &, httplib::Response &res) { res.set_content(served, "text/html"); });
+    srv.start();
+    Form f;
+    QTemporaryDir dir;
+    std::string saveAs;
+    f.page().dialogs.saveHtml = [&](QWidget *, const std::string &) { return saveAs; };
+    const auto panel = [&] { return f.gui().StatusBar->panelText(0).toStdString(); };
+    const auto switchBack = [&] { f.page().PageControlGUILeftChange(); };
+    for (const std::string &page : pages) {
+        SCOPED_TRACE(page.substr(0, 40));
+        served = page;
+        const std::string path = toSjis(dir.filePath(QStringLiteral("u.html")));
+        std::ofstream(ToSystemPath(path), std::ios::binary | std::ios::trunc) << page;
+        f.open(srv.url("/u.html"));
+        EXPECT_EQ(panel(), "[ UTF-8 ]");
+        f.form->dl.BtnEditDownloadLocalFile->setText(fromSjis(path));
+        f.page().btnOpenFileDirectClick();
+        EXPECT_EQ(panel(), "[ UTF-8 ]");
+        // The marked save goes to another file: the page is still the UTF-8 one.
+        saveAs = toSjis(dir.filePath(QStringLiteral("other.html")));
+        f.page().btnGUISaveLocalHTMLSrcWihtIndentClick();
+        ASSERT_TRUE(QFileInfo::exists(fromSjis(saveAs)));
+        EXPECT_EQ(panel(), "[ UTF-8 ]");
+        switchBack();
+        EXPECT_EQ(panel(), "[ UTF-8 ]");
+        f.gui().ToolButtonSave->click();
+        EXPECT_EQ(panel(), "[ Shift_JIS ]");
+        switchBack();
+        EXPECT_EQ(panel(), "[ Shift_JIS ]");
+    }
 }
