@@ -103,14 +103,15 @@ QString glyphSheet()
     };
     box("script", script);
     box("style", style);
-    // A return mark after each line break, which keeps the break: the mark's own line end under
-    // pre. An anchor beside each image, in its padding. Neither touches the document.
+    // A return mark after each line break, which keeps the break: a break given a content of its
+    // own draws its after-box, and the mark's own line end under pre breaks the line. An anchor
+    // beside each image, in its padding. Neither touches the document.
     const QString br = squareGlyph(QStringLiteral("<path d='M14,3 V9 H6' fill='none' stroke='black' stroke-width='1.5'/>"
                                                   "<path d='M8,6 L5,9 L8,12' fill='none' stroke='black' stroke-width='1.5'/>"));
     const QString anchor = squareGlyph(QStringLiteral(
         "<circle cx='10' cy='3.5' r='1.5' fill='none' stroke='black'/><path d='M10,5 V13 M7,7 H13' stroke='black'/>"
         "<path d='M5,9 Q6,13 10,13 Q14,13 15,9' fill='none' stroke='black'/>"));
-    css += QStringLiteral("br::after{content:%1 \"\\A\";white-space:pre}").arg(br);
+    css += QStringLiteral("br{content:\"\"}br::after{content:%1 \"\\A\";white-space:pre}").arg(br);
     css += QStringLiteral("img{padding-left:20px!important;background:%1 no-repeat left center!important}").arg(anchor);
     return css;
 }

@@ -410,9 +410,13 @@ TEST_F(EngineTest, LineBreakAndImageGlyphs)
     EXPECT_TRUE(mark.contains(QLatin1String("data:image/svg"))) << mark.toStdString();
     EXPECT_EQ(computed("return getComputedStyle(document.getElementById('i')).paddingLeft;"), QStringLiteral("20px"));
     EXPECT_TRUE(computed("return getComputedStyle(document.getElementById('i')).backgroundImage;").contains(QLatin1String("data:image/svg")));
-    // The break still breaks: the paragraph keeps its two lines.
+    // The break still breaks: the text after it starts on a line of its own, below the first.
+    const char *lines = "var p=document.getElementById('p'),r=document.createRange();"
+                        "r.selectNodeContents(p.firstChild);var a=r.getBoundingClientRect();"
+                        "r.selectNodeContents(p.lastChild);var b=r.getBoundingClientRect();"
+                        "return String(b.top>=a.bottom-1&&b.left<=a.left+1);";
+    EXPECT_EQ(computed(lines), QStringLiteral("true"));
     EXPECT_GE(computed("return String(document.getElementById('p').getBoundingClientRect().height);").toDouble(), height.toDouble());
-    EXPECT_EQ(computed("return String(document.getElementById('p').getClientRects().length);"), QStringLiteral("1"));
     EXPECT_EQ(e.ed->GetSource(), before);
     e.ed->SetShowDetails(false);
     EXPECT_EQ(computed("return getComputedStyle(document.getElementById('b'),'::after').content;"), QStringLiteral("none"));
