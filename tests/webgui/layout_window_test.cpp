@@ -3,6 +3,7 @@
 // nothing, the editor keeps half the width, and on a large screen the URL row, the local-file row
 // and the charset choice are shown whole without scrolling.
 #include "mainwindow/TAMainForm.h"
+#include "webgui/WebGuiPage.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
 
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -305,5 +307,51 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
     EXPECT_GE(linesShown(g.ListBoxImageList), 3);
     g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab08Ahref);
     EXPECT_TRUE(waitUntil([&] { return linesShown(g.ListBoxLinkList) >= 10; }, 3000));
+    f.close();
+}
+
+// Every road to the page gives it the same layout at 1024x768: reached as the lower tab under
+// "Webﾍﾟｰｼﾞのﾀﾞｳﾝﾛｰﾄﾞ" the band holds every row it holds on its own top tab, and an open keeps it;
+// the panes keep at least their room.
+TEST(WebGuiLayout, TheLowerTabUnderTheDownloadPageGetsTheSameLayout)
+{
+    QTemporaryDir dir;
+    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    ASSERT_TRUE(showWebGuiAt(f, QSize(1024, 768)));
+    auto &g = f.gui;
+    auto &fr = f.frame;
+    ASSERT_TRUE(waitUntil([&] { return pageProblems(f, false).isEmpty(); }, 3000)) << pageProblems(f, false).join(u'\n').toStdString();
+    QTest::qWait(200);
+    const int band = g.PanelPageControlMainBodyDHTMLTop->height(), editor = g.PageControlGUILeft->height();
+    const auto same = [&] {
+        return g.PanelPageControlMainBodyDHTMLTop->height() == band && g.PageControlGUILeft->height() >= editor &&
+               pageProblems(f, false).isEmpty();
+    };
+    const auto layout = [&] {
+        return QStringLiteral("band %1 (own %2), editor %3 (own %4)\n")
+                   .arg(g.PanelPageControlMainBodyDHTMLTop->height())
+                   .arg(band)
+                   .arg(g.PageControlGUILeft->height())
+                   .arg(editor) +
+               pageProblems(f, false).join(u'\n');
+    };
+    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab01Main);
+    QTest::qWait(100);
+    fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab07DHTMLEditor);
+    EXPECT_TRUE(waitUntil(same, 3000)) << layout().toStdString();
+
+    const QString file = dir.filePath(QStringLiteral("p.html"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<html><head><title>t</title></head><body><p>x</p></body></html>");
+    out.close();
+    f.dl.BtnEditDownloadLocalFile->setText(file);
+    f.webGuiPage->btnOpenFileDirectClick();
+    EXPECT_TRUE(waitUntil(same, 3000)) << "after an open: " << layout().toStdString();
+
+    // Back on the download page's own lower tab, its run controls are in sight again.
+    fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab01Main);
+    EXPECT_TRUE(waitUntil([&] { return fr.PanelMainTop->height() >= fr.PanelMainTop->minimumHeight() && fr.PanelMainTop->minimumHeight() > 100; }, 3000))
+        << fr.PanelMainTop->height() << " " << fr.PanelMainTop->minimumHeight();
     f.close();
 }
