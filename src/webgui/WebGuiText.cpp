@@ -135,6 +135,42 @@ std::string SaveStatusText(const BackupSaveResult& R)
            R.Save.Path + Utf8ToAnsi("】");
 }
 
+std::string FetchFailureText(long Status, const std::string& Error)
+{
+    const std::string e = LowerCase(Error);
+    const auto has = [&](const char* x) { return e.find(x) != npos; };
+    std::string why;
+    if (Status == 404 || Status == 410)
+        why = "ﾍﾟｰｼﾞがありません";
+    else if (Status == 401 || Status == 403)
+        why = "ｱｸｾｽが許可されていません";
+    else if (Status >= 500)
+        why = "ｻｰﾊﾞｰのｴﾗｰです";
+    else if (Status >= 400)
+        why = "ｻｰﾊﾞｰが要求を受け付けませんでした";
+    // The stall check stops a transfer from its progress callback: the library names that only
+    // as an aborted callback.
+    else if (has("callback aborted") || has("aborted by callback"))
+        why = "ｻｰﾊﾞｰからの応答が途絶えたため、取得を止めました（時間切れ）";
+    else if (has("timed out") || has("timeout"))
+        why = "時間切れになりました";
+    else if (has("resolve"))
+        why = "ｻｰﾊﾞｰ名が見つかりません";
+    else if (has("connect") || has("refused"))
+        why = "ｻｰﾊﾞｰに接続できません";
+    else if (has("ssl") || has("certificate") || has("tls"))
+        why = "安全な接続（SSL/TLS）を確立できません";
+    else if (has("redirect"))
+        why = "転送が多すぎます";
+    else if (has("larger than") || has("maximum file size"))
+        why = "ﾍﾟｰｼﾞが大きすぎます";
+    else
+        why = "通信に失敗しました";
+    if (Status >= 400)
+        why += "（HTTP " + std::to_string(Status) + "）";
+    return Utf8ToAnsi(why);
+}
+
 // --- style-sheet colours ------------------------------------------------------------------
 
 namespace {

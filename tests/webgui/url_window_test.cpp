@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -148,23 +149,35 @@ TEST(WebGuiUrl, AnAddressWithLettersShiftJisLacksOpensItsPage)
 TEST(WebGuiUrl, HttpsTakesTheUrlRoadAndFailuresAreReported)
 {
     TestHttpServer srv;
-    srv.server().Get("/gone.html", [](const httplib::Request &, httplib::Response &res) {
+    std::atomic<int> goneHits{0};
+    srv.server().Get("/gone.html", [&](const httplib::Request &, httplib::Response &res) {
+        ++goneHits;
         res.status = 404;
         res.set_content("no", "text/plain");
     });
     srv.start();
     Form f;
+    // A failure says its cause in Japanese, not in the network library's words.
+    const auto inJapanese = [](const QString &m) {
+        const QString cause = m.section(QStringLiteral("\r\n"), 1);
+        return !cause.isEmpty() && !cause.contains(QRegularExpression(QStringLiteral("[a-z]{3,}")));
+    };
     // No TLS server listens: the address is fetched (and fails), never opened as a file name.
     const std::string https = "https://127.0.0.1:" + std::to_string(srv.port()) + "/x.html";
     f.open(https);
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_TRUE(f.messages[0].contains(QStringLiteral("取得できませんでした"))) << f.messages[0].toStdString();
     EXPECT_FALSE(f.messages[0].contains(fromSjis(f.st().GMsgPathNotFound)));
+    EXPECT_TRUE(inJapanese(f.messages[0])) << f.messages[0].toStdString();
     EXPECT_EQ(f.st().GGUIFile, https);
 
     f.open(srv.url("/gone.html"));
     ASSERT_EQ(f.messages.size(), 2);
     EXPECT_TRUE(f.messages[1].contains(QString::fromStdString(srv.url("/gone.html"))));
+    EXPECT_TRUE(f.messages[1].contains(QStringLiteral("ﾍﾟｰｼﾞがありません（HTTP 404）"))) << f.messages[1].toStdString();
+    // The editor does not fetch a failed address again.
+    QTest::qWait(300);
+    EXPECT_EQ(goneHits.load(), 1);
 
     // Not an address at all: the message, nothing opened.
     f.open("www.example");

@@ -794,3 +794,21 @@ TEST(SaveWithBackup, AFailureSaysItsCause)
         EXPECT_NE(AnsiToUtf8(SaveStatusText(f)).find(c.why), std::string::npos) << AnsiToUtf8(SaveStatusText(f));
     }
 }
+
+// A failed fetch's cause in Japanese, from the status or the network library's reason.
+TEST(FetchFailure, CausesInJapanese)
+{
+    const struct {
+        long status;
+        const char *error, *want;
+    } cases[] = {
+        {404, "The requested URL returned error: 404", "ﾍﾟｰｼﾞがありません（HTTP 404）"},
+        {503, "", "ｻｰﾊﾞｰのｴﾗｰです（HTTP 503）"},
+        {0, "Callback aborted", "ｻｰﾊﾞｰからの応答が途絶えたため、取得を止めました（時間切れ）"},
+        {0, "Could not resolve host: nowhere.invalid", "ｻｰﾊﾞｰ名が見つかりません"},
+        {0, "Failed to connect to 127.0.0.1 port 1: Connection refused", "ｻｰﾊﾞｰに接続できません"},
+        {0, "Connection timed out after 30000 milliseconds", "時間切れになりました"},
+        {0, "something new", "通信に失敗しました"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(AnsiToUtf8(FetchFailureText(c.status, c.error)), c.want) << c.error;
+}
