@@ -311,9 +311,10 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
 }
 
 // Every road to the page gives it the same layout at 1024x768: reached as the lower tab under
-// "Webﾍﾟｰｼﾞのﾀﾞｳﾝﾛｰﾄﾞ" the band holds every row it holds on its own top tab, and an open keeps it;
-// the panes keep at least their room.
-TEST(WebGuiLayout, TheLowerTabUnderTheDownloadPageGetsTheSameLayout)
+// "Webﾍﾟｰｼﾞのﾀﾞｳﾝﾛｰﾄﾞ", after an open there, and on its top tab after the batch viewer, the band
+// holds at least the rows it holds on its own top tab (the URL row, the file row and the
+// toolbar whole), and the editor and the whole source show ten lines.
+TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
 {
     QTemporaryDir dir;
     TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
@@ -321,11 +322,24 @@ TEST(WebGuiLayout, TheLowerTabUnderTheDownloadPageGetsTheSameLayout)
     auto &g = f.gui;
     auto &fr = f.frame;
     ASSERT_TRUE(waitUntil([&] { return pageProblems(f, false).isEmpty(); }, 3000)) << pageProblems(f, false).join(u'\n').toStdString();
+    // The main status bar with a Japanese text takes no row from the page.
+    f.StatusBar1->setPanelText(3, QStringLiteral(" 【 頁 】"));
     QTest::qWait(200);
     const int band = g.PanelPageControlMainBodyDHTMLTop->height(), editor = g.PageControlGUILeft->height();
+    // The rows a user opens and saves with stand whole on every road.
+    QList<QWidget *> openRows = {g.ComboBoxGUIEditorURL, g.btnGUIEditorURLOpen, g.btnOpenFileDirect, g.sbGUILocalIEOpen,
+                                 f.dl.BtnEditDownloadLocalFile, g.ToolBar1};
+    for (QAbstractButton *b : g.ToolBar1->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(g.ToolBar1)) openRows << b;
+    const auto whole = [&] {
+        for (QWidget *w : openRows)
+            if (!cutReason(w, false).isEmpty()) return false;
+        return true;
+    };
     const auto same = [&] {
-        return g.PanelPageControlMainBodyDHTMLTop->height() == band && g.PageControlGUILeft->height() >= editor &&
-               pageProblems(f, false).isEmpty();
+        QWidget *ed = g.PageControlGUILeft->currentWidget();
+        return g.PanelPageControlMainBodyDHTMLTop->height() >= band && ed->height() >= 10 * ed->fontMetrics().lineSpacing() &&
+               linesShown(g.RichEditPageControlGUIRightEntireSrc) >= 10 && whole() && pageProblems(f, false).isEmpty();
     };
     const auto layout = [&] {
         return QStringLiteral("band %1 (own %2), editor %3 (own %4)\n")
@@ -349,7 +363,15 @@ TEST(WebGuiLayout, TheLowerTabUnderTheDownloadPageGetsTheSameLayout)
     f.webGuiPage->btnOpenFileDirectClick();
     EXPECT_TRUE(waitUntil(same, 3000)) << "after an open: " << layout().toStdString();
 
+    // The top tab again, after the batch viewer.
+    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab07BatchPageView);
+    QTest::qWait(100);
+    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab06WebGUI);
+    EXPECT_TRUE(waitUntil(same, 3000)) << "after the batch viewer: " << layout().toStdString();
+
     // Back on the download page's own lower tab, its run controls are in sight again.
+    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab01Main);
+    QTest::qWait(100);
     fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab01Main);
     EXPECT_TRUE(waitUntil([&] { return fr.PanelMainTop->height() >= fr.PanelMainTop->minimumHeight() && fr.PanelMainTop->minimumHeight() > 100; }, 3000))
         << fr.PanelMainTop->height() << " " << fr.PanelMainTop->minimumHeight();
