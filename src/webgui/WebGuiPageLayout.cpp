@@ -213,11 +213,14 @@ int WebGuiPage::panelRoom(bool dragged) const
                           tenLines(c_.RichEditPageControlGUIRightEntireSrc) +
                           c_.PageControlGUIRightTab02AllHTMLSrcRight->minimumSizeHint().height() +
                           c_.SplitterGUIRightAllHTMLSrcTop->handleWidth() + c_.SplitterGUIRightAllHTMLSrc->handleWidth();
-    // A sub-tab of lists brought forward is what the user works in: its list gets the room of the
-    // source pane's ten lines, the panes below keep their toolbars whole and a third of the page.
+    // A sub-tab of lists or of a source text brought forward is what the user works in: its list
+    // or text gets the room of the source pane's ten lines, the panes below keep their toolbars
+    // whole and a third of the page.
     QWidget *front = c_.PageControlWebGUITop->currentWidget();
     const bool lists = front == c_.PageControlWebGUITopTab05CSS || front == c_.PageControlWebGUITopTab06JAVA ||
-                       front == c_.PageControlWebGUITopTab08Ahref || front == c_.PageControlWebGUITopTab10ImageList;
+                       front == c_.PageControlWebGUITopTab08Ahref || front == c_.PageControlWebGUITopTab10ImageList ||
+                       front == c_.PageControlWebGUITopTab02HTMLSrc || front == c_.PageControlWebGUITopTab03Head ||
+                       front == c_.PageControlWebGUITopTab04Body;
     // A height the user dragged to leaves the panes below their least.
     const int panes = dragged ? c_.SplitterWebGUI->minimumSizeHint().height()
                       : lists ? std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, visible / 3 + 1})

@@ -377,3 +377,24 @@ TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
         << fr.PanelMainTop->height() << " " << fr.PanelMainTop->minimumHeight();
     f.close();
 }
+
+// At 1024x768 a source text's sub-tab brought forward shows ten lines of it: " Head " and the
+// joined style sheets of " CSS ".
+TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSourceTextShowsTenLines)
+{
+    QTemporaryDir dir;
+    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    ASSERT_TRUE(showWebGuiAt(f, QSize(1024, 768)));
+    auto &g = f.gui;
+    const struct {
+        QWidget *tab;
+        QAbstractScrollArea *text;
+    } cases[] = {{g.PageControlWebGUITopTab03Head, g.Memohead}, {g.PageControlWebGUITopTab05CSS, g.MemoGUICSS}};
+    for (const auto &c : cases) {
+        g.PageControlWebGUITop->setCurrentWidget(c.tab);
+        SCOPED_TRACE(c.text->objectName().toStdString());
+        EXPECT_TRUE(waitUntil([&] { return c.text->isVisible() && linesShown(c.text) >= 10; }, 3000))
+            << linesShown(c.text) << " lines in " << c.text->viewport()->height() << " px";
+    }
+    f.close();
+}
