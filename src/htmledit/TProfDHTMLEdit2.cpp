@@ -635,12 +635,12 @@ QString TProfDHTMLEdit2::BodySourceOf(const QString &Html)
 {
     if (!TryGetDocument()) return kBusy;
     // A document that replaces the editor's while the page goes over takes the slices given
-    // so far with it: the read is refused then, never answered with an empty body.
-    const quint64 generation = documentGeneration();
+    // so far with it: the parse refuses a text shorter than the page, and the reads below fail
+    // without a parsed page, never answering with an empty body or the editor's own.
     const QString text = textArgument(Html);
+    // One pass of arg(): a "%2" in the page's text is no place for the length.
     if (text.isEmpty() ||
-        !evalDoc(QStringLiteral("return e.parseInert(%1, %2);").arg(text).arg(Html.size())).toBool() ||
-        documentGeneration() != generation)
+        !evalDoc(QStringLiteral("return e.parseInert(%1, %2);").arg(text, QString::number(Html.size()))).toBool())
         return kError;
     // The body is written as it would be after SetSource(Html): the page's own body tag and
     // its implied table bodies are judged from Html. The editor's document and its stored
@@ -649,8 +649,7 @@ QString TProfDHTMLEdit2::BodySourceOf(const QString &Html)
     const bool keepPending = originalStoredWhilePending_;
     SetOriginalSource(Html);
     readFrom_ = QStringLiteral("e.inertDoc()");
-    QString body = GetBodySource();
-    if (documentGeneration() != generation) body = kError;
+    const QString body = GetBodySource();
     readFrom_.clear();
     runDoc(QStringLiteral("e.inert = null;"));
     FOriginalSource = keepSource;

@@ -432,10 +432,15 @@ TEST(EditorDocument, AReadBesideTheDocumentThatLostItsSlicesIsRefused)
     Editor e;
     QString page = QStringLiteral("<html><head><title>t</title></head><body>");
     for (int i = 0; page.size() < (3 << 19); ++i) page += QStringLiteral("<p>member %1 returns a value</p>\n").arg(i);
+    // A "%2" in a link is the page's text, nothing the read fills in.
+    page += QStringLiteral("<p><a href=\"a%2Fb.html\">a%2Fb</a></p>");
     page += QStringLiteral("</body></html>");
     e.ed->SetSource(QStringLiteral("<html><head></head><body><p>own document</p></body></html>"));
     const QString whole = e.ed->BodySourceOf(page);
     EXPECT_TRUE(whole.contains(QStringLiteral("member 1000 returns"))) << whole.left(200).toStdString();
+    EXPECT_TRUE(whole.contains(QStringLiteral("a%2Fb.html"))) << whole.right(200).toStdString();
+    // A small page goes over in one piece: the same.
+    EXPECT_TRUE(e.ed->BodySourceOf(QStringLiteral("<html><body><a href=\"x%2F%20y\">%2</a></body></html>")).contains(QStringLiteral("x%2F%20y")));
 
     // Every slice but the last lost, then every one.
     e.js("e.realGive = e.give; e.give = function (p) { e.given = []; return e.realGive(p); }; return true;");
