@@ -54,6 +54,8 @@ public:
     void SetHtmlAttributes(const QString &Attrs) { FHtmlAttributes = Attrs; }
     QString GetHtmlStartTag() const;
     QString GetCharset() const { return FCharset; }
+    // The page written over its file in another encoding holds that one from then on.
+    void SetCharset(const QString &Charset) { FCharset = Charset; }
     void SetOriginalSource(const QString &Source);
     QString OriginalSource() const { return FOriginalSource; }
     // Head is left as it was when the stored source has no head.

@@ -103,6 +103,16 @@ QString glyphSheet()
     };
     box("script", script);
     box("style", style);
+    // A return mark after each line break, which keeps the break: a break given a content of its
+    // own draws its after-box, and the mark's own line end under pre breaks the line. An anchor
+    // beside each image, in its padding. Neither touches the document.
+    const QString br = squareGlyph(QStringLiteral("<path d='M14,3 V9 H6' fill='none' stroke='black' stroke-width='1.5'/>"
+                                                  "<path d='M8,6 L5,9 L8,12' fill='none' stroke='black' stroke-width='1.5'/>"));
+    const QString anchor = squareGlyph(QStringLiteral(
+        "<circle cx='10' cy='3.5' r='1.5' fill='none' stroke='black'/><path d='M10,5 V13 M7,7 H13' stroke='black'/>"
+        "<path d='M5,9 Q6,13 10,13 Q14,13 15,9' fill='none' stroke='black'/>"));
+    css += QStringLiteral("br{content:\"\"}br::after{content:%1 \"\\A\";white-space:pre}").arg(br);
+    css += QStringLiteral("img{padding-left:20px!important;background:%1 no-repeat left center!important}").arg(anchor);
     return css;
 }
 
@@ -624,15 +634,21 @@ void TProfDHTMLEdit2::SetSource(const QString &Html)
 QString TProfDHTMLEdit2::BodySourceOf(const QString &Html)
 {
     if (!TryGetDocument()) return kBusy;
+    // A document that replaces the editor's while the page goes over takes the slices given
+    // so far with it: the parse refuses a text shorter than the page, and the reads below fail
+    // without a parsed page, never answering with an empty body or the editor's own.
     const QString text = textArgument(Html);
-    if (text.isEmpty() || !evalDoc(QStringLiteral("return e.parseInert(%1);").arg(text)).toBool()) return kError;
+    // One pass of arg(): a "%2" in the page's text is no place for the length.
+    if (text.isEmpty() ||
+        !evalDoc(QStringLiteral("return e.parseInert(%1, %2);").arg(text, QString::number(Html.size()))).toBool())
+        return kError;
     // The body is written as it would be after SetSource(Html): the page's own body tag and
     // its implied table bodies are judged from Html. The editor's document and its stored
     // source stay as they were.
     const QString keepSource = FOriginalSource, keepBodyTag = FOriginalBodyTag;
     const bool keepPending = originalStoredWhilePending_;
     SetOriginalSource(Html);
-    readFrom_ = QStringLiteral("e.inert");
+    readFrom_ = QStringLiteral("e.inertDoc()");
     const QString body = GetBodySource();
     readFrom_.clear();
     runDoc(QStringLiteral("e.inert = null;"));

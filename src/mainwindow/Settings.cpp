@@ -344,7 +344,7 @@ bool SaveIniSettings(TAMainForm &form, const std::string &FileName, std::string 
 static void reportWriteError(QWidget *parent, const std::string &file, const std::string &why)
 {
     ShowMessageBox(parent, QStringLiteral("設定ファイルに書き込めませんでした\r\n\r\n【 ") + pathFromSjis(file) +
-                               QStringLiteral(" 】\r\n") + QString::fromLocal8Bit(why.c_str()));
+                               QStringLiteral(" 】\r\n") + fromSjis(why));
 }
 
 bool SaveIniSettingsReported(TAMainForm &form, const std::string &FileName)

@@ -388,6 +388,14 @@ bool TAMainForm::eventFilter(QObject *o, QEvent *e)
 
 void TAMainForm::closeEvent(QCloseEvent *e)
 {
+    // Every road to the end comes here: unsaved edits are asked about once, before anything stops.
+    if (!quitConfirmed_) {
+        if (webGuiPage && !webGuiPage->QuitAllowed()) {
+            e->ignore();
+            return;
+        }
+        quitConfirmed_ = true;
+    }
     // A running trace is interrupted first; it closes the window again once it has unwound.
     if (traceRoutePage && traceRoutePage->deferClose()) {
         e->ignore();

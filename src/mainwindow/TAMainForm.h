@@ -167,6 +167,7 @@ private:
     quint64 refusedLoad_ = 0;
     QString programPath_;
     bool shownOnce_ = false;
+    bool quitConfirmed_ = false;  // the user agreed to end with unsaved edits
 };
 
 // The version label and the "4 to 7" flag from a browser version text such as "8.0";

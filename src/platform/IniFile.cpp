@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 #include "base/FileUtils.h"
+#include "base/SystemErrors.h"
 #include "encoding/JCode.h"
 #include "base/LineEnds.h"
 #include "encoding/SjisBytes.h"
@@ -501,7 +502,7 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
 {
     lastError_.clear();
     if (fileName_.empty()) {
-        lastError_ = "no file name";
+        lastError_ = Utf8ToAnsi("ﾌｧｲﾙ名がありません");
         return false;
     }
     // A link is written where it points: replacing the link itself would leave the file it
@@ -517,12 +518,12 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
     struct stat st {};
     const bool existed = ::stat(sys.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode)) {
-        lastError_ = "not a file";
+        lastError_ = Utf8ToAnsi("ﾌｧｲﾙではありません（同じ名前のﾌｫﾙﾀﾞｰなどがあります）");
         return false;
     }
     // A read-only settings file stays as it is, as the system would keep it.
     if (existed && ::access(sys.c_str(), W_OK) != 0) {
-        lastError_ = std::strerror(errno);
+        lastError_ = SystemErrorText(errno);
         return false;
     }
     backupMade_.clear();
@@ -532,7 +533,7 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
         std::string bytes;
         bool cut = false;
         if (!readBytes(bytes, cut)) {
-            lastError_ = std::strerror(errno);
+            lastError_ = SystemErrorText(errno);
             return false;
         }
         IniDamage damage = IniCheckBytes(bytes, cut);
@@ -545,7 +546,7 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
             const std::string sysBackup = ToSystemPath(backup);
             if (::link(sys.c_str(), sysBackup.c_str()) != 0) {
                 if (const int err = CopyFileWhole(sys, sysBackup, LinkAtName::Replace)) {
-                    lastError_ = "cannot keep a copy of the damaged file: " + std::string(std::strerror(err));
+                    lastError_ = Utf8ToAnsi("壊れたﾌｧｲﾙの写しを残せません（") + SystemErrorText(err) + Utf8ToAnsi("）");
                     return false;
                 }
             }
@@ -557,7 +558,7 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
     // sys is where a link leads already; the permissions of the old file stay with the new.
     const int err = WriteFileWhole(sys, bytes, LinkAtName::WriteThrough);
     const bool ok = err == 0;
-    if (!ok) lastError_ = std::strerror(err);
+    if (!ok) lastError_ = SystemErrorText(err);
     if (ok) {
         backupMade_ = backup;
         keepCopy_ = false;

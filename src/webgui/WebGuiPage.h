@@ -105,6 +105,9 @@ public:
     // False when the user kept the tab.
     bool CloseTab(int NoAsk);
     bool isFreshTab(QWidget *tab) const;
+    // Before the program ends: while an editor tab holds changes the user is asked, and that tab
+    // is shown. False when the user keeps the window.
+    bool QuitAllowed();
     // The user's switch of editor tab: its editor becomes the current one.
     void PageControlGUILeftChange();
     static TProfDHTMLEdit2 *editorOf(QWidget *tab);
@@ -266,6 +269,8 @@ private:
     bool saveRefused(const std::string &File);
     // True when File is read-only and the user would not have it overwritten.
     bool overwriteDeclined(const std::string &File);
+    // After a save over the tab's own page: its editor and the charset panel name Shift_JIS.
+    void pageFileNowSjis();
     // The whole-source pane filled from the page (remembered, so that a change made in the
     // pane afterwards is told from the page's own text).
     void showWholeSource(const std::string &Text, bool Colour);

@@ -95,6 +95,20 @@ private:
 };
 }  // namespace
 
+namespace {
+// What a tab widget takes beside its page: its tab bar and its frame, as laid out when it is;
+// before that, the bar and a frame of four pixels a side.
+int tabOverhead(const QTabWidget *t)
+{
+    const QWidget *page = t->currentWidget();
+    if (t->isVisible() && page && page->height() > 0) {
+        const int measured = t->height() - page->height();
+        if (measured >= t->tabBar()->sizeHint().height() && measured <= t->tabBar()->sizeHint().height() + 8) return measured;
+    }
+    return t->tabBar()->sizeHint().height() + 8;
+}
+}  // namespace
+
 // The heights the page asks for its sub-tabs were made for one screen: " 閲覧  " gets at least
 // what its rows need, and no sub-tab takes the room the editor and the source panes need below
 // it, whoever sets the height (other pages set the panel directly).
@@ -120,7 +134,7 @@ void WebGuiPage::applyPanelHeight()
     const bool dragged = draggedHeight_ >= 0;
     if (dragged) h = draggedHeight_;
     else if (c_.PageControlWebGUITop->currentWidget() == c_.PageControlWebGUITopTab01Main) {
-        const int rows = rowsHeight() + c_.PageControlWebGUITop->tabBar()->sizeHint().height() + 8;
+        const int rows = rowsHeight() + tabOverhead(c_.PageControlWebGUITop);
         h = std::max(h, rows);
     }
     h = std::min(h, panelRoom(dragged));
@@ -191,19 +205,22 @@ int WebGuiPage::panelRoom(bool dragged) const
                                    unfolded(c_.PanelPanelPanelPageControllGUIRightTab02AllHTMLSrcTab07TempTop),
                                c_.SplitterGUIOrgHTMLSrcTop->minimumSizeHint().height() +
                                    unfolded(c_.PanelPageControlGUIRightTab03OrgHTMLSrcTop)) +
-                      c_.PageControlGUIRight->tabBar()->sizeHint().height() + 8;
+                      tabOverhead(c_.PageControlGUIRight);
     // The whole source keeps ten lines below its toolbar beside the lower tabs' least.
     QWidget *bar = c_.PanelPageControlGUIRightTab02AllHTMLSrcTop;
-    const int tenSource = c_.PageControlGUIRight->tabBar()->sizeHint().height() + 8 +
+    const int tenSource = tabOverhead(c_.PageControlGUIRight) +
                           (bar->layout() ? bar->layout()->totalMinimumSize().height() : bar->sizeHint().height()) +
                           tenLines(c_.RichEditPageControlGUIRightEntireSrc) +
                           c_.PageControlGUIRightTab02AllHTMLSrcRight->minimumSizeHint().height() +
                           c_.SplitterGUIRightAllHTMLSrcTop->handleWidth() + c_.SplitterGUIRightAllHTMLSrc->handleWidth();
-    // A sub-tab of lists brought forward is what the user works in: its list gets the room of the
-    // source pane's ten lines, the panes below keep their toolbars whole and a third of the page.
+    // A sub-tab of lists or of a source text brought forward is what the user works in: its list
+    // or text gets the room of the source pane's ten lines, the panes below keep their toolbars
+    // whole and a third of the page.
     QWidget *front = c_.PageControlWebGUITop->currentWidget();
     const bool lists = front == c_.PageControlWebGUITopTab05CSS || front == c_.PageControlWebGUITopTab06JAVA ||
-                       front == c_.PageControlWebGUITopTab08Ahref || front == c_.PageControlWebGUITopTab10ImageList;
+                       front == c_.PageControlWebGUITopTab08Ahref || front == c_.PageControlWebGUITopTab10ImageList ||
+                       front == c_.PageControlWebGUITopTab02HTMLSrc || front == c_.PageControlWebGUITopTab03Head ||
+                       front == c_.PageControlWebGUITopTab04Body;
     // A height the user dragged to leaves the panes below their least.
     const int panes = dragged ? c_.SplitterWebGUI->minimumSizeHint().height()
                       : lists ? std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, visible / 3 + 1})
@@ -294,8 +311,10 @@ void WebGuiPage::layoutPage()
     if (ctx_.BtnEditDownloadLocalFile) ctx_.BtnEditDownloadLocalFile->setParent(host);
     delete host->layout();  // the rows the builder made; the controls stay
     auto *v = new QVBoxLayout(host);
+    // Tight: at 1024x768 the URL row, the file row and the toolbar's two lines stand whole
+    // beside ten lines of the source below.
     v->setContentsMargins(2, 2, 2, 2);
-    v->setSpacing(2);
+    v->setSpacing(1);
     auto row = [&](std::initializer_list<QWidget *> ws, QWidget *stretch) {
         auto *h = new QHBoxLayout;
         h->setSpacing(4);
@@ -330,7 +349,7 @@ void WebGuiPage::layoutPage()
         collect(bar);
         delete bar;
         auto *flow = new TFlowLayout(c_.ToolBar1, 4);
-        flow->setContentsMargins(2, 2, 2, 2);
+        flow->setContentsMargins(2, 1, 2, 1);
         for (QWidget *w : buttons) flow->addWidget(w);
     }
     v->addWidget(c_.ToolBar1);

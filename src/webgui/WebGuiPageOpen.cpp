@@ -103,6 +103,8 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
         if (FrameSetOpened) FrameSetOpened(url);
         return;
     }
+    // Nothing came (a failure, a stop, a page too large): nothing is shown as the page.
+    if (!fetchOk_) return;
     const std::string raw = fetched_;
     c_.PageControlGUIRightTab03OrgHTMLSrcRight->setCurrentWidget(c_.PageControlGUIRightTab03OrgHTMLSrcRightTab01Org);
     c_.RichEditPageControlGUIRightOrgEntireSrc->setText(NormalizeLineBreaks(raw));
@@ -252,9 +254,12 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         return -1;
     }
     if (!r.Ok) {
-        const std::string why = r.Error.empty() ? (r.Status ? "HTTP " + std::to_string(r.Status) : std::string()) : r.Error;
+        // The editor does not fetch the address again: it would wait out the same failure, and
+        // its own page of the engine's error would pass for the page.
         setStatus(2, sj("取得できませんでした"));
-        tell(QStringLiteral("ﾍﾟｰｼﾞを取得できませんでした【 %1 】\r\n%2").arg(q(Url), QString::fromStdString(why)));
+        tell(QStringLiteral("ﾍﾟｰｼﾞを取得できませんでした【 %1 】\r\n%2").arg(q(Url), q(FetchFailureText(r.Status, r.Error))));
+        s.GGUIFile = Url;
+        return 0;
     }
     if (ed && ed->DocumentReady()) {
         ed->LoadURL(q(Url));

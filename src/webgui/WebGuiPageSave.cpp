@@ -33,13 +33,20 @@ using namespace webgui_page;
 void WebGuiPage::reportSave(const std::string &file, bool ok, const std::string &why)
 {
     if (ok) {
-        // The encoding the file now has, not the one the page was read in.
-        setStatus(0, sj("[ Shift_JIS ]"));
         setStatus(2, sj("Saved!!"));
         c_.StatusBar->setPanelText(3, QStringLiteral(" 【 %1 】").arg(qp(file)));
     } else {
         setStatus(2, std::string());
         tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(qp(file), q(why)));
+    }
+}
+
+void WebGuiPage::pageFileNowSjis()
+{
+    // The tab's page is a Shift_JIS file now: the panel names it so on every road from here on.
+    if (TProfDHTMLEdit2 *ed = st().GActiveEditor) {
+        ed->SetCharset(QStringLiteral("Shift_JIS"));
+        setStatus(0, sj("[ Shift_JIS ]"));
     }
 }
 
@@ -120,6 +127,7 @@ void WebGuiPage::ToolButtonSaveClick()
         s.GGUIBackupFile = r.BackupPath;
         // What the tab holds is on disk now: leaving it asks nothing.
         if (TProfDHTMLEdit2 *ed = s.GActiveEditor) ed->SetDirty(false);
+        pageFileNowSjis();
     }
     reportSave(s.GGUIFile, r.Save.ok(), SaveStatusText(r));
 }
@@ -152,6 +160,7 @@ void WebGuiPage::ToolButtonSaveWithNameClick()
             ed->SetDocumentFileName(qp(r.Path));
             ed->SetDirty(false);
         }
+        pageFileNowSjis();
     }
     reportSave(r.Path.empty() ? name : r.Path, r.ok(), SaveStatusText(b));
     if (!r.ok()) return;

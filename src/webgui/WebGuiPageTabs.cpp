@@ -112,6 +112,21 @@ bool WebGuiPage::CloseTab(int NoAsk)
     return true;
 }
 
+bool WebGuiPage::QuitAllowed()
+{
+    QTabWidget *tabs = c_.PageControlGUILeft;
+    if (!tabModified) return true;
+    for (int i = 0; i < tabs->count(); ++i) {
+        QWidget *tab = tabs->widget(i);
+        if (!tabModified(tab)) continue;
+        tabs->setCurrentIndex(i);
+        if (ctx_.showPage) ctx_.showPage();
+        const QString text = QStringLiteral("「%1」は変更されています。終了してよろしいですか？").arg(tabs->tabText(i));
+        return dialogs.ask(tabs, text, false) == QMessageBox::Yes;
+    }
+    return true;
+}
+
 // The last editor of a tab sheet.
 TProfDHTMLEdit2 *WebGuiPage::editorOf(QWidget *tab)
 {

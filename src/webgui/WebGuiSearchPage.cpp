@@ -1,6 +1,7 @@
 #include "webgui/WebGuiSearchPage.h"
 
 #include "htmledit/TProfDHTMLEdit2.h"
+#include "webgui/WebGuiPageInternal.h"
 #include "platform/Controls.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
@@ -345,7 +346,11 @@ void WebGuiSearchPage::btnSaveHTMLSrClick()
     if (!readOnly.isEmpty() && !dialogs.askYesNo(c_.MemoHTMLSrc, readOnly)) return;
     const BackupSaveResult r = SavePageOverFile(file, text);
     if (r.Save.ok()) {
-        setStatus(0, QStringLiteral("[ Shift_JIS ]"));
+        // The page's own file is Shift_JIS now: its editor names it so on every road from here on.
+        if (TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor; e && webgui_page::sameFile(file, ctx_.state->GGUIFile)) {
+            e->SetCharset(QStringLiteral("Shift_JIS"));
+            setStatus(0, QStringLiteral("[ Shift_JIS ]"));
+        }
         setStatus(2, QStringLiteral(" Replace!! 【 %1 】").arg(pathFromSjis(file)));
     } else {
         setStatus(2, QString());
@@ -385,7 +390,6 @@ void WebGuiSearchPage::btnSaveHTMLSrWithNameClick()
     const SaveResult r = SaveChosenFile(name, c_.MemoHTMLSrc->text());
     if (r.ok()) {
         NotePageWritten(r.Path);
-        setStatus(0, QStringLiteral("[ Shift_JIS ]"));
         setStatus(2, QStringLiteral(" New!! 【 %1 】").arg(pathFromSjis(r.Path)));
     } else {
         BackupSaveResult b;

@@ -1,4 +1,5 @@
 #include "webgui/WebGuiText.h"
+#include "base/SystemErrors.h"
 #include "encoding/DamagedBytes.h"
 
 #include "html/HtmlRewrite.h"
@@ -128,7 +129,46 @@ std::string SaveStatusText(const BackupSaveResult& R)
         case SaveStatus::TooLong: m = "ファイル名が長すぎます"; break;
         case SaveStatus::WriteFailed: m = "書き込めませんでした。元のファイルはそのままです"; break;
         }
-    return Utf8ToAnsi(m) + Utf8ToAnsi("【") + R.Save.Path + Utf8ToAnsi("】");
+    // The system's reason, where it gave one: a full disk and a read-only folder ask different things of the user.
+    const std::string why = R.Save.ok() ? std::string() : SystemErrorText(R.Save.Error);
+    return Utf8ToAnsi(m) + (why.empty() ? std::string() : Utf8ToAnsi("（") + why + Utf8ToAnsi("）")) + Utf8ToAnsi("【") +
+           R.Save.Path + Utf8ToAnsi("】");
+}
+
+std::string FetchFailureText(long Status, const std::string& Error)
+{
+    const std::string e = LowerCase(Error);
+    const auto has = [&](const char* x) { return e.find(x) != npos; };
+    std::string why;
+    if (Status == 404 || Status == 410)
+        why = "ﾍﾟｰｼﾞがありません";
+    else if (Status == 401 || Status == 403)
+        why = "ｱｸｾｽが許可されていません";
+    else if (Status >= 500)
+        why = "ｻｰﾊﾞｰのｴﾗｰです";
+    else if (Status >= 400)
+        why = "ｻｰﾊﾞｰが要求を受け付けませんでした";
+    // The stall check stops a transfer from its progress callback: the library names that only
+    // as an aborted callback.
+    else if (has("callback aborted") || has("aborted by callback"))
+        why = "ｻｰﾊﾞｰからの応答が途絶えたため、取得を止めました（時間切れ）";
+    else if (has("timed out") || has("timeout"))
+        why = "時間切れになりました";
+    else if (has("resolve"))
+        why = "ｻｰﾊﾞｰ名が見つかりません";
+    else if (has("connect") || has("refused"))
+        why = "ｻｰﾊﾞｰに接続できません";
+    else if (has("ssl") || has("certificate") || has("tls"))
+        why = "安全な接続（SSL/TLS）を確立できません";
+    else if (has("redirect"))
+        why = "転送が多すぎます";
+    else if (has("larger than") || has("maximum file size"))
+        why = "ﾍﾟｰｼﾞが大きすぎます";
+    else
+        why = "通信に失敗しました";
+    if (Status >= 400)
+        why += "（HTTP " + std::to_string(Status) + "）";
+    return Utf8ToAnsi(why);
 }
 
 // --- style-sheet colours ------------------------------------------------------------------
@@ -581,6 +621,27 @@ template <class Pred> std::string removeTokens(const std::string& line, Pred pre
     return out;
 }
 
+// Where a title element that begins and ends on a line shares it with other elements of the head
+// (a head written on one line): its start and past its end, or nothing.
+std::pair<std::size_t, std::size_t> titleAmongOthers(const std::string& line)
+{
+    std::size_t b = npos, e = npos;
+    bool others = false;
+    for (const HtmlToken& t : ScanHtml(line, HtmlRawText::KeepPre)) {
+        if (t.isTag() && t.name == "title") {
+            if (t.kind == HtmlToken::Kind::StartTag && b == npos)
+                b = t.begin;
+            else if (t.kind == HtmlToken::Kind::EndTag && b != npos && e == npos)
+                e = t.end;
+        } else if (t.kind == HtmlToken::Kind::StartTag && t.name != "head" && t.name != "html") {
+            others = true;
+        }
+    }
+    if (b == npos || e == npos || !others)
+        return {npos, npos};
+    return {b, e};
+}
+
 } // namespace
 
 std::string SaveGUILocalPageText(const std::string& Text)
@@ -709,7 +770,14 @@ std::string SaveGUILocalPageText(const std::string& Text)
             out.push_back(rl.text.substr(0, rl.rawEnd) + rest);
             continue;
         }
-        std::string line = removeTokens(rl.text, leaving);
+        std::string line;
+        // A head written on one line keeps its order: the title stays between its neighbours.
+        if (const auto [tb, te] = titleAmongOthers(rl.text); !titleWritten && !inTitle && tb != npos) {
+            line = removeTokens(rl.text.substr(0, tb), leaving) + titleLine + removeTokens(rl.text.substr(te), leaving);
+            titleWritten = true;
+        } else {
+            line = removeTokens(rl.text, leaving);
+        }
         if (inTitle && line.find('<') == npos) {
             continue; // title text over several lines
         }

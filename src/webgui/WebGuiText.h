@@ -33,6 +33,10 @@ BackupSaveResult SaveWithBackup(const std::string& FileName, const std::string& 
 // What a save came to, in Japanese (Shift_JIS), for the status bar or a message box.
 std::string SaveStatusText(const BackupSaveResult& R);
 
+// Why a page's fetch failed, in Japanese (Shift_JIS): from the answer's status, or from the
+// network library's reason (Error) and the fetch's stall bound.
+std::string FetchFailureText(long Status, const std::string& Error);
+
 // --- style-sheet colours ------------------------------------------------------------------
 
 struct CssColorRows {

@@ -827,3 +827,24 @@ TEST(Reindent, FramesetStaysFirstAndNoTitleIsMadeUp)
         EXPECT_EQ(r.find("<title>"), std::string::npos) << r;
     }
 }
+
+// The hidden editor's round trip can come back without the body (an empty document read in the
+// page's place): that answer is no result, and the run goes on with the page itself.
+TEST(Reindent, ARoundTripThatLostTheBodyIsNotTaken)
+{
+    std::string page = "<html><head><title>API</title></head>\r\n<body>\r\n";
+    for (int i = 0; i < 200; ++i)
+        page += "<p class=\"m\">member " + std::to_string(i) + " returns a value</p>\r\n";
+    page += "</body>\r\n</html>\r\n";
+    const EditorRoundTrip emptied = [](const std::string&) { return std::string("<body>\r\n&nbsp; </body>"); };
+    const ReindentResult r = RunIndentation(page, "", emptied, 0, ReindentOptions{}, {});
+    EXPECT_NE(r.Text.find("member 199 returns a value"), std::string::npos) << r.Text.substr(0, 300);
+    EXPECT_EQ(r.Text, run(page, ReindentOptions{}).Text);
+
+    EXPECT_TRUE(RoundTripLostContent(page, "<body>\r\n&nbsp; </body>"));
+    EXPECT_TRUE(RoundTripLostContent(page, ""));
+    // A body the editor wrote in its own way is its answer, and so is an empty page's.
+    EXPECT_FALSE(RoundTripLostContent(page, page.substr(page.find("<body>"))));
+    EXPECT_FALSE(RoundTripLostContent(page, "<body><img src=\"a.png\"></body>"));
+    EXPECT_FALSE(RoundTripLostContent("<html><body>\r\n&nbsp;\r\n</body></html>" + std::string(400, ' '), "<body>&nbsp; </body>"));
+}

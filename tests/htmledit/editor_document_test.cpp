@@ -423,3 +423,32 @@ TEST(EditorDocument, LoadsAndSavesReadAndWriteAsTheProgramDoes)
     EXPECT_NE(saved.find("charset=\"Shift_JIS\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("src=\"lib.js\" charset=\"utf-8\""), std::string::npos) << saved;
 }
+
+// A page read beside the document whose slices did not all come over (a new document in the
+// editor takes those given so far with it) is refused: never read as an empty page's body, nor
+// as the editor's own document in its place.
+TEST(EditorDocument, AReadBesideTheDocumentThatLostItsSlicesIsRefused)
+{
+    Editor e;
+    QString page = QStringLiteral("<html><head><title>t</title></head><body>");
+    for (int i = 0; page.size() < (3 << 19); ++i) page += QStringLiteral("<p>member %1 returns a value</p>\n").arg(i);
+    // A "%2" in a link is the page's text, nothing the read fills in.
+    page += QStringLiteral("<p><a href=\"a%2Fb.html\">a%2Fb</a></p>");
+    page += QStringLiteral("</body></html>");
+    e.ed->SetSource(QStringLiteral("<html><head></head><body><p>own document</p></body></html>"));
+    const QString whole = e.ed->BodySourceOf(page);
+    EXPECT_TRUE(whole.contains(QStringLiteral("member 1000 returns"))) << whole.left(200).toStdString();
+    EXPECT_TRUE(whole.contains(QStringLiteral("a%2Fb.html"))) << whole.right(200).toStdString();
+    // A small page goes over in one piece: the same.
+    EXPECT_TRUE(e.ed->BodySourceOf(QStringLiteral("<html><body><a href=\"x%2F%20y\">%2</a></body></html>")).contains(QStringLiteral("x%2F%20y")));
+
+    // Every slice but the last lost, then every one.
+    e.js("e.realGive = e.give; e.give = function (p) { e.given = []; return e.realGive(p); }; return true;");
+    EXPECT_EQ(e.ed->BodySourceOf(page), htmledit::kError);
+    e.js("e.give = function (p) { e.given = []; return true; }; return true;");
+    EXPECT_EQ(e.ed->BodySourceOf(page), htmledit::kError);
+    e.js("e.give = e.realGive; return true;");
+    // The editor's own document and its source are as they were.
+    EXPECT_TRUE(e.ed->GetBodySource().contains(QStringLiteral("own document")));
+    EXPECT_TRUE(e.ed->BodySourceOf(page).contains(QStringLiteral("member 1000 returns")));
+}

@@ -389,3 +389,30 @@ TEST_F(EngineTest, AHiddenEditorLoadsAPageWithAnEmbeddedDrawing)
         EXPECT_TRUE(e.ed->GetSource().contains(QLatin1String(data))) << data;
     }
 }
+
+// The glyphs of line breaks and images: a return mark after each break, which keeps the break,
+// and an anchor beside each image; neither reaches the document or its source.
+TEST_F(EngineTest, LineBreakAndImageGlyphs)
+{
+    Editor e;
+    e.ed->SetSource(QStringLiteral("<html><head></head><body><p id='p'>one<br id='b'>two</p><p><img id='i' src='x.png' alt='x'></p></body></html>"));
+    const QString before = e.ed->GetSource();
+    auto computed = [&](const char *js) { return e.ed->evalDoc(QString::fromLatin1(js)).toString(); };
+    const QString height = computed("return String(document.getElementById('p').getBoundingClientRect().height);");
+    e.ed->SetShowDetails(true);
+    const QString mark = computed("return getComputedStyle(document.getElementById('b'),'::after').content;");
+    EXPECT_TRUE(mark.contains(QLatin1String("data:image/svg"))) << mark.toStdString();
+    EXPECT_EQ(computed("return getComputedStyle(document.getElementById('i')).paddingLeft;"), QStringLiteral("20px"));
+    EXPECT_TRUE(computed("return getComputedStyle(document.getElementById('i')).backgroundImage;").contains(QLatin1String("data:image/svg")));
+    // The break still breaks: the text after it starts on a line of its own, below the first.
+    const char *lines = "var p=document.getElementById('p'),r=document.createRange();"
+                        "r.selectNodeContents(p.firstChild);var a=r.getBoundingClientRect();"
+                        "r.selectNodeContents(p.lastChild);var b=r.getBoundingClientRect();"
+                        "return String(b.top>=a.bottom-1&&b.left<=a.left+1);";
+    EXPECT_EQ(computed(lines), QStringLiteral("true"));
+    EXPECT_GE(computed("return String(document.getElementById('p').getBoundingClientRect().height);").toDouble(), height.toDouble());
+    EXPECT_EQ(e.ed->GetSource(), before);
+    e.ed->SetShowDetails(false);
+    EXPECT_EQ(computed("return getComputedStyle(document.getElementById('b'),'::after').content;"), QStringLiteral("none"));
+    EXPECT_EQ(computed("return getComputedStyle(document.getElementById('i')).paddingLeft;"), QStringLiteral("0px"));
+}

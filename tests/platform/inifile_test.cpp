@@ -2,6 +2,7 @@
 #include "encoding/JCode.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -312,4 +313,38 @@ TEST_F(IniFileTest, AFileThatIsALinkIsWrittenThroughIt)
     EXPECT_EQ(slurp(target), "[Sec]\r\nA=1\r\nC=3\r\n");
     EXPECT_FALSE(fs::is_symlink(path() + ".bak"));
     EXPECT_EQ(slurp(path() + ".bak"), damaged);
+}
+
+// A failed write says why in Japanese: a folder where the file should be, a loop of links, a
+// file-size limit reached as on a full disk.
+TEST_F(IniFileTest, AFailedWriteSaysWhyInJapanese)
+{
+    const auto japanese = [](const std::string &why) {
+        const std::string u = AnsiToUtf8(why);
+        return !u.empty() && std::none_of(u.begin(), u.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+    };
+    ::mkdir((path() + ".dir").c_str(), 0755);
+    TIniFile folder(path() + ".dir");
+    EXPECT_FALSE(folder.WriteString("A", "x", "1"));
+    EXPECT_TRUE(japanese(folder.lastError())) << folder.lastError();
+
+    ::symlink((path() + ".b").c_str(), (path() + ".a").c_str());
+    ::symlink((path() + ".a").c_str(), (path() + ".b").c_str());
+    TIniFile loop(path() + ".a");
+    EXPECT_FALSE(loop.WriteString("A", "x", "1"));
+    EXPECT_EQ(AnsiToUtf8(loop.lastError()), "ｼﾝﾎﾞﾘｯｸﾘﾝｸが循環しているか、多すぎます");
+
+    spit(path(), "[A]\r\nx=1\r\n");
+    TIniFile ini(path());
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const bool wrote = ini.WriteString("A", "x", std::string(200, 'v'));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(AnsiToUtf8(ini.lastError()), "ﾌｧｲﾙが大きすぎます");
 }

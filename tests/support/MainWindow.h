@@ -7,6 +7,8 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
 #include "net/WebFetch.h"
+#include "webgui/WebGuiPage.h"
+#include <QMessageBox>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,7 +48,12 @@ struct MainWindow {
     {
         if (Show) show();
     }
-    ~MainWindow() { f.close(); }
+    ~MainWindow()
+    {
+        // A test that left an edit ends without the question.
+        if (f.webGuiPage) f.webGuiPage->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
+        f.close();
+    }
     MainWindow(const MainWindow &) = delete;
     MainWindow &operator=(const MainWindow &) = delete;
     void show()

@@ -3,6 +3,7 @@
 // nothing, the editor keeps half the width, and on a large screen the URL row, the local-file row
 // and the charset choice are shown whole without scrolling.
 #include "mainwindow/TAMainForm.h"
+#include "webgui/WebGuiPage.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
 
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -305,5 +307,94 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
     EXPECT_GE(linesShown(g.ListBoxImageList), 3);
     g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab08Ahref);
     EXPECT_TRUE(waitUntil([&] { return linesShown(g.ListBoxLinkList) >= 10; }, 3000));
+    f.close();
+}
+
+// Every road to the page gives it the same layout at 1024x768: reached as the lower tab under
+// "Webﾍﾟｰｼﾞのﾀﾞｳﾝﾛｰﾄﾞ", after an open there, and on its top tab after the batch viewer, the band
+// holds at least the rows it holds on its own top tab (the URL row, the file row and the
+// toolbar whole), and the editor and the whole source show ten lines.
+TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
+{
+    QTemporaryDir dir;
+    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    ASSERT_TRUE(showWebGuiAt(f, QSize(1024, 768)));
+    auto &g = f.gui;
+    auto &fr = f.frame;
+    ASSERT_TRUE(waitUntil([&] { return pageProblems(f, false).isEmpty(); }, 3000)) << pageProblems(f, false).join(u'\n').toStdString();
+    // The main status bar with a Japanese text takes no row from the page.
+    f.StatusBar1->setPanelText(3, QStringLiteral(" 【 頁 】"));
+    QTest::qWait(200);
+    const int band = g.PanelPageControlMainBodyDHTMLTop->height(), editor = g.PageControlGUILeft->height();
+    // The rows a user opens and saves with stand whole on every road.
+    QList<QWidget *> openRows = {g.ComboBoxGUIEditorURL, g.btnGUIEditorURLOpen, g.btnOpenFileDirect, g.sbGUILocalIEOpen,
+                                 f.dl.BtnEditDownloadLocalFile, g.ToolBar1};
+    for (QAbstractButton *b : g.ToolBar1->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(g.ToolBar1)) openRows << b;
+    const auto whole = [&] {
+        for (QWidget *w : openRows)
+            if (!cutReason(w, false).isEmpty()) return false;
+        return true;
+    };
+    const auto same = [&] {
+        QWidget *ed = g.PageControlGUILeft->currentWidget();
+        return g.PanelPageControlMainBodyDHTMLTop->height() >= band && ed->height() >= 10 * ed->fontMetrics().lineSpacing() &&
+               linesShown(g.RichEditPageControlGUIRightEntireSrc) >= 10 && whole() && pageProblems(f, false).isEmpty();
+    };
+    const auto layout = [&] {
+        return QStringLiteral("band %1 (own %2), editor %3 (own %4)\n")
+                   .arg(g.PanelPageControlMainBodyDHTMLTop->height())
+                   .arg(band)
+                   .arg(g.PageControlGUILeft->height())
+                   .arg(editor) +
+               pageProblems(f, false).join(u'\n');
+    };
+    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab01Main);
+    QTest::qWait(100);
+    fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab07DHTMLEditor);
+    EXPECT_TRUE(waitUntil(same, 3000)) << layout().toStdString();
+
+    const QString file = dir.filePath(QStringLiteral("p.html"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<html><head><title>t</title></head><body><p>x</p></body></html>");
+    out.close();
+    f.dl.BtnEditDownloadLocalFile->setText(file);
+    f.webGuiPage->btnOpenFileDirectClick();
+    EXPECT_TRUE(waitUntil(same, 3000)) << "after an open: " << layout().toStdString();
+
+    // The top tab again, after the batch viewer.
+    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab07BatchPageView);
+    QTest::qWait(100);
+    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab06WebGUI);
+    EXPECT_TRUE(waitUntil(same, 3000)) << "after the batch viewer: " << layout().toStdString();
+
+    // Back on the download page's own lower tab, its run controls are in sight again.
+    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab01Main);
+    QTest::qWait(100);
+    fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab01Main);
+    EXPECT_TRUE(waitUntil([&] { return fr.PanelMainTop->height() >= fr.PanelMainTop->minimumHeight() && fr.PanelMainTop->minimumHeight() > 100; }, 3000))
+        << fr.PanelMainTop->height() << " " << fr.PanelMainTop->minimumHeight();
+    f.close();
+}
+
+// At 1024x768 a source text's sub-tab brought forward shows ten lines of it: " Head " and the
+// joined style sheets of " CSS ".
+TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSourceTextShowsTenLines)
+{
+    QTemporaryDir dir;
+    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    ASSERT_TRUE(showWebGuiAt(f, QSize(1024, 768)));
+    auto &g = f.gui;
+    const struct {
+        QWidget *tab;
+        QAbstractScrollArea *text;
+    } cases[] = {{g.PageControlWebGUITopTab03Head, g.Memohead}, {g.PageControlWebGUITopTab05CSS, g.MemoGUICSS}};
+    for (const auto &c : cases) {
+        g.PageControlWebGUITop->setCurrentWidget(c.tab);
+        SCOPED_TRACE(c.text->objectName().toStdString());
+        EXPECT_TRUE(waitUntil([&] { return c.text->isVisible() && linesShown(c.text) >= 10; }, 3000))
+            << linesShown(c.text) << " lines in " << c.text->viewport()->height() << " px";
+    }
     f.close();
 }

@@ -353,3 +353,48 @@ TEST_P(WebGuiSaves, EachSaveGivesTheSamePageBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, WebGuiSaves, ::testing::Range(0, int(fixtures().size())));
+
+namespace {
+// The page's re-indentation saved beside it ("WW_"), as "整形結果を保存" writes it.
+std::string reindentedOnPage(Form &f, const std::string &file)
+{
+    f.open(file);
+    if (f.form->TimerGUILocalIndent->isActive()) {
+        f.form->TimerGUILocalIndent->stop();
+        f.page().TimerGUILocalIndentTimer();
+    }
+    EXPECT_TRUE(waitUntil([&] { return f.st().GIndentSourceReady; }, 60000));
+    f.page().btnGUITDCheckClick();
+    f.saveAs = file;
+    f.page().sbGUITDCheckSaveClick();
+    return readFile(folderOf(file) + "WW_" + file.substr(file.rfind('/') + 1));
+}
+}  // namespace
+
+// The page's re-indentation of its own saved result changes nothing more.
+TEST(WebGuiSavedResult, ReindentingItAgainChangesNothing)
+{
+    Form f;
+    const struct {
+        const char *name;
+        std::string page;
+    } pages[] = {
+        {"a comment left open before a body tag", "<!--<body"},
+        // The marker a run writes before a bare script: the editor's writer puts it beside the
+        // element before it and indents the script after it.
+        {"a bare script after a script naming its file",
+         "<html>\n<head>\n<title>API</title>\n</head>\n<body>\n  <div class=\"c\">\n    <p>text</p>\n  </div>\n"
+         "  <script type=\"text/javascript\" src=\"main.js\"></script>\n  <script>\n      var menu = 1;\n  </script>\n"
+         "</body>\n</html>\n"},
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.name);
+        const std::string first = f.path("once/page.html"), second = f.path("twice/page.html");
+        writeFile(first, p.page);
+        const std::string once = reindentedOnPage(f, first);
+        ASSERT_FALSE(once.empty());
+        writeFile(second, once);
+        const std::string twice = reindentedOnPage(f, second);
+        EXPECT_EQ(twice, once);
+    }
+}

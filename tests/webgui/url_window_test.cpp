@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -148,23 +149,35 @@ TEST(WebGuiUrl, AnAddressWithLettersShiftJisLacksOpensItsPage)
 TEST(WebGuiUrl, HttpsTakesTheUrlRoadAndFailuresAreReported)
 {
     TestHttpServer srv;
-    srv.server().Get("/gone.html", [](const httplib::Request &, httplib::Response &res) {
+    std::atomic<int> goneHits{0};
+    srv.server().Get("/gone.html", [&](const httplib::Request &, httplib::Response &res) {
+        ++goneHits;
         res.status = 404;
         res.set_content("no", "text/plain");
     });
     srv.start();
     Form f;
+    // A failure says its cause in Japanese, not in the network library's words.
+    const auto inJapanese = [](const QString &m) {
+        const QString cause = m.section(QStringLiteral("\r\n"), 1);
+        return !cause.isEmpty() && !cause.contains(QRegularExpression(QStringLiteral("[a-z]{3,}")));
+    };
     // No TLS server listens: the address is fetched (and fails), never opened as a file name.
     const std::string https = "https://127.0.0.1:" + std::to_string(srv.port()) + "/x.html";
     f.open(https);
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_TRUE(f.messages[0].contains(QStringLiteral("取得できませんでした"))) << f.messages[0].toStdString();
     EXPECT_FALSE(f.messages[0].contains(fromSjis(f.st().GMsgPathNotFound)));
+    EXPECT_TRUE(inJapanese(f.messages[0])) << f.messages[0].toStdString();
     EXPECT_EQ(f.st().GGUIFile, https);
 
     f.open(srv.url("/gone.html"));
     ASSERT_EQ(f.messages.size(), 2);
     EXPECT_TRUE(f.messages[1].contains(QString::fromStdString(srv.url("/gone.html"))));
+    EXPECT_TRUE(f.messages[1].contains(QStringLiteral("ﾍﾟｰｼﾞがありません（HTTP 404）"))) << f.messages[1].toStdString();
+    // The editor does not fetch a failed address again.
+    QTest::qWait(300);
+    EXPECT_EQ(goneHits.load(), 1);
 
     // Not an address at all: the message, nothing opened.
     f.open("www.example");
@@ -555,7 +568,8 @@ TEST(WebGuiUrl, LocalPageRoadShowsEntriesSavesAndLeavesNothingBehind)
     f.page().ToolButtonSaveClick();
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
     const QStringList saved = g.ListBoxGUISaveList->lines();
-    EXPECT_TRUE(saved.contains(QStringLiteral("<title>parts</title>"))) << saved.join(u'\n').toStdString();
+    // The head written on one line keeps its order: the title stays at the start of its line.
+    EXPECT_EQ(saved.filter(QStringLiteral("<title>parts</title>")).size(), 1) << saved.join(u'\n').toStdString();
     EXPECT_NE(g.RichEditPageControlGUIRightEntireLocalFolder->text().find("var inline2=2;"), std::string::npos);
 
     // The second page: nothing of the first stays.
@@ -684,4 +698,49 @@ TEST(WebGuiUrl, AFetchThatHoldsOnLeavesTheWindowAnsweringAndStops)
     EXPECT_TRUE(f.messages[0].contains(QStringLiteral("大きすぎる"))) << f.messages[0].toStdString();
     EXPECT_TRUE(f.messages[0].contains(QStringLiteral("32 MB"))) << f.messages[0].toStdString();
     quit = true;
+}
+
+// The charset panel names the page's own encoding whichever road opened it, from the address row
+// or from the file, and a tab switch says the same; once the page is written over its file in
+// Shift_JIS it names that on every road, and a save to another file changes nothing.
+TEST(WebGuiUrl, TheCharsetPanelAgreesOnEveryRoad)
+{
+    const std::string text = "<title>t</title></head><body><p>\xE6\x97\xA5\xE6\x9C\xAC</p></body></html>";
+    const std::vector<std::string> pages = {
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">" + text,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />" + text,
+    };
+    std::string served;
+    TestHttpServer srv;
+    srv.server().Get("/u.html", [&](const httplib::Request &, httplib::Response &res) { res.set_content(served, "text/html"); });
+    srv.start();
+    Form f;
+    QTemporaryDir dir;
+    std::string saveAs;
+    f.page().dialogs.saveHtml = [&](QWidget *, const std::string &) { return saveAs; };
+    const auto panel = [&] { return f.gui().StatusBar->panelText(0).toStdString(); };
+    const auto switchBack = [&] { f.page().PageControlGUILeftChange(); };
+    for (const std::string &page : pages) {
+        SCOPED_TRACE(page.substr(0, 40));
+        served = page;
+        const std::string path = toSjis(dir.filePath(QStringLiteral("u.html")));
+        std::ofstream(ToSystemPath(path), std::ios::binary | std::ios::trunc) << page;
+        f.open(srv.url("/u.html"));
+        EXPECT_EQ(panel(), "[ UTF-8 ]");
+        f.form->dl.BtnEditDownloadLocalFile->setText(fromSjis(path));
+        f.page().btnOpenFileDirectClick();
+        EXPECT_EQ(panel(), "[ UTF-8 ]");
+        // The marked save goes to another file: the page is still the UTF-8 one.
+        saveAs = toSjis(dir.filePath(QStringLiteral("other.html")));
+        f.page().btnGUISaveLocalHTMLSrcWihtIndentClick();
+        ASSERT_TRUE(QFileInfo::exists(fromSjis(saveAs)));
+        EXPECT_EQ(panel(), "[ UTF-8 ]");
+        switchBack();
+        EXPECT_EQ(panel(), "[ UTF-8 ]");
+        f.gui().ToolButtonSave->click();
+        EXPECT_EQ(panel(), "[ Shift_JIS ]");
+        switchBack();
+        EXPECT_EQ(panel(), "[ Shift_JIS ]");
+    }
 }

@@ -522,8 +522,8 @@ TEST(SaveTexts, OverwriteSaveRebuildsThePrologAndKeepsTheTitle)
         EXPECT_NE(out.find("A { x: y }\r\n    " + close), std::string::npos) << out;
     }
     // A head on one line whose style sheet or script runs over several lines, its end tag on
-    // the line of the head end: the title stays in the head, before the head end, and nothing
-    // of the head follows it.
+    // the line of the head end: the title stays in the head, before the head end, never inside
+    // the sheet, and where the page has it among its neighbours.
     const struct {
         const char* what;
         std::string in;
@@ -539,8 +539,33 @@ TEST(SaveTexts, OverwriteSaveRebuildsThePrologAndKeepsTheTitle)
         ASSERT_NE(title, std::string::npos) << c.what << "\n" << out;
         EXPECT_EQ(out.find("<title>", title + 1), std::string::npos) << c.what << ": one title\n" << out;
         EXPECT_LT(title, headEnd) << c.what << "\n" << out;
-        EXPECT_LT(out.rfind("</style>") == std::string::npos ? out.rfind("</script>") : out.rfind("</style>"), title)
-            << c.what << ": the title after the sheet's end, not in it\n" << out;
+        const bool style = out.find("<style>") != std::string::npos;
+        const std::size_t start = out.find(style ? "<style>" : "<script>"), end = out.find(style ? "</style>" : "</script>");
+        const bool before = c.in.find("<title>") < c.in.find(style ? "<style>" : "<script>");
+        EXPECT_TRUE(before ? title < start : title > end) << c.what << ": the title where the page has it, not in the sheet\n" << out;
+    }
+}
+
+// A head written on one line keeps its children in the page's order: the title is not moved
+// ahead of the charset declaration, nor behind the style sheets.
+TEST(SaveTexts, AHeadOnOneLineKeepsItsOrder)
+{
+    for (const std::string head : {"<head><meta charset=\"utf-8\" /><title>T</title><link rel=\"stylesheet\" href=\"a.css\" /></head>",
+                                   "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"><title>T</title><link rel=\"stylesheet\" href=\"a.css\"><link rel=\"next\" href=\"b.html\">\r\n</head>",
+                                   "<head><title>T</title><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"a.css\"></head>"}) {
+        const std::string out = SaveGUILocalPageText("<!DOCTYPE html>\r\n<html lang=\"en\">" + head + "\r\n<body>\r\n<p>x</p>\r\n</body>\r\n</html>\r\n");
+        auto order = [](const std::string& s) {
+            std::vector<std::size_t> at;
+            for (const char* x : {"<meta", "<title>T</title>", "<link rel=\"stylesheet\""})
+                at.push_back(s.find(x));
+            return at;
+        };
+        const std::vector<std::size_t> in = order(head), saved = order(out);
+        ASSERT_EQ(std::count(saved.begin(), saved.end(), std::string::npos), 0) << out;
+        for (std::size_t i = 0; i < in.size(); ++i)
+            for (std::size_t j = 0; j < in.size(); ++j)
+                EXPECT_EQ(in[i] < in[j], saved[i] < saved[j]) << head << "\n" << out;
+        EXPECT_EQ(out.find("<title>", out.find("<title>") + 1), std::string::npos) << out;
     }
 }
 
@@ -739,4 +764,51 @@ TEST(WebGuiText, MarkedSaveKeepsTheCharsetOfLinkedFiles)
         EXPECT_NE(marked.find(r.kept), std::string::npos) << marked;
         EXPECT_NE(marked.find(r.renamed), std::string::npos) << marked;
     }
+}
+
+// A save that failed names the system's reason in Japanese: the overwrite whose backup could
+// not be made (a folder stands at the backup's name), and a reason given by number.
+TEST(SaveWithBackup, AFailureSaysItsCause)
+{
+    TempDir d;
+    const std::string page = (d.path / "page.html").string();
+    ASSERT_TRUE(SaveWithBackup(page, "old\r\n").Save.ok());
+    fs::create_directories(d.path / "YY_page.html");
+    const BackupSaveResult r = SaveWithBackup(page, "new\r\n");
+    ASSERT_TRUE(r.BackupFailed);
+    EXPECT_EQ(readFile(page), "old\r\n");
+    const std::string text = AnsiToUtf8(SaveStatusText(r));
+    EXPECT_NE(text.find("バックアップを作れなかったため"), std::string::npos) << text;
+    EXPECT_NE(text.find("（同じ名前のﾌｫﾙﾀﾞｰがあります）"), std::string::npos) << text;
+
+    const struct {
+        int error;
+        const char *why;
+    } reasons[] = {{ENOSPC, "ﾃﾞｨｽｸに空きがありません"}, {EROFS, "読み取り専用の場所です"}, {EACCES, "書き込みの権限がありません"},
+                   {ELOOP, "ｼﾝﾎﾞﾘｯｸﾘﾝｸが循環しているか、多すぎます"}, {EHOSTDOWN, "ｼｽﾃﾑのｴﾗｰ（番号 "}};
+    for (const auto &c : reasons) {
+        BackupSaveResult f;
+        f.Save.Path = page;
+        f.Save.Status = SaveStatus::WriteFailed;
+        f.Save.Error = c.error;
+        EXPECT_NE(AnsiToUtf8(SaveStatusText(f)).find(c.why), std::string::npos) << AnsiToUtf8(SaveStatusText(f));
+    }
+}
+
+// A failed fetch's cause in Japanese, from the status or the network library's reason.
+TEST(FetchFailure, CausesInJapanese)
+{
+    const struct {
+        long status;
+        const char *error, *want;
+    } cases[] = {
+        {404, "The requested URL returned error: 404", "ﾍﾟｰｼﾞがありません（HTTP 404）"},
+        {503, "", "ｻｰﾊﾞｰのｴﾗｰです（HTTP 503）"},
+        {0, "Callback aborted", "ｻｰﾊﾞｰからの応答が途絶えたため、取得を止めました（時間切れ）"},
+        {0, "Could not resolve host: nowhere.invalid", "ｻｰﾊﾞｰ名が見つかりません"},
+        {0, "Failed to connect to 127.0.0.1 port 1: Connection refused", "ｻｰﾊﾞｰに接続できません"},
+        {0, "Connection timed out after 30000 milliseconds", "時間切れになりました"},
+        {0, "something new", "通信に失敗しました"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(AnsiToUtf8(FetchFailureText(c.status, c.error)), c.want) << c.error;
 }

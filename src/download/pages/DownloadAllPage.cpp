@@ -123,6 +123,8 @@ DownloadAllPage::DownloadAllPage(DownloadPageControls c, DownloadPageContext ctx
     // After the window's own handler of the change, which may have set the top area's height.
     connect(ctx_.frame.PageControlMainTop, &QTabWidget::currentChanged, this, [this] { keepRunControlsInSight(); },
             Qt::QueuedConnection);
+    connect(ctx_.frame.PageControlMainBody, &QTabWidget::currentChanged, this, [this] { keepRunControlsInSight(); },
+            Qt::QueuedConnection);
     css_.onFolderChosen = [this] {
         if (c_.dl.CheckBoxGoImmediate->isChecked()) btnDownloadAllClick();
     };
@@ -331,13 +333,29 @@ int DownloadAllPage::runControlsHeight() const
 void DownloadAllPage::keepRunControlsInSight()
 {
     auto &fr = ctx_.frame;
-    const bool shown = fr.PageControlMainTop->currentWidget() == fr.PageControlMainTopTab01Main;
+    // The WebGUI page as a lower tab is laid out as on its own top tab: the area above it is not
+    // held open for the run's controls.
+    const bool shown = fr.PageControlMainTop->currentWidget() == fr.PageControlMainTopTab01Main &&
+                       fr.PageControlMainBody->currentWidget() != fr.PageControlMainBodyTab07DHTMLEditor;
     const int least = shown ? runControlsHeight() : 0;
     const bool lifted = fr.PanelMainTop->minimumHeight() > least;
     fr.PanelMainTop->setMinimumHeight(least);
+    // Under the WebGUI page the area may fold to its tab bar, as the WebGUI page's own top tab
+    // does: the scrolled page above it keeps no rows open of its own.
+    const bool folded = fr.PageControlMainTop->currentWidget() == fr.PageControlMainTopTab01Main && !shown;
+    bool refolded = false;
+    for (QWidget *p = c_.dl.btnDownloadAll->parentWidget(); p && p != fr.PageControlMainTop; p = p->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(p)) {
+            refolded = area->minimumHeight() != (folded ? 1 : 0);
+            area->setMinimumHeight(folded ? 1 : 0);
+            break;
+        }
     // The page that came forward asked for its height while the run's controls still held the
     // area open, and got no less than them: it gets its height now, not an empty band.
     if (lifted && ctx_.setPanelMainTopHeight && ctx_.panelMainTopHeight) ctx_.setPanelMainTopHeight(ctx_.panelMainTopHeight());
+    // A fold takes its new least once the layout has it.
+    if (refolded && ctx_.setPanelMainTopHeight && ctx_.panelMainTopHeight)
+        QTimer::singleShot(0, this, [this] { ctx_.setPanelMainTopHeight(ctx_.panelMainTopHeight()); });
     if (!shown) return;
     // The page scrolled to its top, where the run and stop buttons stand.
     for (QWidget *p = c_.dl.btnDownloadAll->parentWidget(); p; p = p->parentWidget())

@@ -149,8 +149,11 @@ int ExtractCommentBlocks(std::string& Line, std::vector<std::string>& Blocks);
 // source the hidden editor produces. Tests pass the identity.
 using EditorRoundTrip = std::function<std::string(const std::string&)>;
 
-// Leading blanks and blank lines removed outside raw content, then the round trip.
+// Leading blanks and blank lines removed outside raw content, then the round trip. A round
+// trip that lost the page's content (RoundTripLostContent) is not taken: the page goes on.
 std::string CleanupHTMLLeadingSpace(const std::string& Source, const EditorRoundTrip& RoundTrip);
+// True when Body, a round trip's answer for Page, holds no text and no element while Page does.
+bool RoundTripLostContent(const std::string& Page, const std::string& Body);
 // A page's source cut where the re-indenter's head ends: before the body start tag, else after
 // the head end tag (as the scanner finds them, never inside a comment or script); without
 // either the head is empty.

@@ -87,6 +87,79 @@ std::string trimLinesOutsideRaw(const std::string& w)
 }
 } // namespace
 
+namespace {
+// Whether a text holds anything a reader sees or the page is made of beyond its frame: text
+// other than blanks and no-break spaces, or an element other than the document's own.
+bool holdsContent(std::string_view s, const std::vector<HtmlToken>& toks)
+{
+    static const std::string_view frame[] = {"html", "head", "body", "meta", "link", "title", "base", "br"};
+    for (const HtmlToken& t : toks) {
+        if (t.kind == HtmlToken::Kind::StartTag) {
+            if (std::find(std::begin(frame), std::end(frame), t.name) == std::end(frame))
+                return true;
+        } else if (t.kind == HtmlToken::Kind::Text) {
+            const std::string text = ReplaceAllIgnoreCase(std::string(s.substr(t.begin, t.end - t.begin)), "&nbsp;", "");
+            if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 32; }))
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+namespace {
+// The marker comments a run writes before a script it rewrites, each on a line of its own with
+// the script start after it. The editor's writer puts such a comment beside the element before
+// it and indents the script after it; a second run must read them where the first wrote them.
+std::string scriptMarkersOnTheirLines(const std::string& s)
+{
+    static const std::string markers[] = {"<!-- " + sj("▼▼") + " <script> ", "<!-- " + sj("■■") + " <script language="};
+    std::string out;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t p = npos;
+        for (const std::string& m : markers)
+            p = std::min(p, s.find(m, at));
+        const std::size_t end = p == npos ? npos : s.find("-->", p);
+        if (end == npos)
+            break;
+        out.append(s, at, p - at);
+        std::size_t lineStart = out.rfind('\n');
+        lineStart = lineStart == npos ? 0 : lineStart + 1;
+        if (!Trim(out.substr(lineStart)).empty())
+            out += kCrLf;
+        else
+            out.erase(lineStart);
+        out.append(s, p, end + 3 - p);
+        at = end + 3;
+        // The script start that follows, on the next line, without the writer's indent.
+        std::size_t q = at;
+        while (q < s.size() && (s[q] == ' ' || s[q] == '\t'))
+            ++q;
+        if (s.compare(q, 2, kCrLf) == 0) {
+            std::size_t r = q + 2;
+            while (r < s.size() && (s[r] == ' ' || s[r] == '\t'))
+                ++r;
+            if (StartsWithNoCase(s.substr(r, 7), "<script")) {
+                out += kCrLf;
+                at = r;
+            }
+        }
+    }
+    out.append(s, at, npos);
+    return out;
+}
+} // namespace
+
+bool RoundTripLostContent(const std::string& Page, const std::string& Body)
+{
+    // What the editor gives back is the page's body in its own writing: never a small part of a
+    // page unless the page held little more.
+    if (Body.size() * 8 >= Page.size())
+        return false;
+    return holdsContent(Page, *pageTokens(Page)) && !holdsContent(Body, ScanHtml(Body));
+}
+
 std::string CleanupHTMLLeadingSpace(const std::string& Source, const EditorRoundTrip& RoundTrip)
 {
     // A comment is not put on a line of its own here: a line break between two inline pieces
@@ -97,6 +170,11 @@ std::string CleanupHTMLLeadingSpace(const std::string& Source, const EditorRound
     if (!endsWithHtmlEnd(page))
         page += "</html>";
     std::string body = RoundTrip ? RoundTrip(page) : page;
+    // A round trip that lost the body is no result: the page goes on as it stands.
+    if (RoundTripLostContent(page, body))
+        body = page;
+    else if (body != page && (body.find(sj("▼▼") + " <script> ") != npos || body.find(sj("■■") + " <script ") != npos))
+        body = mapOutsideRaw(body, false, scriptMarkersOnTheirLines);
     if (body == page || body.find("\r\n\r\n") == npos)
         return body; // nothing left to collapse
     return mapOutsideRaw(body, false, [](const std::string& s) { return collapseBlankLines(s); });

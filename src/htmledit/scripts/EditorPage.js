@@ -246,10 +246,19 @@
   ed.give = function (part) { ed.given.push(part); return true; };
   ed.taken = function () { var t = ed.given.join(''); ed.given = []; return t; };
 
+  // A text that did not come over whole (its slices cut short by a new document) is refused:
+  // parsed, it would give a page without its body. A reader asks for the parsed page by
+  // inertDoc(), which fails rather than read the editor's own document in its place.
   ed.inert = null;
-  ed.parseInert = function (html) {
+  ed.parseInert = function (html, length) {
+    ed.inert = null;
+    if (typeof html !== 'string' || html.length !== length) return false;
     ed.inert = new DOMParser().parseFromString(html, 'text/html');
     return true;
+  };
+  ed.inertDoc = function () {
+    if (!ed.inert) throw new Error('no parsed page');
+    return ed.inert;
   };
 
   // Replaces the document's content in place: URL and base stay, nothing navigates.

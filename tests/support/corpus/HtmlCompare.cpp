@@ -225,7 +225,7 @@ struct Flattener {
         tag += ">";
         out.push_back({path, tag});
         if (name == "head" && opt.headSourceOrder) headSourceOrder(n, path);
-        if (name == "head" && opt.headInAnyOrder) {
+        if (name == "head" && (opt.headInAnyOrder || opt.titleMovesInHead)) {
             // head-order: each child as one item, in sorted order
             std::vector<DocItem> kids;
             Flattener sub{opt, saved, {}};
@@ -248,7 +248,10 @@ struct Flattener {
             if (!cur.empty()) whole.push_back(cur);
             // empty-title: the rebuilt prolog writes a title line for a page that has none.
             std::erase(whole, std::string("<title>\n</title>\n"));
-            std::sort(whole.begin(), whole.end());
+            if (opt.headInAnyOrder)
+                std::sort(whole.begin(), whole.end());
+            else  // title-moves: the title compared last, the rest in order
+                std::stable_partition(whole.begin(), whole.end(), [](const std::string &w) { return w.rfind("<title", 0) != 0; });
             for (const std::string &w : whole) out.push_back({path + "/(head child)", w});
         } else {
             children(n, path);

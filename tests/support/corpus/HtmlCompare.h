@@ -29,6 +29,9 @@ struct DocItem {
 // writes a mark gets that mark allowed, and so on.
 struct CompareOptions {
     bool headInAnyOrder = false;     // the overwrite rebuilds the head's order
+    // The head's children in the page's order but for its title, which the overwrite writes after
+    // the page's meta lines (and writes empty for a page without one).
+    bool titleMovesInHead = false;
     // Each child of the head stands in the source where the document has it: inside the head's
     // start and end tags, after its elder siblings. An HTML5 parser puts a title written after
     // "</head>" back into the head, so the documents alone do not show it.

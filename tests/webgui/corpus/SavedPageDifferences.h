@@ -45,9 +45,11 @@ inline constexpr AllowedDifference kAllowedDifferences[] = {
      "the editor's source writer writes local references as paths (its ExcludeFileProtocol option); from a page on "
      "disk both name the same file"},
     {"head-order",
-     "the head's children in another order (the overwrite, \"名前を付けて保存\" and the re-indented save only)",
-     "the overwrite rebuilds the prolog and writes the title after the page's meta lines; the re-indentation writes the "
-     "title after the head's meta elements (Sphinx pages put a viewport meta after it)"},
+     "the head's children in another order (the re-indented save only); the title alone elsewhere in the head (the "
+     "overwrite and \"名前を付けて保存\")",
+     "the overwrite rebuilds the prolog and writes the title after the page's meta lines, the head's other children "
+     "staying in the page's order; the re-indentation writes the title after the head's meta elements (Sphinx pages put "
+     "a viewport meta after it)"},
     {"empty-title",
      "an empty title element in the head, or none (the overwrite and \"名前を付けて保存\" only)",
      "the overwrite rebuilds the prolog with a title line after the page's meta lines, an empty one for a page without "

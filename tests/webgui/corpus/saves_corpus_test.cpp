@@ -55,9 +55,10 @@ struct Road {
 
 std::vector<Road> roads()
 {
-    CompareOptions plain, headFree, marked;
-    for (CompareOptions *o : {&plain, &headFree, &marked}) o->commentEndBlank = o->httpEquivCase = o->headSourceOrder = true;
+    CompareOptions plain, headFree, marked, titleMoves;
+    for (CompareOptions *o : {&plain, &headFree, &marked, &titleMoves}) o->commentEndBlank = o->httpEquivCase = o->headSourceOrder = true;
     headFree.headInAnyOrder = true;
+    titleMoves.titleMovesInHead = true;
     marked.madeFromMark = true;
     marked.commentBlankLines = marked.alignCase = marked.ampNbsp = true;
     CompareOptions reindented = headFree;
@@ -88,12 +89,14 @@ std::vector<Road> roads()
              TProfDHTMLEdit2 *ed = f.st().GActiveEditor;
              return ed && ed->SaveToFile(out) ? out : std::string();
          }},
-        {"上書き保存", headFree,
+        // The overwrite and the save-as keep the head's children in the page's order; only the
+        // title goes after the page's meta lines.
+        {"上書き保存", titleMoves,
          [](Form &f, const std::string &file) {
              f.gui().ToolButtonSave->click();
              return file;
          }},
-        {"名前を付けて保存", headFree,
+        {"名前を付けて保存", titleMoves,
          [](Form &f, const std::string &file) {
              f.saveAs = folderOf(file) + "saved_as.html";
              f.gui().ToolButtonSaveWithName->click();

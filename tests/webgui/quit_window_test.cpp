@@ -1,0 +1,75 @@
+// Ending the program while an editor tab holds unsaved edits: every road to the end asks first.
+#include "htmledit/TProfDHTMLEdit2.h"
+#include "mainwindow/TAMainForm.h"
+#include "state/AppState.h"
+#include "support/MainWindow.h"
+#include "support/WaitUntil.h"
+#include "webgui/WebGuiPage.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMessageBox>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct QuitForm : MessagesSeen, MainWindow {
+    QStringList asked;
+    int answer = QMessageBox::No;
+    QuitForm()
+    {
+        form->webGuiPage->dialogs.ask = [this](QWidget *, const QString &text, bool) {
+            asked << text;
+            return answer;
+        };
+    }
+    TProfDHTMLEdit2 *editor() { return form->state().GActiveEditor; }
+};
+
+}  // namespace
+
+TEST(WebGuiQuit, UnsavedEditsAreAskedAboutOnEveryRoad)
+{
+    const struct {
+        const char *road;
+        std::function<void(TAMainForm &)> quit;
+    } roads[] = {
+        {"ﾌｧｲﾙ → 終了", [](TAMainForm &f) { f.menu.MenuFileClose->trigger(); }},
+        {"the WebGUI page's 終了", [](TAMainForm &f) { f.gui.ToolButtonExit->click(); }},
+        {"the window's close", [](TAMainForm &f) { f.close(); }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        QuitForm q;
+        ASSERT_TRUE(waitUntil([&] { return q.editor() && q.editor()->DocumentReady(); }, 30000));
+        const QStringList settingsBefore = QDir(q.dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        q.editor()->SetDirty(true);
+
+        // "いいえ": the window stays, with the edit, and nothing was written.
+        road.quit(*q.form);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(q.asked.size(), 1);
+        EXPECT_TRUE(q.asked[0].contains(QStringLiteral("変更されています"))) << q.asked[0].toStdString();
+        EXPECT_TRUE(q.form->isVisible());
+        EXPECT_TRUE(q.editor()->IsDirty());
+        EXPECT_EQ(QDir(q.dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), settingsBefore);
+
+        // "はい": the program ends.
+        q.answer = QMessageBox::Yes;
+        road.quit(*q.form);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(q.asked.size(), 2);
+        EXPECT_FALSE(q.form->isVisible());
+    }
+}
+
+TEST(WebGuiQuit, NothingIsAskedWithoutEdits)
+{
+    QuitForm q;
+    ASSERT_TRUE(waitUntil([&] { return q.editor() && q.editor()->DocumentReady(); }, 30000));
+    q.form->menu.MenuFileClose->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(q.asked.isEmpty());
+    EXPECT_FALSE(q.form->isVisible());
+}
