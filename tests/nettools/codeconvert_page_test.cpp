@@ -24,6 +24,8 @@ struct Host {
     std::shared_ptr<const std::string> text;
     std::string file, saveFile;
     int panelTop = 0, closes = 0, opened = 0, saveAsked = 0;
+    std::vector<QString> questions;
+    bool answer = true;
     std::string openName, saveName;
     QString clipboard;
     std::vector<std::string> launched;
@@ -48,6 +50,10 @@ struct Host {
         d.openFile = [this](QWidget *) { ++opened; return openName; };
         d.saveFile = [this](QWidget *) { ++saveAsked; return saveName; };
         d.clipboardText = [this] { return clipboard; };
+        d.ask = [this](QWidget *, const QString &q) {
+            questions.push_back(q);
+            return answer;
+        };
         page = std::make_unique<CodeConvertPage>(c, ctx);
         page->dialogs = d;
         web = std::make_unique<WebCodePage>(c, ctx);
@@ -209,17 +215,18 @@ TEST(CodeConvertPage, ALargeFileLoadsInTheBackgroundAndStops)
     EXPECT_EQ(b.panel(1), QStringLiteral(" 中止しました [ ") + QString::fromStdString(src) + QStringLiteral(" ]"));
 }
 
-// A name the save routine refuses is reported as not saved, and neither global follows it.
+// A name the save routine refuses is reported as not saved, with its cause, and neither global
+// follows it.
 TEST(CodeConvertPage, RefusedNamesAreNotReportedSaved)
 {
     QTemporaryDir dir;
     const std::string blocker = dir.filePath(QStringLiteral("plain-file")).toStdString();
     writeBytes(blocker, "x");
-    const std::string names[] = {
-        dir.filePath(QStringLiteral("http%3A%2F%2Fexample.com%2Fa.html")).toStdString(),  // looks like a URL
-        blocker + "/inside.html",                                                         // its folder cannot be made
+    const std::pair<std::string, QString> names[] = {
+        {dir.filePath(QStringLiteral("http%3A%2F%2Fexample.com%2Fa.html")).toStdString(), QStringLiteral("URLはﾌｧｲﾙ名にできません")},
+        {blocker + "/inside.html", QStringLiteral("ﾌｫﾙﾀﾞを作れませんでした")},
     };
-    for (const std::string &name : names) {
+    for (const auto &[name, cause] : names) {
         SCOPED_TRACE(name);
         Host h;
         h.file = h.saveFile = "before.txt";
@@ -227,7 +234,7 @@ TEST(CodeConvertPage, RefusedNamesAreNotReportedSaved)
         h.c.MemoPageControlMainBodyTab08UtilRight->setPlainText(QStringLiteral("本文"));
         h.saveName = name;
         h.c.ToolButtonPageControlMainBodyTab08UtisaveWithName->click();
-        EXPECT_EQ(h.panel(2), QStringLiteral(" 保存できませんでした [ ") + fromSjis(name) + QStringLiteral(" ]"));
+        EXPECT_EQ(h.panel(2), QStringLiteral(" 保存できませんでした（") + cause + QStringLiteral("） [ ") + fromSjis(name) + QStringLiteral(" ]"));
         EXPECT_EQ(h.file, "before.txt");
         EXPECT_EQ(h.saveFile, "before.txt");
         EXPECT_TRUE(h.launched.empty());
@@ -337,6 +344,7 @@ TEST(CodeConvertPage, UnicodeSavesWriteTheCharactersOfEverySource)
     Host h;
     const std::string src = dir.filePath(QStringLiteral("src.txt")).toStdString();
     const std::string out = dir.filePath(QStringLiteral("out.txt")).toStdString();
+    const std::string page = dir.filePath(QStringLiteral("out.html")).toStdString();
     for (const Row &r : rows) {
         // EUC-JP has no no-break space.
         const bool euc = r.item == cvEuc;
@@ -357,11 +365,36 @@ TEST(CodeConvertPage, UnicodeSavesWriteTheCharactersOfEverySource)
                 EXPECT_EQ(hex(readBytes(out)), hex(want)) << what << " saved by item " << o;
                 if (o == r.sameOut) EXPECT_EQ(readBytes(out), bytes) << what << ": not the file read";
             }
+            // Shift_JIS lacks them: a page writes them as references, a plain text as "?" once
+            // the user has been told which and said yes.
             h.c.RadioGroupUtilOut->setItemIndex(cvSjis);
-            ASSERT_TRUE(h.page->UtilSaveFile(out));
+            ASSERT_TRUE(h.page->UtilSaveFile(page)) << what;
             const std::string refs = "Copyright &#169; 1999 Andr&#233;s Garc&#237;a&#160;&#160; &#19970;&#19980; \x93\xfa\x96\x7b\r\n"
                                      "caf&#233; na&#239;ve\r\n";
-            EXPECT_EQ(readBytes(out), euc ? ReplaceAll(refs, "&#160;", " ") : refs) << what;
+            EXPECT_EQ(readBytes(page), euc ? ReplaceAll(refs, "&#160;", " ") : refs) << what;
+            EXPECT_TRUE(h.questions.empty()) << what;
+            h.answer = false;
+            writeBytes(out, "old");
+            EXPECT_FALSE(h.page->UtilSaveFile(out)) << what;
+            EXPECT_EQ(readBytes(out), "old") << what;
+            ASSERT_EQ(h.questions.size(), 1u) << what;
+            const QString lacking = euc ? QStringLiteral("7 個あります（©、é、í、丂、丌 など）")
+                                        : QStringLiteral("9 個あります（©、é、í、U+00A0、丂 など）");
+            EXPECT_TRUE(h.questions[0].contains(QStringLiteral("「Shift_JIS」では表せない文字が ") + lacking))
+                << h.questions[0].toStdString();
+            h.answer = true;
+            ASSERT_TRUE(h.page->UtilSaveFile(out)) << what;
+            const std::string plain = "Copyright ? 1999 Andr?s Garc?a?? ?? \x93\xfa\x96\x7b\r\ncaf? na?ve\r\n";
+            EXPECT_EQ(readBytes(out), euc ? ReplaceAll(plain, "a??", "a  ") : plain) << what;
+            h.questions.clear();
+            // EUC-JP holds the JIS X 0212 letters and kanji: an EUC-JP text saved as EUC-JP
+            // is the file read, straight from the pane, never through Shift_JIS.
+            if (euc) {
+                h.c.RadioGroupUtilOut->setItemIndex(cvEuc);
+                ASSERT_TRUE(h.page->UtilSaveFile(out)) << what;
+                EXPECT_EQ(hex(readBytes(out)), hex(bytes)) << what;
+                EXPECT_TRUE(h.questions.empty()) << what;
+            }
         }
     }
 }
