@@ -398,3 +398,106 @@ TEST(CodeConvertPage, UnicodeSavesWriteTheCharactersOfEverySource)
         }
     }
 }
+
+// Characters of the JIS table that a UTF-8 text holds as iconv and nkf write them ("〜" is
+// U+301C there, not code page 932's U+FF5E) take their own codes in every Japanese output,
+// as iconv writes them; EUC-JP keeps its JIS X 0212 letters and kanji. Nothing is asked.
+TEST(CodeConvertPage, JapaneseOutputsWriteEveryCharacterTheirTableHolds)
+{
+    QTemporaryDir dir;
+    Host h;
+    const std::string common = "〜 − ‖ ¢ £ ¬ — ¥ ‾ 日本\r\n";
+    const std::string src = dir.filePath(QStringLiteral("src.txt")).toStdString();
+    const std::string out = dir.filePath(QStringLiteral("out.txt")).toStdString();
+    for (int read : {int(cvUtf8), int(cvAuto)}) {
+        h.c.RadioGroupUtilCharCode->setItemIndex(read);
+        writeBytes(src, common + "丂 é ©\r\n");
+        h.page->UtilFileOpen(src, 0);
+        h.c.RadioGroupUtilOut->setItemIndex(cvEuc);
+        ASSERT_TRUE(h.page->UtilSaveFile(out));
+        EXPECT_EQ(hex(readBytes(out)), hex(must("iconv -f UTF-8 -t EUC-JP-MS", common + "丂 é ©\r\n")));
+
+        writeBytes(src, common);
+        h.page->UtilFileOpen(src, 0);
+        h.c.RadioGroupUtilOut->setItemIndex(cvSjis);
+        ASSERT_TRUE(h.page->UtilSaveFile(out));
+        const std::string sjis = must("iconv -f UTF-8 -t CP932", common);
+        EXPECT_EQ(hex(readBytes(out)), hex(sjis));
+        // ISO-2022-JP: the same characters, in a file its readers take.
+        h.c.RadioGroupUtilOut->setItemIndex(cvJis);
+        ASSERT_TRUE(h.page->UtilSaveFile(out));
+        EXPECT_EQ(must("iconv -f ISO-2022-JP -t UTF-8", readBytes(out)),
+                  must("iconv -f ISO-2022-JP -t UTF-8", must("iconv -f UTF-8 -t ISO-2022-JP", ReplaceAll(common, "—", "―"))));
+    }
+    EXPECT_TRUE(h.questions.empty());
+}
+
+// The left-to-right button keeps what the right pane holds: a UTF-8 source read for a UTF-8 or
+// "Unicode" output shows its characters, and a UTF-16 source (shown whole on the left too) is
+// not decoded a second time.
+TEST(CodeConvertPage, LeftToRightKeepsTheCharactersOfTheSource)
+{
+    QTemporaryDir dir;
+    Host h;
+    const std::string text = "Copyright \xC2\xA9 1999 Andr\xC3\xA9s 日本\r\n";
+    const QString shown = QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const std::string src = dir.filePath(QStringLiteral("src.txt")).toStdString();
+    struct Row {
+        const char *what;
+        std::string bytes;
+        int item;
+    } rows[] = {{"UTF-8", text, cvUtf8}, {"UTF-16", "\xFF\xFE" + must("iconv -f UTF-8 -t UTF-16LE", text), cvUtf16}};
+    for (const Row &r : rows) {
+        writeBytes(src, r.bytes);
+        for (int item : {r.item, int(cvAuto)}) {
+            h.c.RadioGroupUtilCharCode->setItemIndex(item);
+            h.page->UtilFileOpen(src, 0);
+            if (r.item == cvUtf16) EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilLeft->toPlainText(), shown) << r.what;
+            for (int out : {int(cvUtf8), int(cvUtf16), int(cvUtf8N)}) {
+                h.c.MemoPageControlMainBodyTab08UtilRight->clear();
+                h.c.RadioGroupUtilOut->setItemIndex(out);
+                h.c.btnUtilCodeConversion->click();
+                EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), shown) << r.what << " output " << out;
+            }
+        }
+    }
+}
+
+// "そのまま" overwrites a file in the encoding it was read in: a UTF-8 or EUC-JP text opened
+// with "自動" and saved by the toolbar's save icon is the file it was (its byte-order mark
+// too), without a question. An overwrite in another encoding, or one that would lose
+// characters, asks first; "no" leaves the file as it was.
+TEST(CodeConvertPage, OverwriteKeepsTheEncodingTheFileWasReadIn)
+{
+    QTemporaryDir dir;
+    Host h;
+    const std::string utf8 = "Caf\xC3\xA9 ✓ 😀 日本語 髙島屋 ①\r\n";
+    const std::string file = dir.filePath(QStringLiteral("note.txt")).toStdString();
+    const std::string rows[] = {utf8, "\xEF\xBB\xBF" + utf8, must("iconv -f UTF-8 -t EUC-JP-MS", "Andrés 丂 日本語 髙島屋 ①\r\n"),
+                                must("iconv -f UTF-8 -t ISO-2022-JP", "日本語\r\n"), must("iconv -f UTF-8 -t CP932", "日本語 髙 ①\r\n")};
+    h.c.RadioGroupUtilCharCode->setItemIndex(cvAuto);
+    for (const std::string &bytes : rows) {
+        SCOPED_TRACE(hex(bytes.substr(0, 12)));
+        writeBytes(file, bytes);
+        h.openName = file;
+        h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+        h.c.RadioGroupUtilOut->setItemIndex(cvAuto);
+        h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+        EXPECT_EQ(hex(readBytes(file)), hex(bytes));
+        EXPECT_TRUE(h.questions.empty());
+        EXPECT_TRUE(h.panel(2).startsWith(QStringLiteral(" Saved!! "))) << h.panel(2).toStdString();
+    }
+    // The UTF-8 text overwritten as Shift_JIS: the change and the lost characters are asked
+    // about; "no" writes nothing.
+    writeBytes(file, utf8);
+    h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+    h.c.RadioGroupUtilOut->setItemIndex(cvSjis);
+    h.answer = false;
+    h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+    ASSERT_EQ(h.questions.size(), 1u);
+    EXPECT_TRUE(h.questions[0].contains(QStringLiteral("「UTF-8」で読み込みました。「Shift_JIS」で上書きすると文字ｺｰﾄﾞが変わります")))
+        << h.questions[0].toStdString();
+    EXPECT_TRUE(h.questions[0].contains(QStringLiteral("表せない文字が 3 個あります（é、✓、😀）"))) << h.questions[0].toStdString();
+    EXPECT_EQ(readBytes(file), utf8);
+    EXPECT_TRUE(h.panel(2).startsWith(QStringLiteral(" 保存しませんでした"))) << h.panel(2).toStdString();
+}
