@@ -500,4 +500,16 @@ TEST(CodeConvertPage, OverwriteKeepsTheEncodingTheFileWasReadIn)
     EXPECT_TRUE(h.questions[0].contains(QStringLiteral("表せない文字が 3 個あります（é、✓、😀）"))) << h.questions[0].toStdString();
     EXPECT_EQ(readBytes(file), utf8);
     EXPECT_TRUE(h.panel(2).startsWith(QStringLiteral(" 保存しませんでした"))) << h.panel(2).toStdString();
+
+    // A page whose XML declaration of UTF-8 its Shift_JIS bytes contradict is read by them and
+    // overwritten as the Shift_JIS it is, the declaration made true; nothing becomes "&#65533;".
+    const std::string body = must("iconv -f UTF-8 -t CP932", "<meta charset=Shift_JIS>\r\n<p>日本語 ① 髙</p>\r\n");
+    writeBytes(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + body);
+    h.answer = true;
+    h.questions.clear();
+    h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+    h.c.RadioGroupUtilOut->setItemIndex(cvAuto);
+    h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+    EXPECT_EQ(readBytes(file), "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n" + body);
+    EXPECT_TRUE(h.questions.empty());
 }
