@@ -1405,6 +1405,30 @@ void walkJapaneseOut(std::string_view Utf8, TJapaneseOut To, PutFn&& Put, AsciiF
 
 } // namespace
 
+std::string Utf8Repaired(std::string_view Utf8)
+{
+    std::string out;
+    out.reserve(Utf8.size() + 16);
+    const std::size_t n = Utf8.size();
+    const u8* p = reinterpret_cast<const u8*>(Utf8.data());
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = utf8UnitLen(p + i, n - i);
+        if (utf8CodePoint(p + i, len) == 0xFFFFFFFF) {
+            out.append(Utf8.data() + from, i - from);
+            out += "\xEF\xBF\xBD";
+            from = i + len;
+        }
+        i += len;
+    }
+    out.append(Utf8.data() + from, n - from);
+    return out;
+}
+
 std::string Utf8ToJapanese(std::string_view Utf8, TJapaneseOut To, TSjisMissing How)
 {
     std::string out;

@@ -125,6 +125,8 @@ std::string EucToUtf8(const std::string& S);
 // surrogate without its partner (U+FFFD). With CrLfLineEnds every line end (CR LF, a lone CR, a
 // lone LF) is written as CR LF.
 std::string Utf16BytesAsUtf8(std::string_view Bytes, bool BigEndian = false, bool CrLfLineEnds = false);
+// The text as well-formed UTF-8: each broken or cut sequence U+FFFD, as a browser reads it.
+std::string Utf8Repaired(std::string_view Utf8);
 // UTF-8 to UTF-16LE bytes after Prefix (a byte-order mark, say); a broken sequence is U+FFFD.
 std::string Utf8ToUtf16LeBytes(std::string_view Utf8, std::string_view Prefix = {});
 

@@ -96,7 +96,9 @@ std::string WhoisAnswerToUtf8(const std::string &Raw)
             break;
         }
         text.resize(lead);
-        return text;
+        // A character cut before the end (an answer's pieces joined badly) is U+FFFD, as a
+        // browser shows it: the window never gets bytes that are no UTF-8.
+        return Utf8Repaired(text);
     }
     default: return SjisToUtf8(Raw);
     }
