@@ -161,9 +161,9 @@ TConvPane ConvertLeftToRightPane(const std::string &Source, bool SourceIsUtf8, b
     TConvPane r;
     if (IsUnicodeOutput(OutCode)) {
         const std::string_view body = std::string_view(Source).substr(Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
-        // A source of Shift_JIS bytes that happen to be whole UTF-8 holds nothing past ASCII
-        // that reads as Shift_JIS: only a text with UTF-8 characters is read as UTF-8.
-        const bool utf8 = SourceIsUtf8 || (!SourceIsDecoded && IsWholeUtf8(body) && DetectCharset(body) == TCharset::Utf8);
+        // Only a text that is UTF-8 (a stray bad byte forgiven) is read as UTF-8: Shift_JIS
+        // read so would be "?" wherever it is not ASCII.
+        const bool utf8 = SourceIsUtf8 || (!SourceIsDecoded && DetectCharset(body) == TCharset::Utf8);
         if (utf8) {
             std::string u = RenameCharsetDecls(NormalizeLineBreaks(std::string(body)), "Shift_JIS");
             if (Utf8FitsSjis(u)) r.Bytes = Utf8ToAnsi(u);
@@ -174,10 +174,8 @@ TConvPane ConvertLeftToRightPane(const std::string &Source, bool SourceIsUtf8, b
             return r;
         }
         // Decoded already, or no UTF-8 to read: the source as it stands.
-        if (SourceIsDecoded || OutCode == cvUtf16) {
-            r.Bytes = Source;
-            return r;
-        }
+        r.Bytes = Source;
+        return r;
     }
     r.Bytes = ConvertLeftToRight(Source, OutCode);
     return r;

@@ -74,9 +74,9 @@ std::string FinishConvText(std::string Sjis);
 // The left pane's source converted to Shift_JIS by the output item (the left-to-right button).
 std::string ConvertLeftToRight(const std::string &Source, int OutCode);
 // The same for the right pane, which keeps every character: a Unicode output item reads a
-// source that is UTF-8 (SourceIsUtf8, or bytes that are whole UTF-8) as its characters, held
-// as UTF-8 when Shift_JIS lacks some; SourceIsDecoded (a UTF-16 text the read decoded already)
-// is taken as it is, never decoded a second time.
+// source that is UTF-8 (SourceIsUtf8, or bytes DetectCharset finds UTF-8) as its characters,
+// held as UTF-8 when Shift_JIS lacks some, and takes any other source (a Shift_JIS text, a
+// UTF-16 text the read decoded already: SourceIsDecoded) as it stands.
 struct TConvPane {
     std::string Bytes;
     bool Utf8 = false;

@@ -204,7 +204,7 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
         std::string text = FinishConvText(sjis);
         *ctx_.GConvText = std::make_shared<const std::string>(std::move(sjis));
         readCode_ = -1;
-        readMark_ = sourceDecoded_ = false;
+        readMark_ = sourceDecoded_ = sourceUtf8_ = false;
         if (fromSjis(toSjis(clip)) != clip) {
             const QByteArray u = clip.toUtf8();
             c_.MemoPageControlMainBodyTab08UtilRight->setText(
@@ -248,6 +248,7 @@ void CodeConvertPage::show(Prepared p)
     readCode_ = p.readCode;
     readMark_ = p.readMark;
     sourceDecoded_ = p.sourceDecoded;
+    sourceUtf8_ = p.left.encoding() == TextBytes::Utf8;
     c_.MemoPageControlMainBodyTab08UtilLeft->setText(std::move(p.left));
     c_.MemoPageControlMainBodyTab08UtilRight->setText(std::move(p.right));
 }
@@ -255,8 +256,7 @@ void CodeConvertPage::show(Prepared p)
 void CodeConvertPage::UtilCodeConversion(const std::string &Text)
 {
     // The right pane keeps every character of the source that the output item reads.
-    TConvPane r = ConvertLeftToRightPane(Text, c_.MemoPageControlMainBodyTab08UtilLeft->encoding() == TextBytes::Utf8,
-                                         sourceDecoded_, c_.RadioGroupUtilOut->itemIndex());
+    TConvPane r = ConvertLeftToRightPane(Text, sourceUtf8_, sourceDecoded_, c_.RadioGroupUtilOut->itemIndex());
     c_.MemoPageControlMainBodyTab08UtilRight->setText(std::make_shared<std::string>(std::move(r.Bytes)),
                                                      r.Utf8 ? TextBytes::Utf8 : TextBytes::Sjis);
 }
@@ -401,6 +401,7 @@ void CodeConvertPage::btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeftC
 {
     const QString clip = dialogs.clipboardText ? dialogs.clipboardText() : QString();
     *ctx_.GConvText = std::make_shared<const std::string>(textSjis(clip));
+    sourceDecoded_ = sourceUtf8_ = false;
     c_.MemoPageControlMainBodyTab08UtilLeft->setPlainText(clip);
 }
 

@@ -95,8 +95,9 @@ private:
     std::unique_ptr<Load> load_;
     // What the text in the panes was read as: the item of its encoding (-1 for the clipboard),
     // a UTF-8 byte-order mark, a source decoded from UTF-16 already.
+    // sourceUtf8_: the page's source (GConvText) is UTF-8, as the left pane shows it.
     int readCode_ = -1;
-    bool readMark_ = false, sourceDecoded_ = false;
+    bool readMark_ = false, sourceDecoded_ = false, sourceUtf8_ = false;
     // Why the last save wrote nothing, for the status bar; "" after a save that was declined.
     std::string saveFailure_;
 };

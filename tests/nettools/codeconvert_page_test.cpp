@@ -461,6 +461,13 @@ TEST(CodeConvertPage, LeftToRightKeepsTheCharactersOfTheSource)
             }
         }
     }
+    // A clipboard text put in the left pane is the page's Shift_JIS source (a character it
+    // lacks as its reference), whatever the pane shows: not read as UTF-8 again.
+    h.clipboard = QStringLiteral("Andr\u00E9s 日本");
+    h.c.btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeft->click();
+    h.c.RadioGroupUtilOut->setItemIndex(cvUtf8);
+    h.c.btnUtilCodeConversion->click();
+    EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), QStringLiteral("Andr&#233;s 日本"));
 }
 
 // "そのまま" overwrites a file in the encoding it was read in: a UTF-8 or EUC-JP text opened
