@@ -742,6 +742,40 @@ std::string EucToSjisWith(const std::string& S, TSjisMissing How)
     return any ? out : EucToSjis(S);
 }
 
+bool EucFitsSjis(std::string_view S)
+{
+    const EucTables* const tables = eucTables();
+    const std::size_t n = S.size();
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    for (std::size_t i = 0; i < n;) {
+        const void* hit = std::memchr(p + i, 0x8F, n - i);
+        if (!hit)
+            return true;
+        // Walked as EucToSjis walks from the last unit boundary: a byte 0x8F may be the
+        // second byte of nothing else in EUC-JP, but a stray lead before it could take it.
+        const std::size_t at = static_cast<std::size_t>(static_cast<const u8*>(hit) - p);
+        while (i < at) {
+            const u8 b = p[i];
+            if (isEucByte(b))
+                i += i + 1 < n && isEucByte(p[i + 1]) ? 2 : 1;
+            else if (b == 0x8E && i + 1 < n && isSjisHalfKana(p[i + 1]))
+                i += 2;
+            else
+                ++i;
+        }
+        if (i > at)
+            continue;
+        if (i + 2 < n && isEucByte(p[i + 1]) && isEucByte(p[i + 2])) {
+            if ((!tables || !tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1]) && !jisX0212Utf8(p + i).empty())
+                return false;
+            i += 3;
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
+
 std::string EucToUtf8(const std::string& S)
 {
     std::string out;
@@ -749,8 +783,18 @@ std::string EucToUtf8(const std::string& S)
     walkJisX0212Missing(
         S,
         [&](std::size_t from, std::size_t to) {
-            if (to > from)
-                out += SjisToUtf8(eucToSjisA(from == 0 && to == S.size() ? S : S.substr(from, to - from)));
+            // A megabyte at a time, cut after a line feed (never part of a character): a long
+            // stretch converted whole was held three times over on its way into out.
+            constexpr std::size_t kStep = std::size_t(1) << 20;
+            while (from < to) {
+                std::size_t end = to;
+                if (to - from > kStep) {
+                    const std::size_t lf = S.find('\n', from + kStep);
+                    end = lf == std::string::npos || lf >= to ? to : lf + 1;
+                }
+                out += SjisToUtf8(eucToSjisA(S.substr(from, end - from)));
+                from = end;
+            }
         },
         [&](std::size_t, const std::string& u) { out += u; });
     return out;

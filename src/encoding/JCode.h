@@ -118,6 +118,9 @@ bool Utf8FitsSjis(std::string_view Utf8);
 // The same for UTF-16 bytes (little-endian, or big-endian), without a byte-order mark; a
 // surrogate without its partner does not count.
 bool Utf16FitsSjis(std::string_view Bytes, bool BigEndian = false);
+// Whether EucToUtf8 would give nothing that EucToSjis lacks: no JIS X 0212 character outside
+// code page 932. A scan, no copy of the text.
+bool EucFitsSjis(std::string_view S);
 // EUC-JP to UTF-8, each character as EucToSjis reads it (a JIS X 0208 code as code page 932's
 // character), except that a JIS X 0212 character Shift_JIS lacks is itself, not "?".
 std::string EucToUtf8(const std::string& S);

@@ -83,14 +83,42 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
         asIs = true;
     } else {
         r.Source = Form == TConvBytes::LinesUnified ? std::move(FileBytes) : NormalizeLineBreaks(std::move(FileBytes));
-        switch (CharCode) {
-        case cvAuto:
+        if (CharCode == cvAuto) {
             // Judged once here: a text read as Shift_JIS is the source as it stands.
             if (r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0) detected = TCharset::Utf8;
             else {
                 detected = DetectCharset(r.Source);
                 asIs = detected != TCharset::Euc && detected != TCharset::Jis && detected != TCharset::Utf8;
             }
+        }
+        r.Utf8Mark = r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0;
+        if (CharCode != cvAuto) r.Read = CharCode;
+        else if (detected == TCharset::Utf8) r.Read = cvUtf8;
+        else if (detected == TCharset::Euc) r.Read = cvEuc;
+        else if (detected == TCharset::Jis) r.Read = cvJis;
+        if (r.Read != cvUtf8 && r.Read != cvUtf8N) r.Utf8Mark = false;
+        // What Shift_JIS cannot hold is kept as UTF-8, for the pane and the saves to show and
+        // write: a UTF-8 text's characters without a faithful Shift_JIS form ("©", "—"), an
+        // EUC-JP text's JIS X 0212 characters (SS3 units: no other EUC-JP byte is 0x8F). Each
+        // is learnt by a scan before any copy: the text then goes to UTF-8 alone, and its
+        // Shift_JIS form is made only if asked for (text()), not thrown away at twice the
+        // file's size on a large read.
+        const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N || (CharCode == cvAuto && detected == TCharset::Utf8);
+        const bool eucSource = CharCode == cvEuc || (CharCode == cvAuto && detected == TCharset::Euc);
+        if (utf8Source) {
+            const size_t mark = r.Utf8Mark || r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+            if (!Utf8FitsSjis(std::string_view(r.Source).substr(mark))) utf8 = r.Source.substr(mark);
+        } else if (eucSource && !EucFitsSjis(r.Source)) {
+            // Not one conditional expression: its two sides would make a copy of a clean text.
+            std::string u = HasStrayEucBytes(r.Source) ? EucToUtf8(MarkStrayEucBytes(r.Source)) : EucToUtf8(r.Source);
+            if (!Utf8FitsSjis(u)) utf8 = std::move(u);
+        }
+        if (!utf8.empty()) {
+            r.Utf8 = RenameCharsetDecls(std::move(utf8), "Shift_JIS");
+            return r;
+        }
+        switch (CharCode) {
+        case cvAuto:
             if (!asIs) s = ConvertTextToSjis(r.Source, ccmAuto);
             break;
         case cvSjis: asIs = true; break;
@@ -108,24 +136,6 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
             s = JisToSjisByDesignations(r.Source);
             break;
         default: unified = true; break;
-        }
-        r.Utf8Mark = r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0;
-        if (CharCode != cvAuto) r.Read = CharCode;
-        else if (detected == TCharset::Utf8) r.Read = cvUtf8;
-        else if (detected == TCharset::Euc) r.Read = cvEuc;
-        else if (detected == TCharset::Jis) r.Read = cvJis;
-        if (r.Read != cvUtf8 && r.Read != cvUtf8N) r.Utf8Mark = false;
-        // What Shift_JIS cannot hold is kept as UTF-8, for the pane and the saves to show and
-        // write: a UTF-8 text's characters without a faithful Shift_JIS form ("©", "—"), an
-        // EUC-JP text's JIS X 0212 characters (SS3 units: no other EUC-JP byte is 0x8F).
-        const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N || (CharCode == cvAuto && detected == TCharset::Utf8);
-        const bool eucSource = CharCode == cvEuc || (CharCode == cvAuto && detected == TCharset::Euc);
-        if (utf8Source) {
-            const size_t mark = r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-            if (!Utf8FitsSjis(std::string_view(r.Source).substr(mark))) utf8 = r.Source.substr(mark);
-        } else if (eucSource && r.Source.find('\x8F') != std::string::npos) {
-            std::string u = EucToUtf8(MarkStrayEucBytes(r.Source));
-            if (!Utf8FitsSjis(u)) utf8 = std::move(u);
         }
     }
     if (!utf8.empty()) r.Utf8 = RenameCharsetDecls(std::move(utf8), "Shift_JIS");

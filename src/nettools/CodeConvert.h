@@ -34,9 +34,15 @@ struct TConvRead {
     // The right pane's bytes when the reading changed some; when it changed none (a Shift_JIS
     // or UTF-16 text declaring nothing to rename) the pane is Source itself, not a second copy
     // of a large text: read it through text().
-    std::string OwnText;
+    // A text held as UTF-8 (below) has its Shift_JIS form made only when text() asks for it.
+    mutable std::string OwnText;
     bool TextIsSource = false;
-    const std::string &text() const { return TextIsSource ? Source : OwnText; }
+    const std::string &text() const
+    {
+        if (TextIsSource) return Source;
+        if (OwnText.empty() && !Utf8.empty()) OwnText = Utf8ToAnsi(Utf8);
+        return OwnText;
+    }
     // The right pane as UTF-8 (line ends and declarations as in Text) when the source holds
     // characters Shift_JIS lacks or writes as another (a UTF-8 or UTF-16 text's "©", "—",
     // an EUC-JP text's JIS X 0212 characters); empty otherwise. Text has them as "?".

@@ -4,6 +4,7 @@
 #include "platform/FlowLayout.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
+#include "base/LineEnds.h"
 #include "encoding/JCode.h"
 #include "net/WebFetch.h"
 
@@ -291,7 +292,24 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
             },
             FileName);
     };
-    if (IsUnicodeOutput(out) && paneUtf8) {
+    if ((out == cvUtf8 || out == cvUtf8N) && paneUtf8 && letterCase != 1 && !HasCharsetDeclsToRename(pane, "UTF-8") &&
+        lineEndGrowth(pane) == 0) {
+        // A UTF-8 pane whose declarations and line ends are what the file takes is the file
+        // itself, written from the pane: a copy of a large text made only to be written doubled
+        // the save's memory.
+        const bool ended = pane.empty() || pane.back() == '\n';
+        int k = mark.empty() ? 1 : 0;
+        r = SaveTextFileInPieces(
+            [&](std::string_view &Piece) {
+                switch (k++) {
+                case 0: Piece = mark; return true;
+                case 1: Piece = pane; return true;
+                case 2: Piece = "\r\n"; return !ended;
+                default: return false;
+                }
+            },
+            FileName);
+    } else if (IsUnicodeOutput(out) && paneUtf8) {
         // A Unicode file holds every character of the pane: written as themselves.
         r = writeWhole(BuildUtf8PaneSaveBytes(pane, out, letterCase));
     } else if (!IsUnicodeOutput(out) && (paneUtf8 || !lacking.empty())) {
