@@ -747,31 +747,13 @@ bool EucFitsSjis(std::string_view S)
     const EucTables* const tables = eucTables();
     const std::size_t n = S.size();
     const u8* p = reinterpret_cast<const u8*>(S.data());
-    for (std::size_t i = 0; i < n;) {
-        const void* hit = std::memchr(p + i, 0x8F, n - i);
-        if (!hit)
-            return true;
-        // Walked as EucToSjis walks from the last unit boundary: a byte 0x8F may be the
-        // second byte of nothing else in EUC-JP, but a stray lead before it could take it.
-        const std::size_t at = static_cast<std::size_t>(static_cast<const u8*>(hit) - p);
-        while (i < at) {
-            const u8 b = p[i];
-            if (isEucByte(b))
-                i += i + 1 < n && isEucByte(p[i + 1]) ? 2 : 1;
-            else if (b == 0x8E && i + 1 < n && isSjisHalfKana(p[i + 1]))
-                i += 2;
-            else
-                ++i;
-        }
-        if (i > at)
-            continue;
-        if (i + 2 < n && isEucByte(p[i + 1]) && isEucByte(p[i + 2])) {
-            if ((!tables || !tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1]) && !jisX0212Utf8(p + i).empty())
-                return false;
-            i += 3;
-        } else {
-            ++i;
-        }
+    // No EUC-JP unit holds 0x8F after its first byte: each one begins an SS3 unit or stands alone.
+    for (const void* hit = std::memchr(p, 0x8F, n); hit;) {
+        const std::size_t i = static_cast<std::size_t>(static_cast<const u8*>(hit) - p);
+        if (i + 2 < n && isEucByte(p[i + 1]) && isEucByte(p[i + 2]) &&
+            (!tables || !tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1]) && !jisX0212Utf8(p + i).empty())
+            return false;
+        hit = i + 1 < n ? std::memchr(p + i + 1, 0x8F, n - i - 1) : nullptr;
     }
     return true;
 }
@@ -1335,7 +1317,7 @@ std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How)
 
 namespace {
 
-// The UTF-8 form of U in the output's own encoding, converted by iconv; "" when it has none.
+// The bytes of U in the encoding To, converted by iconv; "" when To has none.
 std::string iconvOne(const char* To, std::uint32_t U)
 {
     const iconv_t cd = iconv_open(To, "UTF-8");
