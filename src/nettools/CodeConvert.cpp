@@ -238,9 +238,23 @@ TLacking ConvLacking(std::string_view Pane, bool PaneIsUtf8, int OutCode)
     return PaneIsUtf8 ? LackingIn(Pane, japaneseOut(OutCode)) : SjisLackingIn(Pane, japaneseOut(OutCode));
 }
 
-std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int ReadCode, bool Overwrite)
+bool ConvSourceDamaged(std::string_view Source, int ReadCode)
+{
+    // A Shift_JIS read keeps every byte as it was: only a conversion replaces any.
+    switch (ReadCode) {
+    case cvEuc: return !BytesValidAs(Source, TCharset::Euc);
+    case cvUtf8:
+    case cvUtf8N: return !BytesValidAs(Source, TCharset::Utf8);
+    case cvJis: return !BytesValidAs(Source, TCharset::Jis);
+    default: return false;
+    }
+}
+
+std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int ReadCode, bool Overwrite, bool Damaged)
 {
     std::string q;
+    if (Overwrite && Damaged)
+        q += "このﾌｧｲﾙには読み込めないﾊﾞｲﾄがあり、読み込んだﾃｷｽﾄでは「・」や「?」に置き換わっています。\n";
     if (Overwrite && ReadCode > cvAuto && ReadCode != OutCode &&
         !((ReadCode == cvUtf8 || ReadCode == cvUtf8N) && (OutCode == cvUtf8 || OutCode == cvUtf8N))) {
         q += std::string("このﾌｧｲﾙは「") + ConvCodeName(ReadCode) + "」で読み込みました。「" + ConvCodeName(OutCode) +
@@ -263,7 +277,7 @@ std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int Re
              " 個あります（" + first + (Lacking.Count > Lacking.First.size() ? " など" : "") + "）。\n";
         q += Html ? "数値文字参照（&#番号;）にして保存します。\n" : "それぞれ「?」にして保存します。\n";
         // A page keeps its characters as references: only an overwrite asks about them.
-        if (Html && !Overwrite && q.find("文字ｺｰﾄﾞが変わります") == std::string::npos) return {};
+        if (Html && !Overwrite) return {};
     }
     if (q.empty()) return q;
     return q + (Overwrite ? "上書き保存しますか？" : "保存しますか？");

@@ -103,7 +103,13 @@ TLacking ConvLacking(std::string_view Pane, bool PaneIsUtf8, int OutCode);
 // The question asked before a save writes "?" for characters its output lacks, or an
 // overwrite changes the file's encoding (ReadCode -1 or the same as OutCode: no change), as
 // UTF-8; "" when there is nothing to ask.
-std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int ReadCode, bool Overwrite);
+// Damaged: the file overwritten held bytes its encoding cannot read, which the read replaced.
+std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int ReadCode, bool Overwrite,
+                         bool Damaged = false);
+// Whether a source read by the encoding item holds bytes that the read replaced: bytes the
+// item cannot read (a Shift_JIS read keeps them, and a UTF-16 source is decoded already:
+// false).
+bool ConvSourceDamaged(std::string_view Source, int ReadCode);
 // The bytes a Japanese output item (Shift_JIS, EUC-JP, ISO(JIS)) writes for a right pane held
 // as UTF-8: each character straight to the output, what it lacks as How says.
 std::string BuildUtf8PaneJapaneseBytes(std::string PaneUtf8, int OutCode, int LetterCase, TSjisMissing How);

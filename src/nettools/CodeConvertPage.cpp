@@ -205,7 +205,7 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
         std::string text = FinishConvText(sjis);
         *ctx_.GConvText = std::make_shared<const std::string>(std::move(sjis));
         readCode_ = -1;
-        readMark_ = sourceDecoded_ = sourceUtf8_ = false;
+        readMark_ = sourceDecoded_ = sourceUtf8_ = sourceIsFile_ = false;
         if (fromSjis(toSjis(clip)) != clip) {
             const QByteArray u = clip.toUtf8();
             c_.MemoPageControlMainBodyTab08UtilRight->setText(
@@ -250,6 +250,7 @@ void CodeConvertPage::show(Prepared p)
     readMark_ = p.readMark;
     sourceDecoded_ = p.sourceDecoded;
     sourceUtf8_ = p.left.encoding() == TextBytes::Utf8;
+    sourceIsFile_ = true;
     c_.MemoPageControlMainBodyTab08UtilLeft->setText(std::move(p.left));
     c_.MemoPageControlMainBodyTab08UtilRight->setText(std::move(p.right));
 }
@@ -274,7 +275,9 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
     // anything is written: a page keeps such characters as references, a plain text as "?".
     const bool html = IsHtmlSave(FileName, pane);
     const TLacking lacking = ConvLacking(pane, paneUtf8, out);
-    const std::string question = SaveQuestion(lacking, html, out, Overwrite ? readCode_ : -1, Overwrite);
+    // An overwrite of a file whose read replaced bytes would lose them: looked for only then.
+    const bool damaged = Overwrite && sourceIsFile_ && *ctx_.GConvText && ConvSourceDamaged(**ctx_.GConvText, readCode_);
+    const std::string question = SaveQuestion(lacking, html, out, Overwrite ? readCode_ : -1, Overwrite, damaged);
     if (!question.empty() &&
         !(dialogs.ask && dialogs.ask(c_.MemoPageControlMainBodyTab08UtilRight->window(), QString::fromUtf8(question))))
         return false;
@@ -339,6 +342,7 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
     }
     // The file now holds the text in this encoding: the next overwrite keeps it.
     readCode_ = out;
+    sourceIsFile_ = false;
     readMark_ = !mark.empty();
     if (c_.CheckBoxOpenIEAfterConversion->isChecked() && fileExists(r.Path)) OpenUrlInBrowser(r.Path);
     return true;
@@ -419,7 +423,7 @@ void CodeConvertPage::btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeftC
 {
     const QString clip = dialogs.clipboardText ? dialogs.clipboardText() : QString();
     *ctx_.GConvText = std::make_shared<const std::string>(textSjis(clip));
-    sourceDecoded_ = sourceUtf8_ = false;
+    sourceDecoded_ = sourceUtf8_ = sourceIsFile_ = false;
     c_.MemoPageControlMainBodyTab08UtilLeft->setPlainText(clip);
 }
 

@@ -97,7 +97,8 @@ private:
     // a UTF-8 byte-order mark, a source decoded from UTF-16 already.
     // sourceUtf8_: the page's source (GConvText) is UTF-8, as the left pane shows it.
     int readCode_ = -1;
-    bool readMark_ = false, sourceDecoded_ = false, sourceUtf8_ = false;
+    // sourceIsFile_: the source is the file's bytes as read (no save has written it since).
+    bool readMark_ = false, sourceDecoded_ = false, sourceUtf8_ = false, sourceIsFile_ = false;
     // Why the last save wrote nothing, for the status bar; "" after a save that was declined.
     std::string saveFailure_;
 };

@@ -519,4 +519,24 @@ TEST(CodeConvertPage, OverwriteKeepsTheEncodingTheFileWasReadIn)
     h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
     EXPECT_EQ(readBytes(file), "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n" + body);
     EXPECT_TRUE(h.questions.empty());
+
+    // An EUC-JP file with a byte its encoding cannot read: the read replaced it, so an
+    // overwrite, in the same encoding too, asks first. A Shift_JIS read keeps such a byte and
+    // writes it back as it was.
+    const std::string damaged = must("iconv -f UTF-8 -t EUC-JP", "日本語\r\n") + "\x80x\r\n";
+    writeBytes(file, damaged);
+    h.c.RadioGroupUtilCharCode->setItemIndex(cvEuc);
+    h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+    h.answer = false;
+    h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+    ASSERT_EQ(h.questions.size(), 1u);
+    EXPECT_TRUE(h.questions[0].contains(QStringLiteral("読み込めないﾊﾞｲﾄ"))) << h.questions[0].toStdString();
+    EXPECT_EQ(readBytes(file), damaged);
+    const std::string sjisDamaged = must("iconv -f UTF-8 -t CP932", "日本語\r\n") + "\x80x\r\n";
+    writeBytes(file, sjisDamaged);
+    h.c.RadioGroupUtilCharCode->setItemIndex(cvSjis);
+    h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+    h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+    EXPECT_EQ(h.questions.size(), 1u);
+    EXPECT_EQ(readBytes(file), sjisDamaged);
 }
