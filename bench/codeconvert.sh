@@ -5,8 +5,9 @@
 # repetitions in one run, both from memory to a whole text in memory; the ratio ours/iconv
 # against the target 1.0; the iconv command's MB/s on the same bytes in a file (process start
 # and file read included, output to /dev/null; median of five) for reference; and each path's
-# peak memory against its input (target: below 3x). Every path runs on two corpora: "crlf"
-# (CR LF line ends) and "lf" (LF line ends: message catalogues and a dictionary).
+# peak memory against its input (target: below 3x). Every path runs on three corpora: "crlf"
+# (CR LF line ends), "lf" (LF line ends: message catalogues and a dictionary) and "big" (the
+# "lf" texts past 32 MB, where glibc maps each buffer afresh).
 set -u
 build=${1:-build}
 bin="$build/bench/codeconvert_bench"
@@ -62,7 +63,7 @@ report() { # path_corpus, iconv from, iconv to, corpus file
     printf '%-18s %9s %10s %7s %10s %9s %8s %8s %s\n' "$1" "$ours" "$theirs" "${ratio}x" "$cmd" \
         "$(echo "$mem" | cut -d' ' -f2)" "$(echo "$mem" | cut -d' ' -f3)" "$(echo "$mem" | cut -d' ' -f4)x" "${verdict:- ok}"
 }
-for set in crlf lf; do
+for set in crlf lf big; do
     report ReadEucJp_$set EUC-JP-MS CP932 euc.txt
     report ReadUtf8_$set UTF-8 CP932 utf8.txt
     report ReadUtf16_$set UTF-16 CP932 utf16.txt

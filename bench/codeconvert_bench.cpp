@@ -1,5 +1,7 @@
 // Throughput of the character-code page's own routines: a file read into the right pane's text
-// and the right pane's text made into the saved bytes, on two corpora of at least 10 MB each:
+// and the right pane's text made into the saved bytes, on two corpora of at least 10 MB each
+// and a third, "big", of the "lf" texts past 32 MB (glibc maps a buffer that large afresh on
+// every conversion, which a smaller text never shows):
 // "crlf", the hand-written fixture and the Japanese lines of the machine's message catalogues
 // with CR LF line ends, and "lf", texts as they come on Unix machines with LF line ends: the
 // whole message catalogues unpacked (English and Japanese) and a generated kana-kanji
@@ -27,6 +29,7 @@
 namespace {
 
 constexpr std::size_t kCorpusBytes = 10u * 1000 * 1000;
+constexpr std::size_t kBigBytes = 40u * 1000 * 1000;
 
 // One corpus: the pane's Shift_JIS text (CR LF, as a read leaves it) and the files the reads
 // start from, in each encoding, with the corpus's own line ends.
@@ -110,10 +113,10 @@ std::string generatedDictionary(std::size_t size)
 }
 
 struct Corpus {
-    Set crlf, lf;
-    Corpus()
-        : crlf(repeatTo(crlfBase(), kCorpusBytes)),
-          lf(repeatTo(wholeCatalogues(), kCorpusBytes / 2) + generatedDictionary(kCorpusBytes / 2))
+    Set crlf, lf, big;
+    Corpus() : Corpus(repeatTo(wholeCatalogues(), kCorpusBytes / 2) + generatedDictionary(kCorpusBytes / 2)) {}
+    explicit Corpus(const std::string &lfText)
+        : crlf(repeatTo(crlfBase(), kCorpusBytes)), lf(lfText), big(repeatTo(lfText, kBigBytes))
     {
     }
 };
@@ -130,9 +133,11 @@ struct Path {
     const char *from, *to; // the same conversion for iconv
 };
 
-// The right pane's text as the page keeps it: the source itself when the reading changed nothing.
+// The right pane's text as the page keeps it: the source itself when the reading changed nothing,
+// the text as UTF-8 when it holds characters Shift_JIS lacks.
 std::string pane(TConvRead r)
 {
+    if (!r.Utf8.empty()) return std::move(r.Utf8);
     return r.TextIsSource ? std::move(r.Source) : std::move(r.OwnText);
 }
 
@@ -242,7 +247,8 @@ const char *corpusFile(const Path &p)
     return "sjis.txt";
 }
 
-const std::pair<const char *, const Set Corpus::*> kSets[] = {{"crlf", &Corpus::crlf}, {"lf", &Corpus::lf}};
+const std::pair<const char *, const Set Corpus::*> kSets[] = {
+    {"crlf", &Corpus::crlf}, {"lf", &Corpus::lf}, {"big", &Corpus::big}};
 
 } // namespace
 

@@ -35,7 +35,9 @@ bool run(const char *path, const char *file, const char *outFile, std::string &o
             TConvBytes form;
             if (!ReadConvFile(file, r.code, in, form)) return false;
             TConvRead read = ReadConvSource(std::move(in), r.code, form);
-            out = read.TextIsSource ? std::move(read.Source) : std::move(read.OwnText);
+            // The right pane as the page keeps it: UTF-8 when the text holds characters
+            // Shift_JIS lacks.
+            out = !read.Utf8.empty() ? std::move(read.Utf8) : read.TextIsSource ? std::move(read.Source) : std::move(read.OwnText);
             return true;
         }
     for (const Path &s : kSaves)

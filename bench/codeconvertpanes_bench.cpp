@@ -85,6 +85,9 @@ int main(int argc, char **argv)
     root.show();
     waitUntil([] { return false; }, 300);
     malloc_trim(0);
+    // The peak from here on: the corpus made above (the dictionaries and a 50 MB text grown
+    // by doubling) set a high-water mark of its own, which the open's peak was read against.
+    std::ofstream("/proc/self/clear_refs") << "5";
     const long base = statusKb("VmRSS:");
     auto above = [base, fileMb](const char *what, double ms) {
         const double mb = double(statusKb("VmRSS:") - base) / 1024.0;

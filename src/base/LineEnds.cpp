@@ -94,7 +94,9 @@ std::string crLfCopy(std::string_view S, size_t growth)
     size_t used = 0, i = 0;
     while (i < n) {
         const size_t end = std::min(n, i + kPiece);
-        ResizeForWriting(out, used + 2 * (end - i)); // a lone CR or LF becomes two bytes
+        // A lone CR or LF becomes two bytes; never past the exact size reserved, which the
+        // last piece would overrun, moving the whole text into a buffer twice as large.
+        ResizeForWriting(out, std::min(used + 2 * (end - i), n + growth));
         char *o = out.data() + used;
         while (i < end) {
             const size_t stop = nextLineBreak(p, i, end);

@@ -98,25 +98,17 @@ std::string blankStyleComments(const std::string &html)
 
 } // namespace
 
-// The charset that a "charset=" anywhere in the page names, Shift_JIS before EUC-JP before UTF-8
-// before ISO-2022-JP, found in one walk over the page's "=" signs: a case-blind search of the
-// whole page for each name took most of a millisecond on a 300 KB page.
+// The charset the page declares, read as every other road reads it (the first declaration its
+// bytes bear out); the same words in its text are no declaration.
 std::string DeclaredCharsetIn(std::string_view raw)
 {
-    static constexpr std::pair<std::string_view, const char *> kNames[] = {
-        {"shift_jis", "Shift_JIS"}, {"euc-jp", "euc-jp"}, {"utf-8", "utf-8"}, {"iso-2022-jp", "iso-2022-jp"}};
-    constexpr std::string_view key = "charset";
-    std::size_t best = std::size(kNames);
-    for (std::size_t at = raw.find('=', key.size()); at != std::string_view::npos && best > 0;
-         at = raw.find('=', at + 1)) {
-        if (!StartsWithNoCase(raw.substr(at - key.size()), key)) continue;
-        for (std::size_t k = 0; k < best; ++k)
-            if (StartsWithNoCase(raw.substr(at + 1), kNames[k].first)) {
-                best = k;
-                break;
-            }
+    switch (DeclaredCharset(raw)) {
+    case TCharset::Sjis: return "Shift_JIS";
+    case TCharset::Euc: return "euc-jp";
+    case TCharset::Utf8: return "utf-8";
+    case TCharset::Jis: return "iso-2022-jp";
+    default: return {};
     }
-    return best < std::size(kNames) ? kNames[best].second : std::string();
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> SrcsetUrls(std::string_view Srcset)

@@ -706,18 +706,8 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     // Each pass over the page below is linear in its size; the stop is looked at between them.
     if (stopNow()) return -1;
 
-    // A declaration's value may stand in quotes (<meta charset="utf-8">, the usual HTML5 form).
-    const std::string lo = ReplaceAll(ReplaceAll(lower(raw), "charset=\"", "charset="), "charset='", "charset=");
-    const bool u8 = has(lo, "charset=utf-8"), euc = has(lo, "charset=euc-jp"), sj = has(lo, "charset=shift_jis"),
-               iso = has(lo, "iso-2022-jp"); // not ISO-8859-1, nor "ISO-8601" in a page's text
-    if (u8 && !euc && !sj && !iso)
-        PageCharset = "UTF-8";
-    else if (euc && !u8 && !sj)
-        PageCharset = "EUC-JP";
-    else if (iso && !u8 && !euc && !sj)
-        PageCharset = "JIS";
-    else
-        PageCharset = "Shitf_JIS";
+    const std::string declared = DeclaredCharsetIn(raw);
+    PageCharset = declared == "utf-8" ? "UTF-8" : declared == "euc-jp" ? "EUC-JP" : declared == "iso-2022-jp" ? "JIS" : "Shitf_JIS";
 
     std::string T = Opt.CharCodeMode == 0 ? decodedPage(raw, contentType).Sjis
                                           : ConvertFetchedToSjis(raw, contentType, Opt.CharCodeMode, FetchedKind::Html);

@@ -67,6 +67,11 @@ std::string MarkStrayEucBytes(const std::string &S)
     return marked;
 }
 
+bool HasStrayEucBytes(const std::string &S)
+{
+    return firstStray(S, 0) < S.size();
+}
+
 std::string EucToSjisMarked(const std::string &S)
 {
     return firstStray(S, 0) >= S.size() ? EucToSjis(S) : EucToSjis(MarkStrayEucBytes(S));

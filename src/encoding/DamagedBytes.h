@@ -7,6 +7,8 @@
 // EUC-JP with every byte that begins no EUC-JP unit replaced by one "・" (0xA1 0xA6), so that a
 // converter does not take it for a lead byte; the text itself when it has none.
 std::string MarkStrayEucBytes(const std::string &S);
+// Whether MarkStrayEucBytes would change anything: learnt without a copy.
+bool HasStrayEucBytes(const std::string &S);
 // EucToSjis, with every byte that begins no EUC-JP unit (0x80-0xA0 and 0xFF outside a kana
 // or three-byte unit, an SS2 or SS3 cut off) one "・".
 std::string EucToSjisMarked(const std::string &S);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <string_view>
+#include <unordered_map>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -158,6 +159,49 @@ inline bool isEucByte(unsigned c)
 inline bool hasJisCode(u8 lead)
 {
     return lead <= 0xEF;
+}
+
+// Which of the 94 x 94 JIS X 0208 codes an ISO-2022-JP reader takes, asked of iconv once: code
+// page 932 places its NEC row 13 and the NEC-selected IBM extensions there too, and a file
+// holding them is refused by the readers of ISO-2022-JP. Without iconv, the rows JIS X 0208
+// fills.
+struct JisHeld {
+    bool held[94][94];
+    JisHeld()
+    {
+        const iconv_t cd = iconv_open("UTF-8", "ISO-2022-JP");
+        for (unsigned r = 0; r < 94; ++r)
+            for (unsigned c = 0; c < 94; ++c) {
+                if (cd == reinterpret_cast<iconv_t>(-1)) {
+                    held[r][c] = r < 8 || (r >= 15 && r < 84);
+                    continue;
+                }
+                char in[8] = {ESC, '$', 'B', static_cast<char>(0x21 + r), static_cast<char>(0x21 + c), ESC, '(', 'B'};
+                char out[16];
+                char *ip = in, *op = out;
+                std::size_t il = sizeof in, ol = sizeof out;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                held[r][c] = iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0;
+            }
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cd);
+    }
+};
+
+const JisHeld& jisHeld()
+{
+    static const JisHeld h;
+    return h;
+}
+
+// Whether the double-byte Shift_JIS character s1 s2 has a code that ISO-2022-JP holds.
+inline bool jisHolds(const JisHeld& h, u8 s1, u8 s2)
+{
+    if (!hasJisCode(s1) || !isSjisTrail(s2) || s2 == 0x7F)
+        return false;
+    unsigned a = ((s1 - (s1 < 0xA0 ? 0x70u : 0xB0u)) & 0xFF) * 2 - (s2 < 0x9F ? 1 : 0);
+    const unsigned b = s2 < 0x7F ? s2 - 0x1F : s2 < 0x9F ? s2 - 0x20 : s2 - 0x7E;
+    return a >= 0x21 && a <= 0x7E && b >= 0x21 && b <= 0x7E && h.held[a - 0x21][b - 0x21];
 }
 
 // --- half-width katakana ---------------------------------------------------------------------
@@ -698,6 +742,22 @@ std::string EucToSjisWith(const std::string& S, TSjisMissing How)
     return any ? out : EucToSjis(S);
 }
 
+bool EucFitsSjis(std::string_view S)
+{
+    const EucTables* const tables = eucTables();
+    const std::size_t n = S.size();
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    // No EUC-JP unit holds 0x8F after its first byte: each one begins an SS3 unit or stands alone.
+    for (const void* hit = std::memchr(p, 0x8F, n); hit;) {
+        const std::size_t i = static_cast<std::size_t>(static_cast<const u8*>(hit) - p);
+        if (i + 2 < n && isEucByte(p[i + 1]) && isEucByte(p[i + 2]) &&
+            (!tables || !tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1]) && !jisX0212Utf8(p + i).empty())
+            return false;
+        hit = i + 1 < n ? std::memchr(p + i + 1, 0x8F, n - i - 1) : nullptr;
+    }
+    return true;
+}
+
 std::string EucToUtf8(const std::string& S)
 {
     std::string out;
@@ -705,8 +765,18 @@ std::string EucToUtf8(const std::string& S)
     walkJisX0212Missing(
         S,
         [&](std::size_t from, std::size_t to) {
-            if (to > from)
-                out += SjisToUtf8(eucToSjisA(from == 0 && to == S.size() ? S : S.substr(from, to - from)));
+            // A megabyte at a time, cut after a line feed (never part of a character): a long
+            // stretch converted whole was held three times over on its way into out.
+            constexpr std::size_t kStep = std::size_t(1) << 20;
+            while (from < to) {
+                std::size_t end = to;
+                if (to - from > kStep) {
+                    const std::size_t lf = S.find('\n', from + kStep);
+                    end = lf == std::string::npos || lf >= to ? to : lf + 1;
+                }
+                out += SjisToUtf8(eucToSjisA(S.substr(from, end - from)));
+                from = end;
+            }
         },
         [&](std::size_t, const std::string& u) { out += u; });
     return out;
@@ -725,6 +795,7 @@ std::string sjisToJis(std::string_view S, int KanaMode)
     // while the text is walked (no full-width copy of it first), merged with their voiced marks
     // unless each is to stay one character.
     const bool merge = KanaMode != kmFullWidth;
+    const JisHeld& held = jisHeld();
     const char closing = KanaMode == kmKeep ? 'B' : 'J';
     // Room for the escapes of a text that switches often (a dictionary's short words between
     // ASCII): growing past it would copy the whole text. Room never written takes no memory.
@@ -769,7 +840,7 @@ std::string sjisToJis(std::string_view S, int KanaMode)
             pair(static_cast<u8>(f1), static_cast<u8>(f2)); // full-width kana all have a JIS code
             continue;
         }
-        if (len == 2 && hasJisCode(b)) {
+        if (len == 2 && jisHolds(held, b, p[i + 1])) {
             pair(b, p[i + 1]);
         } else {
             leave();
@@ -1242,6 +1313,214 @@ std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How)
         }
     }
     return out;
+}
+
+namespace {
+
+// The bytes of U in the encoding To, converted by iconv; "" when To has none.
+std::string iconvOne(const char* To, std::uint32_t U)
+{
+    const iconv_t cd = iconv_open(To, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::string in;
+    AppendUtf8(in, static_cast<char32_t>(U));
+    char out[16];
+    char *ip = in.data(), *op = out;
+    std::size_t il = in.size(), ol = sizeof out;
+    const bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0 &&
+                    iconv(cd, nullptr, nullptr, &op, &ol) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    return ok ? std::string(out, static_cast<std::size_t>(op - out)) : std::string();
+}
+
+// The EUC-JP bytes of a character code page 932 lacks (JIS X 0212 letters, "〜" as EUC-JP
+// has it), asked of iconv once per character and kept.
+const std::string& eucOfMissing(std::uint32_t U)
+{
+    thread_local std::unordered_map<std::uint32_t, std::string> known;
+    auto it = known.find(U);
+    if (it == known.end()) {
+        std::string e = iconvOne("EUC-JP-MS", U);
+        if (e.empty())
+            e = iconvOne("EUC-JP", U);
+        it = known.emplace(U, std::move(e)).first;
+    }
+    return it->second;
+}
+
+// Calls Put(bytes, u) for each character of a UTF-8 text with the output's bytes for it
+// ("" when it lacks it; for ISO-2022-JP the Shift_JIS bytes SjisToJisLines takes), and
+// PutAscii(from, to) for each run of ASCII.
+template <class PutFn, class AsciiFn>
+void walkJapaneseOut(std::string_view Utf8, TJapaneseOut To, PutFn&& Put, AsciiFn&& PutAscii)
+{
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    const EucTables* const euc = eucTables();
+    const JisHeld& held = jisHeld();
+    const std::size_t n = Utf8.size();
+    const u8* p = reinterpret_cast<const u8*>(Utf8.data());
+    std::size_t i = 0;
+    char buf[8];
+    while (i < n) {
+        if (p[i] < 0x80) {
+            std::size_t j = i + 1;
+            while (j < n && p[j] < 0x80)
+                ++j;
+            PutAscii(i, j);
+            i = j;
+            continue;
+        }
+        const std::size_t len = utf8UnitLen(p + i, n - i);
+        std::uint32_t u = utf8CodePoint(p + i, len);
+        if (len == 4 && u == 0x10000)
+            u = (p[i] & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
+        if (u == 0xFFFFFFFF)
+            u = 0xFFFD;
+        i += len;
+        const std::uint16_t s = u < 0x10000 ? t->rev[u] : Cp932Tables::kNone;
+        std::string_view bytes;
+        if (s != Cp932Tables::kNone) {
+            char* o = buf;
+            switch (To) {
+            case TJapaneseOut::Sjis:
+                putSjis(o, s);
+                break;
+            case TJapaneseOut::Jis:
+                if (s < 0x80) {
+                    // "¥" and "‾" in JIS X 0201 Roman, as iconv writes them: as ASCII they
+                    // would read back as a backslash and a tilde. SjisToJisLines passes the
+                    // escapes through.
+                    const char roman[7] = {ESC, '(', 'J', static_cast<char>(s), ESC, '(', 'B'};
+                    std::memcpy(o, roman, sizeof roman);
+                    o += sizeof roman;
+                } else if ((s < 0x100 && isSjisHalfKana(static_cast<u8>(s))) ||
+                    (s >= 0x100 && jisHolds(held, static_cast<u8>(s >> 8), static_cast<u8>(s))))
+                    putSjis(o, s);
+                break;
+            case TJapaneseOut::Euc:
+                if (s < 0x80) {
+                    *o++ = static_cast<char>(s);
+                } else if (s < 0x100) {
+                    if (isSjisHalfKana(static_cast<u8>(s))) {
+                        *o++ = '\x8E';
+                        *o++ = static_cast<char>(s);
+                    }
+                } else if (const std::uint32_t e = euc ? euc->enc[(s >> 8) - 0x80][s & 0xFF] : 0) {
+                    o[0] = static_cast<char>(e >> 16);
+                    o[1] = static_cast<char>(e >> 8);
+                    o[2] = static_cast<char>(e);
+                    o += e >> 24;
+                } else if (!euc && hasJisCode(static_cast<u8>(s >> 8))) {
+                    char c1, c2;
+                    sjisPairToJis(s >> 8, s & 0xFF, 0x7F, c1, c2);
+                    *o++ = static_cast<char>(c1 | 0x80);
+                    *o++ = static_cast<char>(c2 | 0x80);
+                }
+                break;
+            }
+            bytes = std::string_view(buf, static_cast<std::size_t>(o - buf));
+        } else if (To == TJapaneseOut::Euc && u != 0xFFFD) {
+            bytes = eucOfMissing(u);
+        }
+        Put(bytes, u);
+    }
+}
+
+} // namespace
+
+std::string Utf8Repaired(std::string_view Utf8)
+{
+    std::string out;
+    out.reserve(Utf8.size() + 16);
+    const std::size_t n = Utf8.size();
+    const u8* p = reinterpret_cast<const u8*>(Utf8.data());
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = utf8UnitLen(p + i, n - i);
+        if (utf8CodePoint(p + i, len) == 0xFFFFFFFF) {
+            out.append(Utf8.data() + from, i - from);
+            out += "\xEF\xBF\xBD";
+            from = i + len;
+        }
+        i += len;
+    }
+    out.append(Utf8.data() + from, n - from);
+    return out;
+}
+
+std::string Utf8ToJapanese(std::string_view Utf8, TJapaneseOut To, TSjisMissing How)
+{
+    std::string out;
+    out.reserve(Utf8.size() + 16);
+    walkJapaneseOut(
+        Utf8, To,
+        [&](std::string_view bytes, std::uint32_t u) {
+            if (!bytes.empty()) {
+                out.append(bytes);
+            } else if (How == TSjisMissing::HtmlRef) {
+                out += "&#";
+                out += std::to_string(u);
+                out += ';';
+            } else {
+                out += '?';
+            }
+        },
+        [&](std::size_t from, std::size_t to) { out.append(Utf8.data() + from, to - from); });
+    if (To == TJapaneseOut::Jis)
+        return SjisToJisLines(out, kmKeep);
+    return out;
+}
+
+TLacking LackingIn(std::string_view Utf8, TJapaneseOut To)
+{
+    TLacking r;
+    walkJapaneseOut(
+        Utf8, To,
+        [&](std::string_view bytes, std::uint32_t u) {
+            if (!bytes.empty())
+                return;
+            ++r.Count;
+            if (r.First.size() < 5 && r.First.find(static_cast<char32_t>(u)) == std::u32string::npos)
+                r.First += static_cast<char32_t>(u);
+        },
+        [](std::size_t, std::size_t) {});
+    return r;
+}
+
+TLacking SjisLackingIn(std::string_view Sjis, TJapaneseOut To)
+{
+    TLacking r;
+    if (To != TJapaneseOut::Jis)
+        return r;
+    const Cp932Tables* t = cp932Tables();
+    const JisHeld& held = jisHeld();
+    const std::size_t n = Sjis.size();
+    const u8* p = reinterpret_cast<const u8*>(Sjis.data());
+    for (std::size_t i = 0; i < n;) {
+        const u8 b = p[i];
+        if (b < 0x80 || isSjisHalfKana(b)) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = sjisUnitLen(p + i, n - i);
+        if (len == 1 || !jisHolds(held, b, p[i + 1])) {
+            ++r.Count;
+            std::uint32_t u = 0xFFFD;
+            if (t && len == 2 && t->pair[b - 0x80][p[i + 1]] != Cp932Tables::kNone)
+                u = t->pair[b - 0x80][p[i + 1]];
+            if (r.First.size() < 5 && r.First.find(static_cast<char32_t>(u)) == std::u32string::npos)
+                r.First += static_cast<char32_t>(u);
+        }
+        i += len;
+    }
+    return r;
 }
 
 std::string Utf16ToSjisWith(std::u16string_view W, TSjisMissing How, bool CrLfLines)

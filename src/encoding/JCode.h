@@ -118,6 +118,9 @@ bool Utf8FitsSjis(std::string_view Utf8);
 // The same for UTF-16 bytes (little-endian, or big-endian), without a byte-order mark; a
 // surrogate without its partner does not count.
 bool Utf16FitsSjis(std::string_view Bytes, bool BigEndian = false);
+// Whether EucToUtf8 would give nothing that EucToSjis lacks: no JIS X 0212 character outside
+// code page 932. A scan, no copy of the text.
+bool EucFitsSjis(std::string_view S);
 // EUC-JP to UTF-8, each character as EucToSjis reads it (a JIS X 0208 code as code page 932's
 // character), except that a JIS X 0212 character Shift_JIS lacks is itself, not "?".
 std::string EucToUtf8(const std::string& S);
@@ -125,8 +128,33 @@ std::string EucToUtf8(const std::string& S);
 // surrogate without its partner (U+FFFD). With CrLfLineEnds every line end (CR LF, a lone CR, a
 // lone LF) is written as CR LF.
 std::string Utf16BytesAsUtf8(std::string_view Bytes, bool BigEndian = false, bool CrLfLineEnds = false);
+// The text as well-formed UTF-8: each broken or cut sequence U+FFFD, as a browser reads it.
+std::string Utf8Repaired(std::string_view Utf8);
 // UTF-8 to UTF-16LE bytes after Prefix (a byte-order mark, say); a broken sequence is U+FFFD.
 std::string Utf8ToUtf16LeBytes(std::string_view Utf8, std::string_view Prefix = {});
+
+// --- to a Japanese output encoding ----------------------------------------------------------
+// The encodings a text is saved in besides Unicode.
+enum class TJapaneseOut { Sjis, Euc, Jis };
+// The characters of a text that an output cannot hold: how many, and the first few different
+// ones (a broken UTF-8 sequence counts as U+FFFD).
+struct TLacking {
+    std::size_t Count = 0;
+    std::u32string First;
+    bool empty() const { return Count == 0; }
+};
+// Each character written in the form the output's own table gives it, as iconv writes it: code
+// page 932 for Shift_JIS (so U+301C, U+2212 and U+00A5 take the codes of their JIS X 0208
+// characters), EUC-JP-MS and then EUC-JP for EUC-JP (JIS X 0212 characters as three bytes),
+// and for ISO-2022-JP the JIS X 0208 codes its readers take (not code page 932's NEC row 13 or
+// IBM extensions). Half-width katakana go full-width in ISO-2022-JP. What the output lacks is
+// written as How says (Question or HtmlRef); ISO-2022-JP ends every line with CR LF, as
+// SjisToJisLines, the others keep the line ends as they are.
+std::string Utf8ToJapanese(std::string_view Utf8, TJapaneseOut To, TSjisMissing How);
+// What Utf8ToJapanese would write as How says.
+TLacking LackingIn(std::string_view Utf8, TJapaneseOut To);
+// The same for a Shift_JIS text: only ISO-2022-JP lacks some of its characters.
+TLacking SjisLackingIn(std::string_view Sjis, TJapaneseOut To);
 
 // --- percent-encoding and Base64 ---------------------------------------------------------
 // Every byte but the unreserved characters (A-Z a-z 0-9 - . _ ~) as "%" and two lower-case

@@ -553,14 +553,90 @@ TCharset DeclaredCharset(std::string_view Text)
         if (Text.compare(0, 3, "\xEF\xBB\xBF") == 0)
             return TCharset::Utf8;
     }
-    TCharset found = TCharset::Unknown;
+    // A declaration the bytes contradict (a page saved in Shift_JIS under an XML declaration of
+    // UTF-8) gives way to the next one, and when none holds, to the bytes where they read whole
+    // in what they look like: read by it, the text would be replaced by U+FFFD or "・" where
+    // nothing was wrong with it. One that the bytes read as, a stray bad byte forgiven, holds;
+    // so does the first when the bytes read whole in nothing else.
+    TCharset found = TCharset::Unknown, first = TCharset::Unknown;
+    bool bytesKnown = false;
+    TCharset bytes = TCharset::Unknown;
     forEachDecl(Text, [&](std::size_t at, std::size_t len) {
-        found = CharsetOfName(Text.substr(at, len));
-        return false;
+        TCharset c = CharsetOfName(Text.substr(at, len));
+        if (c == TCharset::Utf16Le || c == TCharset::Utf16Be)
+            c = TCharset::Utf8;
+        if (c == TCharset::Unknown || BytesValidAs(Text, c)) {
+            found = c;
+            return false;
+        }
+        if (!bytesKnown) {
+            bytes = charsetOfBytes(Text);
+            bytesKnown = true;
+        }
+        if (bytes == c) {
+            found = c;
+            return false;
+        }
+        if (first == TCharset::Unknown)
+            first = c;
+        return true;
     });
-    if (found == TCharset::Utf16Le || found == TCharset::Utf16Be)
-        return TCharset::Utf8;
+    if (found == TCharset::Unknown && first != TCharset::Unknown &&
+        !(bytes != TCharset::Unknown && BytesValidAs(Text, bytes)))
+        found = first;
     return found;
+}
+
+bool BytesValidAs(std::string_view Text, TCharset Charset)
+{
+    const u8* p = reinterpret_cast<const u8*>(Text.data());
+    const std::size_t n = Text.size();
+    switch (Charset) {
+    case TCharset::Utf8: {
+        const std::size_t mark = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        std::size_t multiByte = 0;
+        return scanUtf8(Text.substr(mark), true, true, static_cast<std::size_t>(-1), multiByte);
+    }
+    case TCharset::Jis:
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] >= 0x80)
+                return false;
+        return true;
+    case TCharset::Sjis:
+        for (std::size_t i = 0; i < n; ++i) {
+            const u8 c = p[i];
+            if (c < 0x80 || isSjisHalfKana(c))
+                continue;
+            if (!isSjisLead(c))
+                return false;
+            if (i + 1 == n)
+                return true; // a character cut off by the end
+            if (!isSjisTrail(p[i + 1]))
+                return false;
+            ++i;
+        }
+        return true;
+    case TCharset::Euc:
+        for (std::size_t i = 0; i < n; ++i) {
+            const u8 c = p[i];
+            if (c < 0x80)
+                continue;
+            const std::size_t len = c == 0x8F ? 3 : c == 0x8E || (c >= 0xA1 && c <= 0xFE) ? 2 : 0;
+            if (len == 0)
+                return false;
+            for (std::size_t k = 1; k < len; ++k) {
+                if (i + k >= n)
+                    return true; // a character cut off by the end
+                const u8 t = p[i + k];
+                if (c == 0x8E ? !isSjisHalfKana(t) : (t < 0xA1 || t > 0xFE))
+                    return false;
+            }
+            i += len - 1;
+        }
+        return true;
+    default:
+        return true;
+    }
 }
 
 TCharset DetectCharset(std::string_view Text)

@@ -24,10 +24,13 @@ enum class TCharset { Unknown, Sjis, Euc, Utf8, Jis, Utf16Le, Utf16Be };
 TCharset CharsetOfName(std::string_view Name);
 
 // What the text itself says: a byte-order mark (UTF-8, UTF-16 LE/BE), else the first
-// declaration (see RenameCharsetDecls for what counts as one), else Unknown. A declaration
-// of UTF-16 read from bytes that are not UTF-16 (it could be read) counts as UTF-8, as
-// browsers take it.
+// declaration (see RenameCharsetDecls for what counts as one) that its bytes do not contradict,
+// else Unknown. A declaration of UTF-16 read from bytes that are not UTF-16 (it could be read)
+// counts as UTF-8, as browsers take it. The one reader of a text's declared charset.
 TCharset DeclaredCharset(std::string_view Text);
+// Whether every byte of the text reads in the charset (a character cut off by the end
+// forgiven; a UTF-8 byte-order mark is no byte of UTF-8 text). UTF-16 and Unknown: true.
+bool BytesValidAs(std::string_view Text, TCharset Charset);
 
 // The encoding of a text as it comes, judged in this order: a byte-order mark, the
 // declaration (DeclaredCharset); then, for a text that declares nothing, its bytes:

@@ -574,6 +574,9 @@ bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path)
     // Reading and scanning a large page held the window: off its thread, the size known first.
     const std::string sjisPath = pathToSjis(Path);
     const QFileInfo file(Path);
+    // A page whose bytes do not all read in its encoding comes with replacement characters
+    // where they were: not read whole, it is never saved over its file.
+    bool damaged = false;
     const std::optional<QString> reread = platform::OffWindowThread(qsizetype(file.size()), [&]() -> std::optional<QString> {
         const std::string bytes = LoadTextFile(sjisPath);
         const bool guessed = DeclaredCharset(bytes) == TCharset::Unknown &&
@@ -581,14 +584,17 @@ bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path)
         const TCharset charset = DetectCharset(bytes);
         // A UTF-16 page's bytes are no markup to look into before they are decoded.
         const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;
+        damaged = !utf16 && !BytesValidAs(bytes, charset);
         const std::string closed = utf16 ? bytes : CloseEmptyXhtmlElements(bytes);
         if (!guessed && closed.size() == bytes.size()) return std::nullopt;
         const std::string utf8 = ConvertTextToUtf8(closed);
         return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     });
+    if (damaged) pageLoad_ = PageLoad::Failed;
     if (!reread) return true;
     loadedHtml_.clear(); // the engine's reading, no longer the document's
     SetSource(*reread);
+    if (damaged) pageLoad_ = PageLoad::Failed;
     return DocumentReady();
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -77,17 +78,47 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
             if (!Utf16BytesFitSjis(FileBytes)) utf8 = Utf16BytesToUtf8(FileBytes, true);
             r.Source = Utf16BytesToSjis(std::move(FileBytes), true);
         }
+        r.SourceUtf8 = utf8;
+        r.Read = cvUtf16;
         asIs = true;
     } else {
         r.Source = Form == TConvBytes::LinesUnified ? std::move(FileBytes) : NormalizeLineBreaks(std::move(FileBytes));
-        switch (CharCode) {
-        case cvAuto:
+        if (CharCode == cvAuto) {
             // Judged once here: a text read as Shift_JIS is the source as it stands.
             if (r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0) detected = TCharset::Utf8;
             else {
                 detected = DetectCharset(r.Source);
                 asIs = detected != TCharset::Euc && detected != TCharset::Jis && detected != TCharset::Utf8;
             }
+        }
+        r.Utf8Mark = r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0;
+        if (CharCode != cvAuto) r.Read = CharCode;
+        else if (detected == TCharset::Utf8) r.Read = cvUtf8;
+        else if (detected == TCharset::Euc) r.Read = cvEuc;
+        else if (detected == TCharset::Jis) r.Read = cvJis;
+        if (r.Read != cvUtf8 && r.Read != cvUtf8N) r.Utf8Mark = false;
+        // What Shift_JIS cannot hold is kept as UTF-8, for the pane and the saves to show and
+        // write: a UTF-8 text's characters without a faithful Shift_JIS form ("©", "—"), an
+        // EUC-JP text's JIS X 0212 characters (SS3 units: no other EUC-JP byte is 0x8F). Each
+        // is learnt by a scan before any copy: the text then goes to UTF-8 alone, and its
+        // Shift_JIS form is made only if asked for (text()), not thrown away at twice the
+        // file's size on a large read.
+        const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N || (CharCode == cvAuto && detected == TCharset::Utf8);
+        const bool eucSource = CharCode == cvEuc || (CharCode == cvAuto && detected == TCharset::Euc);
+        if (utf8Source) {
+            const size_t mark = r.Utf8Mark || r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+            if (!Utf8FitsSjis(std::string_view(r.Source).substr(mark))) utf8 = r.Source.substr(mark);
+        } else if (eucSource && !EucFitsSjis(r.Source)) {
+            // Not one conditional expression: its two sides would make a copy of a clean text.
+            std::string u = HasStrayEucBytes(r.Source) ? EucToUtf8(MarkStrayEucBytes(r.Source)) : EucToUtf8(r.Source);
+            if (!Utf8FitsSjis(u)) utf8 = std::move(u);
+        }
+        if (!utf8.empty()) {
+            r.Utf8 = RenameCharsetDecls(std::move(utf8), "Shift_JIS");
+            return r;
+        }
+        switch (CharCode) {
+        case cvAuto:
             if (!asIs) s = ConvertTextToSjis(r.Source, ccmAuto);
             break;
         case cvSjis: asIs = true; break;
@@ -105,18 +136,6 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
             s = JisToSjisByDesignations(r.Source);
             break;
         default: unified = true; break;
-        }
-        // What Shift_JIS cannot hold is kept as UTF-8, for the pane and the saves to show and
-        // write: a UTF-8 text's characters without a faithful Shift_JIS form ("©", "—"), an
-        // EUC-JP text's JIS X 0212 characters (SS3 units: no other EUC-JP byte is 0x8F).
-        const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N || (CharCode == cvAuto && detected == TCharset::Utf8);
-        const bool eucSource = CharCode == cvEuc || (CharCode == cvAuto && detected == TCharset::Euc);
-        if (utf8Source) {
-            const size_t mark = r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-            if (!Utf8FitsSjis(std::string_view(r.Source).substr(mark))) utf8 = r.Source.substr(mark);
-        } else if (eucSource && r.Source.find('\x8F') != std::string::npos) {
-            std::string u = EucToUtf8(MarkStrayEucBytes(r.Source));
-            if (!Utf8FitsSjis(u)) utf8 = std::move(u);
         }
     }
     if (!utf8.empty()) r.Utf8 = RenameCharsetDecls(std::move(utf8), "Shift_JIS");
@@ -144,6 +163,149 @@ std::string ConvertLeftToRight(const std::string &Source, int OutCode)
     case cvUtf8N: return utf8TextToSjis(Source);
     case cvJis: return RenameCharsetDecls(JisToSjisByDesignations(Source), "Shift_JIS");
     default: return Source;
+    }
+}
+
+TConvPane ConvertLeftToRightPane(const std::string &Source, bool SourceIsUtf8, bool SourceIsDecoded, int OutCode)
+{
+    TConvPane r;
+    if (IsUnicodeOutput(OutCode)) {
+        const std::string_view body = std::string_view(Source).substr(Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+        // Only a text that is UTF-8 (a stray bad byte forgiven) is read as UTF-8: Shift_JIS
+        // read so would be "?" wherever it is not ASCII.
+        const bool utf8 = SourceIsUtf8 || (!SourceIsDecoded && DetectCharset(body) == TCharset::Utf8);
+        if (utf8) {
+            std::string u = RenameCharsetDecls(NormalizeLineBreaks(std::string(body)), "Shift_JIS");
+            if (Utf8FitsSjis(u)) r.Bytes = Utf8ToAnsi(u);
+            else {
+                r.Bytes = std::move(u);
+                r.Utf8 = true;
+            }
+            return r;
+        }
+        // Decoded already, or no UTF-8 to read: the source as it stands.
+        r.Bytes = Source;
+        return r;
+    }
+    r.Bytes = ConvertLeftToRight(Source, OutCode);
+    return r;
+}
+
+int ResolveOutCode(int OutCode, int ReadCode)
+{
+    if (OutCode != cvAuto) return OutCode;
+    return ReadCode > cvAuto && ReadCode <= cvJis ? ReadCode : cvSjis;
+}
+
+const char *ConvCodeName(int Code)
+{
+    static const char *const names[] = {"そのまま", "Shift_JIS", "EUC-JP", "UTF-8", "Unicode", "UTF-8N", "ISO(JIS)"};
+    return Code >= 0 && Code <= cvJis ? names[Code] : "Shift_JIS";
+}
+
+bool IsHtmlSave(const std::string &FileName, std::string_view Text)
+{
+    const size_t slash = FileName.find_last_of("/\\");
+    const size_t dot = FileName.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        std::string ext = FileName.substr(dot + 1);
+        for (char &c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (const char *e : {"htm", "html", "shtml", "xhtml", "xht", "xml", "hta", "php", "asp", "aspx", "jsp"})
+            if (ext == e) return true;
+    }
+    size_t i = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (i < Text.size() && (Text[i] == ' ' || Text[i] == '\t' || Text[i] == '\r' || Text[i] == '\n')) ++i;
+    if (i >= Text.size() || Text[i] != '<') return false;
+    std::string head(Text.substr(i, 1024));
+    for (char &c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char *tag : {"<html", "<!doctype", "<?xml", "<head", "<meta", "<body"})
+        if (head.find(tag) != std::string::npos) return true;
+    return false;
+}
+
+namespace {
+
+TJapaneseOut japaneseOut(int OutCode)
+{
+    return OutCode == cvEuc ? TJapaneseOut::Euc : OutCode == cvJis ? TJapaneseOut::Jis : TJapaneseOut::Sjis;
+}
+
+} // namespace
+
+TLacking ConvLacking(std::string_view Pane, bool PaneIsUtf8, int OutCode)
+{
+    if (IsUnicodeOutput(OutCode)) return {};
+    return PaneIsUtf8 ? LackingIn(Pane, japaneseOut(OutCode)) : SjisLackingIn(Pane, japaneseOut(OutCode));
+}
+
+bool ConvSourceDamaged(std::string_view Source, int ReadCode)
+{
+    // A Shift_JIS read keeps every byte as it was: only a conversion replaces any.
+    switch (ReadCode) {
+    case cvEuc: return !BytesValidAs(Source, TCharset::Euc);
+    case cvUtf8:
+    case cvUtf8N: return !BytesValidAs(Source, TCharset::Utf8);
+    case cvJis: return !BytesValidAs(Source, TCharset::Jis);
+    default: return false;
+    }
+}
+
+std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int ReadCode, bool Overwrite, bool Damaged)
+{
+    std::string q;
+    if (Overwrite && Damaged)
+        q += "このﾌｧｲﾙには読み込めないﾊﾞｲﾄがあり、読み込んだﾃｷｽﾄでは「・」や「?」に置き換わっています。\n";
+    if (Overwrite && ReadCode > cvAuto && ReadCode != OutCode &&
+        !((ReadCode == cvUtf8 || ReadCode == cvUtf8N) && (OutCode == cvUtf8 || OutCode == cvUtf8N))) {
+        q += std::string("このﾌｧｲﾙは「") + ConvCodeName(ReadCode) + "」で読み込みました。「" + ConvCodeName(OutCode) +
+             "」で上書きすると文字ｺｰﾄﾞが変わります。\n";
+    }
+    if (!Lacking.empty()) {
+        std::string first;
+        for (char32_t c : Lacking.First) {
+            if (!first.empty()) first += "、";
+            // A blank or a mark that shows nothing is named by its number.
+            if (c < 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200F) || c == 0x202F || c == 0xFEFF) {
+                char u[16];
+                std::snprintf(u, sizeof u, "U+%04X", unsigned(c));
+                first += u;
+            } else {
+                first += Utf8Of(c);
+            }
+        }
+        q += std::string("「") + ConvCodeName(OutCode) + "」では表せない文字が " + std::to_string(Lacking.Count) +
+             " 個あります（" + first + (Lacking.Count > Lacking.First.size() ? " など" : "") + "）。\n";
+        q += Html ? "数値文字参照（&#番号;）にして保存します。\n" : "それぞれ「?」にして保存します。\n";
+        // A page keeps its characters as references: only an overwrite asks about them.
+        if (Html && !Overwrite) return {};
+    }
+    if (q.empty()) return q;
+    return q + (Overwrite ? "上書き保存しますか？" : "保存しますか？");
+}
+
+std::string SaveFailureCause(int Status, int Error)
+{
+    switch (static_cast<SaveStatus>(Status)) {
+    case SaveStatus::EmptyName: return "ﾌｧｲﾙ名がありません";
+    case SaveStatus::UrlName: return "URLはﾌｧｲﾙ名にできません";
+    case SaveStatus::UnsafePath: return "このﾌｧｲﾙ名には保存できません";
+    case SaveStatus::WebFileFolder: return "ﾌｫﾙﾀﾞ名がWebﾌｧｲﾙの名前に見えます";
+    case SaveStatus::FolderFailed: return "ﾌｫﾙﾀﾞを作れませんでした";
+    case SaveStatus::TooLong: return "ﾌｧｲﾙ名が長すぎます";
+    default: break;
+    }
+    switch (Error) {
+    case ENOSPC:
+    case EDQUOT: return "空き容量が足りません";
+    case EACCES:
+    case EPERM: return "書き込む権限がありません";
+    case EROFS: return "読み取り専用の場所です";
+    case EISDIR: return "同じ名前のﾌｫﾙﾀﾞがあります";
+    case ENOENT:
+    case ENOTDIR: return "ﾌｫﾙﾀﾞがありません";
+    case ENAMETOOLONG: return "ﾌｧｲﾙ名が長すぎます";
+    case EIO: return "書き込み中に入出力ｴﾗｰが起きました";
+    default: return "書き込めませんでした。元のﾌｧｲﾙはそのままです";
     }
 }
 
@@ -251,6 +413,14 @@ std::string BuildUtf8PaneSaveBytes(std::string PaneUtf8, int OutCode, int Letter
     if (const char *name = SaveCharsetName(OutCode)) t = RenameCharsetDecls(std::move(t), name);
     if (OutCode == cvUtf16) return Utf8ToUtf16LeBytes(NormalizeLineBreaks(std::move(t)), "\xFF\xFE");
     return TerminateLines(std::move(t));
+}
+
+std::string BuildUtf8PaneJapaneseBytes(std::string PaneUtf8, int OutCode, int LetterCase, TSjisMissing How)
+{
+    std::string t = LetterCase == 1 ? normalizeUtf8Html(PaneUtf8) : std::move(PaneUtf8);
+    PaneUtf8 = std::string();
+    if (const char *name = SaveCharsetName(OutCode)) t = RenameCharsetDecls(std::move(t), name);
+    return Utf8ToJapanese(NormalizeLineBreaks(std::move(t)), japaneseOut(OutCode), How);
 }
 
 std::function<bool(std::string_view &)> SaveBytesPieces(std::string_view PaneText, int OutCode, int LetterCase,

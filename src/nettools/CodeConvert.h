@@ -3,6 +3,7 @@
 // encoding, and the bytes to save in the output encoding with the declarations to match.
 #pragma once
 
+#include "encoding/JCode.h"         // TLacking
 #include "encoding/TextConverter.h" // Utf16BytesToSjis
 
 #include <atomic>
@@ -33,13 +34,26 @@ struct TConvRead {
     // The right pane's bytes when the reading changed some; when it changed none (a Shift_JIS
     // or UTF-16 text declaring nothing to rename) the pane is Source itself, not a second copy
     // of a large text: read it through text().
-    std::string OwnText;
+    // A text held as UTF-8 (below) has its Shift_JIS form made only when text() asks for it.
+    mutable std::string OwnText;
     bool TextIsSource = false;
-    const std::string &text() const { return TextIsSource ? Source : OwnText; }
+    const std::string &text() const
+    {
+        if (TextIsSource) return Source;
+        if (OwnText.empty() && !Utf8.empty()) OwnText = Utf8ToAnsi(Utf8);
+        return OwnText;
+    }
     // The right pane as UTF-8 (line ends and declarations as in Text) when the source holds
     // characters Shift_JIS lacks or writes as another (a UTF-8 or UTF-16 text's "©", "—",
     // an EUC-JP text's JIS X 0212 characters); empty otherwise. Text has them as "?".
     std::string Utf8;
+    // The item of the encoding the source was read in (a "自動" read as it judged): what
+    // "そのまま" saves in. Utf8Mark: a UTF-8 text began with its byte-order mark.
+    int Read = cvSjis;
+    bool Utf8Mark = false;
+    // A UTF-16 text holding characters Shift_JIS lacks, as UTF-8 with CR LF line ends and its
+    // declarations as they were: the left pane and the page's source then show them too.
+    std::string SourceUtf8;
 };
 
 // Whether the bytes begin with a UTF-16 byte-order mark (either order).
@@ -65,6 +79,42 @@ std::string FinishConvText(std::string Sjis);
 
 // The left pane's source converted to Shift_JIS by the output item (the left-to-right button).
 std::string ConvertLeftToRight(const std::string &Source, int OutCode);
+// The same for the right pane, which keeps every character: a Unicode output item reads a
+// source that is UTF-8 (SourceIsUtf8, or bytes DetectCharset finds UTF-8) as its characters,
+// held as UTF-8 when Shift_JIS lacks some, and takes any other source (a Shift_JIS text, a
+// UTF-16 text the read decoded already: SourceIsDecoded) as it stands.
+struct TConvPane {
+    std::string Bytes;
+    bool Utf8 = false;
+};
+TConvPane ConvertLeftToRightPane(const std::string &Source, bool SourceIsUtf8, bool SourceIsDecoded, int OutCode);
+
+// The output item a save writes: "そのまま" keeps the encoding the text was read in (ReadCode,
+// -1 when unknown: then Shift_JIS).
+int ResolveOutCode(int OutCode, int ReadCode);
+// The name of an encoding item as the page shows it ("Shift_JIS", ..., "ISO(JIS)").
+const char *ConvCodeName(int Code);
+// Whether a save writes a page (by its name's extension, or a text that begins as markup): a
+// character its output lacks is then written as a numeric reference, never in a plain text.
+bool IsHtmlSave(const std::string &FileName, std::string_view Text);
+// The characters of the right pane (UTF-8 when PaneIsUtf8, else Shift_JIS) that the output
+// item cannot hold; none for the Unicode items.
+TLacking ConvLacking(std::string_view Pane, bool PaneIsUtf8, int OutCode);
+// The question asked before a save writes "?" for characters its output lacks, or an
+// overwrite changes the file's encoding (ReadCode -1 or the same as OutCode: no change), as
+// UTF-8; "" when there is nothing to ask.
+// Damaged: the file overwritten held bytes its encoding cannot read, which the read replaced.
+std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int ReadCode, bool Overwrite,
+                         bool Damaged = false);
+// Whether a source read by the encoding item holds bytes that the read replaced: bytes the
+// item cannot read (a Shift_JIS read keeps them, and a UTF-16 source is decoded already:
+// false).
+bool ConvSourceDamaged(std::string_view Source, int ReadCode);
+// The bytes a Japanese output item (Shift_JIS, EUC-JP, ISO(JIS)) writes for a right pane held
+// as UTF-8: each character straight to the output, what it lacks as How says.
+std::string BuildUtf8PaneJapaneseBytes(std::string PaneUtf8, int OutCode, int LetterCase, TSjisMissing How);
+// Why a save failed, in Japanese (UTF-8), for the status bar.
+std::string SaveFailureCause(int Status, int Error);
 
 // The charset name the declarations of a save by the output item take; nullptr for the items
 // that write the pane's Shift_JIS as it is.

@@ -4,6 +4,7 @@
 #include "platform/FlowLayout.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
+#include "base/LineEnds.h"
 #include "encoding/JCode.h"
 #include "net/WebFetch.h"
 
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QStyle>
 #include <cerrno>
 #include <fcntl.h>
@@ -59,6 +61,10 @@ TConvDialogs TConvDialogs::system()
             QStringLiteral("ﾃｷｽﾄ・HTML (*.txt *.htm *.html *.css *.js *.xml);;すべてのﾌｧｲﾙ (*)")));
     };
     d.clipboardText = [] { return QApplication::clipboard()->text(); };
+    d.ask = [](QWidget *parent, const QString &question) {
+        return QMessageBox::question(parent, QStringLiteral("文字ｺｰﾄﾞ変換"), question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
     return d;
 }
 
@@ -198,6 +204,8 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
         std::string sjis = textSjis(clip);
         std::string text = FinishConvText(sjis);
         *ctx_.GConvText = std::make_shared<const std::string>(std::move(sjis));
+        readCode_ = -1;
+        readMark_ = sourceDecoded_ = sourceUtf8_ = sourceIsFile_ = false;
         if (fromSjis(toSjis(clip)) != clip) {
             const QByteArray u = clip.toUtf8();
             c_.MemoPageControlMainBodyTab08UtilRight->setText(
@@ -219,12 +227,18 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
 CodeConvertPage::Prepared CodeConvertPage::prepare(TConvRead r)
 {
     Prepared p;
-    p.source = std::make_shared<const std::string>(std::move(r.Source));
-    p.left.assign(p.source, TextBytes::Sjis);
+    p.readCode = r.Read;
+    p.readMark = r.Utf8Mark;
+    p.sourceDecoded = r.Read == cvUtf16;
+    // A UTF-16 text's characters that Shift_JIS lacks are shown on the left too.
+    const bool leftUtf8 = !r.SourceUtf8.empty();
+    p.source = std::make_shared<const std::string>(leftUtf8 ? std::move(r.SourceUtf8) : std::move(r.Source));
+    p.left.assign(p.source, leftUtf8 ? TextBytes::Utf8 : TextBytes::Sjis);
     // The right pane shares the source's bytes when the reading changed none of them; bytes of
     // its own are changed in place by an edit, not copied first.
     if (!r.Utf8.empty()) p.right.assign(std::make_shared<std::string>(std::move(r.Utf8)), TextBytes::Utf8);
-    else if (r.TextIsSource || r.OwnText == *p.source) p.right.assign(p.source, TextBytes::Sjis);
+    else if (!leftUtf8 && (r.TextIsSource || r.OwnText == *p.source)) p.right.assign(p.source, TextBytes::Sjis);
+    else if (r.TextIsSource) p.right.assign(std::make_shared<std::string>(std::move(r.Source)), TextBytes::Sjis);
     else p.right.assign(std::make_shared<std::string>(std::move(r.OwnText)), TextBytes::Sjis);
     return p;
 }
@@ -232,42 +246,106 @@ CodeConvertPage::Prepared CodeConvertPage::prepare(TConvRead r)
 void CodeConvertPage::show(Prepared p)
 {
     *ctx_.GConvText = std::move(p.source);
+    readCode_ = p.readCode;
+    readMark_ = p.readMark;
+    sourceDecoded_ = p.sourceDecoded;
+    sourceUtf8_ = p.left.encoding() == TextBytes::Utf8;
+    sourceIsFile_ = true;
     c_.MemoPageControlMainBodyTab08UtilLeft->setText(std::move(p.left));
     c_.MemoPageControlMainBodyTab08UtilRight->setText(std::move(p.right));
 }
 
 void CodeConvertPage::UtilCodeConversion(const std::string &Text)
 {
-    c_.MemoPageControlMainBodyTab08UtilRight->setText(
-        std::make_shared<std::string>(ConvertLeftToRight(Text, c_.RadioGroupUtilOut->itemIndex())),
-        TextBytes::Sjis);
+    // The right pane keeps every character of the source that the output item reads.
+    TConvPane r = ConvertLeftToRightPane(Text, sourceUtf8_, sourceDecoded_, c_.RadioGroupUtilOut->itemIndex());
+    c_.MemoPageControlMainBodyTab08UtilRight->setText(std::make_shared<std::string>(std::move(r.Bytes)),
+                                                     r.Utf8 ? TextBytes::Utf8 : TextBytes::Sjis);
 }
 
-bool CodeConvertPage::UtilSaveFile(const std::string &FileName)
+bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
 {
+    saveFailure_.clear();
     const TLargeMemo *right = c_.MemoPageControlMainBodyTab08UtilRight;
-    const int out = c_.RadioGroupUtilOut->itemIndex(), letterCase = c_.RadioGroupLetterCase->itemIndex();
+    const int item = c_.RadioGroupUtilOut->itemIndex(), letterCase = c_.RadioGroupLetterCase->itemIndex();
+    const int out = ResolveOutCode(item, readCode_);
+    const bool paneUtf8 = right->encoding() == TextBytes::Utf8;
+    const std::string &pane = right->content().bytes();
+    // What the output cannot hold, and an overwrite in another encoding, are asked about before
+    // anything is written: a page keeps such characters as references, a plain text as "?".
+    const bool html = IsHtmlSave(FileName, pane);
+    const TLacking lacking = ConvLacking(pane, paneUtf8, out);
+    // An overwrite of a file whose read replaced bytes would lose them: looked for only then.
+    const bool damaged = Overwrite && sourceIsFile_ && *ctx_.GConvText && ConvSourceDamaged(**ctx_.GConvText, readCode_);
+    const std::string question = SaveQuestion(lacking, html, out, Overwrite ? readCode_ : -1, Overwrite, damaged);
+    if (!question.empty() &&
+        !(dialogs.ask && dialogs.ask(c_.MemoPageControlMainBodyTab08UtilRight->window(), QString::fromUtf8(question))))
+        return false;
+    // "そのまま" on a UTF-8 text that began with its byte-order mark writes the mark again.
+    const std::string_view mark = item == cvAuto && readMark_ && out == cvUtf8 ? "\xEF\xBB\xBF" : "";
     SaveResult r;
-    if (right->encoding() == TextBytes::Utf8 && IsUnicodeOutput(out)) {
-        // A Unicode file holds every character of the pane: written as themselves, not as the
-        // references of the pane's Shift_JIS form.
-        const std::string bytes = BuildUtf8PaneSaveBytes(right->content().bytes(), out, letterCase);
-        bool first = true;
-        r = SaveTextFileInPieces(
+    auto writeWhole = [&](const std::string &bytes) {
+        int k = 0;
+        return SaveTextFileInPieces(
             [&](std::string_view &Piece) {
-                if (!std::exchange(first, false)) return false;
-                Piece = bytes;
+                if (k == 0 && mark.empty()) ++k;
+                if (k > 1) return false;
+                Piece = k++ == 0 ? mark : std::string_view(bytes);
                 return true;
             },
             FileName);
+    };
+    if ((out == cvUtf8 || out == cvUtf8N) && paneUtf8 && letterCase != 1 && !HasCharsetDeclsToRename(pane, "UTF-8") &&
+        lineEndGrowth(pane) == 0) {
+        // A UTF-8 pane whose declarations and line ends are what the file takes is the file
+        // itself, written from the pane: a copy of a large text made only to be written doubled
+        // the save's memory.
+        const bool ended = pane.empty() || pane.back() == '\n';
+        int k = mark.empty() ? 1 : 0;
+        r = SaveTextFileInPieces(
+            [&](std::string_view &Piece) {
+                switch (k++) {
+                case 0: Piece = mark; return true;
+                case 1: Piece = pane; return true;
+                case 2: Piece = "\r\n"; return !ended;
+                default: return false;
+                }
+            },
+            FileName);
+    } else if (IsUnicodeOutput(out) && paneUtf8) {
+        // A Unicode file holds every character of the pane: written as themselves.
+        r = writeWhole(BuildUtf8PaneSaveBytes(pane, out, letterCase));
+    } else if (!IsUnicodeOutput(out) && (paneUtf8 || !lacking.empty())) {
+        // Each character straight from the pane's own text to the output, never through the
+        // references of a Shift_JIS form.
+        r = writeWhole(BuildUtf8PaneJapaneseBytes(paneUtf8 ? pane : SjisToUtf8(*memoSjisShared(right)), out, letterCase,
+                                                  html ? TSjisMissing::HtmlRef : TSjisMissing::Question));
     } else {
         // The pane's bytes are converted and written a piece at a time: a large text is not held
         // a second time in the output's encoding.
-        const std::shared_ptr<const std::string> pane = memoSjisShared(right);
-        r = SaveTextFileInPieces(SaveBytesPieces(*pane, out, letterCase), FileName);
+        const std::shared_ptr<const std::string> sjis = memoSjisShared(right);
+        auto pieces = SaveBytesPieces(*sjis, out, letterCase);
+        bool first = true;
+        r = SaveTextFileInPieces(
+            [&](std::string_view &Piece) {
+                if (std::exchange(first, false) && !mark.empty()) {
+                    Piece = mark;
+                    return true;
+                }
+                return pieces(Piece);
+            },
+            FileName);
     }
-    if (r.ok() && c_.CheckBoxOpenIEAfterConversion->isChecked() && fileExists(r.Path)) OpenUrlInBrowser(r.Path);
-    return r.ok();
+    if (!r.ok()) {
+        saveFailure_ = SaveFailureCause(int(r.Status), r.Error);
+        return false;
+    }
+    // The file now holds the text in this encoding: the next overwrite keeps it.
+    readCode_ = out;
+    sourceIsFile_ = false;
+    readMark_ = !mark.empty();
+    if (c_.CheckBoxOpenIEAfterConversion->isChecked() && fileExists(r.Path)) OpenUrlInBrowser(r.Path);
+    return true;
 }
 
 // The panel names the text the panes hold now; a save reported there was of another.
@@ -279,9 +357,11 @@ void CodeConvertPage::showOpened(const std::string &FileName)
 
 void CodeConvertPage::reportSaved(const std::string &name, bool ok)
 {
-    c_.StatusBarPageControlMainBodyTab08Util->setPanelText(
-        2, (ok ? QStringLiteral(" Saved!! [ ") : QStringLiteral(" 保存できませんでした [ ")) + fromSjis(name) +
-               QStringLiteral(" ]"));
+    QString text;
+    if (ok) text = QStringLiteral(" Saved!! [ ");
+    else if (saveFailure_.empty()) text = QStringLiteral(" 保存しませんでした [ ");
+    else text = QStringLiteral(" 保存できませんでした（") + QString::fromUtf8(saveFailure_) + QStringLiteral("） [ ");
+    c_.StatusBarPageControlMainBodyTab08Util->setPanelText(2, text + fromSjis(name) + QStringLiteral(" ]"));
 }
 
 void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtilOpenClick()
@@ -309,7 +389,7 @@ void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiSaveClick()
     if (c_.MemoPageControlMainBodyTab08UtilRight->isEmpty()) return;
     if (fileExists(*ctx_.GConvFile)) {
         const std::string name = *ctx_.GConvFile;
-        reportSaved(name, UtilSaveFile(name));
+        reportSaved(name, UtilSaveFile(name, true));
     } else {
         ToolButtonPageControlMainBodyTab08UtisaveWithNameClick();
     }
@@ -343,6 +423,7 @@ void CodeConvertPage::btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeftC
 {
     const QString clip = dialogs.clipboardText ? dialogs.clipboardText() : QString();
     *ctx_.GConvText = std::make_shared<const std::string>(textSjis(clip));
+    sourceDecoded_ = sourceUtf8_ = sourceIsFile_ = false;
     c_.MemoPageControlMainBodyTab08UtilLeft->setPlainText(clip);
 }
 

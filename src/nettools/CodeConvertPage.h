@@ -29,6 +29,9 @@ struct TConvDialogs {
     std::function<std::string(QWidget *parent)> openFile;
     std::function<std::string(QWidget *parent)> saveFile;
     std::function<QString()> clipboardText;
+    // A yes-or-no question before a save (the text as the page shows it); true for yes. None
+    // given: the answer is no.
+    std::function<bool(QWidget *parent, const QString &question)> ask;
     static TConvDialogs system();
 };
 
@@ -53,8 +56,9 @@ public:
 
     int UtilFileOpen(const std::string &FileName, int Source);
     void UtilCodeConversion(const std::string &Text);
-    // True when the file was written.
-    bool UtilSaveFile(const std::string &FileName);
+    // True when the file was written. Overwrite: the file read is written again (its encoding
+    // may change: that is asked first).
+    bool UtilSaveFile(const std::string &FileName, bool Overwrite = false);
 
     void ToolButtonPageControlMainBodyTab08UtilOpenClick();
     void ToolButtonPasteFromClipboardClick();
@@ -80,6 +84,8 @@ private:
     struct Prepared {
         std::shared_ptr<const std::string> source;
         LargeText left, right;
+        int readCode = -1;
+        bool readMark = false, sourceDecoded = false;
     };
     static Prepared prepare(TConvRead r);
     void show(Prepared p);
@@ -87,4 +93,12 @@ private:
     CodeConvertControls &c_;
     TConvPageContext ctx_;
     std::unique_ptr<Load> load_;
+    // What the text in the panes was read as: the item of its encoding (-1 for the clipboard),
+    // a UTF-8 byte-order mark, a source decoded from UTF-16 already.
+    // sourceUtf8_: the page's source (GConvText) is UTF-8, as the left pane shows it.
+    int readCode_ = -1;
+    // sourceIsFile_: the source is the file's bytes as read (no save has written it since).
+    bool readMark_ = false, sourceDecoded_ = false, sourceUtf8_ = false, sourceIsFile_ = false;
+    // Why the last save wrote nothing, for the status bar; "" after a save that was declined.
+    std::string saveFailure_;
 };

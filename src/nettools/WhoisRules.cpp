@@ -95,8 +95,9 @@ std::string WhoisAnswerToUtf8(const std::string &Raw)
             if (need > back) lead = text.size() - back;
             break;
         }
-        text.resize(lead);
-        return text;
+        // A character cut before the end (an answer's pieces joined badly) is U+FFFD, as a
+        // browser shows it: the window never gets bytes that are no UTF-8.
+        return Utf8Repaired(std::string_view(text).substr(0, lead));
     }
     default: return SjisToUtf8(Raw);
     }

@@ -87,7 +87,7 @@ bool wellFormed(const std::string &line)
 
 // Bytes that no Shift_JIS text holds: control bytes other than tab, CR and LF, and bytes
 // that are neither ASCII, half-width kana nor a whole double-byte character. A value (after
-// the "=" of its line) may hold control bytes other than NUL: the program writes what the
+// the "=" of its line) may hold any byte but NUL, CR and LF: the program writes what the
 // user pasted (a keyword with an ESC in it) as it stands, and must read it back so.
 bool readableSjis(std::string_view s)
 {
@@ -105,7 +105,13 @@ bool readableSjis(std::string_view s)
             ++i;
             continue;
         }
-        if (sjisCharLen(s, i) != 2) return false;
+        if (sjisCharLen(s, i) != 2) {
+            // A value is kept byte for byte as the program was given it (a lone lead byte, 0x80,
+            // 0xA0, 0xFD-0xFF from a name or a pasted text): read back, it is the same value.
+            if (!inValue) return false;
+            ++i;
+            continue;
+        }
         i += 2;
     }
     return true;

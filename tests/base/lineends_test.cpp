@@ -55,3 +55,14 @@ TEST(LineEnds, NormalizeLineBreaks)
     };
     for (const auto &r : rows) EXPECT_EQ(NormalizeLineBreaks(r.in), r.out) << r.in;
 }
+
+// A text whose line ends grow is written into one buffer of its exact size: the last piece
+// does not overrun it and move the whole text into one twice as large.
+TEST(LineEnds, ACopyIsMadeInOneBufferOfItsSize)
+{
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "line\n";
+    const std::string out = NormalizeLineBreaks(static_cast<const std::string &>(text));
+    EXPECT_EQ(out.size(), text.size() + 40000);
+    EXPECT_LT(out.capacity(), out.size() + out.size() / 8);
+}

@@ -163,20 +163,21 @@ TEST(Collect, BaseHrefAndPageTypeTables)
     }
 }
 
-// The declared charset: Shift_JIS named anywhere wins over the others whatever comes first;
-// the name only where "charset=" stands right before it, in either case.
+// The declared charset, read as the converters read it: the page's declarations only (not the
+// same words in its text), the first that its bytes bear out.
 TEST(Collect, DeclaredCharsetTable)
 {
+    const std::string sjis = "\x93\xfa\x96\x7b"; // 日本 in Shift_JIS
     const struct {
-        const char *page, *charset;
+        std::string page;
+        const char *charset;
     } rows[] = {
-        {"<meta charset=utf-8><p>charset=Shift_JIS</p>", "Shift_JIS"},
+        {"<meta charset=utf-8><p>charset=Shift_JIS</p>", "utf-8"},
         {"<meta http-equiv=content-type content='text/html; CHARSET=EUC-JP'>", "euc-jp"},
-        {"x-charset=iso-2022-jp; charset=UTF-8", "utf-8"},
-        {"charset=iso-2022-jp", "iso-2022-jp"},
-        {"charset= utf-8 charset=\"utf-8\" ==charset", ""},
-        {"=charset=", ""},
-        {"a=b c=d charset=shift_jisx0213", "Shift_JIS"},
+        {"<meta charset=\"iso-2022-jp\">", "iso-2022-jp"},
+        {"<p>charset=iso-2022-jp charset=UTF-8</p>", ""},
+        {"<meta charset=iso-8859-1>", ""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta charset=Shift_JIS>" + sjis, "Shift_JIS"},
         {"", ""},
     };
     for (const auto &r : rows) EXPECT_EQ(DeclaredCharsetIn(r.page), r.charset) << r.page;

@@ -129,6 +129,11 @@ TEST(TextDecode, PagesReadAsEveryRoadReadsThem)
         {"EUC-JP sheet", "a{content:\"" + euc("日本語") + eAcute + "a\"}", FetchedKind::Css,
          "a{content:\"" + J("日本語") + "\\E9 a\"}"},
         {"EUC-JP script", "s='" + euc("日本語") + eAcute + "';", FetchedKind::Script, "s='" + J("日本語") + "\\u00E9';"},
+        // An XML declaration of UTF-8 that the Shift_JIS bytes contradict gives way to the meta
+        // tag they bear out: nothing becomes a replacement character.
+        {"Shift_JIS page under an XML declaration of UTF-8",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta charset=Shift_JIS>" + J("日本語 ①"), FetchedKind::Html,
+         "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<meta charset=Shift_JIS>" + J("日本語 ①")},
     };
     for (const auto &c : cases) EXPECT_EQ(DecodeToSjis(c.bytes, "", c.kind).Sjis, c.want) << c.what;
     // EUC-JP named on the download page keeps them too.

@@ -47,7 +47,11 @@ TEST(DetectCharset, CluesInOrder)
     const Case cases[] = {
         {"a byte-order mark beats the declaration", "\xEF\xBB\xBF<meta charset=euc-jp>" + kEuc, TCharset::Utf8},
         {"UTF-16 by its mark", std::string("\xFF\xFE<\0", 4), TCharset::Utf16Le},
-        {"the declaration beats the bytes", "<meta charset=euc-jp>" + kUtf8, TCharset::Euc},
+        {"the declaration beats bytes that read in it", "<meta charset=shift_jis>" + kEuc, TCharset::Sjis},
+        {"a declaration the bytes contradict gives way to them", "<meta charset=euc-jp>" + kUtf8, TCharset::Utf8},
+        {"... and to the next declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta charset=Shift_JIS>" + kSjis,
+         TCharset::Sjis},
+        {"a declaration holds when the bytes read whole in nothing", "<meta charset=utf-8>" + kUtf8 + "\xFF", TCharset::Utf8},
         {"ISO-2022-JP by its escapes", "From: a\n\n" + kJis + "\n", TCharset::Jis},
         {"UTF-8 without a mark", "line " + kUtf8 + "\n", TCharset::Utf8},
         {"UTF-8 cut off in its last character", kUtf8 + "\xE6\x97", TCharset::Utf8},

@@ -200,7 +200,13 @@ TEST(JCode, EveryDoubleByteCodeRoundTrips)
             } else {
                 ASSERT_EQ(SjisToEuc(s, kmKeep), "?"); // no character: nothing to write
             }
-            ASSERT_EQ(JisToSjis(SjisToJis(s, kmKeep)), s);
+            // A code ISO-2022-JP's readers refuse (NEC row 13, the IBM extensions, a code
+            // JIS X 0208 leaves empty) is a character the output lacks, not a file they reject.
+            const std::string jis = SjisToJis(s, kmKeep);
+            if (refIconv("UTF-8", "ISO-2022-JP", SjisToJisB(s)))
+                ASSERT_EQ(JisToSjis(jis), s);
+            else
+                ASSERT_EQ(jis, "?");
             ASSERT_EQ(JisToSjisB(SjisToJisB(s)), s);
         }
     }
@@ -680,4 +686,55 @@ TEST(JCode, UnicodeRoadsKeepWhatShiftJisLacks)
         }
     ASSERT_GT(euc.size(), 6000u * 3);
     EXPECT_EQ(EucToUtf8(euc), *refIconv("UTF-8", "EUC-JP-MS", euc));
+}
+
+// Each output takes the form its own table gives a character, as iconv writes it (code page
+// 932; EUC-JP-MS, then EUC-JP), and only what no table holds is written as the caller says.
+// ISO-2022-JP holds what its readers take: the JIS X 0208 code of a code page 932 character,
+// never NEC row 13 or the IBM extensions.
+TEST(JCode, Utf8ToJapaneseWritesWhatEachOutputHolds)
+{
+    const char* chars[] = {"〜", "−", "‖", "¢", "£", "¬", "—", "¥", "‾", "～", "①", "㈱", "髙",
+                           "﨑", "德", "é", "丂", "©", "😀", "あ", "漢", "\xEF\xBD\xB1" /* ｱ */};
+    for (const char* c : chars) {
+        SCOPED_TRACE(c);
+        const std::string u = c;
+        const auto ref = [&](std::string_view what, std::optional<std::string> want, TJapaneseOut to) {
+            const std::string got = Utf8ToJapanese("a" + u + "b", to, TSjisMissing::HtmlRef);
+            if (want) {
+                // ISO-2022-JP may leave a set at another place and mean the same text.
+                if (to == TJapaneseOut::Jis)
+                    EXPECT_EQ(refIconv("UTF-8", "ISO-2022-JP", got), refIconv("UTF-8", "ISO-2022-JP", *want)) << hex(got);
+                else
+                    EXPECT_EQ(hex(got), hex(*want)) << what;
+                EXPECT_TRUE(LackingIn(u, to).empty()) << what;
+            } else {
+                const TLacking l = LackingIn(u + u, to);
+                EXPECT_EQ(l.Count, 2u) << what;
+                ASSERT_EQ(l.First.size(), 1u) << what;
+                const std::string end = to == TJapaneseOut::Jis ? "\r\n" : "";
+                EXPECT_EQ(got, "a&#" + std::to_string(std::uint32_t(l.First[0])) + ";b" + end) << what;
+                EXPECT_EQ(Utf8ToJapanese(u, to, TSjisMissing::Question), to == TJapaneseOut::Jis ? "?\r\n" : "?");
+            }
+        };
+        auto wrap = [](std::optional<std::string> s) { return s ? std::optional<std::string>("a" + *s + "b") : s; };
+        ref("Shift_JIS", wrap(refIconv("CP932", "UTF-8", u)), TJapaneseOut::Sjis);
+        auto euc = refIconv("EUC-JP-MS", "UTF-8", u);
+        if (!euc) euc = refIconv("EUC-JP", "UTF-8", u);
+        ref("EUC-JP", wrap(euc), TJapaneseOut::Euc);
+        // The JIS X 0208 code of the character's code page 932 form, taken only where the
+        // readers of ISO-2022-JP take it; half-width katakana go full-width.
+        std::optional<std::string> jis = refIconv("ISO-2022-JP", "UTF-8", "a" + u + "b");
+        if (jis) *jis += "\r\n";
+        else if (auto sjis = refIconv("CP932", "UTF-8", u)) {
+            const std::string j = SjisToJisB(*sjis);
+            if (j.find('\x1b') != std::string::npos && refIconv("UTF-8", "ISO-2022-JP", j)) jis = "a" + j + "b\r\n";
+        }
+        ref("ISO-2022-JP", jis, TJapaneseOut::Jis);
+    }
+    // The same rule for a Shift_JIS text.
+    const TLacking l = SjisLackingIn("\x87\x40\x82\xA0\xFB\xFC\x87\x40", TJapaneseOut::Jis); // ①あ髙①
+    EXPECT_EQ(l.Count, 3u);
+    EXPECT_EQ(l.First, U"①髙");
+    EXPECT_TRUE(SjisLackingIn("\x87\x40", TJapaneseOut::Euc).empty());
 }

@@ -379,6 +379,12 @@ TEST(EditorDocument, LoadsAndSavesReadAndWriteAsTheProgramDoes)
          "<html><head><meta charset=\"utf-8\"><script src=\"lib.js\" charset=\"utf-8\"></script><title>t</title></head>"
          "<body><p id=\"p\">\xE5\xBA\x8F\xE6\x96\x87 \xC2\xA9 \xE2\x80\x94 \xE4\xB8\x82</p></body></html>",
          "\xE5\xBA\x8F\xE6\x96\x87 \xC2\xA9 \xE2\x80\x94 \xE4\xB8\x82"},
+        // An XML declaration of UTF-8 over Shift_JIS bytes that a meta tag declares: the
+        // bytes are not UTF-8, and the declaration they bear out is the one read.
+        {"contradicted.html",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html><head><meta http-equiv=\"Content-Type\" "
+         "content=\"text/html; charset=Shift_JIS\" /><title>t</title></head><body><p id=\"p\">\x8F\x98\x95\xB6<a id=\"y\"/></p></body></html>",
+         "\xE5\xBA\x8F\xE6\x96\x87"},
     };
     Editor e;
     for (const auto &p : pages) {
@@ -396,8 +402,14 @@ TEST(EditorDocument, LoadsAndSavesReadAndWriteAsTheProgramDoes)
             }
             EXPECT_EQ(e.js("var p=document.getElementById('p');return p?p.textContent:'';"), QString::fromUtf8(p.text)) << what;
             EXPECT_EQ(e.ed->GetDocumentLocation(), file) << what;
+            EXPECT_EQ(e.ed->pageLoad(), TProfDHTMLEdit2::PageLoad::Whole) << what;
         }
     }
+    // A page with a byte its encoding cannot read is shown with a replacement where it was:
+    // not read whole, so never saved over its file.
+    ASSERT_TRUE(e.ed->LoadFromFile(write("damaged.html", "<html><head><meta charset=\"Shift_JIS\"></head><body>"
+                                                         "<p id=\"p\">\x8F\x98\x95\xB6\xFF</p></body></html>").toStdString()));
+    EXPECT_EQ(e.ed->pageLoad(), TProfDHTMLEdit2::PageLoad::Failed);
     // An XHTML page: its empty anchor ends where the page ended it, and its XML declaration is
     // written back as one.
     const QString xhtml = write("x.html", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -332,6 +332,11 @@ TEST(WhoisRules, AnswersAreDecodedByWhatTheyAre)
     for (const std::string cut : {"\xE6\x97", "\xE6", "\xC3", "\xF0\x9F\x98"})
         EXPECT_EQ(WhoisAnswerToUtf8(text + "é" + cut), text + "é") << cut.size();
     EXPECT_EQ(WhoisAnswerToUtf8(text + "\xF0\x9F\x98\x80"), text + "\xF0\x9F\x98\x80") << "a whole character stays";
+    // A character cut before the end of a record is U+FFFD: the window never gets bytes that
+    // are no UTF-8.
+    const std::string record = text + text + text;
+    for (const std::string cut : {"\xE6\x97", "\xE6", "\xC3", "\xF0\x9F\x98"})
+        EXPECT_EQ(WhoisAnswerToUtf8(record + cut + "é\r\n" + record), record + "\xEF\xBF\xBD" + "é\r\n" + record) << cut.size();
     EXPECT_EQ(WhoisAnswerToUtf8(fromUtf8("EUC-JP-MS", text) + "\xC6").substr(0, text.size()), text);
     // Letters Shift_JIS lacks stay as the record writes them.
     const std::string foreign = "Registrant Name: Jürgen Müller, Zürich Łódź\r\n";

@@ -24,6 +24,8 @@ struct Host {
     std::shared_ptr<const std::string> text;
     std::string file, saveFile;
     int panelTop = 0, closes = 0, opened = 0, saveAsked = 0;
+    std::vector<QString> questions;
+    bool answer = true;
     std::string openName, saveName;
     QString clipboard;
     std::vector<std::string> launched;
@@ -48,6 +50,10 @@ struct Host {
         d.openFile = [this](QWidget *) { ++opened; return openName; };
         d.saveFile = [this](QWidget *) { ++saveAsked; return saveName; };
         d.clipboardText = [this] { return clipboard; };
+        d.ask = [this](QWidget *, const QString &q) {
+            questions.push_back(q);
+            return answer;
+        };
         page = std::make_unique<CodeConvertPage>(c, ctx);
         page->dialogs = d;
         web = std::make_unique<WebCodePage>(c, ctx);
@@ -209,17 +215,18 @@ TEST(CodeConvertPage, ALargeFileLoadsInTheBackgroundAndStops)
     EXPECT_EQ(b.panel(1), QStringLiteral(" 中止しました [ ") + QString::fromStdString(src) + QStringLiteral(" ]"));
 }
 
-// A name the save routine refuses is reported as not saved, and neither global follows it.
+// A name the save routine refuses is reported as not saved, with its cause, and neither global
+// follows it.
 TEST(CodeConvertPage, RefusedNamesAreNotReportedSaved)
 {
     QTemporaryDir dir;
     const std::string blocker = dir.filePath(QStringLiteral("plain-file")).toStdString();
     writeBytes(blocker, "x");
-    const std::string names[] = {
-        dir.filePath(QStringLiteral("http%3A%2F%2Fexample.com%2Fa.html")).toStdString(),  // looks like a URL
-        blocker + "/inside.html",                                                         // its folder cannot be made
+    const std::pair<std::string, QString> names[] = {
+        {dir.filePath(QStringLiteral("http%3A%2F%2Fexample.com%2Fa.html")).toStdString(), QStringLiteral("URLはﾌｧｲﾙ名にできません")},
+        {blocker + "/inside.html", QStringLiteral("ﾌｫﾙﾀﾞを作れませんでした")},
     };
-    for (const std::string &name : names) {
+    for (const auto &[name, cause] : names) {
         SCOPED_TRACE(name);
         Host h;
         h.file = h.saveFile = "before.txt";
@@ -227,7 +234,7 @@ TEST(CodeConvertPage, RefusedNamesAreNotReportedSaved)
         h.c.MemoPageControlMainBodyTab08UtilRight->setPlainText(QStringLiteral("本文"));
         h.saveName = name;
         h.c.ToolButtonPageControlMainBodyTab08UtisaveWithName->click();
-        EXPECT_EQ(h.panel(2), QStringLiteral(" 保存できませんでした [ ") + fromSjis(name) + QStringLiteral(" ]"));
+        EXPECT_EQ(h.panel(2), QStringLiteral(" 保存できませんでした（") + cause + QStringLiteral("） [ ") + fromSjis(name) + QStringLiteral(" ]"));
         EXPECT_EQ(h.file, "before.txt");
         EXPECT_EQ(h.saveFile, "before.txt");
         EXPECT_TRUE(h.launched.empty());
@@ -337,6 +344,7 @@ TEST(CodeConvertPage, UnicodeSavesWriteTheCharactersOfEverySource)
     Host h;
     const std::string src = dir.filePath(QStringLiteral("src.txt")).toStdString();
     const std::string out = dir.filePath(QStringLiteral("out.txt")).toStdString();
+    const std::string page = dir.filePath(QStringLiteral("out.html")).toStdString();
     for (const Row &r : rows) {
         // EUC-JP has no no-break space.
         const bool euc = r.item == cvEuc;
@@ -357,11 +365,178 @@ TEST(CodeConvertPage, UnicodeSavesWriteTheCharactersOfEverySource)
                 EXPECT_EQ(hex(readBytes(out)), hex(want)) << what << " saved by item " << o;
                 if (o == r.sameOut) { EXPECT_EQ(readBytes(out), bytes) << what << ": not the file read"; }
             }
+            // Shift_JIS lacks them: a page writes them as references, a plain text as "?" once
+            // the user has been told which and said yes.
             h.c.RadioGroupUtilOut->setItemIndex(cvSjis);
-            ASSERT_TRUE(h.page->UtilSaveFile(out));
+            ASSERT_TRUE(h.page->UtilSaveFile(page)) << what;
             const std::string refs = "Copyright &#169; 1999 Andr&#233;s Garc&#237;a&#160;&#160; &#19970;&#19980; \x93\xfa\x96\x7b\r\n"
                                      "caf&#233; na&#239;ve\r\n";
-            EXPECT_EQ(readBytes(out), euc ? ReplaceAll(refs, "&#160;", " ") : refs) << what;
+            EXPECT_EQ(readBytes(page), euc ? ReplaceAll(refs, "&#160;", " ") : refs) << what;
+            EXPECT_TRUE(h.questions.empty()) << what;
+            h.answer = false;
+            writeBytes(out, "old");
+            EXPECT_FALSE(h.page->UtilSaveFile(out)) << what;
+            EXPECT_EQ(readBytes(out), "old") << what;
+            ASSERT_EQ(h.questions.size(), 1u) << what;
+            const QString lacking = euc ? QStringLiteral("7 個あります（©、é、í、丂、丌 など）")
+                                        : QStringLiteral("9 個あります（©、é、í、U+00A0、丂 など）");
+            EXPECT_TRUE(h.questions[0].contains(QStringLiteral("「Shift_JIS」では表せない文字が ") + lacking))
+                << h.questions[0].toStdString();
+            h.answer = true;
+            ASSERT_TRUE(h.page->UtilSaveFile(out)) << what;
+            const std::string plain = "Copyright ? 1999 Andr?s Garc?a?? ?? \x93\xfa\x96\x7b\r\ncaf? na?ve\r\n";
+            EXPECT_EQ(readBytes(out), euc ? ReplaceAll(plain, "a??", "a  ") : plain) << what;
+            h.questions.clear();
+            // EUC-JP holds the JIS X 0212 letters and kanji: an EUC-JP text saved as EUC-JP
+            // is the file read, straight from the pane, never through Shift_JIS.
+            if (euc) {
+                h.c.RadioGroupUtilOut->setItemIndex(cvEuc);
+                ASSERT_TRUE(h.page->UtilSaveFile(out)) << what;
+                EXPECT_EQ(hex(readBytes(out)), hex(bytes)) << what;
+                EXPECT_TRUE(h.questions.empty()) << what;
+            }
         }
     }
+}
+
+// Characters of the JIS table that a UTF-8 text holds as iconv and nkf write them ("〜" is
+// U+301C there, not code page 932's U+FF5E) take their own codes in every Japanese output,
+// as iconv writes them; EUC-JP keeps its JIS X 0212 letters and kanji. Nothing is asked.
+TEST(CodeConvertPage, JapaneseOutputsWriteEveryCharacterTheirTableHolds)
+{
+    QTemporaryDir dir;
+    Host h;
+    const std::string common = "〜 − ‖ ¢ £ ¬ — ¥ ‾ 日本\r\n";
+    const std::string src = dir.filePath(QStringLiteral("src.txt")).toStdString();
+    const std::string out = dir.filePath(QStringLiteral("out.txt")).toStdString();
+    for (int read : {int(cvUtf8), int(cvAuto)}) {
+        h.c.RadioGroupUtilCharCode->setItemIndex(read);
+        writeBytes(src, common + "丂 é ©\r\n");
+        h.page->UtilFileOpen(src, 0);
+        h.c.RadioGroupUtilOut->setItemIndex(cvEuc);
+        ASSERT_TRUE(h.page->UtilSaveFile(out));
+        EXPECT_EQ(hex(readBytes(out)), hex(must("iconv -f UTF-8 -t EUC-JP-MS", common + "丂 é ©\r\n")));
+
+        writeBytes(src, common);
+        h.page->UtilFileOpen(src, 0);
+        h.c.RadioGroupUtilOut->setItemIndex(cvSjis);
+        ASSERT_TRUE(h.page->UtilSaveFile(out));
+        const std::string sjis = must("iconv -f UTF-8 -t CP932", common);
+        EXPECT_EQ(hex(readBytes(out)), hex(sjis));
+        // ISO-2022-JP: the same characters, in a file its readers take.
+        h.c.RadioGroupUtilOut->setItemIndex(cvJis);
+        ASSERT_TRUE(h.page->UtilSaveFile(out));
+        EXPECT_EQ(must("iconv -f ISO-2022-JP -t UTF-8", readBytes(out)),
+                  must("iconv -f ISO-2022-JP -t UTF-8", must("iconv -f UTF-8 -t ISO-2022-JP", ReplaceAll(common, "—", "―"))));
+    }
+    EXPECT_TRUE(h.questions.empty());
+}
+
+// The left-to-right button keeps what the right pane holds: a UTF-8 source read for a UTF-8 or
+// "Unicode" output shows its characters, and a UTF-16 source (shown whole on the left too) is
+// not decoded a second time.
+TEST(CodeConvertPage, LeftToRightKeepsTheCharactersOfTheSource)
+{
+    QTemporaryDir dir;
+    Host h;
+    const std::string text = "Copyright \xC2\xA9 1999 Andr\xC3\xA9s 日本\r\n";
+    const QString shown = QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const std::string src = dir.filePath(QStringLiteral("src.txt")).toStdString();
+    struct Row {
+        const char *what;
+        std::string bytes;
+        int item;
+    } rows[] = {{"UTF-8", text, cvUtf8}, {"UTF-16", "\xFF\xFE" + must("iconv -f UTF-8 -t UTF-16LE", text), cvUtf16}};
+    for (const Row &r : rows) {
+        writeBytes(src, r.bytes);
+        for (int item : {r.item, int(cvAuto)}) {
+            h.c.RadioGroupUtilCharCode->setItemIndex(item);
+            h.page->UtilFileOpen(src, 0);
+            if (r.item == cvUtf16) EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilLeft->toPlainText(), shown) << r.what;
+            for (int out : {int(cvUtf8), int(cvUtf16), int(cvUtf8N)}) {
+                h.c.MemoPageControlMainBodyTab08UtilRight->clear();
+                h.c.RadioGroupUtilOut->setItemIndex(out);
+                h.c.btnUtilCodeConversion->click();
+                EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), shown) << r.what << " output " << out;
+            }
+        }
+    }
+    // A clipboard text put in the left pane is the page's Shift_JIS source (a character it
+    // lacks as its reference), whatever the pane shows: not read as UTF-8 again.
+    h.clipboard = QStringLiteral("Andr\u00E9s 日本");
+    h.c.btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeft->click();
+    h.c.RadioGroupUtilOut->setItemIndex(cvUtf8);
+    h.c.btnUtilCodeConversion->click();
+    EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), QStringLiteral("Andr&#233;s 日本"));
+}
+
+// "そのまま" overwrites a file in the encoding it was read in: a UTF-8 or EUC-JP text opened
+// with "自動" and saved by the toolbar's save icon is the file it was (its byte-order mark
+// too), without a question. An overwrite in another encoding, or one that would lose
+// characters, asks first; "no" leaves the file as it was.
+TEST(CodeConvertPage, OverwriteKeepsTheEncodingTheFileWasReadIn)
+{
+    QTemporaryDir dir;
+    Host h;
+    const std::string utf8 = "Caf\xC3\xA9 ✓ 😀 日本語 髙島屋 ①\r\n";
+    const std::string file = dir.filePath(QStringLiteral("note.txt")).toStdString();
+    const std::string rows[] = {utf8, "\xEF\xBB\xBF" + utf8, must("iconv -f UTF-8 -t EUC-JP-MS", "Andrés 丂 日本語 髙島屋 ①\r\n"),
+                                must("iconv -f UTF-8 -t ISO-2022-JP", "日本語\r\n"), must("iconv -f UTF-8 -t CP932", "日本語 髙 ①\r\n")};
+    h.c.RadioGroupUtilCharCode->setItemIndex(cvAuto);
+    for (const std::string &bytes : rows) {
+        SCOPED_TRACE(hex(bytes.substr(0, 12)));
+        writeBytes(file, bytes);
+        h.openName = file;
+        h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+        h.c.RadioGroupUtilOut->setItemIndex(cvAuto);
+        h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+        EXPECT_EQ(hex(readBytes(file)), hex(bytes));
+        EXPECT_TRUE(h.questions.empty());
+        EXPECT_TRUE(h.panel(2).startsWith(QStringLiteral(" Saved!! "))) << h.panel(2).toStdString();
+    }
+    // The UTF-8 text overwritten as Shift_JIS: the change and the lost characters are asked
+    // about; "no" writes nothing.
+    writeBytes(file, utf8);
+    h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+    h.c.RadioGroupUtilOut->setItemIndex(cvSjis);
+    h.answer = false;
+    h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+    ASSERT_EQ(h.questions.size(), 1u);
+    EXPECT_TRUE(h.questions[0].contains(QStringLiteral("「UTF-8」で読み込みました。「Shift_JIS」で上書きすると文字ｺｰﾄﾞが変わります")))
+        << h.questions[0].toStdString();
+    EXPECT_TRUE(h.questions[0].contains(QStringLiteral("表せない文字が 3 個あります（é、✓、😀）"))) << h.questions[0].toStdString();
+    EXPECT_EQ(readBytes(file), utf8);
+    EXPECT_TRUE(h.panel(2).startsWith(QStringLiteral(" 保存しませんでした"))) << h.panel(2).toStdString();
+
+    // A page whose XML declaration of UTF-8 its Shift_JIS bytes contradict is read by them and
+    // overwritten as the Shift_JIS it is, the declaration made true; nothing becomes "&#65533;".
+    const std::string body = must("iconv -f UTF-8 -t CP932", "<meta charset=Shift_JIS>\r\n<p>日本語 ① 髙</p>\r\n");
+    writeBytes(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + body);
+    h.answer = true;
+    h.questions.clear();
+    h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+    h.c.RadioGroupUtilOut->setItemIndex(cvAuto);
+    h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+    EXPECT_EQ(readBytes(file), "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n" + body);
+    EXPECT_TRUE(h.questions.empty());
+
+    // An EUC-JP file with a byte its encoding cannot read: the read replaced it, so an
+    // overwrite, in the same encoding too, asks first. A Shift_JIS read keeps such a byte and
+    // writes it back as it was.
+    const std::string damaged = must("iconv -f UTF-8 -t EUC-JP", "日本語\r\n") + "\x80x\r\n";
+    writeBytes(file, damaged);
+    h.c.RadioGroupUtilCharCode->setItemIndex(cvEuc);
+    h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+    h.answer = false;
+    h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+    ASSERT_EQ(h.questions.size(), 1u);
+    EXPECT_TRUE(h.questions[0].contains(QStringLiteral("読み込めないﾊﾞｲﾄ"))) << h.questions[0].toStdString();
+    EXPECT_EQ(readBytes(file), damaged);
+    const std::string sjisDamaged = must("iconv -f UTF-8 -t CP932", "日本語\r\n") + "\x80x\r\n";
+    writeBytes(file, sjisDamaged);
+    h.c.RadioGroupUtilCharCode->setItemIndex(cvSjis);
+    h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+    h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+    EXPECT_EQ(h.questions.size(), 1u);
+    EXPECT_EQ(readBytes(file), sjisDamaged);
 }

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
+#include <iconv.h>
+#include <map>
 #include <random>
 
 using namespace conv_oracle;
@@ -43,6 +45,37 @@ void expectBytes(const std::string &got, const std::string &want, const std::str
     const size_t from = at > 16 ? at - 16 : 0;
     ADD_FAILURE() << what << ": first difference at byte " << at << " of " << got.size() << "/" << want.size()
                   << "\n got: " << hex(got.substr(from, 40)) << "\nwant: " << hex(want.substr(from, 40));
+}
+
+// The text with each character that ISO-2022-JP's readers refuse (code page 932's NEC row 13
+// and IBM extensions, whose JIS codes iconv -f ISO-2022-JP rejects) made "?": what an
+// ISO-2022-JP save of a plain text writes for them.
+std::string jisHeldOnly(const std::string &sjis)
+{
+    static std::map<std::string, bool> refused;
+    iconv_t cd = iconv_open("UTF-8", "ISO-2022-JP");
+    std::string out;
+    for (size_t i = 0; i < sjis.size();) {
+        const auto b = static_cast<unsigned char>(sjis[i]);
+        if (i + 1 < sjis.size() && isSjisLead(b) && isSjisTrail(static_cast<unsigned char>(sjis[i + 1]))) {
+            const std::string c = sjis.substr(i, 2);
+            auto it = refused.find(c);
+            if (it == refused.end()) {
+                std::string j = SjisToJisB(c);
+                char buf[16];
+                char *ip = j.data(), *op = buf;
+                size_t il = j.size(), ol = sizeof buf;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                it = refused.emplace(c, j == "?" || iconv(cd, &ip, &il, &op, &ol) == size_t(-1)).first;
+            }
+            out += it->second ? std::string("?") : c;
+            i += 2;
+        } else {
+            out += sjis[i++];
+        }
+    }
+    iconv_close(cd);
+    return out;
 }
 
 } // namespace
@@ -155,7 +188,7 @@ TEST(CodeConvertSave, EveryOutputItemWritesTheOraclesBytes)
             {cvUtf8, must("iconv -f CP932 -t UTF-8", rewrite(ended, "UTF-8"))},
             {cvUtf16, "\xFF\xFE" + utf16(rewrite(pane, "UTF-16"), "UTF-16LE")},
             {cvUtf8N, must("iconv -f CP932 -t UTF-8", rewrite(ended, "UTF-8"))},
-            {cvJis, must("nkf -S -j", rewrite(ended, "iso-2022-jp"))},
+            {cvJis, must("nkf -S -j", jisHeldOnly(rewrite(ended, "iso-2022-jp")))},
         };
         for (const Row &r : rows) {
             SCOPED_TRACE(std::string(m.name) + " output " + std::to_string(r.out));

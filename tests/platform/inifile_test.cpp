@@ -173,7 +173,8 @@ TEST_F(IniFileTest, DamageOfAFile)
         {"UTF-8 Latin letters only", "[Sec]\r\nText=Müller\r\n", false, IniDamage::None},
         {"UTF-8 mark on ASCII", "\xEF\xBB\xBF[Sec]\r\nA=1\r\n", false, IniDamage::Utf8},
         {"a NUL byte", std::string("[Sec]\r\nA=1\0\r\n", 13), false, IniDamage::Binary},
-        {"a lead byte without its second", "[Sec]\r\nA=\x82\r\n", false, IniDamage::Binary},
+        {"a lead byte without its second in a key", "[Sec]\r\n\x82=1\r\n", false, IniDamage::Binary},
+        {"bytes no Shift_JIS text holds in a value", "[Sec]\r\nA=\x82\r\nB=\x80\xA0\xFD\xFF\r\n", false, IniDamage::None},
         {"a control byte in a value", "[Sec]\r\nA=key\x1Bword\r\n", false, IniDamage::None},
         {"a control byte before any \"=\"", "[Sec]\r\nA\x1B=1\r\n", false, IniDamage::Binary},
         {"a line that is no setting", "[Sec]\r\nA=1\r\nstray words\r\n", false, IniDamage::BadLines},
@@ -234,7 +235,9 @@ TEST_F(IniFileTest, ValuesComeBackAsWritten)
     const std::string values[] = {" both ", "\tTab", "end ", "\"quoted\"", "'single'", "\"", "'mixed\"", "\"\"",
                                   "", "a=b;c#d", "[x]", Utf8ToAnsi("　全角空白　"), Utf8ToAnsi("表\""),
                                   // control bytes a pasted keyword may hold
-                                  "key\x1Bword", "\x1B[1m", "bell\x07", "del\x7F"};
+                                  "key\x1Bword", "\x1B[1m", "bell\x07", "del\x7F",
+                                  // bytes that are no Shift_JIS character
+                                  "\x82", "a\x81", "\x80", "\xA0", "\xFD", "\xFF", "\x82\""};
     for (const std::string &v : values) {
         ASSERT_TRUE(ini.WriteString("Sec", "Key", v));
         EXPECT_EQ(ini.ReadString("Sec", "Key", "default"), v) << "[" << v << "] written as " << slurp(path());

@@ -17,9 +17,9 @@
 // - JIS X 0208 characters that EUC-JP's and ISO-2022-JP's tables name otherwise than code page
 //   932 read as code page 932's (kJisTableTwins), and ISO-2022-JP's JIS X 0201 Roman "¥" and
 //   "‾" as "\" and "~" (kJisRomanTwins): Shift_JIS has one code for each pair;
-// - an ISO-2022-JP save writes half-width katakana full-width and NEC's row 13 in the
-//   two-byte set, which iconv's ISO-2022-JP cannot, so it is read back by the JIS arithmetic
-//   (saveRoads).
+// - an ISO-2022-JP save writes half-width katakana full-width, and the characters of code page
+//   932 whose JIS codes iconv's ISO-2022-JP refuses (NEC's row 13, the IBM extensions) as an
+//   output's lacking characters: "?" in a text, a numeric reference in a page (saveRoads).
 //
 // A failure names the file, the encoding, the road and the first line that differs.
 // VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY=<part of a
@@ -488,9 +488,8 @@ void readRoads(const std::string &file, const std::string &bytes, const Encoding
     }
 }
 
-// ISO-2022-JP read into code page 932 by the JIS row/cell arithmetic, so that NEC's row 13
-// ("①", "№"), which the saves write in the two-byte set as Windows' ISO-2022-JP writer does and
-// iconv's ISO-2022-JP lacks, reads back too. "?" for a byte out of place.
+// ISO-2022-JP read into code page 932 by the JIS row/cell arithmetic. "?" for a byte out of
+// place.
 std::string jisToCp932(const std::string &jis)
 {
     std::string out;
@@ -541,6 +540,8 @@ struct PageRoad {
         b.add(sheet);
         c.build(b);
         page = std::make_unique<CodeConvertPage>(c, TConvPageContext{&text, &name, &saveName, [](int) {}, [] {}});
+        // Characters an output lacks are written as the save says once the user agrees.
+        page->dialogs.ask = [](QWidget *, const QString &) { return true; };
         root.resize(900, 600);
         root.show();
     }
@@ -564,6 +565,39 @@ struct PageRoad {
         return page->UtilSaveFile(out) ? readFile(out) : std::string("<not saved>");
     }
 };
+
+// The text with each character whose JIS code iconv's ISO-2022-JP refuses (NEC's row 13, the
+// IBM extensions) as an ISO-2022-JP save writes what it lacks: "?" in a text, its numeric
+// reference in a page.
+std::string jisHeldOnly(const std::string &sjis, bool html)
+{
+    static std::map<std::string, std::string> written;
+    std::string out;
+    for (std::size_t i = 0; i < sjis.size();) {
+        const auto b = static_cast<unsigned char>(sjis[i]);
+        if (i + 1 < sjis.size() && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))) {
+            const std::string c = sjis.substr(i, 2);
+            auto it = written.find(c);
+            if (it == written.end()) {
+                const std::string j = SjisToJisB(c);
+                std::string w = c;
+                if (j == "?" || iconvAll(j, "ISO-2022-JP", "UTF-8", "\x01").find('\x01') != std::string::npos) {
+                    const std::string u = iconvAll(c, "CP932", "UTF-8", "?");
+                    const auto *p = reinterpret_cast<const unsigned char *>(u.data());
+                    const unsigned cp = u.size() == 3 ? (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu)
+                                        : u.size() == 2 ? (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu) : 0xFFFD;
+                    w = html ? "&#" + std::to_string(cp) + ";" : "?";
+                }
+                it = written.emplace(c, w).first;
+            }
+            out += it->second;
+            i += 2;
+        } else {
+            out += sjis[i++];
+        }
+    }
+    return out;
+}
 
 // The page's save of the read text in every output encoding against iconv's writing of it.
 void saveRoads(const std::string &file, const std::string &readText, bool html, Tally &t,
@@ -594,7 +628,7 @@ void saveRoads(const std::string &file, const std::string &readText, bool html, 
         } else if (o.item == cvJis) {
             // Where the escapes stand is the writer's choice: compare what iconv reads back.
             // ISO-2022-JP cannot carry half-width katakana: they are written full-width.
-            const std::string want = iconvAll(HalfKanaToFullKana(text), "CP932", "UTF-8", "?");
+            const std::string want = iconvAll(HalfKanaToFullKana(jisHeldOnly(text, html)), "CP932", "UTF-8", "?");
             const std::string back = iconvAll(jisToCp932(got), "CP932", "UTF-8", "?");
             d = firstDifference(want, back, true);
         } else {
