@@ -452,7 +452,7 @@ TEST(CodeConvertPage, LeftToRightKeepsTheCharactersOfTheSource)
         for (int item : {r.item, int(cvAuto)}) {
             h.c.RadioGroupUtilCharCode->setItemIndex(item);
             h.page->UtilFileOpen(src, 0);
-            if (r.item == cvUtf16) EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilLeft->toPlainText(), shown) << r.what;
+            if (r.item == cvUtf16) { EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilLeft->toPlainText(), shown) << r.what; }
             for (int out : {int(cvUtf8), int(cvUtf16), int(cvUtf8N)}) {
                 h.c.MemoPageControlMainBodyTab08UtilRight->clear();
                 h.c.RadioGroupUtilOut->setItemIndex(out);
