@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,11 +40,13 @@ BatchViewPage::BatchViewPage(TAMainForm &form) : QObject(&form), f_(form)
 {
     auto &b = f_.batch;
     wireNewWindow(b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView);
-    connect(b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView, &TWebbrowser::DocumentComplete, this, [this] {
-        if (!relistWhenLoaded_) return;
-        relistWhenLoaded_ = false;
-        if (!batchRunning_) buildLinkList(false);
-    });
+    connect(b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView, &TWebbrowser::DocumentComplete, this,
+            [this] { relistIndexPage(); });
+    // Links a page still loading shows later, or an end whose signal came while the handler
+    // was elsewhere, are caught by a look now and then until the page has ended.
+    relistTimer_ = new QTimer(this);
+    relistTimer_->setInterval(kRelistEveryMs);
+    connect(relistTimer_, &QTimer::timeout, this, [this] { relistIndexPage(); });
     auto click = [this](QAbstractButton *btn, void (BatchViewPage::*fn)()) {
         connect(btn, &QAbstractButton::clicked, this, [this, fn] { (this->*fn)(); });
     };
@@ -127,6 +130,7 @@ void BatchViewPage::openIndexPage(const QString &Target, bool Reopen)
     if (Reopen || !loadingIt) {
         indexTarget_ = Target;
         relistWhenLoaded_ = false;
+        relistTimer_->stop();
         wb->Navigate(Target);
         // A short pause for the page, as a batch gives each of its pages: one that never
         // finishes is listed with the links it has shown by then.
@@ -136,8 +140,32 @@ void BatchViewPage::openIndexPage(const QString &Target, bool Reopen)
     // Stop ends the pause and the handler; "ﾘﾝｸの取得" lists the links later.
     if (stopPressed()) return;
     buildLinkList();
-    // Links that come later are listed when the page ends, unless a batch is using the list.
+    // Links that come later are listed as they come and when the page ends, unless a batch is
+    // using the list.
     relistWhenLoaded_ = wb->Busy();
+    if (relistWhenLoaded_)
+        relistTimer_->start();
+    else
+        relistTimer_->stop();
+}
+
+void BatchViewPage::relistIndexPage()
+{
+    TWebbrowser *wb = f_.batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView;
+    if (!relistWhenLoaded_ || batchRunning_ || relisting_) return;
+    const QScopedValueRollback<bool> once(relisting_, true);
+    if (wb->Busy()) {
+        // Still loading: the list grows with the links the page has shown.
+        std::vector<std::string> now;
+        if (CollectDocumentLinks(wb, now) && int(now.size()) != f_.batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count())
+            buildLinkList(false);
+        return;
+    }
+    // The end of a load the next one cut short holds no document: the next end lists it.
+    if (!wb->hasDocument()) return;
+    relistWhenLoaded_ = false;
+    relistTimer_->stop();
+    buildLinkList(false);
 }
 
 void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick() { openBoxPage(true); }

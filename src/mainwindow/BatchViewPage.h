@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+class QTimer;
+
 class TListBox;
 class QMenu;
 class TAMainForm;
@@ -76,6 +78,8 @@ private:
     // links; a page still loading then is listed again when it ends. Without Reopen, a page
     // still loading from Target is listed at once, not opened again.
     void openIndexPage(const QString &Target, bool Reopen);
+    // Lists the index page again when it has ended, or when it shows more links while loading.
+    void relistIndexPage();
     void closeAllTabs();
     QString dataFolder() const;
     TAMainForm &f_;
@@ -84,5 +88,8 @@ private:
     bool handingOver_ = false;
     QString indexTarget_;            // what the index browser was last asked to open
     bool relistWhenLoaded_ = false;  // the index page was listed before it ended
+    bool relisting_ = false;
     bool batchRunning_ = false;
+    QTimer *relistTimer_ = nullptr;
+    static constexpr int kRelistEveryMs = 500;
 };

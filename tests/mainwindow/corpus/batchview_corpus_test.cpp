@@ -446,6 +446,10 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
 
             b.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(QString::fromStdString(road.address));
             b.sbPanelPanelPageControlMainTopTab07BatchPageViewNavigate->click();
+            // The list is made after a short pause and again when the page has ended: the page
+            // is compared as it ends.
+            EXPECT_TRUE(waitUntil([&] { return !b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Busy(); }, 60000))
+                << pg.path << " (" << road.name << ") did not end";
 
             phase("index");
             // The numbered list: each link of the page, sorted, each once, "nnn  name TAB url".
