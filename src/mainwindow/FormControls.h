@@ -52,18 +52,7 @@ struct ConviControls {
     }
 };
 
-struct BatchViewControls {
-#define VK_CONTROL VK_DECLARE_CONTROL
-#include "mainwindow/BatchViewControls.def"
-#undef VK_CONTROL
-    void build(FormBuilder &b)
-    {
-#define VK_CONTROL VK_BUILD_CONTROL
-#include "mainwindow/BatchViewControls.def"
-#undef VK_CONTROL
-    }
-};
-
+#include "batchview/BatchViewControls.h"
 #include "download/DownloadControls.h"
 #include "download/RepairControls.h"
 #include "download/DocToolsControls.h"

@@ -175,16 +175,6 @@ QString BatchPagesLeftLoadingText(const QStringList &Urls)
            QStringLiteral(" 】");
 }
 
-bool WaitForBatchPage(TWebbrowser *Browser, const QString &Url, BatchPagesLeft &Left, const std::function<bool()> &Stop)
-{
-    QPointer<TWebbrowser> wb(Browser);
-    if (WaitWhileBrowserBusy(wb, kBatchPageWaitMs, Stop)) return true;
-    // A stopped batch leaves nothing behind to report: the user ended it.
-    if (!wb || (Stop && Stop())) return false;
-    Left.push_back({wb, Url});
-    return false;
-}
-
 namespace {
 // The notice of a batch's pages left loading, kept up to date until the last of them ends.
 class BatchLeftNotice : public QObject {

@@ -3,7 +3,7 @@
 #include "mainwindow/DescriptionText.h"
 #include "mainwindow/ConviPage.h"
 #include "mainwindow/FavBrowsePage.h"
-#include "mainwindow/BatchViewPage.h"
+#include "batchview/BatchViewPage.h"
 #include "mainwindow/ResultSourcePage.h"
 #include "mainwindow/MainMenuHandlers.h"
 #include "mainwindow/NetSearchButtons.h"
@@ -259,7 +259,7 @@ void TAMainForm::FormCreate()
     wireWebGuiEditors();
     webGuiTools = new WebGuiToolPages(gui, *webGuiPage, webGuiToolsContext(), this);
     resultSourcePage = new ResultSourcePage(*this);
-    batchViewPage = new BatchViewPage(*this);
+    batchViewPage = new BatchViewPage(batch, batchViewContext(), this);
     traceRoutePage->TraceAllClear();
     for (TWebbrowser *wb : formBrowsers()) watchPageOpens(wb);
 }

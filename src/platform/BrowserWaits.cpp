@@ -42,6 +42,16 @@ bool WaitForClickedPage(TWebbrowser *Browser)
     return done;
 }
 
+bool WaitForBatchPage(TWebbrowser *Browser, const QString &Url, BatchPagesLeft &Left, const std::function<bool()> &Stop)
+{
+    QPointer<TWebbrowser> wb(Browser);
+    if (WaitWhileBrowserBusy(wb, kBatchPageWaitMs, Stop)) return true;
+    // A stopped batch leaves nothing behind to report: the user ended it.
+    if (!wb || (Stop && Stop())) return false;
+    Left.push_back({wb, Url});
+    return false;
+}
+
 bool BrowserHasHtmlDocument(TWebbrowser *Browser)
 {
     if (!Browser || !Browser->hasDocument()) return false;

@@ -1,5 +1,7 @@
 // Waits on a pane, guarded back/forward/stop, and the links of a document through its frames.
 #pragma once
+#include <QPointer>
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +27,18 @@ bool WaitWhileBrowserBusy(TWebbrowser *Browser, int TimeoutMs = kBrowserWaitMs,
 // done (tab, caption, counters): the hourglass shows, other clicks act meanwhile, and a page
 // that never finishes holds it kClickWaitMs at most. True when the page came.
 bool WaitForClickedPage(TWebbrowser *Browser);
+
+// A page a batch went on from while it still loaded: its browser and its address.
+struct BatchPageLeft {
+    QPointer<TWebbrowser> browser;
+    QString url;
+};
+using BatchPagesLeft = std::vector<BatchPageLeft>;
+
+// A batch's wait for one of its pages: kBatchPageWaitMs at most, ended at once by Stop. A page
+// still loading after it is left to load and the batch goes on; it is kept in Left for the
+// batch's end. True when the page came.
+bool WaitForBatchPage(TWebbrowser *Browser, const QString &Url, BatchPagesLeft &Left, const std::function<bool()> &Stop);
 
 // True when the browser shows a document of type HTML (or XHTML).
 bool BrowserHasHtmlDocument(TWebbrowser *Browser);

@@ -17,7 +17,7 @@
 #include "support/corpus/ManualPages.h"
 #include "webgui/corpus/PageParts.h"
 
-#include "mainwindow/BatchViewPage.h"
+#include "batchview/BatchViewPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/TargetTabs.h"
 #include "html/HtmlFixups.h"
