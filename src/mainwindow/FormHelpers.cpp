@@ -1,6 +1,6 @@
 #include "mainwindow/FormHelpers.h"
 #include "download/PageNames.h"
-#include "mainwindow/LinkRouting.h"
+#include "net/LinkRouting.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/BrowserWaits.h"
 #include "platform/TWebbrowser.h"
@@ -159,14 +159,6 @@ void ShowProcessState(TAMainForm &form, const std::string &State)
 void ShowStatusNotice(TAMainForm &form, const QString &text)
 {
     form.StatusBar1->showMessage(text, 15000);
-}
-
-std::vector<TWebbrowser *> PaneBrowsers(QTabWidget *Tabs, TWebbrowser *Fixed)
-{
-    std::vector<TWebbrowser *> all{Fixed};
-    for (int i = 1; i < Tabs->count(); ++i)
-        if (auto *wb = Tabs->widget(i)->findChild<TWebbrowser *>()) all.push_back(wb);
-    return all;
 }
 
 QString BatchPagesLeftLoadingText(const QStringList &Urls)

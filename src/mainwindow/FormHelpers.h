@@ -46,9 +46,6 @@ void ShowProcessState(TAMainForm &form, const std::string &State);
 // action the user must hear about); the panels come back after it.
 void ShowStatusNotice(TAMainForm &form, const QString &text);
 
-// The browsers of a pane with run-time tabs: Fixed (the first tab's), then each later tab's.
-std::vector<TWebbrowser *> PaneBrowsers(QTabWidget *Tabs, TWebbrowser *Fixed);
-
 // At a batch's end: the status bar names the pages of Left still loading (nothing when none
 // is), and the notice follows them: a page that finishes leaves it, and it goes with the last.
 // A later batch's report replaces it.

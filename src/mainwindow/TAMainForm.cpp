@@ -2,7 +2,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/DescriptionText.h"
 #include "mainwindow/ConviPage.h"
-#include "mainwindow/FavBrowsePage.h"
+#include "favbrowse/FavBrowsePage.h"
 #include "batchview/BatchViewPage.h"
 #include "mainwindow/ResultSourcePage.h"
 #include "mainwindow/MainMenuHandlers.h"
@@ -209,7 +209,7 @@ void TAMainForm::FormCreate()
     mainMenuHandlers = new MainMenuHandlers(*this);
     netSearchPage = new NetSearchPage(*this);
     netSearchButtons = new NetSearchButtons(*this);
-    favBrowsePage = new FavBrowsePage(*this);
+    favBrowsePage = new FavBrowsePage(fav, favBrowseContext(), this);
     conviPage = new ConviPage(*this);
     const TConvPageContext convCtx{&state_.GConvText, &state_.GConvFile, &state_.GConvSaveFile,
                                    [this](int h) { setPanelMainTopHeight(h); },

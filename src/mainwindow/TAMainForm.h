@@ -20,6 +20,7 @@ class MainMenuHandlers;
 class NetSearchPage;
 class NetSearchButtons;
 class FavBrowsePage;
+struct FavBrowseContext;
 class ConviPage;
 class CodeConvertPage;
 class WebCodePage;
@@ -146,6 +147,7 @@ private:
     WebGuiPageContext webGuiContext();  // what the WebGUI page needs of the window
     DownloadPageContext downloadContext(); // what the download pages need of the window
     BatchViewContext batchViewContext();   // what the batch viewer needs of the window
+    FavBrowseContext favBrowseContext();   // what the favourites page needs of the window
     void wireWebGuiEditors();           // the WebGUI page's editor hooks
     void createWebGuiEditors();         // the three editors, their engine pages deferred
     static void startEditorEngines();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTimer>
 
 bool WaitWhileBrowserBusy(TWebbrowser *Browser, int TimeoutMs, const std::function<bool()> &Stop)
@@ -79,6 +80,14 @@ void StopLoadingBrowsers(const std::vector<TWebbrowser *> &Browsers)
 {
     for (TWebbrowser *wb : Browsers)
         if (wb && wb->Busy()) wb->Stop();
+}
+
+std::vector<TWebbrowser *> PaneBrowsers(QTabWidget *Tabs, TWebbrowser *Fixed)
+{
+    std::vector<TWebbrowser *> all{Fixed};
+    for (int i = 1; i < Tabs->count(); ++i)
+        if (auto *wb = Tabs->widget(i)->findChild<TWebbrowser *>()) all.push_back(wb);
+    return all;
 }
 
 bool CollectDocumentLinks(TWebbrowser *Browser, std::vector<std::string> &Links)

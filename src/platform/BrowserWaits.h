@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class QTabWidget;
 class TWebbrowser;
 class StringList;
 
@@ -52,6 +53,8 @@ void BrowserStopSafe(TWebbrowser *Browser);
 // (close, search, another page) acts at once: a page that never finishes is never waited for.
 // Missing browsers are passed over.
 void StopLoadingBrowsers(const std::vector<TWebbrowser *> &Browsers);
+// The browsers of a pane with run-time tabs: Fixed (the first tab's), then each later tab's.
+std::vector<TWebbrowser *> PaneBrowsers(QTabWidget *Tabs, TWebbrowser *Fixed);
 
 // The href of every link of the document, frame by frame in frame order, as the document
 // gives them. A frame that cannot be read (another site's) ends its frameset's walk. Without

@@ -18,7 +18,8 @@ declare -A allowed=(
     [download]="base encoding html htmledit net platform state"
     [webgui]="base encoding html htmledit net platform state"
     [batchview]="base encoding html net platform state"
-    [mainwindow]="base batchview download encoding html htmledit net nettools platform state webgui"
+    [favbrowse]="base encoding html net platform state"
+    [mainwindow]="base batchview download encoding favbrowse html htmledit net nettools platform state webgui"
 )
 
 fail=0

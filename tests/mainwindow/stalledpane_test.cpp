@@ -4,7 +4,7 @@
 // checked against the waits they used to take: the click's result is there before the old wait
 // could have ended.
 #include "batchview/BatchViewPage.h"
-#include "mainwindow/FavBrowsePage.h"
+#include "favbrowse/FavBrowsePage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/LinkRoutingPage.h"
 #include "mainwindow/NetSearchPage.h"
