@@ -3,7 +3,7 @@
 // should give their memory back (within 15% of the start, printed as a ratio). Also the time from the WebGUI page's
 // open button to filled source panes for a 1 MB local page.
 #include "htmledit/TProfDHTMLEdit2.h"
-#include "mainwindow/BatchViewPage.h"
+#include "batchview/BatchViewPage.h"
 #include "mainwindow/NetSearchPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/TargetTabs.h"

@@ -3,7 +3,7 @@
 #include "mainwindow/MainMenuHandlers.h"
 #include "mainwindow/NetSearchButtons.h"
 #include "mainwindow/NetSearchPage.h"
-#include "mainwindow/SiteUrls.h"
+#include "favbrowse/SiteUrls.h"
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/TargetTabs.h"
 #include "platform/BrowserWaits.h"

@@ -28,18 +28,6 @@ struct NetSearchControls {
     }
 };
 
-struct FavBrowseControls {
-#define VK_CONTROL VK_DECLARE_CONTROL
-#include "mainwindow/FavBrowseControls.def"
-#undef VK_CONTROL
-    void build(FormBuilder &b)
-    {
-#define VK_CONTROL VK_BUILD_CONTROL
-#include "mainwindow/FavBrowseControls.def"
-#undef VK_CONTROL
-    }
-};
-
 struct ConviControls {
 #define VK_CONTROL VK_DECLARE_CONTROL
 #include "mainwindow/ConviControls.def"
@@ -52,18 +40,8 @@ struct ConviControls {
     }
 };
 
-struct BatchViewControls {
-#define VK_CONTROL VK_DECLARE_CONTROL
-#include "mainwindow/BatchViewControls.def"
-#undef VK_CONTROL
-    void build(FormBuilder &b)
-    {
-#define VK_CONTROL VK_BUILD_CONTROL
-#include "mainwindow/BatchViewControls.def"
-#undef VK_CONTROL
-    }
-};
-
+#include "batchview/BatchViewControls.h"
+#include "favbrowse/FavBrowseControls.h"
 #include "download/DownloadControls.h"
 #include "download/RepairControls.h"
 #include "download/DocToolsControls.h"

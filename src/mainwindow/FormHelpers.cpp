@@ -1,6 +1,6 @@
 #include "mainwindow/FormHelpers.h"
 #include "download/PageNames.h"
-#include "mainwindow/LinkRouting.h"
+#include "net/LinkRouting.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/BrowserWaits.h"
 #include "platform/TWebbrowser.h"
@@ -161,28 +161,10 @@ void ShowStatusNotice(TAMainForm &form, const QString &text)
     form.StatusBar1->showMessage(text, 15000);
 }
 
-std::vector<TWebbrowser *> PaneBrowsers(QTabWidget *Tabs, TWebbrowser *Fixed)
-{
-    std::vector<TWebbrowser *> all{Fixed};
-    for (int i = 1; i < Tabs->count(); ++i)
-        if (auto *wb = Tabs->widget(i)->findChild<TWebbrowser *>()) all.push_back(wb);
-    return all;
-}
-
 QString BatchPagesLeftLoadingText(const QStringList &Urls)
 {
     return QStringLiteral("読込みが終わらないまま次へ進んだﾍﾟｰｼﾞ 【 ") + Urls.join(QStringLiteral(" 】 【 ")) +
            QStringLiteral(" 】");
-}
-
-bool WaitForBatchPage(TWebbrowser *Browser, const QString &Url, BatchPagesLeft &Left, const std::function<bool()> &Stop)
-{
-    QPointer<TWebbrowser> wb(Browser);
-    if (WaitWhileBrowserBusy(wb, kBatchPageWaitMs, Stop)) return true;
-    // A stopped batch leaves nothing behind to report: the user ended it.
-    if (!wb || (Stop && Stop())) return false;
-    Left.push_back({wb, Url});
-    return false;
 }
 
 namespace {

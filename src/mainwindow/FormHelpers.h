@@ -2,6 +2,7 @@
 // text, the missing-folder message, captions, the process-state panel, the charset label
 // rename, number-only fields, and the download page's URL hand-over.
 #pragma once
+#include "platform/BrowserWaits.h"
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -45,20 +46,6 @@ void ShowProcessState(TAMainForm &form, const std::string &State);
 // action the user must hear about); the panels come back after it.
 void ShowStatusNotice(TAMainForm &form, const QString &text);
 
-// The browsers of a pane with run-time tabs: Fixed (the first tab's), then each later tab's.
-std::vector<TWebbrowser *> PaneBrowsers(QTabWidget *Tabs, TWebbrowser *Fixed);
-
-// A page a batch went on from while it still loaded: its browser and its address.
-struct BatchPageLeft {
-    QPointer<TWebbrowser> browser;
-    QString url;
-};
-using BatchPagesLeft = std::vector<BatchPageLeft>;
-
-// A batch's wait for one of its pages: kBatchPageWaitMs at most, ended at once by Stop. A page
-// still loading after it is left to load and the batch goes on; it is kept in Left for the
-// batch's end. True when the page came.
-bool WaitForBatchPage(TWebbrowser *Browser, const QString &Url, BatchPagesLeft &Left, const std::function<bool()> &Stop);
 // At a batch's end: the status bar names the pages of Left still loading (nothing when none
 // is), and the notice follows them: a page that finishes leaves it, and it goes with the last.
 // A later batch's report replaces it.

@@ -1,7 +1,7 @@
 // The two panes' link routing at run time: hovered links, the document sinks of the left
 // and right panes, clicks, new-window requests and the wait for a loading right pane.
 #pragma once
-#include "mainwindow/LinkRouting.h"
+#include "net/LinkRouting.h"
 #include "platform/DocEventSink.h"
 #include <QElapsedTimer>
 #include <QObject>

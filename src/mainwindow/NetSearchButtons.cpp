@@ -1,5 +1,5 @@
 #include "mainwindow/NetSearchButtons.h"
-#include "mainwindow/FavBrowsePage.h"
+#include "favbrowse/FavBrowsePage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/NetSearch.h"
 #include "mainwindow/NetSearchPage.h"

@@ -1,6 +1,5 @@
 #include "mainwindow/NetSearchPage.h"
 #include "mainwindow/ConviPage.h"
-#include "mainwindow/FavBrowsePage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/LinkRoutingPage.h"
 #include "mainwindow/TAMainForm.h"
@@ -103,6 +102,16 @@ void NetSearchPage::clearResultLists()
     f_.net.ListBoxBaseBrowser->clear();
 }
 
+void NetSearchPage::ClearEditCurrentLinkURL()
+{
+    f_.net.EditCurrentLinkURL->clear();
+    f_.net.EditCurrentLinkURL->setEditText(QString());
+    auto *aux = f_.net.EditPageControlBaseBrowserTab12BrowserTrad;
+    const QString text = aux->currentText();
+    aux->clear();
+    aux->setEditText(text);
+}
+
 void NetSearchPage::setHighlightWords()
 {
     const QString kw = f_.net.edGoogleSearch->currentText();
@@ -134,7 +143,7 @@ void NetSearchPage::startSearch(SearchEngine engine)
     st.GLinkOpened = false;
     n.SpinEditBatchBrowseStart->setValue(1);
     tabs_->ClearUrlListBox();
-    f_.favBrowsePage->ClearEditCurrentLinkURL();
+    ClearEditCurrentLinkURL();
     st.GBaseSinkConnected = false;
     clearResultLists();
     st.list(SharedList::GResultLinkList).clear();

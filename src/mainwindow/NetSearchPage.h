@@ -37,6 +37,8 @@ private:
     void page(bool next);
     void setHighlightWords();
     void clearResultLists();
+    // The link history and the auxiliary browser's list start afresh.
+    void ClearEditCurrentLinkURL();
     void openListLine(int index, const std::string &line);
     TAMainForm &f_;
     std::unique_ptr<TargetTabs> tabs_;

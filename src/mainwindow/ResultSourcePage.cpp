@@ -1,7 +1,7 @@
 #include "mainwindow/ResultSourcePage.h"
 #include "download/pages/BackgroundJob.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/LinkRouting.h"
+#include "net/LinkRouting.h"
 #include "mainwindow/NetSearch.h"
 #include "mainwindow/NetSearchPage.h"
 #include "mainwindow/PaneDocument.h"

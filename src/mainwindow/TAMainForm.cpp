@@ -2,8 +2,8 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/DescriptionText.h"
 #include "mainwindow/ConviPage.h"
-#include "mainwindow/FavBrowsePage.h"
-#include "mainwindow/BatchViewPage.h"
+#include "favbrowse/FavBrowsePage.h"
+#include "batchview/BatchViewPage.h"
 #include "mainwindow/ResultSourcePage.h"
 #include "mainwindow/MainMenuHandlers.h"
 #include "mainwindow/NetSearchButtons.h"
@@ -209,7 +209,7 @@ void TAMainForm::FormCreate()
     mainMenuHandlers = new MainMenuHandlers(*this);
     netSearchPage = new NetSearchPage(*this);
     netSearchButtons = new NetSearchButtons(*this);
-    favBrowsePage = new FavBrowsePage(*this);
+    favBrowsePage = new FavBrowsePage(fav, favBrowseContext(), this);
     conviPage = new ConviPage(*this);
     const TConvPageContext convCtx{&state_.GConvText, &state_.GConvFile, &state_.GConvSaveFile,
                                    [this](int h) { setPanelMainTopHeight(h); },
@@ -259,7 +259,7 @@ void TAMainForm::FormCreate()
     wireWebGuiEditors();
     webGuiTools = new WebGuiToolPages(gui, *webGuiPage, webGuiToolsContext(), this);
     resultSourcePage = new ResultSourcePage(*this);
-    batchViewPage = new BatchViewPage(*this);
+    batchViewPage = new BatchViewPage(batch, batchViewContext(), this);
     traceRoutePage->TraceAllClear();
     for (TWebbrowser *wb : formBrowsers()) watchPageOpens(wb);
 }

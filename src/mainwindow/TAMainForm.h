@@ -20,6 +20,7 @@ class MainMenuHandlers;
 class NetSearchPage;
 class NetSearchButtons;
 class FavBrowsePage;
+struct FavBrowseContext;
 class ConviPage;
 class CodeConvertPage;
 class WebCodePage;
@@ -39,6 +40,7 @@ class WebGuiToolPages;
 struct WebGuiToolsContext;
 class ResultSourcePage;
 class BatchViewPage;
+struct BatchViewContext;
 
 // The menu items of the main menu; objectName is each item's name.
 struct MainMenuItems {
@@ -144,6 +146,8 @@ protected:
 private:
     WebGuiPageContext webGuiContext();  // what the WebGUI page needs of the window
     DownloadPageContext downloadContext(); // what the download pages need of the window
+    BatchViewContext batchViewContext();   // what the batch viewer needs of the window
+    FavBrowseContext favBrowseContext();   // what the favourites page needs of the window
     void wireWebGuiEditors();           // the WebGUI page's editor hooks
     void createWebGuiEditors();         // the three editors, their engine pages deferred
     static void startEditorEngines();

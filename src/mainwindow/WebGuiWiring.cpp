@@ -1,6 +1,6 @@
 // What the WebGUI page reaches of the window: the shared state, the download page's local-file
 // box, the status bar, the timers, the message box and the notice window.
-#include "mainwindow/BatchViewPage.h"
+#include "batchview/BatchViewPage.h"
 #include "mainwindow/BrowserWindows.h"
 #include "mainwindow/SmallForms.h"
 #include "download/DownloadEngine.h"

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTimer>
 
 bool WaitWhileBrowserBusy(TWebbrowser *Browser, int TimeoutMs, const std::function<bool()> &Stop)
@@ -42,6 +43,16 @@ bool WaitForClickedPage(TWebbrowser *Browser)
     return done;
 }
 
+bool WaitForBatchPage(TWebbrowser *Browser, const QString &Url, BatchPagesLeft &Left, const std::function<bool()> &Stop)
+{
+    QPointer<TWebbrowser> wb(Browser);
+    if (WaitWhileBrowserBusy(wb, kBatchPageWaitMs, Stop)) return true;
+    // A stopped batch leaves nothing behind to report: the user ended it.
+    if (!wb || (Stop && Stop())) return false;
+    Left.push_back({wb, Url});
+    return false;
+}
+
 bool BrowserHasHtmlDocument(TWebbrowser *Browser)
 {
     if (!Browser || !Browser->hasDocument()) return false;
@@ -69,6 +80,14 @@ void StopLoadingBrowsers(const std::vector<TWebbrowser *> &Browsers)
 {
     for (TWebbrowser *wb : Browsers)
         if (wb && wb->Busy()) wb->Stop();
+}
+
+std::vector<TWebbrowser *> PaneBrowsers(QTabWidget *Tabs, TWebbrowser *Fixed)
+{
+    std::vector<TWebbrowser *> all{Fixed};
+    for (int i = 1; i < Tabs->count(); ++i)
+        if (auto *wb = Tabs->widget(i)->findChild<TWebbrowser *>()) all.push_back(wb);
+    return all;
 }
 
 bool CollectDocumentLinks(TWebbrowser *Browser, std::vector<std::string> &Links)

@@ -1,9 +1,12 @@
 // Waits on a pane, guarded back/forward/stop, and the links of a document through its frames.
 #pragma once
+#include <QPointer>
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
 
+class QTabWidget;
 class TWebbrowser;
 class StringList;
 
@@ -26,6 +29,18 @@ bool WaitWhileBrowserBusy(TWebbrowser *Browser, int TimeoutMs = kBrowserWaitMs,
 // that never finishes holds it kClickWaitMs at most. True when the page came.
 bool WaitForClickedPage(TWebbrowser *Browser);
 
+// A page a batch went on from while it still loaded: its browser and its address.
+struct BatchPageLeft {
+    QPointer<TWebbrowser> browser;
+    QString url;
+};
+using BatchPagesLeft = std::vector<BatchPageLeft>;
+
+// A batch's wait for one of its pages: kBatchPageWaitMs at most, ended at once by Stop. A page
+// still loading after it is left to load and the batch goes on; it is kept in Left for the
+// batch's end. True when the page came.
+bool WaitForBatchPage(TWebbrowser *Browser, const QString &Url, BatchPagesLeft &Left, const std::function<bool()> &Stop);
+
 // True when the browser shows a document of type HTML (or XHTML).
 bool BrowserHasHtmlDocument(TWebbrowser *Browser);
 
@@ -38,6 +53,8 @@ void BrowserStopSafe(TWebbrowser *Browser);
 // (close, search, another page) acts at once: a page that never finishes is never waited for.
 // Missing browsers are passed over.
 void StopLoadingBrowsers(const std::vector<TWebbrowser *> &Browsers);
+// The browsers of a pane with run-time tabs: Fixed (the first tab's), then each later tab's.
+std::vector<TWebbrowser *> PaneBrowsers(QTabWidget *Tabs, TWebbrowser *Fixed);
 
 // The href of every link of the document, frame by frame in frame order, as the document
 // gives them. A frame that cannot be read (another site's) ends its frameset's walk. Without

@@ -17,7 +17,9 @@ declare -A allowed=(
     [nettools]="base encoding html net platform"
     [download]="base encoding html htmledit net platform state"
     [webgui]="base encoding html htmledit net platform state"
-    [mainwindow]="base download encoding html htmledit net nettools platform state webgui"
+    [batchview]="base encoding html net platform state"
+    [favbrowse]="base encoding html net platform state"
+    [mainwindow]="base batchview download encoding favbrowse html htmledit net nettools platform state webgui"
 )
 
 fail=0

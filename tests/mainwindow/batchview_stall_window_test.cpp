@@ -1,7 +1,7 @@
 // The batch viewer beside pages that finish late or never (a real server on 127.0.0.1 sends
 // their start, then nothing until the test lets them go): the notice of a batch's pages left
 // loading, and an index page that never finishes.
-#include "mainwindow/BatchViewPage.h"
+#include "batchview/BatchViewPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/BrowserWaits.h"
 #include "support/MainWindow.h"

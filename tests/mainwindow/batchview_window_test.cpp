@@ -1,7 +1,7 @@
 // The batch viewer on the real (offscreen) window against fixture sites on 127.0.0.1: the
 // index page's links listed, a batch of tabs, Stop while the index loads and during a
 // batch, closing all tabs, the frameset refusal of the file button and a list click.
-#include "mainwindow/BatchViewPage.h"
+#include "batchview/BatchViewPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"

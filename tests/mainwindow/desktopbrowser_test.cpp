@@ -1,6 +1,6 @@
 // Pages handed to the desktop's browser: a launch that fails is reported, never taken for
 // success.
-#include "mainwindow/BatchViewPage.h"
+#include "batchview/BatchViewPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/ResultSourcePage.h"
 #include "mainwindow/TAMainForm.h"

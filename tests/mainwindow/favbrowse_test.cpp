@@ -2,8 +2,8 @@
 // on a real (offscreen) window, with a temporary home folder and every site on a local
 // server.
 #include "mainwindow/ConviPage.h"
-#include "mainwindow/FavBrowsePage.h"
-#include "mainwindow/FavoritesMenu.h"
+#include "favbrowse/FavBrowsePage.h"
+#include "favbrowse/FavoritesMenu.h"
 #include "mainwindow/LinkRoutingPage.h"
 #include "mainwindow/NetSearchButtons.h"
 #include "mainwindow/NetSearchPage.h"

@@ -3,7 +3,7 @@
 // server: each click's page is asked for at once, a single click and rapid ones alike. The
 // page's own clock stamps each click and the server's each request, so the measure is the
 // click's own delay, not the test's.
-#include "mainwindow/FavBrowsePage.h"
+#include "favbrowse/FavBrowsePage.h"
 #include "mainwindow/LinkRoutingPage.h"
 #include "mainwindow/NetSearchPage.h"
 #include "mainwindow/SmallForms.h"

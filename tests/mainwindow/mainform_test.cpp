@@ -1,6 +1,6 @@
 // The main window's life cycle on a real (offscreen) window: creation, show sequence, the
 // reset routines, and closing.
-#include "mainwindow/BatchViewPage.h"
+#include "batchview/BatchViewPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/TWebbrowser.h"

@@ -3,8 +3,8 @@
 // the batches act at once, on a real (offscreen) window against a local engine. "At once" is
 // checked against the waits they used to take: the click's result is there before the old wait
 // could have ended.
-#include "mainwindow/BatchViewPage.h"
-#include "mainwindow/FavBrowsePage.h"
+#include "batchview/BatchViewPage.h"
+#include "favbrowse/FavBrowsePage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/LinkRoutingPage.h"
 #include "mainwindow/NetSearchPage.h"

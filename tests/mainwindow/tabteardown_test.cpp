@@ -2,7 +2,7 @@
 // its engine page are all destroyed, for the right pane, the batch viewer and the WebGUI
 // editor tabs alike, against pages served on 127.0.0.1 in a real (offscreen) window.
 #include "htmledit/TProfDHTMLEdit2.h"
-#include "mainwindow/BatchViewPage.h"
+#include "batchview/BatchViewPage.h"
 #include "mainwindow/NetSearchPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/TargetTabs.h"

@@ -17,7 +17,7 @@
 #include "support/corpus/ManualPages.h"
 #include "webgui/corpus/PageParts.h"
 
-#include "mainwindow/BatchViewPage.h"
+#include "batchview/BatchViewPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/TargetTabs.h"
 #include "html/HtmlFixups.h"
@@ -446,10 +446,10 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
 
             b.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(QString::fromStdString(road.address));
             b.sbPanelPanelPageControlMainTopTab07BatchPageViewNavigate->click();
-            // The list is made after a short pause and again when the page has ended: the page
-            // is compared as it ends.
-            EXPECT_TRUE(waitUntil([&] { return !b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Busy(); }, 60000))
-                << pg.path << " (" << road.name << ") did not end";
+            // The click lists the page after a short pause, and again when a page still loading
+            // then ends: the views are compared with the whole page, so its end is waited for.
+            if (!waitUntil([&] { return !b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Busy(); }, 30000))
+                fail("index", "the page never finished");
 
             phase("index");
             // The numbered list: each link of the page, sorted, each once, "nnn  name TAB url".

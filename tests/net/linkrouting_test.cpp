@@ -1,5 +1,5 @@
 // Link tests, redirect unwrapping, the hovered-link filter and the left-click decision table.
-#include "mainwindow/LinkRouting.h"
+#include "net/LinkRouting.h"
 #include "encoding/JCode.h"
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The batch viewer's logic without a window: the batch walk over a list, the list lines'
 // short names, the tab captions and the copy of an index page without inline frames.
-#include "mainwindow/BatchView.h"
+#include "batchview/BatchView.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
 #include <QDir>

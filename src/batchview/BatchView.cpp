@@ -1,4 +1,4 @@
-#include "mainwindow/BatchView.h"
+#include "batchview/BatchView.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
 #include "html/HtmlFixups.h"

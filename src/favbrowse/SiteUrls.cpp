@@ -1,4 +1,4 @@
-#include "mainwindow/SiteUrls.h"
+#include "favbrowse/SiteUrls.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 #include <cstdlib>

@@ -1,15 +1,10 @@
-#include "mainwindow/FavBrowsePage.h"
-#include "mainwindow/FavoritesMenu.h"
-#include "mainwindow/FormHelpers.h"
-#include "mainwindow/LinkRouting.h"
-#include "mainwindow/LinkRoutingPage.h"
-#include "mainwindow/MainMenuHandlers.h"
-#include "mainwindow/NetSearchPage.h"
-#include "mainwindow/SiteUrls.h"
-#include "mainwindow/TAMainForm.h"
-#include "mainwindow/TargetTabs.h"
+#include "favbrowse/FavBrowsePage.h"
+#include "favbrowse/FavoritesMenu.h"
+#include "favbrowse/SiteUrls.h"
+#include "net/LinkRouting.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
+#include "state/AppState.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
 #include "net/WebFetch.h"
@@ -18,16 +13,16 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QVBoxLayout>
 
 namespace {
 bool isHttp(const std::string &s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
 } // namespace
 
-FavBrowsePage::FavBrowsePage(TAMainForm &form) : QObject(&form), f_(form)
+FavBrowsePage::FavBrowsePage(FavBrowseControls &c, FavBrowseContext ctx, QObject *parent)
+    : QObject(parent), c_(c), ctx_(std::move(ctx))
 {
-    auto &fv = f_.fav;
+    auto &fv = c_;
     front_ = fv.WebBrowserFavTarget;
     // The fixed tab's own name, which it takes back whenever its page is closed.
     fixedCaption_ = fv.PageControlFavBrowsRight->tabText(0);
@@ -65,7 +60,7 @@ FavBrowsePage::FavBrowsePage(TAMainForm &form) : QObject(&form), f_(form)
     if (QLineEdit *le = fv.edFavUrl->lineEdit()) connect(le, &QLineEdit::returnPressed, this, [this] { sbFavNavClick(); });
     if (QLineEdit *le = fv.edFavTarget->lineEdit())
         connect(le, &QLineEdit::returnPressed, this, [this] { sbFavTargeGoClick(); });
-    connect(f_.menu.MenuConviiTSameScreen, &QAction::triggered, this, &FavBrowsePage::MenuConviiTSameScreenClick);
+    connect(ctx_.MenuConviiTSameScreen, &QAction::triggered, this, &FavBrowsePage::MenuConviiTSameScreenClick);
 
     FFavBaseDocSink.setOnClick([this](const DocEvent &e) { return WebBrowserFavBaseDocumentClick(e); });
     FFavTargetDocSink.setOnClick([this](const DocEvent &e) { return WebBrowserFavTargetDocumentClick(e); });
@@ -86,12 +81,12 @@ void FavBrowsePage::buildFavoritesMenus()
 {
     // One scan serves the three menus; they show the folder as it was at start.
     auto tree = std::make_shared<const std::vector<FavoriteNode>>(ScanFavorites(FavoritesFolder()));
-    QMenu *tops[3] = {f_.menu.MenuFavoriteTop, f_.menu.MenuFavoriteTradTop, f_.menu.MenuFavoriteteOneScreenTop};
+    QMenu *tops[3] = {ctx_.MenuFavoriteTop, ctx_.MenuFavoriteTradTop, ctx_.MenuFavoriteteOneScreenTop};
     void (FavBrowsePage::*handlers[3])(QAction *, const QString &) = {&FavBrowsePage::FavoritesMenuUrlClick,
                                                                         &FavBrowsePage::FavoritesTradMenuUrlClick,
                                                                         &FavBrowsePage::FavoritesOneScreenMenuUrlClick};
     for (int i = 0; i < 3; ++i) {
-        auto *m = new TFavoritesMenu(f_.menuBar());
+        auto *m = new TFavoritesMenu(ctx_.MenuOwner);
         m->setObjectName(QStringLiteral("FavoritesMenu%1").arg(i + 1));
         m->MenuItem = tops[i];
         connect(m, &TFavoritesMenu::OnUrlClick, this, handlers[i]);
@@ -121,13 +116,13 @@ void FavBrowsePage::buildSiteMenus()
             const bool encyclopedia = QLatin1String(r.item) == QLatin1String("MenuCovinienceWikipedia");
             connect(a, &QAction::triggered, this, [this, url, encyclopedia] {
                 // Text boxes of the encyclopedia's pages take clicks: nothing opens on the right.
-                if (encyclopedia) f_.fav.CheckBoxIgnoreClickFavBrowse->setChecked(true);
+                if (encyclopedia) c_.CheckBoxIgnoreClickFavBrowse->setChecked(true);
                 NavNewspaper(url);
             });
         }
     };
-    addRows(f_.menu.MenuTopNewspaper, NewsSites());
-    QMenu *conv = f_.menu.MenuCovinienceSameScreenSetting;
+    addRows(ctx_.MenuTopNewspaper, NewsSites());
+    QMenu *conv = ctx_.MenuCovinienceSameScreenSetting;
     // The sites come before the net search's same-screen switch.
     QAction *first = conv->actions().value(0);
     QMenu scratch;
@@ -142,9 +137,9 @@ void FavBrowsePage::buildSiteMenus()
 
 QAction *FavBrowsePage::siteAction(const QString &Name) const
 {
-    for (QMenu *m : {f_.menu.MenuTopNewspaper, f_.menu.MenuCovinienceSameScreenSetting})
+    for (QMenu *m : {ctx_.MenuTopNewspaper, ctx_.MenuCovinienceSameScreenSetting})
         if (auto *a = m->findChild<QAction *>(Name)) return a;
-    for (QMenu *m : {f_.menu.MenuTopNewspaper, f_.menu.MenuCovinienceSameScreenSetting})
+    for (QMenu *m : {ctx_.MenuTopNewspaper, ctx_.MenuCovinienceSameScreenSetting})
         for (QAction *a : m->actions()) {
             if (a->objectName() == Name) return a;
             if (a->menu())
@@ -156,47 +151,11 @@ QAction *FavBrowsePage::siteAction(const QString &Name) const
 
 void FavBrowsePage::FavoritesMenuUrlClick(QAction *, const QString &Url) { NavNewspaper(toSjis(Url)); }
 
-namespace {
-// A favourite shown in an ordinary pane of another page: that page in front, the pane
-// navigating, its box and the window's caption showing the URL.
-void openFavouriteIn(TAMainForm &f, QWidget *page, QTabWidget *tabs, QWidget *tab, TWebbrowser *wb, QComboBox *box,
-                     const QString &Url)
-{
-    f.frame.PageControlMainTop->setCurrentWidget(page);
-    tabs->setCurrentWidget(tab);
-    wb->Navigate(Url);
-    box->setEditText(Url);
-    f.netSearchPage->tabs().SetTargetUrlCaption(toSjis(Url));
-    WaitForClickedPage(wb);
-}
-} // namespace
+void FavBrowsePage::FavoritesTradMenuUrlClick(QAction *, const QString &Url) { ctx_.openInSearchAux(Url); }
 
-void FavBrowsePage::FavoritesTradMenuUrlClick(QAction *, const QString &Url)
-{
-    auto &n = f_.net;
-    openFavouriteIn(f_, f_.frame.PageControlMainTopTab00GoogleSearch, n.PageControlBaseBrowser,
-                    n.PageControlBaseBrowserTab12BrowserSideAux, n.WebBrowserTrad,
-                    n.EditPageControlBaseBrowserTab12BrowserTrad, Url);
-}
+void FavBrowsePage::FavoritesOneScreenMenuUrlClick(QAction *, const QString &Url) { ctx_.openInConvi(Url); }
 
-void FavBrowsePage::FavoritesOneScreenMenuUrlClick(QAction *, const QString &Url)
-{
-    auto &c = f_.convi;
-    openFavouriteIn(f_, f_.frame.PageControlMainTopTab20Convi, c.PageControlMainTopTab20ConviTop,
-                    c.PageControlMainTopTab20ConviTopTab01Yahoo, c.WebBrowserYahooMain, c.edOneScreenUrl, Url);
-}
-
-void FavBrowsePage::MenuConviiTSameScreenClick(bool checked) { f_.net.btnOnceBaseBrowse->setEnabled(!checked); }
-
-void FavBrowsePage::ClearEditCurrentLinkURL()
-{
-    f_.net.EditCurrentLinkURL->clear();
-    f_.net.EditCurrentLinkURL->setEditText(QString());
-    auto *aux = f_.net.EditPageControlBaseBrowserTab12BrowserTrad;
-    const QString text = aux->currentText();
-    aux->clear();
-    aux->setEditText(text);
-}
+void FavBrowsePage::MenuConviiTSameScreenClick(bool checked) { ctx_.sameScreenChanged(checked); }
 
 // --- opening a site -----------------------------------------------------------------------
 
@@ -204,113 +163,110 @@ void FavBrowsePage::NavNewspaper(const std::string &Url)
 {
     const std::string url = Trim(Url);
     if (!isHttp(url)) return;
-    auto &fv = f_.fav;
-    auto &st = f_.state();
-    f_.frame.PageControlMainTop->setCurrentWidget(f_.frame.PageControlMainTopTab13FavariteBrowse);
+    auto &fv = c_;
+    auto &st = *ctx_.state;
+    ctx_.showPage();
     fv.PageControlBrowseLeft->setCurrentWidget(fv.PageControlFavBrowseLeftTab01Browse);
     if (!fv.CheckBoxCloseFavNewSearch->isChecked()) {
         CloseAllFavTargetBrowser();
         st.GFavTargetTabCount = 0;
     }
-    f_.setPanelMainTopHeight(f_.dl.SpinEditMainTopPanelHeight->value());
+    ctx_.restoreTopHeight();
     const QString u = fromSjis(url);
     fv.edFavTarget->setEditText(QString());
     fv.edFavUrl->setEditText(u);
-    f_.ip.edtHost->setEditText(u);
-    f_.net.edGoogleURL->setEditText(QString());
+    ctx_.showSiteElsewhere(u);
     fv.WebBrowserFavBase->Navigate(u);
-    f_.gui.ComboBoxGUIEditorURL->setEditText(u);
-    f_.dl.BtnEditDownloadLocalFile->clear();
-    f_.netSearchPage->tabs().SetTargetUrlCaption(url);
+    ctx_.setTargetUrlCaption(url);
 }
 
 // --- buttons ------------------------------------------------------------------------------
 
 void FavBrowsePage::sbFavNavClick()
 {
-    const std::string url = Trim(toSjis(f_.fav.edFavUrl->currentText()));
+    const std::string url = Trim(toSjis(c_.edFavUrl->currentText()));
     if (!IsHttpUrl(url)) return;
-    f_.fav.PageControlBrowseLeft->setCurrentWidget(f_.fav.PageControlFavBrowseLeftTab01Browse);
-    f_.fav.WebBrowserFavBase->Navigate(fromSjis(url));
+    c_.PageControlBrowseLeft->setCurrentWidget(c_.PageControlFavBrowseLeftTab01Browse);
+    c_.WebBrowserFavBase->Navigate(fromSjis(url));
 }
 
 void FavBrowsePage::btnFavBasePasteClick()
 {
-    f_.fav.edFavUrl->setEditText(QApplication::clipboard()->text());
+    c_.edFavUrl->setEditText(QApplication::clipboard()->text());
     sbFavNavClick();
 }
 
 void FavBrowsePage::sbFavTargeGoClick()
 {
-    const std::string url = Trim(toSjis(f_.fav.edFavTarget->currentText()));
+    const std::string url = Trim(toSjis(c_.edFavTarget->currentText()));
     if (IsHttpUrl(url)) WebBrowserFavTarget()->Navigate(fromSjis(url));
 }
 
 void FavBrowsePage::btnFavTargetPasteClick()
 {
-    f_.fav.edFavTarget->setEditText(QApplication::clipboard()->text());
+    c_.edFavTarget->setEditText(QApplication::clipboard()->text());
     sbFavTargeGoClick();
 }
 
 void FavBrowsePage::btnFavTargetR2LClick()
 {
-    const QString t = f_.fav.edFavTarget->currentText();
+    const QString t = c_.edFavTarget->currentText();
     if (Trim(toSjis(t)).empty()) return;
-    f_.fav.edFavUrl->setEditText(t);
+    c_.edFavUrl->setEditText(t);
     sbFavNavClick();
 }
 
-void FavBrowsePage::sbFavBackClick() { BrowserGoBackSafe(f_.fav.WebBrowserFavBase); }
+void FavBrowsePage::sbFavBackClick() { BrowserGoBackSafe(c_.WebBrowserFavBase); }
 void FavBrowsePage::sbFavTargetBackClick() { BrowserGoBackSafe(WebBrowserFavTarget()); }
 
 void FavBrowsePage::sbFavBaseOpenIEClick()
 {
-    const std::string u = toSjis(f_.fav.edFavUrl->currentText());
-    if (isHttp(u)) OpenInDesktopBrowser(&f_, u);
+    const std::string u = toSjis(c_.edFavUrl->currentText());
+    if (isHttp(u)) ctx_.openInDesktopBrowser(u);
 }
 
 void FavBrowsePage::sbFavTargetOpenIEClick()
 {
-    const std::string u = toSjis(f_.fav.edFavTarget->currentText());
-    if (isHttp(u)) OpenInDesktopBrowser(&f_, u);
+    const std::string u = toSjis(c_.edFavTarget->currentText());
+    if (isHttp(u)) ctx_.openInDesktopBrowser(u);
 }
 
-void FavBrowsePage::btnFavOnceClick() { f_.fav.btnFavOnce->setEnabled(false); }
+void FavBrowsePage::btnFavOnceClick() { c_.btnFavOnce->setEnabled(false); }
 
 void FavBrowsePage::Button1Click()
 {
     CloseAllFavTargetBrowser();
-    f_.fav.edFavTarget->setEditText(QString());
-    f_.netSearchPage->tabs().SetTargetUrlCaption("");
+    c_.edFavTarget->setEditText(QString());
+    ctx_.setTargetUrlCaption("");
 }
 
-void FavBrowsePage::sbFavExitClick() { f_.mainMenuHandlers->MenuFileCloseClick(); }
+void FavBrowsePage::sbFavExitClick() { ctx_.closeMainWindow(); }
 
-void FavBrowsePage::sbFavBrowseShrinkClick() { f_.fav.PanelPageControlMainTopTab13FavariteBrowse->setFixedHeight(36); }
+void FavBrowsePage::sbFavBrowseShrinkClick() { c_.PanelPageControlMainTopTab13FavariteBrowse->setFixedHeight(36); }
 
 void FavBrowsePage::btnBrowseSideTopClick()
 {
-    const std::string url = Trim(toSjis(f_.fav.EditBrowsehUrl->text()));
+    const std::string url = Trim(toSjis(c_.EditBrowsehUrl->text()));
     if (url.find("http://") == std::string::npos && url.find("https://") == std::string::npos) return;
-    f_.fav.edFavUrl->setEditText(fromSjis(url));
-    f_.frame.PageControlMainTop->setCurrentWidget(f_.frame.PageControlMainTopTab13FavariteBrowse);
-    f_.fav.PageControlBrowseLeft->setCurrentWidget(f_.fav.PageControlFavBrowseLeftTab01Browse);
+    c_.edFavUrl->setEditText(fromSjis(url));
+    ctx_.showPage();
+    c_.PageControlBrowseLeft->setCurrentWidget(c_.PageControlFavBrowseLeftTab01Browse);
     sbFavNavClick();
 }
 
 void FavBrowsePage::btnBrowseSideTopOpeIEClick()
 {
-    const std::string url = Trim(toSjis(f_.fav.EditBrowsehUrl->text()));
-    if (url.find("http://") != std::string::npos || url.find("https://") != std::string::npos) OpenInDesktopBrowser(&f_, url);
+    const std::string url = Trim(toSjis(c_.EditBrowsehUrl->text()));
+    if (url.find("http://") != std::string::npos || url.find("https://") != std::string::npos) ctx_.openInDesktopBrowser(url);
 }
 
 // --- the right pane -----------------------------------------------------------------------
 
-TWebbrowser *FavBrowsePage::WebBrowserFavTarget() const { return front_ ? front_.data() : f_.fav.WebBrowserFavTarget; }
+TWebbrowser *FavBrowsePage::WebBrowserFavTarget() const { return front_ ? front_.data() : c_.WebBrowserFavTarget; }
 
 QWidget *FavBrowsePage::CreateFavTargetTab(const std::string &Url, const std::string &CaptionUrl)
 {
-    auto *pc = f_.fav.PageControlFavBrowsRight;
+    auto *pc = c_.PageControlFavBrowsRight;
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("FavTargetRunTimeTab"));
     auto *lay = new QVBoxLayout(sheet);
@@ -326,14 +282,14 @@ QWidget *FavBrowsePage::CreateFavTargetTab(const std::string &Url, const std::st
     pc->setCurrentIndex(index);
     if (!Trim(Url).empty()) {
         wb->Navigate(fromSjis(Url));
-        SetGUIUrl(f_, Url);
+        ctx_.setGuiUrl(Url);
     }
     return sheet;
 }
 
 void FavBrowsePage::CloseAllFavTargetBrowser()
 {
-    auto &fv = f_.fav;
+    auto &fv = c_;
     auto *pc = fv.PageControlFavBrowsRight;
     // Nothing is waited for, as on the net-search page: the right pane's loads are stopped
     // and its tabs go at once.
@@ -343,7 +299,7 @@ void FavBrowsePage::CloseAllFavTargetBrowser()
         pc->removeTab(1);
         delete sheet;  // its browser and engine page go with it
     }
-    auto &st = f_.state();
+    auto &st = *ctx_.state;
     st.GFavTargetTabCount = 0;
     front_ = fv.WebBrowserFavTarget;
     fv.WebBrowserFavTarget->Navigate(QStringLiteral("about:blank"));
@@ -355,7 +311,7 @@ void FavBrowsePage::CloseAllFavTargetBrowser()
 
 void FavBrowsePage::PopupTabBrowseMenuCloseClick()
 {
-    auto &fv = f_.fav;
+    auto &fv = c_;
     auto *pc = fv.PageControlFavBrowsRight;
     TWebbrowser *wb = WebBrowserFavTarget();
     // Stopped, the pane is idle: it closes at once.
@@ -370,7 +326,7 @@ void FavBrowsePage::PopupTabBrowseMenuCloseClick()
             pc->setTabText(0, fixedCaption_);
             pc->setTabToolTip(0, QString());
             fv.WebBrowserFavTarget->Navigate(QStringLiteral("about:blank"));
-            f_.state().GFavTargetTabCount = 0;
+            ctx_.state->GFavTargetTabCount = 0;
         }
     }
     QWidget *cur = pc->currentWidget();
@@ -381,37 +337,37 @@ void FavBrowsePage::PopupTabBrowseMenuCloseClick()
 
 void FavBrowsePage::PopupTabBrowseMenuCloseWithoutSaveAllClick()
 {
-    auto &st = f_.state();
+    auto &st = *ctx_.state;
     CloseAllFavTargetBrowser();
     // Read in order, the count is 0 here: the next link goes to the fixed tab.
     if (st.GFavTargetTabCount > 1) st.GFavTargetTabCount = 1;
-    f_.fav.edFavTarget->setEditText(QString());
-    f_.netSearchPage->tabs().SetTargetUrlCaption("");
+    c_.edFavTarget->setEditText(QString());
+    ctx_.setTargetUrlCaption("");
 }
 
 void FavBrowsePage::PageControlFavBrowsRightChange()
 {
-    if (!f_.state().GFormShown) return;
-    auto *pc = f_.fav.PageControlFavBrowsRight;
+    if (!ctx_.state->GFormShown) return;
+    auto *pc = c_.PageControlFavBrowsRight;
     QWidget *cur = pc->currentWidget();
     if (!cur) return;
-    TWebbrowser *wb = pc->currentIndex() == 0 ? f_.fav.WebBrowserFavTarget : cur->findChild<TWebbrowser *>();
+    TWebbrowser *wb = pc->currentIndex() == 0 ? c_.WebBrowserFavTarget : cur->findChild<TWebbrowser *>();
     if (wb) {
         front_ = wb;
         // The sink follows the browser in front, so its clicks reach the side pane.
         if (wb->hasDocument()) FFavTargetDocSink.Connect(wb);
     }
     const QString hint = pc->tabToolTip(pc->currentIndex());
-    f_.fav.edFavTarget->setEditText(hint);
-    f_.netSearchPage->tabs().SetTargetUrlCaption(toSjis(hint));
+    c_.edFavTarget->setEditText(hint);
+    ctx_.setTargetUrlCaption(toSjis(hint));
 }
 
 std::string FavBrowsePage::GetFavTargetTabCaption()
 {
-    if (!f_.state().GFormShown) return {};
-    auto *pc = f_.fav.PageControlFavBrowsRight;
+    if (!ctx_.state->GFormShown) return {};
+    auto *pc = c_.PageControlFavBrowsRight;
     if (QWidget *cur = pc->currentWidget()) {
-        TWebbrowser *wb = pc->currentIndex() == 0 ? f_.fav.WebBrowserFavTarget : cur->findChild<TWebbrowser *>();
+        TWebbrowser *wb = pc->currentIndex() == 0 ? c_.WebBrowserFavTarget : cur->findChild<TWebbrowser *>();
         if (wb) front_ = wb;
     }
     return toSjis(pc->tabToolTip(pc->currentIndex()));
@@ -419,7 +375,7 @@ std::string FavBrowsePage::GetFavTargetTabCaption()
 
 void FavBrowsePage::buildPopup()
 {
-    auto *pc = f_.fav.PageControlFavBrowsRight;
+    auto *pc = c_.PageControlFavBrowsRight;
     popup_ = new QMenu(pc);
     popup_->setObjectName(QStringLiteral("PopupTabBrowseMenu"));
     auto add = [&](const char *name, const QString &caption, auto fn) {
@@ -430,7 +386,7 @@ void FavBrowsePage::buildPopup()
     add("PopupTabBrowseMenuClose", QStringLiteral("閉じる"), [this] { PopupTabBrowseMenuCloseClick(); });
     add("PopupTabBrowswMenuCloseWithoutSave", QStringLiteral("ＩＥ（ Internet Explorer ）で表示する"), [this] {
         const std::string u = GetFavTargetTabCaption();
-        if (isHttp(u)) OpenInDesktopBrowser(&f_, u);
+        if (isHttp(u)) ctx_.openInDesktopBrowser(u);
     });
     add("PopupTabBrowseMenuCloseWithoutSaveAll", QStringLiteral("一括で閉じる"),
         [this] { PopupTabBrowseMenuCloseWithoutSaveAllClick(); });
@@ -447,30 +403,30 @@ void FavBrowsePage::buildPopup()
 
 void FavBrowsePage::wireBase()
 {
-    TWebbrowser *base = f_.fav.WebBrowserFavBase;
+    TWebbrowser *base = c_.WebBrowserFavBase;
     connect(base, &TWebbrowser::StatusTextChange, this, &FavBrowsePage::WebBrowserFavBaseStatusTextChange);
     connect(base, &TWebbrowser::BeforeNavigate2, this, [this](const QString &, bool *) { FFavBaseDocSink.Disconnect(); });
     connect(base, &TWebbrowser::NavigateComplete2, this,
-            [this](const QString &) { FFavBaseDocSink.Connect(f_.fav.WebBrowserFavBase); });
+            [this](const QString &) { FFavBaseDocSink.Connect(c_.WebBrowserFavBase); });
     connect(base, &TWebbrowser::DocumentComplete, this, [this](const QString &) {
-        const QString url = f_.fav.WebBrowserFavBase->LocationURL();
-        if (url != QLatin1String("about:blank")) f_.fav.edFavUrl->setEditText(url);
+        const QString url = c_.WebBrowserFavBase->LocationURL();
+        if (url != QLatin1String("about:blank")) c_.edFavUrl->setEditText(url);
         QApplication::restoreOverrideCursor();
     });
     // A page's request for a window becomes a right tab; nothing opens outside the program.
     connect(base, &TWebbrowser::NewWindow2, this, [this](const QString &url, TWebbrowser **target, bool *cancel) {
-        auto &st = f_.state();
+        auto &st = *ctx_.state;
         const std::string link = toSjis(url);
-        if (f_.fav.WebBrowserFavBase->ReadyState() != TWebbrowser::ReadyComplete || !isHttp(link)) {
+        if (c_.WebBrowserFavBase->ReadyState() != TWebbrowser::ReadyComplete || !isHttp(link)) {
             *cancel = true;
             return;
         }
-        f_.fav.edFavTarget->setEditText(url);
+        c_.edFavTarget->setEditText(url);
         if (!CreateFavTargetTab("", link)) {
             *cancel = true;
             return;
         }
-        auto *pc = f_.fav.PageControlFavBrowsRight;
+        auto *pc = c_.PageControlFavBrowsRight;
         pc->setTabToolTip(pc->currentIndex(), url);
         ++st.GFavTargetTabCount;
         *target = WebBrowserFavTarget();
@@ -480,7 +436,7 @@ void FavBrowsePage::wireBase()
 void FavBrowsePage::wireTarget(TWebbrowser *wb)
 {
     QPointer<TWebbrowser> p(wb);
-    f_.watchPageOpens(wb);
+    if (ctx_.watchPageOpens) ctx_.watchPageOpens(wb);
     connect(wb, &TWebbrowser::StatusTextChange, this, &FavBrowsePage::WebBrowserFavTargetStatusTextChange);
     connect(wb, &TWebbrowser::BeforeNavigate2, this, [this, p](const QString &, bool *) {
         if (FFavTargetDocSink.source() == p) FFavTargetDocSink.Disconnect();
@@ -489,17 +445,17 @@ void FavBrowsePage::wireTarget(TWebbrowser *wb)
         if (p && p == WebBrowserFavTarget()) FFavTargetDocSink.Connect(p);
     });
     connect(wb, &TWebbrowser::NewWindow2, this, [this, p](const QString &url, TWebbrowser **target, bool *cancel) {
-        auto &st = f_.state();
+        auto &st = *ctx_.state;
         const std::string link = toSjis(url);
         *cancel = true;
         if (!p || st.GFavTargetHoverUrl.empty() || p->ReadyState() != TWebbrowser::ReadyComplete || !isHttp(link))
             return;
         if (!CheckPDF(link)) {
-            OpenInDesktopBrowser(&f_, link);
+            ctx_.openInDesktopBrowser(link);
             return;
         }
         if (!CreateFavTargetTab("", link)) return;
-        auto *pc = f_.fav.PageControlFavBrowsRight;
+        auto *pc = c_.PageControlFavBrowsRight;
         pc->setTabToolTip(pc->currentIndex(), url);
         *cancel = false;
         *target = WebBrowserFavTarget();
@@ -508,20 +464,20 @@ void FavBrowsePage::wireTarget(TWebbrowser *wb)
 
 void FavBrowsePage::WebBrowserFavBaseStatusTextChange(const QString &text)
 {
-    auto &st = f_.state();
+    auto &st = *ctx_.state;
     st.GFavBaseHoverUrl = NextHoverUrl(toSjis(text), st.GFavBaseHoverUrl);
 }
 
 void FavBrowsePage::WebBrowserFavTargetStatusTextChange(const QString &text)
 {
-    auto &st = f_.state();
+    auto &st = *ctx_.state;
     st.GFavTargetHoverUrl = NextHoverUrl(toSjis(text), st.GFavTargetHoverUrl);
 }
 
 bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
 {
-    auto &st = f_.state();
-    auto &fv = f_.fav;
+    auto &st = *ctx_.state;
+    auto &fv = c_;
     st.GBatchMode = false;
     // As on the net-search page, no pane's load holds the click.
     RouteInput in;
@@ -537,7 +493,7 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
     switch (d.action) {
     case RouteAction::None:
     case RouteAction::EngineLink: return false;
-    case RouteAction::OpenExternal: OpenInDesktopBrowser(&f_, d.url); return false;
+    case RouteAction::OpenExternal: ctx_.openInDesktopBrowser(d.url); return false;
     case RouteAction::SamePane:
         fv.WebBrowserFavBase->Navigate(fromSjis(d.url));
         fv.btnFavOnce->setEnabled(true);
@@ -546,8 +502,8 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
     case RouteAction::NewTab: break;
     }
     fv.CheckBoxIgnoreClickFavBrowse->setChecked(false);
-    f_.netSearchPage->tabs().SetTargetUrlCaption(d.url);
-    SetGUIUrl(f_, d.url);
+    ctx_.setTargetUrlCaption(d.url);
+    ctx_.setGuiUrl(d.url);
     if (d.action == RouteAction::NewTab) {
         if (QWidget *sheet = CreateFavTargetTab(d.url, d.captionUrl)) {
             fv.edFavTarget->setEditText(fromSjis(d.url));
@@ -567,8 +523,8 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
 
 bool FavBrowsePage::WebBrowserFavTargetDocumentClick(const DocEvent &e)
 {
-    auto &st = f_.state();
-    auto &fv = f_.fav;
+    auto &st = *ctx_.state;
+    auto &fv = c_;
     // The link goes to the side browser; the right pane's load holds nothing.
     const std::string link = ClickedLink(toSjis(e.href), e.hasElement, st.GFavTargetHoverUrl);
     if (link.empty() || fv.CheckBoxIgnoreClickFavBrowse->isChecked()) return false;
@@ -577,16 +533,16 @@ bool FavBrowsePage::WebBrowserFavTargetDocumentClick(const DocEvent &e)
         fv.PageControlBrowseLeft->setCurrentWidget(fv.PageControlBrowseLeftTab02SideLink);
         fv.EditBrowsehUrl->setText(fromSjis(link));
         fv.WebBrowserFavSideLink->Navigate(fromSjis(link));
-        SetGUIUrl(f_, link);
+        ctx_.setGuiUrl(link);
     } else {
-        OpenInDesktopBrowser(&f_, link);
+        ctx_.openInDesktopBrowser(link);
     }
     return false;
 }
 
 bool FavBrowsePage::WebBrowserFavTargetDocumentDblClick(const DocEvent &e)
 {
-    const std::string link = ClickedLink(toSjis(e.href), e.hasElement, f_.state().GFavTargetHoverUrl);
-    if (isHttp(link)) OpenInDesktopBrowser(&f_, link);
+    const std::string link = ClickedLink(toSjis(e.href), e.hasElement, ctx_.state->GFavTargetHoverUrl);
+    if (isHttp(link)) ctx_.openInDesktopBrowser(link);
     return false;
 }

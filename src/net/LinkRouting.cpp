@@ -1,4 +1,4 @@
-#include "mainwindow/LinkRouting.h"
+#include "net/LinkRouting.h"
 #include "encoding/JCode.h"
 #include "encoding/SjisBytes.h"
 #include "encoding/TextConverter.h"

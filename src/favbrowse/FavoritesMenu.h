@@ -2,7 +2,7 @@
 // and one signal that hands the chosen favourite's URL to the owner. A submenu gets its
 // items when it is first opened, so a large favourites folder does not slow the start.
 #pragma once
-#include "mainwindow/FavoritesScan.h"
+#include "favbrowse/FavoritesScan.h"
 #include <QObject>
 #include <QPointer>
 #include <memory>

@@ -1,13 +1,10 @@
-#include "mainwindow/BatchViewPage.h"
-#include "mainwindow/BatchView.h"
-#include "mainwindow/FormHelpers.h"
-#include "mainwindow/TAMainForm.h"
-#include "platform/BrowserWaits.h"
+#include "batchview/BatchViewPage.h"
+#include "batchview/BatchView.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
 #include "base/StrUtils.h"
 #include "net/WebFetch.h"
-#include "webgui/WebGuiPage.h"
+#include "state/AppState.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -36,9 +33,10 @@ struct WaitCursor {
 
 void setBatchOpenFileHook(OpenFileHook hook) { g_openFileHook = std::move(hook); }
 
-BatchViewPage::BatchViewPage(TAMainForm &form) : QObject(&form), f_(form)
+BatchViewPage::BatchViewPage(BatchViewControls &c, BatchViewContext ctx, QObject *parent)
+    : QObject(parent), c_(c), ctx_(std::move(ctx))
 {
-    auto &b = f_.batch;
+    auto &b = c_;
     wireNewWindow(b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView);
     connect(b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView, &TWebbrowser::DocumentComplete, this,
             [this] { relistIndexPage(); });
@@ -63,7 +61,8 @@ BatchViewPage::BatchViewPage(TAMainForm &form) : QObject(&form), f_(form)
     click(b.btnBatchLinkClear, &BatchViewPage::btnBatchLinkClearClick);
     click(b.btnEditPanelPanelPageControlMainTopTab07BatchPageViewPaste,
           &BatchViewPage::btnEditPanelPanelPageControlMainTopTab07BatchPageViewPasteClick);
-    connect(b.sbPanelPanelPageControlMainTopTab07BatchPageViewExit, &QAbstractButton::clicked, &f_, &QWidget::close);
+    connect(b.sbPanelPanelPageControlMainTopTab07BatchPageViewExit, &QAbstractButton::clicked, this,
+            [this] { ctx_.closeMainWindow(); });
     connect(b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView, &TListBox::itemClicked, this,
             &BatchViewPage::ListBoxEditPanelPanelPageControlMainTopTab07BatchPageViewClick);
 
@@ -103,10 +102,10 @@ BatchViewPage::BatchViewPage(TAMainForm &form) : QObject(&form), f_(form)
 
 bool BatchViewPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == f_.batch.SpinEditLinkStart && event->type() == QEvent::KeyPress) {
+    if (watched == c_.SpinEditLinkStart && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            f_.batch.btnBatchHrefList->click();
+            c_.btnBatchHrefList->click();
             return true;
         }
     }
@@ -115,17 +114,17 @@ bool BatchViewPage::eventFilter(QObject *watched, QEvent *event)
 
 bool BatchViewPage::stopPressed() const
 {
-    return TWebbrowser::terminating() || !f_.batch.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->isEnabled();
+    return TWebbrowser::terminating() || !c_.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->isEnabled();
 }
 
 QString BatchViewPage::dataFolder() const
 {
-    return settingsFolder(pathFromSjis(f_.state().GProgramFolder));
+    return ctx_.dataFolder();
 }
 
 void BatchViewPage::openIndexPage(const QString &Target, bool Reopen)
 {
-    TWebbrowser *wb = f_.batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView;
+    TWebbrowser *wb = c_.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView;
     const bool loadingIt = wb->Busy() && indexTarget_ == Target;
     if (Reopen || !loadingIt) {
         indexTarget_ = Target;
@@ -151,13 +150,13 @@ void BatchViewPage::openIndexPage(const QString &Target, bool Reopen)
 
 void BatchViewPage::relistIndexPage()
 {
-    TWebbrowser *wb = f_.batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView;
+    TWebbrowser *wb = c_.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView;
     if (!relistWhenLoaded_ || batchRunning_ || relisting_) return;
     const QScopedValueRollback<bool> once(relisting_, true);
     if (wb->Busy()) {
         // Still loading: the list grows with the links the page has shown.
         std::vector<std::string> now;
-        if (CollectDocumentLinks(wb, now) && int(now.size()) != f_.batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count())
+        if (CollectDocumentLinks(wb, now) && int(now.size()) != c_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count())
             buildLinkList(false);
         return;
     }
@@ -174,7 +173,7 @@ void BatchViewPage::PageShown() { openBoxPage(false); }
 
 void BatchViewPage::openBoxPage(bool Reopen)
 {
-    auto &b = f_.batch;
+    auto &b = c_;
     auto *box = b.EditPanelPanelPageControlMainTopTab07BatchPageView;
     const std::string text = Trim(toSjis(box->text()));
     std::string target = text;
@@ -192,23 +191,19 @@ void BatchViewPage::openBoxPage(bool Reopen)
             if (!copy.empty()) target = copy;
         }
     } else if (!IsHttpUrl(text)) {
-        ShowMessageBox(&f_, kBadUrl);
+        ctx_.message(kBadUrl);
         return;
     }
     b.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(true);
-    f_.gui.ComboBoxGUIEditorURL->setEditText(box->text());
-    f_.MainScreen();
-    f_.setPanelMainTopHeight(800);
-    // The net-search page's option rows are its own: opening an index page here leaves
-    // them as they are (cut to two rows, they stayed so until a restart).
-    setSearchLeftWidth(f_, f_.state().GSearchLeftWidth);
+    ctx_.setGuiEditorUrl(box->text());
+    ctx_.showIndexLayout();
     openIndexPage(fromSjis(target), Reopen);
 }
 
 void BatchViewPage::buildLinkList(bool showFixedTab)
 {
-    auto &b = f_.batch;
-    StringList &links = f_.state().list(SharedList::GDocLinkList);
+    auto &b = c_;
+    StringList &links = ctx_.state->list(SharedList::GDocLinkList);
     links.clear();
     CollectDocumentLinks(b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView, links);
     auto *list = b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView;
@@ -223,7 +218,7 @@ void BatchViewPage::buildLinkList(bool showFixedTab)
 
 void BatchViewPage::btnPanelPageControlMainTopTab07BatchPageViewTopLinkListClick()
 {
-    auto &b = f_.batch;
+    auto &b = c_;
     b.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(true);
     auto *box = b.EditPanelPanelPageControlMainTopTab07BatchPageView;
     const std::string text = Trim(toSjis(box->text()));
@@ -235,7 +230,7 @@ void BatchViewPage::btnPanelPageControlMainTopTab07BatchPageViewTopLinkListClick
             return;
         }
     } else if (!IsHttpUrl(text)) {
-        ShowMessageBox(&f_, kBadUrl);
+        ctx_.message(kBadUrl);
         return;
     }
     WaitCursor busy;
@@ -244,15 +239,15 @@ void BatchViewPage::btnPanelPageControlMainTopTab07BatchPageViewTopLinkListClick
 
 void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewOppenFileClick()
 {
-    auto &b = f_.batch;
+    auto &b = c_;
     const QString chosen = g_openFileHook ? g_openFileHook()
-                                          : QFileDialog::getOpenFileName(&f_, QString(), QString(),
+                                          : QFileDialog::getOpenFileName(ctx_.window, QString(), QString(),
                                                                          QStringLiteral("HTML (*.html *.htm);;* (*)"));
     if (chosen.isEmpty()) return;
     const std::string path = toSjis(chosen);
     const std::string content = LoadTextFile(path);
     if (LowerCase(content).find("<frame") != std::string::npos) {
-        ShowMessageBox(&f_, QStringLiteral("Framesetﾌｧｲﾙです。各HTMLを個別にﾀﾞｳﾝﾛｰﾄﾞしてください"));
+        ctx_.message(QStringLiteral("Framesetﾌｧｲﾙです。各HTMLを個別にﾀﾞｳﾝﾛｰﾄﾞしてください"));
         return;
     }
     b.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(chosen);
@@ -273,30 +268,30 @@ void BatchViewPage::OpenFileInWebGuiEditor(const std::string &Path)
     const std::string path = local.empty() ? Path : local;
     // The WebGUI page opens it in the background: the user stays here, and a batch is not
     // stopped by a page switch or a message box.
-    if (f_.webGuiPage && QFileInfo(fromSjis(path)).isFile()) {
+    if (ctx_.openInWebGui && QFileInfo(fromSjis(path)).isFile()) {
         const QScopedValueRollback<bool> quiet(handingOver_, true);
-        f_.webGuiPage->OpenFile(path);
+        ctx_.openInWebGui(path);
     }
-    AppState &st = f_.state();
+    AppState &st = *ctx_.state;
     st.GGUIFile = path;
     st.GGUIDocName = path;
 }
 
 void BatchViewPage::btnBatchHrefListClick()
 {
-    auto &b = f_.batch;
+    auto &b = c_;
     if (b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count() == 0) return;
     b.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(true);
     if (b.CheckBoxCloseTabBeforeBatchView->isChecked()) closeAllTabs();
     const QScopedValueRollback<bool> running(batchRunning_, true);
     const int r = HrefOutput(b.SpinEditLinkStart->value());
-    f_.state().GLinkViewIndex = r;
+    ctx_.state->GLinkViewIndex = r;
     b.SpinEditLinkStart->setValue(r + 1);
 }
 
 int BatchViewPage::HrefOutput(int Start)
 {
-    auto &b = f_.batch;
+    auto &b = c_;
     std::vector<std::string> lines;
     for (const QString &l : b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->lines()) lines.push_back(toSjis(l));
     BatchOpener opener;
@@ -307,13 +302,13 @@ int BatchViewPage::HrefOutput(int Start)
     opener.stopped = [this] { return stopPressed(); };
     opener.fileExists = [](const std::string &p) { return QFileInfo(fromSjis(p)).isFile(); };
     const int r = BatchHrefOutput(lines, Start, b.SpinEditLinkCount->value(), opener);
-    ReportBatchPagesLeftLoading(f_, leftLoading);
+    ctx_.reportPagesLeftLoading(leftLoading);
     return r;
 }
 
 TWebbrowser *BatchViewPage::CreateMultiCanvas()
 {
-    auto *pc = f_.batch.PageCotrolMainTopTab07BatchPageView;
+    auto *pc = c_.PageCotrolMainTopTab07BatchPageView;
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("BatchPageViewRunTimeTab"));
     auto *lay = new QVBoxLayout(sheet);
@@ -321,7 +316,7 @@ TWebbrowser *BatchViewPage::CreateMultiCanvas()
     const int index = pc->addTab(sheet, QStringLiteral("新規[ 1 ]"));
     auto *wb = new TWebbrowser(sheet);
     wb->setObjectName(QStringLiteral("PageBrowser") +
-                      QString::number(++f_.state().GPageBrowserCount).rightJustified(6, QLatin1Char('0')));
+                      QString::number(++ctx_.state->GPageBrowserCount).rightJustified(6, QLatin1Char('0')));
     wb->setSilent(true);
     lay->addWidget(wb);
     pc->setCurrentIndex(index);
@@ -333,10 +328,10 @@ TWebbrowser *BatchViewPage::CreateMultiCanvas()
 // A page of the batch that asks for a new window gets a tab of the batch for it.
 void BatchViewPage::wireNewWindow(TWebbrowser *Browser)
 {
-    f_.watchPageOpens(Browser);
+    if (ctx_.watchPageOpens) ctx_.watchPageOpens(Browser);
     connect(Browser, &TWebbrowser::NewWindow2, this, [this](const QString &url, TWebbrowser **target, bool *) {
         if (url.isEmpty() || url == QLatin1String("about:blank")) return;
-        auto *pc = f_.batch.PageCotrolMainTopTab07BatchPageView;
+        auto *pc = c_.PageCotrolMainTopTab07BatchPageView;
         TWebbrowser *wb = CreateMultiCanvas();
         const int index = pc->indexOf(wb->parentWidget());
         pc->setTabText(index, fromSjis(BatchTabCaption(toSjis(url), index)));
@@ -354,7 +349,7 @@ int BatchViewPage::OpenMultiURL(const std::string &Url, int Number)
 TWebbrowser *BatchViewPage::openMultiTab(const std::string &Url, int Number)
 {
     if (IsLocalPageRef(Url)) OpenFileInWebGuiEditor(Url);
-    auto *pc = f_.batch.PageCotrolMainTopTab07BatchPageView;
+    auto *pc = c_.PageCotrolMainTopTab07BatchPageView;
     const int front = pc->currentIndex();
     if (front >= 0 && pc->tabText(front).isEmpty()) pc->setTabText(front, QStringLiteral("新規"));
     const QString caption = front >= 0 ? pc->tabText(front) : QString();
@@ -383,12 +378,11 @@ int BatchViewPage::LBSelected(TListBox *ListBox)
 
 void BatchViewPage::ListBoxEditPanelPanelPageControlMainTopTab07BatchPageViewClick()
 {
-    auto &b = f_.batch;
-    auto &dl = f_.dl;
+    auto &b = c_;
     auto *list = b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView;
     const std::string url = toSjis(listLineValue(fromSjis(ListBoxSelected(list))));
     if (Trim(url).empty() || LowerCase(url).find(".pdf") != std::string::npos) return;
-    dl.EditCanNotObtainedSeverUrl->setText(fromSjis(url));
+    ctx_.setNotObtainedUrl(fromSjis(url));
     const int index = LBSelected(list);
     bool shows = index >= 0;
     for (const char *m : {".pdf", "mailto:", "java", ".xls", ".doc"})
@@ -402,57 +396,51 @@ void BatchViewPage::ListBoxEditPanelPanelPageControlMainTopTab07BatchPageViewCli
     const std::string link = local.empty() ? url : local;
     TWebbrowser *opened = openMultiTab(local.empty() ? url : LocalLinkToOpen(url), index);
     const QString u = fromSjis(url);
-    dl.ComboBoxUrl->setEditText(u);
-    dl.ComboBoxURLDirect->setEditText(u);
-    f_.gui.ComboBoxGUIEditorURL->setEditText(u);
+    ctx_.showLinkElsewhere(u);
     b.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(IsLocalPageRef(url) ? fromSjis(link) : u);
-    dl.ComboBoxBatchDownloadURL->setEditText(u);
-    SetMainBaseDir(f_, toSjis(dl.ComboBoxUrl->currentText()));
-    dl.BtnEditHTMLPageSaveFolder->clear();
-    dl.LabelDownloadedFile->clear();
     WaitForClickedPage(opened);
 }
 
 void BatchViewPage::btnEditPanelPanelPageControlMainTopTab07BatchPageViewStopClick()
 {
-    f_.batch.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(false);
+    c_.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(false);
 }
 
 void BatchViewPage::closeAllTabs()
 {
-    auto *pc = f_.batch.PageCotrolMainTopTab07BatchPageView;
+    auto *pc = c_.PageCotrolMainTopTab07BatchPageView;
     while (pc->count() > 1) {
         QWidget *sheet = pc->widget(1);
         if (!sheet->findChild<TWebbrowser *>()) break;
         pc->removeTab(1);
         delete sheet;  // frees its browser and the engine page behind it
     }
-    pc->setCurrentWidget(f_.batch.PageCotrolMainTopTab07BatchPageViewTab00BasePage);
+    pc->setCurrentWidget(c_.PageCotrolMainTopTab07BatchPageViewTab00BasePage);
 }
 
 void BatchViewPage::btnBatchViewCloaseAllClick()
 {
     closeAllTabs();
-    f_.batch.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(true);
+    c_.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(true);
 }
 
 void BatchViewPage::btnBatchLinkClearClick()
 {
-    f_.batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
+    c_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
 }
 
 void BatchViewPage::btnEditPanelPanelPageControlMainTopTab07BatchPageViewPasteClick()
 {
     const QString t = QApplication::clipboard()->text().trimmed();
     if (!IsHttpUrl(toSjis(t))) return;
-    f_.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(t);
+    c_.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(t);
     sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick();
 }
 
 void BatchViewPage::PopupCloseOneClick()
 {
     // The tab goes at once, its load with it: no page is waited for first.
-    auto *pc = f_.batch.PageCotrolMainTopTab07BatchPageView;
+    auto *pc = c_.PageCotrolMainTopTab07BatchPageView;
     const int i = pc->currentIndex();
     if (i <= 0) return;
     QWidget *sheet = pc->widget(i);
@@ -463,7 +451,7 @@ void BatchViewPage::PopupCloseOneClick()
 
 void BatchViewPage::PopupOpenInBrowserClick()
 {
-    auto *pc = f_.batch.PageCotrolMainTopTab07BatchPageView;
+    auto *pc = c_.PageCotrolMainTopTab07BatchPageView;
     const std::string hint = toSjis(pc->tabToolTip(pc->currentIndex()));
-    if (IsHttpUrl(hint)) OpenInDesktopBrowser(&f_, hint);
+    if (IsHttpUrl(hint)) ctx_.openInDesktopBrowser(hint);
 }

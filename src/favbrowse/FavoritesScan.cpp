@@ -1,4 +1,4 @@
-#include "mainwindow/FavoritesScan.h"
+#include "favbrowse/FavoritesScan.h"
 #include "platform/IniFile.h"
 #include "encoding/JCode.h"
 #include "encoding/TextConverter.h"

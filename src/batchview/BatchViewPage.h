@@ -2,17 +2,43 @@
 // links numbered in a list, and the linked pages opened a batch at a time, each in a tab of
 // its own, or one at a time from the list.
 #pragma once
+#include "batchview/BatchViewControls.h"
+#include "platform/BrowserWaits.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <string>
 
 class QTimer;
-
+struct AppState;
 class TListBox;
 class QMenu;
-class TAMainForm;
 class TWebbrowser;
+
+// The window's part in the page; it reaches the other pages only through these.
+struct BatchViewContext {
+    AppState *state = nullptr;
+    QWidget *window = nullptr;  // parent of the file dialog
+    std::function<void(const QString &)> message;  // a modal message box
+    std::function<void()> closeMainWindow;
+    // Every browser of the window ends the refused-window notice when it starts a page.
+    std::function<void(TWebbrowser *)> watchPageOpens;
+    std::function<QString()> dataFolder;  // where the copy of an index page is written
+    // An index page is being opened: the window shows the page tall, the search page's
+    // option rows left as they are.
+    std::function<void()> showIndexLayout;
+    std::function<void(const QString &)> setGuiEditorUrl;  // the WebGUI page's URL box
+    // The WebGUI page opens a local page in the background (nothing when there is no page).
+    std::function<void(const std::string &Path)> openInWebGui;
+    // A link chosen from the list: the download page's "not obtained" server box takes it...
+    std::function<void(const QString &)> setNotObtainedUrl;
+    // ...and, when it is shown, the download and WebGUI pages' URL boxes and names.
+    std::function<void(const QString &)> showLinkElsewhere;
+    // At a batch's end, the pages it went on from while they still loaded.
+    std::function<void(const BatchPagesLeft &)> reportPagesLeftLoading;
+    std::function<void(const std::string &Url)> openInDesktopBrowser;
+};
 
 // How the file button asks for a file; tests choose one without a modal dialog. An empty
 // hook shows the open dialog.
@@ -22,7 +48,7 @@ void setBatchOpenFileHook(OpenFileHook hook);
 class BatchViewPage : public QObject {
     Q_OBJECT
 public:
-    explicit BatchViewPage(TAMainForm &form);
+    BatchViewPage(BatchViewControls &c, BatchViewContext ctx, QObject *parent = nullptr);
 
     // The navigate button: opens the URL box's page and lists its links.
     void sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick();
@@ -82,7 +108,8 @@ private:
     void relistIndexPage();
     void closeAllTabs();
     QString dataFolder() const;
-    TAMainForm &f_;
+    BatchViewControls &c_;
+    BatchViewContext ctx_;
     QMenu *popup_ = nullptr;
     QString lastBoxText_;
     bool handingOver_ = false;

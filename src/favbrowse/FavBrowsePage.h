@@ -2,31 +2,58 @@
 // left, its links on the right in the fixed tab and then in numbered tabs), the favourites
 // menus, and the news and convenience menus that open fixed sites there.
 #pragma once
-#include "mainwindow/FavoritesScan.h"
+#include "favbrowse/FavBrowseControls.h"
+#include "favbrowse/FavoritesScan.h"
 #include "platform/DocEventSink.h"
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+struct AppState;
 class QAction;
 class QMenu;
 class QWidget;
-class TAMainForm;
 class TFavoritesMenu;
 class TWebbrowser;
+
+// The window's part in the page; it reaches the other pages only through these.
+struct FavBrowseContext {
+    AppState *state = nullptr;
+    // The window's menus the page fills: the three favourites menus (their builders owned by
+    // MenuOwner), the news menu and the convenience menu, whose sites go before its
+    // same-screen switch (MenuConviiTSameScreen).
+    QObject *MenuOwner = nullptr;
+    QMenu *MenuFavoriteTop = nullptr, *MenuFavoriteTradTop = nullptr, *MenuFavoriteteOneScreenTop = nullptr;
+    QMenu *MenuTopNewspaper = nullptr, *MenuCovinienceSameScreenSetting = nullptr;
+    QAction *MenuConviiTSameScreen = nullptr;
+    std::function<void()> showPage;          // brings the page's tab to the front
+    std::function<void()> restoreTopHeight;  // the top panel at the height the download page sets
+    // A site opened here: the IP page's host and the WebGUI page's URL box take it, the net
+    // search's URL box and the download page's local file are emptied.
+    std::function<void(const QString &)> showSiteElsewhere;
+    std::function<void(const std::string &)> setGuiUrl;  // a link opened on the right (SetGUIUrl)
+    std::function<void(const std::string &)> setTargetUrlCaption;  // the window's caption for it
+    // A favourite of the second menu opens in the net search's auxiliary browser, one of the
+    // third on the convenient sites' page.
+    std::function<void(const QString &)> openInSearchAux;
+    std::function<void(const QString &)> openInConvi;
+    std::function<void(bool)> sameScreenChanged;  // the net search's one-shot button follows it
+    std::function<void(TWebbrowser *)> watchPageOpens;
+    std::function<void(const std::string &)> openInDesktopBrowser;
+    std::function<void()> closeMainWindow;  // the exit button: the File menu's close
+};
 
 class FavBrowsePage : public QObject {
     Q_OBJECT
 public:
-    explicit FavBrowsePage(TAMainForm &form);
+    FavBrowsePage(FavBrowseControls &c, FavBrowseContext ctx, QObject *parent = nullptr);
     ~FavBrowsePage() override;
 
     // Opens a site (http or https only) on the left of this page.
     void NavNewspaper(const std::string &Url);
-    // The net search's link history and the auxiliary browser's list start afresh.
-    void ClearEditCurrentLinkURL();
 
     void FavoritesMenuUrlClick(QAction *Sender, const QString &Url);
     void FavoritesTradMenuUrlClick(QAction *Sender, const QString &Url);
@@ -77,7 +104,8 @@ private:
     void buildPopup();
     void wireTarget(TWebbrowser *wb);
     void wireBase();
-    TAMainForm &f_;
+    FavBrowseControls &c_;
+    FavBrowseContext ctx_;
     QPointer<TWebbrowser> front_;
     QString fixedCaption_;
     QMenu *popup_ = nullptr;

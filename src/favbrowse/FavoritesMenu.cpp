@@ -1,4 +1,4 @@
-#include "mainwindow/FavoritesMenu.h"
+#include "favbrowse/FavoritesMenu.h"
 #include <QAction>
 #include <QApplication>
 #include <QMenu>

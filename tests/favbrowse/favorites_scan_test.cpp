@@ -1,8 +1,8 @@
 // The favourites folder scan and its menu, the fixed sites' URLs and the encyclopedia and video queries:
 // pure functions on a temporary folder and on tables of cases.
-#include "mainwindow/FavoritesMenu.h"
-#include "mainwindow/FavoritesScan.h"
-#include "mainwindow/SiteUrls.h"
+#include "favbrowse/FavoritesMenu.h"
+#include "favbrowse/FavoritesScan.h"
+#include "favbrowse/SiteUrls.h"
 #include <QAction>
 #include <QMenu>
 #include <QTemporaryDir>
