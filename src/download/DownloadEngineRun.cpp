@@ -924,6 +924,8 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
         return -1;
     }
     if (Stop) return -1;
+    // The sheets and images go to the disk while the page is rewritten.
+    Tree(root).FlushAhead();
     status("4 - HTML download");
     const int pageResult = MainTopPageHTMLdownload(Url, LocalName, root + "/", Opt.SaveLocalFile ? 1 : 0);
     if (pageResult < 0) return -1;
