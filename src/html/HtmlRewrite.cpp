@@ -407,31 +407,47 @@ std::string RestructureHead(const std::string& Html)
 }
 
 namespace {
-// Where Word's (lower-case ASCII) last occurrence in any case ends, 0 when it has none; byte by
-// byte, it never misses a place a character-wise search would find.
-std::size_t endOfLastAsciiNoCase(std::string_view Text, std::string_view Word)
+// True when Word (lower-case ASCII) stands at At in any case, byte by byte: it never misses a
+// place a character-wise search would find.
+bool asciiNoCaseAt(std::string_view Text, std::size_t At, std::string_view Word)
 {
-    if (Text.size() < Word.size())
-        return 0;
+    if (Text.size() - At < Word.size())
+        return false;
     const char first = Word.front();
     const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
-    for (std::size_t i = Text.size() - Word.size() + 1; i-- > 0;) {
-        if (Text[i] != first && Text[i] != upper)
-            continue;
-        std::size_t k = 1;
-        while (k < Word.size() && (Text[i + k] | 0x20) == Word[k])
-            ++k;
-        if (k == Word.size())
-            return i + Word.size();
-    }
-    return 0;
+    if (Text[At] != first && Text[At] != upper)
+        return false;
+    for (std::size_t k = 1; k < Word.size(); ++k)
+        if ((Text[At + k] | 0x20) != Word[k])
+            return false;
+    return true;
 }
 
 // Where the last place that may declare a charset (its name or an XML declaration) ends, 0 when
 // none: a fetched script or style sheet of hundreds of kilobytes naming none is not tokenised.
+// Read from the end, eight bytes at a time past those that begin neither word (a "c" in any
+// case, a "<"): a page names its charset near its top, below it all the rest.
 std::size_t declarationsEnd(std::string_view Text)
 {
-    return std::max(endOfLastAsciiNoCase(Text, "charset"), endOfLastAsciiNoCase(Text, "<?xml"));
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = ones * 0x80;
+    const auto hasZeroByte = [](std::uint64_t x) { return ((x - ones) & ~x & highs) != 0; };
+    std::size_t i = Text.size();
+    while (i > 0) {
+        if (i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, Text.data() + i - 8, 8);
+            if (!hasZeroByte((w | ones * 0x20) ^ ones * 'c') && !hasZeroByte(w ^ ones * '<')) {
+                i -= 8;
+                continue;
+            }
+        }
+        --i;
+        if (asciiNoCaseAt(Text, i, "charset"))
+            return i + 7;
+        if (asciiNoCaseAt(Text, i, "<?xml"))
+            return i + 5;
+    }
+    return 0;
 }
 
 // The tokens of Text that begin before Through, all of them whole. The tokens of a text's
