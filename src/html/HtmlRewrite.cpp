@@ -746,20 +746,32 @@ bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::
 
 namespace {
 
-// The lines of a text as splitLines gives them, looked at in place (a large text has thousands
-// of lines, and most hold nothing a scan looks for).
+// The lines of a text as splitLines gives them that hold one of two words, looked at in place
+// with the offset each starts at: the words are looked for in the whole text, not line by line
+// (a large text has thousands of lines, and most hold neither).
 template <class Each>
-void forEachLine(const std::string& s, Each each)
+void forEachLineWith(const std::string& s, std::string_view a, std::string_view b, Each each)
 {
+    const std::string_view t(s);
+    std::size_t nextA = t.find(a), nextB = t.find(b);
     std::size_t i = 0;
-    while (i <= s.size()) {
-        std::size_t e = s.find('\n', i);
+    while (i <= t.size()) {
+        if (nextA != npos && nextA < i)
+            nextA = t.find(a, i);
+        if (nextB != npos && nextB < i)
+            nextB = t.find(b, i);
+        const std::size_t hit = std::min(nextA, nextB);
+        if (hit == npos)
+            return;
+        const std::size_t nl = hit == 0 ? npos : t.rfind('\n', hit - 1);
+        const std::size_t start = nl == npos || nl < i ? i : nl + 1;
+        std::size_t e = t.find('\n', hit);
         if (e == npos)
-            e = s.size();
-        std::string_view line(s.data() + i, e - i);
+            e = t.size();
+        std::string_view line = t.substr(start, e - start);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        each(line);
+        each(line, start);
         i = e + 1;
     }
 }
@@ -783,10 +795,8 @@ bool ListMarkedCssRefUrls(const std::string& CssText, const std::string& Left, c
         return false;
     // A url() value is read as CSS reads it; an attribute's is not ("\\" is a "/" there).
     const bool css = lower(Left).starts_with("url(");
-    forEachLine(CssText, [&](std::string_view view) {
-        // Neither a marker nor a Left in the line's bytes: nothing to take from it.
-        if (view.find("[ ") == npos && view.find(Left) == npos)
-            return;
+    // Only a line with a marker or a Left in its bytes has something to take.
+    forEachLineWith(CssText, "[ ", Left, [&](std::string_view view, std::size_t) {
         const std::string line(view);
         if (const std::string marker = sheetMarker(line); !marker.empty()) {
             List.push_back(marker);
@@ -812,17 +822,10 @@ bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& Lis
     List.clear();
     std::string marker; // the last "[ URL ]" line seen
     MarkerCursor banners(CssText);
-    std::size_t lineStart = 0;
-    forEachLine(CssText, [&](std::string_view view) {
-        const std::size_t next = lineStart + view.size() + 1;
-        if (view.find("[ ") == npos && view.find("url(") == npos) {
-            lineStart = next;
-            return;
-        }
+    forEachLineWith(CssText, "[ ", "url(", [&](std::string_view view, std::size_t lineStart) {
         const std::string line(view);
         if (const std::string m = sheetMarker(line); !m.empty()) {
             marker = m;
-            lineStart = next;
             return;
         }
         Found f;
@@ -843,7 +846,6 @@ bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& Lis
             if (!base.empty())
                 List.push_back(MakeAbsoluteRef(base, item));
         }
-        lineStart = next;
     });
     return true;
 }
