@@ -467,7 +467,8 @@ std::vector<HtmlToken> tokensThrough(std::string_view Text, std::size_t Through)
     }
 }
 
-std::string rewriteCharsetDecls(const std::string& Text, std::size_t Through)
+// The edits of the declarations among the tokens of Text that begin before Through.
+std::vector<Edit> charsetDeclEdits(const std::string& Text, std::size_t Through)
 {
     std::vector<Edit> edits;
     for (const HtmlToken& t : tokensThrough(Text, Through)) {
@@ -495,20 +496,24 @@ std::string rewriteCharsetDecls(const std::string& Text, std::size_t Through)
             }
         }
     }
-    return applyEdits(Text, edits);
+    return edits;
 }
 } // namespace
 
 std::string RewriteCharsetDeclsToSjis(std::string&& Text)
 {
+    // A page whose declarations say Shift_JIS already (a copy saved before) is given back, not copied.
     const std::size_t through = declarationsEnd(Text);
-    return through ? rewriteCharsetDecls(Text, through) : std::move(Text);
+    if (!through)
+        return std::move(Text);
+    const std::vector<Edit> edits = charsetDeclEdits(Text, through);
+    return edits.empty() ? std::move(Text) : applyEdits(Text, edits);
 }
 
 std::string RewriteCharsetDeclsToSjis(const std::string& Text)
 {
     const std::size_t through = declarationsEnd(Text);
-    return through ? rewriteCharsetDecls(Text, through) : Text;
+    return through ? applyEdits(Text, charsetDeclEdits(Text, through)) : Text;
 }
 
 std::string RewriteCharsetNamesToSjis(const std::string& Text)
