@@ -5,10 +5,10 @@
 # Usage: bench/download.sh [build-folder] [SITE_FOLDER [PAGE]]
 #   SITE_FOLDER: a folder holding a site, served on 127.0.0.1 instead of the trees below;
 #   PAGE: the page in it to start from (relative to SITE_FOLDER; default index.html).
-# Without a site: the test fixture site, then two real manuals that `scripts/install-deps bench`
-# installs (a page of the Python manual with its SVG logo and versioned style sheet, and the
-# Debian Edu manual with 80 images), each served as it is and with 10 ms added per round trip
-# (once for each new connection and once for each request).
+# Without a site: the test fixture site, then three real manuals that `scripts/install-deps bench`
+# installs (a page of the Python manual with its SVG logo and versioned style sheet, the Debian
+# Edu manual with 80 images, and a chapter of the Japanese Debian reference), each served as it
+# is and with 10 ms added per round trip (once for each new connection and once for each request).
 # Prints the requisites each client obtained, the differences, the connections each opened, and
 # the ratios files and time.
 set -u
@@ -38,7 +38,8 @@ if [ $# -ge 2 ]; then
 fi
 run
 trees=(/usr/share/doc/python3-doc/html library/functions.html
-       /usr/share/doc/debian-edu-doc-en debian-edu-bookworm-manual.html)
+       /usr/share/doc/debian-edu-doc-en debian-edu-bookworm-manual.html
+       /usr/share/debian-reference ch01.ja.html)
 for ((i = 0; i < ${#trees[@]}; i += 2)); do
     folder=${trees[i]} page=${trees[i + 1]}
     if [ ! -f "$folder/$page" ]; then

@@ -1113,10 +1113,10 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         to += text;
         if (!text.empty() && !(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)) to += "\r\n";
     };
-    // The work list holds the last sheet's lines when the step ends; each sheet's lines in
-    // between are no list anybody reads.
-    std::string workText; // the text whose lines the work list holds
-    auto setWork = [&](const std::string &T) { workText = T; };
+    // The work list holds the last sheet's lines of the second pass when the step ends; each
+    // sheet's lines in between are no list anybody reads, and the text is copied once, at the end.
+    const std::string *workText = nullptr; // the text whose lines the work list holds
+    std::string changedWork;                // a script's text with its "<img" on lines of their own
     auto sheetLines = [&](const std::string &SheetUrl, const std::string &T) {
         addWhole(shownX, T);
         addWhole(X, blanked(SheetUrl, T));
@@ -1166,7 +1166,6 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         const std::string &T = decoded(Cur, css ? FetchedKind::Css : FetchedKind::Script).Sjis;
         if (T.empty()) continue;
         lastSheet = Cur;
-        setWork(T);
         sheetRefs(Cur, T, css);
         Set("ListBoxPageCSS", Lines("GCssUrlList"));
         if (!prev.empty()) {
@@ -1182,7 +1181,6 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
 
     // Second pass: the list as it stands, from the run's fetches.
     Clear("GWorkList");
-    workText.clear();
     Clear("GCssUrlList");
     const std::vector<std::string> second = Lines("ListBoxPageCSS");
     for (const std::string &S : second) {
@@ -1194,11 +1192,16 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         Add("GCssUrlList", Cur);
         if (CheckResource(*cache_->Get(Cur)) != FetchVerdict::Ok) continue;
         const bool css = isCssName(Cur);
-        std::string T = decoded(Cur, css ? FetchedKind::Css : FetchedKind::Script).Sjis;
-        if (T.empty()) continue;
-        if (has(lower(UrlToLocalFileName(Cur)), ".js")) T = ReplaceAllIgnoreCase(T, "><img", ">\r\n<img");
+        const std::string *text = &decoded(Cur, css ? FetchedKind::Css : FetchedKind::Script).Sjis;
+        if (text->empty()) continue;
+        // A script is copied only when it has an "<img" to change.
+        if (has(lower(UrlToLocalFileName(Cur)), ".js") && sjisFindNoCase(*text, "><img") != std::string::npos) {
+            changedWork = ReplaceAllIgnoreCase(*text, "><img", ">\r\n<img");
+            text = &changedWork;
+        }
+        const std::string &T = *text;
         lastSheet = Cur;
-        setWork(T);
+        workText = text;
         sheetRefs(Cur, T, css);
         if (!prev.empty()) {
             banner(kBannerCloseHead2 + prev + kBannerCloseTail);
@@ -1210,7 +1213,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         prev = Cur;
         sheetLines(Cur, T);
     }
-    setLinesOf("GWorkList", std::move(workText));
+    setLinesOf("GWorkList", !workText ? std::string() : workText == &changedWork ? std::move(changedWork) : *workText);
     Set("ListBoxPageCSS", Lines("GCssUrlList"));
     banner(kBannerCloseHead2 + prev + kBannerCloseTail);
     banner("");

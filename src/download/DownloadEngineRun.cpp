@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -153,6 +154,24 @@ std::size_t findNoCase(const std::string &S, std::string_view Sub)
 // True when the word occurs in the tag, ASCII letters in either case: every attribute of that
 // name does.
 bool namesNoCase(std::string_view Tag, std::string_view Word) { return sjisFindNoCase(Tag, Word) != std::string_view::npos; }
+
+// True when the tag may hold one of Words (lower-case ASCII) in any case: all looked for in one
+// walk over its bytes, where a search for each took a page of thousands of tags several. A
+// place inside a double-byte character counts too: such a tag is only read attribute by
+// attribute, as one that names a word is.
+bool mayNameAny(std::string_view Tag, std::initializer_list<std::string_view> Words)
+{
+    for (std::size_t i = 0; i < Tag.size(); ++i) {
+        const char c = static_cast<char>(Tag[i] | 0x20);
+        for (const std::string_view w : Words) {
+            if (c != w.front() || Tag.size() - i < w.size()) continue;
+            std::size_t k = 1;
+            while (k < w.size() && static_cast<char>(Tag[i + k] | 0x20) == w[k]) ++k;
+            if (k == w.size()) return true;
+        }
+    }
+    return false;
+}
 
 bool skippedRef(const std::string &t)
 {
@@ -539,10 +558,10 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
             // of its own, goes out as it stands (most tags of a large page: the attributes of each
             // were read one by one for nothing).
             if (tk.kind == HtmlToken::Kind::EndTag ||
-                (tk.name != "base" && tk.name != "form" && tk.name != "td" && !namesNoCase(view, "href") &&
-                 !namesNoCase(view, "src") && !namesNoCase(view, "background") && !namesNoCase(view, "style") &&
+                (tk.name != "base" && tk.name != "form" && tk.name != "td" &&
+                 !mayNameAny(view, {"href", "src", "background", "style"}) &&
                  !(tk.name == "object" && namesNoCase(view, "data")) &&
-                 (Opt.EmptyElement != 1 || (!namesNoCase(view, "content") && !namesNoCase(view, "value"))))) {
+                 (Opt.EmptyElement != 1 || !mayNameAny(view, {"content", "value"})))) {
                 if (!breakBefore) {
                     out += view;
                 } else {
@@ -914,6 +933,8 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
         return -1;
     }
     if (Stop) return -1;
+    // The sheets and images go to the disk while the page is rewritten.
+    Tree(root).FlushAhead();
     status("4 - HTML download");
     const int pageResult = MainTopPageHTMLdownload(Url, LocalName, root + "/", Opt.SaveLocalFile ? 1 : 0);
     if (pageResult < 0) return -1;

@@ -97,6 +97,7 @@ void SaveTree::journal(const std::string &line)
 
 SaveTree::~SaveTree()
 {
+    if (ahead_.joinable()) ahead_.join();
     if (journalFd_ >= 0) ::close(journalFd_);
 }
 
@@ -303,18 +304,36 @@ bool SaveTree::SaveManifest()
     int rootFd = -1;
     std::string real;
     if (!openRoot(root_, false, rootFd, real)) return false;
-    // The run's files reach the disk once, before the manifest that names them.
-    if (unsynced_ && SyncFileSystemOf(rootFd) == 0) unsynced_ = false;
+    // The run's files and the manifest that names them reach the disk in one flush: a file's
+    // line was appended before it took its name, so a manifest ahead of a file on the disk
+    // names at most a file that is missing, never one it does not know.
     WholeFileWriter w(rootFd, ToSystemPath(kManifestName), LinkAtName::Replace);
-    ::close(rootFd);
+    w.syncLater();
     w.write(text);
-    if ((w.ok() ? w.commit() : w.error()) != 0) return false;
+    const bool written = (w.ok() ? w.commit() : w.error()) == 0;
+    if (ahead_.joinable()) ahead_.join();
+    if (written && unsynced_ && SyncFileSystemOf(rootFd) == 0) unsynced_ = false;
+    ::close(rootFd);
+    if (!written) return false;
     // The appends of this run went to the file now replaced.
     if (journalFd_ >= 0) ::close(journalFd_);
     journalFd_ = -1;
     journalBreak_ = false;
     dirty_ = false;
     return true;
+}
+
+void SaveTree::FlushAhead()
+{
+    if (!unsynced_ || ahead_.joinable()) return;
+    int rootFd = -1;
+    std::string real;
+    if (!openRoot(root_, false, rootFd, real)) return;
+    // No step of a whole-file write: the flush that the files rely on is SaveManifest's.
+    ahead_ = std::thread([rootFd] {
+        ::syncfs(rootFd);
+        ::close(rootFd);
+    });
 }
 
 int SaveTree::EmptyRecorded()

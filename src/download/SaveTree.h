@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The manifest's name at the root of a save folder (hidden, never listed).
@@ -46,8 +47,12 @@ public:
     const std::vector<std::string> &CreatedFolders() const { return created_; }
     // Relative path -> URL of every file recorded, this run's and earlier runs'.
     const std::map<std::string, std::string> &Entries() const { return entries_; }
-    // Writes the manifest; false when it could not be written.
+    // Writes the manifest; false when it could not be written. The files written since the last
+    // flush reach the disk with it.
     bool SaveManifest();
+    // Starts flushing the files written so far to the disk beside the work that follows, so
+    // that the flush of SaveManifest has only what came after left to wait for.
+    void FlushAhead();
     // Removes exactly what the manifest names: its files (each confined to the root), then the
     // folders it created once they are empty. The user's own files stay. Returns the number of
     // files removed.
@@ -78,5 +83,6 @@ private:
     std::set<std::string> folders_; // relative, "a/b/", created by a run of the program
     std::set<std::string> written_; // relative, the files this object wrote
     bool unsynced_ = false;         // files written since the last flush to the disk
+    std::thread ahead_;             // the flush FlushAhead started
     bool dirty_ = false;
 };

@@ -360,7 +360,7 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
         return r;
     }
     r.Encoding = enc;
-    sjis = NormalizeLineBreaks(sjis);
+    sjis = NormalizeLineBreaks(std::move(sjis));
     if (Kind == FetchedKind::Html) {
         sjis = RewriteCharsetDeclsToSjis(std::move(sjis));
         // A page read from UTF-16 said so in its head; saved as Shift_JIS it must not.

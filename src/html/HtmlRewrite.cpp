@@ -407,31 +407,47 @@ std::string RestructureHead(const std::string& Html)
 }
 
 namespace {
-// Where Word's (lower-case ASCII) last occurrence in any case ends, 0 when it has none; byte by
-// byte, it never misses a place a character-wise search would find.
-std::size_t endOfLastAsciiNoCase(std::string_view Text, std::string_view Word)
+// True when Word (lower-case ASCII) stands at At in any case, byte by byte: it never misses a
+// place a character-wise search would find.
+bool asciiNoCaseAt(std::string_view Text, std::size_t At, std::string_view Word)
 {
-    if (Text.size() < Word.size())
-        return 0;
+    if (Text.size() - At < Word.size())
+        return false;
     const char first = Word.front();
     const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
-    for (std::size_t i = Text.size() - Word.size() + 1; i-- > 0;) {
-        if (Text[i] != first && Text[i] != upper)
-            continue;
-        std::size_t k = 1;
-        while (k < Word.size() && (Text[i + k] | 0x20) == Word[k])
-            ++k;
-        if (k == Word.size())
-            return i + Word.size();
-    }
-    return 0;
+    if (Text[At] != first && Text[At] != upper)
+        return false;
+    for (std::size_t k = 1; k < Word.size(); ++k)
+        if ((Text[At + k] | 0x20) != Word[k])
+            return false;
+    return true;
 }
 
 // Where the last place that may declare a charset (its name or an XML declaration) ends, 0 when
 // none: a fetched script or style sheet of hundreds of kilobytes naming none is not tokenised.
+// Read from the end, eight bytes at a time past those that begin neither word (a "c" in any
+// case, a "<"): a page names its charset near its top, below it all the rest.
 std::size_t declarationsEnd(std::string_view Text)
 {
-    return std::max(endOfLastAsciiNoCase(Text, "charset"), endOfLastAsciiNoCase(Text, "<?xml"));
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = ones * 0x80;
+    const auto hasZeroByte = [](std::uint64_t x) { return ((x - ones) & ~x & highs) != 0; };
+    std::size_t i = Text.size();
+    while (i > 0) {
+        if (i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, Text.data() + i - 8, 8);
+            if (!hasZeroByte((w | ones * 0x20) ^ ones * 'c') && !hasZeroByte(w ^ ones * '<')) {
+                i -= 8;
+                continue;
+            }
+        }
+        --i;
+        if (asciiNoCaseAt(Text, i, "charset"))
+            return i + 7;
+        if (asciiNoCaseAt(Text, i, "<?xml"))
+            return i + 5;
+    }
+    return 0;
 }
 
 // The tokens of Text that begin before Through, all of them whole. The tokens of a text's
@@ -451,7 +467,8 @@ std::vector<HtmlToken> tokensThrough(std::string_view Text, std::size_t Through)
     }
 }
 
-std::string rewriteCharsetDecls(const std::string& Text, std::size_t Through)
+// The edits of the declarations among the tokens of Text that begin before Through.
+std::vector<Edit> charsetDeclEdits(const std::string& Text, std::size_t Through)
 {
     std::vector<Edit> edits;
     for (const HtmlToken& t : tokensThrough(Text, Through)) {
@@ -479,20 +496,24 @@ std::string rewriteCharsetDecls(const std::string& Text, std::size_t Through)
             }
         }
     }
-    return applyEdits(Text, edits);
+    return edits;
 }
 } // namespace
 
 std::string RewriteCharsetDeclsToSjis(std::string&& Text)
 {
+    // A page whose declarations say Shift_JIS already (a copy saved before) is given back, not copied.
     const std::size_t through = declarationsEnd(Text);
-    return through ? rewriteCharsetDecls(Text, through) : std::move(Text);
+    if (!through)
+        return std::move(Text);
+    const std::vector<Edit> edits = charsetDeclEdits(Text, through);
+    return edits.empty() ? std::move(Text) : applyEdits(Text, edits);
 }
 
 std::string RewriteCharsetDeclsToSjis(const std::string& Text)
 {
     const std::size_t through = declarationsEnd(Text);
-    return through ? rewriteCharsetDecls(Text, through) : Text;
+    return through ? applyEdits(Text, charsetDeclEdits(Text, through)) : Text;
 }
 
 std::string RewriteCharsetNamesToSjis(const std::string& Text)
@@ -730,20 +751,32 @@ bool ListCssRefUrls(const std::string& Css, const std::string& Left, const std::
 
 namespace {
 
-// The lines of a text as splitLines gives them, looked at in place (a large text has thousands
-// of lines, and most hold nothing a scan looks for).
+// The lines of a text as splitLines gives them that hold one of two words, looked at in place
+// with the offset each starts at: the words are looked for in the whole text, not line by line
+// (a large text has thousands of lines, and most hold neither).
 template <class Each>
-void forEachLine(const std::string& s, Each each)
+void forEachLineWith(const std::string& s, std::string_view a, std::string_view b, Each each)
 {
+    const std::string_view t(s);
+    std::size_t nextA = t.find(a), nextB = t.find(b);
     std::size_t i = 0;
-    while (i <= s.size()) {
-        std::size_t e = s.find('\n', i);
+    while (i <= t.size()) {
+        if (nextA != npos && nextA < i)
+            nextA = t.find(a, i);
+        if (nextB != npos && nextB < i)
+            nextB = t.find(b, i);
+        const std::size_t hit = std::min(nextA, nextB);
+        if (hit == npos)
+            return;
+        const std::size_t nl = hit == 0 ? npos : t.rfind('\n', hit - 1);
+        const std::size_t start = nl == npos || nl < i ? i : nl + 1;
+        std::size_t e = t.find('\n', hit);
         if (e == npos)
-            e = s.size();
-        std::string_view line(s.data() + i, e - i);
+            e = t.size();
+        std::string_view line = t.substr(start, e - start);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        each(line);
+        each(line, start);
         i = e + 1;
     }
 }
@@ -767,10 +800,8 @@ bool ListMarkedCssRefUrls(const std::string& CssText, const std::string& Left, c
         return false;
     // A url() value is read as CSS reads it; an attribute's is not ("\\" is a "/" there).
     const bool css = lower(Left).starts_with("url(");
-    forEachLine(CssText, [&](std::string_view view) {
-        // Neither a marker nor a Left in the line's bytes: nothing to take from it.
-        if (view.find("[ ") == npos && view.find(Left) == npos)
-            return;
+    // Only a line with a marker or a Left in its bytes has something to take.
+    forEachLineWith(CssText, "[ ", Left, [&](std::string_view view, std::size_t) {
         const std::string line(view);
         if (const std::string marker = sheetMarker(line); !marker.empty()) {
             List.push_back(marker);
@@ -796,17 +827,10 @@ bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& Lis
     List.clear();
     std::string marker; // the last "[ URL ]" line seen
     MarkerCursor banners(CssText);
-    std::size_t lineStart = 0;
-    forEachLine(CssText, [&](std::string_view view) {
-        const std::size_t next = lineStart + view.size() + 1;
-        if (view.find("[ ") == npos && view.find("url(") == npos) {
-            lineStart = next;
-            return;
-        }
+    forEachLineWith(CssText, "[ ", "url(", [&](std::string_view view, std::size_t lineStart) {
         const std::string line(view);
         if (const std::string m = sheetMarker(line); !m.empty()) {
             marker = m;
-            lineStart = next;
             return;
         }
         Found f;
@@ -827,7 +851,6 @@ bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& Lis
             if (!base.empty())
                 List.push_back(MakeAbsoluteRef(base, item));
         }
-        lineStart = next;
     });
     return true;
 }

@@ -192,12 +192,11 @@ TEST(SaveTree, ARunsFilesReachTheDiskInOneFlushAndTheUsersDocumentsEachInTheirOw
         EXPECT_TRUE(tree.SaveManifest());
     }
     const auto count = [](const char *step) { return std::count(stepsSeen().begin(), stepsSeen().end(), step); };
-    // One flush for the three files, before the manifest, which is flushed as it is written.
+    // One flush for the three files and the manifest, after the manifest took its name.
     EXPECT_EQ(count("sync all"), 1);
-    EXPECT_EQ(count("sync"), 1);
+    EXPECT_EQ(count("sync"), 0);
     EXPECT_EQ(count("rename"), 4);
-    EXPECT_LT(std::find(stepsSeen().begin(), stepsSeen().end(), std::string("sync all")),
-              std::find(stepsSeen().begin(), stepsSeen().end(), std::string("sync")));
+    EXPECT_EQ(stepsSeen().back(), "sync all");
     EXPECT_EQ(readAll(root + "/img/b.png"), "/img/b.png");
     // A document of the user's own is flushed before it takes its name.
     stepsSeen().clear();

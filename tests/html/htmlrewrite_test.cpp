@@ -128,6 +128,22 @@ TEST(HtmlRewrite, CharsetDeclarations)
     };
     for (const auto& p : pages)
         EXPECT_TRUE(RewriteCharsetDeclsToSjis(p.in) == p.want) << p.in.size();
+    // The last declaration is found wherever it stands, behind bytes that look like the start
+    // of one ("c" in either case, "<", and bytes one bit from them).
+    const std::string lookalikes = "cC<\x1c\x43\xe3x";
+    for (std::size_t lead = 0; lead < 9; ++lead)
+        for (std::size_t tail = 0; tail < 17; ++tail) {
+            std::string filler;
+            for (std::size_t i = 0; i < tail; ++i)
+                filler += lookalikes[i % lookalikes.size()];
+            const std::string pad(lead, 'x');
+            EXPECT_EQ(RewriteCharsetDeclsToSjis(pad + "<META CharSet=\"UTF-8\">" + filler),
+                      pad + "<META CharSet=\"Shift_JIS\">" + filler)
+                << lead << " " << tail;
+            EXPECT_EQ(RewriteCharsetDeclsToSjis(pad + "<?xMl encoding=\"utf-8\"?>" + filler),
+                      pad + "<?xMl encoding=\"Shift_JIS\"?>" + filler)
+                << lead << " " << tail;
+        }
 
     EXPECT_EQ(RewriteCharsetNamesToSjis("@charset \"utf-8\"; /* EUC-JP */"), "@charset \"Shift_JIS\"; /* Shift_JIS */");
 }
