@@ -15,6 +15,7 @@
 #include "base/FileUtils.h"
 #include "html/HtmlNormalize.h"
 #include "html/HtmlRewrite.h"
+#include "html/PageSections.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 #include "base/StringList.h"
@@ -107,9 +108,17 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     if (!fetchOk_) return;
     const std::string raw = fetched_;
     c_.PageControlGUIRightTab03OrgHTMLSrcRight->setCurrentWidget(c_.PageControlGUIRightTab03OrgHTMLSrcRightTab01Org);
-    c_.RichEditPageControlGUIRightOrgEntireSrc->setText(NormalizeLineBreaks(raw));
-    const std::string text =
-        NormalizeHtmlSource(convertByChoice(raw, c_.RadioGroupGULocalFileICharCode->itemIndex(), false));
+    // The panes of " 元HTML " take their text and colours when they are shown, as on a local
+    // open; the conversions are made off the window's thread.
+    const int charChoice = c_.RadioGroupGULocalFileICharCode->itemIndex();
+    struct Readings {
+        std::string org, text;
+    };
+    Readings readings = platform::OffWindowThread(qsizetype(raw.size()), [&raw, charChoice] {
+        return Readings{NormalizeLineBreaks(raw), NormalizeHtmlSource(convertByChoice(raw, charChoice, false))};
+    });
+    c_.RichEditPageControlGUIRightOrgEntireSrc->setTextWhenShown(std::move(readings.org));
+    const std::string text = std::move(readings.text);
     GLocalPageSource = text;
     s.GPageSource = text;
     s.GGUIRawHtml = text;
@@ -119,11 +128,14 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
         ctx_.StatusBar1->setPanelText(1, GGUIBaseHref.empty() ? QString() : q(sj(" base【 ") + GGUIBaseHref + sj(" 】")));
     if (c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked()) ColorHTMLRichEdit(c_.RichEditPageControlGUIRightEntireSrc);
     TProfDHTMLEdit2 *ed = s.GActiveEditor;
+    c_.RichEditPageControlGUIRightAltEntireSrc->setTextWhenShown(
+        platform::OffWindowThread(qsizetype(text.size()), [&] { return BodyOfPage(text); }));
     if (c_.CheckBoxPageControlGUIRightTopOrgEitireSrc->isChecked()) {
-        c_.RichEditPageControlGUIRightAltEntireSrc->setText(EditorSourceSjis(ed, EditorPart::Body));
-        ColorHTMLRichEdit(c_.RichEditPageControlGUIRightAltEntireSrc);
-        ColorHTMLRichEdit(c_.RichEditPageControlGUIRightOrgEntireSrc);
+        ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightOrgEntireSrc);
+        ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightAltEntireSrc);
     }
+    // The first click after an open shows the editor's body there.
+    GAltBodySourceShown = false;
     GUIScreen(url);
     if (ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView) {
         StringList links;
