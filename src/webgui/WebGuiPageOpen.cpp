@@ -128,6 +128,9 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
         ctx_.StatusBar1->setPanelText(1, GGUIBaseHref.empty() ? QString() : q(sj(" base【 ") + GGUIBaseHref + sj(" 】")));
     if (c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked()) ColorHTMLRichEdit(c_.RichEditPageControlGUIRightEntireSrc);
     TProfDHTMLEdit2 *ed = s.GActiveEditor;
+    // A page the editor did not load whole (its message is given) is read no further: each
+    // read of a page whose engine does not answer waits out its own bound.
+    const bool loaded = ed && ed->pageLoad() == TProfDHTMLEdit2::PageLoad::Whole;
     c_.RichEditPageControlGUIRightAltEntireSrc->setTextWhenShown(
         platform::OffWindowThread(qsizetype(text.size()), [&] { return BodyOfPage(text); }));
     if (c_.CheckBoxPageControlGUIRightTopOrgEitireSrc->isChecked()) {
@@ -139,17 +142,24 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     GUIScreen(url);
     if (ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView) {
         StringList links;
-        if (ed) ed->GetLinkList(&links);
-        QStringList items;
-        // The viewer opens what it is given: each link as the address it names from this page.
-        const QString base = EditorBaseHref(ed);
-        for (int i = 0; i < links.count(); ++i) items << EntryAddress(q(links[i]), q(url), base).toString();
+        if (loaded) ed->GetLinkList(&links);
+        // The viewer opens what it is given: each link as the address it names from this page,
+        // resolved off the window's thread when the page has many.
+        const QString base = loaded ? EditorBaseHref(ed) : QString();
+        qsizetype size = 0;
+        for (int i = 0; i < links.count(); ++i) size += qsizetype(links[i].size());
+        const QStringList items = platform::OffWindowThread(size, [&] {
+            QStringList out;
+            out.reserve(links.count());
+            for (int i = 0; i < links.count(); ++i) out << EntryAddress(q(links[i]), q(url), base).toString();
+            return out;
+        });
         ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
         ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->addItems(items);
         if (ctx_.SpinEditLinkList) ctx_.SpinEditLinkList->setValue(int(items.size()) - 1);
     }
     c_.LabelGUICSS->setText(q(sj("【 ") + s.GGUIFile + sj(" 】")));
-    if (ed) ed->SetBrowseMode(true);
+    if (loaded) ed->SetBrowseMode(true);
     c_.PageControlGUIRight->setCurrentWidget(c_.PageControlGUIRightTab02AllHTMLSrc);
 }
 
@@ -283,7 +293,7 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         MemoHTMLOrg = NormalizeLineBreaks(PageTextToSjis(fetched_));
         const std::string text = convertByChoice(fetched_, c_.RadioGroupGULocalFileICharCode->itemIndex(), true);
         ed->SetOriginalSource(q(text));
-        c_.MemoHTMLSrc->setText(text);
+        c_.MemoHTMLSrc->setTextWhenShown(text);
         s.GPageSource = text;
         ed->SetHtmlAttributes(q(HtmlAttributesText(text)));
         ed->SetBodyAttributes(q(BodyAttributesText(text)));

@@ -7,6 +7,7 @@
 #include "platform/TRichEdit.h"
 #include "state/AppState.h"
 #include "support/MainWindow.h"
+#include "support/Gate.h"
 #include "support/TestHttpServer.h"
 #include "webgui/WebGuiPage.h"
 
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,4 +126,48 @@ TEST(WebGuiUrlHeavy, OpensEndWholeOrWithAJapaneseReason)
         }
         f.messages.clear();
     }
+}
+
+// The program's fetch gets the page whole, the editor's own load of it stalls: the open ends
+// within the editor's bound and its reset, says why in Japanese, and reads the page it could
+// not load no further (its links are not listed).
+TEST(WebGuiUrlHeavy, AnEditorLoadPastItsBoundEndsTheOpenWithItsReason)
+{
+    TestHttpServer srv;
+    std::atomic<int> asked{0};
+    Gate gate;
+    const std::string page = links(50);
+    srv.server().Get("/page.html", [&](const httplib::Request &, httplib::Response &res) {
+        if (asked++ == 0) {
+            res.set_content(page, "text/html");
+            return;
+        }
+        // The type in capitals: the server would hold a compressed start back until the end.
+        res.set_chunked_content_provider("Text/HTML", [&](size_t offset, httplib::DataSink &sink) {
+            if (offset == 0) {
+                sink.write(page.data(), 100);
+                return true;
+            }
+            gate.waitOpen();
+            sink.done();
+            return true;
+        });
+    });
+    srv.start();
+    Form f;
+    TProfDHTMLEdit2 *ed = f.form->state().GActiveEditor;
+    ASSERT_NE(ed, nullptr);
+    ed->setTimeout(2);
+    QElapsedTimer t;
+    t.start();
+    f.open(srv.url("/page.html"));
+    const qint64 took = t.elapsed();
+    gate.release();
+    EXPECT_GE(asked.load(), 2);
+    EXPECT_LT(took, 20000);
+    ASSERT_EQ(f.messages.size(), 1) << f.messages.join(u'|').toStdString();
+    EXPECT_TRUE(f.messages[0].startsWith(QStringLiteral("ﾍﾟｰｼﾞを最後まで読み込めませんでした"))) << f.messages[0].toStdString();
+    EXPECT_EQ(f.form->batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count(), 0);
+    // The panes show the page the program fetched.
+    EXPECT_NE(f.gui().RichEditPageControlGUIRightEntireSrc->text().find("p49.html"), std::string::npos);
 }
