@@ -122,11 +122,10 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     GLocalPageSource = text;
     s.GPageSource = text;
     s.GGUIRawHtml = text;
-    showWholeSource(text, false);
+    showWholeSource(text, c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
     GGUIBaseHref = ctx_.baseHref ? ctx_.baseHref(text) : std::string();
     if (ctx_.StatusBar1)
         ctx_.StatusBar1->setPanelText(1, GGUIBaseHref.empty() ? QString() : q(sj(" base【 ") + GGUIBaseHref + sj(" 】")));
-    if (c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked()) ColorHTMLRichEdit(c_.RichEditPageControlGUIRightEntireSrc);
     TProfDHTMLEdit2 *ed = s.GActiveEditor;
     // A page the editor did not load whole (its message is given) is read no further: each
     // read of a page whose engine does not answer waits out its own bound.
