@@ -528,10 +528,42 @@ void TRichEdit::showEvent(QShowEvent* event)
     QPlainTextEdit::showEvent(event);
 }
 
+namespace {
+bool hasLineLongerThan(const QString& text, qsizetype bound)
+{
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype end = text.indexOf(u'\n', from);
+        if (end < 0) end = text.size();
+        if (end - from > bound) return true;
+        from = end + 1;
+    }
+    return false;
+}
+} // namespace
+
+bool TRichEdit::setWrapped(bool wrap)
+{
+    wrapWanted_ = wrap;
+    if (wrap) {
+        for (QTextBlock b = document()->begin(); b.isValid() && wrap; b = b.next())
+            wrap = b.length() <= kWrapLineBound;
+    }
+    setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    return wrap;
+}
+
 void TRichEdit::setWideText(const QString& text)
 {
     waitingText_.reset();
-    QPlainTextEdit::setPlainText(normalizeLineEnds(text));
+    const QString lines = normalizeLineEnds(text);
+    if (wrapWanted_) {
+        const bool wrap = !hasLineLongerThan(lines, kWrapLineBound);
+        setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    }
+    QPlainTextEdit::setPlainText(lines);
     if (defFormat_.propertyCount() > 0) {
         QTextCursor c(document());
         c.select(QTextCursor::Document);

@@ -111,6 +111,11 @@ public:
     // anything reads or edits it, so a long page set into a pane nobody looks at costs the
     // window nothing.
     void setTextWhenShown(std::string sjis);
+    // Wrapping to the pane's width lays out a line in time that grows with the square of its
+    // length: a pane holding a line longer than this is shown unwrapped instead.
+    static constexpr int kWrapLineBound = 20000;
+    // Wraps to the pane's width unless a line is too long for it; says whether it wraps.
+    bool setWrapped(bool wrap);
     // Whether the control holds any text, a waiting one included, without putting it in.
     bool hasText() const;
     // QPlainTextEdit's own readers and editors, with a waiting text put in first (or, for
@@ -193,6 +198,7 @@ private:
     QTextCursor cursorAt(int anchor, int position) const;
     int maxPosition() const;
 
+    bool wrapWanted_ = false;
     mutable std::optional<std::string> waitingText_;
     bool plainTextMode_ = false;
     bool loading_ = false;

@@ -246,6 +246,7 @@ private:
     int wholeRows(int h) const;
     int rowsHeight() const;
     void layoutFileListTabs();
+    void layoutSourceTextTabs();
     bool panelHeightEvent(QObject *watched, QEvent *event);
     void layoutPage();
     void fitSourcePaneWidth();

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QGridLayout>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -370,6 +371,7 @@ void WebGuiPage::layoutPage()
     v->addStretch(1);
 
     layoutFileListTabs();
+    layoutSourceTextTabs();
 
     // The editor and the source panes share the width; no splitter of the page lets a pane or
     // a toolbar row shrink to nothing.
@@ -404,6 +406,59 @@ void WebGuiPage::layoutPage()
             pageViewport_ = view;
             view->installEventFilter(this);
         }
+    }
+}
+
+// " HTMLｿｰｽ " and " Body ": the text at the left with the whole height of the sub-tab, its
+// buttons, its search and its lists of hits beside it, so that at 1024x768 the text shows ten
+// lines in the room of a sub-tab.
+void WebGuiPage::layoutSourceTextTabs()
+{
+    const struct {
+        QWidget *tab;
+        std::vector<QWidget *> buttons;
+        QWidget *search, *text, *lists;
+    } tabs[] = {{c_.PageControlWebGUITopTab02HTMLSrc,
+                 {c_.btnGUIReload, c_.btnPageControlWebGUITopTab02MakeColor, c_.btnPageControlWebGUITopTab02MakeBlack,
+                  c_.btnPageControlWebGUITopTab02COPY2Clipboard, c_.sbHTMLSrcbatchpaste, c_.btnHTMLSearchBatchFind,
+                  c_.btnSaveHTMLSr, c_.btnSaveHTMLSrWithName},
+                 c_.SearchKeyWord, c_.MemoHTMLSrc, c_.ListBoxHTMLSrc},
+                {c_.PageControlWebGUITopTab04Body,
+                 {c_.btnReMakeBodyColor, c_.btnMakeBodyColor, c_.btnHTMLBody2Black, c_.btnBodyPaste, c_.btnBodySearch},
+                 c_.EditBodySearch, c_.MemoBody, c_.SplitterBodyLists}};
+    QLabel *labels[] = {c_.LabelHTMLSrcLineColumn, c_.LabelBodySearch};
+    int n = 0;
+    for (const auto &t : tabs) {
+        auto *area = t.tab->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        QWidget *host = area ? area->widget() : t.tab;
+        delete host->layout();  // the rows the builder made; the controls stay
+        auto *v = new QVBoxLayout(host);
+        v->setContentsMargins(2, 2, 2, 2);
+        auto *split = new QSplitter(Qt::Horizontal, host);
+        split->setObjectName(t.tab->objectName() + QStringLiteral("TextAndTools"));
+        auto *side = new QWidget(split);
+        auto *grid = new QGridLayout(side);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(2);
+        int i = 0;
+        for (QWidget *w : t.buttons) {
+            grid->addWidget(w, i / 3, i % 3);
+            ++i;
+        }
+        const int row = (i + 2) / 3;
+        grid->addWidget(t.search, row, 0, 1, 2);
+        grid->addWidget(labels[n++], row, 2);
+        grid->addWidget(t.lists, row + 1, 0, 1, 3);
+        grid->setRowStretch(row + 1, 1);
+        // The lists give way first: the sub-tab does not scroll its buttons out of sight.
+        const int twoLines = 2 * t.text->fontMetrics().lineSpacing() + 8;
+        t.lists->setMinimumHeight(twoLines);
+        for (QWidget *l : t.lists->findChildren<TListBox *>()) l->setMinimumHeight(twoLines);
+        split->addWidget(t.text);
+        split->addWidget(side);
+        split->setStretchFactor(0, 2);
+        split->setStretchFactor(1, 1);
+        v->addWidget(split, 1);
     }
 }
 

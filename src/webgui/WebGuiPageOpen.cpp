@@ -15,6 +15,7 @@
 #include "base/FileUtils.h"
 #include "html/HtmlNormalize.h"
 #include "html/HtmlRewrite.h"
+#include "html/PageSections.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 #include "base/StringList.h"
@@ -107,37 +108,57 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     if (!fetchOk_) return;
     const std::string raw = fetched_;
     c_.PageControlGUIRightTab03OrgHTMLSrcRight->setCurrentWidget(c_.PageControlGUIRightTab03OrgHTMLSrcRightTab01Org);
-    c_.RichEditPageControlGUIRightOrgEntireSrc->setText(NormalizeLineBreaks(raw));
-    const std::string text =
-        NormalizeHtmlSource(convertByChoice(raw, c_.RadioGroupGULocalFileICharCode->itemIndex(), false));
+    // The panes of " 元HTML " take their text and colours when they are shown, as on a local
+    // open; the conversions are made off the window's thread.
+    const int charChoice = c_.RadioGroupGULocalFileICharCode->itemIndex();
+    struct Readings {
+        std::string org, text;
+    };
+    Readings readings = platform::OffWindowThread(qsizetype(raw.size()), [&raw, charChoice] {
+        return Readings{NormalizeLineBreaks(raw), NormalizeHtmlSource(convertByChoice(raw, charChoice, false))};
+    });
+    c_.RichEditPageControlGUIRightOrgEntireSrc->setTextWhenShown(std::move(readings.org));
+    const std::string text = std::move(readings.text);
     GLocalPageSource = text;
     s.GPageSource = text;
     s.GGUIRawHtml = text;
-    showWholeSource(text, false);
+    showWholeSource(text, c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
     GGUIBaseHref = ctx_.baseHref ? ctx_.baseHref(text) : std::string();
     if (ctx_.StatusBar1)
         ctx_.StatusBar1->setPanelText(1, GGUIBaseHref.empty() ? QString() : q(sj(" base【 ") + GGUIBaseHref + sj(" 】")));
-    if (c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked()) ColorHTMLRichEdit(c_.RichEditPageControlGUIRightEntireSrc);
     TProfDHTMLEdit2 *ed = s.GActiveEditor;
+    // A page the editor did not load whole (its message is given) is read no further: each
+    // read of a page whose engine does not answer waits out its own bound.
+    const bool loaded = ed && ed->pageLoad() == TProfDHTMLEdit2::PageLoad::Whole;
+    c_.RichEditPageControlGUIRightAltEntireSrc->setTextWhenShown(
+        platform::OffWindowThread(qsizetype(text.size()), [&] { return BodyOfPage(text); }));
     if (c_.CheckBoxPageControlGUIRightTopOrgEitireSrc->isChecked()) {
-        c_.RichEditPageControlGUIRightAltEntireSrc->setText(EditorSourceSjis(ed, EditorPart::Body));
-        ColorHTMLRichEdit(c_.RichEditPageControlGUIRightAltEntireSrc);
-        ColorHTMLRichEdit(c_.RichEditPageControlGUIRightOrgEntireSrc);
+        ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightOrgEntireSrc);
+        ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightAltEntireSrc);
     }
+    // The first click after an open shows the editor's body there.
+    GAltBodySourceShown = false;
     GUIScreen(url);
     if (ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView) {
         StringList links;
-        if (ed) ed->GetLinkList(&links);
-        QStringList items;
-        // The viewer opens what it is given: each link as the address it names from this page.
-        const QString base = EditorBaseHref(ed);
-        for (int i = 0; i < links.count(); ++i) items << EntryAddress(q(links[i]), q(url), base).toString();
+        if (loaded) ed->GetLinkList(&links);
+        // The viewer opens what it is given: each link as the address it names from this page,
+        // resolved off the window's thread when the page has many.
+        const QString base = loaded ? EditorBaseHref(ed) : QString();
+        qsizetype size = 0;
+        for (int i = 0; i < links.count(); ++i) size += qsizetype(links[i].size());
+        const QStringList items = platform::OffWindowThread(size, [&] {
+            QStringList out;
+            out.reserve(links.count());
+            for (int i = 0; i < links.count(); ++i) out << EntryAddress(q(links[i]), q(url), base).toString();
+            return out;
+        });
         ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
         ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->addItems(items);
         if (ctx_.SpinEditLinkList) ctx_.SpinEditLinkList->setValue(int(items.size()) - 1);
     }
     c_.LabelGUICSS->setText(q(sj("【 ") + s.GGUIFile + sj(" 】")));
-    if (ed) ed->SetBrowseMode(true);
+    if (loaded) ed->SetBrowseMode(true);
     c_.PageControlGUIRight->setCurrentWidget(c_.PageControlGUIRightTab02AllHTMLSrc);
 }
 
@@ -271,7 +292,7 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         MemoHTMLOrg = NormalizeLineBreaks(PageTextToSjis(fetched_));
         const std::string text = convertByChoice(fetched_, c_.RadioGroupGULocalFileICharCode->itemIndex(), true);
         ed->SetOriginalSource(q(text));
-        c_.MemoHTMLSrc->setText(text);
+        c_.MemoHTMLSrc->setTextWhenShown(text);
         s.GPageSource = text;
         ed->SetHtmlAttributes(q(HtmlAttributesText(text)));
         ed->SetBodyAttributes(q(BodyAttributesText(text)));

@@ -68,8 +68,7 @@ WebGuiSearchPage::WebGuiSearchPage(WebGuiControls &c, WebGuiPage &page, WebGuiTo
     // The status bar keeps its own height; the panes take the rest.
     c_.StatusBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // The raw-source pane starts wrapped; its flag says what the next click of "折り返し" makes.
-    c_.RichEditPageControlGUIRightOrgEntireSrc->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    c_.RichEditPageControlGUIRightOrgEntireSrc->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    c_.RichEditPageControlGUIRightOrgEntireSrc->setWrapped(true);
     for (QTabWidget *t : {c_.PageControlGUIRightTab02AllHTMLSrcRight})
         t->setTabVisible(t->indexOf(c_.PageControllGUIRightTab02AllHTMLSrcTab03Result), false);
     for (QSplitter *s : {c_.SplitterGUIRightAllHTMLSrcTop, c_.SplitterGUIRightAllHTMLSrc, c_.SplitterGUIIndentResult,
@@ -530,8 +529,7 @@ void WebGuiSearchPage::btnPanelPageControlGUIOrgRightTab02AllHTMLSrcTopWordWrapC
     bool &wrap = ctx_.state->GGUIOrgSrcWordWrap;
     wrap = !wrap;
     TRichEdit *pane = c_.RichEditPageControlGUIRightOrgEntireSrc;
-    pane->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    pane->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    pane->setWrapped(wrap);
     pane->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 

@@ -378,8 +378,8 @@ TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
     f.close();
 }
 
-// At 1024x768 a source text's sub-tab brought forward shows ten lines of it: " Head " and the
-// joined style sheets of " CSS ".
+// At 1024x768 a source text's sub-tab brought forward shows ten lines of it: " HTMLｿｰｽ ",
+// " Head ", " Body " and the joined style sheets of " CSS ".
 TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSourceTextShowsTenLines)
 {
     QTemporaryDir dir;
@@ -389,7 +389,10 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSourceTextShowsTenLines
     const struct {
         QWidget *tab;
         QAbstractScrollArea *text;
-    } cases[] = {{g.PageControlWebGUITopTab03Head, g.Memohead}, {g.PageControlWebGUITopTab05CSS, g.MemoGUICSS}};
+    } cases[] = {{g.PageControlWebGUITopTab02HTMLSrc, g.MemoHTMLSrc},
+                 {g.PageControlWebGUITopTab03Head, g.Memohead},
+                 {g.PageControlWebGUITopTab04Body, g.MemoBody},
+                 {g.PageControlWebGUITopTab05CSS, g.MemoGUICSS}};
     for (const auto &c : cases) {
         g.PageControlWebGUITop->setCurrentWidget(c.tab);
         SCOPED_TRACE(c.text->objectName().toStdString());

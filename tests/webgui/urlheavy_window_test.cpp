@@ -1,0 +1,173 @@
+// The URL row's open of heavy pages served from 127.0.0.1: a long attribute, deep nesting and
+// many links. Each open ends, whole or with a Japanese reason, and the window keeps answering.
+#include "htmledit/TProfDHTMLEdit2.h"
+#include "mainwindow/TAMainForm.h"
+#include "platform/BrowserWaits.h"
+#include "platform/QtSjis.h"
+#include "platform/TRichEdit.h"
+#include "state/AppState.h"
+#include "support/MainWindow.h"
+#include "support/Gate.h"
+#include "support/TestHttpServer.h"
+#include "webgui/WebGuiPage.h"
+
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <algorithm>
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The longest time the window's thread spent awake in one pass of its event loop.
+class PassWatch {
+public:
+    PassWatch()
+    {
+        QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
+        a_ = QObject::connect(d, &QAbstractEventDispatcher::awake, d, [this] { mark(true); }, Qt::DirectConnection);
+        b_ = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [this] { mark(false); }, Qt::DirectConnection);
+        t_.start();
+    }
+    ~PassWatch()
+    {
+        QObject::disconnect(a_);
+        QObject::disconnect(b_);
+    }
+    qint64 longest() const { return longest_; }
+
+private:
+    void mark(bool awake)
+    {
+        const qint64 now = t_.elapsed();
+        if (awake_) longest_ = std::max(longest_, now - last_);
+        last_ = now;
+        awake_ = awake;
+    }
+    QElapsedTimer t_;
+    QMetaObject::Connection a_, b_;
+    qint64 last_ = 0, longest_ = 0;
+    bool awake_ = true;
+};
+
+struct Form : MessagesSeen, MainWindow {
+    Form()
+    {
+        page().dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
+        gui().CheckBoxGUIIndent->setChecked(false);
+    }
+    WebGuiPage &page() { return *form->webGuiPage; }
+    WebGuiControls &gui() { return form->gui; }
+    void open(const std::string &url)
+    {
+        gui().ComboBoxGUIEditorURL->setEditText(QString::fromStdString(url));
+        page().btnGUIEditorURLNavigateClick();
+    }
+};
+
+std::string longAttribute(std::size_t n)
+{
+    return "<html><head><title>a</title></head><body><p title=\"" + std::string(n, 'x') + "\">long</p></body></html>";
+}
+std::string nested(int n)
+{
+    std::string s = "<html><head><title>n</title></head><body>";
+    for (int i = 0; i < n; ++i) s += "<div>";
+    s += "deep";
+    for (int i = 0; i < n; ++i) s += "</div>";
+    return s + "</body></html>";
+}
+std::string links(int n)
+{
+    std::string s = "<html><head><title>l</title></head><body>";
+    for (int i = 0; i < n; ++i) s += "<a href=\"p" + std::to_string(i) + ".html\">" + std::to_string(i) + "</a>\n";
+    return s + "</body></html>";
+}
+
+}  // namespace
+
+// Each open ends with the page in the panes or with a reason in Japanese, and no pass of the
+// window's thread holds it for the length of the open's own bound (the engine's load wait):
+// the " 元HTML " panes, which wrap, laid out a long line for minutes.
+TEST(WebGuiUrlHeavy, OpensEndWholeOrWithAJapaneseReason)
+{
+    TestHttpServer srv;
+    struct Case {
+        const char *name;
+        std::string page;
+    };
+    const Case cases[] = {{"attribute", longAttribute(std::size_t(1) << 20)},
+                          {"nested", nested(5000)},
+                          {"links", links(5000)}};
+    srv.server().Get(R"(/(\d)\.html)", [&](const httplib::Request &req, httplib::Response &res) {
+        res.set_content(cases[std::stoi(req.matches[1])].page, "text/html");
+    });
+    srv.start();
+    Form f;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        PassWatch w;
+        QElapsedTimer t;
+        t.start();
+        f.open(srv.url("/" + std::to_string(i) + ".html"));
+        EXPECT_LT(t.elapsed(), kBrowserWaitMs * 2);
+        EXPECT_LT(w.longest(), kBrowserWaitMs / 3);
+        for (const QString &m : f.messages)
+            EXPECT_FALSE(m.section(QStringLiteral("\r\n"), 0, 0).contains(QRegularExpression(QStringLiteral("[a-z]{4,}"))))
+                << m.toStdString();
+        if (f.messages.isEmpty()) {
+            EXPECT_EQ(f.form->state().GGUIFile, srv.url("/" + std::to_string(i) + ".html"));
+            // The raw pane shows the page when it is looked at, unwrapped when a line is too long.
+            TRichEdit *org = f.gui().RichEditPageControlGUIRightOrgEntireSrc;
+            EXPECT_NE(org->text().find(i == 0 ? "long" : i == 1 ? "deep" : "p4999.html"), std::string::npos);
+            EXPECT_EQ(org->lineWrapMode(), i == 2 ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        }
+        f.messages.clear();
+    }
+}
+
+// The program's fetch gets the page whole, the editor's own load of it stalls: the open ends
+// within the editor's bound and its reset, says why in Japanese, and reads the page it could
+// not load no further (its links are not listed).
+TEST(WebGuiUrlHeavy, AnEditorLoadPastItsBoundEndsTheOpenWithItsReason)
+{
+    TestHttpServer srv;
+    std::atomic<int> asked{0};
+    Gate gate;
+    const std::string page = links(50);
+    srv.server().Get("/page.html", [&](const httplib::Request &, httplib::Response &res) {
+        if (asked++ == 0) {
+            res.set_content(page, "text/html");
+            return;
+        }
+        // The type in capitals: the server would hold a compressed start back until the end.
+        res.set_chunked_content_provider("Text/HTML", [&](size_t offset, httplib::DataSink &sink) {
+            if (offset == 0) {
+                sink.write(page.data(), 100);
+                return true;
+            }
+            gate.waitOpen();
+            sink.done();
+            return true;
+        });
+    });
+    srv.start();
+    Form f;
+    TProfDHTMLEdit2 *ed = f.form->state().GActiveEditor;
+    ASSERT_NE(ed, nullptr);
+    ed->setTimeout(2);
+    QElapsedTimer t;
+    t.start();
+    f.open(srv.url("/page.html"));
+    const qint64 took = t.elapsed();
+    gate.release();
+    EXPECT_GE(asked.load(), 2);
+    EXPECT_LT(took, 20000);
+    ASSERT_EQ(f.messages.size(), 1) << f.messages.join(u'|').toStdString();
+    EXPECT_TRUE(f.messages[0].startsWith(QStringLiteral("ﾍﾟｰｼﾞを最後まで読み込めませんでした"))) << f.messages[0].toStdString();
+    EXPECT_EQ(f.form->batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count(), 0);
+    // The panes show the page the program fetched.
+    EXPECT_NE(f.gui().RichEditPageControlGUIRightEntireSrc->text().find("p49.html"), std::string::npos);
+}
