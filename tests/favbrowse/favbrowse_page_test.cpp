@@ -4,6 +4,7 @@
 #include "favbrowse/FavBrowsePage.h"
 #include "platform/QtSjis.h"
 #include "state/AppState.h"
+#include "support/EnvVar.h"
 #include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
@@ -35,17 +36,6 @@ struct Site {
     }
     ~Site() { never.gate.release(); }
     std::string url(const std::string &p) const { return srv.url(p); }
-};
-
-struct EnvVar {
-    QByteArray name, old;
-    bool had;
-    EnvVar(const char *n, const QByteArray &v) : name(n), old(qgetenv(n)), had(qEnvironmentVariableIsSet(n)) { qputenv(n, v); }
-    ~EnvVar()
-    {
-        if (had) qputenv(name.constData(), old);
-        else qunsetenv(name.constData());
-    }
 };
 
 // The page over a home folder of its own, whose favourites hold one shortcut to Favourite.

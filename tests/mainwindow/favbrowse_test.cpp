@@ -10,6 +10,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/TargetTabs.h"
 #include "platform/QtSjis.h"
+#include "support/EnvVar.h"
 #include "support/TestHttpServer.h"
 #include "support/UserClick.h"
 #include "support/WaitUntil.h"
@@ -61,17 +62,6 @@ struct Site {
     {
         std::lock_guard<std::mutex> l(mu);
         return static_cast<int>(std::count(asked.begin(), asked.end(), path));
-    }
-};
-
-struct EnvVar {
-    QByteArray name, old;
-    bool had;
-    EnvVar(const char *n, const QByteArray &v) : name(n), old(qgetenv(n)), had(qEnvironmentVariableIsSet(n)) { qputenv(n, v); }
-    ~EnvVar()
-    {
-        if (had) qputenv(name.constData(), old);
-        else qunsetenv(name.constData());
     }
 };
 

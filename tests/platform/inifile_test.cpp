@@ -108,6 +108,29 @@ TEST_F(IniFileTest, GarbageAndOtherEncodingsReadWithoutHarm)
     EXPECT_EQ(TIniFile(path()).ReadInteger("Sec", "Num"), 3);
 }
 
+// A long value written while the process may write no file past 16 bytes: the write stops
+// half-way, as on a full disk, for root too.
+static bool writeUnderSizeLimit(TIniFile &ini)
+{
+    struct rlimit old {};
+    if (::getrlimit(RLIMIT_FSIZE, &old) != 0) {
+        ADD_FAILURE() << "getrlimit";
+        return true;
+    }
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    if (::setrlimit(RLIMIT_FSIZE, &tiny) != 0) {
+        std::signal(SIGXFSZ, oldSignal);
+        ADD_FAILURE() << "setrlimit";
+        return true;
+    }
+    const bool wrote = ini.WriteString("A", "x", std::string(200, 'v'));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    return wrote;
+}
+
 TEST_F(IniFileTest, FailedWriteLeavesOldFileWhole)
 {
     EXPECT_FALSE(TIniFile(path() + ".missing/x.inf").WriteString("A", "x", "1"));
@@ -117,16 +140,7 @@ TEST_F(IniFileTest, FailedWriteLeavesOldFileWhole)
     TIniFile ini(path());
     {
         // A file-size limit stops the write half-way, for root too (a full disk does the same).
-        struct rlimit old {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit tiny = old;
-        tiny.rlim_cur = 16;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-        const bool wrote = ini.WriteString("A", "x", std::string(200, 'v'));
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldSignal);
-        EXPECT_FALSE(wrote);
+        EXPECT_FALSE(writeUnderSizeLimit(ini));
         EXPECT_FALSE(ini.lastError().empty());
         EXPECT_EQ(slurp(path()), "[A]\r\nx=1\r\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path().toStdString()), fs::directory_iterator{}), 2)
@@ -339,15 +353,6 @@ TEST_F(IniFileTest, AFailedWriteSaysWhyInJapanese)
 
     spit(path(), "[A]\r\nx=1\r\n");
     TIniFile ini(path());
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = old;
-    tiny.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const bool wrote = ini.WriteString("A", "x", std::string(200, 'v'));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
-    EXPECT_FALSE(wrote);
+    EXPECT_FALSE(writeUnderSizeLimit(ini));
     EXPECT_EQ(AnsiToUtf8(ini.lastError()), "ﾌｧｲﾙが大きすぎます");
 }
