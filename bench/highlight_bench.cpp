@@ -8,7 +8,7 @@
 // medians (target: at most 2x). Each round then measures the floor under any marking made of
 // elements, on the second pane loaded afresh: the same text nodes replaced by identical copies,
 // no span and no search, so only the engine's own re-layout of the touched paragraphs is left.
-#include "mainwindow/PaneDocument.h"
+#include "netsearch/PaneDocument.h"
 #include "platform/BrowserWaits.h"
 #include "platform/TWebbrowser.h"
 #include "support/TestHttpServer.h"

@@ -4,9 +4,9 @@
 // open button to filled source panes for a 1 MB local page.
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "batchview/BatchViewPage.h"
-#include "mainwindow/NetSearchPage.h"
+#include "netsearch/NetSearchPage.h"
 #include "mainwindow/TAMainForm.h"
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/TargetTabs.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "platform/QtSjis.h"

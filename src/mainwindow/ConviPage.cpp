@@ -1,11 +1,11 @@
 #include "mainwindow/ConviPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/MainMenuHandlers.h"
-#include "mainwindow/NetSearchButtons.h"
-#include "mainwindow/NetSearchPage.h"
+#include "netsearch/NetSearchButtons.h"
+#include "netsearch/NetSearchPage.h"
 #include "favbrowse/SiteUrls.h"
 #include "mainwindow/TAMainForm.h"
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/TargetTabs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "base/StrUtils.h"
@@ -23,11 +23,7 @@ bool isHttp(const std::string &s) { return s.rfind("http://", 0) == 0 || s.rfind
 constexpr int kStopLateTab = 5;
 } // namespace
 
-void OnceGoSamePage(TAMainForm &form)
-{
-    form.menu.MenuConviiTSameScreen->setChecked(false);
-    form.net.btnOnceBaseBrowse->setEnabled(true);
-}
+void OnceGoSamePage(TAMainForm &form) { OnceGoSamePage(form.menu.MenuConviiTSameScreen, form.net.btnOnceBaseBrowse); }
 
 ConviPage::ConviPage(TAMainForm &form) : QObject(&form), f_(form)
 {

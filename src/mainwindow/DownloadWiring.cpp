@@ -37,7 +37,7 @@ DownloadPageContext TAMainForm::downloadContext()
     c.gui.PageControlWebGUITop = gui.PageControlWebGUITop;
     c.gui.PageControlWebGUITopTab07Frame = gui.PageControlWebGUITopTab07Frame;
     c.EditPanelPanelPageControlMainTopTab07BatchPageView = batch.EditPanelPanelPageControlMainTopTab07BatchPageView;
-    c.targetBrowser = [this] { return FCurrentTargetBrowser ? FCurrentTargetBrowser : net.TargetBrowser; };
+    c.targetBrowser = [this] { return currentTargetBrowser() ? currentTargetBrowser() : net.TargetBrowser; };
 
     c.ListBoxAllClear = [this] { ListBoxAllClear(); };
     c.FileReset = [this] { FileReset(); };

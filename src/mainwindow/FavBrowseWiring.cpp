@@ -3,9 +3,9 @@
 #include "favbrowse/FavBrowsePage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/MainMenuHandlers.h"
-#include "mainwindow/NetSearchPage.h"
+#include "netsearch/NetSearchPage.h"
 #include "mainwindow/TAMainForm.h"
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/TargetTabs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include <QMenuBar>

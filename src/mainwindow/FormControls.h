@@ -16,18 +16,6 @@ struct MainFrameControls {
     }
 };
 
-struct NetSearchControls {
-#define VK_CONTROL VK_DECLARE_CONTROL
-#include "mainwindow/NetSearchControls.def"
-#undef VK_CONTROL
-    void build(FormBuilder &b)
-    {
-#define VK_CONTROL VK_BUILD_CONTROL
-#include "mainwindow/NetSearchControls.def"
-#undef VK_CONTROL
-    }
-};
-
 struct ConviControls {
 #define VK_CONTROL VK_DECLARE_CONTROL
 #include "mainwindow/ConviControls.def"
@@ -41,6 +29,7 @@ struct ConviControls {
 };
 
 #include "batchview/BatchViewControls.h"
+#include "netsearch/NetSearchControls.h"
 #include "favbrowse/FavBrowseControls.h"
 #include "download/DownloadControls.h"
 #include "download/RepairControls.h"

@@ -2,6 +2,7 @@
 // text, the missing-folder message, captions, the process-state panel, the charset label
 // rename, number-only fields, and the download page's URL hand-over.
 #pragma once
+#include "platform/BoxItems.h"
 #include "platform/BrowserWaits.h"
 #include <QPointer>
 #include <QString>
@@ -68,14 +69,6 @@ void SetLocalFileName(TAMainForm &form, const std::string &Url, std::string &Loc
 void URLPasteAndMakeLocalFile(TAMainForm &form, const std::string &Url);
 void btnDownloadURLPasteClick(TAMainForm &form);
 void SetGUIUrl(TAMainForm &form, const std::string &Url);
-// Empties the item list of a box that has one (a combo box, whose text goes with its
-// items; a line edit's list is what it offers while typed in); other boxes are left as they are.
-void ClearItemList(QWidget *Box);
-// Adds Text to a box's item list unless it is there already; the box's text stays as it is.
-void AddItemOnce(QWidget *Box, const QString &Text);
-QStringList ItemList(QWidget *Box);
-// A text shown as a tab's caption: an "&" stays an "&" instead of marking a shortcut key.
-QString TabCaptionText(const QString &Text);
 
 // Where the window goes: the size it asks for, never more than the available area, and
 // inside that area (left where it is when it already lies inside).

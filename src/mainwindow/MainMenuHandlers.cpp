@@ -1,11 +1,11 @@
 #include "mainwindow/MainMenuHandlers.h"
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/TargetTabs.h"
 #include "webgui/WebGuiPage.h"
 #include "mainwindow/ConviPage.h"
 #include "batchview/BatchView.h"
 #include "batchview/BatchViewPage.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/PaneDocument.h"
+#include "netsearch/PaneDocument.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/TAMainForm.h"
 #include "nettools/TWhoisForm.h"
@@ -252,7 +252,7 @@ void MainMenuHandlers::PageControlBaseBrowserChange()
         n.WebBrowserPageControlBaseBrowserTab06HTML->Navigate(fromSjis(f_.state().GQueryUrl));
         setSearchLeftWidth(f_, 1000);
     } else if (page == n.PageControlBaseBrowserTab13Html) {
-        TWebbrowser *target = f_.FCurrentTargetBrowser ? f_.FCurrentTargetBrowser : n.TargetBrowser;
+        TWebbrowser *target = f_.currentTargetBrowser() ? f_.currentTargetBrowser() : n.TargetBrowser;
         const std::string html = GetWebBrowserHTMLSrc(target);
         if (html.empty()) return;
         n.RichEditPageControlBaseBrowserTab13Html->setText(html);

@@ -4,16 +4,16 @@
 #include "mainwindow/ConviPage.h"
 #include "favbrowse/FavBrowsePage.h"
 #include "batchview/BatchViewPage.h"
-#include "mainwindow/ResultSourcePage.h"
+#include "netsearch/ResultSourcePage.h"
 #include "mainwindow/MainMenuHandlers.h"
-#include "mainwindow/NetSearchButtons.h"
-#include "mainwindow/NetSearchPage.h"
+#include "netsearch/NetSearchButtons.h"
+#include "netsearch/NetSearchPage.h"
 #include "download/pages/BrowserDocPage.h"
 #include "download/pages/CssToolsPage.h"
 #include "download/pages/DownloadAllPage.h"
 #include "download/pages/DownloadCssPage.h"
 #include "download/pages/DownloadRepairPage.h"
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/TargetTabs.h"
 #include "mainwindow/Settings.h"
 #include "nettools/IpLookupPage.h"
 #include "nettools/TWhoisForm.h"
@@ -207,8 +207,7 @@ void TAMainForm::FormCreate()
     setLocalAddress();
     setBrowserVersion();
     mainMenuHandlers = new MainMenuHandlers(*this);
-    netSearchPage = new NetSearchPage(*this);
-    netSearchButtons = new NetSearchButtons(*this);
+    createNetSearchPages();
     favBrowsePage = new FavBrowsePage(fav, favBrowseContext(), this);
     conviPage = new ConviPage(*this);
     const TConvPageContext convCtx{&state_.GConvText, &state_.GConvFile, &state_.GConvSaveFile,
@@ -258,7 +257,7 @@ void TAMainForm::FormCreate()
     webGuiPage = new WebGuiPage(gui, webGuiContext(), this);
     wireWebGuiEditors();
     webGuiTools = new WebGuiToolPages(gui, *webGuiPage, webGuiToolsContext(), this);
-    resultSourcePage = new ResultSourcePage(*this);
+    resultSourcePage = new ResultSourcePage(net, *netSearchPage, netSearchContext(), this);
     batchViewPage = new BatchViewPage(batch, batchViewContext(), this);
     traceRoutePage->TraceAllClear();
     for (TWebbrowser *wb : formBrowsers()) watchPageOpens(wb);
@@ -415,7 +414,7 @@ void TAMainForm::FormClose()
 
 void TAMainForm::BrowserStop()
 {
-    StopLoadingBrowsers({net.BaseBrowser, net.TargetBrowser, FCurrentTargetBrowser,
+    StopLoadingBrowsers({net.BaseBrowser, net.TargetBrowser, currentTargetBrowser(),
                          netSearchPage ? netSearchPage->tabs().TargetBrowser() : nullptr});
     TimerWaitforReady->stop();
     net.btnBatchBrowseStop->setEnabled(true);
@@ -530,10 +529,7 @@ QList<TWebbrowser *> TAMainForm::formBrowsers() const
 
 void TAMainForm::BrowserSetup()
 {
-    for (TWebbrowser *wb : formBrowsers()) {
-        wb->Navigate(QStringLiteral("about:blank"));
-        if (wb == net.TargetBrowser) FCurrentTargetBrowser = nullptr;
-    }
+    for (TWebbrowser *wb : formBrowsers()) wb->Navigate(QStringLiteral("about:blank"));
     state_.GDefaultHomeUrl = "https://www.yahoo.co.jp/";
 }
 

@@ -21,6 +21,7 @@ class NetSearchPage;
 class NetSearchButtons;
 class FavBrowsePage;
 struct FavBrowseContext;
+struct NetSearchContext;
 class ConviPage;
 class CodeConvertPage;
 class WebCodePage;
@@ -99,8 +100,8 @@ public:
     TTimer *TimerWaitforReady = nullptr, *TimerWhoisServer = nullptr, *TimerGUIIndent = nullptr,
            *TimerGUILocalIndent = nullptr;
 
-    // The right pane's browser in front; null until a run-time tab takes it.
-    TWebbrowser *FCurrentTargetBrowser = nullptr;
+    // The right pane's browser a link or the batch last opened in; null until one did.
+    TWebbrowser *currentTargetBrowser() const;
 
     // The settings file the start found damaged, and how; its next save keeps a copy of it.
     std::string damagedSettingsFile;
@@ -148,6 +149,8 @@ private:
     DownloadPageContext downloadContext(); // what the download pages need of the window
     BatchViewContext batchViewContext();   // what the batch viewer needs of the window
     FavBrowseContext favBrowseContext();   // what the favourites page needs of the window
+    NetSearchContext netSearchContext();   // what the net search needs of the window
+    void createNetSearchPages();           // the net search's pages, wired to the window
     void wireWebGuiEditors();           // the WebGUI page's editor hooks
     void createWebGuiEditors();         // the three editors, their engine pages deferred
     static void startEditorEngines();

@@ -19,7 +19,8 @@ declare -A allowed=(
     [webgui]="base encoding html htmledit net platform state"
     [batchview]="base encoding html net platform state"
     [favbrowse]="base encoding html net platform state"
-    [mainwindow]="base batchview download encoding favbrowse html htmledit net nettools platform state webgui"
+    [netsearch]="base download encoding html net platform state"
+    [mainwindow]="base batchview download encoding favbrowse html htmledit net netsearch nettools platform state webgui"
 )
 
 fail=0

@@ -2,7 +2,7 @@
 // success.
 #include "batchview/BatchViewPage.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/ResultSourcePage.h"
+#include "netsearch/ResultSourcePage.h"
 #include "mainwindow/TAMainForm.h"
 #include "net/WebFetch.h"
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 // page's own clock stamps each click and the server's each request, so the measure is the
 // click's own delay, not the test's.
 #include "favbrowse/FavBrowsePage.h"
-#include "mainwindow/LinkRoutingPage.h"
-#include "mainwindow/NetSearchPage.h"
+#include "netsearch/LinkRoutingPage.h"
+#include "netsearch/NetSearchPage.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/TWebbrowser.h"

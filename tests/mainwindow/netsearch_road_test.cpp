@@ -2,11 +2,11 @@
 // the result page in the left pane, its links in the result list, and clicks in the left
 // pane's document that open the results in the right pane's fixed tab and then a new tab;
 // clicks beside the links, and a double-click on one.
-#include "mainwindow/LinkRoutingPage.h"
-#include "mainwindow/NetSearchPage.h"
+#include "netsearch/LinkRoutingPage.h"
+#include "netsearch/NetSearchPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/SmallForms.h"
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/TargetTabs.h"
 #include "support/TestHttpServer.h"
 #include "net/WebFetch.h"
 #include <QEventLoop>
@@ -220,7 +220,7 @@ TEST(NetSearchRoad, AClickOffALinkDoesNothingWhateverWasHoveredBefore)
     QSignalSpy left(&router.baseSink(), &DocEventSink::eventDelivered);
     dispatch(n.BaseBrowser, "r1", "click");
     ASSERT_TRUE(w.idle(n.TargetBrowser, e.siteQ(1)));
-    ASSERT_TRUE(waitUntil([&] { return w.f.FCurrentTargetBrowser != nullptr && router.targetSink().connected(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return w.f.currentTargetBrowser() != nullptr && router.targetSink().connected(); }, 15000));
 
     const struct {
         const char *what;

@@ -1,6 +1,6 @@
 // The source tabs, the keyword buttons and the link history on the real (offscreen) window,
 // against a fixture engine on 127.0.0.1.
-#include "mainwindow/ResultSourcePage.h"
+#include "netsearch/ResultSourcePage.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
 #include "support/SearchWindow.h"

@@ -3,9 +3,9 @@
 // editor tabs alike, against pages served on 127.0.0.1 in a real (offscreen) window.
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "batchview/BatchViewPage.h"
-#include "mainwindow/NetSearchPage.h"
+#include "netsearch/NetSearchPage.h"
 #include "mainwindow/TAMainForm.h"
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/TargetTabs.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
 #include "support/TestHttpServer.h"

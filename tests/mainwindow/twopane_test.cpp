@@ -1,12 +1,12 @@
 // The two panes on a real (offscreen) window against pages of a local server: the wait for
 // a loading right pane, the right pane's completed documents, new-window requests, the
 // run-time tabs' memory, the auxiliary browser, and the net-search page's small buttons.
-#include "mainwindow/LinkRoutingPage.h"
-#include "mainwindow/NetSearchButtons.h"
-#include "mainwindow/NetSearchPage.h"
+#include "netsearch/LinkRoutingPage.h"
+#include "netsearch/NetSearchButtons.h"
+#include "netsearch/NetSearchPage.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/TargetTabs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "support/Gate.h"

@@ -2,8 +2,8 @@
 // what is typed in it when a file is opened.
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/NetSearchPage.h"
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/NetSearchPage.h"
+#include "netsearch/TargetTabs.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
 #include "state/AppState.h"

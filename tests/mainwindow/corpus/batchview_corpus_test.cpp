@@ -19,7 +19,7 @@
 
 #include "batchview/BatchViewPage.h"
 #include "mainwindow/TAMainForm.h"
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/TargetTabs.h"
 #include "html/HtmlFixups.h"
 #include "platform/QtSjis.h"
 #include "support/TestHttpServer.h"

@@ -25,7 +25,7 @@
 // VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY=<part of a
 // path> runs the texts whose name holds it; VK_CORPUS_EXTRA=<file or folder>[:...] adds texts by
 // hand (each read as UTF-8 when it is, else as EUC-JP, else as Shift_JIS).
-#include "mainwindow/ResultSource.h"
+#include "netsearch/ResultSource.h"
 #include "nettools/CodeConvert.h"
 #include "nettools/CodeConvertPage.h"
 #include "platform/FormBuilder.h"

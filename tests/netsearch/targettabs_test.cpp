@@ -1,5 +1,5 @@
 // The right pane's tab numbering and the charset shown for its documents.
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/TargetTabs.h"
 #include <gtest/gtest.h>
 
 TEST(TargetTabs, CaptionNumbersAndCharsetLabel)

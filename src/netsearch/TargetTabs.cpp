@@ -1,13 +1,10 @@
-#include "mainwindow/TargetTabs.h"
-#include "favbrowse/FavBrowsePage.h"
-#include "mainwindow/FormHelpers.h"
+#include "netsearch/TargetTabs.h"
 #include "net/LinkRouting.h"
-#include "mainwindow/TAMainForm.h"
-#include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/BrowserWaits.h"
+#include "platform/Controls.h"
+#include "platform/TWebbrowser.h"
+#include "state/AppState.h"
 #include "platform/QtSjis.h"
-#include "platform/RichEditTools.h"
-#include "platform/TRichEdit.h"
 #include "html/HtmlNormalize.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
@@ -65,46 +62,46 @@ std::string ForwardTabCaptionSource(const std::string &Url)
     return name;
 }
 
-TargetTabs::TargetTabs(TAMainForm &form) : f_(form)
+TargetTabs::TargetTabs(NetSearchControls &c, const NetSearchContext &ctx) : c_(c), ctx_(ctx)
 {
-    front_ = f_.net.TargetBrowser;
+    front_ = c_.TargetBrowser;
     // The fixed tab's own name, which it takes back whenever its page is closed.
-    fixedCaption_ = f_.net.TargetPageControl->tabText(0);
+    fixedCaption_ = c_.TargetPageControl->tabText(0);
     buildPopup();
-    f_.net.TargetPageControl->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(f_.net.TargetPageControl, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { popup_->popup(f_.net.TargetPageControl->mapToGlobal(p)); });
-    connect(f_.net.TargetPageControl, &QTabWidget::currentChanged, this, [this] { TargetPageControlChange(); });
-    connect(f_.net.btnCloseSearchTab, &QAbstractButton::clicked, this, [this] {
+    c_.TargetPageControl->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(c_.TargetPageControl, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { popup_->popup(c_.TargetPageControl->mapToGlobal(p)); });
+    connect(c_.TargetPageControl, &QTabWidget::currentChanged, this, [this] { TargetPageControlChange(); });
+    connect(c_.btnCloseSearchTab, &QAbstractButton::clicked, this, [this] {
         CloseAllTargetBrowser();
         SetTargetPageUrl("");
         ClearUrlListBox();
-        f_.net.edGoogleSearch->setFocus();
+        c_.edGoogleSearch->setFocus();
     });
-    wireBrowser(f_.net.TargetBrowser);
+    wireBrowser(c_.TargetBrowser);
 }
 
-TWebbrowser *TargetTabs::TargetBrowser() const { return front_ ? front_.data() : f_.net.TargetBrowser; }
-TWebbrowser *TargetTabs::fixedBrowser() const { return f_.net.TargetBrowser; }
+TWebbrowser *TargetTabs::TargetBrowser() const { return front_ ? front_.data() : c_.TargetBrowser; }
+TWebbrowser *TargetTabs::fixedBrowser() const { return c_.TargetBrowser; }
 
 void TargetTabs::wireBrowser(TWebbrowser *Browser)
 {
     connect(Browser, &TWebbrowser::DocumentComplete, this, [this, Browser] { TargetBrowserDocumentComplete(Browser); });
-    f_.watchPageOpens(Browser);
+    if (ctx_.watchPageOpens) ctx_.watchPageOpens(Browser);
     emit browserCreated(Browser);
 }
 
 QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &CaptionSource, int Number)
 {
-    auto &st = f_.state();
+    auto &st = *ctx_.state;
     try {
-        auto *pc = f_.net.TargetPageControl;
+        auto *pc = c_.TargetPageControl;
         auto *sheet = new QWidget;
         sheet->setObjectName(QStringLiteral("TargetRunTimeTab"));
         auto *lay = new QVBoxLayout(sheet);
         lay->setContentsMargins(0, 0, 0, 0);
         const int index = pc->addTab(sheet, QString());
-        const int n = TargetTabNumber(Number, st.GBatchMode, f_.net.SpinEditBatchBrowseStart->value(), pc->count());
+        const int n = TargetTabNumber(Number, st.GBatchMode, c_.SpinEditBatchBrowseStart->value(), pc->count());
         pc->setTabText(index, QString::number(n) + QStringLiteral(". ") + fromSjis(TabCaptionOf(CaptionSource)));
         pc->setTabToolTip(index, fromSjis(Url));
         auto *wb = new TWebbrowser(sheet);
@@ -112,11 +109,11 @@ QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &
         lay->addWidget(wb);
         wireBrowser(wb);
         front_ = wb;
-        f_.FCurrentTargetBrowser = wb;
+        current_ = wb;
         pc->setCurrentIndex(index);
         if (!Trim(Url).empty()) {
             wb->Navigate(fromSjis(Url));
-            SetGUIUrl(f_, Url);
+            ctx_.setGuiUrl(Url);
         }
         return sheet;
     } catch (...) {
@@ -127,11 +124,11 @@ QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &
 
 // The download page's browser takes the batch's page as its current page without a fetch of
 // its own: the right pane already loads it, and the download page loads it when opened.
-void TargetTabs::holdForDownloadPage(const std::string &Url) { f_.dl.WebBrowserMain->setPendingUrl(fromSjis(Url)); }
+void TargetTabs::holdForDownloadPage(const std::string &Url) { ctx_.holdForDownloadPage(fromSjis(Url)); }
 
 TWebbrowser *TargetTabs::OpenInTargetOrTab(const std::string &Url)
 {
-    auto &st = f_.state();
+    auto &st = *ctx_.state;
     if (st.GTargetTabCount != 0) {
         QWidget *sheet = CreateTargetTab(Url, Url, 0);
         if (!sheet) return nullptr;
@@ -139,13 +136,13 @@ TWebbrowser *TargetTabs::OpenInTargetOrTab(const std::string &Url)
         holdForDownloadPage(Url);
         return sheet->findChild<TWebbrowser *>();
     }
-    auto *pc = f_.net.TargetPageControl;
+    auto *pc = c_.TargetPageControl;
     pc->setTabToolTip(0, fromSjis(Url));
     st.GTargetUrl = Url;
     TWebbrowser *wb = TargetBrowser();
     wb->Navigate(fromSjis(Url));
     holdForDownloadPage(Url);
-    pc->setTabText(pc->currentIndex(), QString::number(f_.net.SpinEditBatchBrowseStart->value()) +
+    pc->setTabText(pc->currentIndex(), QString::number(c_.SpinEditBatchBrowseStart->value()) +
                                            QStringLiteral(". ") + fromSjis(TabCaptionOf(Url)));
     ++st.GTargetTabCount;
     return wb;
@@ -153,20 +150,20 @@ TWebbrowser *TargetTabs::OpenInTargetOrTab(const std::string &Url)
 
 void TargetTabs::CloseAllTargetBrowser()
 {
-    auto *pc = f_.net.TargetPageControl;
+    auto *pc = c_.TargetPageControl;
     // Nothing is waited for: a wait let the user's next clicks open tabs that this close then
     // took away with the rest.
-    StopLoadingBrowsers(PaneBrowsers(pc, f_.net.TargetBrowser));
+    StopLoadingBrowsers(PaneBrowsers(pc, c_.TargetBrowser));
     while (pc->count() > 1) {
         QWidget *sheet = pc->widget(1);
         pc->removeTab(1);
         delete sheet;  // frees its browser and the engine page behind it
     }
-    auto &st = f_.state();
+    auto &st = *ctx_.state;
     st.GTargetTabCount = 0;
-    front_ = f_.net.TargetBrowser;
-    f_.FCurrentTargetBrowser = nullptr;
-    f_.net.TargetBrowser->Navigate(QStringLiteral("about:blank"));
+    front_ = c_.TargetBrowser;
+    current_ = nullptr;
+    c_.TargetBrowser->Navigate(QStringLiteral("about:blank"));
     st.GTargetHoverUrl.clear();
     // Emptied, the tab had no name left after every search.
     pc->setTabText(pc->currentIndex(), fixedCaption_);
@@ -179,92 +176,78 @@ void TargetTabs::CloseCurrentTab()
     // Stopped, the pane is idle: it closes at once.
     wb->Stop();
     if (wb->ReadyState() != TWebbrowser::ReadyComplete) return;
-    auto *pc = f_.net.TargetPageControl;
+    auto *pc = c_.TargetPageControl;
     const int i = pc->currentIndex();
     if (i <= 0) {
         pc->setTabText(0, fixedCaption_);
         pc->setTabToolTip(0, QString());
-        f_.net.TargetBrowser->Navigate(QStringLiteral("about:blank"));
-        f_.state().GTargetTabCount = 0;
+        c_.TargetBrowser->Navigate(QStringLiteral("about:blank"));
+        ctx_.state->GTargetTabCount = 0;
     } else {
         QWidget *sheet = pc->widget(i);
         pc->removeTab(i);
-        if (f_.FCurrentTargetBrowser && sheet->isAncestorOf(f_.FCurrentTargetBrowser)) f_.FCurrentTargetBrowser = nullptr;
+        if (current_ && sheet->isAncestorOf(current_)) current_ = nullptr;
         delete sheet;
     }
-    front_ = f_.net.TargetBrowser;
+    front_ = c_.TargetBrowser;
 }
 
 std::string TargetTabs::GetTargetTabCaption()
 {
-    if (!f_.state().GFormShown) return {};
-    auto *pc = f_.net.TargetPageControl;
+    if (!ctx_.state->GFormShown) return {};
+    auto *pc = c_.TargetPageControl;
     // The tab in front becomes the front browser, the fixed tab included.
     if (QWidget *page = pc->currentWidget())
         if (auto *wb = page->findChild<TWebbrowser *>()) front_ = wb;
-    if (pc->currentIndex() <= 0) return f_.state().GTargetUrl;
+    if (pc->currentIndex() <= 0) return ctx_.state->GTargetUrl;
     return toSjis(pc->tabToolTip(pc->currentIndex()));
 }
 
 void TargetTabs::SetTargetUrlCaption(const std::string &Url)
 {
-    f_.setWindowTitle(QStringLiteral("VORN-KYMBrowser   【 ") + fromSjis(RemoveGoogleUrl(Url)) + QStringLiteral(" 】"));
+    if (ctx_.window) ctx_.window->setWindowTitle(QStringLiteral("VORN-KYMBrowser   【 ") + fromSjis(RemoveGoogleUrl(Url)) + QStringLiteral(" 】"));
 }
 
 void TargetTabs::SetTargetPageUrl(const std::string &Url)
 {
     const QString u = fromSjis(RemoveGoogleUrl(Url));
-    f_.net.edGoogleURL->setEditText(u);
-    f_.dl.ComboBoxUrl->setEditText(u);
-    f_.gui.ComboBoxGUIEditorURL->setEditText(u);
-    f_.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(u);
-    f_.dl.EditDownloadLWebFileIndividual->setText(u);
-    f_.dl.ComboBoxURLDirect->setEditText(u);
-    f_.ip.edtHost->setEditText(u);
+    c_.edGoogleURL->setEditText(u);
+    ctx_.spreadTargetUrl(u);
     SetTargetUrlCaption(toSjis(u));
 }
 
 void TargetTabs::ClearUrlListBox()
 {
-    for (QComboBox *c : {f_.net.edGoogleURL, f_.net.EditCurrentLinkURL, f_.dl.ComboBoxDirectUrl,
-                         f_.gui.ComboBoxGUIEditorURL, f_.dl.ComboBoxUrl}) {
-        c->clear();
-        c->setEditText(QString());
+    for (QComboBox *box : {c_.edGoogleURL, c_.EditCurrentLinkURL}) {
+        box->clear();
+        box->setEditText(QString());
     }
-    f_.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->clear();
-    ClearItemList(f_.batch.EditPanelPanelPageControlMainTopTab07BatchPageView);
-    f_.ip.edtHost->clear();
-    f_.ip.edtHost->setEditText(QString());
-    f_.batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Navigate(QStringLiteral("about:blank"));
-    f_.batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
-    // A fresh document only over an editor with nothing unsaved: a search never wipes the
-    // user's page.
-    if (TProfDHTMLEdit2 *ed = f_.state().GActiveEditor; ed && !ed->IsDirty()) ed->NewDocument();
+    ctx_.clearUrlBoxesElsewhere();
 }
 
 void TargetTabs::TargetPageControlChange()
 {
-    if (!f_.state().GFormShown) return;
-    auto *pc = f_.net.TargetPageControl;
+    if (!ctx_.state->GFormShown) return;
+    auto *pc = c_.TargetPageControl;
     if (!pc->currentWidget()) return;
-    if (auto *wb = pc->currentIndex() == 0 ? f_.net.TargetBrowser : pc->currentWidget()->findChild<TWebbrowser *>()) {
+    if (auto *wb = pc->currentIndex() == 0 ? c_.TargetBrowser : pc->currentWidget()->findChild<TWebbrowser *>()) {
         front_ = wb;
-        f_.FCurrentTargetBrowser = wb;
+        current_ = wb;
     }
-    SetTargetPageUrl(pc->currentIndex() == 0 ? f_.state().GTargetUrl : toSjis(pc->tabToolTip(pc->currentIndex())));
+    SetTargetPageUrl(pc->currentIndex() == 0 ? ctx_.state->GTargetUrl : toSjis(pc->tabToolTip(pc->currentIndex())));
 }
 
 void TargetTabs::TargetBrowserDocumentComplete(TWebbrowser *Browser)
 {
-    auto &st = f_.state();
+    auto &st = *ctx_.state;
     if (!Browser || (IsRoutedDocumentLink(st.GTargetHoverUrl) && !st.GTargetHoverUrl.empty())) return;
     const QString url = Browser->LocationURL();
     if (url != QLatin1String("about:blank")) {
-        auto *hist = f_.net.EditCurrentLinkURL;
+        auto *hist = c_.EditCurrentLinkURL;
         hist->setEditText(url);
         if (hist->findText(url) < 0) {
             hist->addItem(url);
-            f_.net.edGoogleURL->setEditText(url);
+            c_.edGoogleURL->setEditText(url);
             st.GTargetDocUrl = toSjis(url);
         }
     }
@@ -275,20 +258,19 @@ void TargetTabs::TargetBrowserDocumentComplete(TWebbrowser *Browser)
     st.GTargetHtml = documentMarkupToSjis(html.toString());
     auto showCharset = [&](const std::string &h) {
         const std::string cs = DeclaredCharsetLabel(h);
-        f_.StatusBar1->setPanelText(0, cs.empty() ? QString() : QStringLiteral(" 【 ") + fromSjis(cs) + QStringLiteral(" 】"));
+        ctx_.setStatusPanel(0, cs.empty() ? QString() : QStringLiteral(" 【 ") + fromSjis(cs) + QStringLiteral(" 】"));
     };
     showCharset(st.GTargetHtml);
     st.GTargetHtml = OpenAttributeQuotes(NormalizeHtmlSource(st.GTargetHtml));
-    TRichEdit *view = f_.dl.RichEditpageHTML;
-    SetColouredHtml(view, st.GTargetHtml);
-    if (f_.net.CheckBoxTextFromBrowser->isChecked()) QApplication::clipboard()->setText(fromSjis(st.GTargetHtml));
+    ctx_.showTargetHtml(st.GTargetHtml);
+    if (c_.CheckBoxTextFromBrowser->isChecked()) QApplication::clipboard()->setText(fromSjis(st.GTargetHtml));
     // The label keeps the charset the page declared: the normalised copy names Shift_JIS for
     // every page, which told the user a UTF-8 page was Shift_JIS.
 }
 
 void TargetTabs::buildPopup()
 {
-    popup_ = new QMenu(f_.net.TargetPageControl);
+    popup_ = new QMenu(c_.TargetPageControl);
     popup_->setObjectName(QStringLiteral("PopupTabMenu"));
     auto add = [&](const char *name, const QString &caption, auto fn) {
         QAction *a = popup_->addAction(caption);
@@ -298,7 +280,7 @@ void TargetTabs::buildPopup()
     add("PopupTabMenuClose", QStringLiteral("閉じる"), [this] { CloseCurrentTab(); });
     add("PopupTabMenuCloseWithoutSave", QStringLiteral("ＩＥ（ Internet Explorer ）で表示する"), [this] {
         const std::string u = GetTargetTabCaption();
-        if (isHttp(u)) OpenInDesktopBrowser(&f_, u);
+        if (isHttp(u)) ctx_.openInDesktopBrowser(u);
     });
     add("PopupTabMenuCloseWithoutSaveAll", QStringLiteral("一括で閉じる"), [this] {
         CloseAllTargetBrowser();
@@ -308,10 +290,7 @@ void TargetTabs::buildPopup()
     add("PopupTabMenuCloseMove2Browse", QStringLiteral("閲覧ﾍﾟｰｼﾞに移動する"), [this] {
         const std::string u = GetTargetTabCaption();
         if (u.find("http://") == std::string::npos && u.find("https://") == std::string::npos) return;
-        f_.fav.edFavUrl->setEditText(fromSjis(u));
-        f_.frame.PageControlMainTop->setCurrentWidget(f_.frame.PageControlMainTopTab13FavariteBrowse);
-        f_.fav.PageControlBrowseLeft->setCurrentWidget(f_.fav.PageControlFavBrowseLeftTab01Browse);
-        f_.favBrowsePage->sbFavNavClick();
+        ctx_.moveToFavouritesPage(u);
     });
     add("PopupTabMenuCloseUrl2Clipboard", QStringLiteral("「 Ｕｒｌ 」をｸﾘｯﾌﾟﾎﾞｰﾄﾞにｺﾋﾟｰする（ 入れる ）"), [this] {
         const std::string u = GetTargetTabCaption();

@@ -1,20 +1,26 @@
 // The net-search page's handlers. Owns the right pane's tabs and the link routing, so the
 // other pages reach them through here.
 #pragma once
-#include "mainwindow/NetSearch.h"
+#include "netsearch/NetSearch.h"
+#include "netsearch/NetSearchContext.h"
+#include "netsearch/NetSearchControls.h"
 #include <QObject>
 #include <memory>
 
-class TAMainForm;
 class TargetTabs;
 class LinkRouter;
+
+// The one-shot "same pane" switch is used up: it goes off and its button takes a click again.
+void OnceGoSamePage(QAction *SameScreenOnce, QWidget *OnceButton);
 
 class NetSearchPage : public QObject {
     Q_OBJECT
 public:
-    explicit NetSearchPage(TAMainForm &form);
+    NetSearchPage(NetSearchControls &c, NetSearchContext ctx, QObject *parent = nullptr);
     ~NetSearchPage() override;
 
+    NetSearchControls &controls() { return c_; }
+    const NetSearchContext &context() const { return ctx_; }
     TargetTabs &tabs() { return *tabs_; }
     LinkRouter &router() { return *router_; }
 
@@ -31,6 +37,7 @@ public:
     void sbForceMainGoClick();
     void DisableButton();
     void EnableButton();
+    void onceGoSamePage();
 
 private:
     void startSearch(SearchEngine engine);
@@ -40,7 +47,8 @@ private:
     // The link history and the auxiliary browser's list start afresh.
     void ClearEditCurrentLinkURL();
     void openListLine(int index, const std::string &line);
-    TAMainForm &f_;
+    NetSearchControls &c_;
+    NetSearchContext ctx_;
     std::unique_ptr<TargetTabs> tabs_;
     std::unique_ptr<LinkRouter> router_;
 };

@@ -2,13 +2,15 @@
 // the auxiliary and side browsers, the right pane's back/forward buttons, the title list
 // beside the left pane, and the buttons that hand the URL to other pages.
 #pragma once
+#include "netsearch/NetSearchContext.h"
+#include "netsearch/NetSearchControls.h"
 #include "platform/DocEventSink.h"
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <string>
 
-class TAMainForm;
+class NetSearchPage;
 
 // The input method the keyword box asks for on entering it (RadioGroupIME 0: off, 1: on in
 // Japanese input) and on a click in it (0: as it is, 1: on).
@@ -25,7 +27,7 @@ void SetEditImeMode(QLineEdit *Edit, QWidget *HintsOwner, KeywordImeMode Mode);
 class NetSearchButtons : public QObject {
     Q_OBJECT
 public:
-    explicit NetSearchButtons(TAMainForm &form);
+    NetSearchButtons(NetSearchControls &c, NetSearchPage &search, NetSearchContext ctx, QObject *parent = nullptr);
 
     void EncloseQuatationClick();
     void btnSearchiAddInsiteClick();
@@ -46,7 +48,6 @@ public:
     void btnChangemainPageClick();
     void sbOpenTargetBwowserClick();
     void sbGoogleExitClick();
-    void sbWebGUITopFrameExitClick();
     void sbGoogleSearchOpenIEClick();
     void btnSearchSideTopOpenIEClick();
     void btnSearchSideTopClick();
@@ -58,7 +59,10 @@ protected:
 
 private:
     void applyIme(KeywordImeMode mode);
-    TAMainForm &f_;
+    void openTrimmedHttp(const QString &text);
+    NetSearchControls &c_;
+    NetSearchPage &search_;
+    NetSearchContext ctx_;
     // The auxiliary browser is an ordinary browser: its sink is never connected.
     DocEventSink FTradDocSink{QStringLiteral("FTradDocSink")};
 };

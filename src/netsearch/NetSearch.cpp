@@ -1,4 +1,4 @@
-#include "mainwindow/NetSearch.h"
+#include "netsearch/NetSearch.h"
 #include "html/CharacterReferences.h"
 #include "encoding/JCode.h"
 #include "html/SearchResultLinks.h"

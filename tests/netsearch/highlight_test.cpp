@@ -1,5 +1,5 @@
 // Keyword marks and first/next/previous on real panes against fixture pages on 127.0.0.1.
-#include "mainwindow/PaneDocument.h"
+#include "netsearch/PaneDocument.h"
 #include "platform/BrowserWaits.h"
 #include "platform/TWebbrowser.h"
 #include "support/TestHttpServer.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/PaneDocument.h"
+#include "netsearch/PaneDocument.h"
 #include "platform/PageScript.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
@@ -31,7 +31,7 @@ QVariantMap runPaneScript(TWebbrowser *Browser, const QString &mode, const QStri
     req.insert(QStringLiteral("styles"), styles);
     req.insert(QStringLiteral("max"), max);
     // The words travel as data, the script's argument: nothing the user typed becomes script text.
-    const QString script = platform::PageScript(QStringLiteral(":/mainwindow/scripts/PaneDocument.js")) +
+    const QString script = platform::PageScript(QStringLiteral(":/netsearch/scripts/PaneDocument.js")) +
                            QLatin1Char('(') + QString::fromUtf8(QJsonDocument(req).toJson(QJsonDocument::Compact)) +
                            QLatin1Char(')');
     QApplication::setOverrideCursor(Qt::WaitCursor);

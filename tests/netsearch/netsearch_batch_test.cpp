@@ -1,13 +1,9 @@
-// The result list's own road on a real (offscreen) window: a click on a list line opens that
+// The result list's own road on the page built alone: a click on a list line opens that
 // result, a batch opens a run of results in the right pane until its count or Stop, and the
 // right pane's tabs close again.
-#include "mainwindow/NetSearchPage.h"
-#include "mainwindow/TAMainForm.h"
-#include "mainwindow/TargetTabs.h"
-#include "support/SearchWindow.h"
+#include "support/SearchPage.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -65,8 +61,8 @@ struct Engine {
     }
 };
 
-struct Window : SearchWindow {
-    bool search() { return SearchWindow::search(QStringLiteral("batch"), kResults); }
+struct Window : SearchPage {
+    bool search() { return SearchPage::search(QStringLiteral("batch"), kResults); }
 };
 } // namespace
 
@@ -75,7 +71,7 @@ TEST(NetSearchBatch, ListClickOpensItsResultAndCloseAllLeavesTheBlankFixedTab)
     Engine e;
     Window w;
     ASSERT_TRUE(w.search());
-    auto &n = w.f.net;
+    auto &n = w.c;
     n.PageControlBaseBrowser->setCurrentWidget(n.PageControlBaseBrowserTab08SearchList);
     auto *list = n.ListBoxPageControlBaseBrowserTab08SearchList;
     // Every result is listed, with the address and title the page means.
@@ -95,7 +91,7 @@ TEST(NetSearchBatch, ListClickOpensItsResultAndCloseAllLeavesTheBlankFixedTab)
     EXPECT_EQ(n.SpinEditBatchBrowseStart->value(), 3) << "the opened line's number";
     EXPECT_EQ(e.requests(), std::vector<std::string>{Engine::path(3)}) << "the server saw exactly the result's address";
 
-    TargetTabs &tabs = w.f.netSearchPage->tabs();
+    TargetTabs &tabs = w.page->tabs();
     tabs.CreateTargetTab(e.site(1), e.site(1), 0);
     ASSERT_EQ(n.TargetPageControl->count(), 3);
     tabs.CloseAllTargetBrowser();
@@ -110,7 +106,6 @@ TEST(NetSearchBatch, ListClickOpensItsResultAndCloseAllLeavesTheBlankFixedTab)
     tabs.CloseCurrentTab();
     EXPECT_EQ(n.TargetPageControl->count(), 1);
     EXPECT_EQ(n.TargetPageControl->tabText(0), QStringLiteral(" 検索結果表示 "));
-    w.f.close();
 }
 
 TEST(NetSearchBatch, BatchOpensItsRunAndStopEndsIt)
@@ -118,13 +113,13 @@ TEST(NetSearchBatch, BatchOpensItsRunAndStopEndsIt)
     Engine e;
     Window w;
     ASSERT_TRUE(w.search());
-    auto &n = w.f.net;
+    auto &n = w.c;
     auto *pc = n.TargetPageControl;
 
     // Two from the third: the third in the fixed tab, the fourth in a new tab, next start 5.
     n.SpinEditBatchBrowseStart->setValue(3);
     n.SpinEditBatchBrowseCount->setValue(2);
-    QTest::mouseClick(n.btnBatchKeyWordSearch, Qt::LeftButton);
+    n.btnBatchKeyWordSearch->click();
     ASSERT_TRUE(waitUntil([&] { return n.btnBatchKeyWordSearch->isEnabled(); }, 60000));
     ASSERT_EQ(pc->count(), 2);
     EXPECT_TRUE(w.shows(0, e.siteQ(3))) << w.tabBrowser(0)->LocationURL().toStdString();
@@ -137,14 +132,13 @@ TEST(NetSearchBatch, BatchOpensItsRunAndStopEndsIt)
     // Stop pressed once the second page is open ends the run there.
     n.SpinEditBatchBrowseStart->setValue(1);
     n.SpinEditBatchBrowseCount->setValue(kResults);
-    QObject::connect(pc, &QTabWidget::currentChanged, &w.f, [&] {
+    QObject::connect(pc, &QTabWidget::currentChanged, &w.root, [&] {
         if (pc->count() == 2 && n.btnBatchBrowseStop->isEnabled())
-            QTimer::singleShot(0, n.btnBatchBrowseStop, [&] { QTest::mouseClick(n.btnBatchBrowseStop, Qt::LeftButton); });
+            QTimer::singleShot(0, n.btnBatchBrowseStop, [&] { n.btnBatchBrowseStop->click(); });
     });
-    QTest::mouseClick(n.btnBatchKeyWordSearch, Qt::LeftButton);
+    n.btnBatchKeyWordSearch->click();
     ASSERT_TRUE(waitUntil([&] { return n.btnBatchKeyWordSearch->isEnabled(); }, 60000));
     EXPECT_EQ(pc->count(), 2) << "the run went on after Stop";
     EXPECT_EQ(n.SpinEditBatchBrowseStart->value(), 3);
     EXPECT_TRUE(n.btnBatchBrowseStop->isEnabled()) << "given back when the run returns";
-    w.f.close();
 }

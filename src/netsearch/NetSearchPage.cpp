@@ -1,39 +1,45 @@
-#include "mainwindow/NetSearchPage.h"
-#include "mainwindow/ConviPage.h"
-#include "mainwindow/FormHelpers.h"
-#include "mainwindow/LinkRoutingPage.h"
-#include "mainwindow/TAMainForm.h"
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/NetSearchPage.h"
+#include "netsearch/LinkRoutingPage.h"
+#include "netsearch/TargetTabs.h"
+#include "platform/BoxItems.h"
 #include "platform/BrowserWaits.h"
+#include "platform/Controls.h"
+#include "platform/TWebbrowser.h"
+#include "state/AppState.h"
 #include "platform/QtSjis.h"
 #include "html/HtmlFixups.h"
 #include "base/StrUtils.h"
 #include "net/WebFetch.h"
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace {
-} // namespace
-
-NetSearchPage::NetSearchPage(TAMainForm &form) : QObject(&form), f_(form)
+void OnceGoSamePage(QAction *SameScreenOnce, QWidget *OnceButton)
 {
-    auto &n = f_.net;
+    if (SameScreenOnce) SameScreenOnce->setChecked(false);
+    OnceButton->setEnabled(true);
+}
+
+NetSearchPage::NetSearchPage(NetSearchControls &c, NetSearchContext ctx, QObject *parent)
+    : QObject(parent), c_(c), ctx_(std::move(ctx))
+{
+    auto &n = c_;
     for (QWidget *w : {static_cast<QWidget *>(n.edGoogleSearchAndHighlight), static_cast<QWidget *>(n.edURL),
                        static_cast<QWidget *>(n.EditBrowseURL), static_cast<QWidget *>(n.Memokeyword), static_cast<QWidget *>(n.CheckBoxSend2ComboBoxUrl)})
         w->hide();
-    tabs_ = std::make_unique<TargetTabs>(f_);
-    router_ = std::make_unique<LinkRouter>(f_, *tabs_);
+    tabs_ = std::make_unique<TargetTabs>(c_, ctx_);
+    router_ = std::make_unique<LinkRouter>(c_, ctx_, *tabs_);
 
     connect(n.btnGoogleSearch, &QAbstractButton::clicked, this, [this] { btnGoogleSearchClick(); });
     connect(n.sbYahooSearch, &QAbstractButton::clicked, this, [this] { sbYahooSearchClick(); });
     if (QLineEdit *le = n.edGoogleSearch->lineEdit())
         connect(le, &QLineEdit::returnPressed, this, [this] { searchByEnter(); });
     connect(n.btnGooglepaste, &QAbstractButton::clicked, this, [this] {
-        f_.net.edGoogleSearch->setEditText(QApplication::clipboard()->text());
+        c_.edGoogleSearch->setEditText(QApplication::clipboard()->text());
         searchByEnter();
-        f_.net.edGoogleSearch->setFocus();
+        c_.edGoogleSearch->setFocus();
     });
     connect(n.btnBaseSearchNext100, &QAbstractButton::clicked, this, [this] { btnBaseSearchNext100Click(); });
     connect(n.btnBatchKeyWordSearchPrev100, &QAbstractButton::clicked, this,
@@ -54,33 +60,35 @@ NetSearchPage::NetSearchPage(TAMainForm &form) : QObject(&form), f_(form)
     });
     // Moving the left pane uses up the one-shot "same pane" switch, as a routed click does.
     connect(n.sbGoogleBackward, &QAbstractButton::clicked, this, [this] {
-        BrowserGoBackSafe(f_.net.BaseBrowser);
-        OnceGoSamePage(f_);
+        BrowserGoBackSafe(c_.BaseBrowser);
+        onceGoSamePage();
     });
     connect(n.sbGoogleForward, &QAbstractButton::clicked, this, [this] {
-        BrowserGoForwardSafe(f_.net.BaseBrowser);
-        OnceGoSamePage(f_);
+        BrowserGoForwardSafe(c_.BaseBrowser);
+        onceGoSamePage();
     });
     connect(n.btnUrlCOPY, &QAbstractButton::clicked, this,
-            [this] { QApplication::clipboard()->setText(f_.net.edGoogleURL->currentText()); });
+            [this] { QApplication::clipboard()->setText(c_.edGoogleURL->currentText()); });
     connect(n.btnUrlPaste, &QAbstractButton::clicked, this, [this] {
-        f_.net.edGoogleURL->setEditText(QApplication::clipboard()->text());
+        c_.edGoogleURL->setEditText(QApplication::clipboard()->text());
         sbForceMainGoClick();
     });
     connect(n.btnR2L, &QAbstractButton::clicked, this, [this] {
-        if (f_.net.edGoogleURL->currentText().isEmpty()) return;
-        f_.frame.PageControlMainTop->setCurrentWidget(f_.frame.PageControlMainTopTab00GoogleSearch);
-        f_.net.PageControlBaseBrowser->setCurrentIndex(0);
-        f_.state().GBaseSinkConnected = false;
+        if (c_.edGoogleURL->currentText().isEmpty()) return;
+        ctx_.showPage();
+        c_.PageControlBaseBrowser->setCurrentIndex(0);
+        ctx_.state->GBaseSinkConnected = false;
         sbForceMainGoClick();
     });
 }
 
 NetSearchPage::~NetSearchPage() = default;
 
+void NetSearchPage::onceGoSamePage() { OnceGoSamePage(ctx_.sameScreenOnce, c_.btnOnceBaseBrowse); }
+
 void NetSearchPage::DisableButton()
 {
-    auto &n = f_.net;
+    auto &n = c_;
     for (QWidget *w : {static_cast<QWidget *>(n.btnBatchKeyWordSearch), static_cast<QWidget *>(n.btnGoogleSearch),
                        static_cast<QWidget *>(n.sbYahooSearch), static_cast<QWidget *>(n.btnCloseSearchTab)})
         w->setEnabled(false);
@@ -89,7 +97,7 @@ void NetSearchPage::DisableButton()
 
 void NetSearchPage::EnableButton()
 {
-    auto &n = f_.net;
+    auto &n = c_;
     for (QWidget *w : {static_cast<QWidget *>(n.btnBatchKeyWordSearch), static_cast<QWidget *>(n.btnGoogleSearch),
                        static_cast<QWidget *>(n.sbYahooSearch), static_cast<QWidget *>(n.btnCloseSearchTab),
                        static_cast<QWidget *>(n.btnBatchBrowseStop)})
@@ -98,15 +106,15 @@ void NetSearchPage::EnableButton()
 
 void NetSearchPage::clearResultLists()
 {
-    f_.net.ListBoxPageControlBaseBrowserTab08SearchList->clear();
-    f_.net.ListBoxBaseBrowser->clear();
+    c_.ListBoxPageControlBaseBrowserTab08SearchList->clear();
+    c_.ListBoxBaseBrowser->clear();
 }
 
 void NetSearchPage::ClearEditCurrentLinkURL()
 {
-    f_.net.EditCurrentLinkURL->clear();
-    f_.net.EditCurrentLinkURL->setEditText(QString());
-    auto *aux = f_.net.EditPageControlBaseBrowserTab12BrowserTrad;
+    c_.EditCurrentLinkURL->clear();
+    c_.EditCurrentLinkURL->setEditText(QString());
+    auto *aux = c_.EditPageControlBaseBrowserTab12BrowserTrad;
     const QString text = aux->currentText();
     aux->clear();
     aux->setEditText(text);
@@ -114,17 +122,17 @@ void NetSearchPage::ClearEditCurrentLinkURL()
 
 void NetSearchPage::setHighlightWords()
 {
-    const QString kw = f_.net.edGoogleSearch->currentText();
-    f_.net.EditSearhGoogleResut->setText(kw);
+    const QString kw = c_.edGoogleSearch->currentText();
+    c_.EditSearhGoogleResut->setText(kw);
     const QString words = fromSjis(HighlightWords(toSjis(kw)));
-    f_.net.edSearchAndHighlight->setText(words);
-    f_.net.edGoogleSearchAndHighlight->setText(words);
+    c_.edSearchAndHighlight->setText(words);
+    c_.edGoogleSearchAndHighlight->setText(words);
 }
 
 void NetSearchPage::startSearch(SearchEngine engine)
 {
-    auto &n = f_.net;
-    auto &st = f_.state();
+    auto &n = c_;
+    auto &st = *ctx_.state;
     const std::string raw = Trim(toSjis(n.edGoogleSearch->currentText()));
     n.edGoogleSearch->setEditText(fromSjis(raw));
     if (TrimWideSpaces(raw).empty()) {
@@ -132,7 +140,7 @@ void NetSearchPage::startSearch(SearchEngine engine)
         return;
     }
     const bool first = engine == SearchEngine::First;
-    if (first) f_.BrowserStop();
+    if (first) ctx_.stopBrowsers();
     if (!n.CheckBoxCloseNewSearch->isChecked()) {
         tabs_->CloseAllTargetBrowser();
         st.GTargetTabCount = 0;
@@ -162,14 +170,14 @@ void NetSearchPage::startSearch(SearchEngine engine)
     for (auto *r : {n.RichEditBaseBrowserHTMLSrc, n.RichEditBaseBrowserScript, n.RichEditBaseBrowserStyleSheet,
                     n.RichEditBaseBrowserRaw, n.RichEditBaseBrowserTab06HTMLAll})
         r->clear();
-    f_.ip.EditDomain->clear();
+    ctx_.clearIpDomain();
     st.GSecondEngineSearch = !first;
     st.GFirstEngineSearch = first;
     st.GSearchOffset = 0;
     router_->prepareBaseNavigation();
     n.BaseBrowser->Navigate(fromSjis(url));
     setHighlightWords();
-    OnceGoSamePage(f_);  // one-shot: a new search resets it
+    onceGoSamePage();  // one-shot: a new search resets it
     if (first) EnableButton();
     n.PageControlBaseBrowser->setCurrentWidget(n.PageControlBaseBrowserTab01Browser);
 }
@@ -179,17 +187,17 @@ void NetSearchPage::sbYahooSearchClick() { startSearch(SearchEngine::Second); }
 
 void NetSearchPage::searchByEnter()
 {
-    const std::string kw = Trim(TrimWideSpaces(Trim(toSjis(f_.net.edGoogleSearch->currentText()))));
-    f_.net.edGoogleSearch->setEditText(fromSjis(kw));
+    const std::string kw = Trim(TrimWideSpaces(Trim(toSjis(c_.edGoogleSearch->currentText()))));
+    c_.edGoogleSearch->setEditText(fromSjis(kw));
     if (kw.empty()) return;
-    startSearch(f_.state().GIE4To7 ? SearchEngine::First : SearchEngine::Second);
+    startSearch(ctx_.state->GIE4To7 ? SearchEngine::First : SearchEngine::Second);
 }
 
 void NetSearchPage::page(bool next)
 {
-    auto &n = f_.net;
-    auto &st = f_.state();
-    OnceGoSamePage(f_);
+    auto &n = c_;
+    auto &st = *ctx_.state;
+    onceGoSamePage();
     const std::string kw = Trim(TrimWideSpaces(Trim(toSjis(n.edGoogleSearch->currentText()))));
     n.edGoogleSearch->setEditText(fromSjis(kw));
     if (kw.empty()) return;
@@ -203,9 +211,7 @@ void NetSearchPage::page(bool next)
     st.GTargetTabCount = 0;
     st.GBatchMode = false;
     n.SpinEditBatchBrowseStart->setValue(1);
-    f_.dl.ComboBoxUrl->clear();
-    f_.dl.ComboBoxDirectUrl->clear();
-    ClearItemList(f_.ip.edtHost);
+    ctx_.clearDownloadUrlLists();
     clearResultLists();
     st.GSearchOffset = next ? NextSearchOffset(st.GSearchOffset) : PrevSearchOffset(st.GSearchOffset);
     const std::string url = st.GFirstEngineSearch
@@ -224,12 +230,12 @@ void NetSearchPage::btnBatchKeyWordSearchPrev100Click() { page(false); }
 
 void NetSearchPage::BaseBrowserDownloadComplete()
 {
-    auto &st = f_.state();
-    if (!st.GFormShown || !f_.net.CheckBoxBatchSearchBrowse->isChecked()) return;
+    auto &st = *ctx_.state;
+    if (!st.GFormShown || !c_.CheckBoxBatchSearchBrowse->isChecked()) return;
     // A loaded page answers at once on a machine at rest; a loaded machine can take seconds, and the
     // result list is read only here, so the wait is the long browser bound, ended by the answer.
     const QVariant html =
-        f_.net.BaseBrowser->evalSync(QStringLiteral("document.documentElement.outerHTML"), kBrowserWaitMs);
+        c_.BaseBrowser->evalSync(QStringLiteral("document.documentElement.outerHTML"), kBrowserWaitMs);
     if (!html.isValid()) return;
     st.GResultHtml = NormalizeHtmlForSjis(documentMarkupToSjis(html.toString()));
     std::vector<std::string> items;
@@ -239,8 +245,8 @@ void NetSearchPage::BaseBrowserDownloadComplete()
     for (const auto &i : items) list.add(i);
     clearResultLists();
     for (const ResultLine &l : FormatResultList(items)) {
-        f_.net.ListBoxPageControlBaseBrowserTab08SearchList->addLine(fromSjis(l.urlLine));
-        f_.net.ListBoxBaseBrowser->addLine(fromSjis(l.titleLine));
+        c_.ListBoxPageControlBaseBrowserTab08SearchList->addLine(fromSjis(l.urlLine));
+        c_.ListBoxBaseBrowser->addLine(fromSjis(l.titleLine));
     }
 }
 
@@ -248,7 +254,7 @@ void NetSearchPage::openListLine(int index, const std::string &line)
 {
     const std::string u = ListLineUrl(line);
     if (index < 0 || !IsOpenableResultUrl(u)) return;
-    auto &n = f_.net;
+    auto &n = c_;
     QWidget *sheet = tabs_->CreateTargetTab(Trim(u), u, index + 1);
     if (!sheet) return;
     auto *pc = n.TargetPageControl;
@@ -264,14 +270,14 @@ void NetSearchPage::openListLine(int index, const std::string &line)
 
 void NetSearchPage::ListBoxSearchListClick()
 {
-    auto *lb = f_.net.ListBoxPageControlBaseBrowserTab08SearchList;
+    auto *lb = c_.ListBoxPageControlBaseBrowserTab08SearchList;
     openListLine(lb->currentRow(), ListBoxSelected(lb));
 }
 
 void NetSearchPage::ListBoxBaseBrowserClick()
 {
-    auto *titles = f_.net.ListBoxBaseBrowser;
-    auto *urls = f_.net.ListBoxPageControlBaseBrowserTab08SearchList;
+    auto *titles = c_.ListBoxBaseBrowser;
+    auto *urls = c_.ListBoxPageControlBaseBrowserTab08SearchList;
     const int i = titles->currentRow();
     if (i < 0 || i >= urls->count()) return;
     openListLine(i, toSjis(urls->item(i)->text()));
@@ -279,11 +285,11 @@ void NetSearchPage::ListBoxBaseBrowserClick()
 
 void NetSearchPage::btnBatchKeyWordSearchClick()
 {
-    auto &n = f_.net;
-    auto &st = f_.state();
+    auto &n = c_;
+    auto &st = *ctx_.state;
     auto *lb = n.ListBoxPageControlBaseBrowserTab08SearchList;
     if (!n.CheckBoxBatchSearchBrowse->isChecked() || lb->count() == 0) {
-        ShowMessageBox(&f_, QStringLiteral("「 一括表示（ ﾌﾞﾗｳｽﾞ ）・・ 」に”ﾁｪｯｸがはいっていない”か、\r\n\r\nまだ、検索されていません"));
+        ctx_.message(QStringLiteral("「 一括表示（ ﾌﾞﾗｳｽﾞ ）・・ 」に”ﾁｪｯｸがはいっていない”か、\r\n\r\nまだ、検索されていません"));
         n.btnBatchKeyWordSearch->setEnabled(true);
         return;
     }
@@ -298,7 +304,7 @@ void NetSearchPage::btnBatchKeyWordSearchClick()
     st.GLinkOpened = false;
     std::vector<std::string> lines;
     for (int i = 0; i < lb->count(); ++i) lines.push_back(toSjis(lb->item(i)->text()));
-    const auto stopped = [this] { return !f_.net.btnBatchBrowseStop->isEnabled() || TWebbrowser::terminating(); };
+    const auto stopped = [this] { return !c_.btnBatchBrowseStop->isEnabled() || TWebbrowser::terminating(); };
     BatchPagesLeft leftLoading;
     const int r = BatchBrowseWalk(
         lines, n.SpinEditBatchBrowseStart->value(), n.SpinEditBatchBrowseCount->value(),
@@ -309,7 +315,7 @@ void NetSearchPage::btnBatchKeyWordSearchClick()
             return true;
         },
         stopped);
-    ReportBatchPagesLeftLoading(f_, leftLoading);
+    ctx_.reportPagesLeftLoading(leftLoading);
     st.GBatchBrowseLastIndex = r;
     n.SpinEditBatchBrowseStart->setValue(r + 1);
     EnableButton();
@@ -317,21 +323,21 @@ void NetSearchPage::btnBatchKeyWordSearchClick()
 
 void NetSearchPage::btnBatchBrowseStopClick()
 {
-    auto &st = f_.state();
+    auto &st = *ctx_.state;
     if (st.GLinkOpened) {
-        if (f_.FCurrentTargetBrowser) f_.FCurrentTargetBrowser->Navigate(QStringLiteral("about:blank"));
+        if (TWebbrowser *wb = tabs_->currentTargetBrowser()) wb->Navigate(QStringLiteral("about:blank"));
         st.GLinkOpened = false;
         return;
     }
-    f_.BrowserStop();
-    f_.net.btnBatchBrowseStop->setEnabled(false);
-    f_.net.edGoogleSearch->setFocus();
+    ctx_.stopBrowsers();
+    c_.btnBatchBrowseStop->setEnabled(false);
+    c_.edGoogleSearch->setFocus();
 }
 
 void NetSearchPage::sbForceMainGoClick()
 {
-    const std::string url = Trim(urlToSjis(f_.net.edGoogleURL->currentText()));
+    const std::string url = Trim(urlToSjis(c_.edGoogleURL->currentText()));
     if (!IsHttpUrl(url)) return;
-    f_.net.BaseBrowser->Navigate(fromSjis(url));
+    c_.BaseBrowser->Navigate(fromSjis(url));
     clearResultLists();
 }

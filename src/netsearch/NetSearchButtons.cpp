@@ -1,14 +1,15 @@
-#include "mainwindow/NetSearchButtons.h"
-#include "favbrowse/FavBrowsePage.h"
-#include "mainwindow/FormHelpers.h"
-#include "mainwindow/NetSearch.h"
-#include "mainwindow/NetSearchPage.h"
-#include "mainwindow/TAMainForm.h"
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/NetSearchButtons.h"
+#include "netsearch/NetSearch.h"
+#include "netsearch/NetSearchPage.h"
+#include "netsearch/TargetTabs.h"
+#include "platform/Controls.h"
+#include "platform/TWebbrowser.h"
+#include "state/AppState.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "base/StrUtils.h"
 #include "net/WebFetch.h"
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
@@ -34,9 +35,10 @@ KeywordImeMode KeywordImeOnClick(int RadioGroupIme)
     return RadioGroupIme == 1 ? KeywordImeMode::Japanese : KeywordImeMode::Unchanged;
 }
 
-NetSearchButtons::NetSearchButtons(TAMainForm &form) : QObject(&form), f_(form)
+NetSearchButtons::NetSearchButtons(NetSearchControls &c, NetSearchPage &search, NetSearchContext ctx, QObject *parent)
+    : QObject(parent), c_(c), search_(search), ctx_(std::move(ctx))
 {
-    auto &n = f_.net;
+    auto &n = c_;
     n.btnCOPY2DownloadUrl->hide();
     n.btnChangemainPage->hide();
     auto click = [this](QAbstractButton *b, void (NetSearchButtons::*h)()) {
@@ -56,7 +58,6 @@ NetSearchButtons::NetSearchButtons(TAMainForm &form) : QObject(&form), f_(form)
     click(n.btnChangemainPage, &NetSearchButtons::btnChangemainPageClick);
     click(n.sbOpenTargetBwowser, &NetSearchButtons::sbOpenTargetBwowserClick);
     click(n.sbGoogleExit, &NetSearchButtons::sbGoogleExitClick);
-    click(f_.frame.sbWebGUITopFrameExit, &NetSearchButtons::sbWebGUITopFrameExitClick);
     click(n.sbGoogleSearchOpenIE, &NetSearchButtons::sbGoogleSearchOpenIEClick);
     click(n.btnSearchSideTopOpenIE, &NetSearchButtons::btnSearchSideTopOpenIEClick);
     click(n.btnSearchSideTop, &NetSearchButtons::btnSearchSideTopClick);
@@ -69,15 +70,16 @@ NetSearchButtons::NetSearchButtons(TAMainForm &form) : QObject(&form), f_(form)
     connect(n.WebBrowserTrad, &TWebbrowser::BeforeNavigate2, this, [this] { WebBrowserTradBeforeNavigate2(); });
     connect(n.WebBrowserTrad, &TWebbrowser::DocumentComplete, this, [this] { WebBrowserTradDocumentComplete(); });
     // The one-shot "same pane" switch gives its button back once a click has used it.
-    connect(f_.menu.MenuConviiTSameScreen, &QAction::toggled, this, [this](bool on) {
-        if (!on) f_.net.btnOnceBaseBrowse->setEnabled(true);
-    });
+    if (ctx_.sameScreenOnce)
+        connect(ctx_.sameScreenOnce, &QAction::toggled, this, [this](bool on) {
+            if (!on) c_.btnOnceBaseBrowse->setEnabled(true);
+        });
     if (QLineEdit *le = n.edGoogleSearch->lineEdit()) le->installEventFilter(this);
 }
 
 bool NetSearchButtons::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == f_.net.edGoogleSearch->lineEdit()) {
+    if (watched == c_.edGoogleSearch->lineEdit()) {
         if (event->type() == QEvent::FocusIn) edGoogleSearchEnter();
         else if (event->type() == QEvent::MouseButtonPress) edGoogleSearchClick();
     }
@@ -99,37 +101,37 @@ void SetEditImeMode(QLineEdit *Edit, QWidget *HintsOwner, KeywordImeMode Mode)
 // The combo's line edit takes its hints from the combo.
 void NetSearchButtons::applyIme(KeywordImeMode mode)
 {
-    SetEditImeMode(f_.net.edGoogleSearch->lineEdit(), f_.net.edGoogleSearch, mode);
+    SetEditImeMode(c_.edGoogleSearch->lineEdit(), c_.edGoogleSearch, mode);
 }
 
-void NetSearchButtons::edGoogleSearchEnter() { applyIme(KeywordImeOnEnter(f_.net.RadioGroupIME->itemIndex())); }
-void NetSearchButtons::edGoogleSearchClick() { applyIme(KeywordImeOnClick(f_.net.RadioGroupIME->itemIndex())); }
+void NetSearchButtons::edGoogleSearchEnter() { applyIme(KeywordImeOnEnter(c_.RadioGroupIME->itemIndex())); }
+void NetSearchButtons::edGoogleSearchClick() { applyIme(KeywordImeOnClick(c_.RadioGroupIME->itemIndex())); }
 
 void NetSearchButtons::EncloseQuatationClick()
 {
-    const std::string kw = Trim(toSjis(f_.net.edGoogleSearch->currentText()));
+    const std::string kw = Trim(toSjis(c_.edGoogleSearch->currentText()));
     if (kw.empty()) return;
-    f_.net.edGoogleSearch->setEditText(fromSjis(EncloseQuotation(kw)));
+    c_.edGoogleSearch->setEditText(fromSjis(EncloseQuotation(kw)));
 }
 
 void NetSearchButtons::btnSearchiAddInsiteClick()
 {
-    const std::string url = toSjis(f_.net.edGoogleURL->currentText());
-    const std::string kw = toSjis(f_.net.edGoogleSearch->currentText());
+    const std::string url = toSjis(c_.edGoogleURL->currentText());
+    const std::string kw = toSjis(c_.edGoogleSearch->currentText());
     if (url.empty() || kw.empty()) return;
-    f_.net.edGoogleSearch->setEditText(fromSjis(AddInSite(kw, url)));
+    c_.edGoogleSearch->setEditText(fromSjis(AddInSite(kw, url)));
 }
 
 // At this height the panel shows its first row only (the panel hides rows that do not fit).
 void NetSearchButtons::sbShrinkTopPanelClick()
 {
-    setSearchTopHeight(f_, 36);
+    ctx_.setTopHeight(36);
 }
 
 void NetSearchButtons::RadioGroupSearchNoListClick()
 {
-    if (!f_.state().GFormShown) return;
-    auto &n = f_.net;
+    if (!ctx_.state->GFormShown) return;
+    auto &n = c_;
     // The splitter holds the left pane too, so it stays; with one child shown it has no bar.
     n.Splitter92->show();
     if (n.RadioGroupSearchNoList->itemIndex() == 1) {
@@ -143,50 +145,50 @@ void NetSearchButtons::RadioGroupSearchNoListClick()
 
 void NetSearchButtons::btnR2SClick()
 {
-    const QString url = trimmed(f_.net.EditPageControlBaseBrowserTab12BrowserTrad->currentText());
+    const QString url = trimmed(c_.EditPageControlBaseBrowserTab12BrowserTrad->currentText());
     if (!hasHttp(toSjis(url))) return;
-    f_.net.PageControlBaseBrowser->setCurrentIndex(0);
-    f_.net.edGoogleURL->setEditText(url);
-    f_.netSearchPage->sbForceMainGoClick();
+    c_.PageControlBaseBrowser->setCurrentIndex(0);
+    c_.edGoogleURL->setEditText(url);
+    search_.sbForceMainGoClick();
 }
 
 void NetSearchButtons::btnR2SPasteClick()
 {
-    f_.net.EditPageControlBaseBrowserTab12BrowserTrad->setEditText(QApplication::clipboard()->text());
+    c_.EditPageControlBaseBrowserTab12BrowserTrad->setEditText(QApplication::clipboard()->text());
     sbAuxGoClick();
 }
 
 void NetSearchButtons::sbAuxGoClick()
 {
-    const QString url = trimmed(f_.net.EditPageControlBaseBrowserTab12BrowserTrad->currentText());
-    if (hasHttp(toSjis(url))) f_.net.WebBrowserTrad->Navigate(url);
+    const QString url = trimmed(c_.EditPageControlBaseBrowserTab12BrowserTrad->currentText());
+    if (hasHttp(toSjis(url))) c_.WebBrowserTrad->Navigate(url);
 }
 
-void NetSearchButtons::sbAuxBwdClick() { BrowserGoBackSafe(f_.net.WebBrowserTrad); }
+void NetSearchButtons::sbAuxBwdClick() { BrowserGoBackSafe(c_.WebBrowserTrad); }
 
 void NetSearchButtons::WebBrowserTradBeforeNavigate2() { FTradDocSink.Disconnect(); }
 
 void NetSearchButtons::WebBrowserTradDocumentComplete()
 {
-    const QString url = f_.net.WebBrowserTrad->LocationURL();
+    const QString url = c_.WebBrowserTrad->LocationURL();
     if (url == QLatin1String("about:blank")) return;
-    f_.net.EditPageControlBaseBrowserTab12BrowserTrad->setEditText(url);
-    f_.net.EditPageControlBaseBrowserTab12BrowserTrad->addItem(url);
+    c_.EditPageControlBaseBrowserTab12BrowserTrad->setEditText(url);
+    c_.EditPageControlBaseBrowserTab12BrowserTrad->addItem(url);
 }
 
-void NetSearchButtons::sbTargetBrowserBackClick() { BrowserGoBackSafe(f_.netSearchPage->tabs().TargetBrowser()); }
+void NetSearchButtons::sbTargetBrowserBackClick() { BrowserGoBackSafe(search_.tabs().TargetBrowser()); }
 
 void NetSearchButtons::sbTargetBrowserForwardClick()
 {
-    const std::string url = toSjis(f_.net.EditCurrentLinkURL->currentText());
+    const std::string url = toSjis(c_.EditCurrentLinkURL->currentText());
     if (!hasHttp(url)) return;
-    QWidget *sheet = f_.netSearchPage->tabs().CreateTargetTab(url, ForwardTabCaptionSource(url), 0);
+    QWidget *sheet = search_.tabs().CreateTargetTab(url, ForwardTabCaptionSource(url), 0);
     if (sheet) WaitForClickedPage(sheet->findChild<TWebbrowser *>());
 }
 
 void NetSearchButtons::sbEditBrowsedSearchClick()
 {
-    auto &n = f_.net;
+    auto &n = c_;
     for (QWidget *w : {static_cast<QWidget *>(n.btnGoogleSearch), static_cast<QWidget *>(n.sbYahooSearch),
                        static_cast<QWidget *>(n.btnBatchBrowseStop)})
         w->setEnabled(true);
@@ -200,58 +202,46 @@ void NetSearchButtons::sbEditBrowsedSearchClick()
 
 void NetSearchButtons::btnCOPY2DownloadUrlClick()
 {
-    const QString url = f_.net.edGoogleURL->currentText();
-    f_.dl.ComboBoxUrl->setEditText(url);
-    f_.gui.ComboBoxGUIEditorURL->setEditText(url);
-    SetMainBaseDir(f_, toSjis(f_.dl.ComboBoxUrl->currentText()));
-    f_.dl.BtnEditHTMLPageSaveFolder->setText(QString());
-    f_.dl.LabelDownloadedFile->setText(QString());
-    f_.frame.PageControlMainTop->setCurrentWidget(f_.frame.PageControlMainTopTab01Main);
+    ctx_.copyUrlToDownloadPage(c_.edGoogleURL->currentText());
 }
 
 void NetSearchButtons::btnChangemainPageClick()
 {
-    f_.frame.PageControlMainTop->setCurrentWidget(f_.frame.PageControlMainTopTab01Main);
-    f_.frame.PageControlMainBody->setCurrentWidget(f_.frame.PageControlMainBodyTab01Main);
-    f_.MainScreen();
-    f_.dl.WebBrowserMain->resize(600, f_.dl.WebBrowserMain->height());
+    ctx_.showMainPage();
 }
 
 void NetSearchButtons::sbOpenTargetBwowserClick()
 {
-    f_.menu.MenuViewSearchInfoPanel->setChecked(true);
-    f_.net.PanelPageControlMainTopTab00GoogleSearchRight->hide();
+    ctx_.showSearchInfoPanel();
+    c_.PanelPageControlMainTopTab00GoogleSearchRight->hide();
 }
 
-void NetSearchButtons::sbGoogleExitClick() { f_.menu.MenuFileClose->trigger(); }
-void NetSearchButtons::sbWebGUITopFrameExitClick() { f_.menu.MenuFileClose->trigger(); }
+void NetSearchButtons::sbGoogleExitClick() { ctx_.closeMainWindow(); }
 
-namespace {
-void openTrimmedHttp(QWidget *parent, const QString &text)
+void NetSearchButtons::openTrimmedHttp(const QString &text)
 {
     const std::string url = Trim(toSjis(text));
-    if (hasHttp(url)) OpenInDesktopBrowser(parent, url);
+    if (hasHttp(url)) ctx_.openInDesktopBrowser(url);
 }
-} // namespace
 
-void NetSearchButtons::sbGoogleSearchOpenIEClick() { openTrimmedHttp(&f_, f_.net.edGoogleURL->currentText()); }
-void NetSearchButtons::btnSearchSideTopOpenIEClick() { openTrimmedHttp(&f_, f_.net.EditSearchUrl->text()); }
+void NetSearchButtons::sbGoogleSearchOpenIEClick() { openTrimmedHttp(c_.edGoogleURL->currentText()); }
+void NetSearchButtons::btnSearchSideTopOpenIEClick() { openTrimmedHttp(c_.EditSearchUrl->text()); }
 
 void NetSearchButtons::btnSearchSideTopClick()
 {
-    f_.favBrowsePage->NavNewspaper(Trim(toSjis(f_.net.EditSearchUrl->text())));
+    ctx_.browseOnFavouritesPage(Trim(toSjis(c_.EditSearchUrl->text())));
 }
 
 void NetSearchButtons::btnOnceBaseBrowseClick()
 {
-    f_.menu.MenuConviiTSameScreen->setChecked(true);
-    f_.net.btnOnceBaseBrowse->setEnabled(false);
+    if (ctx_.sameScreenOnce) ctx_.sameScreenOnce->setChecked(true);
+    c_.btnOnceBaseBrowse->setEnabled(false);
 }
 
 void NetSearchButtons::btnGetTextFromWebBrowserClick()
 {
-    auto &st = f_.state();
+    auto &st = *ctx_.state;
     if (!st.GLinkOpened) return;
-    if (f_.FCurrentTargetBrowser) f_.FCurrentTargetBrowser->Navigate(QStringLiteral("about:blank"));
+    if (TWebbrowser *wb = search_.tabs().currentTargetBrowser()) wb->Navigate(QStringLiteral("about:blank"));
     st.GLinkOpened = false;
 }

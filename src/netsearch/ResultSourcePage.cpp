@@ -1,15 +1,16 @@
-#include "mainwindow/ResultSourcePage.h"
+#include "netsearch/ResultSourcePage.h"
 #include "download/pages/BackgroundJob.h"
-#include "mainwindow/FormHelpers.h"
 #include "net/LinkRouting.h"
-#include "mainwindow/NetSearch.h"
-#include "mainwindow/NetSearchPage.h"
-#include "mainwindow/PaneDocument.h"
-#include "mainwindow/ResultSource.h"
-#include "mainwindow/TAMainForm.h"
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/NetSearch.h"
+#include "netsearch/NetSearchPage.h"
+#include "netsearch/PaneDocument.h"
+#include "netsearch/ResultSource.h"
+#include "netsearch/TargetTabs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/ComboDropDown.h"
+#include "platform/Controls.h"
+#include "platform/TWebbrowser.h"
+#include "state/AppState.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include "html/HtmlNormalize.h"
@@ -34,11 +35,11 @@ void showText(TRichEdit *view, const std::string &sjis, bool colour)
 }
 } // namespace
 
-ResultSourcePage::ResultSourcePage(TAMainForm &form)
-    : QObject(&form), f_(form), job_(std::make_unique<BackgroundJob>(this)),
+ResultSourcePage::ResultSourcePage(NetSearchControls &c, NetSearchPage &search, NetSearchContext ctx, QObject *parent)
+    : QObject(parent), c_(c), search_(search), ctx_(std::move(ctx)), job_(std::make_unique<BackgroundJob>(this)),
       cancel_(std::make_shared<std::atomic<bool>>(false))
 {
-    auto &n = f_.net;
+    auto &n = c_;
     connect(n.btnBatchBrowseStop, &QAbstractButton::clicked, this, [this] { stopFetch(); });
     auto click = [this](QAbstractButton *b, void (ResultSourcePage::*fn)()) {
         connect(b, &QAbstractButton::clicked, this, [this, fn] { (this->*fn)(); });
@@ -77,40 +78,40 @@ ResultSourcePage::ResultSourcePage(TAMainForm &form)
         });
         connect(le, &QLineEdit::textChanged, this, [this](const QString &t) { lastLinkText_ = t; });
     }
-    for (QComboBox *box : {hist, f_.fav.edFavUrl}) KeepDroppedWidthFitted(box);
+    KeepDroppedWidthFitted(hist);
 }
 
 TWebbrowser *ResultSourcePage::targetBrowser() const
 {
-    return f_.netSearchPage ? f_.netSearchPage->tabs().TargetBrowser() : f_.net.TargetBrowser;
+    return search_.tabs().TargetBrowser();
 }
 
 bool ResultSourcePage::urlBoxShowsPage() const
 {
-    return CheckPDF(toSjis(f_.net.edGoogleURL->currentText()));
+    return CheckPDF(toSjis(c_.edGoogleURL->currentText()));
 }
 
 void ResultSourcePage::btnGoogleSearchResultClick()
 {
-    const AppState &st = f_.state();
+    const AppState &st = *ctx_.state;
     if (st.GResultHtml.empty()) return;
-    f_.net.RichEditBaseBrowserHTMLSrc->clear();
-    showText(f_.net.RichEditBaseBrowserHTMLSrc, ColouredResultHtml(st.GResultHtml), true);
+    c_.RichEditBaseBrowserHTMLSrc->clear();
+    showText(c_.RichEditBaseBrowserHTMLSrc, ColouredResultHtml(st.GResultHtml), true);
 }
 
 void ResultSourcePage::btnGoogleGetScriptClick()
 {
-    const AppState &st = f_.state();
+    const AppState &st = *ctx_.state;
     if (st.GResultHtml.empty()) return;
-    f_.net.RichEditBaseBrowserScript->clear();
-    showText(f_.net.RichEditBaseBrowserScript, ScriptBlocksText(SourceForBlocks(st.GResultHtml)), false);
+    c_.RichEditBaseBrowserScript->clear();
+    showText(c_.RichEditBaseBrowserScript, ScriptBlocksText(SourceForBlocks(st.GResultHtml)), false);
 }
 
 void ResultSourcePage::btnGoogleGetStyleSheetClick()
 {
-    const AppState &st = f_.state();
+    const AppState &st = *ctx_.state;
     if (st.GResultHtml.empty()) return;
-    showText(f_.net.RichEditBaseBrowserStyleSheet, StyleBlocksText(SourceForBlocks(st.GResultHtml)), false);
+    showText(c_.RichEditBaseBrowserStyleSheet, StyleBlocksText(SourceForBlocks(st.GResultHtml)), false);
 }
 
 ResultSourcePage::~ResultSourcePage()
@@ -127,10 +128,10 @@ void ResultSourcePage::startFetch(const std::string &Url, std::function<void(con
 {
     if (job_->running()) return;
     cancel_->store(false);
-    f_.net.StatusBarGoogle->setPanelText(1, QStringLiteral(" 取得中 ・・・ 「中止」で止めます"));
+    c_.StatusBarGoogle->setPanelText(1, QStringLiteral(" 取得中 ・・・ 「中止」で止めます"));
     job_->start<HttpResponse>([Url, cancel = cancel_] { return HttpFetchUntil(Url, cancel.get()); },
                               [this, Done](const HttpResponse &r) {
-                                  f_.net.StatusBarGoogle->setPanelText(
+                                  c_.StatusBarGoogle->setPanelText(
                                       1, r.Ok ? QString() : cancel_->load() ? QStringLiteral(" 中止しました ")
                                                                            : QStringLiteral(" 取得できませんでした "));
                                   if (r.Ok) Done(r);
@@ -139,9 +140,9 @@ void ResultSourcePage::startFetch(const std::string &Url, std::function<void(con
 
 void ResultSourcePage::btnGoogleGetRawClick()
 {
-    const AppState &st = f_.state();
+    const AppState &st = *ctx_.state;
     if (st.GResultHtml.empty()) return;
-    TRichEdit *view = f_.net.RichEditBaseBrowserRaw;
+    TRichEdit *view = c_.RichEditBaseBrowserRaw;
     view->clear();
     if (st.GQueryUrl.empty()) return;
     startFetch(st.GQueryUrl, [this, view](const HttpResponse &r) {
@@ -151,9 +152,9 @@ void ResultSourcePage::btnGoogleGetRawClick()
 
 void ResultSourcePage::btnGoogleGetJSFileClick()
 {
-    AppState &st = f_.state();
+    AppState &st = *ctx_.state;
     if (st.GSecondEngineSearch) return;
-    TWebbrowser *base = f_.net.BaseBrowser;
+    TWebbrowser *base = c_.BaseBrowser;
     if (!base->hasDocument()) return;
     const QVariant v = base->evalSync(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"),
                                       5000, QWebEngineScript::ApplicationWorld);
@@ -162,15 +163,15 @@ void ResultSourcePage::btnGoogleGetJSFileClick()
     if (path.empty()) return;
     const std::string url = SiteRootOf(SearchEngineBase(SearchEngine::First)) + path;
     st.GSearchJsUrl = url;
-    f_.net.StatusBarGoogle->setPanelText(2, QStringLiteral(" 【 ") + fromSjis(url) + QStringLiteral(" 】"));
+    c_.StatusBarGoogle->setPanelText(2, QStringLiteral(" 【 ") + fromSjis(url) + QStringLiteral(" 】"));
     startFetch(url, [this, url](const HttpResponse &r) {
-        showText(f_.net.RichEditBaseBrowserTab07JSFile, FormatEngineScript(url, Utf8ToAnsi(r.Body)), false);
+        showText(c_.RichEditBaseBrowserTab07JSFile, FormatEngineScript(url, Utf8ToAnsi(r.Body)), false);
     });
 }
 
 void ResultSourcePage::btnGoogleSaveFileListClick()
 {
-    auto *list = f_.net.ListBoxPageControlBaseBrowserTab08SearchList;
+    auto *list = c_.ListBoxPageControlBaseBrowserTab08SearchList;
     if (list->count() == 0) return;
     std::vector<std::string> lines;
     for (const QString &l : list->lines()) lines.push_back(toSjis(l));
@@ -179,8 +180,8 @@ void ResultSourcePage::btnGoogleSaveFileListClick()
 
 void ResultSourcePage::btnGoogleHightlightClick()
 {
-    if (!IsHttpUrl(toSjis(f_.net.edGoogleURL->currentText()))) return;
-    TWebbrowser *wb = f_.net.WebBrowserPageControlBaseBrowserTab06HTML;
+    if (!IsHttpUrl(toSjis(c_.edGoogleURL->currentText()))) return;
+    TWebbrowser *wb = c_.WebBrowserPageControlBaseBrowserTab06HTML;
     // Opening the tab started its load; read the page once it is there.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     WaitWhileBrowserBusy(wb);
@@ -189,18 +190,18 @@ void ResultSourcePage::btnGoogleHightlightClick()
     const QVariant v = wb->evalSync(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"),
                                     5000, QWebEngineScript::ApplicationWorld);
     const std::string h = RewriteCharsetDeclsToSjis(OpenAttributeQuotes(NormalizeHtmlSource(documentMarkupToSjis(v.toString()))));
-    TRichEdit *view = f_.net.RichEditBaseBrowserTab06HTMLAll;
+    TRichEdit *view = c_.RichEditBaseBrowserTab06HTMLAll;
     view->clear();
-    AppState &st = f_.state();
+    AppState &st = *ctx_.state;
     st.GResultListHtml = SimplifiedResultHtml(h, st.GSecondEngineSearch);
     showText(view, st.GResultListHtml, true);
 }
 
 void ResultSourcePage::btnRemoveCacheClick()
 {
-    AppState &st = f_.state();
+    AppState &st = *ctx_.state;
     if (st.GResultListHtml.empty()) return;
-    TRichEdit *view = f_.net.RichEditBaseBrowserTab06HTMLAll;
+    TRichEdit *view = c_.RichEditBaseBrowserTab06HTMLAll;
     const std::string s = view->text();
     st.GResultListHtml = s;
     view->clear();
@@ -213,7 +214,7 @@ void ResultSourcePage::btnTargetBrowserBatchSearchClick()
     TWebbrowser *wb = targetBrowser();
     // What the page shows so far is highlighted once a page still coming has had its moment.
     WaitForClickedPage(wb);
-    auto *box = f_.net.edSearchAndHighlight;
+    auto *box = c_.edSearchAndHighlight;
     const QString words = CleanHighlightBox(box->text());
     if (words.isEmpty()) return;
     SearchAndHighlightText(wb, words);
@@ -222,26 +223,26 @@ void ResultSourcePage::btnTargetBrowserBatchSearchClick()
 
 void ResultSourcePage::btnTragetBrowserSearchPasteClick()
 {
-    f_.net.edSearchAndHighlight->setText(fromSjis(TrimWideSpaces(toSjis(QApplication::clipboard()->text()))));
+    c_.edSearchAndHighlight->setText(fromSjis(TrimWideSpaces(toSjis(QApplication::clipboard()->text()))));
     btnTargetBrowserBatchSearchClick();
 }
 
 void ResultSourcePage::btnGooglSearchResultClick()
 {
     if (!urlBoxShowsPage()) return;
-    TWebbrowser *wb = f_.net.BaseBrowser;
+    TWebbrowser *wb = c_.BaseBrowser;
     WaitForClickedPage(wb);
-    auto *box = f_.net.EditSearhGoogleResut;
+    auto *box = c_.EditSearhGoogleResut;
     const QString words = CleanHighlightBox(box->text());
     if (words.isEmpty()) return;
-    f_.net.PageControlBaseBrowser->setCurrentWidget(f_.net.PageControlBaseBrowserTab01Browser);
+    c_.PageControlBaseBrowser->setCurrentWidget(c_.PageControlBaseBrowserTab01Browser);
     SearchAndHighlightText(wb, words);
     box->setText(words);
 }
 
 void ResultSourcePage::btnGooglSearchResultPasteClick()
 {
-    f_.net.EditSearhGoogleResut->setText(fromSjis(TrimWideSpaces(toSjis(QApplication::clipboard()->text()))));
+    c_.EditSearhGoogleResut->setText(fromSjis(TrimWideSpaces(toSjis(QApplication::clipboard()->text()))));
 }
 
 void ResultSourcePage::btnSearchFirstClick()
@@ -249,7 +250,7 @@ void ResultSourcePage::btnSearchFirstClick()
     TWebbrowser *wb = targetBrowser();
     if (!wb) return;
     WaitForClickedPage(wb);
-    GHighlightText = f_.net.edSearchAndHighlight->text().trimmed();
+    GHighlightText = c_.edSearchAndHighlight->text().trimmed();
     if (GHighlightText.isEmpty() || !urlBoxShowsPage()) return;
     const QString first = FirstHighlightWord(GHighlightText);
     if (first.isEmpty()) return;
@@ -260,7 +261,7 @@ void ResultSourcePage::btnTragetBrowserSerachNextClick()
 {
     TWebbrowser *wb = targetBrowser();
     if (!wb) return;
-    GHighlightText = f_.net.edSearchAndHighlight->text().trimmed();
+    GHighlightText = c_.edSearchAndHighlight->text().trimmed();
     if (GHighlightText.isEmpty() || !urlBoxShowsPage()) return;
     const QString first = FirstHighlightWord(GHighlightText);
     if (!first.isEmpty()) SearchText(wb, first, true);
@@ -270,44 +271,28 @@ void ResultSourcePage::btnGetTargetBrowserHTMLSrcClick()
 {
     const std::string html = GetWebBrowserHTMLSrc(targetBrowser());
     if (html.empty()) return;
-    showText(f_.net.RichEditPageControlBaseBrowserTab13Html, html, true);
+    showText(c_.RichEditPageControlBaseBrowserTab13Html, html, true);
 }
 
 void ResultSourcePage::EditCurrentLinkURLChange()
 {
-    const QString t = f_.net.EditCurrentLinkURL->currentText();
+    const QString t = c_.EditCurrentLinkURL->currentText();
     if (t.isEmpty() || !holdsWebScheme(t)) return;
-    f_.net.edGoogleURL->setEditText(t);
-    f_.dl.ComboBoxUrl->setEditText(t);
-    f_.gui.ComboBoxGUIEditorURL->setEditText(t);
-    f_.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(t);
-    f_.ip.edtHost->setEditText(t);
+    c_.edGoogleURL->setEditText(t);
+    ctx_.spreadHistoryUrl(t);
 }
 
 void ResultSourcePage::btnGUISend2ComboBoxUrlClick()
 {
-    const QString url = f_.net.EditCurrentLinkURL->currentText().trimmed();
+    const QString url = c_.EditCurrentLinkURL->currentText().trimmed();
     if (!holdsWebScheme(url)) return;
-    auto &dl = f_.dl;
-    f_.net.edGoogleURL->setEditText(url);
-    dl.ComboBoxUrl->setEditText(url);
-    dl.ComboBoxDirectUrl->setEditText(url);
-    f_.gui.ComboBoxGUIEditorURL->setEditText(url);
-    f_.ip.edtHost->setEditText(url);
-    f_.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(url);
-    SetMainBaseDir(f_, toSjis(dl.ComboBoxUrl->currentText()));
-    dl.BtnEditHTMLPageSaveFolder->clear();
-    dl.LabelDownloadedFile->clear();
-    dl.WebBrowserMain->Navigate(dl.ComboBoxUrl->currentText());
-    f_.frame.PageControlMainTop->setCurrentWidget(f_.frame.PageControlMainTopTab01Main);
-    f_.frame.PageControlMainBody->setCurrentWidget(f_.frame.PageControlMainBodyTab01Main);
-    f_.setPanelMainTopHeight(400);
-    dl.WebBrowserMain->resize(600, dl.WebBrowserMain->height());
+    c_.edGoogleURL->setEditText(url);
+    ctx_.openOnDownloadPage(url);
 }
 
 void ResultSourcePage::btnGUISend2ComboBoxUrlClearClick()
 {
-    auto *hist = f_.net.EditCurrentLinkURL;
+    auto *hist = c_.EditCurrentLinkURL;
     const QString text = hist->currentText();
     hist->clear();
     hist->setEditText(text);
@@ -315,6 +300,6 @@ void ResultSourcePage::btnGUISend2ComboBoxUrlClearClick()
 
 void ResultSourcePage::sbBgoogleSearchIEOpenClick()
 {
-    const QString t = f_.net.EditCurrentLinkURL->currentText();
-    if (holdsWebScheme(t)) OpenInDesktopBrowser(&f_, toSjis(t.trimmed()));
+    const QString t = c_.EditCurrentLinkURL->currentText();
+    if (holdsWebScheme(t)) ctx_.openInDesktopBrowser(toSjis(t.trimmed()));
 }

@@ -1,4 +1,4 @@
-#include "mainwindow/ResultSource.h"
+#include "netsearch/ResultSource.h"
 #include "encoding/DamagedBytes.h"
 #include "platform/QtSjis.h"
 #include "html/HtmlNormalize.h"

@@ -2,11 +2,12 @@
 // browser each; which browser is in front; the URL of the tab in front spread to the other
 // pages; the right pane's completed documents.
 #pragma once
+#include "netsearch/NetSearchContext.h"
+#include "netsearch/NetSearchControls.h"
 #include <QObject>
 #include <QPointer>
 #include <string>
 
-class TAMainForm;
 class TWebbrowser;
 class QMenu;
 class QWidget;
@@ -25,11 +26,15 @@ std::string ForwardTabCaptionSource(const std::string &Url);
 class TargetTabs : public QObject {
     Q_OBJECT
 public:
-    explicit TargetTabs(TAMainForm &form);
+    TargetTabs(NetSearchControls &c, const NetSearchContext &ctx);
 
     // The browser of the tab in front.
     TWebbrowser *TargetBrowser() const;
     TWebbrowser *fixedBrowser() const;
+    // The browser a link or the batch last opened in (nullptr once its tab has gone); the
+    // stop button blanks it.
+    TWebbrowser *currentTargetBrowser() const { return current_; }
+    void setCurrentTargetBrowser(TWebbrowser *Browser) { current_ = Browser; }
 
     // A new tab named "N. " + short name of CaptionSource that starts loading Url; nullptr when
     // it cannot be made (and the tab counter goes back to 0). It does not wait for the page: a
@@ -65,8 +70,10 @@ signals:
 private:
     void buildPopup();
     void holdForDownloadPage(const std::string &Url);
-    TAMainForm &f_;
+    NetSearchControls &c_;
+    const NetSearchContext &ctx_;
     QPointer<TWebbrowser> front_;
+    QPointer<TWebbrowser> current_;
     QString fixedCaption_;
     QMenu *popup_ = nullptr;
 };

@@ -1,6 +1,8 @@
 // The net-search page's source tabs (each filled by its own button), the keyword marks in
 // the two panes with first/next, and the right pane's link history box with its buttons.
 #pragma once
+#include "netsearch/NetSearchContext.h"
+#include "netsearch/NetSearchControls.h"
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -9,14 +11,14 @@
 #include <string>
 
 class BackgroundJob;
-class TAMainForm;
+class NetSearchPage;
 class TWebbrowser;
 struct HttpResponse;
 
 class ResultSourcePage : public QObject {
     Q_OBJECT
 public:
-    explicit ResultSourcePage(TAMainForm &form);
+    ResultSourcePage(NetSearchControls &c, NetSearchPage &search, NetSearchContext ctx, QObject *parent = nullptr);
     ~ResultSourcePage() override;
 
     void btnGoogleSearchResultClick();
@@ -53,7 +55,9 @@ private:
     TWebbrowser *targetBrowser() const;
     void startFetch(const std::string &Url, std::function<void(const HttpResponse &)> Done);
     bool urlBoxShowsPage() const;
-    TAMainForm &f_;
+    NetSearchControls &c_;
+    NetSearchPage &search_;
+    NetSearchContext ctx_;
     std::unique_ptr<BackgroundJob> job_;
     std::shared_ptr<std::atomic<bool>> cancel_;
     QString lastLinkText_;

@@ -1,6 +1,6 @@
 // The source tabs' texts, without a window: script and style blocks, the engine's script file,
 // the clipboard list, the simplified result page of both engines and the raw page's decoding.
-#include "mainwindow/ResultSource.h"
+#include "netsearch/ResultSource.h"
 #include "platform/QtSjis.h"
 #include "encoding/JCode.h"
 #include <gtest/gtest.h>

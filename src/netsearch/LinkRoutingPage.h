@@ -2,20 +2,20 @@
 // and right panes, clicks, new-window requests and the wait for a loading right pane.
 #pragma once
 #include "net/LinkRouting.h"
+#include "netsearch/NetSearchContext.h"
+#include "netsearch/NetSearchControls.h"
 #include "platform/DocEventSink.h"
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
-class TAMainForm;
 class TargetTabs;
 class TWebbrowser;
-class TFormWaitForBrowser;
 
 class LinkRouter : public QObject {
     Q_OBJECT
 public:
-    LinkRouter(TAMainForm &form, TargetTabs &tabs);
+    LinkRouter(NetSearchControls &c, const NetSearchContext &ctx, TargetTabs &tabs);
     ~LinkRouter() override;
 
     // A search is about to navigate the left pane: its next document routes clicks.
@@ -34,7 +34,7 @@ public:
 
     DocEventSink &baseSink() { return FBaseDocSink; }
     DocEventSink &targetSink() { return FTargetDocSink; }
-    TFormWaitForBrowser *waitWindow();
+    QWidget *waitWindow();
 
 private:
     // The tab that shows the click's link (a new one, or the one in front); nullptr when none
@@ -42,10 +42,11 @@ private:
     QWidget *routeToRight(const RouteDecision &d);
     void wireTarget(TWebbrowser *wb);
     void takeNewWindow(const QString &url, TWebbrowser **target);
-    TAMainForm &f_;
+    NetSearchControls &c_;
+    const NetSearchContext &ctx_;
     TargetTabs &tabs_;
     DocEventSink FBaseDocSink{QStringLiteral("FBaseDocSink")};
     DocEventSink FTargetDocSink{QStringLiteral("FTargetDocSink")};
-    QPointer<TFormWaitForBrowser> wait_;
+    QPointer<QWidget> wait_;
     QElapsedTimer waitShownAt_;
 };

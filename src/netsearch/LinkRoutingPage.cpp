@@ -1,15 +1,17 @@
-#include "mainwindow/LinkRoutingPage.h"
-#include "mainwindow/ConviPage.h"
-#include "mainwindow/FormHelpers.h"
-#include "mainwindow/NetSearch.h"
-#include "mainwindow/SmallForms.h"
-#include "mainwindow/TAMainForm.h"
-#include "mainwindow/TargetTabs.h"
+#include "netsearch/LinkRoutingPage.h"
+#include "netsearch/NetSearch.h"
+#include "netsearch/NetSearchPage.h"
+#include "netsearch/TargetTabs.h"
+#include "platform/BoxItems.h"
+#include "platform/Controls.h"
+#include "platform/TWebbrowser.h"
+#include "state/AppState.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
 #include "net/WebFetch.h"
+#include <QAction>
 #include <QApplication>
 #include <QTabWidget>
 #include <QTimer>
@@ -18,13 +20,14 @@ namespace {
 bool isHttp(const std::string &s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
 } // namespace
 
-LinkRouter::LinkRouter(TAMainForm &form, TargetTabs &tabs) : f_(form), tabs_(tabs)
+LinkRouter::LinkRouter(NetSearchControls &c, const NetSearchContext &ctx, TargetTabs &tabs)
+    : c_(c), ctx_(ctx), tabs_(tabs)
 {
-    auto *base = f_.net.BaseBrowser;
+    auto *base = c_.BaseBrowser;
     connect(base, &TWebbrowser::StatusTextChange, this, &LinkRouter::BaseBrowserStatusTextChange);
     connect(base, &TWebbrowser::BeforeNavigate2, this, [this](const QString &, bool *) { FBaseDocSink.Disconnect(); });
     connect(base, &TWebbrowser::NavigateComplete2, this, [this](const QString &) {
-        auto &st = f_.state();
+        auto &st = *ctx_.state;
         if (st.GSecondEngineSearch || !st.GBaseSinkConnected) {
             prepareBaseNavigation();
             st.GBaseSinkConnected = true;
@@ -33,7 +36,7 @@ LinkRouter::LinkRouter(TAMainForm &form, TargetTabs &tabs) : f_(form), tabs_(tab
     connect(base, &TWebbrowser::DocumentComplete, this, [] { QApplication::restoreOverrideCursor(); });
     // A page's request for a new window becomes a right-pane tab; nothing opens outside.
     connect(base, &TWebbrowser::NewWindow2, this, [this](const QString &url, TWebbrowser **target, bool *cancel) {
-        if (f_.net.BaseBrowser->ReadyState() != TWebbrowser::ReadyComplete || !isHttp(toSjis(url))) {
+        if (c_.BaseBrowser->ReadyState() != TWebbrowser::ReadyComplete || !isHttp(toSjis(url))) {
             *cancel = true;
             return;
         }
@@ -45,17 +48,17 @@ LinkRouter::LinkRouter(TAMainForm &form, TargetTabs &tabs) : f_(form), tabs_(tab
     FTargetDocSink.setOnDblClick([this](const DocEvent &e) { return TargetBrowserDocumentDblClick(e); });
 
     connect(&tabs_, &TargetTabs::browserCreated, this, &LinkRouter::wireTarget);
-    wireTarget(f_.net.TargetBrowser);
+    wireTarget(c_.TargetBrowser);
     // The sink follows the tab in front: after a switch, a link in that tab's page goes to
     // the side browser as it did when the tab loaded last.
-    connect(f_.net.TargetPageControl, &QTabWidget::currentChanged, this, [this](int index) {
-        auto *pc = f_.net.TargetPageControl;
+    connect(c_.TargetPageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        auto *pc = c_.TargetPageControl;
         QWidget *page = pc->widget(index);
         if (!page) return;
-        TWebbrowser *wb = index == 0 ? f_.net.TargetBrowser : page->findChild<TWebbrowser *>();
+        TWebbrowser *wb = index == 0 ? c_.TargetBrowser : page->findChild<TWebbrowser *>();
         if (wb && wb->hasView() && FTargetDocSink.source() != wb) FTargetDocSink.Connect(wb);
     });
-    connect(f_.TimerWaitforReady, &QTimer::timeout, this, &LinkRouter::TimerWaitforReadyTimer);
+    if (ctx_.waitTimer) connect(ctx_.waitTimer, &QTimer::timeout, this, &LinkRouter::TimerWaitforReadyTimer);
 }
 
 LinkRouter::~LinkRouter() = default;
@@ -74,7 +77,7 @@ void LinkRouter::wireTarget(TWebbrowser *wb)
     connect(wb, &TWebbrowser::DocumentComplete, this, [this, p](const QString &url) {
         // The pane's own load result says whether the page came; no second fetch.
         if (p && !p->hasDocument() && url != QLatin1String("about:blank"))
-            f_.dl.MemoDownloadText->setPlainText(QStringLiteral("取得できませんでした"));
+            ctx_.reportPageNotObtained();
     });
     connect(wb, &TWebbrowser::NewWindow2, this, [this, p](const QString &url, TWebbrowser **target, bool *cancel) {
         const std::string link = toSjis(url);
@@ -83,7 +86,7 @@ void LinkRouter::wireTarget(TWebbrowser *wb)
             return;
         }
         if (!CheckPDF(link)) {
-            OpenInDesktopBrowser(&f_, link);
+            ctx_.openInDesktopBrowser(link);
             *cancel = true;
             return;
         }
@@ -95,61 +98,55 @@ void LinkRouter::wireTarget(TWebbrowser *wb)
 // is not navigated itself. Its hint is the address it shows.
 void LinkRouter::takeNewWindow(const QString &url, TWebbrowser **target)
 {
-    auto *pc = f_.net.TargetPageControl;
+    auto *pc = c_.TargetPageControl;
     pc->setTabToolTip(pc->currentIndex(), url);
     *target = tabs_.TargetBrowser();
 }
 
-TFormWaitForBrowser *LinkRouter::waitWindow()
+QWidget *LinkRouter::waitWindow()
 {
-    if (!wait_) {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *fw = qobject_cast<TFormWaitForBrowser *>(w)) wait_ = fw;
-        if (!wait_) wait_ = new TFormWaitForBrowser(&f_);
-    }
+    if (!wait_ && ctx_.waitWindow) wait_ = ctx_.waitWindow();
     return wait_;
 }
 
-void LinkRouter::prepareBaseNavigation() { FBaseDocSink.Connect(f_.net.BaseBrowser); }
+void LinkRouter::prepareBaseNavigation() { FBaseDocSink.Connect(c_.BaseBrowser); }
 
 void LinkRouter::BaseBrowserStatusTextChange(const QString &text)
 {
-    auto &st = f_.state();
+    auto &st = *ctx_.state;
     const std::string t = toSjis(text);
     if (!t.empty() && StatusTextBlocked(t)) return;
     if (!t.empty()) {
         st.GBaseHoverUrl = NextHoverUrl(t, st.GBaseHoverUrl);
-        if (!st.GBaseHoverUrl.empty()) f_.net.StatusBarGoogle->setPanelText(1, text);
+        if (!st.GBaseHoverUrl.empty()) c_.StatusBarGoogle->setPanelText(1, text);
     }
-    f_.StatusBar1->setPanelText(1, QStringLiteral(" [ ") + fromSjis(RemoveGoogleUrl(st.GBaseHoverUrl)) + QStringLiteral(" ] "));
+    ctx_.setStatusPanel(1, QStringLiteral(" [ ") + fromSjis(RemoveGoogleUrl(st.GBaseHoverUrl)) + QStringLiteral(" ] "));
 }
 
 void LinkRouter::TargetBrowserStatusTextChange(const QString &text)
 {
-    auto &st = f_.state();
+    auto &st = *ctx_.state;
     const std::string t = toSjis(text);
     if (t.empty() || StatusTextBlocked(t)) return;
     st.GTargetHoverUrl = NextHoverUrl(t, st.GTargetHoverUrl);
     if (st.GTargetHoverUrl.empty()) return;
-    f_.net.StatusBarGoogle->setPanelText(2, QStringLiteral(" [ ") + text + QStringLiteral(" ]"));
-    if (f_.net.CheckBoxSend2ComboBoxUrl->isChecked()) {
-        f_.dl.ComboBoxUrl->setEditText(text);
-        SetMainBaseDir(f_, t);
-        f_.dl.BtnEditHTMLPageSaveFolder->setText(QString());
-        f_.dl.LabelDownloadedFile->setText(QString());
+    c_.StatusBarGoogle->setPanelText(2, QStringLiteral(" [ ") + text + QStringLiteral(" ]"));
+    if (c_.CheckBoxSend2ComboBoxUrl->isChecked()) {
+        ctx_.setDownloadPageUrl(t);
+        ctx_.clearDownloadedFile();
     }
 }
 
 bool LinkRouter::CheckBrowserReady()
 {
     if (tabs_.TargetBrowser()->ReadyState() != TWebbrowser::ReadyComplete) {
-        waitWindow()->show();
+        if (QWidget *w = waitWindow()) w->show();
         waitShownAt_.start();
-        f_.TimerWaitforReady->start();
+        if (ctx_.waitTimer) ctx_.waitTimer->start();
         return false;
     }
     if (wait_) wait_->hide();
-    f_.TimerWaitforReady->stop();
+    if (ctx_.waitTimer) ctx_.waitTimer->stop();
     return true;
 }
 
@@ -159,13 +156,13 @@ void LinkRouter::TimerWaitforReadyTimer()
     const bool overdue = waitShownAt_.isValid() && waitShownAt_.hasExpired(kClickWaitMs);
     if (tabs_.TargetBrowser()->ReadyState() != TWebbrowser::ReadyComplete && !overdue) return;
     if (wait_) wait_->hide();
-    f_.TimerWaitforReady->stop();
+    if (ctx_.waitTimer) ctx_.waitTimer->stop();
 }
 
 bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
 {
-    auto &st = f_.state();
-    auto &n = f_.net;
+    auto &st = *ctx_.state;
+    auto &n = c_;
     st.GBatchMode = false;
     st.GLinkOpened = true;
     // No pane's load holds the click: it comes from the document on screen, which is the one it
@@ -176,7 +173,7 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
     in.clickedHref = toSjis(e.href);
     in.clickedElement = e.hasElement;
     in.ignoreClick = n.CheckBoxIgnoreClick->isChecked();
-    in.sameScreenOnce = f_.menu.MenuConviiTSameScreen->isChecked();
+    in.sameScreenOnce = ctx_.sameScreenOnce && ctx_.sameScreenOnce->isChecked();
     in.targetTabCount = st.GTargetTabCount;
     in.dontCreateTab = n.CheckBoxDontCreateTab->isChecked();
     in.searchType = n.RadioGroupGooleSearchType->itemIndex();
@@ -187,29 +184,23 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
         st.GBaseClickRouted = false;
         // The hidden box keeps the clicked link as the left pane gave it, Google wrapping and all.
         n.EditBrowseURL->setText(fromSjis(d.sourceLink));
-        f_.dl.ComboBoxURLDirect->setEditText(fromSjis(d.sourceLink));
         const QString u = fromSjis(RemoveGoogleUrl(d.sourceLink));
-        for (QWidget *box : std::initializer_list<QWidget *>{n.edGoogleURL, f_.dl.ComboBoxUrl, f_.dl.ComboBoxDirectUrl,
-                                                            f_.gui.ComboBoxGUIEditorURL,
-                                                            f_.batch.EditPanelPanelPageControlMainTopTab07BatchPageView,
-                                                            f_.ip.edtHost})
-            AddItemOnce(box, u);
-        f_.dl.ListBoxFrameSet->clear();
+        AddItemOnce(n.edGoogleURL, u);
+        ctx_.offerClickedLink(fromSjis(d.sourceLink), u);
     }
     switch (d.action) {
     case RouteAction::None: break;
-    case RouteAction::OpenExternal: OpenInDesktopBrowser(&f_, d.url); return false;
+    case RouteAction::OpenExternal: ctx_.openInDesktopBrowser(d.url); return false;
     case RouteAction::SamePane:
         n.BaseBrowser->Navigate(fromSjis(d.url));
-        OnceGoSamePage(f_);
+        OnceGoSamePage(ctx_.sameScreenOnce, c_.btnOnceBaseBrowse);
         return false;
     case RouteAction::EngineLink:
         n.BaseBrowser->Navigate(fromSjis(d.url));
         n.StatusBarGoogle->setPanelText(1, QStringLiteral(" [ ") + fromSjis(d.url) + QStringLiteral(" ]"));
         n.edGoogleURL->setEditText(fromSjis(d.url));
         st.GBaseClickRouted = true;
-        f_.dl.ComboBoxUrl->setEditText(fromSjis(d.url));
-        SetMainBaseDir(f_, d.url);
+        ctx_.setDownloadPageUrl(d.url);
         break;
     case RouteAction::FrontBrowser:
     case RouteAction::NewTab: shown = routeToRight(d); break;
@@ -218,12 +209,10 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
         const std::string url = RemoveGoogleUrl(d.url);
         if (!st.GBaseClickRouted) n.edGoogleURL->setEditText(fromSjis(url));
         st.GBaseClickRouted = true;
-        f_.dl.ComboBoxUrl->setEditText(fromSjis(url));
-        f_.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(fromSjis(url));
-        SetMainBaseDir(f_, url);
-        f_.dl.BtnEditHTMLPageSaveFolder->setText(QString());
-        f_.dl.LabelDownloadedFile->setText(QString());
-        f_.gui.ComboBoxGUIEditorURL->setEditText(fromSjis(url));
+        ctx_.setDownloadPageUrl(url);
+        ctx_.setBatchUrl(fromSjis(url));
+        ctx_.clearDownloadedFile();
+        ctx_.setGuiEditorUrl(fromSjis(url));
     }
     n.LabelHefSrc->setText(fromSjis(st.GBaseHoverUrl));
     // The list line of the opened result names the tab when the list is in use.
@@ -244,7 +233,7 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
             n.SpinEditBatchBrowseStart->setValue(1);
         }
     }
-    OnceGoSamePage(f_);
+    OnceGoSamePage(ctx_.sameScreenOnce, c_.btnOnceBaseBrowse);
     // Only now, with the tab named and counted, does the click wait for a new tab's page.
     if (d.action == RouteAction::NewTab && shown) WaitForClickedPage(shown->findChild<TWebbrowser *>());
     return false;
@@ -252,8 +241,8 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
 
 QWidget *LinkRouter::routeToRight(const RouteDecision &d)
 {
-    auto &st = f_.state();
-    auto &n = f_.net;
+    auto &st = *ctx_.state;
+    auto &n = c_;
     n.StatusBarGoogle->setPanelText(1, QStringLiteral(" [ ") + fromSjis(d.url) + QStringLiteral(" ]"));
     tabs_.SetTargetUrlCaption(d.url);
     if (d.action == RouteAction::NewTab) {
@@ -270,7 +259,7 @@ QWidget *LinkRouter::routeToRight(const RouteDecision &d)
     // A page still loading there (one that may never finish) gives way to the new one: the
     // navigation replaces its load.
     front->Navigate(fromSjis(d.url));
-    f_.FCurrentTargetBrowser = front;
+    tabs_.setCurrentTargetBrowser(front);
     pc->setTabText(pc->currentIndex(), QStringLiteral("1. ") + fromSjis(TabCaptionOf(d.url)));
     ++st.GTargetTabCount;
     return pc->currentWidget();
@@ -278,33 +267,33 @@ QWidget *LinkRouter::routeToRight(const RouteDecision &d)
 
 bool LinkRouter::BaseBrowserDocumentDblClick(const DocEvent &e)
 {
-    const std::string link = ClickedLink(toSjis(e.href), e.hasElement, f_.state().GBaseHoverUrl);
-    if (isHttp(link)) OpenInDesktopBrowser(&f_, link);
+    const std::string link = ClickedLink(toSjis(e.href), e.hasElement, ctx_.state->GBaseHoverUrl);
+    if (isHttp(link)) ctx_.openInDesktopBrowser(link);
     return false;
 }
 
 bool LinkRouter::TargetBrowserDocumentClick(const DocEvent &e)
 {
-    auto &st = f_.state();
+    auto &st = *ctx_.state;
     st.GBatchMode = false;
     // The link goes to the side browser and the right pane keeps its page: a page still
     // loading there is no reason to hold the click.
     const std::string link = ClickedLink(toSjis(e.href), e.hasElement, st.GTargetHoverUrl);
-    if (link.empty() || f_.net.CheckBoxIgnoreClick->isChecked()) return false;
+    if (link.empty() || c_.CheckBoxIgnoreClick->isChecked()) return false;
     if (CheckFileBrowserLink(link) && isHttp(link)) {
-        f_.net.PageControlBaseBrowser->setCurrentWidget(f_.net.PageControlBaseBrowserTab11BrowserSideLink);
-        f_.net.WebBrowserSideLink->Navigate(fromSjis(link));
-        f_.net.EditSearchUrl->setText(fromSjis(link));
-        SetGUIUrl(f_, link);
+        c_.PageControlBaseBrowser->setCurrentWidget(c_.PageControlBaseBrowserTab11BrowserSideLink);
+        c_.WebBrowserSideLink->Navigate(fromSjis(link));
+        c_.EditSearchUrl->setText(fromSjis(link));
+        ctx_.setGuiUrl(link);
     } else if (!CheckFileBrowserLink(link)) {
-        OpenInDesktopBrowser(&f_, link);
+        ctx_.openInDesktopBrowser(link);
     }
     return false;
 }
 
 bool LinkRouter::TargetBrowserDocumentDblClick(const DocEvent &e)
 {
-    const std::string link = ClickedLink(toSjis(e.href), e.hasElement, f_.state().GTargetHoverUrl);
-    if (isHttp(link)) OpenInDesktopBrowser(&f_, link);
+    const std::string link = ClickedLink(toSjis(e.href), e.hasElement, ctx_.state->GTargetHoverUrl);
+    if (isHttp(link)) ctx_.openInDesktopBrowser(link);
     return false;
 }

@@ -1,5 +1,5 @@
 // The net search's URLs, result list lines and batch walk.
-#include "mainwindow/NetSearch.h"
+#include "netsearch/NetSearch.h"
 #include <gtest/gtest.h>
 
 TEST(NetSearch, QueryUrlsForBothEnginesTypesAndImeModes)

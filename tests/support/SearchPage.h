@@ -1,0 +1,115 @@
+// The net-search page built alone, over its own controls, with a context that records what
+// would reach the window and the other pages; and the page's common steps: a search on the
+// fixture engine (VK_SEARCH_ENGINE_BASE) that waits for its result list, and the right pane's tabs.
+#pragma once
+#include "netsearch/LinkRoutingPage.h"
+#include "netsearch/NetSearchButtons.h"
+#include "netsearch/NetSearchPage.h"
+#include "netsearch/ResultSourcePage.h"
+#include "netsearch/TargetTabs.h"
+#include "platform/TWebbrowser.h"
+#include "state/AppState.h"
+#include "support/WaitUntil.h"
+#include <QAction>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SearchPage {
+    QWidget root;
+    NetSearchControls c;
+    AppState state;
+    QAction sameScreen{QStringLiteral("same screen")};
+    QTimer waitTimer;
+    QWidget waitWindow;
+    int stops = 0, domainClears = 0, boxesCleared = 0;
+    std::vector<std::string> guiUrls, downloadUrls;
+    QStringList offered, batchUrls, downloadOpens, messages;
+    std::unique_ptr<NetSearchPage> page;
+    std::unique_ptr<NetSearchButtons> buttons;
+    std::unique_ptr<ResultSourcePage> source;
+
+    SearchPage()
+    {
+        sameScreen.setCheckable(true);
+        root.setObjectName(QStringLiteral("PageControlMainTopTab00GoogleSearch"));
+        FormBuilder b(&root);
+        b.add(&root);
+        c.build(b);
+        NetSearchContext ctx;
+        ctx.state = &state;
+        ctx.window = &root;
+        ctx.sameScreenOnce = &sameScreen;
+        ctx.waitTimer = &waitTimer;
+        ctx.waitWindow = [this] { return &waitWindow; };
+        ctx.showPage = [] {};
+        ctx.stopBrowsers = [this] { ++stops; };
+        ctx.message = [this](const QString &t) { messages << t; };
+        ctx.openInDesktopBrowser = [](const std::string &) {};
+        ctx.closeMainWindow = [] {};
+        ctx.setStatusPanel = [](int, const QString &) {};
+        ctx.setTopHeight = [](int) {};
+        ctx.showSearchInfoPanel = [] {};
+        ctx.showMainPage = [] {};
+        ctx.reportPagesLeftLoading = [](const BatchPagesLeft &) {};
+        ctx.clearIpDomain = [this] { ++domainClears; };
+        ctx.clearDownloadUrlLists = [] {};
+        ctx.clearUrlBoxesElsewhere = [this] { ++boxesCleared; };
+        ctx.setGuiUrl = [this](const std::string &u) { guiUrls.push_back(u); };
+        ctx.setGuiEditorUrl = [](const QString &) {};
+        ctx.setBatchUrl = [this](const QString &u) { batchUrls << u; };
+        ctx.setDownloadPageUrl = [this](const std::string &u) { downloadUrls.push_back(u); };
+        ctx.clearDownloadedFile = [] {};
+        ctx.offerClickedLink = [this](const QString &, const QString &u) { offered << u; };
+        ctx.spreadTargetUrl = [](const QString &) {};
+        ctx.spreadHistoryUrl = [](const QString &) {};
+        ctx.openOnDownloadPage = [this](const QString &u) { downloadOpens << u; };
+        ctx.copyUrlToDownloadPage = [](const QString &) {};
+        ctx.holdForDownloadPage = [](const QString &) {};
+        ctx.showTargetHtml = [](const std::string &) {};
+        ctx.reportPageNotObtained = [] {};
+        ctx.browseOnFavouritesPage = [](const std::string &) {};
+        ctx.moveToFavouritesPage = [](const std::string &) {};
+        page = std::make_unique<NetSearchPage>(c, ctx);
+        buttons = std::make_unique<NetSearchButtons>(c, *page, ctx);
+        source = std::make_unique<ResultSourcePage>(c, *page, ctx);
+        state.CreateStringList();
+        state.GFormShown = true;
+        root.resize(1000, 700);
+        // Shown, as in the window: a pane off the screen reported its page's end late.
+        root.show();
+        (void)QTest::qWaitForWindowExposed(&root);
+    }
+    QTabWidget *right() const { return c.TargetPageControl; }
+    // A click in the left pane's document on Href.
+    bool click(const std::string &Href)
+    {
+        return page->router().BaseBrowserDocumentClick({QStringLiteral("click"), QString::fromStdString(Href), true, 1});
+    }
+    // The user's search with the result list on; true once the list holds Results lines.
+    bool search(const QString &Keyword, int Results)
+    {
+        c.edGoogleSearch->setEditText(Keyword);
+        c.CheckBoxBatchSearchBrowse->setChecked(true);
+        // The button's own click: without the window's layout the controls overlap, and a click
+        // at the button's place reached a pane, whose page then ended late.
+        c.btnGoogleSearch->click();
+        return waitUntil([&] { return c.ListBoxPageControlBaseBrowserTab08SearchList->count() == Results; }, 20000);
+    }
+    // The browser of the right pane's tab I; nullptr when there is no such tab.
+    TWebbrowser *tabBrowser(int I) const
+    {
+        QWidget *tab = c.TargetPageControl->widget(I);
+        return tab ? tab->findChild<TWebbrowser *>() : nullptr;
+    }
+    // True once tab Tab shows Url, loaded.
+    bool shows(int Tab, const QString &Url) const
+    {
+        return waitUntil([&] {
+            TWebbrowser *wb = tabBrowser(Tab);
+            return wb && wb->LocationURL() == Url && !wb->Busy();
+        }, 15000);
+    }
+};
