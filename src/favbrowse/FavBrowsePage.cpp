@@ -2,6 +2,7 @@
 #include "favbrowse/FavoritesMenu.h"
 #include "favbrowse/SiteUrls.h"
 #include "net/LinkRouting.h"
+#include "platform/ComboDropDown.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "state/AppState.h"
@@ -31,6 +32,7 @@ FavBrowsePage::FavBrowsePage(FavBrowseControls &c, FavBrowseContext ctx, QObject
         w->hide();
     fv.PanelPageControlMainTopTab13FavariteBrowse->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     fv.SplitterFavBrowse->setOrientation(Qt::Horizontal);
+    KeepDroppedWidthFitted(fv.edFavUrl);
     // The list of links and the page it opens share the width.
     fv.SplitterFavBrowse->setStretchFactor(0, 2);
     fv.SplitterFavBrowse->setStretchFactor(1, 3);

@@ -11,7 +11,6 @@
 #include "netsearch/NetSearchButtons.h"
 #include "netsearch/NetSearchPage.h"
 #include "netsearch/TargetTabs.h"
-#include "platform/ComboDropDown.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include <QApplication>
@@ -146,5 +145,4 @@ void TAMainForm::createNetSearchPages()
     netSearchButtons = new NetSearchButtons(net, *netSearchPage, netSearchContext(), this);
     // The WebGUI page's exit button sits in the window's frame; it closes as the search page's does.
     connect(frame.sbWebGUITopFrameExit, &QAbstractButton::clicked, this, [this] { menu.MenuFileClose->trigger(); });
-    KeepDroppedWidthFitted(fav.edFavUrl);
 }
