@@ -150,7 +150,6 @@ int main(int argc, char **argv)
     // loaded pages, the side that goes first alternating, and the ratio of the medians.
     constexpr int kRounds = 7;
     std::vector<qint64> markShown, findShown, markResult, findResult, markCpu, findCpu, copyShown;
-    std::vector<HighlightTimes> inside;
     int marks = 0, hits = 0;
     for (int round = 0; round < kRounds; ++round) {
         if (!fresh(marked, url) || !fresh(found, url)) {
@@ -158,11 +157,7 @@ int main(int argc, char **argv)
             return 1;
         }
         auto mark = [&] {
-            return timed(marked, [&] {
-                HighlightTimes t;
-                marks = SearchAndHighlightText(&marked, words.join(QLatin1Char(' ')), &t);
-                inside.push_back(t);
-            });
+            return timed(marked, [&] { marks = SearchAndHighlightText(&marked, words.join(QLatin1Char(' '))); });
         };
         auto find = [&] {
             return timed(found, [&] {
@@ -208,11 +203,8 @@ int main(int argc, char **argv)
                     "(shown at %lld ms)\n",
                     round + 1, marks, static_cast<long long>(m.result), static_cast<long long>(m.shown), hits,
                     static_cast<long long>(f.result), static_cast<long long>(f.shown));
-        const HighlightTimes &t = inside.back();
-        std::printf("highlight:   inside the page: read %.0f ms, search %.0f ms, write %.0f ms, layout %.0f ms; renderer "
-                    "on the CPU: marks %lld ms, find-in-page %lld ms\n",
-                    t.read, t.search, t.write, t.layout, static_cast<long long>(m.cpuMs),
-                    static_cast<long long>(f.cpuMs));
+        std::printf("highlight:   renderer on the CPU: marks %lld ms, find-in-page %lld ms\n",
+                    static_cast<long long>(m.cpuMs), static_cast<long long>(f.cpuMs));
         std::printf("highlight:   the engine's re-layout alone: %d text nodes copied, shown at %lld ms\n", copies,
                     static_cast<long long>(c.shown));
     }

@@ -138,14 +138,10 @@ QString CleanHighlightBox(const QString &Text)
     return w.trimmed();
 }
 
-int SearchAndHighlightText(TWebbrowser *Browser, const QString &Words, HighlightTimes *Times)
+int SearchAndHighlightText(TWebbrowser *Browser, const QString &Words)
 {
     const QVariantMap m = runPaneScript(Browser, QStringLiteral("all"), HighlightWordList(Words), 0);
     if (m.isEmpty()) return -1;
-    if (Times) {
-        const QVariantList ms = m.value(QStringLiteral("ms")).toList();
-        if (ms.size() == 4) *Times = {ms[0].toDouble(), ms[1].toDouble(), ms[2].toDouble(), ms[3].toDouble()};
-    }
     return m.value(QStringLiteral("marks")).toInt();
 }
 

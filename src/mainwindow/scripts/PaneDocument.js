@@ -203,9 +203,7 @@
 
   var marks = 0;
   if (req.mode === 'all') {
-    // Where the time goes, for the benchmark: reading the page, searching, writing the marks,
-    // and the engine laying the marked page out (forced by the scroll).
-    var t0 = performance.now(), ix = index(), t1 = performance.now(), todo = [];
+    var ix = index(), todo = [];
     for (var i = 0; i < req.words.length; ++i) {
       var word = req.words[i];
       if (!word) continue;
@@ -214,10 +212,9 @@
       todo.push({ hits: hits, len: word.length, style: req.styles[Math.min(i, req.styles.length - 1)] });
       marks += hits.length;
     }
-    var t2 = performance.now(), last = todo.length ? markAll(ix, todo).last : null, t3 = performance.now();
+    var last = todo.length ? markAll(ix, todo).last : null;
     if (last) last[last.length - 1].scrollIntoView(true);
-    var t4 = performance.now();
-    return { ok: true, marks: marks, ms: [t1 - t0, t2 - t1, t3 - t2, t4 - t3] };
+    return { ok: true, marks: marks };
   }
   var word = req.words.length ? req.words[0] : '';
   if (req.mode === 'first' || req.mode === 'select') {
