@@ -37,7 +37,7 @@ void appendUnits(QString &out, std::string_view ch, TextBytes enc)
 {
     const unsigned char c = static_cast<unsigned char>(ch[0]);
     if (c < 0x80) {
-        out += QChar(c);
+        out += QChar(char16_t(c));
         return;
     }
     if (enc == TextBytes::Sjis) {

@@ -118,7 +118,7 @@ TEST(DownloadCssRoad, CollectAndDownloadTheStyleSheetsIntoAFreshFolder)
 
     // The main pane shows another page: its images are not this page's.
     dl.WebBrowserMain->Navigate(QString::fromStdString(site->url("/site/scripted.html")));
-    ASSERT_TRUE(waitUntil([&] { return !dl.WebBrowserMain->Busy() && dl.WebBrowserMain->LocationURL().endsWith("scripted.html"); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !dl.WebBrowserMain->Busy() && dl.WebBrowserMain->LocationURL().endsWith(u"scripted.html"); }, 20000));
     dl.ComboBoxUrl->setEditText(QString::fromStdString(page));
     SetMainBaseDir(f, page);
     dl.BtnEditCSSSaveFolder->setText(QString::fromStdString(root + "/"));
@@ -151,7 +151,7 @@ TEST(DownloadCssRoad, CollectAndDownloadTheStyleSheetsIntoAFreshFolder)
     // Nothing outside the folder; the sentinel as it was.
     for (const std::string &p : filesUnder(top))
         EXPECT_TRUE(p.rfind("save/", 0) == 0 || p == "sentinel/keep.css") << p;
-    EXPECT_EQ(readSys((top + "/sentinel/keep.css").toStdString()), "sentinel");
+    EXPECT_EQ(readSys((top + QStringLiteral("/sentinel/keep.css")).toStdString()), "sentinel");
 
     // The manifest names exactly the files written.
     const SaveTree tree(root);

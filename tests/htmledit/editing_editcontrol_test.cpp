@@ -124,8 +124,10 @@ TEST(EditControl, CheckerUnderlinesAMisspelledWord)
 {
     Editor e;
     TProfDHTMLEdit2 &c = *e.ed;
-    const QSet<QString> known = {"Hello", "world", "and", "日本語", "の", "文章", "です", "see", "now", "end", "http",
-                                 "example", "com", "page", "linkword", "日本", "語", "文", "章", "で", "す"};
+    QSet<QString> known;
+    for (const char *w : {"Hello", "world", "and", "日本語", "の", "文章", "です", "see", "now", "end", "http", "example",
+                          "com", "page", "linkword", "日本", "語", "文", "章", "で", "す"})
+        known.insert(QString::fromUtf8(w));
     int cpMin = 0, cpMax = 0;
     c.EMExGetSel(cpMin, cpMax);
     const int n = c.EMGetLineCount();

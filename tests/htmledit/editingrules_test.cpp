@@ -146,8 +146,9 @@ TEST(PageParts, BackgroundImages)
         "<td background=\"//cdn/y.png\"><td background=\"http://h/z.png\"></table>");
     QStringList l;
     EXPECT_TRUE(ScanBackgroundImages(src, QStringLiteral("http://host/dir/"), l));
-    EXPECT_EQ(l, (QStringList{"http://host/dir/bg.png", "http://host/img/t.png", "https://cdn/x.png", "http://cdn/y.png",
-                              "http://h/z.png"}));
+    EXPECT_EQ(l, (QStringList{QStringLiteral("http://host/dir/bg.png"), QStringLiteral("http://host/img/t.png"),
+                              QStringLiteral("https://cdn/x.png"), QStringLiteral("http://cdn/y.png"),
+                              QStringLiteral("http://h/z.png")}));
     l.clear();
     ScanBackgroundImages(src, QStringLiteral("https://host/dir/page.html"), l);
     EXPECT_EQ(l[0], QStringLiteral("https://host/dir/bg.png"));
@@ -174,7 +175,7 @@ TEST(PageParts, FramesAndScriptFiles)
     EXPECT_TRUE(ScanIFrames(QStringLiteral("<iframe src=\"a.html\"></iframe><iframe name=\"n\"></iframe>"
                                            "<IFRAME src=\"http://h/b.html\" width=1></iframe><iframe src=\"c.html\""),
                             l));
-    EXPECT_EQ(l, (QStringList{"a.html", "http://h/b.html"}));  // the tag without ">" ends the scan
+    EXPECT_EQ(l, (QStringList{QStringLiteral("a.html"), QStringLiteral("http://h/b.html")}));  // the tag without ">" ends the scan
 
     l.clear();
     ScanScriptFiles(QStringLiteral("<script src=\"a.js\"></script><script src=\"//cdn/b.js\"></script>"
@@ -182,7 +183,8 @@ TEST(PageParts, FramesAndScriptFiles)
                                    "<script type=\"x\">var src=\"e.js\"</script>"
                                    "<script language=\"javascript\" src=\"f.js\"></script><script src=\"g.js\""),
                     QStringLiteral("https://host/"), l);
-    EXPECT_EQ(l, (QStringList{"f.js", "a.js", "https://cdn/b.js", "https://s/c.js"}));
+    EXPECT_EQ(l, (QStringList{QStringLiteral("f.js"), QStringLiteral("a.js"), QStringLiteral("https://cdn/b.js"),
+                           QStringLiteral("https://s/c.js")}));
 }
 
 TEST(PageParts, ListEntriesAndSelectionWriting)

@@ -97,7 +97,7 @@ TEST(BatchViewStall, AnIndexThatNeverFinishesIsListedAfterAShortPauseAndNotOpene
     t.start();
     w.chooseTab();
     EXPECT_LT(t.elapsed(), kBrowserWaitMs / 3) << "the tab waited for the whole page";
-    EXPECT_EQ(w.lines().size(), 3) << w.lines().join('|').toStdString();
+    EXPECT_EQ(w.lines().size(), 3) << w.lines().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     TWebbrowser *index = w.tabBrowser(0);
     ASSERT_TRUE(index->Busy());
@@ -122,6 +122,6 @@ TEST(BatchViewStall, AnIndexThatNeverFinishesIsListedAfterAShortPauseAndNotOpene
     w.chooseTab();
     ASSERT_TRUE(index->Busy());
     s.slow.gate.release();
-    EXPECT_TRUE(waitUntil([&] { return w.lines().size() == 3; }, 15000)) << w.lines().join('|').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return w.lines().size() == 3; }, 15000)) << w.lines().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(w.b.SpinEditLinkList->value(), 3);
 }

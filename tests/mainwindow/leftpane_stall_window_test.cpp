@@ -45,7 +45,8 @@ struct Site {
     // The page of links; Stalls: one that never finishes.
     QString index(bool stalls) const
     {
-        return QStringLiteral("http://localhost:%1%2").arg(srv.port()).arg(stalls ? "/index" : "/done");
+        return QStringLiteral("http://localhost:%1%2").arg(srv.port())
+            .arg(stalls ? QStringLiteral("/index") : QStringLiteral("/done"));
     }
 };
 

@@ -135,7 +135,7 @@ TEST(LinkRoutingWindow, LeftClicksGiveTheirLinkToTheUrlBoxesOfEveryPageOnce)
     for (const auto &b : boxes) {
         const QStringList items = ItemList(b.box);
         for (const QString &u : {e.siteQ(1), e.siteQ(2), doc})
-            EXPECT_EQ(items.count(u), 1) << b.name << " " << u.toStdString() << " in " << items.join(' ').toStdString();
+            EXPECT_EQ(items.count(u), 1) << b.name << " " << u.toStdString() << " in " << items.join(QLatin1Char(' ')).toStdString();
     }
     // Closing every right-pane page empties the lists again, the batch box's included.
     QTest::mouseClick(f.net.btnCloseSearchTab, Qt::LeftButton);

@@ -230,7 +230,7 @@ TEST(NetSearchRoad, AClickOffALinkDoesNothingWhateverWasHoveredBefore)
     } rows[] = {
         {"hovered the next page, clicked text", false, QString::fromStdString(e.srv.url("/search?q=x&start=100")), "plain"},
         {"hovered a redirect, clicked a heading", false,
-         QStringLiteral("http://www.google.co.jp/url?sa=t&url=") + QUrl::toPercentEncoding(e.siteQ(2)) +
+         QStringLiteral("http://www.google.co.jp/url?sa=t&url=") + QString::fromLatin1(QUrl::toPercentEncoding(e.siteQ(2))) +
              QStringLiteral("&ei=1"),
          "heading"},
         {"hovered a link on the right, clicked into a text box", true, e.siteQ(3), "box"},

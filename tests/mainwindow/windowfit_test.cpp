@@ -36,7 +36,7 @@ TEST(WindowFit, TheWindowFitsEveryScreenSizeWithThePanesFillingIt)
     for (const QSize &screen : screens) {
         for (bool firstStart : {true, false}) {
             SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(screen.width()).arg(screen.height())
-                             .arg(firstStart ? "first start" : "later start").toStdString());
+                             .arg(firstStart ? QStringLiteral("first start") : QStringLiteral("later start")).toStdString());
             QTemporaryDir dir;
             TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
             f.show();

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <vector>
 
 namespace {
 const char *kPage = R"(<html><head><meta charset="utf-8"><style>.apple{} /* banana */</style>
@@ -102,7 +103,7 @@ TEST(HighlightWords, BoxTextsBecomeWords)
 {
     const struct {
         const char *text;
-        QStringList words;
+        std::vector<const char *> words;
     } rows[] = {
         {"a b", {"a", "b"}},
         {"a\u3000b", {"a", "b"}},
@@ -113,7 +114,11 @@ TEST(HighlightWords, BoxTextsBecomeWords)
         {"日本 語", {"日本", "語"}},
         {"\xF0\x9F\x8D\x8E apple", {"\xF0\x9F\x8D\x8E", "apple"}},
     };
-    for (const auto &r : rows) EXPECT_EQ(HighlightWordList(QString::fromUtf8(r.text)), r.words) << r.text;
+    for (const auto &r : rows) {
+        QStringList words;
+        for (const char *w : r.words) words << QString::fromUtf8(w);
+        EXPECT_EQ(HighlightWordList(QString::fromUtf8(r.text)), words) << r.text;
+    }
     for (const char *empty : {",,", "           "})
         for (const QString &w : HighlightWordList(QString::fromUtf8(empty))) EXPECT_TRUE(w.isEmpty()) << empty;
     EXPECT_EQ(FirstHighlightWord(QStringLiteral("  foo \u3000 bar ")), QStringLiteral("foo"));

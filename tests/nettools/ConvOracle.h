@@ -56,8 +56,7 @@ inline std::string must(const std::string &command, const std::string &input)
 
 inline std::string fixturePath(const char *name)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/fixtures/" + name;
+    return std::string(VK_TESTS_DIR) + "/nettools/fixtures/" + name;
 }
 
 // The hand-written master: every kind of character the pages meet, mixed line ends and the

@@ -152,7 +152,7 @@ TEST(TraceLoopback, OneHopEndsTheTraceInGreen)
         EXPECT_EQ(hop[2], QStringLiteral("127.0.0.1         "));
         EXPECT_TRUE(hop[3].endsWith(QStringLiteral("ms")));
         EXPECT_EQ(hop[5], QStringLiteral(" 終了"));
-        EXPECT_EQ(r.row(1), (QStringList{QStringLiteral(" ** "), host, "", "", "", ""}));
+        EXPECT_EQ(r.row(1), (QStringList{QStringLiteral(" ** "), host, QString(), QString(), QString(), QString()}));
         EXPECT_EQ(r.c.StatusBarTraceRoute->panelText(1), QStringLiteral(" 終了"));
         EXPECT_TRUE(r.c.StatusBarTraceRoute->panelText(2).isEmpty());
         ASSERT_EQ(r.log().size(), 1);
@@ -244,7 +244,8 @@ TEST(TracePage, RouteClickFillsTheLookupAndWhoisBoxes)
     QStringList sub;
     for (std::size_t i = 1; i < cols.size(); ++i) sub << fromSjis(cols[i]);
     r.c.ListViewRoute->addRow(fromSjis(cols[0]), sub);
-    r.c.ListViewRoute->addRow(QStringLiteral(" ** "), {QStringLiteral("www.example.test"), "", "", "", ""});
+    r.c.ListViewRoute->addRow(QStringLiteral(" ** "), {QStringLiteral("www.example.test"), QString(), QString(), QString(),
+                                                      QString()});
 
     r.page->ListViewRouteClick(0);
     EXPECT_EQ(r.c.EditReverseIPAddress->text(), QStringLiteral("192.0.2.1"));
@@ -317,7 +318,8 @@ TEST_F(TraceNetns, SilentHopTimesOutInRedAndStopEndsTheTrace)
     EXPECT_GE(hop[3].chopped(2).trimmed().toInt(), 490);
     EXPECT_EQ(r.row(1)[0], QString());
     EXPECT_EQ(r.row(1)[1], QStringLiteral(" ** 中断されました **"));
-    EXPECT_EQ(r.row(2), (QStringList{QStringLiteral(" !! "), QStringLiteral("127.0.0.1"), "", "", "", QStringLiteral(" 中断")}));
+    EXPECT_EQ(r.row(2), (QStringList{QStringLiteral(" !! "), QStringLiteral("127.0.0.1"), QString(), QString(), QString(),
+                                   QStringLiteral(" 中断")}));
     ASSERT_EQ(r.log().size(), 2);
     EXPECT_EQ(r.logColour(0), QColor(0xff, 0, 0));
     EXPECT_EQ(r.log()[1], QStringLiteral(" ** 途中で割り込まれました **"));

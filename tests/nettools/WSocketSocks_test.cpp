@@ -263,14 +263,14 @@ TEST(Socks, SettingsAndRefusals)
 // One run against a real SOCKS 5 server, with and without a login.
 TEST(Socks, ThroughARealSocks5Server)
 {
-    if (!QFile::exists("/usr/bin/microsocks")) GTEST_SKIP() << "microsocks is not installed";
+    if (!QFile::exists(QStringLiteral("/usr/bin/microsocks"))) GTEST_SKIP() << "microsocks is not installed";
     for (bool login : {false, true}) {
         SCOPED_TRACE(login ? "with login" : "without login");
         int port = closedLoopbackPort();
-        QStringList args{"-i", "127.0.0.1", "-p", QString::number(port)};
-        if (login) args << "-u" << "vk" << "-P" << "pw";
+        QStringList args{QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port)};
+        if (login) args << QStringLiteral("-u") << QStringLiteral("vk") << QStringLiteral("-P") << QStringLiteral("pw");
         QProcess proxy;
-        proxy.start("/usr/bin/microsocks", args);
+        proxy.start(QStringLiteral("/usr/bin/microsocks"), args);
         ASSERT_TRUE(proxy.waitForStarted(5000));
         // Ready once it accepts a connection.
         ASSERT_TRUE(waitUntil([&] {

@@ -355,7 +355,7 @@ TEST(CodeConvertPage, UnicodeSavesWriteTheCharactersOfEverySource)
             const std::string what = std::string(r.what) + (item == cvAuto ? " by \"自動\"" : "");
             h.c.RadioGroupUtilCharCode->setItemIndex(item);
             h.page->UtilFileOpen(src, 0);
-            EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), QString::fromUtf8(text).replace("\r\n", "\n"))
+            EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
                 << what;
             for (auto [o, oracle] : {std::pair{int(cvUtf8), "UTF-8"}, std::pair{int(cvUtf8N), "UTF-8"},
                                      std::pair{int(cvUtf16), "UTF-16LE"}}) {

@@ -380,7 +380,7 @@ TEST(CodeConvertLines, FastWalksAgreeWithThePlainRules)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string file = (dir.path() + "/t.txt").toStdString();
+    const std::string file = (dir.path() + QStringLiteral("/t.txt")).toStdString();
     const char *const pieces[] = {"charset=Shift_JIS", "CHARSET=shift_jis", " encoding=\"Shift_JIS\"?>",
                                   "\"SHIFT_JIS\"", "Shift_J", "_", "charset=EUC-JP", " encoding=\"euc-jp\"?>",
                                   "\"Euc-Jp\"", "\"iso-2022-JP\"", "UTF-8", "utf-8", "UTF-", "-", "\x83\x5F",

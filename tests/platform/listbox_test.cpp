@@ -39,7 +39,8 @@ TEST(ListBox, LinesAreReadChangedSelectedAndFoundByRow)
     box.addItems({QStringLiteral("b"), QStringLiteral("d")});
     box.insertItem(0, QStringLiteral("a"));
     box.addItem(QStringLiteral("e"));
-    EXPECT_EQ(box.lines(), QStringList({"a", "b", "d", "e"}));
+    EXPECT_EQ(box.lines(), QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"),
+                                        QStringLiteral("e")}));
     box.item(2)->setText(QStringLiteral("c"));
     EXPECT_EQ(box.item(2)->text(), QStringLiteral("c"));
     EXPECT_FALSE(box.item(4));
@@ -71,7 +72,7 @@ TEST(ListBox, LinesAreReadChangedSelectedAndFoundByRow)
     box.addItem(QStringLiteral("/b/"));
     box.insertItem(0, QStringLiteral("/c/"));
     box.addItems({QStringLiteral("/a/")});
-    EXPECT_EQ(box.lines(), QStringList({"/a/", "/b/", "/c/"}));
+    EXPECT_EQ(box.lines(), QStringList({QStringLiteral("/a/"), QStringLiteral("/b/"), QStringLiteral("/c/")}));
 }
 
 // A click on a line reports that line's row, as the pages' click handlers read it.

@@ -362,7 +362,8 @@ TEST(WebGuiSearch, IndentResultLineSearchAndCopy)
         g.btnAllHTMLSrcTab07IndentSearch->click();
         walk << g.LabelTDResultLine->text();
     }
-    EXPECT_EQ(walk, (QStringList{"0", "5", "9", QStringLiteral("見つかりません"), "0"}));
+    EXPECT_EQ(walk, (QStringList{QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("9"), QStringLiteral("見つかりません"),
+                               QStringLiteral("0")}));
     EXPECT_EQ(g.ListBoxGUISaveFinal->currentRow(), 0);
 
     // A position left from a longer list: "検索" finds nothing and keeps it, "次を検索" starts over.

@@ -276,7 +276,8 @@ TEST(WebGuiSheets, ColourRowsPaintedAndCopied)
     g.btnGetGUIColor->click();
     QStringList rows;
     for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text().trimmed();
-    EXPECT_EQ(rows, (QStringList{"#00F", "#0A0A0A", "#808080", "#fff", "#FFFFFF"}));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("#00F"), QStringLiteral("#0A0A0A"), QStringLiteral("#808080"), QStringLiteral("#fff"),
+                            QStringLiteral("#FFFFFF")}));
 }
 
 TEST(WebGuiLists, LinksAndFrames)

@@ -758,7 +758,7 @@ TEST(CssCorpus, ReRoot)
             rep.fail(*s, "the rewritten sheet is not Shift_JIS");
             continue;
         }
-        const QUrl page("http://site.invalid/css/theme/" + QString::fromStdString(s->name));
+        const QUrl page(QStringLiteral("http://site.invalid/css/theme/") + QString::fromStdString(s->name));
         csstok::Expect x;
         x.check = [&](const std::vector<Token> &a, std::size_t i, const Token &u) -> std::string {
             const Token &t = a[i];

@@ -897,7 +897,8 @@ TEST(DownloadCorpus, EveryManualPageSavedOfflineAsServed)
             failures.push_back(f);
         }
         if (keep) {
-            const QString to = QString::fromUtf8(keep) + "/" + QString::number(i) + "-" + u.form->name + "-" +
+            const QString to = QString::fromUtf8(keep) + QLatin1Char('/') + QString::number(i) + QLatin1Char('-') +
+                               QString::fromUtf8(u.form->name) + QLatin1Char('-') +
                                QFileInfo(QString::fromStdString(u.pages.size() == 1 ? paths[0] : u.name.substr(0, u.name.find(' ')))).completeBaseName();
             QDir().mkpath(QString::fromUtf8(keep));
             QDir().rename(QString::fromStdString(root), to);

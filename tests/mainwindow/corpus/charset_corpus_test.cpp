@@ -709,9 +709,7 @@ TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
 // The text of characters Shift_JIS lacks that the conversion page's tests share.
 std::string beyondSjisFixture()
 {
-    const std::string here = __FILE__;
-    const std::string tests = here.substr(0, here.rfind("/mainwindow/"));
-    return tests + "/nettools/fixtures/beyond_sjis_utf8.txt";
+    return std::string(VK_TESTS_DIR) + "/nettools/fixtures/beyond_sjis_utf8.txt";
 }
 
 // The conversion page on its widgets keeps what the text holds: every text of edict, kanjidic

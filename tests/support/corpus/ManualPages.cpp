@@ -48,7 +48,7 @@ std::vector<ManualPage> InstalledHtmlPages(const std::vector<std::string> &Packa
     for (const std::string &p : packagesAsked()) packages.push_back(p);
     for (const std::string &pkg : packages) {
         if (!pkg.empty() && pkg[0] == '/') {
-            QDirIterator it(QString::fromStdString(pkg), {"*.html", "*.htm"}, QDir::Files,
+            QDirIterator it(QString::fromStdString(pkg), {QStringLiteral("*.html"), QStringLiteral("*.htm")}, QDir::Files,
                             QDirIterator::Subdirectories);
             const std::string name = QFileInfo(QString::fromStdString(pkg)).fileName().toStdString();
             while (it.hasNext()) pages.push_back({name, it.next().toStdString()});
