@@ -5,6 +5,7 @@
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
+#include "net/WebFetch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -187,11 +188,6 @@ bool hasScheme(const std::string& s)
             return false;
     }
     return false;
-}
-
-bool isHttp(const std::string& s)
-{
-    return StartsWithNoCase(s, "http://") || StartsWithNoCase(s, "https://");
 }
 
 // One scan step of the Left ... Right lists: the value after the Left found at or after
@@ -890,7 +886,8 @@ bool ListFrameSources(const std::string& BaseUrl, const std::string& Html, std::
             if (value.back() == '/')
                 value += "index.html";
             const std::string url = BaseUrl.empty() ? value : MakeAbsoluteUrl(BaseUrl, value);
-            if (hasScheme(url) && !isHttp(url))
+            // Frame sources are matched on the lower-cased page, so the scheme counts in any case.
+            if (hasScheme(url) && !IsHttpUrl(lower(url)))
                 break;
             const std::string path = lowerPath(url);
             bool skip = false;

@@ -8,8 +8,6 @@
 
 namespace {
 bool contains(const std::string &s, const std::string &sub) { return s.find(sub) != std::string::npos; }
-bool startsWith(const std::string &s, const char *p) { return s.rfind(p, 0) == 0; }
-bool isHttp(const std::string &s) { return startsWith(s, "http://") || startsWith(s, "https://"); }
 } // namespace
 
 bool CheckFileBrowserLink(const std::string &Url)
@@ -47,7 +45,7 @@ bool StatusTextBlocked(const std::string &Text)
 std::string NextHoverUrl(const std::string &Text, const std::string &Current)
 {
     if (Text.empty() || StatusTextBlocked(Text)) return Current;
-    return isHttp(Text) ? Text : std::string();
+    return IsHttpUrl(Text) ? Text : std::string();
 }
 
 std::string ClickedLink(const std::string &ClickedHref, bool ClickedElement, const std::string &HoverUrl)
@@ -75,7 +73,7 @@ RouteDecision RouteLeftClick(const RouteInput &In)
     const RoutePolicy &pol = In.policy;
     auto unwrap = [&](const std::string &u) { return pol.unwrapRedirects ? RemoveGoogleUrl(u) : u; };
     const std::string link = ClickedLink(In.clickedHref, In.clickedElement, In.hoverUrl);
-    if (!isHttp(link)) return d;
+    if (!IsHttpUrl(link)) return d;
     d.sourceLink = link;
     std::string url = unwrap(link);
     if (IsRoutedDocumentLink(url)) {
