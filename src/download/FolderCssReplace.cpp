@@ -16,12 +16,6 @@ std::string withSlash(std::string F)
     return F;
 }
 
-bool fileExists(const std::string &Path)
-{
-    struct stat st;
-    return ::lstat(ToSystemPath(Path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // A write stays inside the chosen folder, whatever name the tree holds.
 bool insideFolder(const std::string &Folder, const std::string &Path)
 {
@@ -57,7 +51,7 @@ void save(const std::string &Folder, const std::string &Text, const std::string 
 bool isSideBackup(const std::string &Path)
 {
     const std::string name = filePart(Path);
-    return name.size() > 2 && name.compare(0, 2, "ZZ") == 0 && fileExists(folderPart(Path) + name.substr(2));
+    return name.size() > 2 && name.compare(0, 2, "ZZ") == 0 && PlainFileExists(folderPart(Path) + name.substr(2));
 }
 
 } // namespace
@@ -99,7 +93,7 @@ int CSSUrlReplace(const std::string &Mask, const std::string &Folder, const std:
         const std::string B = CssBackupPath(F);
         std::string Text;
         bool ok = true;
-        if (fileExists(B)) {
+        if (PlainFileExists(B)) {
             Text = LoadTextFile(B, &ok);
         } else {
             Text = LoadTextFile(F, &ok);
@@ -131,7 +125,7 @@ int ZZCSSUrlReplace(const std::string &Mask, const std::string &Folder, const st
         std::string target = folderPart(B) + ChangeFileExtension(name.substr(2), "css");
         for (const char *ext : {"CSS", "Css", "cSS", "csS", "CSs", "cSs", "CsS"}) {
             const std::string other = folderPart(B) + ChangeFileExtension(name.substr(2), ext);
-            if (!fileExists(target) && fileExists(other)) target = other;
+            if (!PlainFileExists(target) && PlainFileExists(other)) target = other;
         }
         bool ok = true;
         std::string Text = LoadTextFile(B, &ok);

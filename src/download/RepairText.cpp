@@ -70,12 +70,6 @@ bool IsImagePath(const std::string &Path)
     return e == ".gif" || e == ".jpg" || e == ".png" || e == ".jpeg";
 }
 
-bool FileExists(const std::string &Path)
-{
-    struct stat st;
-    return !Path.empty() && ::stat(ToSystemPath(Path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string ReadFileBytes(const std::string &Path, bool *Ok)
 {
     std::string out;
