@@ -45,12 +45,6 @@ bool sameButLineEnds(std::string_view a, std::string_view b)
     return i == a.size() && k == b.size();
 }
 
-std::string lower(std::string s)
-{
-    asciiLowerBytesInPlace(s); // whole pages go through here
-    return s;
-}
-
 bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
 // The text with every CSS comment's characters made blanks (line ends kept, so lines stay
@@ -84,7 +78,7 @@ std::string blankCssComments(std::string t)
 std::string blankStyleComments(const std::string &html)
 {
     std::string out = html;
-    const std::string l = lower(html);
+    const std::string l = asciiLowerBytes(html);
     for (std::size_t p = l.find("<style"); p != std::string::npos; p = l.find("<style", p + 1)) {
         const std::size_t b = l.find('>', p);
         if (b == std::string::npos) break;
@@ -174,7 +168,7 @@ bool isDataUri(std::string v)
 
 bool isCssOrJsName(const std::string &url)
 {
-    const std::string l = lower(UrlToLocalFileName(url));
+    const std::string l = asciiLowerBytes(UrlToLocalFileName(url));
     return has(l, ".css") || has(l, ".js");
 }
 
@@ -294,17 +288,17 @@ void SideBySide(std::size_t N, Job job)
     for (std::size_t i = 0; i < N; ++i) job(i);
 }
 
-bool isCssName(const std::string &url) { return has(lower(UrlToLocalFileName(url)), ".css"); }
+bool isCssName(const std::string &url) { return has(asciiLowerBytes(UrlToLocalFileName(url)), ".css"); }
 
 // Of what is not a style sheet, only a script is text the steps convert: an image, a font or
 // an icon that a sheet names is kept byte for byte (a text conversion makes its LF CR LF).
 // The server's type decides; without a telling one, the name.
 bool isScriptResource(const std::string &url, const std::string &contentType)
 {
-    const std::string t = lower(contentType);
+    const std::string t = asciiLowerBytes(contentType);
     if (has(t, "javascript") || has(t, "ecmascript")) return true;
     if (!t.empty() && t.rfind("text/", 0) != 0 && !has(t, "octet-stream")) return false;
-    return has(lower(UrlToLocalFileName(url)), ".js");
+    return has(asciiLowerBytes(UrlToLocalFileName(url)), ".js");
 }
 
 // An absolute folder ("/..."), "\" read as "/".
@@ -346,14 +340,14 @@ bool IsRequisiteLink(std::string_view Tag)
     std::string rel, type;
     bool hasRel = false, hasRev = false;
     for (const HtmlAttr &a : ParseTagAttrs(Tag)) {
-        const std::string name = lower(std::string(Tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
+        const std::string name = asciiLowerBytes(std::string(Tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
         if (name == "rel" && a.hasValue) {
-            rel = lower(std::string(Tag.substr(a.valueBegin, a.valueEnd - a.valueBegin)));
+            rel = asciiLowerBytes(std::string(Tag.substr(a.valueBegin, a.valueEnd - a.valueBegin)));
             hasRel = true;
         } else if (name == "rev") {
             hasRev = true;
         } else if (name == "type" && a.hasValue) {
-            type = lower(Trim(std::string(Tag.substr(a.valueBegin, a.valueEnd - a.valueBegin))));
+            type = asciiLowerBytes(Trim(std::string(Tag.substr(a.valueBegin, a.valueEnd - a.valueBegin))));
         }
     }
     // Without rel the tag names no relation, but the older pages that write only
@@ -384,10 +378,10 @@ std::string CutAtSecondUrl(const std::string &S)
 static std::string cutAtSecondUrlNoCase(const std::string &S)
 {
     std::string r = S;
-    const std::string l = lower(r);
+    const std::string l = asciiLowerBytes(r);
     std::size_t p = l.find("http://", 5);
     if (p != std::string::npos) r = r.substr(0, p);
-    p = lower(r).find("https://", 5);
+    p = asciiLowerBytes(r).find("https://", 5);
     if (p != std::string::npos) r = r.substr(0, p);
     return r;
 }
@@ -399,7 +393,7 @@ std::string BaseHrefOf(const std::string &Html)
         if (t.kind != HtmlToken::Kind::StartTag || t.name != "base") continue;
         const std::string_view tag(Html.data() + t.begin, t.end - t.begin);
         for (const HtmlAttr &a : ParseTagAttrs(tag)) {
-            const std::string name = lower(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
+            const std::string name = asciiLowerBytes(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
             if (name == "href" && a.hasValue)
                 return Trim(attrUrl(std::string(tag.substr(a.valueBegin, a.valueEnd - a.valueBegin))));
         }
@@ -858,7 +852,7 @@ int DownloadEngine::DoDownloadFile(const std::string &Url, const std::string &Fo
     }
     const std::string shown = L.ok() ? L.Abs : absFolder(Folder) + UrlToLocalRelPath(A);
     if (ok) {
-        const std::string lp = lower(shown);
+        const std::string lp = asciiLowerBytes(shown);
         if (has(lp, ".css") || has(lp, ".js")) Add("ListBoxCSSLocalFilename", J("◆１\t") + shown);
         Add(ListName, A + J("\t○◎ ") + shown);
         Add("ListBoxGetWebFileList", A + J(" <\t○>") + shown);
@@ -1016,7 +1010,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         const std::string_view tag(text.data() + t.begin, t.end - t.begin);
         if (t.name == "link" && !IsRequisiteLink(tag)) continue;
         for (const HtmlAttr &a : ParseTagAttrs(tag)) {
-            if (!a.hasValue || lower(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin))) != want) continue;
+            if (!a.hasValue || asciiLowerBytes(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin))) != want) continue;
             std::string v(tag.substr(a.valueBegin, a.valueEnd - a.valueBegin));
             if (v.rfind("./", 0) == 0) v.erase(0, 2);
             if (!v.empty()) Add("GTagValueList", v);
@@ -1032,7 +1026,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         const std::string_view tag(text.data() + t.begin, t.end - t.begin);
         for (const HtmlAttr &a : ParseTagAttrs(tag)) {
             if (!a.hasValue) continue;
-            const std::string name = lower(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
+            const std::string name = asciiLowerBytes(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
             const std::string v(tag.substr(a.valueBegin, a.valueEnd - a.valueBegin));
             if (frame && name == "src") {
                 frameSources.insert(Trim(v));
@@ -1078,7 +1072,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
                                            StartsWithNoCase(t, "javascript:") || StartsWithNoCase(t, "tel:") ||
                                            StartsWithNoCase(t, "about:"))
             continue;
-        const std::string lv = lower(V);
+        const std::string lv = asciiLowerBytes(V);
         if (has(lv, ".css") || has(lv, ".js") || has(lv, "http://") || has(lv, "https://")) {
             std::string A = MakeAbsoluteUrl(PageBaseUrl, attrUrl(V));
             const std::size_t h = A.find("http://");
@@ -1195,7 +1189,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         const std::string *text = &decoded(Cur, css ? FetchedKind::Css : FetchedKind::Script).Sjis;
         if (text->empty()) continue;
         // A script is copied only when it has an "<img" to change.
-        if (has(lower(UrlToLocalFileName(Cur)), ".js") && sjisFindNoCase(*text, "><img") != std::string::npos) {
+        if (has(asciiLowerBytes(UrlToLocalFileName(Cur)), ".js") && sjisFindNoCase(*text, "><img") != std::string::npos) {
             changedWork = ReplaceAllIgnoreCase(*text, "><img", ">\r\n<img");
             text = &changedWork;
         }
@@ -1308,9 +1302,9 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         Set("ListBoxBodyPageCSSImage", out);
     }
     for (std::string V : Lines("ListBoxWebPageCSS")) {
-        std::size_t p = lower(V).find("http://");
+        std::size_t p = asciiLowerBytes(V).find("http://");
         if (p != std::string::npos && p > 0) V = V.substr(0, p);
-        p = lower(V).find("https://");
+        p = asciiLowerBytes(V).find("https://");
         if (p != std::string::npos && p > 0) V = V.substr(0, p);
         if (StartsWithNoCase(V, "http://") || StartsWithNoCase(V, "https://")) Add("ListBoxBodyPageCSSImage", V);
     }
@@ -1404,7 +1398,7 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
 
     const std::vector<std::string> entries = Lines("ListBoxPageCSS");
     auto skipped = [](const std::string &S) {
-        const std::string ls = lower(S);
+        const std::string ls = asciiLowerBytes(S);
         return sjisFind(S, "+") != std::string_view::npos || sjisFind(S, "[") != std::string_view::npos ||
                sjisFind(S, "]") != std::string_view::npos || has(ls, ".php") || has(ls, "file:");
     };
@@ -1456,7 +1450,7 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
 
         const auto r = cache_->Get(U);
         const FetchVerdict verdict = CheckResource(*r);
-        const std::string lname = lower(name);
+        const std::string lname = asciiLowerBytes(name);
         if (has(lname, ".gif") || has(lname, ".jpg") || has(lname, ".jpeg") || has(lname, ".png") ||
             (!css && !isScriptResource(U, r->ContentType))) {
             if (verdict != FetchVerdict::Ok) {

@@ -21,12 +21,6 @@ namespace {
 
 std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
 
-std::string lower(std::string s)
-{
-    asciiLowerBytesInPlace(s); // whole pages go through here
-    return s;
-}
-
 bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
 std::string slashes(std::string s)
@@ -52,7 +46,7 @@ std::string repaired(std::string u, const char *up)
 {
     const std::size_t p = u.find(up);
     if (p != std::string::npos) u.erase(p, std::string(up).size());
-    const std::size_t q = lower(u).find("/http://");
+    const std::size_t q = asciiLowerBytes(u).find("/http://");
     if (q != std::string::npos) u = u.substr(q + 1);
     return u;
 }
@@ -76,7 +70,7 @@ std::string localPageRef(const std::string &ref)
     const std::size_t q = r.find('?');
     std::string path = q == std::string::npos ? r : r.substr(0, q);
     const std::string query = q == std::string::npos ? std::string() : r.substr(q + 1);
-    const std::string lp = lower(path);
+    const std::string lp = asciiLowerBytes(path);
     for (const char *ext : {".php", ".cgi"}) {
         const std::size_t e = lp.rfind(ext);
         if (e != std::string::npos && e + 4 == lp.size()) path.replace(e, 4, ".html");
@@ -220,7 +214,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         Add("GImageProbeList", ResolveParentDirs(L));
         Add("GImageNameList", E + "\t" + fileNameOf(L));
         Add("ListBoxReplaceFileList", E + "\t" + fileNameOf(L));
-        const std::string ll = lower(L);
+        const std::string ll = asciiLowerBytes(L);
         if (has(ll, ".css") || has(ll, ".js")) {
             Add("ListBoxCSSLocalFilename", J("○４\t") + L);
             Add("GSavedFileList", L);
@@ -239,7 +233,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         std::vector<std::string> first;
         for (const std::string &S : lines) {
             const std::string t = Trim(S);
-            const std::string ls = lower(S);
+            const std::string ls = asciiLowerBytes(S);
             if (t.empty() || t == Opt.WebRoot || t == "http:" || scriptMadeSource(S) || has(ls, ".pdf") ||
                 skippedRef(t))
                 continue;
@@ -253,8 +247,8 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
                 }
             } else {
                 A = t;
-                std::size_t p = lower(A).find("http://", 5);
-                if (p == std::string::npos) p = lower(A).find("https://", 5);
+                std::size_t p = asciiLowerBytes(A).find("http://", 5);
+                if (p == std::string::npos) p = asciiLowerBytes(A).find("https://", 5);
                 if (p != std::string::npos) A = A.substr(p);
             }
             if (!Opt.WebRoot.empty() && has(A, Opt.WebRoot + "../")) continue;
@@ -266,7 +260,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
                     continue;
             }
             for (const char *ext : {".png?", ".gif?", ".jpg?", ".jpeg?"}) {
-                const std::size_t p = lower(A).find(ext);
+                const std::size_t p = asciiLowerBytes(A).find(ext);
                 if (p != std::string::npos) A = A.substr(0, p + std::string(ext).size() - 1);
             }
             A = UrlKey(A).empty() ? A : UrlKey(A);
@@ -277,7 +271,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
     for (const std::string &S : lines) {
         if (Stop) break;
         const std::string t = Trim(S);
-        const std::string ls = lower(S);
+        const std::string ls = asciiLowerBytes(S);
         // A data: URI (the browser lists the images of its document so) holds its image.
         if (t.empty() || t == Opt.WebRoot || t == "http:" || scriptMadeSource(S) ||
             has(ls, ".pdf") || skippedRef(t))
@@ -293,8 +287,8 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
             }
         } else {
             A = t;
-            std::size_t p = lower(A).find("http://", 5);
-            if (p == std::string::npos) p = lower(A).find("https://", 5);
+            std::size_t p = asciiLowerBytes(A).find("http://", 5);
+            if (p == std::string::npos) p = asciiLowerBytes(A).find("https://", 5);
             if (p != std::string::npos) {
                 A = A.substr(p);
                 Add("ListBoxTriedWebFile", A);
@@ -318,7 +312,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
             }
         }
         for (const char *ext : {".png?", ".gif?", ".jpg?", ".jpeg?"}) {
-            const std::size_t p = lower(A).find(ext);
+            const std::size_t p = asciiLowerBytes(A).find(ext);
             if (p != std::string::npos) A = A.substr(0, p + std::string(ext).size() - 1);
         }
         A = UrlKey(A).empty() ? A : UrlKey(A);
@@ -331,7 +325,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         }
         if (has(L.Rel, "!")) Add("GReplaceFileList", L.Abs);
         for (const char *ext : {".gif", ".jpg", ".jpeg", ".png"}) {
-            const std::size_t p = lower(L.Abs).find(ext);
+            const std::size_t p = asciiLowerBytes(L.Abs).find(ext);
             if (p != std::string::npos && p + std::string(ext).size() < L.Abs.size()) Add("GReplaceFileList", L.Abs);
         }
 
@@ -360,7 +354,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         Add("ListBoxWebMaskedWinFile", A + "\t" + L.Abs);
         std::string E = "***";
         for (const char *cut : {".css_", ".js_", ".gif_", ".jpg_", ".jpeg_", ".png_"})
-            if (has(lower(L.Rel), cut)) E = fileNameOf(L.Rel);
+            if (has(asciiLowerBytes(L.Rel), cut)) E = fileNameOf(L.Rel);
         const UrlMapper::Result W = M.Map(asWritten == A ? A : UrlKey(A), prefixes);
         SaveResult written;
         auto save = [&](const std::string &u) {
@@ -594,7 +588,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                 std::size_t at = 0;
                 bool hasAction = false;
                 for (const HtmlAttr &a : attrs) {
-                    const std::string name = lower(text.substr(a.nameBegin, a.nameEnd - a.nameBegin));
+                    const std::string name = asciiLowerBytes(text.substr(a.nameBegin, a.nameEnd - a.nameBegin));
                     if (name == "action") hasAction = true;
                     if (!a.hasValue) continue;
                     const std::string v = text.substr(a.valueBegin, a.valueEnd - a.valueBegin);
@@ -672,7 +666,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
     }
     if (Opt.CharCodeMode == 1 || Opt.CharCodeMode == 2) {
         const char *enc = Opt.CharCodeMode == 1 ? " encoding=\"euc-jp\"" : " encoding=\"utf-8\"";
-        for (std::size_t p; (p = lower(out).find(enc)) != std::string::npos;) {
+        for (std::size_t p; (p = asciiLowerBytes(out).find(enc)) != std::string::npos;) {
             const std::size_t q = out.find("?>", p);
             if (q == std::string::npos) break;
             out.replace(p, std::string(enc).size(), " encoding=\"Shift_JIS\"");
@@ -742,7 +736,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
         if (!namesNoCase(std::string_view(T).substr(t.begin, t.end - t.begin), "background")) continue;
         const std::string tag = T.substr(t.begin, t.end - t.begin);
         for (const HtmlAttr &a : ParseTagAttrs(tag))
-            if (a.hasValue && lower(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)) == "background") {
+            if (a.hasValue && asciiLowerBytes(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)) == "background") {
                 const std::string u = MakeAbsoluteUrl(ExtractUrlFolder(Url), tag.substr(a.valueBegin, a.valueEnd - a.valueBegin));
                 Add("GBackgroundImageList", u);
                 Add("ListBoxPageControlMainTopOrgBackgroundImage", u);
@@ -854,7 +848,7 @@ int DownloadEngine::AdjustCSSDownloadFile(const std::vector<std::string> &Files,
     Clear("GWorkList");
     if (RemoveCSSRootItem != 1 || Opt.CSSJavaChangeChaCode != 1) return 0;
     for (const std::string &F : Files) {
-        const std::string l = lower(F);
+        const std::string l = asciiLowerBytes(F);
         if (!has(l, ".css") && !has(l, ".js")) continue;
         bool ok = false;
         const std::string t = LoadTextFile(F, &ok);
@@ -945,7 +939,7 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     UrlMapper &M = Mapper(root);
     if (!Opt.FrameSelected) MainPageFile = GlobalFile;
     {
-        const std::string ext = lower(GlobalFile.substr(GlobalFile.find_last_of("./") == std::string::npos
+        const std::string ext = asciiLowerBytes(GlobalFile.substr(GlobalFile.find_last_of("./") == std::string::npos
                                                             ? GlobalFile.size()
                                                             : GlobalFile.find_last_of("./")));
         if (ext != ".html" && ext != ".htm") {

@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 std::vector<std::string> split(const std::string &s, char sep)
 {
     std::vector<std::string> out;
@@ -224,7 +217,7 @@ UrlParts SplitUrl(const std::string &AbsUrl)
     UrlParts p;
     const std::size_t se = AbsUrl.find("://");
     if (se == std::string::npos || se == 0) return p;
-    p.Scheme = lower(AbsUrl.substr(0, se));
+    p.Scheme = asciiLowerBytes(AbsUrl.substr(0, se));
     if (p.Scheme != "http" && p.Scheme != "https") return p;
     std::string rest = AbsUrl.substr(se + 3);
     const std::size_t hashAt = rest.find('#');
@@ -240,7 +233,7 @@ UrlParts SplitUrl(const std::string &AbsUrl)
         host = auth.substr(0, colon);
         port = auth.substr(colon + 1);
     }
-    p.Host = lower(host);
+    p.Host = asciiLowerBytes(host);
     if ((p.Scheme == "http" && port == "80") || (p.Scheme == "https" && port == "443")) port.clear();
     p.Port = port;
     const std::size_t q = tail.find('?');
@@ -269,7 +262,7 @@ std::string UrlKey(const std::string &AbsUrl)
     if (ps == std::string::npos) return r;
     const std::size_t q = r.find('?', ps);
     const std::string path = r.substr(ps, q == std::string::npos ? std::string::npos : q - ps);
-    std::string out = lower(r.substr(0, ps)) + wirePath(path);
+    std::string out = asciiLowerBytes(r.substr(0, ps)) + wirePath(path);
     if (q != std::string::npos) out += escapeControls(r.substr(q));
     return out;
 }
@@ -279,7 +272,7 @@ std::string WireUrl(const std::string &Key, const std::string &QueryEncoding)
     const std::size_t q = Key.find('?');
     if (q == std::string::npos) return Key;
     std::string query = Key.substr(q + 1), conv;
-    const std::string enc = lower(QueryEncoding);
+    const std::string enc = asciiLowerBytes(QueryEncoding);
     if (enc == "utf-8" || enc == "utf-16le" || enc == "utf-16be") {
         if (convertExact("UTF-8", "CP932", query, conv)) query = conv;
     } else if (enc == "euc-jp") {
@@ -310,7 +303,7 @@ std::string RequestUrl(const std::string &AbsUrl)
 
 std::string LegacyWireUrl(const std::string &WireUrl, const std::string &PageEncoding)
 {
-    const std::string enc = lower(PageEncoding);
+    const std::string enc = asciiLowerBytes(PageEncoding);
     const char *to = enc == "euc-jp" ? "EUC-JP" : (enc == "shift_jis" || enc == "auto" || enc.empty()) ? "CP932" : nullptr;
     if (!to) return {};
     const std::size_t se = WireUrl.find("://");

@@ -103,6 +103,23 @@ TEST(SjisBytes, LowerCasingEightBytesAtOnceAgreesWithOneAtATime)
     EXPECT_EQ(mixed, want);
 }
 
+// Two lower-casing rules: byte for byte keeps every position of the original (searches), and
+// LowerCase keeps the characters (texts that are shown). They differ on a trail byte 'A'..'Z'.
+TEST(SjisBytes, LowerCasingByBytesAndByCharacters)
+{
+    const std::string kata = "\x83\x41"; // "ア": its trail byte is 'A'
+    struct Case {
+        std::string in, bytes, chars;
+    };
+    for (const Case &c : {Case{"", "", ""}, Case{"AbZ@[", "abz@[", "abz@["},
+                          Case{"X" + kata + "Y", "x\x83\x61y", "x" + kata + "y"},
+                          Case{"\x83", "\x83", "\x83"}, Case{"\xC1Q", "\xC1q", "\xC1q"}}) {
+        EXPECT_EQ(asciiLowerBytes(c.in), c.bytes) << c.in;
+        EXPECT_EQ(asciiLowerBytes(std::string_view(c.in)), c.bytes) << c.in;
+        EXPECT_EQ(LowerCase(c.in), c.chars) << c.in;
+    }
+}
+
 // memmem stands behind the exact search: it finds what std::string_view::find finds.
 TEST(SjisBytes, ExactByteSearchAgreesWithFind)
 {
