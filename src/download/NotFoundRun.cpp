@@ -81,26 +81,6 @@ void NotFoundRun::Clear(const std::string &List)
 
 namespace {
 
-std::string percentDecoded(const std::string &s)
-{
-    auto hex = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-            out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // The local name of a URL's last path segment.
 std::string urlFileName(const std::string &Url)
 {
@@ -136,7 +116,7 @@ void NotFoundRun::readExpected()
             return;
         const std::string path = v.substr(0, v.find_first_of("?#"));
         const std::string local =
-            ConfinePathToRoot(root, ResolveParentDirs(folderPart(fromFile) + Utf8ToAnsi(percentDecoded(path))));
+            ConfinePathToRoot(root, ResolveParentDirs(folderPart(fromFile) + Utf8ToAnsi(PercentDecode(path))));
         if (local.empty() || local == root) return;
         if (FileExists(local)) {
             if (IsCssOrJsPath(LowerCase(local)) && seen.insert(local).second) files.push_back(local);

@@ -27,20 +27,6 @@ std::vector<std::string> split(const std::string &s, char sep)
 }
 
 
-std::string percentDecode(const std::string &s)
-{
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // Text from one code page to another through iconv; false when a byte sequence is invalid or
 // a character has no form in the target.
 bool convertExact(const char *to, const char *from, const std::string &in, std::string &out)
@@ -121,7 +107,7 @@ std::string wirePath(const std::string &path)
 // One path segment as a local name; false when it must be refused.
 bool localSegment(const std::string &raw, std::string &out)
 {
-    const std::string dec = percentDecode(raw);
+    const std::string dec = PercentDecode(raw);
     if (dec == "." || dec == "..") return false;
     bool keepRaw = false;
     bool ascii = true;
@@ -312,7 +298,7 @@ std::string LegacyWireUrl(const std::string &WireUrl, const std::string &PageEnc
     if (ps == std::string::npos) return {};
     const std::size_t q = WireUrl.find('?', ps);
     const std::string path = WireUrl.substr(ps, q == std::string::npos ? std::string::npos : q - ps);
-    const std::string decoded = percentDecode(path);
+    const std::string decoded = PercentDecode(path);
     bool ascii = true;
     for (unsigned char c : decoded) ascii = ascii && c < 0x80;
     if (ascii || !IsValidUtf8(decoded)) return {};

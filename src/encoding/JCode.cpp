@@ -2008,7 +2008,9 @@ std::string UrlEncodeSjis(const std::string& S)
     return out.take();
 }
 
-std::string UrlDecode(const std::string& S)
+namespace {
+
+std::string percentDecode(const std::string& S, bool plusIsBlank)
 {
     ByteSink out(S.size() + 16);
     const std::size_t n = S.size();
@@ -2024,10 +2026,22 @@ std::string UrlDecode(const std::string& S)
                 continue;
             }
         }
-        out.put(c == '+' ? ' ' : c);
+        out.put(c == '+' && plusIsBlank ? ' ' : c);
         ++i;
     }
     return out.take();
+}
+
+} // namespace
+
+std::string UrlDecode(const std::string& S)
+{
+    return percentDecode(S, true);
+}
+
+std::string PercentDecode(const std::string& S)
+{
+    return percentDecode(S, false);
 }
 
 // --- Base64 --------------------------------------------------------------------------------------

@@ -126,16 +126,7 @@ std::string TabCaptionOf(const std::string &Url)
 {
     if (Url.find('%') == std::string::npos) return UrlToTabCaption(Url);
     // Only the escapes are decoded: a "+" in a link is a plus sign here, not a blank.
-    std::string decoded;
-    for (size_t i = 0; i < Url.size(); ++i) {
-        auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-        if (Url[i] == '%' && i + 2 < Url.size() && hex(Url[i + 1]) && hex(Url[i + 2])) {
-            decoded += static_cast<char>(std::stoi(Url.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            decoded += Url[i];
-        }
-    }
+    const std::string decoded = PercentDecode(Url);
     bool ascii = true;
     for (char c : decoded) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (!ascii && IsWholeUtf8(decoded)) return UrlToTabCaption(Utf8ToAnsi(decoded));
