@@ -681,12 +681,7 @@ std::string UrlToTabCaption(const std::string& Url)
     s.erase(0, cut);
     for (const char* row : {".co.jp", ".ne.jp", ".or.jp", ".com", ".jp", ".html", ".htm", ".php", ".asp", ".jsp", "."})
         s = ReplaceAllIgnoreCase(s, row, "");
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < s.size(); i += sjisCharLen(s, i))
-        starts.push_back(i);
-    if (starts.size() > 9)
-        s.erase(0, starts[starts.size() - 9]);
-    return s;
+    return LastChars(s, 9);
 }
 
 namespace {

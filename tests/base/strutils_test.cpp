@@ -120,6 +120,24 @@ TEST(SjisBytes, LowerCasingByBytesAndByCharacters)
     }
 }
 
+// A caption's tail counts characters: a double-byte character is one and is never cut in two,
+// a lone lead byte at the end is one of its own.
+TEST(StrUtils, LastChars)
+{
+    const std::string so = "\x83\x5C"; // "ソ": its trail byte is "\"
+    struct Case {
+        std::string in;
+        std::size_t n;
+        std::string want;
+    };
+    for (const Case &c : {Case{"", 9, ""}, Case{"abc", 0, ""}, Case{"abc", 3, "abc"}, Case{"abcd", 3, "bcd"},
+                          Case{"a" + so + so + "b", 2, so + "b"}, Case{"a" + so + so + "b", 3, so + so + "b"},
+                          Case{so + so + so, 9, so + so + so}, Case{"x" + so + "\x83", 2, so + "\x83"},
+                          Case{"0123456789ab", 9, "3456789ab"}}) {
+        EXPECT_EQ(LastChars(c.in, c.n), c.want) << c.in << " " << c.n;
+    }
+}
+
 // memmem stands behind the exact search: it finds what std::string_view::find finds.
 TEST(SjisBytes, ExactByteSearchAgreesWithFind)
 {
