@@ -1,4 +1,5 @@
 // The image step, the page step and the whole-page run of the download engine.
+#include "encoding/SjisLiteral.h"
 #include "download/DownloadEngine.h"
 #include "download/SjisPath.h"
 #include "html/CssScan.h"
@@ -18,8 +19,6 @@
 #include <initializer_list>
 
 namespace {
-
-std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
 
 bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
@@ -210,16 +209,16 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         return CheckResource(*cache_->Get(u)) == FetchVerdict::Ok;
     };
     auto record = [&](const std::string &A, const std::string &L, const std::string &E) {
-        addTop(ListName, A + J("\t◎  ") + L);
+        addTop(ListName, A + sj("\t◎  ") + L);
         Add("GImageProbeList", ResolveParentDirs(L));
         Add("GImageNameList", E + "\t" + fileNameOf(L));
         Add("ListBoxReplaceFileList", E + "\t" + fileNameOf(L));
         const std::string ll = asciiLowerBytes(L);
         if (has(ll, ".css") || has(ll, ".js")) {
-            Add("ListBoxCSSLocalFilename", J("○４\t") + L);
+            Add("ListBoxCSSLocalFilename", sj("○４\t") + L);
             Add("GSavedFileList", L);
         }
-        Add("ListBoxGetWebFileList", A + J(" <\t○>") + L);
+        Add("ListBoxGetWebFileList", A + sj(" <\t○>") + L);
         if (has(A, ".css") || has(A, ".js")) {
             Add("ListBoxPageControlMainBodyTab04WebFileListRightTab04CSS", A);
             Add("ListBoxPageControlMainBodyTab04LocalFileListRightTab04CSS", L);
@@ -319,7 +318,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         Add("ListBoxWebRawWinFile", A + "\t" + root + "/" + inhibit + UrlToLocalRelPath(A));
         UrlMapper::Result L = M.Peek(A, prefixes);
         if (!L.ok()) {
-            addTop(ListName, A + J("\t▼２  ") + root + "/");
+            addTop(ListName, A + sj("\t▼２  ") + root + "/");
             addNotObtained(fileNameOf(A));
             continue;
         }
@@ -331,8 +330,8 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
 
         if (!probe(A)) {
             std::string B = repaired(A, "../../");
-            addTop(ListName, B + J("\t▼１ 　 ") + L.Abs);
-            Add("ListBoxGetWebFileList", B + J(" <\t▼１>") + L.Abs);
+            addTop(ListName, B + sj("\t▼１ 　 ") + L.Abs);
+            Add("ListBoxGetWebFileList", B + sj(" <\t▼１>") + L.Abs);
             bool found = B != A && probe(B);
             if (!found) {
                 const std::string B2 = repaired(B, "../../");
@@ -340,14 +339,14 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
                 if (found) B = B2;
             }
             if (!found) {
-                addTop(ListName, B + J("\t▼２  ") + L.Abs);
-                Add("ListBoxGetWebFileList", B + J(" <\t▼２>") + L.Abs);
+                addTop(ListName, B + sj("\t▼２  ") + L.Abs);
+                Add("ListBoxGetWebFileList", B + sj(" <\t▼２>") + L.Abs);
                 // By the name the copy gives it: a name written escaped and as it stands is one file.
                 addNotObtained(fileNameOf(L.Abs));
                 continue;
             }
-            addTop(ListName, B + J("\t△２  ") + L.Abs);
-            Add("ListBoxGetWebFileList", B + J(" <\t△２>") + L.Abs);
+            addTop(ListName, B + sj("\t△２  ") + L.Abs);
+            Add("ListBoxGetWebFileList", B + sj(" <\t△２>") + L.Abs);
             A = B;
         }
 
@@ -373,20 +372,20 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         if (!saved) {
             Add("GImageExistList", UrlToImageFileName(A));
             const std::string B = repaired(A, "../");
-            addTop(ListName, B + J("\t■１　") + W.Abs);
-            Add("ListBoxGetWebFileList", B + J(" <\t■１>") + W.Abs);
+            addTop(ListName, B + sj("\t■１　") + W.Abs);
+            Add("ListBoxGetWebFileList", B + sj(" <\t■１>") + W.Abs);
             if (B != A && save(B)) {
-                addTop(ListName, B + J("\t△１  ") + W.Abs);
-                Add("ListBoxGetWebFileList", B + J(" <\t△１>") + W.Abs);
+                addTop(ListName, B + sj("\t△１  ") + W.Abs);
+                Add("ListBoxGetWebFileList", B + sj(" <\t△１>") + W.Abs);
                 saved = true;
                 got = B;
             } else {
                 const std::string B2 = repaired(A, "../../");
-                addTop(ListName, B2 + J("\t▼１ 　 ") + W.Abs);
-                Add("ListBoxGetWebFileList", B2 + J(" <\t▼１>") + W.Abs);
+                addTop(ListName, B2 + sj("\t▼１ 　 ") + W.Abs);
+                Add("ListBoxGetWebFileList", B2 + sj(" <\t▼１>") + W.Abs);
                 if (B2 != A && B2 != B && save(B2)) {
-                    addTop(ListName, B2 + J("\t△２  ") + W.Abs);
-                    Add("ListBoxGetWebFileList", B2 + J(" <\t△２>") + W.Abs);
+                    addTop(ListName, B2 + sj("\t△２  ") + W.Abs);
+                    Add("ListBoxGetWebFileList", B2 + sj(" <\t△２>") + W.Abs);
                     saved = true;
                     got = B2;
                 }
@@ -577,9 +576,9 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                     baseDone = true;
                     const std::string inner = text.substr(5, text.size() - 6); // after "<base", before ">"
                     if (Trim(inner) == "/")
-                        out += J("<!-- ●●<base /> ■■ -->");
+                        out += sj("<!-- ●●<base /> ■■ -->");
                     else
-                        out += J("<!-- ●●<base") + inner + J("> ■■-->");
+                        out += sj("<!-- ●●<base") + inner + sj("> ■■-->");
                     out += after;
                     continue;
                 }
@@ -597,7 +596,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                         // An empty link names the page itself, which in the copy is the saved file:
                         // it stays empty (the site's root is another page).
                         if (Trim(v).empty()) {
-                            if (Opt.EmptyElement == 1) nv = J("●●");
+                            if (Opt.EmptyElement == 1) nv = sj("●●");
                         } else {
                             nv = mapRef(RefKind::Link, v);
                         }
@@ -625,7 +624,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                         if (css != v) nv = css;
                     } else if (Opt.EmptyElement == 1 && Trim(v).empty() &&
                                ((name == "content" && tk.name == "meta") || (name == "value" && tk.name == "input"))) {
-                        nv = J("●●");
+                        nv = sj("●●");
                     }
                     if (!nv) continue;
                     std::string val = a.quote ? ReplaceAll(*nv, "&", "&amp;") : *nv;
@@ -642,7 +641,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                     const std::size_t close = text.size() >= 2 && text.compare(text.size() - 2, 2, "/>") == 0
                                                   ? text.size() - 2
                                                   : text.size() - 1;
-                    text.insert(close, J(" action=\"●●\" "));
+                    text.insert(close, sj(" action=\"●●\" "));
                 }
                 out += text + after;
                 if (tk.name == "td" && i + 1 < toks.size() && toks[i + 1].kind == HtmlToken::Kind::EndTag &&
@@ -708,7 +707,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
         }
     }
     if (!ok) {
-        InfoLabel = J("■■　【 ") + Url + J("  】がＷｅｂサイトに存在しません");
+        InfoLabel = sj("■■　【 ") + Url + sj("  】がＷｅｂサイトに存在しません");
         return -1;
     }
     if (PageTooLarge(raw.size())) {
@@ -724,7 +723,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
 
     std::string T = Opt.CharCodeMode == 0 ? decodedPage(raw, contentType).Sjis
                                           : ConvertFetchedToSjis(raw, contentType, Opt.CharCodeMode, FetchedKind::Html);
-    InfoLabel = J("【 ") + Url + J("  】");
+    InfoLabel = sj("【 ") + Url + sj("  】");
     if (stopNow()) return -1;
 
     // Background images of the page as the server wrote them.
@@ -760,7 +759,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     const std::string LP = root + "/" + rel;
     if (const SaveResult w = tree.Write(LP, T, Url); !w.ok()) {
         countWriteFailure(w);
-        InfoLabel = J("■■　【 ") + LP + J(" 】") + SaveFailureText(w);
+        InfoLabel = sj("■■　【 ") + LP + sj(" 】") + SaveFailureText(w);
         Message = InfoLabel + "\r\n" + writeFailureSummary();
         finishTrees();
         return -1;
@@ -923,7 +922,7 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     if (Stop) return -1;
     status("3 - Image download");
     if (MainTopImagedownload(Url, root + "/", ReplaceAll(Opt.BaseWebDir, "/", "\\")) < 0) {
-        Message = J("8) HTMLﾌｧｲﾙを生成できません");
+        Message = sj("8) HTMLﾌｧｲﾙを生成できません");
         return -1;
     }
     if (Stop) return -1;
@@ -954,10 +953,10 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     MakeRootTreeList(Opt.BaseWebDir, Opt.WebRoot);
     for (const std::string &d : Lines("GRootTreeList")) Add("GWebDirList", d);
     for (const std::string &line : Lines("ListBoxMainTopDownloadList")) {
-        const std::size_t p = line.find(J("○ "));
+        const std::size_t p = line.find(sj("○ "));
         if (p == std::string::npos) continue;
         Add("ListBoxPageControlMainBodyTab04GetwebFileListCSS", line);
-        const std::string Q = ResolveParentDirs(line.substr(p + J("○ ").size()));
+        const std::string Q = ResolveParentDirs(line.substr(p + sj("○ ").size()));
         Add("GObtainedFileList", Q);
         Add("ListstBoxPageControlMainBodyTab04GetwebFileListListBoxObatained", fileNameOf(Q) + "\t" + Q);
     }
@@ -969,11 +968,11 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     }
     Set("ListBoxAbsExistFile", Lines("GExistFileList"));
     if (WriteFailures > 0) {
-        InfoLabel = writeFailureSummary() + J("　") + InfoLabel;
+        InfoLabel = writeFailureSummary() + sj("　") + InfoLabel;
         status(writeFailureSummary());
         Message = writeFailureSummary();
     }
-    const std::string listName = J("画像一覧ﾘｽﾄ.txt");
+    const std::string listName = sj("画像一覧ﾘｽﾄ.txt");
     if (M.ClaimedUrl(listName).empty()) {
         std::string text;
         for (const std::string &l : Lines("GExistFileList")) text += l + "\r\n";

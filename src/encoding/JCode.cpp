@@ -1,4 +1,5 @@
 #include "encoding/JCode.h"
+#include "encoding/SjisLiteral.h"
 #include "encoding/LargeBuffer.h"
 
 #include "encoding/SjisBytes.h"
@@ -866,7 +867,6 @@ std::string SjisToJisLines(std::string_view S, int KanaMode)
     return sjisToJis<true>(S, KanaMode);
 }
 
-
 std::string SjisToJisB(const std::string& S)
 {
     ByteSink out(S.size() + S.size() / 4 + 16);
@@ -1130,6 +1130,11 @@ inline std::uint32_t utf8CodePoint(const u8* p, std::size_t len)
 }
 
 } // namespace
+
+std::string sj(const char* utf8)
+{
+    return Utf8ToAnsi(utf8);
+}
 
 std::string Utf8ToAnsi(const std::string& S)
 {
@@ -1980,7 +1985,6 @@ inline bool isUnreserved(u8 c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~';
 }
-
 
 } // namespace
 

@@ -42,8 +42,6 @@ namespace {
 const char *kBadUrlMsg = "URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）";
 const char *kNoFolderMsg = "「保存」ﾌｫﾙﾀﾞｰが指定されていません";
 
-std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
-
 std::string lowerAscii(std::string s)
 {
     for (char &c : s)
@@ -538,7 +536,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
             busy_ = false;
             const int kind = look->Kind;
             if (kind < 0) {
-                dl.LabelDownloadedFile->setText(fromSjis(J("〔 ") + url + J(" 〕 -> 【 ●●● 】")));
+                dl.LabelDownloadedFile->setText(fromSjis(sj("〔 ") + url + sj(" 〕 -> 【 ●●● 】")));
                 dl.LabelTopCSSInfo->setText(fromSjis(css_.engine().InfoLabel)); // why it failed
                 dl.btnDownloadAll->setEnabled(true);
                 lastResult_ = -1;
@@ -567,14 +565,14 @@ void DownloadAllPage::DownloadAllHTMLFile()
                 SaveTree &tree = e.Tree(folder);
                 const std::string abs = ConfinePathToRoot(tree.root(), P);
                 if (abs.empty() || !tree.Write(abs, t, url).ok()) {
-                    dl.LabelDownloadedFile->setText(fromSjis(J("〔 ") + url + J(" 〕 -> 【 ●●● 】")));
+                    dl.LabelDownloadedFile->setText(fromSjis(sj("〔 ") + url + sj(" 〕 -> 【 ●●● 】")));
                     dl.btnDownloadAll->setEnabled(true);
                     emit downloadFinished(-1);
                     return;
                 }
                 tree.SaveManifest();
                 c_.rep.RichEditHTMLSrc01->setText(t);
-                dl.LabelDownloadedFile->setText(fromSjis(J("〔 ") + url + J(" 〕 -> 【 ") + P + J(" 】")));
+                dl.LabelDownloadedFile->setText(fromSjis(sj("〔 ") + url + sj(" 〕 -> 【 ") + P + sj(" 】")));
                 st.GGlobalFile = P;
                 dl.ListBoxFrameSet->clear();
                 listFrames(url, look->Frames);
