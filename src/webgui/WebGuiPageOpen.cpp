@@ -322,7 +322,7 @@ void WebGuiPage::GetFrameset()
     // A frame of another site cannot be read: it is listed by the src its frameset gives.
     std::vector<std::string> sources;
     const std::string own = HtmlToSjis(
-        b->evalSync(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"), 5000, 1).toString());
+        b->evalSync(TWebbrowser::pageMarkupScript(), 5000, 1).toString());
     ListFrameSources(urlToSjis(b->LocationURL()), own.empty() ? fetched_ : own, sources);
     const QString script = platform::PageScript(QStringLiteral(":/webgui/scripts/WebGuiFrames.js"));
     const QVariant v = b->evalSync(script, 5000, 1 /* ApplicationWorld */);

@@ -163,7 +163,7 @@ void BrowserDocPage::layoutPage()
 std::string BrowserDocPage::paneHtml(TWebbrowser *Pane) const
 {
     if (!Pane || !Pane->hasDocument()) return {};
-    const QVariant v = evalApp(Pane, QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"));
+    const QVariant v = evalApp(Pane, TWebbrowser::pageMarkupScript());
     return toSjis(v.toString());
 }
 
