@@ -594,14 +594,7 @@ private:
         ++p_;
         return true;
     }
-    static int hex(QChar c)
-    {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9') return u - u'0';
-        if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-        if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-        return -1;
-    }
+    static int hex(QChar c) { return c.unicode() < 0x80 ? hexValue(static_cast<unsigned char>(c.unicode())) : -1; }
     bool string(QString &out)
     {
         if (!take(u'"')) return false;
