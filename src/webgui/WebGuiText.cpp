@@ -510,17 +510,12 @@ std::string UrlShortName(const std::string& Url)
     const std::size_t slash = s.rfind('/');
     if (slash != npos)
         s = s.substr(slash + 1);
-    if (AnsiToWide(s).size() > 8)
-        s = LastChars(s, 9);
-    return s;
+    return LastChars(s, 9);
 }
 
 std::string LocalFileCaptionName(const std::string& FileName)
 {
-    std::string name = filePart(ChangeFileExtension(FileName, ""));
-    if (AnsiToWide(name).size() > 8)
-        name = LastChars(name, 9);
-    return name;
+    return LastChars(filePart(ChangeFileExtension(FileName, "")), 9);
 }
 
 FrameItemTarget FrameItemTargetOf(const std::string& Item)
