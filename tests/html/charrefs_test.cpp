@@ -91,7 +91,9 @@ TEST(CharacterReferences, NumericReferencesByOneRule)
     for (const Case &c : cases) {
         char32_t cp = 0;
         EXPECT_EQ(ReadNumericReference(std::string_view(c.body), cp), c.kind) << c.body;
-        if (c.kind == NumericReference::Character) EXPECT_EQ(cp, c.cp) << c.body;
+        if (c.kind == NumericReference::Character) {
+            EXPECT_EQ(cp, c.cp) << c.body;
+        }
         const std::u16string wide(c.body.begin(), c.body.end());
         char32_t wideCp = 0;
         EXPECT_EQ(ReadNumericReference(std::u16string_view(wide), wideCp), c.kind) << c.body;
