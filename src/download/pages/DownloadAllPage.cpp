@@ -1,4 +1,5 @@
 #include "download/pages/DownloadAllPage.h"
+#include "encoding/SjisBytes.h"
 #include "state/AppState.h"
 #include "download/CssTools.h"
 #include "download/DownloadEngine.h"
@@ -41,13 +42,6 @@ namespace {
 
 const char *kBadUrlMsg = "URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）";
 const char *kNoFolderMsg = "「保存」ﾌｫﾙﾀﾞｰが指定されていません";
-
-std::string lowerAscii(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // The extension of a name: from its last "." after the last "\", "/" or ":", "" when none.
 std::string extOf(const std::string &name)
@@ -405,7 +399,7 @@ void DownloadAllPage::btnDownloadAllClick()
     const QString text = dl.ComboBoxUrl->currentText();
     if (!text.isEmpty()) dl.ComboBoxUrl->addItem(text);
     std::string url = toSjis(text);
-    if (lowerAscii(url).find(".pdf") != std::string::npos) return;
+    if (asciiLowerBytes(url).find(".pdf") != std::string::npos) return;
     if (dl.CheckBoxInhibitBaseDir->isChecked()) {
         st.GInhibitBaseDir = UrlToLocalSubFolder(url);
         dl.RadioGroupRemoveUrlRelative->setItemIndex(1);
@@ -432,7 +426,7 @@ void DownloadAllPage::btnDownloadAllClick()
     }
     std::string name = toSjis(dl.BtnEditLocalFilename->text());
     if (const std::size_t g = name.find("gif3"); g != std::string::npos) name.erase(g, 4);
-    const std::string e = lowerAscii(extOf(name));
+    const std::string e = asciiLowerBytes(extOf(name));
     // An empty name stays empty: the driver names the page "index.html" without a question.
     if (!name.empty() && (e == ".asp" || e == ".cgi" || e.empty())) name = ChangeFileExtension(name, ".html");
     dl.BtnEditLocalFilename->setText(fromSjis(name));
@@ -455,7 +449,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
     std::string W = fileNameOf(UrlToLocalFileName(url));
     if (W.empty()) W = "index.html";
     if (!st.GFrameSelected) {
-        const std::string e = lowerAscii(extOf(W));
+        const std::string e = asciiLowerBytes(extOf(W));
         if (e == ".php" || e == ".cgi" || e == ".asp" || e == ".jsp" || e == ".gif3") W = ChangeFileExtension(W, ".html");
     }
     std::string name = toSjis(dl.BtnEditLocalFilename->text());
@@ -484,7 +478,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
             if (name.empty()) name = "index.html";
         }
     }
-    if (lowerAscii(extOf(name)) == ".gif3") name = ChangeFileExtension(name, "");
+    if (asciiLowerBytes(extOf(name)) == ".gif3") name = ChangeFileExtension(name, "");
     if (dl.CheckBoxIfameHTML->isChecked()) name = ChangeFileExtension(name, ".html");
     dl.BtnEditLocalFilename->setText(fromSjis(name));
     if (saveFolder().empty()) css_.btnHTMLPageSaveFolderClick();
