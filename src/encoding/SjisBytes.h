@@ -76,6 +76,11 @@ inline std::string asciiLowerBytes(std::string_view s)
     return asciiLowerBytes(std::string(s));
 }
 
+inline std::string asciiLowerBytes(const char* s)
+{
+    return asciiLowerBytes(std::string(s));
+}
+
 // Bytes taken by the character that starts at the boundary i (0-based): 2 or 1.
 inline std::size_t sjisCharLen(std::string_view s, std::size_t i)
 {
