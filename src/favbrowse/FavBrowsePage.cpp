@@ -217,13 +217,13 @@ void FavBrowsePage::sbFavTargetBackClick() { BrowserGoBackSafe(WebBrowserFavTarg
 
 void FavBrowsePage::sbFavBaseOpenIEClick()
 {
-    const std::string u = toSjis(c_.edFavUrl->currentText());
+    const std::string u = Trim(toSjis(c_.edFavUrl->currentText()));
     if (IsHttpUrl(u)) ctx_.openInDesktopBrowser(u);
 }
 
 void FavBrowsePage::sbFavTargetOpenIEClick()
 {
-    const std::string u = toSjis(c_.edFavTarget->currentText());
+    const std::string u = Trim(toSjis(c_.edFavTarget->currentText()));
     if (IsHttpUrl(u)) ctx_.openInDesktopBrowser(u);
 }
 
