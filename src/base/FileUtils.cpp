@@ -867,13 +867,23 @@ std::string fileNameOf(const std::string &p)
     return last == std::string::npos ? p : p.substr(last + 1);
 }
 
-namespace {
-bool folderExists(const std::string &sjis)
+bool FileExists(const std::string &Path)
 {
     struct stat st {};
-    return ::stat(ToSystemPath(sjis).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !Path.empty() && ::stat(ToSystemPath(Path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
-} // namespace
+
+bool FolderExists(const std::string &Path)
+{
+    struct stat st {};
+    return !Path.empty() && ::stat(ToSystemPath(Path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PlainFileExists(const std::string &Path)
+{
+    struct stat st {};
+    return !Path.empty() && ::lstat(ToSystemPath(Path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 std::string CreateFolder(const std::string &Path, const std::string &, int Id)
 {
@@ -888,7 +898,7 @@ std::string CreateFolder(const std::string &Path, const std::string &, int Id)
         if (lower.find(mark) != std::string::npos) return "InvaliFoldename!!    id=" + id;
     }
     if (path.empty()) return "Folder Create Exception!! " + id;
-    if (folderExists(path)) return "Folder Exist!! " + id;
+    if (FolderExists(path)) return "Folder Exist!! " + id;
     try {
         if (CreateFolderTree(path)) return "Folder Create OK!! " + id;
     } catch (...) {

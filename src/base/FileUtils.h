@@ -102,6 +102,13 @@ void SetWriteStepHook(WriteStepHook Hook);
 bool WriteAllToFd(int fd, const char *data, size_t n);
 // True when the system path (UTF-8) names a folder.
 bool IsSystemDirectory(const std::string &SysPath);
+// Whether a Shift_JIS path names a regular file, a folder: a symbolic link counts as what it
+// points to. False for an empty path.
+bool FileExists(const std::string &Path);
+bool FolderExists(const std::string &Path);
+// A regular file that is not itself a symbolic link: a write into a chosen folder must not be
+// led out of it by a link the tree holds.
+bool PlainFileExists(const std::string &Path);
 // True when a path has a ".." segment (or a NUL byte): such a path could leave the folder
 // it is meant to stay in, so nothing here writes through one.
 bool HasUnsafeSegment(const std::string &Path);

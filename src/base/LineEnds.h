@@ -1,5 +1,8 @@
 // Line ends: the program's text ends every line with CR LF, and takes a lone CR or a lone LF
-// from elsewhere (a file, a page, a settings file) as a line end too.
+// from elsewhere (a file, a page, a settings file) as a line end too. So CR CR LF is two line
+// ends here. One reader differs on purpose: the text converter (encoding/TextConverter) takes
+// each CR CR LF as one line end in a file whose first line end is CR CR LF, as a file written
+// through two text-mode conversions carries it throughout.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -341,6 +342,19 @@ std::string GetIndentSpaces(const std::string& S)
 }
 
 // --- counts and positions --------------------------------------------------------------
+
+std::string LastChars(const std::string& S, std::size_t N)
+{
+    // A Shift_JIS text is read from its start to find its characters; the last N + 1 starts
+    // are all that is kept.
+    if (N == 0)
+        return {};
+    std::vector<std::size_t> ring(N);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < S.size(); i += sjisCharLen(S, i))
+        ring[count++ % N] = i;
+    return count <= N ? S : S.substr(ring[count % N]);
+}
 
 int CountSlashes(const std::string& S)
 {

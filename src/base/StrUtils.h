@@ -4,6 +4,7 @@
 
 #include "base/LineEnds.h" // NormalizeLineBreaks, splitLines
 
+#include <cstddef>
 #include <string>
 
 // --- shared helpers --------------------------------------------------------------------
@@ -75,6 +76,10 @@ std::string ExpandTab(const std::string& S, int Column);
 std::string GetIndentSpaces(const std::string& S);
 
 // --- counts and positions --------------------------------------------------------------
+
+// The last N characters of S, a double-byte character counting one (a caption's tail); S
+// itself when it has no more.
+std::string LastChars(const std::string& S, std::size_t N);
 
 int CountSlashes(const std::string& S);
 int CountTagStarts(const std::string& S);

@@ -81,9 +81,7 @@ std::string BatchTabCaption(const std::string &Url, int Number)
     std::string s = StripUrlPrefix(Url);
     for (const char *row : {".html", ".htm", ".co.jp", ".ne.jp", ".or.jp", ".jp"}) s = ReplaceAllIgnoreCase(s, row, "");
     if (s.size() > 1 && s.back() == '/') s.pop_back();
-    s = ChangeFileExtension(afterLastSlash(s), "");
-    const auto starts = charStarts(s);
-    if (starts.size() >= 9) s.erase(0, starts[starts.size() - 9]);
+    s = LastChars(ChangeFileExtension(afterLastSlash(s), ""), 9);
     return std::to_string(Number + 1) + "[" + eraseFirstDot(s) + "]";
 }
 

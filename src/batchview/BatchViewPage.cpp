@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScopedValueRollback>
@@ -179,7 +178,7 @@ void BatchViewPage::openBoxPage(bool Reopen)
     std::string target = text;
     if (IsLocalPageRef(text)) {
         const std::string path = LocalPagePath(text);
-        if (path.empty() || !QFileInfo(fromSjis(path)).isFile()) {
+        if (path.empty() || !FileExists(path)) {
             box->clear();
             return;
         }
@@ -225,7 +224,7 @@ void BatchViewPage::btnPanelPageControlMainTopTab07BatchPageViewTopLinkListClick
     if (text.empty()) return;
     if (IsLocalPageRef(text)) {
         const std::string path = LocalPagePath(text);
-        if (path.empty() || !QFileInfo(fromSjis(path)).isFile()) {
+        if (path.empty() || !FileExists(path)) {
             box->clear();
             return;
         }
@@ -268,7 +267,7 @@ void BatchViewPage::OpenFileInWebGuiEditor(const std::string &Path)
     const std::string path = local.empty() ? Path : local;
     // The WebGUI page opens it in the background: the user stays here, and a batch is not
     // stopped by a page switch or a message box.
-    if (ctx_.openInWebGui && QFileInfo(fromSjis(path)).isFile()) {
+    if (ctx_.openInWebGui && FileExists(path)) {
         const QScopedValueRollback<bool> quiet(handingOver_, true);
         ctx_.openInWebGui(path);
     }
@@ -300,7 +299,7 @@ int BatchViewPage::HrefOutput(int Start)
         WaitForBatchPage(openMultiTab(link, index), fromSjis(link), leftLoading, [this] { return stopPressed(); });
     };
     opener.stopped = [this] { return stopPressed(); };
-    opener.fileExists = [](const std::string &p) { return QFileInfo(fromSjis(p)).isFile(); };
+    opener.fileExists = FileExists;
     const int r = BatchHrefOutput(lines, Start, b.SpinEditLinkCount->value(), opener);
     ctx_.reportPagesLeftLoading(leftLoading);
     return r;

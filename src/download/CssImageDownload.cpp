@@ -1,4 +1,5 @@
 #include "download/CssImageDownload.h"
+#include "encoding/SjisLiteral.h"
 #include "download/SjisPath.h"
 #include "download/RepairText.h"
 #include "download/SaveTree.h"
@@ -10,8 +11,6 @@
 #include "net/UrlMap.h"
 
 namespace {
-
-std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
 
 bool isAbsolute(const std::string &Ref)
 {
@@ -100,7 +99,7 @@ int DownloadCssImages(const std::vector<std::string> &Refs, const std::string &B
             return CheckResource(*r) == FetchVerdict::Ok && tree.Write(Local, r->Body, Url).ok();
         };
         auto say = [&](const std::string &Url, const char *Mark) {
-            if (Line) Line(Url + J(" <\t") + J(Mark) + Local);
+            if (Line) Line(Url + sj(" <\t") + sj(Mark) + Local);
         };
         const std::string url1 = CssImageUrl(Base, R);
         if (fetched(url1)) {

@@ -1,4 +1,5 @@
 #include "download/DownloadEngine.h"
+#include "encoding/SjisLiteral.h"
 #include "download/SjisPath.h"
 #include "html/CssScan.h"
 #include "base/FileUtils.h"
@@ -21,9 +22,6 @@
 
 namespace {
 
-// The lists and labels hold Shift_JIS text; the marks are written here as UTF-8.
-std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
-
 const std::set<std::string> kSortedLists = {"GTagValueList", "GCssUrlList", "GSavedFileList", "GImageUrlList",
                                             "GWebDirList"};
 
@@ -43,12 +41,6 @@ bool sameButLineEnds(std::string_view a, std::string_view b)
         if (a[i++] != b[k++]) return false;
     }
     return i == a.size() && k == b.size();
-}
-
-std::string lower(std::string s)
-{
-    asciiLowerBytesInPlace(s); // whole pages go through here
-    return s;
 }
 
 bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
@@ -84,7 +76,7 @@ std::string blankCssComments(std::string t)
 std::string blankStyleComments(const std::string &html)
 {
     std::string out = html;
-    const std::string l = lower(html);
+    const std::string l = asciiLowerBytes(html);
     for (std::size_t p = l.find("<style"); p != std::string::npos; p = l.find("<style", p + 1)) {
         const std::size_t b = l.find('>', p);
         if (b == std::string::npos) break;
@@ -138,8 +130,8 @@ bool PageTooLarge(std::size_t Bytes) { return Bytes > GetHttpLimits().PageBytes;
 
 std::string PageTooLargeText(const std::string &Url)
 {
-    return J("■■　【 ") + Url + J("  】はﾍﾟｰｼﾞとして大きすぎるため保存しません（上限 ") +
-           std::to_string(GetHttpLimits().PageBytes >> 20) + " MB" + J("）");
+    return sj("■■　【 ") + Url + sj("  】はﾍﾟｰｼﾞとして大きすぎるため保存しません（上限 ") +
+           std::to_string(GetHttpLimits().PageBytes >> 20) + " MB" + sj("）");
 }
 
 std::string FetchFailureText(const std::string &Url, const HttpResponse &R)
@@ -148,20 +140,20 @@ std::string FetchFailureText(const std::string &Url, const HttpResponse &R)
     if (R.TooLarge)
         return PageTooLargeText(Url);
     if (R.TooManyRedirects)
-        why = J("ﾘﾀﾞｲﾚｸﾄが繰り返され、ﾍﾟｰｼﾞに着きません");
+        why = sj("ﾘﾀﾞｲﾚｸﾄが繰り返され、ﾍﾟｰｼﾞに着きません");
     else if (R.Status == 404 || R.Status == 410)
-        return J("■■　【 ") + Url + J("  】がＷｅｂサイトに存在しません");
+        return sj("■■　【 ") + Url + sj("  】がＷｅｂサイトに存在しません");
     else if (R.Status >= 400)
-        why = J("ｻｰﾊﾞｰの応答: HTTP ") + std::to_string(R.Status);
+        why = sj("ｻｰﾊﾞｰの応答: HTTP ") + std::to_string(R.Status);
     else if (R.Error == "cancelled" || R.Error == "stopped")
-        why = J("中止しました");
+        why = sj("中止しました");
     else if (!R.Ok && R.Status == 0)
-        why = J("ｻｰﾊﾞｰから応答がありません") + (R.Error.empty() ? std::string() : J("（") + R.Error + J("）"));
+        why = sj("ｻｰﾊﾞｰから応答がありません") + (R.Error.empty() ? std::string() : sj("（") + R.Error + sj("）"));
     else if (!R.Ok)
-        why = J("取得が途中で切れました") + (R.Error.empty() ? std::string() : J("（") + R.Error + J("）"));
+        why = sj("取得が途中で切れました") + (R.Error.empty() ? std::string() : sj("（") + R.Error + sj("）"));
     else if (R.Body.empty())
-        why = J("ﾍﾟｰｼﾞが空です");
-    return J("■■　【 ") + Url + J("  】を取得できません") + (why.empty() ? std::string() : J("：") + why);
+        why = sj("ﾍﾟｰｼﾞが空です");
+    return sj("■■　【 ") + Url + sj("  】を取得できません") + (why.empty() ? std::string() : sj("：") + why);
 }
 
 namespace {
@@ -174,7 +166,7 @@ bool isDataUri(std::string v)
 
 bool isCssOrJsName(const std::string &url)
 {
-    const std::string l = lower(UrlToLocalFileName(url));
+    const std::string l = asciiLowerBytes(UrlToLocalFileName(url));
     return has(l, ".css") || has(l, ".js");
 }
 
@@ -294,17 +286,17 @@ void SideBySide(std::size_t N, Job job)
     for (std::size_t i = 0; i < N; ++i) job(i);
 }
 
-bool isCssName(const std::string &url) { return has(lower(UrlToLocalFileName(url)), ".css"); }
+bool isCssName(const std::string &url) { return has(asciiLowerBytes(UrlToLocalFileName(url)), ".css"); }
 
 // Of what is not a style sheet, only a script is text the steps convert: an image, a font or
 // an icon that a sheet names is kept byte for byte (a text conversion makes its LF CR LF).
 // The server's type decides; without a telling one, the name.
 bool isScriptResource(const std::string &url, const std::string &contentType)
 {
-    const std::string t = lower(contentType);
+    const std::string t = asciiLowerBytes(contentType);
     if (has(t, "javascript") || has(t, "ecmascript")) return true;
     if (!t.empty() && t.rfind("text/", 0) != 0 && !has(t, "octet-stream")) return false;
-    return has(lower(UrlToLocalFileName(url)), ".js");
+    return has(asciiLowerBytes(UrlToLocalFileName(url)), ".js");
 }
 
 // An absolute folder ("/..."), "\" read as "/".
@@ -314,12 +306,12 @@ std::string absFolder(const std::string &folder)
     return f.empty() || f == "/" ? f : f + "/";
 }
 
-const std::string kBannerHead1 = J("/********* １■■【  <(");
-const std::string kBannerOpenTail = J(")>  】●● **********/");
-const std::string kBannerCloseHead1 = J("/********* １■■【  <[");
-const std::string kBannerCloseTail = J("]>  】●● **********/");
-const std::string kBannerHead2 = J("/********* ２■■【  <(");
-const std::string kBannerCloseHead2 = J("/********* ２■■【  <[");
+const std::string kBannerHead1 = sj("/********* １■■【  <(");
+const std::string kBannerOpenTail = sj(")>  】●● **********/");
+const std::string kBannerCloseHead1 = sj("/********* １■■【  <[");
+const std::string kBannerCloseTail = sj("]>  】●● **********/");
+const std::string kBannerHead2 = sj("/********* ２■■【  <(");
+const std::string kBannerCloseHead2 = sj("/********* ２■■【  <[");
 
 std::vector<std::string> splitCrlf(const std::string &t)
 {
@@ -346,14 +338,14 @@ bool IsRequisiteLink(std::string_view Tag)
     std::string rel, type;
     bool hasRel = false, hasRev = false;
     for (const HtmlAttr &a : ParseTagAttrs(Tag)) {
-        const std::string name = lower(std::string(Tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
+        const std::string name = asciiLowerBytes(std::string(Tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
         if (name == "rel" && a.hasValue) {
-            rel = lower(std::string(Tag.substr(a.valueBegin, a.valueEnd - a.valueBegin)));
+            rel = asciiLowerBytes(std::string(Tag.substr(a.valueBegin, a.valueEnd - a.valueBegin)));
             hasRel = true;
         } else if (name == "rev") {
             hasRev = true;
         } else if (name == "type" && a.hasValue) {
-            type = lower(Trim(std::string(Tag.substr(a.valueBegin, a.valueEnd - a.valueBegin))));
+            type = asciiLowerBytes(Trim(std::string(Tag.substr(a.valueBegin, a.valueEnd - a.valueBegin))));
         }
     }
     // Without rel the tag names no relation, but the older pages that write only
@@ -384,10 +376,10 @@ std::string CutAtSecondUrl(const std::string &S)
 static std::string cutAtSecondUrlNoCase(const std::string &S)
 {
     std::string r = S;
-    const std::string l = lower(r);
+    const std::string l = asciiLowerBytes(r);
     std::size_t p = l.find("http://", 5);
     if (p != std::string::npos) r = r.substr(0, p);
-    p = lower(r).find("https://", 5);
+    p = asciiLowerBytes(r).find("https://", 5);
     if (p != std::string::npos) r = r.substr(0, p);
     return r;
 }
@@ -399,7 +391,7 @@ std::string BaseHrefOf(const std::string &Html)
         if (t.kind != HtmlToken::Kind::StartTag || t.name != "base") continue;
         const std::string_view tag(Html.data() + t.begin, t.end - t.begin);
         for (const HtmlAttr &a : ParseTagAttrs(tag)) {
-            const std::string name = lower(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
+            const std::string name = asciiLowerBytes(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
             if (name == "href" && a.hasValue)
                 return Trim(attrUrl(std::string(tag.substr(a.valueBegin, a.valueEnd - a.valueBegin))));
         }
@@ -654,9 +646,9 @@ std::string DownloadEngine::writeFailureSummary() const
 {
     if (WriteFailures == 0) return {};
     std::string why;
-    for (const std::string &w : writeReasons_) why += (why.empty() ? "" : J("、")) + w;
-    return J("書き込めなかったﾌｧｲﾙ: ") + std::to_string(WriteFailures) + J(" 個") +
-           (why.empty() ? std::string() : J("（") + why + J("）"));
+    for (const std::string &w : writeReasons_) why += (why.empty() ? "" : sj("、")) + w;
+    return sj("書き込めなかったﾌｧｲﾙ: ") + std::to_string(WriteFailures) + sj(" 個") +
+           (why.empty() ? std::string() : sj("（") + why + sj("）"));
 }
 
 void DownloadEngine::addNotObtained(const std::string &Name)
@@ -671,10 +663,10 @@ void DownloadEngine::writeFailed(const std::string &List, const std::string &Url
 {
     countWriteFailure(R);
     const std::string why = SaveFailureText(R);
-    addTop(List, Url + J("\t■ ") + why + " " + Local);
-    Add("ListBoxGetWebFileList", Url + J(" <\t■>") + Local);
+    addTop(List, Url + sj("\t■ ") + why + " " + Local);
+    Add("ListBoxGetWebFileList", Url + sj(" <\t■>") + Local);
     addNotObtained(fileNameOf(Local));
-    Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", Url + J("\t■ ") + why + " " + Local);
+    Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", Url + sj("\t■ ") + why + " " + Local);
 }
 
 void DownloadEngine::recordSaved(const std::string &Url, const std::string &Rel)
@@ -744,7 +736,7 @@ int DownloadEngine::ResolveHeldUserFiles(bool Replace)
                 }
                 addNotObtained(fileNameOf(f));
                 Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile",
-                    f + J("\t■ 保存ﾌｫﾙﾀﾞｰにあったﾌｧｲﾙをそのまま残しました"));
+                    f + sj("\t■ 保存ﾌｫﾙﾀﾞｰにあったﾌｧｲﾙをそのまま残しました"));
             }
         written += tree->ReplaceHeld(Replace);
     }
@@ -858,17 +850,17 @@ int DownloadEngine::DoDownloadFile(const std::string &Url, const std::string &Fo
     }
     const std::string shown = L.ok() ? L.Abs : absFolder(Folder) + UrlToLocalRelPath(A);
     if (ok) {
-        const std::string lp = lower(shown);
-        if (has(lp, ".css") || has(lp, ".js")) Add("ListBoxCSSLocalFilename", J("◆１\t") + shown);
-        Add(ListName, A + J("\t○◎ ") + shown);
-        Add("ListBoxGetWebFileList", A + J(" <\t○>") + shown);
+        const std::string lp = asciiLowerBytes(shown);
+        if (has(lp, ".css") || has(lp, ".js")) Add("ListBoxCSSLocalFilename", sj("◆１\t") + shown);
+        Add(ListName, A + sj("\t○◎ ") + shown);
+        Add("ListBoxGetWebFileList", A + sj(" <\t○>") + shown);
         if (has(A, ".css") || has(A, ".js")) {
             Add("ListBoxPageControlMainBodyTab04WebFileListRightTab04CSS", A);
             Add("ListBoxPageControlMainBodyTab04LocalFileListRightTab04CSS", shown);
         }
     } else {
-        Add(ListName, A + J("\t■ ") + shown);
-        Add("ListBoxGetWebFileList", A + J(" <\t■>") + shown);
+        Add(ListName, A + sj("\t■ ") + shown);
+        Add("ListBoxGetWebFileList", A + sj(" <\t■>") + shown);
     }
     finishTrees();
     return 0;
@@ -956,7 +948,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     }
     if (!ok || raw.empty()) {
         const auto r = Source == 0 && !Opt.FromClipboard ? cache_->Peek(Url) : nullptr;
-        InfoLabel = r ? FetchFailureText(Url, *r) : J("■■　【 ") + Url + J("  】がＷｅｂサイトに存在しません");
+        InfoLabel = r ? FetchFailureText(Url, *r) : sj("■■　【 ") + Url + sj("  】がＷｅｂサイトに存在しません");
         return -1;
     }
     if (PageTooLarge(raw.size())) {
@@ -969,7 +961,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     const DecodedText &pageText = decodedPage(raw, contentType);
     const std::string &text = pageText.Sjis;
     pageEncoding_ = pageText.Encoding;
-    InfoLabel = J("【 ") + Url + J("  】");
+    InfoLabel = sj("【 ") + Url + sj("  】");
 
     // The shown copy may lose the leading "/" and "../" of its url() values; the values that
     // are resolved and fetched come from the text as it is.
@@ -1016,7 +1008,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         const std::string_view tag(text.data() + t.begin, t.end - t.begin);
         if (t.name == "link" && !IsRequisiteLink(tag)) continue;
         for (const HtmlAttr &a : ParseTagAttrs(tag)) {
-            if (!a.hasValue || lower(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin))) != want) continue;
+            if (!a.hasValue || asciiLowerBytes(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin))) != want) continue;
             std::string v(tag.substr(a.valueBegin, a.valueEnd - a.valueBegin));
             if (v.rfind("./", 0) == 0) v.erase(0, 2);
             if (!v.empty()) Add("GTagValueList", v);
@@ -1032,7 +1024,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         const std::string_view tag(text.data() + t.begin, t.end - t.begin);
         for (const HtmlAttr &a : ParseTagAttrs(tag)) {
             if (!a.hasValue) continue;
-            const std::string name = lower(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
+            const std::string name = asciiLowerBytes(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
             const std::string v(tag.substr(a.valueBegin, a.valueEnd - a.valueBegin));
             if (frame && name == "src") {
                 frameSources.insert(Trim(v));
@@ -1078,7 +1070,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
                                            StartsWithNoCase(t, "javascript:") || StartsWithNoCase(t, "tel:") ||
                                            StartsWithNoCase(t, "about:"))
             continue;
-        const std::string lv = lower(V);
+        const std::string lv = asciiLowerBytes(V);
         if (has(lv, ".css") || has(lv, ".js") || has(lv, "http://") || has(lv, "https://")) {
             std::string A = MakeAbsoluteUrl(PageBaseUrl, attrUrl(V));
             const std::size_t h = A.find("http://");
@@ -1155,11 +1147,11 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         const std::string Cur = MakeAbsoluteUrl(PageBaseUrl, S);
         const auto r = cache_->Get(Cur);
         if (CheckResource(*r) != FetchVerdict::Ok) {
-            Add("ListBoxObtainedCSS", Cur + J("\t●") + S);
+            Add("ListBoxObtainedCSS", Cur + sj("\t●") + S);
             continue;
         }
-        Add("ListBoxObtainedCSS", Cur + J("\t○　") + S);
-        Add("ListBoxCSSLocalFilename", J("○３\t") + S);
+        Add("ListBoxObtainedCSS", Cur + sj("\t○　") + S);
+        Add("ListBoxCSSLocalFilename", sj("○３\t") + S);
         DoDownloadFile(Cur, cssFolder, "", "ListBoxCSSDownloadedFile");
         Add("GCssUrlList", Cur);
         const bool css = isCssName(Cur);
@@ -1187,7 +1179,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         if (stopNow()) break;
         if (S.empty()) continue;
         const std::string Cur = MakeAbsoluteUrl(PageBaseUrl, S);
-        Add("ListBoxObtainedCSS", Cur.empty() ? J("■■\t") + S : Cur + "\t" + S);
+        Add("ListBoxObtainedCSS", Cur.empty() ? sj("■■\t") + S : Cur + "\t" + S);
         if (!isCssOrJsName(Cur)) continue;
         Add("GCssUrlList", Cur);
         if (CheckResource(*cache_->Get(Cur)) != FetchVerdict::Ok) continue;
@@ -1195,7 +1187,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         const std::string *text = &decoded(Cur, css ? FetchedKind::Css : FetchedKind::Script).Sjis;
         if (text->empty()) continue;
         // A script is copied only when it has an "<img" to change.
-        if (has(lower(UrlToLocalFileName(Cur)), ".js") && sjisFindNoCase(*text, "><img") != std::string::npos) {
+        if (has(asciiLowerBytes(UrlToLocalFileName(Cur)), ".js") && sjisFindNoCase(*text, "><img") != std::string::npos) {
             changedWork = ReplaceAllIgnoreCase(*text, "><img", ">\r\n<img");
             text = &changedWork;
         }
@@ -1255,7 +1247,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     targets.erase(std::remove_if(targets.begin(), targets.end(), isDataUri), targets.end());
     for (const std::string &G : targets) {
         Add("GCssUrlLines", G);
-        Add("ListBoxObtainedCSS", G + J("\t■"));
+        Add("ListBoxObtainedCSS", G + sj("\t■"));
     }
     if (!targets.empty()) {
         for (const std::string &G : targets) {
@@ -1271,7 +1263,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     }
     Set("GCssImageLines", images);
     if (images.empty())
-        Set("ListBoxDownloadMainBodyObtainImageFile", {J("▼   none 　▲")});
+        Set("ListBoxDownloadMainBodyObtainImageFile", {sj("▼   none 　▲")});
     else
         Set("ListBoxDownloadMainBodyObtainImageFile", images);
     for (const std::string &i : images) Add("GImageUrlList", CutAtSecondUrl(i));
@@ -1283,10 +1275,10 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     for (const std::string &I : imports) {
         if (stopNow()) break;
         if (CheckResource(*cache_->Get(I)) == FetchVerdict::Ok) {
-            Add("ListBoxObtainedCSS", J("○　") + I);
+            Add("ListBoxObtainedCSS", sj("○　") + I);
             Add("ListBoxPageCSS", I);
         } else {
-            Add("ListBoxObtainedCSS", J("●　") + I);
+            Add("ListBoxObtainedCSS", sj("●　") + I);
         }
     }
     for (const std::string &src : Opt.BrowserImages)
@@ -1308,9 +1300,9 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         Set("ListBoxBodyPageCSSImage", out);
     }
     for (std::string V : Lines("ListBoxWebPageCSS")) {
-        std::size_t p = lower(V).find("http://");
+        std::size_t p = asciiLowerBytes(V).find("http://");
         if (p != std::string::npos && p > 0) V = V.substr(0, p);
-        p = lower(V).find("https://");
+        p = asciiLowerBytes(V).find("https://");
         if (p != std::string::npos && p > 0) V = V.substr(0, p);
         if (StartsWithNoCase(V, "http://") || StartsWithNoCase(V, "https://")) Add("ListBoxBodyPageCSSImage", V);
     }
@@ -1404,7 +1396,7 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
 
     const std::vector<std::string> entries = Lines("ListBoxPageCSS");
     auto skipped = [](const std::string &S) {
-        const std::string ls = lower(S);
+        const std::string ls = asciiLowerBytes(S);
         return sjisFind(S, "+") != std::string_view::npos || sjisFind(S, "[") != std::string_view::npos ||
                sjisFind(S, "]") != std::string_view::npos || has(ls, ".php") || has(ls, "file:");
     };
@@ -1429,14 +1421,14 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
         const std::string LP = lp.ok() ? lp.Abs : M.root() + "/" + UrlToLocalRelPath(U);
         const std::string name = fileNameOf(LP);
         auto notObtained = [&](bool emptyAnswer) {
-            Add("ListBoxMainTopDownloadList", U + J("\t■ ") + LP);
+            Add("ListBoxMainTopDownloadList", U + sj("\t■ ") + LP);
             if (css) {
-                Add("ListBoxDowloadLocalFile", J("▼") + LP);
+                Add("ListBoxDowloadLocalFile", sj("▼") + LP);
                 addNotObtained(name);
-                Add("ListBoxMainBodyTab04GetwebFileListRightTab03CSSNotGetFileList", emptyAnswer ? J("▼") + name : J("▼") + LP);
-                Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", emptyAnswer ? name : J("▼") + LP);
+                Add("ListBoxMainBodyTab04GetwebFileListRightTab03CSSNotGetFileList", emptyAnswer ? sj("▼") + name : sj("▼") + LP);
+                Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", emptyAnswer ? name : sj("▼") + LP);
             } else {
-                Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", U + J("\t■ ") + LP);
+                Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", U + sj("\t■ ") + LP);
             }
         };
         if (!lp.ok()) { // refused: it would leave the save folder
@@ -1456,11 +1448,11 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
 
         const auto r = cache_->Get(U);
         const FetchVerdict verdict = CheckResource(*r);
-        const std::string lname = lower(name);
+        const std::string lname = asciiLowerBytes(name);
         if (has(lname, ".gif") || has(lname, ".jpg") || has(lname, ".jpeg") || has(lname, ".png") ||
             (!css && !isScriptResource(U, r->ContentType))) {
             if (verdict != FetchVerdict::Ok) {
-                Add("ListBoxMainTopDownloadList", U + J("\t■ ") + LP);
+                Add("ListBoxMainTopDownloadList", U + sj("\t■ ") + LP);
                 continue;
             }
             if (const SaveResult w = tree.Write(LP, r->Body, U); !w.ok()) writeFailed("ListBoxMainTopDownloadList", U, LP, w);
@@ -1496,7 +1488,7 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
                 } else {
                     countWriteFailure(saved);
                     notObtained(false);
-                    Add("ListBoxMainTopDownloadList", U + J("\t■ ") + SaveFailureText(saved) + " " + LP);
+                    Add("ListBoxMainTopDownloadList", U + sj("\t■ ") + SaveFailureText(saved) + " " + LP);
                 }
                 continue;
             }
@@ -1506,20 +1498,20 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
             if (FPrel != lp.Rel && !tree.Exists(FP)) {
                 if (tree.Write(FP, Tfp, U).ok()) {
                     sheetFiles_.push_back({FPrel, U, css});
-                    Add("ListBoxAdjLocalFile", FP + J("\t◇") + XY);
+                    Add("ListBoxAdjLocalFile", FP + sj("\t◇") + XY);
                     Add("GAdjustCssFiles", FP);
                 }
             }
             Add("ListBoxZZCSSFile", LP + "\t" + ZZ);
             Add("GDownloadedCssFiles", LP);
             if (css) {
-                Add("ListBoxDowloadLocalFile", J("▽") + LP);
+                Add("ListBoxDowloadLocalFile", sj("▽") + LP);
                 Add("ListBoxDownloadedCSSFile", LP);
-                Add("ListBoxMainTopDownloadList", U + J("\t○ ") + ResolveParentDirs(LP));
-                Add("ListBoxCSSLocalFilename", J("○１\t") + LP);
+                Add("ListBoxMainTopDownloadList", U + sj("\t○ ") + ResolveParentDirs(LP));
+                Add("ListBoxCSSLocalFilename", sj("○１\t") + LP);
                 Add("GSavedFileList", LP);
             } else {
-                Add("ListBoxMainTopDownloadList", U + J("\t◎○") + LP);
+                Add("ListBoxMainTopDownloadList", U + sj("\t◎○") + LP);
             }
         }
         const std::string bh = Trim(Opt.BaseHref);
@@ -1560,8 +1552,8 @@ int DownloadEngine::MainTopJSdownload(const std::string &Url, const std::string 
         const auto r = cache_->Get(U);
         const FetchVerdict verdict = CheckResource(*r);
         if (!lp.ok() || verdict != FetchVerdict::Ok) {
-            Add("ListBoxMainTopDownloadList", U + J("\t■ ") + LP);
-            Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", U + J("\t■ ") + LP);
+            Add("ListBoxMainTopDownloadList", U + sj("\t■ ") + LP);
+            Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", U + sj("\t■ ") + LP);
             continue;
         }
         const std::string folder = folderPart(lp.Rel);
@@ -1587,13 +1579,13 @@ int DownloadEngine::MainTopJSdownload(const std::string &Url, const std::string 
             }
         }
         if (!ok) {
-            Add("ListBoxMainTopDownloadList", U + J("\t■ ") + LP);
-            Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", U + J("\t■ ") + LP);
+            Add("ListBoxMainTopDownloadList", U + sj("\t■ ") + LP);
+            Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", U + sj("\t■ ") + LP);
             continue;
         }
         recordSaved(U, lp.Rel);
         Add("GDownloadedCssFiles", LP);
-        Add("ListBoxMainTopDownloadList", U + J("\t◎○") + LP);
+        Add("ListBoxMainTopDownloadList", U + sj("\t◎○") + LP);
     }
     finishTrees();
     return 0;

@@ -1,4 +1,5 @@
 // The image step, the page step and the whole-page run of the download engine.
+#include "encoding/SjisLiteral.h"
 #include "download/DownloadEngine.h"
 #include "download/SjisPath.h"
 #include "html/CssScan.h"
@@ -18,14 +19,6 @@
 #include <initializer_list>
 
 namespace {
-
-std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
-
-std::string lower(std::string s)
-{
-    asciiLowerBytesInPlace(s); // whole pages go through here
-    return s;
-}
 
 bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
@@ -52,7 +45,7 @@ std::string repaired(std::string u, const char *up)
 {
     const std::size_t p = u.find(up);
     if (p != std::string::npos) u.erase(p, std::string(up).size());
-    const std::size_t q = lower(u).find("/http://");
+    const std::size_t q = asciiLowerBytes(u).find("/http://");
     if (q != std::string::npos) u = u.substr(q + 1);
     return u;
 }
@@ -76,7 +69,7 @@ std::string localPageRef(const std::string &ref)
     const std::size_t q = r.find('?');
     std::string path = q == std::string::npos ? r : r.substr(0, q);
     const std::string query = q == std::string::npos ? std::string() : r.substr(q + 1);
-    const std::string lp = lower(path);
+    const std::string lp = asciiLowerBytes(path);
     for (const char *ext : {".php", ".cgi"}) {
         const std::size_t e = lp.rfind(ext);
         if (e != std::string::npos && e + 4 == lp.size()) path.replace(e, 4, ".html");
@@ -216,16 +209,16 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         return CheckResource(*cache_->Get(u)) == FetchVerdict::Ok;
     };
     auto record = [&](const std::string &A, const std::string &L, const std::string &E) {
-        addTop(ListName, A + J("\t◎  ") + L);
+        addTop(ListName, A + sj("\t◎  ") + L);
         Add("GImageProbeList", ResolveParentDirs(L));
         Add("GImageNameList", E + "\t" + fileNameOf(L));
         Add("ListBoxReplaceFileList", E + "\t" + fileNameOf(L));
-        const std::string ll = lower(L);
+        const std::string ll = asciiLowerBytes(L);
         if (has(ll, ".css") || has(ll, ".js")) {
-            Add("ListBoxCSSLocalFilename", J("○４\t") + L);
+            Add("ListBoxCSSLocalFilename", sj("○４\t") + L);
             Add("GSavedFileList", L);
         }
-        Add("ListBoxGetWebFileList", A + J(" <\t○>") + L);
+        Add("ListBoxGetWebFileList", A + sj(" <\t○>") + L);
         if (has(A, ".css") || has(A, ".js")) {
             Add("ListBoxPageControlMainBodyTab04WebFileListRightTab04CSS", A);
             Add("ListBoxPageControlMainBodyTab04LocalFileListRightTab04CSS", L);
@@ -239,7 +232,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         std::vector<std::string> first;
         for (const std::string &S : lines) {
             const std::string t = Trim(S);
-            const std::string ls = lower(S);
+            const std::string ls = asciiLowerBytes(S);
             if (t.empty() || t == Opt.WebRoot || t == "http:" || scriptMadeSource(S) || has(ls, ".pdf") ||
                 skippedRef(t))
                 continue;
@@ -253,8 +246,8 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
                 }
             } else {
                 A = t;
-                std::size_t p = lower(A).find("http://", 5);
-                if (p == std::string::npos) p = lower(A).find("https://", 5);
+                std::size_t p = asciiLowerBytes(A).find("http://", 5);
+                if (p == std::string::npos) p = asciiLowerBytes(A).find("https://", 5);
                 if (p != std::string::npos) A = A.substr(p);
             }
             if (!Opt.WebRoot.empty() && has(A, Opt.WebRoot + "../")) continue;
@@ -266,7 +259,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
                     continue;
             }
             for (const char *ext : {".png?", ".gif?", ".jpg?", ".jpeg?"}) {
-                const std::size_t p = lower(A).find(ext);
+                const std::size_t p = asciiLowerBytes(A).find(ext);
                 if (p != std::string::npos) A = A.substr(0, p + std::string(ext).size() - 1);
             }
             A = UrlKey(A).empty() ? A : UrlKey(A);
@@ -277,7 +270,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
     for (const std::string &S : lines) {
         if (Stop) break;
         const std::string t = Trim(S);
-        const std::string ls = lower(S);
+        const std::string ls = asciiLowerBytes(S);
         // A data: URI (the browser lists the images of its document so) holds its image.
         if (t.empty() || t == Opt.WebRoot || t == "http:" || scriptMadeSource(S) ||
             has(ls, ".pdf") || skippedRef(t))
@@ -293,8 +286,8 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
             }
         } else {
             A = t;
-            std::size_t p = lower(A).find("http://", 5);
-            if (p == std::string::npos) p = lower(A).find("https://", 5);
+            std::size_t p = asciiLowerBytes(A).find("http://", 5);
+            if (p == std::string::npos) p = asciiLowerBytes(A).find("https://", 5);
             if (p != std::string::npos) {
                 A = A.substr(p);
                 Add("ListBoxTriedWebFile", A);
@@ -318,27 +311,27 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
             }
         }
         for (const char *ext : {".png?", ".gif?", ".jpg?", ".jpeg?"}) {
-            const std::size_t p = lower(A).find(ext);
+            const std::size_t p = asciiLowerBytes(A).find(ext);
             if (p != std::string::npos) A = A.substr(0, p + std::string(ext).size() - 1);
         }
         A = UrlKey(A).empty() ? A : UrlKey(A);
         Add("ListBoxWebRawWinFile", A + "\t" + root + "/" + inhibit + UrlToLocalRelPath(A));
         UrlMapper::Result L = M.Peek(A, prefixes);
         if (!L.ok()) {
-            addTop(ListName, A + J("\t▼２  ") + root + "/");
+            addTop(ListName, A + sj("\t▼２  ") + root + "/");
             addNotObtained(fileNameOf(A));
             continue;
         }
         if (has(L.Rel, "!")) Add("GReplaceFileList", L.Abs);
         for (const char *ext : {".gif", ".jpg", ".jpeg", ".png"}) {
-            const std::size_t p = lower(L.Abs).find(ext);
+            const std::size_t p = asciiLowerBytes(L.Abs).find(ext);
             if (p != std::string::npos && p + std::string(ext).size() < L.Abs.size()) Add("GReplaceFileList", L.Abs);
         }
 
         if (!probe(A)) {
             std::string B = repaired(A, "../../");
-            addTop(ListName, B + J("\t▼１ 　 ") + L.Abs);
-            Add("ListBoxGetWebFileList", B + J(" <\t▼１>") + L.Abs);
+            addTop(ListName, B + sj("\t▼１ 　 ") + L.Abs);
+            Add("ListBoxGetWebFileList", B + sj(" <\t▼１>") + L.Abs);
             bool found = B != A && probe(B);
             if (!found) {
                 const std::string B2 = repaired(B, "../../");
@@ -346,21 +339,21 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
                 if (found) B = B2;
             }
             if (!found) {
-                addTop(ListName, B + J("\t▼２  ") + L.Abs);
-                Add("ListBoxGetWebFileList", B + J(" <\t▼２>") + L.Abs);
+                addTop(ListName, B + sj("\t▼２  ") + L.Abs);
+                Add("ListBoxGetWebFileList", B + sj(" <\t▼２>") + L.Abs);
                 // By the name the copy gives it: a name written escaped and as it stands is one file.
                 addNotObtained(fileNameOf(L.Abs));
                 continue;
             }
-            addTop(ListName, B + J("\t△２  ") + L.Abs);
-            Add("ListBoxGetWebFileList", B + J(" <\t△２>") + L.Abs);
+            addTop(ListName, B + sj("\t△２  ") + L.Abs);
+            Add("ListBoxGetWebFileList", B + sj(" <\t△２>") + L.Abs);
             A = B;
         }
 
         Add("ListBoxWebMaskedWinFile", A + "\t" + L.Abs);
         std::string E = "***";
         for (const char *cut : {".css_", ".js_", ".gif_", ".jpg_", ".jpeg_", ".png_"})
-            if (has(lower(L.Rel), cut)) E = fileNameOf(L.Rel);
+            if (has(asciiLowerBytes(L.Rel), cut)) E = fileNameOf(L.Rel);
         const UrlMapper::Result W = M.Map(asWritten == A ? A : UrlKey(A), prefixes);
         SaveResult written;
         auto save = [&](const std::string &u) {
@@ -379,20 +372,20 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         if (!saved) {
             Add("GImageExistList", UrlToImageFileName(A));
             const std::string B = repaired(A, "../");
-            addTop(ListName, B + J("\t■１　") + W.Abs);
-            Add("ListBoxGetWebFileList", B + J(" <\t■１>") + W.Abs);
+            addTop(ListName, B + sj("\t■１　") + W.Abs);
+            Add("ListBoxGetWebFileList", B + sj(" <\t■１>") + W.Abs);
             if (B != A && save(B)) {
-                addTop(ListName, B + J("\t△１  ") + W.Abs);
-                Add("ListBoxGetWebFileList", B + J(" <\t△１>") + W.Abs);
+                addTop(ListName, B + sj("\t△１  ") + W.Abs);
+                Add("ListBoxGetWebFileList", B + sj(" <\t△１>") + W.Abs);
                 saved = true;
                 got = B;
             } else {
                 const std::string B2 = repaired(A, "../../");
-                addTop(ListName, B2 + J("\t▼１ 　 ") + W.Abs);
-                Add("ListBoxGetWebFileList", B2 + J(" <\t▼１>") + W.Abs);
+                addTop(ListName, B2 + sj("\t▼１ 　 ") + W.Abs);
+                Add("ListBoxGetWebFileList", B2 + sj(" <\t▼１>") + W.Abs);
                 if (B2 != A && B2 != B && save(B2)) {
-                    addTop(ListName, B2 + J("\t△２  ") + W.Abs);
-                    Add("ListBoxGetWebFileList", B2 + J(" <\t△２>") + W.Abs);
+                    addTop(ListName, B2 + sj("\t△２  ") + W.Abs);
+                    Add("ListBoxGetWebFileList", B2 + sj(" <\t△２>") + W.Abs);
                     saved = true;
                     got = B2;
                 }
@@ -583,9 +576,9 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                     baseDone = true;
                     const std::string inner = text.substr(5, text.size() - 6); // after "<base", before ">"
                     if (Trim(inner) == "/")
-                        out += J("<!-- ●●<base /> ■■ -->");
+                        out += sj("<!-- ●●<base /> ■■ -->");
                     else
-                        out += J("<!-- ●●<base") + inner + J("> ■■-->");
+                        out += sj("<!-- ●●<base") + inner + sj("> ■■-->");
                     out += after;
                     continue;
                 }
@@ -594,7 +587,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                 std::size_t at = 0;
                 bool hasAction = false;
                 for (const HtmlAttr &a : attrs) {
-                    const std::string name = lower(text.substr(a.nameBegin, a.nameEnd - a.nameBegin));
+                    const std::string name = asciiLowerBytes(text.substr(a.nameBegin, a.nameEnd - a.nameBegin));
                     if (name == "action") hasAction = true;
                     if (!a.hasValue) continue;
                     const std::string v = text.substr(a.valueBegin, a.valueEnd - a.valueBegin);
@@ -603,7 +596,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                         // An empty link names the page itself, which in the copy is the saved file:
                         // it stays empty (the site's root is another page).
                         if (Trim(v).empty()) {
-                            if (Opt.EmptyElement == 1) nv = J("●●");
+                            if (Opt.EmptyElement == 1) nv = sj("●●");
                         } else {
                             nv = mapRef(RefKind::Link, v);
                         }
@@ -631,7 +624,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                         if (css != v) nv = css;
                     } else if (Opt.EmptyElement == 1 && Trim(v).empty() &&
                                ((name == "content" && tk.name == "meta") || (name == "value" && tk.name == "input"))) {
-                        nv = J("●●");
+                        nv = sj("●●");
                     }
                     if (!nv) continue;
                     std::string val = a.quote ? ReplaceAll(*nv, "&", "&amp;") : *nv;
@@ -648,7 +641,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
                     const std::size_t close = text.size() >= 2 && text.compare(text.size() - 2, 2, "/>") == 0
                                                   ? text.size() - 2
                                                   : text.size() - 1;
-                    text.insert(close, J(" action=\"●●\" "));
+                    text.insert(close, sj(" action=\"●●\" "));
                 }
                 out += text + after;
                 if (tk.name == "td" && i + 1 < toks.size() && toks[i + 1].kind == HtmlToken::Kind::EndTag &&
@@ -672,7 +665,7 @@ std::string DownloadEngine::rewritePageHtml(const std::string &Html, const std::
     }
     if (Opt.CharCodeMode == 1 || Opt.CharCodeMode == 2) {
         const char *enc = Opt.CharCodeMode == 1 ? " encoding=\"euc-jp\"" : " encoding=\"utf-8\"";
-        for (std::size_t p; (p = lower(out).find(enc)) != std::string::npos;) {
+        for (std::size_t p; (p = asciiLowerBytes(out).find(enc)) != std::string::npos;) {
             const std::size_t q = out.find("?>", p);
             if (q == std::string::npos) break;
             out.replace(p, std::string(enc).size(), " encoding=\"Shift_JIS\"");
@@ -714,7 +707,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
         }
     }
     if (!ok) {
-        InfoLabel = J("■■　【 ") + Url + J("  】がＷｅｂサイトに存在しません");
+        InfoLabel = sj("■■　【 ") + Url + sj("  】がＷｅｂサイトに存在しません");
         return -1;
     }
     if (PageTooLarge(raw.size())) {
@@ -730,7 +723,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
 
     std::string T = Opt.CharCodeMode == 0 ? decodedPage(raw, contentType).Sjis
                                           : ConvertFetchedToSjis(raw, contentType, Opt.CharCodeMode, FetchedKind::Html);
-    InfoLabel = J("【 ") + Url + J("  】");
+    InfoLabel = sj("【 ") + Url + sj("  】");
     if (stopNow()) return -1;
 
     // Background images of the page as the server wrote them.
@@ -742,7 +735,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
         if (!namesNoCase(std::string_view(T).substr(t.begin, t.end - t.begin), "background")) continue;
         const std::string tag = T.substr(t.begin, t.end - t.begin);
         for (const HtmlAttr &a : ParseTagAttrs(tag))
-            if (a.hasValue && lower(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)) == "background") {
+            if (a.hasValue && asciiLowerBytes(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)) == "background") {
                 const std::string u = MakeAbsoluteUrl(ExtractUrlFolder(Url), tag.substr(a.valueBegin, a.valueEnd - a.valueBegin));
                 Add("GBackgroundImageList", u);
                 Add("ListBoxPageControlMainTopOrgBackgroundImage", u);
@@ -766,7 +759,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     const std::string LP = root + "/" + rel;
     if (const SaveResult w = tree.Write(LP, T, Url); !w.ok()) {
         countWriteFailure(w);
-        InfoLabel = J("■■　【 ") + LP + J(" 】") + SaveFailureText(w);
+        InfoLabel = sj("■■　【 ") + LP + sj(" 】") + SaveFailureText(w);
         Message = InfoLabel + "\r\n" + writeFailureSummary();
         finishTrees();
         return -1;
@@ -854,7 +847,7 @@ int DownloadEngine::AdjustCSSDownloadFile(const std::vector<std::string> &Files,
     Clear("GWorkList");
     if (RemoveCSSRootItem != 1 || Opt.CSSJavaChangeChaCode != 1) return 0;
     for (const std::string &F : Files) {
-        const std::string l = lower(F);
+        const std::string l = asciiLowerBytes(F);
         if (!has(l, ".css") && !has(l, ".js")) continue;
         bool ok = false;
         const std::string t = LoadTextFile(F, &ok);
@@ -929,7 +922,7 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     if (Stop) return -1;
     status("3 - Image download");
     if (MainTopImagedownload(Url, root + "/", ReplaceAll(Opt.BaseWebDir, "/", "\\")) < 0) {
-        Message = J("8) HTMLﾌｧｲﾙを生成できません");
+        Message = sj("8) HTMLﾌｧｲﾙを生成できません");
         return -1;
     }
     if (Stop) return -1;
@@ -945,7 +938,7 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     UrlMapper &M = Mapper(root);
     if (!Opt.FrameSelected) MainPageFile = GlobalFile;
     {
-        const std::string ext = lower(GlobalFile.substr(GlobalFile.find_last_of("./") == std::string::npos
+        const std::string ext = asciiLowerBytes(GlobalFile.substr(GlobalFile.find_last_of("./") == std::string::npos
                                                             ? GlobalFile.size()
                                                             : GlobalFile.find_last_of("./")));
         if (ext != ".html" && ext != ".htm") {
@@ -960,10 +953,10 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     MakeRootTreeList(Opt.BaseWebDir, Opt.WebRoot);
     for (const std::string &d : Lines("GRootTreeList")) Add("GWebDirList", d);
     for (const std::string &line : Lines("ListBoxMainTopDownloadList")) {
-        const std::size_t p = line.find(J("○ "));
+        const std::size_t p = line.find(sj("○ "));
         if (p == std::string::npos) continue;
         Add("ListBoxPageControlMainBodyTab04GetwebFileListCSS", line);
-        const std::string Q = ResolveParentDirs(line.substr(p + J("○ ").size()));
+        const std::string Q = ResolveParentDirs(line.substr(p + sj("○ ").size()));
         Add("GObtainedFileList", Q);
         Add("ListstBoxPageControlMainBodyTab04GetwebFileListListBoxObatained", fileNameOf(Q) + "\t" + Q);
     }
@@ -975,11 +968,11 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
     }
     Set("ListBoxAbsExistFile", Lines("GExistFileList"));
     if (WriteFailures > 0) {
-        InfoLabel = writeFailureSummary() + J("　") + InfoLabel;
+        InfoLabel = writeFailureSummary() + sj("　") + InfoLabel;
         status(writeFailureSummary());
         Message = writeFailureSummary();
     }
-    const std::string listName = J("画像一覧ﾘｽﾄ.txt");
+    const std::string listName = sj("画像一覧ﾘｽﾄ.txt");
     if (M.ClaimedUrl(listName).empty()) {
         std::string text;
         for (const std::string &l : Lines("GExistFileList")) text += l + "\r\n";

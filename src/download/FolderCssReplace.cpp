@@ -1,4 +1,5 @@
 #include "download/FolderCssReplace.h"
+#include "encoding/SjisLiteral.h"
 #include "html/CssScan.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
@@ -8,18 +9,10 @@
 
 namespace {
 
-std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
-
 std::string withSlash(std::string F)
 {
     if (!F.empty() && F.back() != '/') F += '/';
     return F;
-}
-
-bool fileExists(const std::string &Path)
-{
-    struct stat st;
-    return ::lstat(ToSystemPath(Path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A write stays inside the chosen folder, whatever name the tree holds.
@@ -32,10 +25,10 @@ std::string why(SaveStatus s)
 {
     switch (s) {
     case SaveStatus::Saved: return "";
-    case SaveStatus::EmptyText: return J("空のﾃｷｽﾄ");
-    case SaveStatus::TooLong: return J("ﾊﾟｽが長すぎます");
-    case SaveStatus::FolderFailed: return J("ﾌｫﾙﾀﾞｰを作成できません");
-    default: return J("書き込めません");
+    case SaveStatus::EmptyText: return sj("空のﾃｷｽﾄ");
+    case SaveStatus::TooLong: return sj("ﾊﾟｽが長すぎます");
+    case SaveStatus::FolderFailed: return sj("ﾌｫﾙﾀﾞｰを作成できません");
+    default: return sj("書き込めません");
     }
 }
 
@@ -43,21 +36,21 @@ void save(const std::string &Folder, const std::string &Text, const std::string 
           std::vector<std::string> &Into)
 {
     if (!insideFolder(Folder, Path)) {
-        R.Failed.push_back(Path + J("  （ ﾌｫﾙﾀﾞｰの外 ）"));
+        R.Failed.push_back(Path + sj("  （ ﾌｫﾙﾀﾞｰの外 ）"));
         return;
     }
     // An empty text writes nothing: the file stays as it was, which is not a failure.
     if (Text.empty()) return;
     const SaveResult r = SaveTextFile(Text, Path);
     if (r.ok()) Into.push_back(Path);
-    else R.Failed.push_back(Path + J("  （ ") + why(r.Status) + J(" ）"));
+    else R.Failed.push_back(Path + sj("  （ ") + why(r.Status) + sj(" ）"));
 }
 
 // "ZZa.css" beside "a.css" is another step's backup of it, not a style sheet of the site.
 bool isSideBackup(const std::string &Path)
 {
     const std::string name = filePart(Path);
-    return name.size() > 2 && name.compare(0, 2, "ZZ") == 0 && fileExists(folderPart(Path) + name.substr(2));
+    return name.size() > 2 && name.compare(0, 2, "ZZ") == 0 && PlainFileExists(folderPart(Path) + name.substr(2));
 }
 
 } // namespace
@@ -99,14 +92,14 @@ int CSSUrlReplace(const std::string &Mask, const std::string &Folder, const std:
         const std::string B = CssBackupPath(F);
         std::string Text;
         bool ok = true;
-        if (fileExists(B)) {
+        if (PlainFileExists(B)) {
             Text = LoadTextFile(B, &ok);
         } else {
             Text = LoadTextFile(F, &ok);
             if (ok) save(folder, Text, B, Report, Report.Backups);
         }
         if (!ok) {
-            Report.Failed.push_back(F + J("  （ 読み込めません ）"));
+            Report.Failed.push_back(F + sj("  （ 読み込めません ）"));
             continue;
         }
         if (!Search.empty()) Text = ReplaceRefText(Text, Search, Replacement, true);
@@ -131,12 +124,12 @@ int ZZCSSUrlReplace(const std::string &Mask, const std::string &Folder, const st
         std::string target = folderPart(B) + ChangeFileExtension(name.substr(2), "css");
         for (const char *ext : {"CSS", "Css", "cSS", "csS", "CSs", "cSs", "CsS"}) {
             const std::string other = folderPart(B) + ChangeFileExtension(name.substr(2), ext);
-            if (!fileExists(target) && fileExists(other)) target = other;
+            if (!PlainFileExists(target) && PlainFileExists(other)) target = other;
         }
         bool ok = true;
         std::string Text = LoadTextFile(B, &ok);
         if (!ok) {
-            Report.Failed.push_back(B + J("  （ 読み込めません ）"));
+            Report.Failed.push_back(B + sj("  （ 読み込めません ）"));
             continue;
         }
         if (!Search.empty()) Text = ReplaceRefText(Text, Search, Replacement, true);

@@ -1,4 +1,5 @@
 #include "download/IndividualDownload.h"
+#include "encoding/SjisLiteral.h"
 #include "download/SjisPath.h"
 #include "download/SaveTree.h"
 #include "download/TextDecode.h"
@@ -13,8 +14,6 @@
 #include "net/WebFetch.h"
 
 namespace {
-
-std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
 
 bool endsWith(const std::string &s, const std::string &e)
 {
@@ -119,7 +118,7 @@ IndividualOutcome DownLoadAnsSaveFile(const std::string &Url, const IndividualOp
     o.Local = IndividualLocalPath(Url, Opt.Folder, Opt.LocalName, Opt.WebFileOnly);
     if (o.Local.empty()) {
         o.What = IndividualOutcome::Refused;
-        o.Msg = J("取得できませんでした");
+        o.Msg = sj("取得できませんでした");
         return o;
     }
     const HttpResponse r = Fetch(RequestUrl(Url));
@@ -128,14 +127,14 @@ IndividualOutcome DownLoadAnsSaveFile(const std::string &Url, const IndividualOp
     if (v != FetchVerdict::Ok && !pageOk) {
         // An error page or a page where a file was expected: the probe's "●" only.
         o.What = v == FetchVerdict::HtmlPage ? IndividualOutcome::NotAFile : IndividualOutcome::Failed;
-        if (o.What == IndividualOutcome::Failed) o.Msg = J("取得できませんでした");
+        if (o.What == IndividualOutcome::Failed) o.Msg = sj("取得できませんでした");
         return o;
     }
     SaveTree tree(Opt.Folder);
     if (o.Text) {
         o.FirstText = DecodeToSjis(r.Body, r.ContentType, kindOf(Url)).Sjis;
         if (!tree.Write(o.Local, o.FirstText, Url).ok()) {
-            o.Msg = J("取得できませんでした");
+            o.Msg = sj("取得できませんでした");
             tree.SaveManifest();
             return o;
         }
@@ -143,7 +142,7 @@ IndividualOutcome DownLoadAnsSaveFile(const std::string &Url, const IndividualOp
                                            kindOf(Url) == FetchedKind::Css);
         if (!o.Shown.empty() && o.Shown != o.FirstText) tree.Write(o.Local, o.Shown, Url);
     } else if (!tree.Write(o.Local, r.Body, Url).ok()) {
-        o.Msg = J("取得できませんでした");
+        o.Msg = sj("取得できませんでした");
         tree.SaveManifest();
         return o;
     }

@@ -1,4 +1,5 @@
 #include "download/NotFoundRun.h"
+#include "encoding/SjisLiteral.h"
 #include "download/SjisPath.h"
 #include "download/RepairText.h"
 #include "download/SaveTree.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
-
 const char *kDirs = "ListBoxPageControlMainTopRightTab11WebDir";
 const char *kNames = "ListBoxPageControlMainTopRightTab11WebNotFoundFile";
 const char *kTried = "ListBoxTriedWebFile";
@@ -32,18 +31,18 @@ bool has(const std::string &s, const std::string &t) { return s.find(t) != std::
 } // namespace
 
 namespace NotFoundMarks {
-std::string Tried1() { return J("○◎  "); }
-std::string Found1() { return J("○▼  "); }
-std::string Fail1() { return J("■１ 　 "); }
-std::string Tried2() { return J("△１  "); }
-std::string Fail2() { return J("▼１ 　 "); }
-std::string Tried3() { return J("△２  "); }
-std::string Fail3() { return J("▼６　  "); }
-std::string FoundVia2() { return J("○◎  "); }
-std::string FoundVia3() { return J("○◆  "); }
-std::string SelTried1() { return J("○２  "); }
-std::string SelFail3() { return J("▼２　  "); }
-std::string SelFound23() { return J("○  "); }
+std::string Tried1() { return sj("○◎  "); }
+std::string Found1() { return sj("○▼  "); }
+std::string Fail1() { return sj("■１ 　 "); }
+std::string Tried2() { return sj("△１  "); }
+std::string Fail2() { return sj("▼１ 　 "); }
+std::string Tried3() { return sj("△２  "); }
+std::string Fail3() { return sj("▼６　  "); }
+std::string FoundVia2() { return sj("○◎  "); }
+std::string FoundVia3() { return sj("○◆  "); }
+std::string SelTried1() { return sj("○２  "); }
+std::string SelFail3() { return sj("▼２　  "); }
+std::string SelFound23() { return sj("○  "); }
 } // namespace NotFoundMarks
 
 using namespace NotFoundMarks;
@@ -81,26 +80,6 @@ void NotFoundRun::Clear(const std::string &List)
 
 namespace {
 
-std::string percentDecoded(const std::string &s)
-{
-    auto hex = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-            out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // The local name of a URL's last path segment.
 std::string urlFileName(const std::string &Url)
 {
@@ -136,7 +115,7 @@ void NotFoundRun::readExpected()
             return;
         const std::string path = v.substr(0, v.find_first_of("?#"));
         const std::string local =
-            ConfinePathToRoot(root, ResolveParentDirs(folderPart(fromFile) + Utf8ToAnsi(percentDecoded(path))));
+            ConfinePathToRoot(root, ResolveParentDirs(folderPart(fromFile) + Utf8ToAnsi(PercentDecode(path))));
         if (local.empty() || local == root) return;
         if (FileExists(local)) {
             if (IsCssOrJsPath(LowerCase(local)) && seen.insert(local).second) files.push_back(local);
@@ -275,10 +254,10 @@ int NotFoundRun::DownloadNotFoundFile(int Pass)
                 Local = LocalOf(url1);
                 if (Local.empty()) continue;
                 if (Pass == 1 && FileExists(Local)) continue;
-                if (Label) Label(J("【 ") + url1 + J(" 】 ==> 　〔 ") + Local + J(" 〕"));
+                if (Label) Label(sj("【 ") + url1 + sj(" 】 ==> 　〔 ") + Local + sj(" 〕"));
                 if (!attempt(url1, Local, true)) {
                     Add(kProbeFailed, UrlToLocalFileName(url1) + "\t" + url1);
-                    AddTop(kWeb2Win, J("▼") + UrlToLocalFileName(url1) + "\t" + url1);
+                    AddTop(kWeb2Win, sj("▼") + UrlToLocalFileName(url1) + "\t" + url1);
                     directoryEnd(Local);
                     continue;
                 }
@@ -292,7 +271,7 @@ int NotFoundRun::DownloadNotFoundFile(int Pass)
                 }
                 if (!obtained && has(url1, "../")) {
                     const std::string url2 = RepairedUrlForm(url1, "../");
-                    if (Label) Label(J("【 ") + url2 + J(" 】 ==> 　〔 ") + Local + J(" 〕"));
+                    if (Label) Label(sj("【 ") + url2 + sj(" 】 ==> 　〔 ") + Local + sj(" 〕"));
                     if (attempt(url2, Local, true) && attempt(url2, Local, false)) {
                         AddTop(kTried, url2 + "\t" + Tried2() + Local);
                         Add(kFound, url1 + "\t" + FoundVia2() + Local);
@@ -334,7 +313,7 @@ int NotFoundRun::DownloadSelectedNotFoundFile(const std::string &ServerDir)
         const std::string url1 = ServerDir + N;
         const std::string Local = LocalOf(url1);
         if (Local.empty()) continue;
-        if (Label) Label(J("【 ") + url1 + J(" 】 ==> 　〔 ") + Local + J(" 〕"));
+        if (Label) Label(sj("【 ") + url1 + sj(" 】 ==> 　〔 ") + Local + sj(" 〕"));
         bool obtained = false;
         if (attempt(url1, Local, false)) {
             Add(kTried, url1 + "\t" + SelTried1() + Local);
@@ -375,7 +354,7 @@ void NotFoundRun::Collect()
         const std::string line = filePart(r) + "\t" + r;
         if (std::find(exist.begin(), exist.end(), line) == exist.end()) Add("GExistFileList", line);
     };
-    const std::string mark = J("◎  ");
+    const std::string mark = sj("◎  ");
     if (!Lines("ListBoxBodyImageDownloaded").empty())
         for (const std::string &l : Lines("ListBoxBodyImageDownloaded")) {
             const std::size_t p = l.find(mark);

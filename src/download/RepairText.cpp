@@ -1,4 +1,5 @@
 #include "download/RepairText.h"
+#include "encoding/SjisLiteral.h"
 #include "download/TextDecode.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
@@ -8,8 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
 
 std::string lowerExt(const std::string &Path)
 {
@@ -26,7 +25,7 @@ std::string StripOutcomeMarks(const std::string &Shown)
         std::vector<std::string> m;
         for (const char *s : {"○", "▲", "▼", "□", "■", "●", "◎", "◆", "△", "　", "１", "２", "３", "４", "５",
                               "６", "７", "８", "９", "０"})
-            m.push_back(J(s));
+            m.push_back(sj(s));
         return m;
     }();
     std::string s = Shown;
@@ -70,12 +69,6 @@ bool IsImagePath(const std::string &Path)
     return e == ".gif" || e == ".jpg" || e == ".png" || e == ".jpeg";
 }
 
-bool FileExists(const std::string &Path)
-{
-    struct stat st;
-    return !Path.empty() && ::stat(ToSystemPath(Path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string ReadFileBytes(const std::string &Path, bool *Ok)
 {
     std::string out;
@@ -100,13 +93,13 @@ ConvertedView ConvertObtainedFileInPlace(const std::string &Path)
     bool ok = false;
     const std::string bytes = ReadFileBytes(Path, &ok);
     if (!ok) {
-        v.Error = J("ﾌｧｲﾙを読み込めません   【 ") + Path + J(" 】");
+        v.Error = sj("ﾌｧｲﾙを読み込めません   【 ") + Path + sj(" 】");
         return v;
     }
     const std::string zz = ZZBackupPath(Path);
     if (!FileExists(zz) && !bytes.empty() && !SaveTextFile(bytes, zz).ok()) {
         // Without its backup the file is not changed.
-        v.Error = J("ﾊﾞｯｸｱｯﾌﾟを保存できません   【 ") + zz + J(" 】");
+        v.Error = sj("ﾊﾞｯｸｱｯﾌﾟを保存できません   【 ") + zz + sj(" 】");
         return v;
     }
     const std::string lower = LowerCase(Path);
@@ -115,7 +108,7 @@ ConvertedView ConvertObtainedFileInPlace(const std::string &Path)
                                  : FetchedKind::Script;
     v.Text = DecodeToSjis(bytes, "", kind).Sjis;
     if (v.Text != bytes && !v.Text.empty() && !SaveTextFile(v.Text, Path).ok()) {
-        v.Error = J("ﾌｧｲﾙを保存できません   【 ") + Path + J(" 】");
+        v.Error = sj("ﾌｧｲﾙを保存できません   【 ") + Path + sj(" 】");
         return v;
     }
     v.Ok = true;

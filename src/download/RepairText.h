@@ -2,6 +2,7 @@
 // path, what counts as a style sheet or script, the converting view of an obtained file with
 // its "ZZ" backup, reading and writing whole files, and the list search.
 #pragma once
+#include "base/FileUtils.h" // FileExists, which the repair tabs test before they read
 #include <string>
 #include <vector>
 
@@ -19,7 +20,6 @@ bool IsCssOrJsPath(const std::string &Path);
 // An image by its lower-cased extension (".gif", ".jpg", ".png", ".jpeg").
 bool IsImagePath(const std::string &Path);
 
-bool FileExists(const std::string &Path);
 // The whole file byte for byte; Ok false when it could not be read.
 std::string ReadFileBytes(const std::string &Path, bool *Ok = nullptr);
 

@@ -1,4 +1,5 @@
 #include "download/SaveTree.h"
+#include "base/SystemErrors.h"
 #include "download/SjisPath.h"
 #include "encoding/JCode.h"
 #include "base/PathGuard.h"
@@ -256,17 +257,7 @@ SaveResult SaveTree::writeNow(const std::string &AbsPath, const std::string &Byt
 
 std::string SaveFailureReason(const SaveResult &R)
 {
-    switch (R.Error) {
-    case ENOSPC:
-    case EDQUOT: return Utf8ToAnsi("ﾃﾞｨｽｸに空きがありません");
-    case EACCES:
-    case EPERM: return Utf8ToAnsi("書き込みの権限がありません");
-    case EROFS: return Utf8ToAnsi("読み取り専用の場所です");
-    case EFBIG: return Utf8ToAnsi("ﾌｧｲﾙが大きすぎます");
-    case EISDIR: return Utf8ToAnsi("同じ名前のﾌｫﾙﾀﾞｰがあります");
-    case ENAMETOOLONG: return Utf8ToAnsi("ﾊﾟｽが長すぎます");
-    default: return {};
-    }
+    return SystemErrorText(R.Error);
 }
 
 std::string SaveFailureText(const SaveResult &R)

@@ -14,7 +14,7 @@ inline constexpr const char *kManifestName = ".vornkym-files";
 
 // Why a write failed, in Japanese (Shift_JIS) for the not-obtained lists; "" when it was saved.
 std::string SaveFailureText(const SaveResult &R);
-// The system's reason alone (disk full, no permission ...), "" when none is known.
+// The system's reason alone (disk full, no permission ...; SystemErrorText), "" when none is known.
 std::string SaveFailureReason(const SaveResult &R);
 
 class SaveTree {

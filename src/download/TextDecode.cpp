@@ -13,12 +13,6 @@
 
 namespace {
 
-std::string lower(std::string s)
-{
-    asciiLowerBytesInPlace(s); // whole pages go through here
-    return s;
-}
-
 std::string trimQuotes(std::string v)
 {
     while (!v.empty() && (v.front() == '"' || v.front() == '\'' || v.front() == ' ')) v.erase(0, 1);
@@ -44,7 +38,7 @@ std::string encodingName(TCharset c)
 // One of our encoding names, or "" for a name we do not convert from.
 std::string canonical(const std::string &name)
 {
-    const std::string n = lower(name);
+    const std::string n = asciiLowerBytes(name);
     if (n == "utf-8" || n == "utf8") return "utf-8";
     if (n == "euc-jp" || n == "x-euc-jp" || n == "eucjp" || n == "euc_jp") return "euc-jp";
     if (n == "shift_jis" || n == "shift-jis" || n == "sjis" || n == "x-sjis" || n == "windows-31j" || n == "cp932" ||
@@ -152,7 +146,7 @@ std::string encodeSjis(const std::vector<char32_t> &cps, FetchedKind kind)
 // The text's own declaration: a style sheet's leading @charset, a page's first charset=.
 std::string declaredCharset(const std::string &bytes, FetchedKind kind)
 {
-    const std::string head = lower(bytes.substr(0, 65536));
+    const std::string head = asciiLowerBytes(bytes.substr(0, 65536));
     if (kind == FetchedKind::Css) {
         std::size_t i = head.rfind("\xef\xbb\xbf", 0) == 0 ? 3 : 0;
         if (head.compare(i, 8, "@charset") == 0) return trimQuotes(head.substr(i + 8));
@@ -167,7 +161,7 @@ std::string declaredCharset(const std::string &bytes, FetchedKind kind)
 // A style sheet's @charset rule names Shift_JIS after the conversion.
 std::string renameCssCharset(std::string css)
 {
-    const std::string head = lower(css.substr(0, 9));
+    const std::string head = asciiLowerBytes(css.substr(0, 9));
     if (head.rfind("@charset", 0) != 0) return css;
     const std::size_t q1 = css.find_first_of("\"'", 8);
     if (q1 == std::string::npos) return css;
@@ -290,7 +284,7 @@ bool IsValidUtf8(const std::string &Bytes) { return decodeUtf8(Bytes); }
 
 std::string CharsetOfContentType(const std::string &ContentType)
 {
-    const std::string l = lower(ContentType);
+    const std::string l = asciiLowerBytes(ContentType);
     const std::size_t p = l.find("charset=");
     if (p == std::string::npos) return {};
     return trimQuotes(l.substr(p + 8));

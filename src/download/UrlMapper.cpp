@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 std::vector<std::string> split(const std::string &s, char sep)
 {
     std::vector<std::string> out;
@@ -33,20 +26,6 @@ std::vector<std::string> split(const std::string &s, char sep)
     return out;
 }
 
-
-std::string percentDecode(const std::string &s)
-{
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
 
 // Text from one code page to another through iconv; false when a byte sequence is invalid or
 // a character has no form in the target.
@@ -128,7 +107,7 @@ std::string wirePath(const std::string &path)
 // One path segment as a local name; false when it must be refused.
 bool localSegment(const std::string &raw, std::string &out)
 {
-    const std::string dec = percentDecode(raw);
+    const std::string dec = PercentDecode(raw);
     if (dec == "." || dec == "..") return false;
     bool keepRaw = false;
     bool ascii = true;
@@ -224,7 +203,7 @@ UrlParts SplitUrl(const std::string &AbsUrl)
     UrlParts p;
     const std::size_t se = AbsUrl.find("://");
     if (se == std::string::npos || se == 0) return p;
-    p.Scheme = lower(AbsUrl.substr(0, se));
+    p.Scheme = asciiLowerBytes(AbsUrl.substr(0, se));
     if (p.Scheme != "http" && p.Scheme != "https") return p;
     std::string rest = AbsUrl.substr(se + 3);
     const std::size_t hashAt = rest.find('#');
@@ -240,7 +219,7 @@ UrlParts SplitUrl(const std::string &AbsUrl)
         host = auth.substr(0, colon);
         port = auth.substr(colon + 1);
     }
-    p.Host = lower(host);
+    p.Host = asciiLowerBytes(host);
     if ((p.Scheme == "http" && port == "80") || (p.Scheme == "https" && port == "443")) port.clear();
     p.Port = port;
     const std::size_t q = tail.find('?');
@@ -269,7 +248,7 @@ std::string UrlKey(const std::string &AbsUrl)
     if (ps == std::string::npos) return r;
     const std::size_t q = r.find('?', ps);
     const std::string path = r.substr(ps, q == std::string::npos ? std::string::npos : q - ps);
-    std::string out = lower(r.substr(0, ps)) + wirePath(path);
+    std::string out = asciiLowerBytes(r.substr(0, ps)) + wirePath(path);
     if (q != std::string::npos) out += escapeControls(r.substr(q));
     return out;
 }
@@ -279,7 +258,7 @@ std::string WireUrl(const std::string &Key, const std::string &QueryEncoding)
     const std::size_t q = Key.find('?');
     if (q == std::string::npos) return Key;
     std::string query = Key.substr(q + 1), conv;
-    const std::string enc = lower(QueryEncoding);
+    const std::string enc = asciiLowerBytes(QueryEncoding);
     if (enc == "utf-8" || enc == "utf-16le" || enc == "utf-16be") {
         if (convertExact("UTF-8", "CP932", query, conv)) query = conv;
     } else if (enc == "euc-jp") {
@@ -310,7 +289,7 @@ std::string RequestUrl(const std::string &AbsUrl)
 
 std::string LegacyWireUrl(const std::string &WireUrl, const std::string &PageEncoding)
 {
-    const std::string enc = lower(PageEncoding);
+    const std::string enc = asciiLowerBytes(PageEncoding);
     const char *to = enc == "euc-jp" ? "EUC-JP" : (enc == "shift_jis" || enc == "auto" || enc.empty()) ? "CP932" : nullptr;
     if (!to) return {};
     const std::size_t se = WireUrl.find("://");
@@ -319,7 +298,7 @@ std::string LegacyWireUrl(const std::string &WireUrl, const std::string &PageEnc
     if (ps == std::string::npos) return {};
     const std::size_t q = WireUrl.find('?', ps);
     const std::string path = WireUrl.substr(ps, q == std::string::npos ? std::string::npos : q - ps);
-    const std::string decoded = percentDecode(path);
+    const std::string decoded = PercentDecode(path);
     bool ascii = true;
     for (unsigned char c : decoded) ascii = ascii && c < 0x80;
     if (ascii || !IsValidUtf8(decoded)) return {};

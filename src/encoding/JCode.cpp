@@ -1,4 +1,5 @@
 #include "encoding/JCode.h"
+#include "encoding/SjisLiteral.h"
 #include "encoding/LargeBuffer.h"
 
 #include "encoding/SjisBytes.h"
@@ -866,7 +867,6 @@ std::string SjisToJisLines(std::string_view S, int KanaMode)
     return sjisToJis<true>(S, KanaMode);
 }
 
-
 std::string SjisToJisB(const std::string& S)
 {
     ByteSink out(S.size() + S.size() / 4 + 16);
@@ -1130,6 +1130,11 @@ inline std::uint32_t utf8CodePoint(const u8* p, std::size_t len)
 }
 
 } // namespace
+
+std::string sj(const char* utf8)
+{
+    return Utf8ToAnsi(utf8);
+}
 
 std::string Utf8ToAnsi(const std::string& S)
 {
@@ -1981,7 +1986,6 @@ inline bool isUnreserved(u8 c)
            c == '_' || c == '~';
 }
 
-
 } // namespace
 
 std::string UrlEncodeSjis(const std::string& S)
@@ -2008,7 +2012,9 @@ std::string UrlEncodeSjis(const std::string& S)
     return out.take();
 }
 
-std::string UrlDecode(const std::string& S)
+namespace {
+
+std::string percentDecode(const std::string& S, bool plusIsBlank)
 {
     ByteSink out(S.size() + 16);
     const std::size_t n = S.size();
@@ -2024,10 +2030,22 @@ std::string UrlDecode(const std::string& S)
                 continue;
             }
         }
-        out.put(c == '+' ? ' ' : c);
+        out.put(c == '+' && plusIsBlank ? ' ' : c);
         ++i;
     }
     return out.take();
+}
+
+} // namespace
+
+std::string UrlDecode(const std::string& S)
+{
+    return percentDecode(S, true);
+}
+
+std::string PercentDecode(const std::string& S)
+{
+    return percentDecode(S, false);
 }
 
 // --- Base64 --------------------------------------------------------------------------------------

@@ -160,8 +160,11 @@ TLacking SjisLackingIn(std::string_view Sjis, TJapaneseOut To);
 // Every byte but the unreserved characters (A-Z a-z 0-9 - . _ ~) as "%" and two lower-case
 // hex digits; a blank as "+". Both bytes of a double-byte character are always encoded.
 std::string UrlEncodeSjis(const std::string& S);
-// "%" and two hex digits to the byte, a literal "+" to a blank; a malformed escape is kept.
+// "%" and two hex digits to the byte, a literal "+" to a blank (a form's value); a malformed
+// escape is kept.
 std::string UrlDecode(const std::string& S);
+// The same escapes decoded in a URL or a path, where a "+" stays a plus sign.
+std::string PercentDecode(const std::string& S);
 std::string Base64Encode(const std::string& S);
 // The URL-safe "-" and "_" read as "+" and "/"; other characters outside the alphabet (line
 // breaks, "=") are skipped; a final group of two or three characters yields one or two bytes.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 inline constexpr bool isSjisLead(unsigned char c)
 {
@@ -59,6 +60,25 @@ inline void asciiLowerBytesInPlace(std::string& s)
     }
     for (; i < s.size(); ++i)
         s[i] = asciiLower(s[i]);
+}
+
+// A lower-cased copy byte for byte, trail bytes too, so every position matches the original:
+// for searching a text case-blind and cutting the original where it was found. LowerCase
+// (base) is the rule for a text that is shown or kept.
+inline std::string asciiLowerBytes(std::string&& s)
+{
+    asciiLowerBytesInPlace(s);
+    return std::move(s);
+}
+
+inline std::string asciiLowerBytes(std::string_view s)
+{
+    return asciiLowerBytes(std::string(s));
+}
+
+inline std::string asciiLowerBytes(const char* s)
+{
+    return asciiLowerBytes(std::string(s));
 }
 
 // Bytes taken by the character that starts at the boundary i (0-based): 2 or 1.

@@ -16,10 +16,6 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-namespace {
-bool isHttp(const std::string &s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
-} // namespace
-
 FavBrowsePage::FavBrowsePage(FavBrowseControls &c, FavBrowseContext ctx, QObject *parent)
     : QObject(parent), c_(c), ctx_(std::move(ctx))
 {
@@ -164,7 +160,7 @@ void FavBrowsePage::MenuConviiTSameScreenClick(bool checked) { ctx_.sameScreenCh
 void FavBrowsePage::NavNewspaper(const std::string &Url)
 {
     const std::string url = Trim(Url);
-    if (!isHttp(url)) return;
+    if (!IsHttpUrl(url)) return;
     auto &fv = c_;
     auto &st = *ctx_.state;
     ctx_.showPage();
@@ -223,14 +219,14 @@ void FavBrowsePage::sbFavTargetBackClick() { BrowserGoBackSafe(WebBrowserFavTarg
 
 void FavBrowsePage::sbFavBaseOpenIEClick()
 {
-    const std::string u = toSjis(c_.edFavUrl->currentText());
-    if (isHttp(u)) ctx_.openInDesktopBrowser(u);
+    const std::string u = Trim(toSjis(c_.edFavUrl->currentText()));
+    if (IsHttpUrl(u)) ctx_.openInDesktopBrowser(u);
 }
 
 void FavBrowsePage::sbFavTargetOpenIEClick()
 {
-    const std::string u = toSjis(c_.edFavTarget->currentText());
-    if (isHttp(u)) ctx_.openInDesktopBrowser(u);
+    const std::string u = Trim(toSjis(c_.edFavTarget->currentText()));
+    if (IsHttpUrl(u)) ctx_.openInDesktopBrowser(u);
 }
 
 void FavBrowsePage::btnFavOnceClick() { c_.btnFavOnce->setEnabled(false); }
@@ -388,13 +384,13 @@ void FavBrowsePage::buildPopup()
     add("PopupTabBrowseMenuClose", QStringLiteral("閉じる"), [this] { PopupTabBrowseMenuCloseClick(); });
     add("PopupTabBrowswMenuCloseWithoutSave", QStringLiteral("ＩＥ（ Internet Explorer ）で表示する"), [this] {
         const std::string u = GetFavTargetTabCaption();
-        if (isHttp(u)) ctx_.openInDesktopBrowser(u);
+        if (IsHttpUrl(u)) ctx_.openInDesktopBrowser(u);
     });
     add("PopupTabBrowseMenuCloseWithoutSaveAll", QStringLiteral("一括で閉じる"),
         [this] { PopupTabBrowseMenuCloseWithoutSaveAllClick(); });
     add("PopupTabBrowseMenuCloseUrl2Clipboard", QStringLiteral("「 Ｕｒｌ 」をｸﾘｯﾌﾟﾎﾞｰﾄﾞにｺﾋﾟｰする（ 入れる ）"), [this] {
         const std::string u = GetFavTargetTabCaption();
-        if (isHttp(u)) QApplication::clipboard()->setText(fromSjis(u));
+        if (IsHttpUrl(u)) QApplication::clipboard()->setText(fromSjis(u));
     });
     pc->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pc, &QWidget::customContextMenuRequested, this,
@@ -419,7 +415,7 @@ void FavBrowsePage::wireBase()
     connect(base, &TWebbrowser::NewWindow2, this, [this](const QString &url, TWebbrowser **target, bool *cancel) {
         auto &st = *ctx_.state;
         const std::string link = toSjis(url);
-        if (c_.WebBrowserFavBase->ReadyState() != TWebbrowser::ReadyComplete || !isHttp(link)) {
+        if (c_.WebBrowserFavBase->ReadyState() != TWebbrowser::ReadyComplete || !IsHttpUrl(link)) {
             *cancel = true;
             return;
         }
@@ -450,7 +446,7 @@ void FavBrowsePage::wireTarget(TWebbrowser *wb)
         auto &st = *ctx_.state;
         const std::string link = toSjis(url);
         *cancel = true;
-        if (!p || st.GFavTargetHoverUrl.empty() || p->ReadyState() != TWebbrowser::ReadyComplete || !isHttp(link))
+        if (!p || st.GFavTargetHoverUrl.empty() || p->ReadyState() != TWebbrowser::ReadyComplete || !IsHttpUrl(link))
             return;
         if (!CheckPDF(link)) {
             ctx_.openInDesktopBrowser(link);
@@ -531,7 +527,7 @@ bool FavBrowsePage::WebBrowserFavTargetDocumentClick(const DocEvent &e)
     const std::string link = ClickedLink(toSjis(e.href), e.hasElement, st.GFavTargetHoverUrl);
     if (link.empty() || fv.CheckBoxIgnoreClickFavBrowse->isChecked()) return false;
     if (CheckFileBrowserLink(link)) {
-        if (!isHttp(link)) return false;
+        if (!IsHttpUrl(link)) return false;
         fv.PageControlBrowseLeft->setCurrentWidget(fv.PageControlBrowseLeftTab02SideLink);
         fv.EditBrowsehUrl->setText(fromSjis(link));
         fv.WebBrowserFavSideLink->Navigate(fromSjis(link));
@@ -545,6 +541,6 @@ bool FavBrowsePage::WebBrowserFavTargetDocumentClick(const DocEvent &e)
 bool FavBrowsePage::WebBrowserFavTargetDocumentDblClick(const DocEvent &e)
 {
     const std::string link = ClickedLink(toSjis(e.href), e.hasElement, ctx_.state->GFavTargetHoverUrl);
-    if (isHttp(link)) ctx_.openInDesktopBrowser(link);
+    if (IsHttpUrl(link)) ctx_.openInDesktopBrowser(link);
     return false;
 }

@@ -1,4 +1,5 @@
 #include "html/CharacterReferences.h"
+#include "encoding/NumericReference.h"
 
 #include "encoding/JCode.h"
 #include "encoding/Utf8Bytes.h"
@@ -71,12 +72,13 @@ std::string DecodeCharacterReferences(const std::string &S)
         }
         const std::string body = S.substr(i + 1, semi - i - 1);
         std::string decoded;
-        if (body.size() >= 2 && body[0] == '#') {
-            const bool hex = body[1] == 'x' || body[1] == 'X';
-            const std::string digits = body.substr(hex ? 2 : 1);
-            const char *allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
-            if (!digits.empty() && digits.size() <= 8 && digits.find_first_not_of(allowed) == std::string::npos)
-                decoded = codePointToSjis(std::stoul(digits, nullptr, hex ? 16 : 10));
+        if (!body.empty() && body[0] == '#') {
+            char32_t cp = 0;
+            switch (ReadNumericReference(std::string_view(body), cp)) {
+            case NumericReference::Malformed: break;
+            case NumericReference::NotACharacter: decoded = "?"; break;
+            case NumericReference::Character: decoded = codePointToSjis(cp); break;
+            }
         } else {
             if (const char *u = namedReference(body)) decoded = utf8ToSjis(u);
         }

@@ -5,6 +5,7 @@
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
+#include "net/WebFetch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,14 +17,6 @@ namespace {
 
 constexpr auto npos = std::string::npos;
 const char* const CRLF = "\r\n";
-
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = asciiLower(c);
-    return out;
-}
 
 std::string_view tokenText(std::string_view s, const HtmlToken& t)
 {
@@ -75,7 +68,7 @@ const char* const kSjisName = "Shift_JIS";
 
 bool isForeignCharset(std::string_view value)
 {
-    const std::string v = lower(Trim(std::string(value)));
+    const std::string v = asciiLowerBytes(Trim(std::string(value)));
     for (const char* name : kForeignCharsets)
         if (v == name)
             return true;
@@ -189,11 +182,6 @@ bool hasScheme(const std::string& s)
     return false;
 }
 
-bool isHttp(const std::string& s)
-{
-    return StartsWithNoCase(s, "http://") || StartsWithNoCase(s, "https://");
-}
-
 // One scan step of the Left ... Right lists: the value after the Left found at or after
 // from. Returns false when no Left is left; value is empty when no Right follows.
 struct Found {
@@ -232,7 +220,7 @@ bool nextBetween(const std::string& w, const std::string& left, const std::strin
 // The path of a URL without query and fragment, in lower case.
 std::string lowerPath(const std::string& url)
 {
-    return lower(url.substr(0, url.find_first_of("?#")));
+    return asciiLowerBytes(url.substr(0, url.find_first_of("?#")));
 }
 
 bool endsWith(const std::string& s, std::string_view tail)
@@ -484,7 +472,7 @@ std::vector<Edit> charsetDeclEdits(const std::string& Text, std::size_t Through)
         for (const HtmlAttr& a : ParseTagAttrs(text)) {
             if (!a.hasValue)
                 continue;
-            const std::string name = lower(text.substr(a.nameBegin, a.nameEnd - a.nameBegin));
+            const std::string name = asciiLowerBytes(text.substr(a.nameBegin, a.nameEnd - a.nameBegin));
             const std::string_view value = text.substr(a.valueBegin, a.valueEnd - a.valueBegin);
             if (name == "charset" && isForeignCharset(value)) {
                 // keep blanks around the name where they were
@@ -698,7 +686,7 @@ bool CssRefScanText::List(const std::string& Left, const std::string& Right, con
     if (inSqueezed && sjisFind(squeezed_, Left) == npos)
         return false;
     const std::string& w = scanned_.empty() ? squeezed_ : scanned_;
-    const bool isCss = lower(Left).starts_with("url(") || lower(Left).starts_with("@import");
+    const bool isCss = asciiLowerBytes(Left).starts_with("url(") || asciiLowerBytes(Left).starts_with("@import");
     MarkerCursor markers(w);
     Found f;
     for (std::size_t from = 0; nextBetween(w, Left, Right, from, f); from = f.left + Left.size()) {
@@ -786,7 +774,7 @@ void forEachLineWith(const std::string& s, std::string_view a, std::string_view 
 std::string sheetMarker(const std::string& line)
 {
     const std::string m = Trim(TextBetween(line, "[ ", " ]"));
-    if (m.empty() || sjisFind(lower(m), ".css") == npos || m.find_first_of("\"', \t") != npos)
+    if (m.empty() || sjisFind(asciiLowerBytes(m), ".css") == npos || m.find_first_of("\"', \t") != npos)
         return {};
     return m;
 }
@@ -799,7 +787,7 @@ bool ListMarkedCssRefUrls(const std::string& CssText, const std::string& Left, c
     if (Left.empty() || sjisFind(CssText, Left) == npos)
         return false;
     // A url() value is read as CSS reads it; an attribute's is not ("\\" is a "/" there).
-    const bool css = lower(Left).starts_with("url(");
+    const bool css = asciiLowerBytes(Left).starts_with("url(");
     // Only a line with a marker or a Left in its bytes has something to take.
     forEachLineWith(CssText, "[ ", Left, [&](std::string_view view, std::size_t) {
         const std::string line(view);
@@ -836,7 +824,7 @@ bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& Lis
         Found f;
         for (std::size_t from = 0; nextBetween(line, "url(", ")", from, f); from = f.left + 4) {
             const std::string item = CssUnescapeUrl(Trim(removeQuotes(f.value)));
-            const std::string low = lower(item);
+            const std::string low = asciiLowerBytes(item);
             if (item.empty() || item[0] == '#' || low.starts_with("data:") || endsWith(lowerPath(low), ".css"))
                 continue;
             if (hasScheme(item)) {
@@ -865,7 +853,7 @@ bool ListCssUrls(const std::string& CssText, std::vector<std::string>& List)
         if (r.kind != CssRef::Kind::Url)
             continue;
         const std::string item = Trim(removeQuotes(CssRefUrl(CssText, r)));
-        if (item.empty() || item[0] == '#' || lower(item.substr(0, 5)) == "data:")
+        if (item.empty() || item[0] == '#' || asciiLowerBytes(item.substr(0, 5)) == "data:")
             continue;
         List.push_back(item);
     }
@@ -881,7 +869,7 @@ bool ListFrameSources(const std::string& BaseUrl, const std::string& Html, std::
             continue;
         const std::string_view text = tokenText(Html, t);
         for (const HtmlAttr& a : ParseTagAttrs(text)) {
-            if (!a.hasValue || lower(text.substr(a.nameBegin, a.nameEnd - a.nameBegin)) != "src")
+            if (!a.hasValue || asciiLowerBytes(text.substr(a.nameBegin, a.nameEnd - a.nameBegin)) != "src")
                 continue;
             found = true;
             std::string value = Trim(std::string(text.substr(a.valueBegin, a.valueEnd - a.valueBegin)));
@@ -890,7 +878,8 @@ bool ListFrameSources(const std::string& BaseUrl, const std::string& Html, std::
             if (value.back() == '/')
                 value += "index.html";
             const std::string url = BaseUrl.empty() ? value : MakeAbsoluteUrl(BaseUrl, value);
-            if (hasScheme(url) && !isHttp(url))
+            // Frame sources are matched on the lower-cased page, so the scheme counts in any case.
+            if (hasScheme(url) && !IsHttpUrl(asciiLowerBytes(url)))
                 break;
             const std::string path = lowerPath(url);
             bool skip = false;

@@ -1,4 +1,5 @@
 #include "htmledit/SourceWriter.h"
+#include "encoding/NumericReference.h"
 #include "htmledit/HtmlEditUnit.h"
 #include <QDir>
 #include <QJsonArray>
@@ -593,14 +594,7 @@ private:
         ++p_;
         return true;
     }
-    static int hex(QChar c)
-    {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9') return u - u'0';
-        if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-        if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-        return -1;
-    }
+    static int hex(QChar c) { return c.unicode() < 0x80 ? hexValue(static_cast<unsigned char>(c.unicode())) : -1; }
     bool string(QString &out)
     {
         if (!take(u'"')) return false;
@@ -889,10 +883,12 @@ private:
             else if (name == u"quot") out += QLatin1Char('"');
             else if (name == u"nbsp") out += QChar(0xA0);
             else if (name.size() > 1 && name[0] == u'#') {
-                bool ok = false;
-                const uint v = name[1] == u'x' || name[1] == u'X' ? name.sliced(2).toUInt(&ok, 16) : name.sliced(1).toUInt(&ok, 10);
-                if (!ok || v > 0x10FFFF) return false;
-                const char32_t cp = v;
+                // A number that names no character (0, a surrogate) would put a NUL or half a
+                // pair into the tree: the text is refused like any other it cannot read.
+                char32_t cp = 0;
+                if (ReadNumericReference(std::u16string_view(name.utf16(), std::size_t(name.size())), cp) !=
+                    NumericReference::Character)
+                    return false;
                 out += QString::fromUcs4(&cp, 1);
             } else {
                 return false;

@@ -18,7 +18,6 @@
 #include <QTimer>
 
 namespace {
-bool isHttp(const std::string &s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
 // The sub-tab whose stop comes after the pause.
 constexpr int kStopLateTab = 5;
 } // namespace
@@ -133,7 +132,7 @@ void ConviPage::btnOneScreenStopClick()
 void ConviPage::sbSiteOpenIEClick()
 {
     const std::string u = f_.state().GDefaultHomeUrl;
-    if (isHttp(u)) OpenInDesktopBrowser(&f_, u);
+    if (IsHttpUrl(u)) OpenInDesktopBrowser(&f_, u);
 }
 
 void ConviPage::sbSiteExitClick() { f_.mainMenuHandlers->MenuFileCloseClick(); }
@@ -149,7 +148,7 @@ void ConviPage::btnSiteUrl2Click()
 void ConviPage::sbOneScreenGoUrlClick()
 {
     const std::string url = Trim(toSjis(f_.convi.edOneScreenUrl->currentText()));
-    if (isHttp(url)) f_.convi.WebBrowserYahooMain->Navigate(fromSjis(url));
+    if (IsHttpUrl(url)) f_.convi.WebBrowserYahooMain->Navigate(fromSjis(url));
 }
 
 void ConviPage::btnOneScreenUrlPasteClick() { f_.convi.edOneScreenUrl->setEditText(QApplication::clipboard()->text()); }
@@ -157,7 +156,7 @@ void ConviPage::btnOneScreenUrlPasteClick() { f_.convi.edOneScreenUrl->setEditTe
 void ConviPage::sbOneScreenOpenIEClick()
 {
     const std::string url = Trim(toSjis(f_.convi.edOneScreenUrl->currentText()));
-    if (isHttp(url)) OpenInDesktopBrowser(&f_, url);
+    if (IsHttpUrl(url)) OpenInDesktopBrowser(&f_, url);
 }
 
 void ConviPage::sbBackOneScreendUrlClick() { BrowserGoBackSafe(f_.convi.WebBrowserYahooMain); }

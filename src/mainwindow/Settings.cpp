@@ -12,18 +12,6 @@
 
 namespace {
 
-bool fileExists(const std::string &sjis)
-{
-    struct stat st {};
-    return ::stat(ToSystemPath(sjis).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool folderExists(const std::string &sjis)
-{
-    struct stat st {};
-    return ::stat(ToSystemPath(sjis).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 using Get = std::function<std::string()>;
 using Set = std::function<void(const std::string &)>;
 
@@ -281,10 +269,10 @@ void LoadIniSettings(TAMainForm &form, const std::string &FileName)
             case IniRule::None:
                 break;
             case IniRule::FileMustExist:
-                if (!v.empty() && !fileExists(v)) v.clear();
+                if (!v.empty() && !FileExists(v)) v.clear();
                 break;
             case IniRule::FolderMustExist:
-                if (!v.empty() && !folderExists(v)) v.clear();
+                if (!v.empty() && !FolderExists(v)) v.clear();
                 break;
             case IniRule::PositiveElse:
                 if (IniParseInt(v, 0) <= 0) v = std::to_string(k.fallback);

@@ -8,8 +8,6 @@
 
 namespace {
 bool contains(const std::string &s, const std::string &sub) { return s.find(sub) != std::string::npos; }
-bool startsWith(const std::string &s, const char *p) { return s.rfind(p, 0) == 0; }
-bool isHttp(const std::string &s) { return startsWith(s, "http://") || startsWith(s, "https://"); }
 } // namespace
 
 bool CheckFileBrowserLink(const std::string &Url)
@@ -47,7 +45,7 @@ bool StatusTextBlocked(const std::string &Text)
 std::string NextHoverUrl(const std::string &Text, const std::string &Current)
 {
     if (Text.empty() || StatusTextBlocked(Text)) return Current;
-    return isHttp(Text) ? Text : std::string();
+    return IsHttpUrl(Text) ? Text : std::string();
 }
 
 std::string ClickedLink(const std::string &ClickedHref, bool ClickedElement, const std::string &HoverUrl)
@@ -75,7 +73,7 @@ RouteDecision RouteLeftClick(const RouteInput &In)
     const RoutePolicy &pol = In.policy;
     auto unwrap = [&](const std::string &u) { return pol.unwrapRedirects ? RemoveGoogleUrl(u) : u; };
     const std::string link = ClickedLink(In.clickedHref, In.clickedElement, In.hoverUrl);
-    if (!isHttp(link)) return d;
+    if (!IsHttpUrl(link)) return d;
     d.sourceLink = link;
     std::string url = unwrap(link);
     if (IsRoutedDocumentLink(url)) {
@@ -128,16 +126,7 @@ std::string TabCaptionOf(const std::string &Url)
 {
     if (Url.find('%') == std::string::npos) return UrlToTabCaption(Url);
     // Only the escapes are decoded: a "+" in a link is a plus sign here, not a blank.
-    std::string decoded;
-    for (size_t i = 0; i < Url.size(); ++i) {
-        auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-        if (Url[i] == '%' && i + 2 < Url.size() && hex(Url[i + 1]) && hex(Url[i + 2])) {
-            decoded += static_cast<char>(std::stoi(Url.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            decoded += Url[i];
-        }
-    }
+    const std::string decoded = PercentDecode(Url);
     bool ascii = true;
     for (char c : decoded) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (!ascii && IsWholeUtf8(decoded)) return UrlToTabCaption(Utf8ToAnsi(decoded));

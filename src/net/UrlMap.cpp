@@ -1,4 +1,5 @@
 #include "net/UrlMap.h"
+#include "encoding/NumericReference.h"
 
 #include "encoding/SjisBytes.h"
 #include "encoding/Utf8Bytes.h"
@@ -640,38 +641,18 @@ std::string AttrValueToUrl(const std::string& Value)
                 out += c;
                 done = true;
             }
-        if (!done && name.size() > 1 && name[0] == '#') {
-            unsigned long cp = 0;
-            bool ok = true;
-            const bool isHex = name[1] == 'x' || name[1] == 'X';
-            const std::string digits = name.substr(isHex ? 2 : 1);
-            ok = !digits.empty() && digits.size() <= 8;
-            for (char c : digits) {
-                int d = -1;
-                if (c >= '0' && c <= '9')
-                    d = c - '0';
-                else if (isHex && c >= 'a' && c <= 'f')
-                    d = c - 'a' + 10;
-                else if (isHex && c >= 'A' && c <= 'F')
-                    d = c - 'A' + 10;
-                if (d < 0) {
-                    ok = false;
-                    break;
+        char32_t cp = 0;
+        if (!done && ReadNumericReference(std::string_view(name), cp) == NumericReference::Character) {
+            if (cp < 0x80) {
+                out += static_cast<char>(cp);
+            } else {
+                for (unsigned char b : Utf8Of(cp)) {
+                    out += '%';
+                    out += hex[b >> 4];
+                    out += hex[b & 15];
                 }
-                cp = cp * (isHex ? 16 : 10) + static_cast<unsigned long>(d);
             }
-            if (ok && cp > 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-                if (cp < 0x80) {
-                    out += static_cast<char>(cp);
-                } else {
-                    for (unsigned char b : Utf8Of(char32_t(cp))) {
-                        out += '%';
-                        out += hex[b >> 4];
-                        out += hex[b & 15];
-                    }
-                }
-                done = true;
-            }
+            done = true;
         }
         if (done)
             i = semi;
@@ -700,12 +681,7 @@ std::string UrlToTabCaption(const std::string& Url)
     s.erase(0, cut);
     for (const char* row : {".co.jp", ".ne.jp", ".or.jp", ".com", ".jp", ".html", ".htm", ".php", ".asp", ".jsp", "."})
         s = ReplaceAllIgnoreCase(s, row, "");
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < s.size(); i += sjisCharLen(s, i))
-        starts.push_back(i);
-    if (starts.size() > 9)
-        s.erase(0, starts[starts.size() - 9]);
-    return s;
+    return LastChars(s, 9);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "nettools/CodeConvert.h"
+#include "encoding/SjisBytes.h"
 
 #include "encoding/DamagedBytes.h"
 #include "base/FileUtils.h"
@@ -208,16 +209,14 @@ bool IsHtmlSave(const std::string &FileName, std::string_view Text)
     const size_t slash = FileName.find_last_of("/\\");
     const size_t dot = FileName.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-        std::string ext = FileName.substr(dot + 1);
-        for (char &c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+        const std::string ext = asciiLowerBytes(std::string_view(FileName).substr(dot + 1));
         for (const char *e : {"htm", "html", "shtml", "xhtml", "xht", "xml", "hta", "php", "asp", "aspx", "jsp"})
             if (ext == e) return true;
     }
     size_t i = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (i < Text.size() && (Text[i] == ' ' || Text[i] == '\t' || Text[i] == '\r' || Text[i] == '\n')) ++i;
     if (i >= Text.size() || Text[i] != '<') return false;
-    std::string head(Text.substr(i, 1024));
-    for (char &c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string head = asciiLowerBytes(Text.substr(i, 1024));
     for (const char *tag : {"<html", "<!doctype", "<?xml", "<head", "<meta", "<body"})
         if (head.find(tag) != std::string::npos) return true;
     return false;

@@ -36,14 +36,6 @@ std::string sjisPathOrEmpty(const QString &path)
     return fromSjis(s) == path ? s : std::string();
 }
 
-bool fileExists(const std::string &sjisPath)
-{
-    if (sjisPath.empty()) return false;
-    struct stat st {};
-    return ::stat(ToSystemPath(sjisPath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-
 }  // namespace
 
 TConvDialogs TConvDialogs::system()
@@ -190,7 +182,7 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
         TConvBytes form;
         const int charCode = c_.RadioGroupUtilCharCode->itemIndex();
         // A missing file reads as an empty text; one that is there but unreadable changes nothing.
-        if (!ReadConvFile(FileName, charCode, bytes, form, nullptr, nullptr, &utf8) && fileExists(FileName)) {
+        if (!ReadConvFile(FileName, charCode, bytes, form, nullptr, nullptr, &utf8) && FileExists(FileName)) {
             c_.StatusBarPageControlMainBodyTab08Util->setPanelText(
                 1, QStringLiteral(" 読み込めませんでした [ ") + fromSjis(FileName) + QStringLiteral(" ]"));
             return 0;
@@ -344,7 +336,7 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
     readCode_ = out;
     sourceIsFile_ = false;
     readMark_ = !mark.empty();
-    if (c_.CheckBoxOpenIEAfterConversion->isChecked() && fileExists(r.Path)) OpenUrlInBrowser(r.Path);
+    if (c_.CheckBoxOpenIEAfterConversion->isChecked() && FileExists(r.Path)) OpenUrlInBrowser(r.Path);
     return true;
 }
 
@@ -380,14 +372,14 @@ void CodeConvertPage::ToolButtonPasteFromClipboardClick()
 
 void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiRelOpenClick()
 {
-    if (fileExists(*ctx_.GConvSaveFile)) UtilFileOpen(*ctx_.GConvSaveFile, 0);
+    if (FileExists(*ctx_.GConvSaveFile)) UtilFileOpen(*ctx_.GConvSaveFile, 0);
     else ToolButtonPageControlMainBodyTab08UtilOpenClick();
 }
 
 void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiSaveClick()
 {
     if (c_.MemoPageControlMainBodyTab08UtilRight->isEmpty()) return;
-    if (fileExists(*ctx_.GConvFile)) {
+    if (FileExists(*ctx_.GConvFile)) {
         const std::string name = *ctx_.GConvFile;
         reportSaved(name, UtilSaveFile(name, true));
     } else {
@@ -411,7 +403,7 @@ void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtisaveWithNameClick()
 
 void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiSerachClick()
 {
-    if (fileExists(*ctx_.GConvSaveFile)) OpenUrlInBrowser(*ctx_.GConvSaveFile);
+    if (FileExists(*ctx_.GConvSaveFile)) OpenUrlInBrowser(*ctx_.GConvSaveFile);
 }
 
 void CodeConvertPage::btnUtilCodeConversionClick()

@@ -18,8 +18,6 @@ std::string toSjis(const QString &text)
     return Utf16LeBytesToAnsi(std::string_view(reinterpret_cast<const char *>(text.constData()), size_t(text.size()) * 2));
 }
 
-std::string sj(const char *utf8) { return toSjis(QString::fromUtf8(utf8)); }
-
 namespace {
 
 // Text as Shift_JIS, each character that does not come back as itself (one Shift_JIS lacks, or

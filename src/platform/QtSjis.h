@@ -1,13 +1,12 @@
 // The window edge of the text model: Qt speaks UTF-16, the program's text is Shift_JIS.
 #pragma once
+#include "encoding/SjisLiteral.h" // sj
 #include <QString>
 #include <string>
 #include <string_view>
 
 QString fromSjis(std::string_view sjis);
 std::string toSjis(const QString &text);
-// A UTF-8 literal of the source (a caption, a message, a marker) as the program's Shift_JIS text.
-std::string sj(const char *utf8);
 // HTML a browser gives, as the program's Shift_JIS text: a character Shift_JIS cannot hold,
 // or holds only as another one (U+2014 comes back as U+2015), becomes "&#N;", which reads
 // back as the same character ("©" became "?" in the source views).

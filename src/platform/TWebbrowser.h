@@ -87,6 +87,12 @@ public:
     // worldId is the script world: the program's own readers run in ApplicationWorld, where
     // a page's scripts cannot reach them (and which runs even where page scripts are off).
     QVariant evalSync(const QString &script, int timeoutMs = 5000, quint32 worldId = 0 /* MainWorld */);
+    // The script that reads the document's whole markup (outerHTML of its root): an empty text,
+    // not a script error, while the document has no root element.
+    static QString pageMarkupScript()
+    {
+        return QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''");
+    }
     // The kind of the main-frame navigation last asked for (valid inside BeforeNavigate2).
     QWebEnginePage::NavigationType lastNavigationType() const { return lastNavType_; }
 

@@ -45,13 +45,6 @@ QStringList linesOf(const StringList &list)
 }
 QString qp(const std::string &sjisPath) { return pathFromSjis(sjisPath); }
 
-bool fileExists(const std::string &sjisPath)
-{
-    if (sjisPath.empty()) return false;
-    struct stat st {};
-    return ::stat(ToSystemPath(sjisPath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string showColoured(TRichEdit *pane, const std::string &sjis)
 {
     return SetColouredHtml(pane, sjis);

@@ -68,8 +68,8 @@ std::string localImageSizeText(const std::string &html, const std::string &docFi
     // document's folder as "/name": that folder first, then the reference as an absolute path.
     if (docFile.empty() || docFile[0] != '/') return "";
     std::string path = ref[0] == '/' ? CombineLocalPath(docFile, ref.substr(1)) : CombineLocalPath(refFile(), ref);
-    if (!fileExists(path) && ref[0] == '/') path = ref;
-    if (!fileExists(path)) return "";
+    if (!FileExists(path) && ref[0] == '/') path = ref;
+    if (!FileExists(path)) return "";
     const std::string lowPath = LowerCase(path);
     auto ends = [&](const char *ext) {
         const std::size_t n = std::strlen(ext);

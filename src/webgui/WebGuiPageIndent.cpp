@@ -174,8 +174,8 @@ void WebGuiPage::sbGUITDCheckSaveClick()
     if (c_.ListBoxGUISaveFinal->count() == 0) return;
     if (saveRefused(s.GGUIFile)) return;
     std::string folder;
-    if (fileExists(s.GGUIFile)) folder = folderPart(s.GGUIFile);
-    if (fileExists(s.GGUILastFile)) folder = folderPart(s.GGUILastFile);
+    if (FileExists(s.GGUIFile)) folder = folderPart(s.GGUIFile);
+    if (FileExists(s.GGUILastFile)) folder = folderPart(s.GGUILastFile);
     const std::string chosen = dialogs.saveHtml(c_.PageControlGUILeft, folder);
     if (chosen.empty()) return;  // nothing changes on cancel
     // The ".html" rule first, so that "page" chosen for "page.html" is seen as the page itself.
@@ -208,7 +208,7 @@ void WebGuiPage::btnSaveIndentHTMLClick()
 
 void WebGuiPage::sbGUITDCheckOpenIEClick()
 {
-    if (fileExists(st().GGUISaveFile)) OpenUrlInBrowser(st().GGUISaveFile);
+    if (FileExists(st().GGUISaveFile)) OpenUrlInBrowser(st().GGUISaveFile);
 }
 
 void WebGuiPage::btnbtnGUITDClearClick()

@@ -13,7 +13,6 @@ QString q(const std::string &sjis);
 QStringList linesOf(const StringList &list);
 // A file name as the user gave it (its characters Shift_JIS cannot hold included).
 QString qp(const std::string &sjisPath);
-bool fileExists(const std::string &sjisPath);
 // The text the pane now holds, so that a large one is not read back.
 std::string showColoured(TRichEdit *pane, const std::string &sjis);
 // Two names of one file, whatever their spelling ("./", "//", a link).

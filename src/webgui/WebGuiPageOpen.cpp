@@ -42,17 +42,6 @@
 using namespace webgui_page;
 
 namespace {
-
-bool folderExists(const std::string &sjisPath)
-{
-    if (sjisPath.empty()) return false;
-    struct stat st {};
-    return ::stat(ToSystemPath(sjisPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
-
-namespace {
 // Converts a fetched page by the charset choice: the editor's column (ForEditor) or the
 // source panes' column.
 std::string convertByChoice(const std::string &raw, int item, bool forEditor)
@@ -333,7 +322,7 @@ void WebGuiPage::GetFrameset()
     // A frame of another site cannot be read: it is listed by the src its frameset gives.
     std::vector<std::string> sources;
     const std::string own = HtmlToSjis(
-        b->evalSync(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"), 5000, 1).toString());
+        b->evalSync(TWebbrowser::pageMarkupScript(), 5000, 1).toString());
     ListFrameSources(urlToSjis(b->LocationURL()), own.empty() ? fetched_ : own, sources);
     const QString script = platform::PageScript(QStringLiteral(":/webgui/scripts/WebGuiFrames.js"));
     const QVariant v = b->evalSync(script, 5000, 1 /* ApplicationWorld */);
@@ -371,7 +360,7 @@ void WebGuiPage::MenuFileOpenClick(bool closeCurrent)
     std::string folder;
     if (!st().GGUILastFile.empty())
         folder = folderPart(st().GGUILastFile);
-    else if (ctx_.BtnEditDownloadLocalFile && folderExists(folderPart(pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed()))))
+    else if (ctx_.BtnEditDownloadLocalFile && FolderExists(folderPart(pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed()))))
         folder = folderPart(pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed()));
     const std::string name = dialogs.openHtml(c_.PageControlGUILeft, folder);
     if (name.empty()) return;
@@ -382,7 +371,7 @@ void WebGuiPage::btnOpenFileDirectClick()
 {
     if (!ctx_.BtnEditDownloadLocalFile) return;
     const std::string name = pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
-    if (!fileExists(name)) {
+    if (!FileExists(name)) {
         tell(q(st().GMsgPathNotFound) + QStringLiteral("\r\n【 %1 】").arg(qp(name)));
         return;
     }
@@ -394,7 +383,7 @@ void WebGuiPage::sbGUILocalIEOpenClick()
 {
     if (!ctx_.BtnEditDownloadLocalFile) return;
     const std::string name = pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
-    if (fileExists(name)) OpenUrlInBrowser(name);
+    if (FileExists(name)) OpenUrlInBrowser(name);
 }
 
 int WebGuiPage::GUIFileOpenCommon(const std::string &FileName, int)
@@ -405,7 +394,7 @@ int WebGuiPage::GUIFileOpenCommon(const std::string &FileName, int)
 
 bool WebGuiPage::acceptLocalFile(const std::string &FileName, std::string &Text)
 {
-    if (!fileExists(FileName)) {
+    if (!FileExists(FileName)) {
         tell(q(st().GMsgPathNotFound) + QStringLiteral("\r\n【 %1 】").arg(qp(FileName)));
         return false;
     }

@@ -108,7 +108,7 @@ void WebGuiPage::ToolButtonSaveClick()
 {
     AppState &s = st();
     if (c_.RichEditPageControlGUIRightEntireSrc->text().empty()) return;
-    if (!fileExists(s.GGUIFile)) {
+    if (!FileExists(s.GGUIFile)) {
         ToolButtonSaveWithNameClick();
         return;
     }
@@ -139,7 +139,7 @@ void WebGuiPage::ToolButtonSaveWithNameClick()
     if (saveRefused(s.GGUIFile)) return;
     std::string page;
     if (!pageTextToSave(page)) return;
-    std::string folder = fileExists(s.GGUIFile) ? folderPart(s.GGUIFile) : std::string();
+    std::string folder = FileExists(s.GGUIFile) ? folderPart(s.GGUIFile) : std::string();
     std::string name = dialogs.saveHtml(c_.PageControlGUILeft, folder);
     if (name.empty()) return;
     const std::string ext = LowerCase(name.substr(name.find_last_of('.') == std::string::npos ? name.size() : name.find_last_of('.')));
@@ -182,7 +182,7 @@ void WebGuiPage::btnGUISaveLocalHTMLSrcWihtIndentClick()
         return;
     }
     if (head.empty() && body.empty()) return;
-    const std::string folder = fileExists(s.GGUILastFile) ? folderPart(s.GGUILastFile) : std::string();
+    const std::string folder = FileExists(s.GGUILastFile) ? folderPart(s.GGUILastFile) : std::string();
     std::string name = dialogs.saveHtml(c_.PageControlGUILeft, folder);
     if (name.empty()) return;
     const std::size_t dot = name.find_last_of('.');

@@ -162,7 +162,7 @@ void WebGuiPage::btnMakeGUIRTReloadClick()
         MenuFileOpenClick();
         return;
     }
-    s.GGUIFile = fileExists(box) ? box : std::string();
+    s.GGUIFile = FileExists(box) ? box : std::string();
     const std::string text = s.GGUIFile.empty() ? std::string() : LoadTextFile(s.GGUIFile);
     c_.RichEditPageControlGUIRightOrgEntireSrc->setText(text);
     c_.RichEditPageControlGUIRightEntireSrc->setText(text);

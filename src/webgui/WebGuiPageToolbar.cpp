@@ -42,7 +42,7 @@ void WebGuiPage::ToolButton5Click()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     c_.PageControlGUIRight->setCurrentWidget(c_.PageControlGUIRightTab02AllHTMLSrc);
     showWholeSource(EditorSourceSjis(st().GActiveEditor), c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
-    c_.RichEditPageControlGUIRightOrgEntireSrc->setText(fileExists(st().GGUIFile) ? LoadTextFile(st().GGUIFile) : std::string());
+    c_.RichEditPageControlGUIRightOrgEntireSrc->setText(FileExists(st().GGUIFile) ? LoadTextFile(st().GGUIFile) : std::string());
     QApplication::restoreOverrideCursor();
 }
 
@@ -71,7 +71,7 @@ void WebGuiPage::ToolButton2Click()
         return;
     }
     const std::string file = ctx_.BtnEditDownloadLocalFile ? Trim(pathToSjis(ctx_.BtnEditDownloadLocalFile->text())) : std::string();
-    if (fileExists(file)) OpenUrlInBrowser(file);
+    if (FileExists(file)) OpenUrlInBrowser(file);
 }
 
 void WebGuiPage::ToolButtonTempClick()

@@ -6,6 +6,7 @@
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include "state/AppState.h"
+#include "base/FileUtils.h"
 #include "base/StrUtils.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
@@ -20,15 +21,9 @@
 
 namespace {
 
-
 constexpr int kColourRetryMs = 1000;
 
 QString clipboardText() { return QApplication::clipboard()->text(); }
-
-bool fileExists(const std::string &sjisPath)
-{
-    return !sjisPath.empty() && QFileInfo(pathFromSjis(sjisPath)).isFile();
-}
 
 std::vector<std::string> listItems(const TListBox *l)
 {
@@ -380,7 +375,7 @@ void WebGuiSearchPage::btnSaveHTMLSrWithNameClick()
     if (ext != ".html" && ext != ".htm") {
         name = ChangeFileExtension(name, "html");
         // The dialog asked about the name chosen, not about this one.
-        if (fileExists(name) &&
+        if (FileExists(name) &&
             !dialogs.askYesNo(c_.MemoHTMLSrc, QStringLiteral("「%1」は既に存在します。上書きしますか？").arg(pathFromSjis(name))))
             return;
     }

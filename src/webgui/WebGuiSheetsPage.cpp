@@ -23,9 +23,6 @@
 
 namespace {
 
-
-bool fileExists(const std::string &p) { return !p.empty() && QFileInfo(fromSjis(p)).isFile(); }
-
 QString firstSelected(const TListBox *l)
 {
     for (int i = 0; i < l->count(); ++i)
@@ -243,7 +240,7 @@ std::string WebGuiSheetsPage::ComprehensiveListBoxGUICSS(const std::string &Url)
     } else {
         const std::string orig = ref;
         ref = CombineLocalPath(d.refs.empty() ? d.file : d.refs, ref);
-        if (!fileExists(ref)) {
+        if (!FileExists(ref)) {
             tell(fromSjis(st.GMsgPathNotFound) + QStringLiteral("\r\n\r\n【 ") + fromSjis(ref) + QStringLiteral(" 】\r\n\r\n") +
                  fromSjis(st.GMsgSearchOtherPath));
             if (ctx_.ComboBoxURLDirect)
@@ -276,7 +273,7 @@ std::string WebGuiSheetsPage::ComprehensiveListBoxGUIJAVA(const std::string &Url
         if (IsHtmlPageText(text)) return "";
     } else {
         ref = CombineLocalPath(d.refs.empty() ? d.file : d.refs, ref);
-        if (!fileExists(ref)) return "";
+        if (!FileExists(ref)) return "";
         text = LoadTextFile(ref);
     }
     if (text.empty()) return "";
@@ -327,7 +324,7 @@ void WebGuiSheetsPage::ListBoxGUIJAVAALllClick()
     const std::string f = toSjis(firstSelected(c_.ListBoxGUIJAVAALll));
     if (f.empty()) return;
     c_.LabelGUISelectedJAVA->setText(QStringLiteral("【 ") + fromSjis(f) + QStringLiteral(" 】"));
-    if (!IsHttpUrl(f) && fileExists(f)) {
+    if (!IsHttpUrl(f) && FileExists(f)) {
         const std::string text = LoadTextFile(f);
         ctx_.state->list(SharedList::GFileLines).setText(text);
         c_.MemoGUIJJavaIndiv->setText(SheetFileBlock(f, text));

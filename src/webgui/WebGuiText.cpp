@@ -498,23 +498,6 @@ std::string IndentResultAsHtml(const std::vector<std::string>& FinalLines, const
 
 // --- names, attributes and frames of an opened page -------------------------------------
 
-namespace {
-
-// The last N characters of a Shift_JIS text, a double-byte character counting one.
-std::string lastChars(const std::string& s, std::size_t n)
-{
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < s.size();) {
-        starts.push_back(i);
-        i += sjisCharLen(s, i);
-    }
-    if (starts.size() <= n)
-        return s;
-    return s.substr(starts[starts.size() - n]);
-}
-
-} // namespace
-
 std::string UrlShortName(const std::string& Url)
 {
     std::string s = Url;
@@ -527,17 +510,12 @@ std::string UrlShortName(const std::string& Url)
     const std::size_t slash = s.rfind('/');
     if (slash != npos)
         s = s.substr(slash + 1);
-    if (AnsiToWide(s).size() > 8)
-        s = lastChars(s, 9);
-    return s;
+    return LastChars(s, 9);
 }
 
 std::string LocalFileCaptionName(const std::string& FileName)
 {
-    std::string name = filePart(ChangeFileExtension(FileName, ""));
-    if (AnsiToWide(name).size() > 8)
-        name = lastChars(name, 9);
-    return name;
+    return LastChars(filePart(ChangeFileExtension(FileName, "")), 9);
 }
 
 FrameItemTarget FrameItemTargetOf(const std::string& Item)

@@ -210,6 +210,33 @@ TEST_F(TempDir, ShiftJisNamesArriveAsUtf8)
     EXPECT_EQ(LoadTextFile(dir_.string() + "/" + sjis), "data");
 }
 
+// Three rules: a file (a link counts as what it points to), a folder, and a file that is not a link.
+TEST_F(TempDir, FileFolderAndPlainFileExist)
+{
+    writeFile(dir_ / "f.txt", "x");
+    writeFile(dir_ / SjisToUtf8("\x95\x5C/\x83\x5C.txt"), "x"); // "表/ソ.txt": trail bytes 0x5C
+    fs::create_symlink(dir_ / "f.txt", dir_ / "to-file");
+    fs::create_symlink(dir_ / "sub", dir_ / "to-folder");
+    fs::create_directories(dir_ / "sub");
+    fs::create_symlink(dir_ / "gone", dir_ / "dangling");
+    struct Case {
+        std::string rel;
+        bool file, folder, plain;
+    };
+    for (const Case &c : {Case{"f.txt", true, false, true}, Case{"\x95\x5C/\x83\x5C.txt", true, false, true},
+                          Case{"\x95\x5C", false, true, false}, Case{"sub", false, true, false},
+                          Case{"to-file", true, false, false}, Case{"to-folder", false, true, false},
+                          Case{"dangling", false, false, false}, Case{"missing", false, false, false}}) {
+        const std::string p = dir_.string() + "/" + c.rel;
+        EXPECT_EQ(FileExists(p), c.file) << c.rel;
+        EXPECT_EQ(FolderExists(p), c.folder) << c.rel;
+        EXPECT_EQ(PlainFileExists(p), c.plain) << c.rel;
+    }
+    EXPECT_FALSE(FileExists(""));
+    EXPECT_FALSE(FolderExists(""));
+    EXPECT_FALSE(PlainFileExists(""));
+}
+
 TEST(FileNames, ChangeFileExtension)
 {
     const struct {

@@ -103,6 +103,41 @@ TEST(SjisBytes, LowerCasingEightBytesAtOnceAgreesWithOneAtATime)
     EXPECT_EQ(mixed, want);
 }
 
+// Two lower-casing rules: byte for byte keeps every position of the original (searches), and
+// LowerCase keeps the characters (texts that are shown). They differ on a trail byte 'A'..'Z'.
+TEST(SjisBytes, LowerCasingByBytesAndByCharacters)
+{
+    const std::string kata = "\x83\x41"; // "ア": its trail byte is 'A'
+    struct Case {
+        std::string in, bytes, chars;
+    };
+    for (const Case &c : {Case{"", "", ""}, Case{"AbZ@[", "abz@[", "abz@["},
+                          Case{"X" + kata + "Y", "x\x83\x61y", "x" + kata + "y"},
+                          Case{"\x83", "\x83", "\x83"}, Case{"\xC1Q", "\xC1q", "\xC1q"}}) {
+        EXPECT_EQ(asciiLowerBytes(c.in), c.bytes) << c.in;
+        EXPECT_EQ(asciiLowerBytes(std::string_view(c.in)), c.bytes) << c.in;
+        EXPECT_EQ(LowerCase(c.in), c.chars) << c.in;
+    }
+}
+
+// A caption's tail counts characters: a double-byte character is one and is never cut in two,
+// a lone lead byte at the end is one of its own.
+TEST(StrUtils, LastChars)
+{
+    const std::string so = "\x83\x5C"; // "ソ": its trail byte is "\"
+    struct Case {
+        std::string in;
+        std::size_t n;
+        std::string want;
+    };
+    for (const Case &c : {Case{"", 9, ""}, Case{"abc", 0, ""}, Case{"abc", 3, "abc"}, Case{"abcd", 3, "bcd"},
+                          Case{"a" + so + so + "b", 2, so + "b"}, Case{"a" + so + so + "b", 3, so + so + "b"},
+                          Case{so + so + so, 9, so + so + so}, Case{"x" + so + "\x83", 2, so + "\x83"},
+                          Case{"0123456789ab", 9, "3456789ab"}}) {
+        EXPECT_EQ(LastChars(c.in, c.n), c.want) << c.in << " " << c.n;
+    }
+}
+
 // memmem stands behind the exact search: it finds what std::string_view::find finds.
 TEST(SjisBytes, ExactByteSearchAgreesWithFind)
 {

@@ -1,4 +1,5 @@
 // The image download of one style sheet against the fixture site: the list and the download
+#include "encoding/SjisLiteral.h"
 // resolve a reference the same way, the fallback forms retry a "../" reference, files land in
 // their sub-folders inside the chosen folder and nowhere else, one fetch per URL.
 #include "download/CssImageDownload.h"
@@ -13,8 +14,6 @@
 #include <set>
 
 namespace {
-
-std::string J(const char *s) { return Utf8ToAnsi(s); }
 
 } // namespace
 
@@ -70,21 +69,21 @@ TEST(CssImageDownload, FallbackFormsSubFoldersAndNothingOutside)
     EXPECT_EQ(saved, 5);
     const std::string u = "http://" + site.host();
     const std::vector<std::string> want = {
-        u + "/site/img/a1.png <\t" + J("○>") + folder + "img/a1.png",
-        u + "/site/img/root.png <\t" + J("○>") + folder + "site/img/root.png",
+        u + "/site/img/a1.png <\t" + sj("○>") + folder + "img/a1.png",
+        u + "/site/img/root.png <\t" + sj("○>") + folder + "site/img/root.png",
         // Not beside the site's img folder: tried again from the sheet's folder without "../".
-        u + "/site/img/only-here.png <\t" + J("■１>") + folder + "img/only-here.png",
-        u + "/site/css/img/only-here.png <\t" + J("△>") + folder + "img/only-here.png",
-        u + "/site/css/sub/deep/c.png <\t" + J("○>") + folder + "sub/deep/c.png",
+        u + "/site/img/only-here.png <\t" + sj("■１>") + folder + "img/only-here.png",
+        u + "/site/css/img/only-here.png <\t" + sj("△>") + folder + "img/only-here.png",
+        u + "/site/css/sub/deep/c.png <\t" + sj("○>") + folder + "sub/deep/c.png",
         // An HTML page where an image was expected fails every form.
-        u + "/site/css/page.png <\t" + J("■１>") + folder + "page.png",
-        u + "/site/css/page.png <\t" + J("▼１>") + folder + "page.png",
-        u + "/site/css/page.png <\t" + J("▼２>") + folder + "page.png",
+        u + "/site/css/page.png <\t" + sj("■１>") + folder + "page.png",
+        u + "/site/css/page.png <\t" + sj("▼１>") + folder + "page.png",
+        u + "/site/css/page.png <\t" + sj("▼２>") + folder + "page.png",
     };
     ASSERT_GE(lines.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[i], want[i]) << i;
     // The escaping reference has no local file: its attempts fail and write nothing.
-    EXPECT_NE(lines[8].find(J("■１>")), std::string::npos);
+    EXPECT_NE(lines[8].find(sj("■１>")), std::string::npos);
     EXPECT_EQ(lines.back(), want[0]);
     EXPECT_EQ(filesUnder(dir.path()),
               (QStringList{QStringLiteral("/out/img/a1.png"), QStringLiteral("/out/img/only-here.png"),

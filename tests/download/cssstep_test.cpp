@@ -1,4 +1,5 @@
 // The style-sheet and script step against a real local server: encodings, the url() and
+#include "encoding/SjisLiteral.h"
 // @import rewrites by option and depth, scripts left as code, failures as lines and no file,
 // and the manifest of what was written.
 #include "download/DownloadEngine.h"
@@ -13,8 +14,6 @@
 #include <set>
 
 namespace {
-
-std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
 
 bool exists(const std::string &path) { return QFile::exists(QString::fromUtf8(ToSystemPath(path).c_str())); }
 
@@ -122,7 +121,7 @@ TEST(CssStep, ScriptsKeepTheirCode)
     s.run({s.site.url("/site/js/app.js?ver=2")}, s.site.pageUrl());
     EXPECT_EQ(lf(readFile(s.root + "/site/js/app_ver=2.js")), s.site.body("/site/js/app.js"));
     EXPECT_EQ(s.e.Lines("ListBoxMainTopDownloadList"),
-              std::vector<std::string>{s.site.url("/site/js/app.js?ver=2") + J("\t◎○") + s.root + "/site/js/app_ver=2.js"});
+              std::vector<std::string>{s.site.url("/site/js/app.js?ver=2") + sj("\t◎○") + s.root + "/site/js/app_ver=2.js"});
 
     Step js;
     js.site.put("/img.js", FixtureSite::gif() + std::string("\x00\xff", 2), "application/javascript");
@@ -154,16 +153,16 @@ TEST(CssStep, FailuresGiveExactlyTheNotObtainedLinesAndNoFile)
     const std::string m = s.root + "/site/css/missing.css", e = s.root + "/site/css/errpage.css",
                       y = s.root + "/site/css/empty.css";
     EXPECT_EQ(s.e.Lines("ListBoxMainTopDownloadList"),
-              (std::vector<std::string>{s.site.url("/site/css/missing.css") + J("\t■ ") + m,
-                                        s.site.url("/site/css/errpage.css") + J("\t■ ") + e,
-                                        s.site.url("/site/css/empty.css") + J("\t■ ") + y}));
-    EXPECT_EQ(s.e.Lines("ListBoxDowloadLocalFile"), (std::vector<std::string>{J("▼") + m, J("▼") + e, J("▼") + y}));
+              (std::vector<std::string>{s.site.url("/site/css/missing.css") + sj("\t■ ") + m,
+                                        s.site.url("/site/css/errpage.css") + sj("\t■ ") + e,
+                                        s.site.url("/site/css/empty.css") + sj("\t■ ") + y}));
+    EXPECT_EQ(s.e.Lines("ListBoxDowloadLocalFile"), (std::vector<std::string>{sj("▼") + m, sj("▼") + e, sj("▼") + y}));
     EXPECT_EQ(s.e.Lines("ListBoxPageControlMainTopRightTab11WebNotFoundFile"),
               (std::vector<std::string>{"missing.css", "errpage.css", "empty.css"}));
     EXPECT_EQ(s.e.Lines("ListBoxMainBodyTab04GetwebFileListRightTab03CSSNotGetFileList"),
-              (std::vector<std::string>{J("▼") + m, J("▼") + e, J("▼empty.css")}));
+              (std::vector<std::string>{sj("▼") + m, sj("▼") + e, sj("▼empty.css")}));
     EXPECT_EQ(s.e.Lines("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile"),
-              (std::vector<std::string>{J("▼") + m, J("▼") + e, "empty.css"}));
+              (std::vector<std::string>{sj("▼") + m, sj("▼") + e, "empty.css"}));
     for (const std::string &p : {m, e, y}) EXPECT_FALSE(exists(p)) << p;
     EXPECT_FALSE(exists(s.root + "/a+b.css"));
     EXPECT_EQ(s.site.requests("/a+b.css"), 0);

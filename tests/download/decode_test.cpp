@@ -1,4 +1,5 @@
 // Generated input fed to the download's text routines: how a fetched sheet or script is
+#include "encoding/SjisLiteral.h"
 // decoded, and how URLs become keys, requests and local names.
 #include "download/TextDecode.h"
 #include "download/UrlMapper.h"
@@ -12,8 +13,7 @@
 
 namespace {
 
-std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
-std::string euc(const char *utf8) { return SjisToEuc(J(utf8), 0); }
+std::string euc(const char *utf8) { return SjisToEuc(sj(utf8), 0); }
 
 // One character of code page 932 as UTF-8, "" when the pair is no character.
 std::string cp932Char(unsigned char lead, unsigned char trail)
@@ -32,23 +32,23 @@ std::string cp932Char(unsigned char lead, unsigned char trail)
 
 TEST(TextDecode, SheetsAndScriptsAreNeverJudgedByTheWordsTheyHold)
 {
-    const std::string jp = J("'日本語'");
+    const std::string jp = sj("'日本語'");
     const struct {
         const char *name;
         std::string bytes, contentType;
         FetchedKind kind;
         std::string referrer, want;
     } cases[] = {
-        {"script writing an euc-jp meta", J("document.write(\"<meta charset=\\\"euc-jp\\\">\"); var s = '日本語';"), "",
+        {"script writing an euc-jp meta", sj("document.write(\"<meta charset=\\\"euc-jp\\\">\"); var s = '日本語';"), "",
          FetchedKind::Script, "", jp},
-        {"sheet naming euc-jp in a comment", J("/* euc-jp */ .a:after { content: '日本語' }"), "text/css",
+        {"sheet naming euc-jp in a comment", sj("/* euc-jp */ .a:after { content: '日本語' }"), "text/css",
          FetchedKind::Css, "", jp},
-        {"script naming iso-2022-jp", J("var c = 'charset=iso-2022-jp'; var s = '日本語';"), "", FetchedKind::Script, "",
+        {"script naming iso-2022-jp", sj("var c = 'charset=iso-2022-jp'; var s = '日本語';"), "", FetchedKind::Script, "",
          "charset=iso-2022-jp"},
         {"EUC-JP sheet of an EUC-JP page", euc(".a:after { content: 'にほんご日本語' }"), "", FetchedKind::Css, "euc-jp",
-         J("'にほんご日本語'")},
+         sj("'にほんご日本語'")},
         {"EUC-JP sheet by its bytes", euc(".a:after { content: 'にほんご日本語' }"), "", FetchedKind::Css, "",
-         J("'にほんご日本語'")},
+         sj("'にほんご日本語'")},
         {"UTF-8 script by its bytes", "var s = '日本語';", "", FetchedKind::Script, "shift_jis", jp},
         {"the server's charset first", euc("var s = '日本語';"), "application/javascript; charset=EUC-JP",
          FetchedKind::Script, "utf-8", jp},
@@ -94,9 +94,9 @@ TEST(TextDecode, Utf8PagesBecomeTheShiftJisIconvWritesAndKeepWhatItLacks)
         FetchedKind kind;
         std::string want;
     } cases[] = {
-        {FetchedKind::Html, J("日 ") + "a&#233;b&#128512;c&#8364;&#165;&#8212;"},
-        {FetchedKind::Css, J("日 ") + "a\\E9 b\\1F600 c\\20AC\\A5\\2014"}, // a blank where a hex digit follows
-        {FetchedKind::Script, J("日 ") + "a\\u00E9b\\uD83D\\uDE00c\\u20AC\\u00A5\\u2014"},
+        {FetchedKind::Html, sj("日 ") + "a&#233;b&#128512;c&#8364;&#165;&#8212;"},
+        {FetchedKind::Css, sj("日 ") + "a\\E9 b\\1F600 c\\20AC\\A5\\2014"}, // a blank where a hex digit follows
+        {FetchedKind::Script, sj("日 ") + "a\\u00E9b\\uD83D\\uDE00c\\u20AC\\u00A5\\u2014"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DecodeToSjis(lacking, "text/plain; charset=utf-8", c.kind).Sjis, c.want) << int(c.kind);
@@ -119,26 +119,26 @@ TEST(TextDecode, PagesReadAsEveryRoadReadsThem)
         std::string want;
     } cases[] = {
         {"UTF-16 page", std::string(reinterpret_cast<const char *>(u16.data()), u16.size() * 2), FetchedKind::Html,
-         "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<meta charset=\"Shift_JIS\">" + J("あ") + "&#160;"},
-        {"Shift_JIS page naming UTF-8 in its prose", "<p>" + J("日本") + " charset=UTF-8</p>", FetchedKind::Html,
-         "<p>" + J("日本") + " charset=UTF-8</p>"},
+         "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<meta charset=\"Shift_JIS\">" + sj("あ") + "&#160;"},
+        {"Shift_JIS page naming UTF-8 in its prose", "<p>" + sj("日本") + " charset=UTF-8</p>", FetchedKind::Html,
+         "<p>" + sj("日本") + " charset=UTF-8</p>"},
         {"declared EUC-JP page", "<meta charset=euc-jp>" + euc("日") + eAcute, FetchedKind::Html,
-         "<meta charset=Shift_JIS>" + J("日") + "&#233;"},
+         "<meta charset=Shift_JIS>" + sj("日") + "&#233;"},
         {"undeclared EUC-JP page", "<p>" + euc("日本語") + eAcute + "</p>", FetchedKind::Html,
-         "<p>" + J("日本語") + "&#233;</p>"},
+         "<p>" + sj("日本語") + "&#233;</p>"},
         {"EUC-JP sheet", "a{content:\"" + euc("日本語") + eAcute + "a\"}", FetchedKind::Css,
-         "a{content:\"" + J("日本語") + "\\E9 a\"}"},
-        {"EUC-JP script", "s='" + euc("日本語") + eAcute + "';", FetchedKind::Script, "s='" + J("日本語") + "\\u00E9';"},
+         "a{content:\"" + sj("日本語") + "\\E9 a\"}"},
+        {"EUC-JP script", "s='" + euc("日本語") + eAcute + "';", FetchedKind::Script, "s='" + sj("日本語") + "\\u00E9';"},
         // An XML declaration of UTF-8 that the Shift_JIS bytes contradict gives way to the meta
         // tag they bear out: nothing becomes a replacement character.
         {"Shift_JIS page under an XML declaration of UTF-8",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta charset=Shift_JIS>" + J("日本語 ①"), FetchedKind::Html,
-         "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<meta charset=Shift_JIS>" + J("日本語 ①")},
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta charset=Shift_JIS>" + sj("日本語 ①"), FetchedKind::Html,
+         "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<meta charset=Shift_JIS>" + sj("日本語 ①")},
     };
     for (const auto &c : cases) EXPECT_EQ(DecodeToSjis(c.bytes, "", c.kind).Sjis, c.want) << c.what;
     // EUC-JP named on the download page keeps them too.
     EXPECT_EQ(ConvertFetchedToSjis("<p>" + euc("日本語") + eAcute + "</p>", "", 1, FetchedKind::Html),
-              "<p>" + J("日本語") + "&#233;</p>");
+              "<p>" + sj("日本語") + "&#233;</p>");
 }
 
 // A script valid in no encoding (one stray byte, a character cut off) is read as the conversion
@@ -149,7 +149,7 @@ TEST(TextDecode, DamagedScriptsLoseOnlyTheirBadBytes)
     std::string utf8Line, sjisLine;
     for (int i = 0; i < 8; ++i) {
         utf8Line += "日本語の文章です。";
-        sjisLine += J("日本語の文章です。");
+        sjisLine += sj("日本語の文章です。");
     }
     const struct {
         const char *what;
@@ -158,7 +158,7 @@ TEST(TextDecode, DamagedScriptsLoseOnlyTheirBadBytes)
         {"UTF-8, a stray byte", "s='" + utf8Line + "\xFF" + utf8Line + "';", "s='" + sjisLine + "\\uFFFD" + sjisLine + "';"},
         {"EUC-JP, cut off", "s='" + SjisToEuc(sjisLine, 0) + "';" + euc("日").substr(0, 1), "s='" + sjisLine + "';"},
         {"ISO-2022-JP, a stray byte", "s='" + SjisToJis(sjisLine, 0) + "\x80';", "s='" + sjisLine + "\x80';"},
-        {"EUC-JP half-width katakana", "s='" + SjisToEuc(J("ﾃﾞｰﾀﾍﾞｰｽ"), 0) + "';", "s='" + J("ﾃﾞｰﾀﾍﾞｰｽ") + "';"},
+        {"EUC-JP half-width katakana", "s='" + SjisToEuc(sj("ﾃﾞｰﾀﾍﾞｰｽ"), 0) + "';", "s='" + sj("ﾃﾞｰﾀﾍﾞｰｽ") + "';"},
     };
     for (const auto &c : cases) {
         const std::string got = DecodeToSjis(c.bytes, "", FetchedKind::Script).Sjis;
@@ -203,7 +203,7 @@ TEST(UrlMapper, OneUrlOneKeyAndDistinctUrlsDistinctFiles)
         std::string a, b;
     } same[] = {
         {"http://h/d/a b.png", "http://h/d/a%20b.png"},
-        {"http://h/" + J("日本.png"), "http://h/%E6%97%A5%E6%9C%AC.png"},
+        {"http://h/" + sj("日本.png"), "http://h/%E6%97%A5%E6%9C%AC.png"},
         {"http://h/x/../a.png#f", "http://H/a.png"},
     };
     for (const auto &s : same) EXPECT_EQ(UrlKey(s.a), UrlKey(s.b)) << s.a;
@@ -221,7 +221,7 @@ TEST(UrlMapper, OneUrlOneKeyAndDistinctUrlsDistinctFiles)
 
 TEST(UrlMapper, RequestsAsABrowserSendsThem)
 {
-    const std::string key = UrlKey("http://h/" + J("画像/写真 1.png") + "?q=" + J("日本"));
+    const std::string key = UrlKey("http://h/" + sj("画像/写真 1.png") + "?q=" + sj("日本"));
     EXPECT_EQ(WireUrl(key, "utf-8"), "http://h/%E7%94%BB%E5%83%8F/%E5%86%99%E7%9C%9F%201.png?q=%E6%97%A5%E6%9C%AC");
     EXPECT_EQ(WireUrl(key, "shift_jis"), "http://h/%E7%94%BB%E5%83%8F/%E5%86%99%E7%9C%9F%201.png?q=%93%FA%96%7B");
     EXPECT_EQ(WireUrl(key, "euc-jp"), "http://h/%E7%94%BB%E5%83%8F/%E5%86%99%E7%9C%9F%201.png?q=%C6%FC%CB%DC");

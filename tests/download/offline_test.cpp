@@ -1,4 +1,5 @@
 // What a saved page needs to look like its site when opened from disk: each requisite saved
+#include "encoding/SjisLiteral.h"
 // under a name that keeps its type, every reference pointing at a file that exists, and the
 // text's characters unchanged. Against a real server on 127.0.0.1.
 #include "download/DownloadEngine.h"
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
 
 bool has(const std::string &s, const std::string &part) { return s.find(part) != std::string::npos; }
 
@@ -155,7 +154,7 @@ TEST(Offline, ShiftJisNamesWhoseSecondByteIsABackslashKeepEveryCharacter)
 {
     // 表 is 0x95 0x5C, ソ 0x83 0x5C: a server that keeps its files under their Shift_JIS
     // names is asked once more in the page's encoding, every byte of the name escaped.
-    const std::string page = J("<html><head><meta charset=\"Shift_JIS\"></head><body>"
+    const std::string page = sj("<html><head><meta charset=\"Shift_JIS\"></head><body>"
                                "<img src=\"表紙 絵.png\"><img src=\"ソース.png\"><img src=\"無い表.png\"></body></html>");
     Site site({{"/j/index.html", {page, "text/html; charset=Shift_JIS"}},
                {"/j/%95%5C%8E%86%20%8AG.png", {FixtureSite::png() + "cover", "image/png"}},
@@ -164,15 +163,15 @@ TEST(Offline, ShiftJisNamesWhoseSecondByteIsABackslashKeepEveryCharacter)
     ASSERT_EQ(r.go(site.url("/j/index.html")), 0) << r.e.InfoLabel;
     EXPECT_EQ(site.requests("/j/%95%5C%8E%86%20%8AG.png"), 1);
     EXPECT_EQ(site.requests("/j/%83%5C%81%5B%83X.png"), 1);
-    EXPECT_EQ(readFile(r.root + "/" + J("表紙 絵.png")), FixtureSite::png() + "cover");
-    EXPECT_EQ(readFile(r.root + "/" + J("ソース.png")), FixtureSite::png() + "source");
+    EXPECT_EQ(readFile(r.root + "/" + sj("表紙 絵.png")), FixtureSite::png() + "cover");
+    EXPECT_EQ(readFile(r.root + "/" + sj("ソース.png")), FixtureSite::png() + "source");
     // A name that could not be written is listed whole ("紙 絵.png" was all that was left of it).
     SaveRun blocked;
     QDir().mkpath(QString::fromStdString(blocked.root) + QString::fromUtf8("/表紙 絵.png"));
     ASSERT_EQ(blocked.go(site.url("/j/index.html")), 0) << blocked.e.InfoLabel;
     const auto &nf = blocked.notObtained();
-    EXPECT_NE(std::find(nf.begin(), nf.end(), J("表紙 絵.png")), nf.end());
-    for (const std::string &n : nf) EXPECT_NE(n, J("紙 絵.png")) << n;
+    EXPECT_NE(std::find(nf.begin(), nf.end(), sj("表紙 絵.png")), nf.end());
+    for (const std::string &n : nf) EXPECT_NE(n, sj("紙 絵.png")) << n;
 }
 
 TEST(Offline, ARunKeepsItsConnectionsOpenAndAsksEachUrlOnce)
@@ -473,7 +472,7 @@ std::vector<std::string> missingLines(DownloadEngine &e)
                           "ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile"})
         for (const std::string &x : e.Lines(l)) out.push_back(x);
     for (const std::string &x : e.Lines("ListBoxBodyImageDownloaded"))
-        if (has(x, J("▼")) || has(x, J("■"))) out.push_back(x);
+        if (has(x, sj("▼")) || has(x, sj("■"))) out.push_back(x);
     return out;
 }
 
@@ -588,7 +587,7 @@ TEST(Offline, OnlyWhatTheCopyLacksIsListedOnceByItsName)
     // The list of files not obtained: each missing file once, by its name as the user knows it.
     std::vector<std::string> nf = r.notObtained();
     std::sort(nf.begin(), nf.end());
-    std::vector<std::string> want = {"gone.png", J("写真.png")};
+    std::vector<std::string> want = {"gone.png", sj("写真.png")};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(nf, want) << ::testing::PrintToString(nf);
     for (const std::string &l : missingLines(r.e)) {
@@ -613,7 +612,7 @@ TEST(Offline, APageTheUserKeptIsNotNamedAsTheCopy)
         EXPECT_EQ(r.e.GlobalFile, yes ? r.root + "/index.html" : "");
         EXPECT_EQ(r.e.KeptPageFile, yes ? "" : r.root + "/index.html");
         const std::string label = SavedPageLabel(site.url("/u/index.html"), r.e.GlobalFile, r.e.KeptPageFile);
-        EXPECT_EQ(has(label, J("書きませんでした")), !yes) << label;
+        EXPECT_EQ(has(label, sj("書きませんでした")), !yes) << label;
         EXPECT_TRUE(has(label, r.root + "/index.html")) << label;
     }
 }

@@ -1,4 +1,5 @@
 // The whole-page run on the fixture site, headless: what lands in the folder, that every
+#include "encoding/SjisLiteral.h"
 // reference of the copy resolves to a file beside it, the folder hygiene, and the stop.
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
@@ -33,8 +34,6 @@
 #include <thread>
 
 namespace {
-
-std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
 
 std::string lf(std::string s)
 {
@@ -158,7 +157,7 @@ TEST(Pipeline, FixturePageLandsWithEveryReferenceResolvingOffline)
         EXPECT_EQ(readFile(r.root + "/" + rel), site.body(i.served)) << i.url;
     }
     EXPECT_EQ(e.SavedRel(site.url("/site/img/a.png?v=1")), "img/a.png");
-    EXPECT_EQ(e.SavedRel(site.url("/site/%E6%97%A5%E6%9C%AC.png")), J("日本.png"));
+    EXPECT_EQ(e.SavedRel(site.url("/site/%E6%97%A5%E6%9C%AC.png")), sj("日本.png"));
 
     // Style sheets and the script: the fetched copy beside each, byte-identical; the sheet
     // behind the redirect saved under the name the page uses.
@@ -207,7 +206,7 @@ TEST(Pipeline, FixturePageLandsWithEveryReferenceResolvingOffline)
     }
     const std::string page = readFile(r.root + "/index.html");
     EXPECT_EQ(page.rfind("<!-- saved from \"" + site.pageUrl() + "\" by VORN-KYMBrowser -->", 0), 0u);
-    EXPECT_NE(page.find(J("<p>本文です。</p>")), std::string::npos);
+    EXPECT_NE(page.find(sj("<p>本文です。</p>")), std::string::npos);
     EXPECT_NE(page.find("charset=Shift_JIS"), std::string::npos);
 
     // The failures, and nothing else, are not obtained.
@@ -230,7 +229,7 @@ TEST(Pipeline, FixturePageLandsWithEveryReferenceResolvingOffline)
 
     // The lists of the run.
     EXPECT_FALSE(e.Lines("ListBoxBodyImageDownloaded").empty());
-    EXPECT_TRUE(exists(r.root + "/" + J("画像一覧ﾘｽﾄ.txt")));
+    EXPECT_TRUE(exists(r.root + "/" + sj("画像一覧ﾘｽﾄ.txt")));
 }
 
 TEST(Pipeline, PagesInEucJpAndUtf8AreSavedAsShiftJis)
@@ -239,8 +238,8 @@ TEST(Pipeline, PagesInEucJpAndUtf8AreSavedAsShiftJis)
         SiteRun r;
         ASSERT_EQ(r.go(r.site.url(path), "page.html"), 0) << path;
         const std::string page = readFile(r.root + "/page.html");
-        EXPECT_NE(page.find(J("<title>日本</title>")), std::string::npos) << path;
-        EXPECT_NE(page.find(J("文字")), std::string::npos) << path;
+        EXPECT_NE(page.find(sj("<title>日本</title>")), std::string::npos) << path;
+        EXPECT_NE(page.find(sj("文字")), std::string::npos) << path;
         EXPECT_NE(page.find("charset=\"Shift_JIS\""), std::string::npos) << path;
         EXPECT_EQ(readFile(r.root + "/ZZpage.html"), r.site.body(path)) << path;
     }
@@ -291,7 +290,7 @@ TEST(Pipeline, APageThatCannotBeFetchedIsAFailure)
     EXPECT_EQ(r.go(r.site.url("/site/none.html"), "none.html"), -1);
     EXPECT_FALSE(exists(r.root + "/none.html"));
     EXPECT_FALSE(exists(r.root + "/ZZnone.html"));
-    EXPECT_EQ(r.e.InfoLabel, J("■■　【 ") + r.site.url("/site/none.html") + J("  】がＷｅｂサイトに存在しません"));
+    EXPECT_EQ(r.e.InfoLabel, sj("■■　【 ") + r.site.url("/site/none.html") + sj("  】がＷｅｂサイトに存在しません"));
 }
 
 TEST(Pipeline, StopCutsOffTheTransferInFlightAndWritesNothingMore)
@@ -572,9 +571,9 @@ TEST(Pipeline, JapaneseNamesAreFetchedAsABrowserAsksAndKeptOnDisk)
         // On disk under the Japanese names (a character Shift_JIS lacks as its escapes).
         const struct {
             std::string served, local;
-        } files[] = {{"画像 フォルダ/写真 1.png", J("画像 フォルダ/写真 1.png")},
-                     {"①②.png", J("①②.png")},
-                     {"ポスター.png", J("ポスター.png")},
+        } files[] = {{"画像 フォルダ/写真 1.png", sj("画像 フォルダ/写真 1.png")},
+                     {"①②.png", sj("①②.png")},
+                     {"ポスター.png", sj("ポスター.png")},
                      {"a b.png", "a b.png"},
                      {"\xF0\xA0\xAE\xB7.png", "%F0%A0%AE%B7.png"}};
         for (const auto &f : files) EXPECT_EQ(readFile(root + "/" + f.local), site.body(d + f.served)) << f.local;
@@ -659,16 +658,16 @@ TEST(Pipeline, AFileThatCannotBeWrittenIsNotObtainedAndLeavesNoFolders)
     EXPECT_TRUE(exists(root + "/small.png"));
     EXPECT_TRUE(exists(root + "/index.html"));
     EXPECT_EQ(e.WriteFailures, 2);
-    EXPECT_NE(e.InfoLabel.find(J("書き込めなかったﾌｧｲﾙ: 2 個")), std::string::npos) << e.InfoLabel;
+    EXPECT_NE(e.InfoLabel.find(sj("書き込めなかったﾌｧｲﾙ: 2 個")), std::string::npos) << e.InfoLabel;
     // The window's message says how many and why, not only the page.
-    EXPECT_NE(e.Message.find(J("書き込めなかったﾌｧｲﾙ: 2 個（")), std::string::npos) << e.Message;
-    EXPECT_NE(e.Message.find(J("ﾌｧｲﾙが大きすぎます")), std::string::npos) << e.Message;
-    EXPECT_NE(e.Message.find(J("ﾊﾟｽが長すぎます")), std::string::npos) << e.Message;
+    EXPECT_NE(e.Message.find(sj("書き込めなかったﾌｧｲﾙ: 2 個（")), std::string::npos) << e.Message;
+    EXPECT_NE(e.Message.find(sj("ﾌｧｲﾙが大きすぎます")), std::string::npos) << e.Message;
+    EXPECT_NE(e.Message.find(sj("ﾊﾟｽが長すぎます")), std::string::npos) << e.Message;
     const auto &nf = e.Lines("ListBoxPageControlMainTopRightTab11WebNotFoundFile");
     for (const char *n : {"big.png", "x.png"}) EXPECT_NE(std::find(nf.begin(), nf.end(), n), nf.end()) << n;
     const auto &attempts = e.Lines("ListBoxBodyImageDownloaded");
     EXPECT_TRUE(std::any_of(attempts.begin(), attempts.end(), [](const std::string &l) {
-        return l.find("big.png") != std::string::npos && l.find(J("ﾌｧｲﾙを書き込めません")) != std::string::npos;
+        return l.find("big.png") != std::string::npos && l.find(sj("ﾌｧｲﾙを書き込めません")) != std::string::npos;
     }));
     // No folder made for what was not written.
     EXPECT_FALSE(QDir(QString::fromStdString(root + "/images")).exists());

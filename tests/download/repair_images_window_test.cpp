@@ -20,12 +20,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
-
-QString q(const std::string &s) { return QString::fromStdString(s); }
-
-} // namespace
-
 TEST(RepairImages, SearchFindsEachHitInTurnThenNothing)
 {
     QTemporaryDir dir;
@@ -66,7 +60,7 @@ TEST(RepairImages, SingleFileButtonsFetchOffTheWindowThread)
     setMessageBoxHook([&](const QString &t) { shown << t; });
 
     // "ﾌｧｲﾙへﾀﾞｳﾝﾛｰﾄﾞ": the folder must exist; the name keeps its case.
-    dl.EditDownloadLWebFileIndividual->setText(q(site.url("/site/img/Logo%20A.PNG")));
+    dl.EditDownloadLWebFileIndividual->setText(fromSjis(site.url("/site/img/Logo%20A.PNG")));
     dl.BtnEditDownloadLocalFileIndividual->setText(dir.filePath(QStringLiteral("nope/")));
     rp.btnIndividualDownloadCheck->click();
     ASSERT_EQ(shown.size(), 1);
@@ -81,20 +75,20 @@ TEST(RepairImages, SingleFileButtonsFetchOffTheWindowThread)
     EXPECT_EQ(rp.LabelDownloadedSuccsessfully->text(), save + QStringLiteral("Logo A.PNG"));
     EXPECT_TRUE(rp.btnIndividualDownloadCheck->isEnabled());
 
-    dl.EditDownloadLWebFileIndividual->setText(q(site.url("/site/css/errpage.css")));
+    dl.EditDownloadLWebFileIndividual->setText(fromSjis(site.url("/site/css/errpage.css")));
     rp.btnIndividualDownloadCheck->click();
     ASSERT_TRUE(waitUntil([&] { return !page->running(); }, 20000));
-    EXPECT_EQ(rp.LabelIndividualDownloadWebFile->text(), QStringLiteral("●　") + q(site.url("/site/css/errpage.css")));
+    EXPECT_EQ(rp.LabelIndividualDownloadWebFile->text(), QStringLiteral("●　") + fromSjis(site.url("/site/css/errpage.css")));
     EXPECT_FALSE(QFileInfo::exists(save + QStringLiteral("errpage.css")));
     EXPECT_FALSE(QFileInfo::exists(save + QStringLiteral("dummy.tmp")));
 
     // "ｲﾒｰｼﾞ/CSSのﾀﾞｳﾝﾛｰﾄﾞ": the box names the file; its folder is made.
-    dl.EditDownloadLWebFileIndividual->setText(q(site.url("/site/img/bg.gif")));
+    dl.EditDownloadLWebFileIndividual->setText(fromSjis(site.url("/site/img/bg.gif")));
     dl.BtnEditDownloadLocalFileIndividual->setText(save + QStringLiteral("deep/bg.gif"));
     rp.btnDownloadImageAndCSS->click();
     ASSERT_TRUE(waitUntil([&] { return !page->running(); }, 20000));
     EXPECT_EQ(readFile(save + QStringLiteral("deep/bg.gif")), FixtureSite::gif());
-    EXPECT_EQ(rp.LabelDownloadedSuccsessfully->text(), QStringLiteral("〔 ") + q(site.url("/site/img/bg.gif")) +
+    EXPECT_EQ(rp.LabelDownloadedSuccsessfully->text(), QStringLiteral("〔 ") + fromSjis(site.url("/site/img/bg.gif")) +
                                                            QStringLiteral(" 〕 -> 【 ") + save +
                                                            QStringLiteral("deep/bg.gif 】"));
     // A box whose path climbs with ".." is refused, nothing fetched or written.
@@ -105,7 +99,7 @@ TEST(RepairImages, SingleFileButtonsFetchOffTheWindowThread)
     EXPECT_FALSE(QFileInfo::exists(save + QStringLiteral("../escaped.gif")));
     dl.BtnEditDownloadLocalFileIndividual->setText(save + QStringLiteral("deep/bg.gif"));
 
-    dl.EditDownloadLWebFileIndividual->setText(q(site.url("/site/img/none.gif")));
+    dl.EditDownloadLWebFileIndividual->setText(fromSjis(site.url("/site/img/none.gif")));
     rp.btnDownloadImageAndCSS->click();
     ASSERT_TRUE(waitUntil([&] { return !page->running(); }, 20000));
     EXPECT_TRUE(rp.LabelDownloadedSuccsessfully->text().endsWith(QStringLiteral("【 ●●● 】")));
@@ -135,8 +129,8 @@ TEST(RepairImages, ImageListAgainReusesTheImageStepAndEnablesTheButton)
     rp.btnListBoxBodyPageCSSImageBtchDownload->click();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0], QStringLiteral("ImageListBoxが「 空 」です"));
-    dl.ListBoxBodyPageCSSImage->addItems({q(site.url("/site/img/bg.gif")), q(site.url("/site/img/a1.png"))});
-    dl.ComboBoxUrl->setEditText(q(site.pageUrl()));
+    dl.ListBoxBodyPageCSSImage->addItems({fromSjis(site.url("/site/img/bg.gif")), fromSjis(site.url("/site/img/a1.png"))});
+    dl.ComboBoxUrl->setEditText(fromSjis(site.pageUrl()));
     rp.btnListBoxBodyPageCSSImageBtchDownload->click();
     ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown[2], QStringLiteral("ﾍﾟｰｼﾞUrlが「 空 」です"));
@@ -231,7 +225,7 @@ TEST(RepairImages, StyleSheetImagesListedAndDownloadedWithFallbacks)
     page->pickOpenFile = [&](const std::string &) { return toSjis(sheet); };
     dl.BtnEditBatchCSSFilename->buttonClicked();
     EXPECT_EQ(dl.BtnEditBatchCSSFilename->text(), sheet);
-    dl.ComboBoxBatchDownloadURL->setEditText(q(site.url("/site/css/a.css")));
+    dl.ComboBoxBatchDownloadURL->setEditText(fromSjis(site.url("/site/css/a.css")));
     const QString out = dir.filePath(QStringLiteral("out/"));
     QDir().mkpath(out);
     dl.BtnEditBatchDownloadFolder->setText(out);
@@ -239,11 +233,11 @@ TEST(RepairImages, StyleSheetImagesListedAndDownloadedWithFallbacks)
     rp.btnBatchDownloadImageFromCSSFile->click();
     ASSERT_EQ(dl.ListBoxDownloadMainBodyObtainImageFile->count(), 3);
     EXPECT_EQ(dl.ListBoxDownloadMainBodyObtainImageFile->item(1)->text(), QStringLiteral("../img/only-here.png"));
-    EXPECT_EQ(dl.LabelDownloadURLRoot->text(), QStringLiteral("【 ") + q("http://" + site.host()) + QStringLiteral(" 】"));
-    EXPECT_EQ(dl.LabelDownloadUrlPage->text(), QStringLiteral("[ ") + q(site.url("/site/css")) + QStringLiteral(" ]"));
+    EXPECT_EQ(dl.LabelDownloadURLRoot->text(), QStringLiteral("【 ") + fromSjis("http://" + site.host()) + QStringLiteral(" 】"));
+    EXPECT_EQ(dl.LabelDownloadUrlPage->text(), QStringLiteral("[ ") + fromSjis(site.url("/site/css")) + QStringLiteral(" ]"));
     ASSERT_EQ(dl.ListBoxDownloadMainBodyObtainImageFileWeb->count(), 3);
     EXPECT_EQ(dl.ListBoxDownloadMainBodyObtainImageFileWeb->item(0)->text(),
-              q(site.url("/site/img/root.png")) + QStringLiteral("\t") + out + QStringLiteral("site/img/root.png"));
+              fromSjis(site.url("/site/img/root.png")) + QStringLiteral("\t") + out + QStringLiteral("site/img/root.png"));
 
     bool done = false;
     QObject::connect(page, &CssImagePage::downloadFinished, [&](int) { done = true; });
@@ -253,9 +247,9 @@ TEST(RepairImages, StyleSheetImagesListedAndDownloadedWithFallbacks)
     for (int i = 0; i < dl.ListBoxDownloadMainBodyObtainImageFileWeb->count(); ++i)
         lines << dl.ListBoxDownloadMainBodyObtainImageFileWeb->item(i)->text();
     ASSERT_EQ(lines.size(), 6);
-    EXPECT_EQ(lines[0], q(site.url("/site/img/root.png")) + QStringLiteral(" <\t○>") + out + QStringLiteral("site/img/root.png"));
+    EXPECT_EQ(lines[0], fromSjis(site.url("/site/img/root.png")) + QStringLiteral(" <\t○>") + out + QStringLiteral("site/img/root.png"));
     EXPECT_TRUE(lines[1].contains(QStringLiteral("■１>")));
-    EXPECT_EQ(lines[2], q(site.url("/site/css/img/only-here.png")) + QStringLiteral(" <\t△>") + out +
+    EXPECT_EQ(lines[2], fromSjis(site.url("/site/css/img/only-here.png")) + QStringLiteral(" <\t△>") + out +
                             QStringLiteral("img/only-here.png"));
     EXPECT_TRUE(lines[5].contains(QStringLiteral("▼２>")));
     EXPECT_EQ(readFile(out + QStringLiteral("img/only-here.png")), FixtureSite::png());

@@ -2,6 +2,9 @@
 // written last, whatever was there before, and the manifest names the URL written last.
 #include "download/SaveTree.h"
 #include "base/FileUtils.h"
+#include "base/SystemErrors.h"
+#include "encoding/SjisLiteral.h"
+#include <cerrno>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -203,4 +206,37 @@ TEST(SaveTree, ARunsFilesReachTheDiskInOneFlushAndTheUsersDocumentsEachInTheirOw
     EXPECT_EQ(WriteFileWhole(root + "/mine.html", "mine"), 0);
     EXPECT_EQ(stepsSeen(), (std::vector<std::string>{"open", "write", "sync", "rename"}));
     SetWriteStepHook(nullptr);
+}
+
+// A failed write's reason is the system's text every message shares; an error that text names
+// only by its number still says which write failed, and a write that failed without a system
+// reason falls back to the status.
+TEST(SaveTree, FailureTextsTakeTheSystemsReason)
+{
+    struct Case {
+        SaveStatus status;
+        int error;
+        std::string reason, text;
+    };
+    const std::string disk = sj("ﾃﾞｨｽｸに空きがありません"), io = sj("ﾃﾞｨｽｸの読み書きに失敗しました");
+    const Case cases[] = {
+        {SaveStatus::WriteFailed, ENOSPC, disk, sj("ﾌｧｲﾙを書き込めません（") + disk + sj("）")},
+        {SaveStatus::FolderFailed, EACCES, sj("書き込みの権限がありません"),
+         sj("ﾌｫﾙﾀﾞｰを作成できません（書き込みの権限がありません）")},
+        {SaveStatus::WriteFailed, EIO, io, sj("ﾌｧｲﾙを書き込めません（") + io + sj("）")},
+        {SaveStatus::WriteFailed, 0, "", sj("ﾌｧｲﾙを書き込めません")},
+        {SaveStatus::TooLong, ENAMETOOLONG, sj("ﾊﾟｽが長すぎます"), sj("ﾊﾟｽが長すぎて書き込めません")},
+        {SaveStatus::Saved, 0, "", ""},
+    };
+    for (const Case &c : cases) {
+        SaveResult r;
+        r.Status = c.status;
+        r.Error = c.error;
+        EXPECT_EQ(SaveFailureReason(r), c.reason) << c.error;
+        EXPECT_EQ(SaveFailureText(r), c.text) << c.error;
+    }
+    SaveResult odd;
+    odd.Error = 12345;
+    EXPECT_EQ(SaveFailureReason(odd), SystemErrorText(12345));
+    EXPECT_NE(SaveFailureText(odd).find("12345"), std::string::npos);
 }

@@ -530,15 +530,24 @@ TEST(JCode, UrlEncodeAndDecode)
         EXPECT_EQ(UrlEncodeSjis(c.in), c.want) << hex(c.in);
         EXPECT_EQ(UrlDecode(c.want), c.in) << c.want;
     }
-    const Case dec[] = {
-        {"%E3%81%82", "\xE3\x81\x82"},
-        {"a+b%2Bc", "a b+c"}, // only a literal "+" is a blank
-        {"%zz%", "%zz%"},     // malformed escapes stay as they are, no NUL appears
-        {"%4", "%4"},
-        {"%41%4a%4A", "AJJ"},
+    // A form's value and a URL's path decode the same escapes and differ only on "+".
+    struct Dec {
+        std::string in, form, path;
     };
-    for (const auto& c : dec)
-        EXPECT_EQ(UrlDecode(c.in), c.want) << c.in;
+    const Dec dec[] = {
+        {"%E3%81%82", "\xE3\x81\x82", "\xE3\x81\x82"},
+        {"a+b%2Bc", "a b+c", "a+b+c"},
+        {"%zz%", "%zz%", "%zz%"}, // malformed escapes stay as they are, no NUL appears
+        {"%4", "%4", "%4"},
+        {"x%4", "x%4", "x%4"},
+        {"%41%4a%4A", "AJJ", "AJJ"},
+        {"%%41", "%A", "%A"},
+        {"%83%5C/%20", "\x83\x5C/ ", "\x83\x5C/ "},
+    };
+    for (const auto& c : dec) {
+        EXPECT_EQ(UrlDecode(c.in), c.form) << c.in;
+        EXPECT_EQ(PercentDecode(c.in), c.path) << c.in;
+    }
 }
 
 TEST(JCode, Base64)

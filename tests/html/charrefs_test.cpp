@@ -3,6 +3,8 @@
 #include "html/CharacterReferences.h"
 
 #include "encoding/JCode.h"
+#include "encoding/NumericReference.h"
+#include "net/UrlMap.h"
 
 #include <gtest/gtest.h>
 #include <gumbo.h>
@@ -55,4 +57,48 @@ TEST(CharacterReferences, EveryNamedReferenceReadsAsAnHtml5ParserReadsIt)
     EXPECT_EQ(DecodeCharacterReferences("Caf&eacute; &rarr; &hearts; &CounterClockwiseContourIntegral;"),
               Utf8ToAnsi("Caf? → ? ?"));
     EXPECT_EQ(DecodeCharacterReferences("&alpha;&Omega;&sup2;&frac12;"), Utf8ToAnsi("αΩ??"));
+}
+
+// One reading of a numeric reference's number; a title shows "?" for one that names no
+// character, a link keeps its text as written.
+TEST(CharacterReferences, NumericReferencesByOneRule)
+{
+    struct Case {
+        std::string body;
+        NumericReference kind;
+        char32_t cp;
+        std::string title, url;
+    };
+    const Case cases[] = {
+        {"#65", NumericReference::Character, U'A', "A", "A"},
+        {"#x41", NumericReference::Character, U'A', "A", "A"},
+        {"#X3042", NumericReference::Character, U'\u3042', "\x82\xA0", "%E3%81%82"},
+        {"#00000065", NumericReference::Character, U'A', "A", "A"},
+        {"#x10FFFF", NumericReference::Character, U'\U0010FFFF', "?", "%F4%8F%BF%BF"},
+        {"#0", NumericReference::NotACharacter, 0, "?", "&#0;"},
+        {"#xD800", NumericReference::NotACharacter, 0, "?", "&#xD800;"},
+        {"#57343", NumericReference::NotACharacter, 0, "?", "&#57343;"}, // U+DFFF
+        {"#x110000", NumericReference::NotACharacter, 0, "?", "&#x110000;"},
+        {"#99999999", NumericReference::NotACharacter, 0, "?", "&#99999999;"},
+        {"#000000065", NumericReference::Malformed, 0, "&#000000065;", "&#000000065;"},
+        {"#", NumericReference::Malformed, 0, "&#;", "&#;"},
+        {"#x", NumericReference::Malformed, 0, "&#x;", "&#x;"},
+        {"#4a", NumericReference::Malformed, 0, "&#4a;", "&#4a;"},
+        {"#xG1", NumericReference::Malformed, 0, "&#xG1;", "&#xG1;"},
+        {"#+65", NumericReference::Malformed, 0, "&#+65;", "&#+65;"},
+        {"# 65", NumericReference::Malformed, 0, "&# 65;", "&# 65;"},
+    };
+    for (const Case &c : cases) {
+        char32_t cp = 0;
+        EXPECT_EQ(ReadNumericReference(std::string_view(c.body), cp), c.kind) << c.body;
+        if (c.kind == NumericReference::Character) {
+            EXPECT_EQ(cp, c.cp) << c.body;
+        }
+        const std::u16string wide(c.body.begin(), c.body.end());
+        char32_t wideCp = 0;
+        EXPECT_EQ(ReadNumericReference(std::u16string_view(wide), wideCp), c.kind) << c.body;
+        EXPECT_EQ(wideCp, cp) << c.body;
+        EXPECT_EQ(DecodeCharacterReferences("&" + c.body + ";"), c.title) << c.body;
+        EXPECT_EQ(AttrValueToUrl("&" + c.body + ";"), c.url) << c.body;
+    }
 }

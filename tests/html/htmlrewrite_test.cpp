@@ -371,6 +371,11 @@ TEST(HtmlRewrite, ListFrameSources)
     EXPECT_TRUE(ListFrameSources("https://h/", frames, list));
     EXPECT_EQ(list, (Strings{"https://h/menu.html", "https://h/main.html"}));
 
+    // The page is matched lower-cased, so a scheme in capitals still counts as http.
+    EXPECT_TRUE(ListFrameSources("http://h/", "<iframe src=\"HTTPS://o.example/Y.html\"></iframe>"
+                                              "<iframe src=\"FTP://o.example/Z.html\"></iframe>", list));
+    EXPECT_EQ(list, (Strings{"HTTPS://o.example/Y.html"}));
+
     EXPECT_FALSE(ListFrameSources("http://h/", "<img src=\"a.gif\"><iframe></iframe>", list));
     EXPECT_TRUE(list.empty());
 }

@@ -523,7 +523,8 @@ TEST(FavBrowse, ButtonsOfThePage)
 
     fv.edFavUrl->setEditText(QStringLiteral("file:///etc/passwd"));
     p.sbFavBaseOpenIEClick();
-    fv.edFavTarget->setEditText(QStringLiteral("https://t.jp/"));
+    // The box's blanks are the user's, not the address's.
+    fv.edFavTarget->setEditText(QStringLiteral(" https://t.jp/ "));
     p.sbFavTargetOpenIEClick();
     EXPECT_EQ(launches.urls, std::vector<std::string>{"https://t.jp/"});
 

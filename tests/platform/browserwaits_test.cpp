@@ -223,7 +223,7 @@ TEST(BrowserWaits, ADocumentsMarkupReadsBackAsTheSameDocument)
     ASSERT_TRUE(load(wb, s.url("/pre")));
     const QString contents = QStringLiteral(
         "Array.from(d.querySelectorAll('pre,textarea,listing,script')).map(function(e){return e.tagName+':'+JSON.stringify(e.textContent);}).join('|')");
-    const QVariant outer = wb.evalSync(QStringLiteral("document.documentElement.outerHTML"), 15000);
+    const QVariant outer = wb.evalSync(TWebbrowser::pageMarkupScript(), 15000);
     ASSERT_TRUE(outer.isValid());
     const QString markup = fromSjis(documentMarkupToSjis(outer.toString()));
     const QVariant want = wb.evalSync(QStringLiteral("var d=document;") + contents, 15000);
@@ -234,4 +234,21 @@ TEST(BrowserWaits, ADocumentsMarkupReadsBackAsTheSameDocument)
     ASSERT_TRUE(want.isValid() && got.isValid());
     EXPECT_TRUE(want.toString().contains(QStringLiteral("PRE:\"\\n/* listing"))) << want.toString().toStdString();
     EXPECT_EQ(got.toString().toStdString(), want.toString().toStdString());
+}
+
+// The markup query answers a document without a root element with an empty text, which a reader
+// tells from a pane that did not answer (an invalid value).
+TEST(BrowserWaits, TheMarkupQueryAnswersADocumentWithoutARoot)
+{
+    Server s;
+    TWebbrowser wb;
+    ASSERT_TRUE(load(wb, s.url("/none")));
+    const QVariant whole = wb.evalSync(TWebbrowser::pageMarkupScript(), 15000);
+    ASSERT_TRUE(whole.isValid());
+    EXPECT_TRUE(whole.toString().startsWith(QStringLiteral("<html>"))) << whole.toString().toStdString();
+    EXPECT_TRUE(whole.toString().contains(QStringLiteral("no links")));
+    wb.evalSync(QStringLiteral("document.removeChild(document.documentElement); true"), 15000);
+    const QVariant none = wb.evalSync(TWebbrowser::pageMarkupScript(), 15000);
+    ASSERT_TRUE(none.isValid());
+    EXPECT_EQ(none.toString(), QString());
 }

@@ -20,3 +20,11 @@ TEST(QtSjis, AnAddressKeepsEveryCharacterItNames)
     for (const auto &r : rows)
         EXPECT_EQ(urlToSjis(QString::fromUtf8(r.utf8)), toSjis(QString::fromUtf8(r.sjisAsUtf8))) << r.utf8;
 }
+
+// A source literal read without the window comes out as the window's own conversion of it:
+// half-width katakana, the wave dash and the dashes Shift_JIS holds as other code points.
+TEST(QtSjis, ASourceLiteralIsTheWindowsShiftJis)
+{
+    for (const char *utf8 : {"", "abc", "読込みが終わらないまま", "ﾍﾟｰｼﾞ・ﾀﾞｳﾝﾛｰﾄﾞ", "〜～", "―—‐", "①Ⅻ㈱", "¥\\", "😀é"})
+        EXPECT_EQ(sj(utf8), toSjis(QString::fromUtf8(utf8))) << utf8;
+}

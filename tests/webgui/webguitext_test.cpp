@@ -1,6 +1,7 @@
 // Text routines of the WebGUI page: saving with a backup in a real folder, the colour list of
 // a style sheet, the script line-breaker and the line search of the result lists.
 #include "webgui/WebGuiText.h"
+#include "encoding/SjisLiteral.h"
 #include "webgui/WebGuiListsPage.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "support/TestFiles.h"
@@ -41,8 +42,6 @@ struct TempDir {
         fs::remove_all(path, ec);
     }
 };
-
-std::string sj(const std::string& u8) { return Utf8ToAnsi(u8); }
 
 } // namespace
 

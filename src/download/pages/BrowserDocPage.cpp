@@ -13,7 +13,6 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -34,8 +33,6 @@ QVariant evalApp(TWebbrowser *Pane, const QString &Script)
     if (!v.isValid() && Pane->hasDocument()) v = Pane->evalSync(Script, 3000, QWebEngineScript::ApplicationWorld);
     return v;
 }
-
-bool fileThere(const std::string &p) { return !p.empty() && QFileInfo(fromSjis(p)).isFile(); }
 
 std::string dialogPath(const QString &chosen)
 {
@@ -163,7 +160,7 @@ void BrowserDocPage::layoutPage()
 std::string BrowserDocPage::paneHtml(TWebbrowser *Pane) const
 {
     if (!Pane || !Pane->hasDocument()) return {};
-    const QVariant v = evalApp(Pane, QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"));
+    const QVariant v = evalApp(Pane, TWebbrowser::pageMarkupScript());
     return toSjis(v.toString());
 }
 
@@ -382,7 +379,7 @@ void BrowserDocPage::btnIEOpenLocalFileClick()
 {
     c_.dl.btnDownloadStop->setEnabled(true);
     const std::string file = state().GGlobalFile;
-    if (fileThere(file)) OpenUrlInBrowser(file);
+    if (FileExists(file)) OpenUrlInBrowser(file);
 }
 
 void BrowserDocPage::btnOpenIEWithFilenameClick()
@@ -395,7 +392,7 @@ void BrowserDocPage::btnOpenIEWithFilenameClick()
 void BrowserDocPage::btnOpenIwithFramesetClick()
 {
     const std::string file = state().GFrameSetPage;
-    if (!fileThere(file)) return;
+    if (!FileExists(file)) return;
     OpenUrlInBrowser(file);
     // The program's one source viewer, made the first time any road asks for it.
     ctx_.showFormSource(LoadTextFile(file));

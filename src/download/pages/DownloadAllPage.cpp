@@ -1,4 +1,5 @@
 #include "download/pages/DownloadAllPage.h"
+#include "encoding/SjisBytes.h"
 #include "state/AppState.h"
 #include "download/CssTools.h"
 #include "download/DownloadEngine.h"
@@ -41,15 +42,6 @@ namespace {
 
 const char *kBadUrlMsg = "URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）";
 const char *kNoFolderMsg = "「保存」ﾌｫﾙﾀﾞｰが指定されていません";
-
-std::string J(const char *utf8) { return Utf8ToAnsi(utf8); }
-
-std::string lowerAscii(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // The extension of a name: from its last "." after the last "\", "/" or ":", "" when none.
 std::string extOf(const std::string &name)
@@ -407,7 +399,7 @@ void DownloadAllPage::btnDownloadAllClick()
     const QString text = dl.ComboBoxUrl->currentText();
     if (!text.isEmpty()) dl.ComboBoxUrl->addItem(text);
     std::string url = toSjis(text);
-    if (lowerAscii(url).find(".pdf") != std::string::npos) return;
+    if (asciiLowerBytes(url).find(".pdf") != std::string::npos) return;
     if (dl.CheckBoxInhibitBaseDir->isChecked()) {
         st.GInhibitBaseDir = UrlToLocalSubFolder(url);
         dl.RadioGroupRemoveUrlRelative->setItemIndex(1);
@@ -434,7 +426,7 @@ void DownloadAllPage::btnDownloadAllClick()
     }
     std::string name = toSjis(dl.BtnEditLocalFilename->text());
     if (const std::size_t g = name.find("gif3"); g != std::string::npos) name.erase(g, 4);
-    const std::string e = lowerAscii(extOf(name));
+    const std::string e = asciiLowerBytes(extOf(name));
     // An empty name stays empty: the driver names the page "index.html" without a question.
     if (!name.empty() && (e == ".asp" || e == ".cgi" || e.empty())) name = ChangeFileExtension(name, ".html");
     dl.BtnEditLocalFilename->setText(fromSjis(name));
@@ -457,7 +449,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
     std::string W = fileNameOf(UrlToLocalFileName(url));
     if (W.empty()) W = "index.html";
     if (!st.GFrameSelected) {
-        const std::string e = lowerAscii(extOf(W));
+        const std::string e = asciiLowerBytes(extOf(W));
         if (e == ".php" || e == ".cgi" || e == ".asp" || e == ".jsp" || e == ".gif3") W = ChangeFileExtension(W, ".html");
     }
     std::string name = toSjis(dl.BtnEditLocalFilename->text());
@@ -486,7 +478,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
             if (name.empty()) name = "index.html";
         }
     }
-    if (lowerAscii(extOf(name)) == ".gif3") name = ChangeFileExtension(name, "");
+    if (asciiLowerBytes(extOf(name)) == ".gif3") name = ChangeFileExtension(name, "");
     if (dl.CheckBoxIfameHTML->isChecked()) name = ChangeFileExtension(name, ".html");
     dl.BtnEditLocalFilename->setText(fromSjis(name));
     if (saveFolder().empty()) css_.btnHTMLPageSaveFolderClick();
@@ -538,7 +530,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
             busy_ = false;
             const int kind = look->Kind;
             if (kind < 0) {
-                dl.LabelDownloadedFile->setText(fromSjis(J("〔 ") + url + J(" 〕 -> 【 ●●● 】")));
+                dl.LabelDownloadedFile->setText(fromSjis(sj("〔 ") + url + sj(" 〕 -> 【 ●●● 】")));
                 dl.LabelTopCSSInfo->setText(fromSjis(css_.engine().InfoLabel)); // why it failed
                 dl.btnDownloadAll->setEnabled(true);
                 lastResult_ = -1;
@@ -567,14 +559,14 @@ void DownloadAllPage::DownloadAllHTMLFile()
                 SaveTree &tree = e.Tree(folder);
                 const std::string abs = ConfinePathToRoot(tree.root(), P);
                 if (abs.empty() || !tree.Write(abs, t, url).ok()) {
-                    dl.LabelDownloadedFile->setText(fromSjis(J("〔 ") + url + J(" 〕 -> 【 ●●● 】")));
+                    dl.LabelDownloadedFile->setText(fromSjis(sj("〔 ") + url + sj(" 〕 -> 【 ●●● 】")));
                     dl.btnDownloadAll->setEnabled(true);
                     emit downloadFinished(-1);
                     return;
                 }
                 tree.SaveManifest();
                 c_.rep.RichEditHTMLSrc01->setText(t);
-                dl.LabelDownloadedFile->setText(fromSjis(J("〔 ") + url + J(" 〕 -> 【 ") + P + J(" 】")));
+                dl.LabelDownloadedFile->setText(fromSjis(sj("〔 ") + url + sj(" 〕 -> 【 ") + P + sj(" 】")));
                 st.GGlobalFile = P;
                 dl.ListBoxFrameSet->clear();
                 listFrames(url, look->Frames);

@@ -21,6 +21,7 @@
 // VK_CORPUS_EXTRA=<folder>[:<folder>...] adds every page under those folders of /usr/share, with
 // VK_CORPUS_EXTRA_JAPANESE=1 in the Japanese pages' forms too.
 #include "DownloadedCopyDifferences.h"
+#include "encoding/SjisBytes.h"
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
 #include "download/TextDecode.h"
@@ -56,12 +57,6 @@ namespace {
 
 const char *const kServedRoot = "/usr/share";
 
-std::string lower(std::string s)
-{
-    for (char &c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool endsWith(const std::string &s, const std::string &e)
 {
     return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
@@ -79,10 +74,10 @@ std::string extOf(const std::string &path)
 {
     const std::size_t s = path.find_last_of('/');
     const std::size_t d = path.find_last_of('.');
-    return d == std::string::npos || (s != std::string::npos && d < s) ? std::string() : lower(path.substr(d));
+    return d == std::string::npos || (s != std::string::npos && d < s) ? std::string() : asciiLowerBytes(path.substr(d));
 }
 
-bool isHtml(const std::string &p) { return endsWith(lower(p), ".html") || endsWith(lower(p), ".htm"); }
+bool isHtml(const std::string &p) { return endsWith(asciiLowerBytes(p), ".html") || endsWith(asciiLowerBytes(p), ".htm"); }
 
 // ---- the corpus --------------------------------------------------------------------------------
 
@@ -352,7 +347,7 @@ void pageRequisites(const GumboNode *n, std::vector<Requisite> &out)
         };
         switch (e.tag) {
         case GUMBO_TAG_LINK: {
-            const std::string rel = " " + lower(attr(e, "rel") ? attr(e, "rel") : "") + " ";
+            const std::string rel = " " + asciiLowerBytes(attr(e, "rel") ? attr(e, "rel") : "") + " ";
             if (rel.find(" stylesheet ") != std::string::npos || rel.find(" icon ") != std::string::npos) take("href");
             break;
         }
@@ -369,7 +364,7 @@ void pageRequisites(const GumboNode *n, std::vector<Requisite> &out)
             take("poster");
             break;
         case GUMBO_TAG_INPUT:
-            if (lower(attr(e, "type") ? attr(e, "type") : "") == "image") take("src");
+            if (asciiLowerBytes(attr(e, "type") ? attr(e, "type") : "") == "image") take("src");
             break;
         case GUMBO_TAG_OBJECT: take("data"); break;
         case GUMBO_TAG_BODY: case GUMBO_TAG_TABLE: case GUMBO_TAG_TD: case GUMBO_TAG_TH: take("background"); break;
@@ -704,7 +699,7 @@ struct Download {
         for (const char *list : {"ListBoxPageControlMainTopRightTab11WebNotFoundFile", "ListBoxBodyImageDownloaded",
                                  "ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile", "GImageExistList"})
             for (const std::string &line : e.Lines(list))
-                if (lower(line).find("data:") != std::string::npos || line.find("base64") != std::string::npos)
+                if (asciiLowerBytes(line).find("data:") != std::string::npos || line.find("base64") != std::string::npos)
                     fault(std::string("a data: URI in ") + list + ": " + SjisToUtf8(line.substr(0, 80)));
         // Listed as not obtained: only a fault for a file the tree has.
         for (const std::string &line : e.Lines("ListBoxPageControlMainTopRightTab11WebNotFoundFile"))

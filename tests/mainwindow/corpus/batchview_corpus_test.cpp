@@ -14,6 +14,7 @@
 // path> runs the pages whose path holds it; VK_CORPUS_SHOTS=<dir> saves the window with the first
 // page's list (under X); VK_CORPUS_TRACE=1 prints each road, its phases and its differences as they come.
 #include "support/corpus/HtmlCompare.h"
+#include "encoding/SjisBytes.h"
 #include "support/corpus/ManualPages.h"
 #include "webgui/corpus/PageParts.h"
 
@@ -125,12 +126,6 @@ bool movesOnAtOnce(const std::string &page)
 std::string bracketed(const std::string &s)
 {
     return "[" + (s.size() <= 120 ? s : s.substr(0, 120) + "...") + "]";
-}
-
-std::string lower(std::string s)
-{
-    for (char &c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 std::string noSpace(const std::string &s)
@@ -318,7 +313,7 @@ void clickLine(TListBox *list, int row)
 // Whether the batch walk opens a link of the list, as its filters say.
 bool batchOpens(const std::string &link)
 {
-    const std::string l = lower(link);
+    const std::string l = asciiLowerBytes(link);
     for (const char *m : {".pdf", "mailto:", "java", ".xls", ".doc"})
         if (l.find(m) != std::string::npos) return false;
     if (l.rfind("file:", 0) == 0) {
@@ -331,7 +326,7 @@ bool batchOpens(const std::string &link)
 std::string withoutFragment(const std::string &u)
 {
     const std::size_t h = u.find('#');
-    return lower(h == std::string::npos ? u : u.substr(0, h));
+    return asciiLowerBytes(h == std::string::npos ? u : u.substr(0, h));
 }
 
 bool ours(const std::string &link, const std::string &serverRoot)
@@ -541,7 +536,7 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
                 std::set<std::string> seen;
                 int last = 0;
                 for (std::size_t i = 0; i < urls.size() && wantOpened.size() < 3; ++i) {
-                    if (lower(urls[i]).find(".pdf") != std::string::npos) continue;
+                    if (asciiLowerBytes(urls[i]).find(".pdf") != std::string::npos) continue;
                     if (!seen.insert(withoutFragment(urls[i])).second) continue;  // batch-fragment
                     if (!batchOpens(urls[i])) continue;
                     wantOpened.push_back(urls[i]);
@@ -650,7 +645,7 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
             phase("source views");
             // The charset the right pane's status bar shows for the page, read from the same source.
             const std::string label = DeclaredCharsetLabel(toSjis(outer.toString()));
-            if (label != lower(declared))
+            if (label != asciiLowerBytes(declared))
                 fail("charset", "the status bar shows " + bracketed(label) + ", the page declares " +
                                     bracketed(declared.empty() ? std::string("nothing") : declared));
         }

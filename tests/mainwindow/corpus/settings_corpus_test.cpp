@@ -42,8 +42,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string sj(const char *utf8) { return Utf8ToAnsi(utf8); }
-
 std::string slurp(const std::string &sysPath)
 {
     std::ifstream in(sysPath, std::ios::binary);

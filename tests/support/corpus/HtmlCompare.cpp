@@ -1,4 +1,5 @@
 #include "support/corpus/HtmlCompare.h"
+#include "encoding/SjisBytes.h"
 
 #include <gumbo.h>
 #include <iconv.h>
@@ -11,16 +12,10 @@
 namespace corpus {
 namespace {
 
-std::string lower(std::string s)
-{
-    for (char &c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // The declaration as the writer wrote it: the head (or the first 64 KB when there is none).
 std::string headPart(const std::string &b)
 {
-    const std::string l = lower(b.substr(0, 1 << 16));
+    const std::string l = asciiLowerBytes(b.substr(0, 1 << 16));
     const std::size_t e = l.find("</head");
     return e == std::string::npos ? b.substr(0, 1 << 16) : b.substr(0, e);
 }
@@ -46,7 +41,7 @@ void appendUtf8(std::string &out, char32_t c)
 
 std::string iconvName(const std::string &charset)
 {
-    const std::string c = lower(charset);
+    const std::string c = asciiLowerBytes(charset);
     if (c == "utf-8" || c == "utf8") return "UTF-8";
     if (c == "shift_jis" || c == "shift-jis" || c == "sjis" || c == "x-sjis" || c == "windows-31j" || c == "cp932" ||
         c == "ms_kanji" || c == "csshiftjis")
@@ -78,7 +73,7 @@ std::string tagName(const GumboElement &e)
     if (e.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(e.tag);
     GumboStringPiece p = e.original_tag;
     gumbo_tag_from_original_text(&p);
-    return lower(std::string(p.data, p.length));
+    return asciiLowerBytes(std::string(p.data, p.length));
 }
 
 // Runs of white space made one blank, none at the edges.
@@ -103,7 +98,7 @@ std::string nbspText(const std::string &s)
 {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '&' && i + 6 <= s.size() && lower(s.substr(i, 6)) == "&nbsp;") {
+        if (s[i] == '&' && i + 6 <= s.size() && asciiLowerBytes(s.substr(i, 6)) == "&nbsp;") {
             out += "\xC2\xA0";
             i += 5;
         } else {
@@ -178,14 +173,14 @@ struct Flattener {
         std::vector<std::pair<std::string, std::string>> attrs;
         for (unsigned i = 0; i < e.attributes.length; ++i) {
             const auto *a = static_cast<const GumboAttribute *>(e.attributes.data[i]);
-            std::string an = lower(a->name), av = a->value;
+            std::string an = asciiLowerBytes(a->name), av = a->value;
             if (isBoolean(an)) av = an;  // boolean-spelling
-            if (opt.httpEquivCase && an == "http-equiv") av = lower(av);  // http-equiv-case
-            if (opt.alignCase && (an == "align" || an == "valign")) av = lower(av);  // align-case
+            if (opt.httpEquivCase && an == "http-equiv") av = asciiLowerBytes(av);  // http-equiv-case
+            if (opt.alignCase && (an == "align" || an == "valign")) av = asciiLowerBytes(av);  // align-case
             if (opt.ampNbsp) av = nbspText(av);  // amp-nbsp
             // script-marker: a script's type or language naming JavaScript, which a script without one is
             if (opt.scriptMarker && name == "script" &&
-                ((an == "type" && lower(av) == "text/javascript") || (an == "language" && lower(av) == "javascript")))
+                ((an == "type" && asciiLowerBytes(av) == "text/javascript") || (an == "language" && asciiLowerBytes(av) == "javascript")))
                 continue;
             // file-url-as-path
             if ((an == "href" || an == "src") && av.rfind("file:///", 0) == 0) av.erase(0, 7);
@@ -196,7 +191,7 @@ struct Flattener {
                 std::string where = name;
                 if (name == "link")
                     if (const GumboAttribute *rel = gumbo_get_attribute(&e.attributes, "rel"))
-                        where += "[" + lower(rel->value) + "]";
+                        where += "[" + asciiLowerBytes(rel->value) + "]";
                 where += " " + (an == "style" ? std::string("style url()") : an);
                 const auto map = [&](const std::string &v) { return opt.reference(v, saved, where); };
                 if (IsReferenceAttribute(an))
@@ -213,7 +208,7 @@ struct Flattener {
             for (auto &[an, av] : attrs) {
                 if (an == "charset") av = "(charset)";
                 if (an == "content") {
-                    const std::string l = lower(av);
+                    const std::string l = asciiLowerBytes(av);
                     const std::size_t p = l.find("charset=");
                     if (p != std::string::npos) av = collapse(av.substr(0, p)) + "charset=(charset)";
                 }
@@ -361,7 +356,7 @@ struct Flattener {
                         const std::smatch &m = *it;
                         mapped.append(at, m[0].first);
                         mapped += m[1].str() + m[3].str() + "=\"" +
-                                  opt.reference(m[4].str(), saved, lower(m[2].str()) + " " + m[3].str()) + "\"";
+                                  opt.reference(m[4].str(), saved, asciiLowerBytes(m[2].str()) + " " + m[3].str()) + "\"";
                         at = m[0].second;
                     }
                     c = mapped.append(at, c.cend());
@@ -420,7 +415,7 @@ std::string MapCssUrls(const std::string &Css, const std::function<std::string(c
     };
     std::string out;
     std::size_t i = 0;
-    const std::string l = lower(Css);
+    const std::string l = asciiLowerBytes(Css);
     while (true) {
         const std::size_t u = l.find("url(", i);
         if (u == std::string::npos) break;
@@ -528,7 +523,7 @@ std::vector<DocItem> Flatten(const std::string &Utf8Page, const CompareOptions &
     Flattener f{Options, Saved, {}};
     const GumboDocument &d = g->document->v.document;
     if (d.has_doctype)
-        f.out.push_back({"", "doctype: " + lower(d.name) + " public=\"" + d.public_identifier + "\" system=\"" +
+        f.out.push_back({"", "doctype: " + asciiLowerBytes(d.name) + " public=\"" + d.public_identifier + "\" system=\"" +
                                  d.system_identifier + "\""});
     f.children(g->document, "");
     gumbo_destroy_output(&kGumboDefaultOptions, g);
@@ -540,7 +535,7 @@ std::string ReadAsXhtmlAuthorMeant(const std::string &Page)
     // xhtml-empty: only an XHTML page (one that names XHTML, or an XML document: gtk-doc's pages
     // begin with an XML declaration and name nothing else), and only elements HTML has no empty
     // form for
-    const std::string start = lower(Page.substr(0, 4096));
+    const std::string start = asciiLowerBytes(Page.substr(0, 4096));
     const std::size_t first = start.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
     const bool xmlDocument = first != std::string::npos && start.compare(first, 5, "<?xml") == 0;
     if (start.find("xhtml") == std::string::npos && !xmlDocument) return Page;
@@ -550,7 +545,7 @@ std::string ReadAsXhtmlAuthorMeant(const std::string &Page)
     std::string out;
     auto last = Page.cbegin();
     for (auto it = std::sregex_iterator(Page.begin(), Page.end(), selfClosed); it != std::sregex_iterator(); ++it) {
-        const std::string name = lower((*it)[1].str());
+        const std::string name = asciiLowerBytes((*it)[1].str());
         if (std::any_of(std::begin(voids), std::end(voids), [&](const char *v) { return name == v; })) continue;
         out.append(last, (*it)[0].first);
         out += "<" + (*it)[1].str() + (*it)[2].str() + "></" + (*it)[1].str() + ">";

@@ -1,4 +1,5 @@
 #include "PageParts.h"
+#include "encoding/SjisBytes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,12 +11,6 @@
 
 namespace corpus {
 namespace {
-
-std::string lower(std::string s)
-{
-    for (char &c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string trimmed(const std::string &s)
 {
@@ -46,7 +41,7 @@ std::string textOf(const GumboNode *n)
 bool hasRelToken(const char *rel, const std::string &token)
 {
     if (!rel) return false;
-    const std::string r = " " + lower(rel) + " ";
+    const std::string r = " " + asciiLowerBytes(rel) + " ";
     std::string spaced = r;
     for (char &c : spaced)
         if (std::isspace(static_cast<unsigned char>(c))) c = ' ';
@@ -124,7 +119,7 @@ struct Walker {
             (script ? scripts : styles).push_back({textOf(n), "", src != nullptr});
             if (script && src) {
                 const auto *first = static_cast<const GumboAttribute *>(e.attributes.data[0]);
-                scriptSrcs.emplace_back(lower(first->name) == "language", src);
+                scriptSrcs.emplace_back(asciiLowerBytes(first->name) == "language", src);
             }
         }
         const GumboVector &kids = e.children;
@@ -136,7 +131,7 @@ struct Walker {
                     static const std::regex src(R"re(\bsrc="([^"]*)")re", std::regex::icase);
                     std::smatch m;
                     if (!std::regex_search(c.attrs, m, src)) continue;
-                    scriptSrcs.emplace_back(lower(c.attrs).rfind("language", 0) == 0, m[1].str());
+                    scriptSrcs.emplace_back(asciiLowerBytes(c.attrs).rfind("language", 0) == 0, m[1].str());
                 }
         }
     }
