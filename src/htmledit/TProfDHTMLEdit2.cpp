@@ -250,6 +250,11 @@ QWidget *TProfDHTMLEdit2::focusTarget() const
     return p ? p : browser_->view();
 }
 
+namespace {
+// The reset after a load that passed its bound waits at most this long for its blank document.
+qint64 resetBoundMs(double TimeoutSeconds) { return qint64(std::min(TimeoutSeconds * 1000.0, 10000.0)); }
+}  // namespace
+
 bool TProfDHTMLEdit2::TryGetDocument() const { return !IsBusy() && browser_->hasView(); }
 
 QVariant TProfDHTMLEdit2::evalDoc(const QString &Script)
@@ -354,6 +359,7 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
     heldSourceText_.clear();
     const qint64 boundMs = nextBoundMs_ > 0 ? nextBoundMs_ : qint64(timeout_ * 1000.0);
     nextBoundMs_ = 0;
+    stopAsked_ = false;
     navigateOwn(Target);
     QPointer<TProfDHTMLEdit2> self(this);
     bool ok = true;
@@ -375,7 +381,7 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
         if (!self) return false;
         disconnect(progress);
         waitLoop_ = nullptr;
-        if (machine_.busy() && (expired || TWebbrowser::terminating())) {
+        if (machine_.busy() && (expired || stopAsked_ || TWebbrowser::terminating())) {
             waiting_ = false;
             handleTimeout();
             ok = false;
@@ -383,6 +389,18 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
     }
     waiting_ = false;
     return ok;
+}
+
+qint64 TProfDHTMLEdit2::LoadBoundMs() const
+{
+    return qint64(timeout_ * 1000.0) + resetBoundMs(timeout_);
+}
+
+void TProfDHTMLEdit2::StopLoad()
+{
+    if (!waitLoop_) return;
+    stopAsked_ = true;
+    waitLoop_->quit();
 }
 
 void TProfDHTMLEdit2::handleTimeout()
@@ -397,7 +415,7 @@ void TProfDHTMLEdit2::handleTimeout()
         // The reset is bounded too: a blank document that never comes cannot hang the control.
         QEventLoop loop;
         waitLoop_ = &loop;
-        QTimer::singleShot(int(std::min(timeout_ * 1000.0, 10000.0)), &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(resetBoundMs(timeout_)), &loop, &QEventLoop::quit);
         loop.exec();
         if (!self) return;
         waitLoop_ = nullptr;
