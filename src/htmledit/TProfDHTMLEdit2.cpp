@@ -360,6 +360,7 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
     const qint64 boundMs = nextBoundMs_ > 0 ? nextBoundMs_ : qint64(timeout_ * 1000.0);
     nextBoundMs_ = 0;
     stopAsked_ = false;
+    boundPassed_ = false;
     navigateOwn(Target);
     QPointer<TProfDHTMLEdit2> self(this);
     bool ok = true;
@@ -383,6 +384,7 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
         waitLoop_ = nullptr;
         if (machine_.busy() && (expired || stopAsked_ || TWebbrowser::terminating())) {
             waiting_ = false;
+            boundPassed_ = true;
             handleTimeout();
             ok = false;
         }
@@ -621,6 +623,9 @@ bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path)
 QString TProfDHTMLEdit2::loadedSource(bool Loaded)
 {
     QString s = std::exchange(loadedHtml_, QString());
+    // An engine that let a load pass its bound (or be stopped) may still be busy with that page
+    // for minutes: its blank document is not read, each read would wait out its own bound.
+    if (!Loaded && boundPassed_) return QString();
     if (!Loaded || s.isEmpty() || s == kError || s == kBusy) return GetSource();
     return s;
 }

@@ -309,6 +309,7 @@ private:
     bool displayQueued_ = false;
     bool waiting_ = false;
     bool stopAsked_ = false;
+    bool boundPassed_ = false;  // the last wait ended by its bound or a stop
     PageLoad pageLoad_ = PageLoad::Whole;
     // The next load's bound in milliseconds (0: the Timeout); a large file gets more time.
     qint64 nextBoundMs_ = 0;

@@ -363,8 +363,11 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         ed->SetHtmlAttributes(q(HtmlAttributesText(text)));
         ed->SetBodyAttributes(q(BodyAttributesText(text)));
         ed->SetBaseURL(q(Url));
-        c_.Memohead->setText(EditorSourceSjis(ed, EditorPart::Head));
-        if (ed->HasIFrame()) {
+        // A document the editor did not load whole is not read: its engine may not answer (a
+        // deep page keeps it busy for minutes) and each read would wait out its own bound.
+        const bool whole = !stopped && ed->pageLoad() == TProfDHTMLEdit2::PageLoad::Whole;
+        if (whole) c_.Memohead->setText(EditorSourceSjis(ed, EditorPart::Head));
+        if (whole && ed->HasIFrame()) {
             StringList frames;
             ed->GetIFrameList(frames);
             c_.ListBoxLinkList->clear();
