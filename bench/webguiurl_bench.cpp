@@ -8,6 +8,7 @@
 //   --deep    adds 200,000 nested elements (the editor takes minutes on it)
 //   --passes  prints every pass over 50 ms with its time since the click
 //   --page=N  measures the Nth page alone (0: the small one)
+#include "htmledit/TProfDHTMLEdit2.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/Controls.h"
@@ -181,14 +182,16 @@ int main(int argc, char **argv)
             form.webGuiPage->btnGUIEditorURLNavigateClick();
             const double open = wallMs() - t0;
             // The hidden editor's load starts on its timer and is bounded by the editor's own
-            // wait and reset.
-            const bool ready = waitFor([&] { return st.GIndentSourceReady; }, 240000);
+            // wait and reset; a page the editor could not load is not loaded there.
+            const bool whole = st.GActiveEditor && st.GActiveEditor->pageLoad() == TProfDHTMLEdit2::PageLoad::Whole;
+            const bool ready = whole && waitFor([&] { return st.GIndentSourceReady; }, 240000);
             const double readyMs = wallMs() - t0;
             waitFor([] { return false; }, 1000);
             const double stall = watch.stop();
             std::printf("%s (%.2f MB): open %.0f ms, ready %s %.0f ms, longest window pass %.0f ms CPU (target < "
                         "100 ms: %s)\n",
-                        pages[i].name, double(pages[i].text.size()) / 1048576.0, open, ready ? "at" : "NOT after",
+                        pages[i].name, double(pages[i].text.size()) / 1048576.0, open,
+                        ready ? "at" : whole ? "NOT after" : "(not loaded whole, so not asked) at",
                         readyMs, stall, stall < 100 ? "met" : "NOT MET");
             ok = ok && stall < 100;
         }
