@@ -191,7 +191,7 @@ std::string waitNote(const std::string &what, qint64 leftMs)
 }  // namespace
 
 // While an open waits on the server or the engine, the open button is its stop, Esc too, and
-// the status bar says every 200 ms what runs and how long the open may still take.
+// the status bar says every 200 ms what runs, how long the open may still take and how to stop it.
 class WebGuiPage::OpenWait {
 public:
     OpenWait(WebGuiPage &page, std::function<std::string()> what, std::function<void()> onStop = {})
@@ -211,7 +211,7 @@ public:
         qApp->removeEventFilter(&escape_);
         tick_.stop();
         page_.c_.btnGUIEditorURLNavigate->setText(caption_);
-        page_.setStatus(2, std::string());
+        page_.c_.StatusBar->clearMessage();
         page_.opening_ = false;
     }
     OpenWait(const OpenWait &) = delete;
@@ -221,7 +221,8 @@ private:
     void show()
     {
         if (onStop_ && page_.openStop_->load()) onStop_();
-        page_.setStatus(2, waitNote(what_(), page_.openDeadline_ - page_.openClock_.elapsed()));
+        // Across the whole status bar: a panel is too narrow for it on a small screen.
+        page_.c_.StatusBar->showMessage(q(waitNote(what_(), page_.openDeadline_ - page_.openClock_.elapsed())));
     }
     WebGuiPage &page_;
     std::function<std::string()> what_;

@@ -9,6 +9,7 @@
 #include "support/MainWindow.h"
 #include "support/Gate.h"
 #include "support/TestHttpServer.h"
+#include "support/WaitUntil.h"
 #include "webgui/WebGuiPage.h"
 
 #include <QAbstractEventDispatcher>
@@ -215,6 +216,9 @@ TEST(WebGuiUrlHeavy, TheOpenSaysItsBoundFromTheStartAndEndsWithinItOrAtTheStop)
     srv.start();
     Form f;
     f.gui().CheckBoxGUIIndent->setChecked(true);
+    f.form->fitToScreen(QRect(0, 0, 1024, 768), true);
+    ASSERT_TRUE(waitUntil([&] { return f.form->frameGeometry().size() == QSize(1024, 768); }, 5000));
+    f.form->frame.PageControlMainTop->setCurrentWidget(f.form->frame.PageControlMainTopTab06WebGUI);
     TProfDHTMLEdit2 *ed = f.form->state().GActiveEditor;
     ASSERT_NE(ed, nullptr);
     QPushButton *go = f.gui().btnGUIEditorURLNavigate;
@@ -223,13 +227,15 @@ TEST(WebGuiUrlHeavy, TheOpenSaysItsBoundFromTheStartAndEndsWithinItOrAtTheStop)
         SCOPED_TRACE(int(stop));
         // Waited out, the editor's bound is short; stopped, the stop alone ends the load.
         ed->setTimeout(stop == Stop::None ? 2 : 30);
-        QString first, loading;
+        QString first, loading, cut;
         QElapsedTimer t, loadingSince;
         qint64 stoppedAt = -1;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (!f.page().openRunning()) return;
-            const QString now = f.gui().StatusBar->panelText(2);
+            const QString now = f.gui().StatusBar->currentMessage();
+            // Whole on a small screen.
+            if (f.gui().StatusBar->fontMetrics().horizontalAdvance(now) >= f.gui().StatusBar->width()) cut = now;
             if (first.isEmpty()) first = now;
             if (loading.isEmpty() && now.contains(QStringLiteral("ｴﾃﾞｨﾀに読み込み中"))) {
                 loading = now;
@@ -249,6 +255,7 @@ TEST(WebGuiUrlHeavy, TheOpenSaysItsBoundFromTheStartAndEndsWithinItOrAtTheStop)
         const qint64 took = t.elapsed();
         watch.stop();
         EXPECT_TRUE(first.contains(QStringLiteral("中止")) && first.contains(QStringLiteral("Esc"))) << first.toStdString();
+        EXPECT_TRUE(cut.isEmpty()) << cut.toStdString();
         const int total = statedSeconds(first), left = statedSeconds(loading);
         EXPECT_GT(total, 0) << first.toStdString();
         ASSERT_GT(left, 0) << loading.toStdString();
