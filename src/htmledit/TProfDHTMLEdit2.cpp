@@ -250,6 +250,11 @@ QWidget *TProfDHTMLEdit2::focusTarget() const
     return p ? p : browser_->view();
 }
 
+namespace {
+// The reset after a load that passed its bound waits at most this long for its blank document.
+qint64 resetBoundMs(double TimeoutSeconds) { return qint64(std::min(TimeoutSeconds * 1000.0, 10000.0)); }
+}  // namespace
+
 bool TProfDHTMLEdit2::TryGetDocument() const { return !IsBusy() && browser_->hasView(); }
 
 QVariant TProfDHTMLEdit2::evalDoc(const QString &Script)
@@ -354,6 +359,8 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
     heldSourceText_.clear();
     const qint64 boundMs = nextBoundMs_ > 0 ? nextBoundMs_ : qint64(timeout_ * 1000.0);
     nextBoundMs_ = 0;
+    stopAsked_ = false;
+    boundPassed_ = false;
     navigateOwn(Target);
     QPointer<TProfDHTMLEdit2> self(this);
     bool ok = true;
@@ -375,14 +382,27 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
         if (!self) return false;
         disconnect(progress);
         waitLoop_ = nullptr;
-        if (machine_.busy() && (expired || TWebbrowser::terminating())) {
+        if (machine_.busy() && (expired || stopAsked_ || TWebbrowser::terminating())) {
             waiting_ = false;
+            boundPassed_ = true;
             handleTimeout();
             ok = false;
         }
     }
     waiting_ = false;
     return ok;
+}
+
+qint64 TProfDHTMLEdit2::LoadBoundMs() const
+{
+    return qint64(timeout_ * 1000.0) + resetBoundMs(timeout_);
+}
+
+void TProfDHTMLEdit2::StopLoad()
+{
+    if (!waitLoop_) return;
+    stopAsked_ = true;
+    waitLoop_->quit();
 }
 
 void TProfDHTMLEdit2::handleTimeout()
@@ -397,7 +417,7 @@ void TProfDHTMLEdit2::handleTimeout()
         // The reset is bounded too: a blank document that never comes cannot hang the control.
         QEventLoop loop;
         waitLoop_ = &loop;
-        QTimer::singleShot(int(std::min(timeout_ * 1000.0, 10000.0)), &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(resetBoundMs(timeout_)), &loop, &QEventLoop::quit);
         loop.exec();
         if (!self) return;
         waitLoop_ = nullptr;
@@ -603,6 +623,9 @@ bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path)
 QString TProfDHTMLEdit2::loadedSource(bool Loaded)
 {
     QString s = std::exchange(loadedHtml_, QString());
+    // An engine that let a load pass its bound (or be stopped) may still be busy with that page
+    // for minutes: its blank document is not read, each read would wait out its own bound.
+    if (!Loaded && boundPassed_) return QString();
     if (!Loaded || s.isEmpty() || s == kError || s == kBusy) return GetSource();
     return s;
 }

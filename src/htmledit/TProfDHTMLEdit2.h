@@ -65,6 +65,11 @@ public:
     bool TryGetDocument() const;
 
     bool LoadURL(const QString &URL);
+    // The longest a load waits for the engine: its bound and the reset after it.
+    qint64 LoadBoundMs() const;
+    // Ends the load or reset being waited for now as its bound would (the load fails); the
+    // user's stop of a page that takes too long.
+    void StopLoad();
     // FileName: Shift_JIS; a name without a folder is taken relative to the base URL.
     // WithoutFrames: the file is loaded for its address alone (the host writes the page that is
     // to be shown into it next): its frames and inline frames load nothing.
@@ -303,6 +308,8 @@ private:
     bool inChange_ = false;
     bool displayQueued_ = false;
     bool waiting_ = false;
+    bool stopAsked_ = false;
+    bool boundPassed_ = false;  // the last wait ended by its bound or a stop
     PageLoad pageLoad_ = PageLoad::Whole;
     // The next load's bound in milliseconds (0: the Timeout); a large file gets more time.
     qint64 nextBoundMs_ = 0;

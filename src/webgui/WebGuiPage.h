@@ -10,6 +10,7 @@
 #include "net/WebFetch.h"
 #include "webgui/WebGuiControls.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -306,6 +307,10 @@ private:
     quint64 roundTripGeneration_ = ~quint64(0);
     // The fetch of the open that runs: a stop ends it, its owner waits for it.
     HttpResponse fetchPage(const std::string &Url);
+    class OpenWait;
+    // The URL row's open: since when it runs and the bound it stated, both in milliseconds.
+    QElapsedTimer openClock_;
+    qint64 openDeadline_ = 0;
     std::shared_ptr<std::atomic<bool>> openStop_ = std::make_shared<std::atomic<bool>>(false);
     bool opening_ = false;
     std::string fetched_;          // the opened URL's raw text, fetched once per open

@@ -29,6 +29,7 @@
 #include "webgui/WebGuiText.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QClipboard>
@@ -168,7 +169,57 @@ public:
 private:
     std::shared_ptr<std::atomic<bool>> stop_;
 };
+
+// What the status bar says while an open waits: what runs, how long it may still take and how
+// to stop it.
+std::string waitNote(const std::string &what, qint64 leftMs)
+{
+    return what + sj("  （あと最長 ") + std::to_string(std::max<qint64>(0, (leftMs + 999) / 1000)) +
+           sj(" 秒）「中止」または Esc で止めます");
+}
 }  // namespace
+
+// While an open waits on the server or the engine, the open button is its stop, Esc too, and
+// the status bar says every 200 ms what runs, how long the open may still take and how to stop it.
+class WebGuiPage::OpenWait {
+public:
+    OpenWait(WebGuiPage &page, std::function<std::string()> what, std::function<void()> onStop = {})
+        : page_(page), what_(std::move(what)), onStop_(std::move(onStop)), escape_(page.openStop_)
+    {
+        page_.opening_ = true;
+        caption_ = page_.c_.btnGUIEditorURLNavigate->text();
+        page_.c_.btnGUIEditorURLNavigate->setText(QStringLiteral("中止"));
+        show();
+        tick_.setInterval(200);
+        QObject::connect(&tick_, &QTimer::timeout, &page_, [this] { show(); });
+        tick_.start();
+        qApp->installEventFilter(&escape_);
+    }
+    ~OpenWait()
+    {
+        qApp->removeEventFilter(&escape_);
+        tick_.stop();
+        page_.c_.btnGUIEditorURLNavigate->setText(caption_);
+        page_.c_.StatusBar->clearMessage();
+        page_.opening_ = false;
+    }
+    OpenWait(const OpenWait &) = delete;
+    OpenWait &operator=(const OpenWait &) = delete;
+
+private:
+    void show()
+    {
+        if (onStop_ && page_.openStop_->load()) onStop_();
+        // Across the whole status bar: a panel is too narrow for it on a small screen.
+        page_.c_.StatusBar->showMessage(q(waitNote(what_(), page_.openDeadline_ - page_.openClock_.elapsed())));
+    }
+    WebGuiPage &page_;
+    std::function<std::string()> what_;
+    std::function<void()> onStop_;
+    StopOnEscape escape_;
+    QTimer tick_;
+    QString caption_;
+};
 
 WebGuiPage::~WebGuiPage() { openStop_->store(true); }
 
@@ -182,22 +233,9 @@ HttpResponse WebGuiPage::fetchPage(const std::string &Url)
     // The window goes on answering (repaints, timers, the user's clicks) while a thread waits
     // on the server; the stop ends the fetch within its cancel bound.
     const std::shared_ptr<std::atomic<bool>> stop = openStop_;
-    stop->store(false);
     auto received = std::make_shared<std::atomic<std::size_t>>(0);
     auto result = std::make_shared<HttpResponse>();
-    opening_ = true;
-    const QString caption = c_.btnGUIEditorURLNavigate->text();
-    c_.btnGUIEditorURLNavigate->setText(QStringLiteral("中止"));
-    const auto progress = [this, received] {
-        setStatus(2, sj(" 取得中 ・・・ ") + std::to_string(received->load() >> 10) + sj(" KB  「中止」または Esc で止めます"));
-    };
-    progress();
-    QTimer tick;
-    tick.setInterval(200);
-    QObject::connect(&tick, &QTimer::timeout, this, progress);
-    tick.start();
-    StopOnEscape escape(stop);
-    qApp->installEventFilter(&escape);
+    const OpenWait wait(*this, [received] { return sj(" 取得中 ・・・ ") + std::to_string(received->load() >> 10) + sj(" KB"); });
     QEventLoop loop;
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread worker([Url, stop, received, result, done, &loop] {
@@ -209,11 +247,6 @@ HttpResponse WebGuiPage::fetchPage(const std::string &Url)
     // The loop also ends when the program quits: the fetch is stopped and waited for.
     if (!done->load()) stop->store(true);
     worker.join();
-    qApp->removeEventFilter(&escape);
-    tick.stop();
-    c_.btnGUIEditorURLNavigate->setText(caption);
-    setStatus(2, std::string());
-    opening_ = false;
     return *result;
 }
 
@@ -229,6 +262,11 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
     if (opening_) return 0;
     ++pageGeneration_;
     s.GIndentSourceReady = false;
+    // The open's bound, said from its start: the fetch's own and the editor's wait and load.
+    openStop_->store(false);
+    openClock_.start();
+    TProfDHTMLEdit2 *const editor = s.GActiveEditor;
+    openDeadline_ = GetHttpTimeouts().TotalMs + (editor ? kBrowserWaitMs + editor->LoadBoundMs() : 0);
     // The page's text is fetched once per open; the panes and the editor's stored source share
     // it. The tab and its editor are taken once it is there: the user may switch meanwhile.
     const HttpResponse r = fetchPage(Url);
@@ -249,8 +287,16 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
     QWidget *tab = tabs->currentWidget();
     if (tabs->tabText(tabs->currentIndex()).isEmpty()) tabs->setTabText(tabs->currentIndex(), QStringLiteral("新規"));
     TProfDHTMLEdit2 *ed = s.GActiveEditor;
+    // What is left of the open's bound is the editor's (a fetch that ended early leaves more).
+    openDeadline_ = std::min(openDeadline_, openClock_.elapsed() + (ed ? kBrowserWaitMs + ed->LoadBoundMs() : 0));
+    bool stopped = false;
     // The editor loads the page once it has settled (a tab that holds a page may still be busy).
-    if (ed) WaitEditorReady(ed, kBrowserWaitMs);
+    if (ed && r.Ok) {
+        const OpenWait wait(*this, [] { return sj(" ｴﾃﾞｨﾀの準備中 ・・・"); }, [&] { stopped = true; });
+        QElapsedTimer waited;
+        waited.start();
+        while (!stopped && ed->IsBusy() && waited.elapsed() < kBrowserWaitMs) WaitEditorReady(ed, 200);
+    }
     if (r.Ok && LowerCase(r.Body).find("<frame") != std::string::npos) {
         c_.ListBoxFrameURL->clear();
         c_.RichEditFrame->clear();
@@ -271,11 +317,32 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         s.GGUIFile = Url;
         return 0;
     }
+    if (stopped) {
+        setStatus(2, sj("中止しました"));
+        s.GGUIFile = Url;
+        return 0;
+    }
+    std::string loadNote;  // stays in the status bar after the open
     if (ed && ed->DocumentReady()) {
-        ed->LoadURL(q(Url));
-        if (r.Ok && ed->pageLoad() != TProfDHTMLEdit2::PageLoad::Whole)
+        {
+            int percent = 0;
+            const QMetaObject::Connection progress =
+                connect(ed, &TProfDHTMLEdit2::LoadProgress, this, [&percent](int p) { percent = p; });
+            const OpenWait wait(*this, [&percent] { return sj(" ｴﾃﾞｨﾀに読み込み中 ") + std::to_string(percent) + sj("% ・・・"); },
+                                [ed, &stopped] {
+                                    stopped = true;
+                                    ed->StopLoad();
+                                });
+            ed->LoadURL(q(Url));
+            disconnect(progress);
+        }
+        if (stopped) {
+            loadNote = sj("中止しました");
+        } else if (ed->pageLoad() != TProfDHTMLEdit2::PageLoad::Whole) {
+            loadNote = sj("読み込めませんでした（保存できません） 【 ") + Url + sj(" 】");
             tell(QStringLiteral("ﾍﾟｰｼﾞを最後まで読み込めませんでした（時間切れ、または読み込みの失敗）。"
                                 "このﾍﾟｰｼﾞは保存できません\r\n【 %1 】").arg(q(Url)));
+        }
         GIndentSource.clear();
         GIndentSourcePrepared = false;
         MemoHTMLOrg = NormalizeLineBreaks(PageTextToSjis(fetched_));
@@ -286,8 +353,11 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         ed->SetHtmlAttributes(q(HtmlAttributesText(text)));
         ed->SetBodyAttributes(q(BodyAttributesText(text)));
         ed->SetBaseURL(q(Url));
-        c_.Memohead->setText(EditorSourceSjis(ed, EditorPart::Head));
-        if (ed->HasIFrame()) {
+        // A document the editor did not load whole is not read: its engine may not answer (a
+        // deep page keeps it busy for minutes) and each read would wait out its own bound.
+        const bool whole = !stopped && ed->pageLoad() == TProfDHTMLEdit2::PageLoad::Whole;
+        if (whole) c_.Memohead->setText(EditorSourceSjis(ed, EditorPart::Head));
+        if (whole && ed->HasIFrame()) {
             StringList frames;
             ed->GetIFrameList(frames);
             c_.ListBoxLinkList->clear();
@@ -299,13 +369,16 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
     if (ctx_.setFormCaption) ctx_.setFormCaption(Url);
     StatusbarHomeURL();
     GUIApptitle();
+    if (!loadNote.empty()) setStatus(2, loadNote);
     const int index = tabs->indexOf(tab);
     if (index >= 0) {
         tabs->setTabText(index, QString::number(index) + QLatin1Char('[') + q(UrlShortName(Url)) + QLatin1Char(']'));
         tabs->setTabToolTip(index, q(Url));
         markTab(tab, false);
     }
-    if (c_.CheckBoxGUIIndent->isChecked()) {
+    // A page the editor could not load (or the user stopped) is not loaded again by the hidden
+    // editor: that would wait out the same bound once more, past the one the open stated.
+    if (c_.CheckBoxGUIIndent->isChecked() && ed && ed->pageLoad() == TProfDHTMLEdit2::PageLoad::Whole) {
         if (ctx_.TimerGUIIndent) ctx_.TimerGUIIndent->start();
         if (s.GCurrentEditor) s.GCurrentEditor->NewDocument();
         c_.PageControlGUIRightTab03OrgHTMLSrcRight->setCurrentWidget(

@@ -660,7 +660,7 @@ TEST(WebGuiUrl, AFetchThatHoldsOnLeavesTheWindowAnsweringAndStops)
         QObject::connect(&tick, &QTimer::timeout, [&] {
             ++ticks;
             if (!f.page().openRunning()) return;
-            progress = f.gui().StatusBar->panelText(2);
+            progress = f.gui().StatusBar->currentMessage();
             sawProgress = sawProgress || progress.contains(QStringLiteral("取得中"));
             sawStopCaption = sawStopCaption || go->text() == QStringLiteral("中止");
         });

@@ -9,12 +9,16 @@
 #include "support/MainWindow.h"
 #include "support/Gate.h"
 #include "support/TestHttpServer.h"
+#include "support/WaitUntil.h"
 #include "webgui/WebGuiPage.h"
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -170,4 +174,108 @@ TEST(WebGuiUrlHeavy, AnEditorLoadPastItsBoundEndsTheOpenWithItsReason)
     EXPECT_EQ(f.form->batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count(), 0);
     // The panes show the page the program fetched.
     EXPECT_NE(f.gui().RichEditPageControlGUIRightEntireSrc->text().find("p49.html"), std::string::npos);
+}
+
+namespace {
+// The seconds a wait's status text gives as the open's longest time left; -1 without one.
+int statedSeconds(const QString &status)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("最長 (\\d+) 秒")).match(status);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+}  // namespace
+
+// From its start the open says how long it may take at most and how to stop it, during the fetch
+// and during the editor's load; a load that stalls ends within what was said, and the user's stop
+// (the button or Esc) ends it at once, with no message and no second load by the hidden editor.
+TEST(WebGuiUrlHeavy, TheOpenSaysItsBoundFromTheStartAndEndsWithinItOrAtTheStop)
+{
+    const HttpTimeouts timeouts = GetHttpTimeouts();
+    HttpTimeouts shorter = timeouts;
+    shorter.TotalMs = 5000;
+    SetHttpTimeouts(shorter);
+    TestHttpServer srv;
+    Gate gate;
+    const std::string page = links(50);
+    // The program's own fetch gets the page whole; every load by the engine stalls.
+    srv.server().Get("/page.html", [&](const httplib::Request &req, httplib::Response &res) {
+        if (req.get_header_value("User-Agent") == "MyApp") {
+            res.set_content(page, "text/html");
+            return;
+        }
+        res.set_chunked_content_provider("Text/HTML", [&](size_t offset, httplib::DataSink &sink) {
+            if (offset == 0) {
+                sink.write(page.data(), 100);
+                return true;
+            }
+            gate.waitOpen();
+            sink.done();
+            return true;
+        });
+    });
+    srv.start();
+    Form f;
+    f.gui().CheckBoxGUIIndent->setChecked(true);
+    f.form->fitToScreen(QRect(0, 0, 1024, 768), true);
+    ASSERT_TRUE(waitUntil([&] { return f.form->frameGeometry().size() == QSize(1024, 768); }, 5000));
+    f.form->frame.PageControlMainTop->setCurrentWidget(f.form->frame.PageControlMainTopTab06WebGUI);
+    TProfDHTMLEdit2 *ed = f.form->state().GActiveEditor;
+    ASSERT_NE(ed, nullptr);
+    QPushButton *go = f.gui().btnGUIEditorURLNavigate;
+    enum class Stop { None, Button, Escape };
+    for (const Stop stop : {Stop::None, Stop::Button, Stop::Escape}) {
+        SCOPED_TRACE(int(stop));
+        // Waited out, the editor's bound is short; stopped, the stop alone ends the load.
+        ed->setTimeout(stop == Stop::None ? 2 : 30);
+        QString first, loading, cut;
+        QElapsedTimer t, loadingSince;
+        qint64 stoppedAt = -1;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!f.page().openRunning()) return;
+            const QString now = f.gui().StatusBar->currentMessage();
+            // Whole on a small screen.
+            if (f.gui().StatusBar->fontMetrics().horizontalAdvance(now) >= f.gui().StatusBar->width()) cut = now;
+            if (first.isEmpty()) first = now;
+            if (loading.isEmpty() && now.contains(QStringLiteral("ｴﾃﾞｨﾀに読み込み中"))) {
+                loading = now;
+                loadingSince.start();
+            }
+            if (stop != Stop::None && !loading.isEmpty() && loadingSince.elapsed() > 500 && stoppedAt < 0) {
+                stoppedAt = t.elapsed();
+                if (stop == Stop::Button)
+                    go->click();
+                else
+                    QTest::keyClick(f.form.get(), Qt::Key_Escape);
+            }
+        });
+        watch.start(20);
+        t.start();
+        f.open(srv.url("/page.html"));
+        const qint64 took = t.elapsed();
+        watch.stop();
+        EXPECT_TRUE(first.contains(QStringLiteral("中止")) && first.contains(QStringLiteral("Esc"))) << first.toStdString();
+        EXPECT_TRUE(cut.isEmpty()) << cut.toStdString();
+        const int total = statedSeconds(first), left = statedSeconds(loading);
+        EXPECT_GT(total, 0) << first.toStdString();
+        ASSERT_GT(left, 0) << loading.toStdString();
+        EXPECT_LT(took, qint64(total) * 1000);
+        if (stop == Stop::None) {
+            EXPECT_LT(loadingSince.elapsed(), qint64(left) * 1000);
+            ASSERT_EQ(f.messages.size(), 1) << f.messages.join(u'|').toStdString();
+            EXPECT_TRUE(f.messages[0].startsWith(QStringLiteral("ﾍﾟｰｼﾞを最後まで読み込めませんでした")));
+        } else {
+            ASSERT_GE(stoppedAt, 0);
+            EXPECT_LT(took - stoppedAt, 1500);
+            EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
+            EXPECT_TRUE(f.gui().StatusBar->panelText(2).contains(QStringLiteral("中止しました")));
+        }
+        EXPECT_EQ(go->text(), QStringLiteral("表示"));
+        // The panes show the page the program fetched; the hidden editor is not asked for it.
+        EXPECT_NE(f.gui().RichEditPageControlGUIRightEntireSrc->text().find("p49.html"), std::string::npos);
+        EXPECT_FALSE(f.form->TimerGUIIndent->isActive());
+        f.messages.clear();
+    }
+    gate.release();
+    SetHttpTimeouts(timeouts);
 }

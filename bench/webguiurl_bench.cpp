@@ -1,0 +1,203 @@
+// The WebGUI page's URL row on heavy pages served from 127.0.0.1: one very long attribute,
+// deeply nested elements and many links. For each page: the open's time from the click until it
+// returns, until the hidden editor holds the page ("準備中" ends), and the window thread's
+// longest pass of its event loop by its own CPU time (CLOCK_THREAD_CPUTIME_ID between the
+// dispatcher's wake and block; target: under 100 ms), from the click until one second after the
+// hidden editor is ready, the whole-source pane shown and painted meanwhile.
+// Usage: webguiurl_bench [--runs=N] [--deep] [--passes]
+//   --deep    adds 200,000 nested elements (the editor takes minutes on it)
+//   --passes  prints every pass over 50 ms with its time since the click
+//   --page=N  measures the Nth page alone (0: the small one)
+#include "htmledit/TProfDHTMLEdit2.h"
+#include "mainwindow/FormHelpers.h"
+#include "mainwindow/TAMainForm.h"
+#include "platform/Controls.h"
+#include "platform/TRichEdit.h"
+#include "state/AppState.h"
+#include "support/TestHttpServer.h"
+#include "webgui/WebGuiPage.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double wallMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The window thread's CPU time in each pass of its event loop; a blocked thread spends none, so
+// nested loops (the program's waits for the engine) end a pass where they block.
+class PassWatch {
+public:
+    explicit PassWatch(bool verbose) : verbose_(verbose)
+    {
+        QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
+        QObject::connect(d, &QAbstractEventDispatcher::awake, d, [this] { mark(); }, Qt::DirectConnection);
+        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [this] { mark(); }, Qt::DirectConnection);
+    }
+    void start()
+    {
+        on_ = true;
+        longest_ = 0;
+        last_ = threadCpuMs();
+        t0_ = wallMs();
+    }
+    double stop()
+    {
+        mark();
+        on_ = false;
+        return longest_;
+    }
+
+private:
+    void mark()
+    {
+        if (!on_) return;
+        const double c = threadCpuMs();
+        if (verbose_ && c - last_ > 50) std::printf("    pass of %.0f ms CPU ending at %.0f ms\n", c - last_, wallMs() - t0_);
+        longest_ = std::max(longest_, c - last_);
+        last_ = c;
+    }
+    bool verbose_, on_ = false;
+    double last_ = 0, longest_ = 0, t0_ = 0;
+};
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer poll, bound;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bound.setSingleShot(true);
+    poll.start(5);
+    bound.start(timeoutMs);
+    loop.exec();
+    return done();
+}
+
+std::string longAttribute(std::size_t n)
+{
+    return "<html><head><title>a</title></head><body><p title=\"" + std::string(n, 'x') + "\">long</p></body></html>";
+}
+std::string nested(int n)
+{
+    std::string s = "<html><head><title>n</title></head><body>";
+    for (int i = 0; i < n; ++i) s += "<div>";
+    s += "deep";
+    for (int i = 0; i < n; ++i) s += "</div>";
+    return s + "</body></html>";
+}
+std::string links(int n)
+{
+    std::string s = "<html><head><title>l</title></head><body>";
+    for (int i = 0; i < n; ++i) s += "<a href=\"p" + std::to_string(i) + ".html\">" + std::to_string(i) + "</a>\n";
+    return s + "</body></html>";
+}
+
+std::string loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return "unknown";
+    return f.readAll().trimmed().toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking --renderer-process-limit=2", 0);
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int runs = 1;
+    bool deep = false, verbose = false;
+    int only = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--page=", 7) == 0) only = std::atoi(argv[i] + 7);
+        if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
+        if (std::strcmp(argv[i], "--deep") == 0) deep = true;
+        if (std::strcmp(argv[i], "--passes") == 0) verbose = true;
+    }
+    struct Page {
+        const char *name;
+        std::string text;
+    };
+    std::vector<Page> pages = {{"small page", links(10)},
+                               {"one attribute of 24 MB", longAttribute(std::size_t(24) << 20)},
+                               {"20,000 nested elements", nested(20000)},
+                               {"100,000 links", links(100000)}};
+    if (deep) pages.push_back({"200,000 nested elements", nested(200000)});
+    TestHttpServer srv;
+    srv.server().Get(R"(/(\d+)\.html)", [&](const httplib::Request &req, httplib::Response &res) {
+        res.set_content(pages[std::size_t(std::stoi(req.matches[1]))].text, "text/html");
+    });
+    srv.start();
+
+    QTemporaryDir dir;
+    TAMainForm form(dir.filePath(QStringLiteral("vornkym")));
+    form.webGuiPage->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
+    setMessageBoxHook([](const QString &t) { std::printf("    message: %s\n", t.section(u'\r', 0, 0).toStdString().c_str()); });
+    form.resize(1600, 1000);
+    form.show();
+    form.frame.PageControlMainTop->setCurrentWidget(form.frame.PageControlMainTopTab06WebGUI);
+    AppState &st = form.state();
+    PassWatch watch(verbose);
+    std::printf("webguiurl_bench: %d run(s) a page; load average at start %s\n", runs, loadAverage().c_str());
+    bool ok = true;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (only >= 0 && std::size_t(only) != i) continue;
+        for (int run = 0; run < runs; ++run) {
+            const std::string url = srv.url("/" + std::to_string(i) + ".html");
+            watch.start();
+            const double t0 = wallMs();
+            form.gui.ComboBoxGUIEditorURL->setEditText(QString::fromStdString(url));
+            form.webGuiPage->btnGUIEditorURLNavigateClick();
+            const double open = wallMs() - t0;
+            // The hidden editor's load starts on its timer and is bounded by the editor's own
+            // wait and reset; a page the editor could not load is not loaded there.
+            const bool whole = st.GActiveEditor && st.GActiveEditor->pageLoad() == TProfDHTMLEdit2::PageLoad::Whole;
+            const bool ready = whole && waitFor([&] { return st.GIndentSourceReady; }, 240000);
+            const double readyMs = wallMs() - t0;
+            waitFor([] { return false; }, 1000);
+            const double stall = watch.stop();
+            std::printf("%s (%.2f MB): open %.0f ms, ready %s %.0f ms, longest window pass %.0f ms CPU (target < "
+                        "100 ms: %s)\n",
+                        pages[i].name, double(pages[i].text.size()) / 1048576.0, open,
+                        ready ? "at" : whole ? "NOT after" : "(not loaded whole, so not asked) at",
+                        readyMs, stall, stall < 100 ? "met" : "NOT MET");
+            ok = ok && stall < 100;
+        }
+    }
+    std::printf("load average at end %s\n", loadAverage().c_str());
+    setMessageBoxHook({});
+    form.close();
+    return ok ? 0 : 1;
+}
