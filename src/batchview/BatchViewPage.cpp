@@ -19,11 +19,6 @@ OpenFileHook g_openFileHook;
 
 const QString kBadUrl = QStringLiteral("URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）");
 
-bool holdsWebScheme(const QString &s)
-{
-    return s.contains(QLatin1String("http://")) || s.contains(QLatin1String("https://"));
-}
-
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
@@ -72,7 +67,7 @@ BatchViewPage::BatchViewPage(BatchViewControls &c, BatchViewContext ctx, QObject
     connect(box, &QLineEdit::textEdited, this, [this](const QString &t) {
         const bool pasted = t.size() - lastBoxText_.size() > 1;
         lastBoxText_ = t;
-        if (pasted && holdsWebScheme(t)) sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick();
+        if (pasted && HoldsHttpScheme(toSjis(t))) sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick();
     });
     connect(box, &QLineEdit::textChanged, this, [this](const QString &t) { lastBoxText_ = t; });
 

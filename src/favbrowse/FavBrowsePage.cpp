@@ -245,7 +245,7 @@ void FavBrowsePage::sbFavBrowseShrinkClick() { c_.PanelPageControlMainTopTab13Fa
 void FavBrowsePage::btnBrowseSideTopClick()
 {
     const std::string url = Trim(toSjis(c_.EditBrowsehUrl->text()));
-    if (url.find("http://") == std::string::npos && url.find("https://") == std::string::npos) return;
+    if (!HoldsHttpScheme(url)) return;
     c_.edFavUrl->setEditText(fromSjis(url));
     ctx_.showPage();
     c_.PageControlBrowseLeft->setCurrentWidget(c_.PageControlFavBrowseLeftTab01Browse);
@@ -255,7 +255,7 @@ void FavBrowsePage::btnBrowseSideTopClick()
 void FavBrowsePage::btnBrowseSideTopOpeIEClick()
 {
     const std::string url = Trim(toSjis(c_.EditBrowsehUrl->text()));
-    if (url.find("http://") != std::string::npos || url.find("https://") != std::string::npos) ctx_.openInDesktopBrowser(url);
+    if (HoldsHttpScheme(url)) ctx_.openInDesktopBrowser(url);
 }
 
 // --- the right pane -----------------------------------------------------------------------

@@ -206,7 +206,7 @@ void MainMenuHandlers::PageControlMainTopChange()
         } else {
             setSearchLeftWidth(f_, st.GSearchLeftWidth);
             b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
-            if (text.find("http://") != std::string::npos || text.find("https://") != std::string::npos)
+            if (HoldsHttpScheme(text))
                 f_.batchViewPage->PageShown();
             else if (!IsLocalPathText(text) && !IsHttpUrl(text))
                 ShowMessageBox(&f_, QStringLiteral("URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）"));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // --- URLs and the desktop's browser ----------------------------------------------------
@@ -13,6 +14,11 @@
 // True when S, with bytes below 0x21 trimmed at both ends, begins with "http://" or "https://"
 // (letter case significant).
 bool IsHttpUrl(const std::string &S);
+
+// True when S holds "http://" or "https://" anywhere (letter case significant): the test the
+// pages' buttons put to a URL box, which may hold a label or blanks before the address, where
+// IsHttpUrl asks that the text be an address.
+bool HoldsHttpScheme(std::string_view S);
 
 // Starts a program with an argument list (Argv[0] is the program); true when it was started.
 using BrowserLauncher = std::function<bool(const std::vector<std::string> &Argv)>;

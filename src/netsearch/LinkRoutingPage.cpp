@@ -17,7 +17,6 @@
 #include <QTimer>
 
 namespace {
-bool isHttp(const std::string &s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
 } // namespace
 
 LinkRouter::LinkRouter(NetSearchControls &c, const NetSearchContext &ctx, TargetTabs &tabs)
@@ -36,7 +35,7 @@ LinkRouter::LinkRouter(NetSearchControls &c, const NetSearchContext &ctx, Target
     connect(base, &TWebbrowser::DocumentComplete, this, [] { QApplication::restoreOverrideCursor(); });
     // A page's request for a new window becomes a right-pane tab; nothing opens outside.
     connect(base, &TWebbrowser::NewWindow2, this, [this](const QString &url, TWebbrowser **target, bool *cancel) {
-        if (c_.BaseBrowser->ReadyState() != TWebbrowser::ReadyComplete || !isHttp(toSjis(url))) {
+        if (c_.BaseBrowser->ReadyState() != TWebbrowser::ReadyComplete || !IsHttpUrl(toSjis(url))) {
             *cancel = true;
             return;
         }
@@ -81,7 +80,7 @@ void LinkRouter::wireTarget(TWebbrowser *wb)
     });
     connect(wb, &TWebbrowser::NewWindow2, this, [this, p](const QString &url, TWebbrowser **target, bool *cancel) {
         const std::string link = toSjis(url);
-        if (!p || p->ReadyState() != TWebbrowser::ReadyComplete || !isHttp(link)) {
+        if (!p || p->ReadyState() != TWebbrowser::ReadyComplete || !IsHttpUrl(link)) {
             *cancel = true;
             return;
         }
@@ -268,7 +267,7 @@ QWidget *LinkRouter::routeToRight(const RouteDecision &d)
 bool LinkRouter::BaseBrowserDocumentDblClick(const DocEvent &e)
 {
     const std::string link = ClickedLink(toSjis(e.href), e.hasElement, ctx_.state->GBaseHoverUrl);
-    if (isHttp(link)) ctx_.openInDesktopBrowser(link);
+    if (IsHttpUrl(link)) ctx_.openInDesktopBrowser(link);
     return false;
 }
 
@@ -280,7 +279,7 @@ bool LinkRouter::TargetBrowserDocumentClick(const DocEvent &e)
     // loading there is no reason to hold the click.
     const std::string link = ClickedLink(toSjis(e.href), e.hasElement, st.GTargetHoverUrl);
     if (link.empty() || c_.CheckBoxIgnoreClick->isChecked()) return false;
-    if (CheckFileBrowserLink(link) && isHttp(link)) {
+    if (CheckFileBrowserLink(link) && IsHttpUrl(link)) {
         c_.PageControlBaseBrowser->setCurrentWidget(c_.PageControlBaseBrowserTab11BrowserSideLink);
         c_.WebBrowserSideLink->Navigate(fromSjis(link));
         c_.EditSearchUrl->setText(fromSjis(link));
@@ -294,6 +293,6 @@ bool LinkRouter::TargetBrowserDocumentClick(const DocEvent &e)
 bool LinkRouter::TargetBrowserDocumentDblClick(const DocEvent &e)
 {
     const std::string link = ClickedLink(toSjis(e.href), e.hasElement, ctx_.state->GTargetHoverUrl);
-    if (isHttp(link)) ctx_.openInDesktopBrowser(link);
+    if (IsHttpUrl(link)) ctx_.openInDesktopBrowser(link);
     return false;
 }

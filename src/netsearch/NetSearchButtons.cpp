@@ -18,10 +18,6 @@
 #include <algorithm>
 
 namespace {
-bool hasHttp(const std::string &s)
-{
-    return s.find("http://") != std::string::npos || s.find("https://") != std::string::npos;
-}
 QString trimmed(const QString &s) { return fromSjis(Trim(toSjis(s))); }
 } // namespace
 
@@ -146,7 +142,7 @@ void NetSearchButtons::RadioGroupSearchNoListClick()
 void NetSearchButtons::btnR2SClick()
 {
     const QString url = trimmed(c_.EditPageControlBaseBrowserTab12BrowserTrad->currentText());
-    if (!hasHttp(toSjis(url))) return;
+    if (!HoldsHttpScheme(toSjis(url))) return;
     c_.PageControlBaseBrowser->setCurrentIndex(0);
     c_.edGoogleURL->setEditText(url);
     search_.sbForceMainGoClick();
@@ -161,7 +157,7 @@ void NetSearchButtons::btnR2SPasteClick()
 void NetSearchButtons::sbAuxGoClick()
 {
     const QString url = trimmed(c_.EditPageControlBaseBrowserTab12BrowserTrad->currentText());
-    if (hasHttp(toSjis(url))) c_.WebBrowserTrad->Navigate(url);
+    if (HoldsHttpScheme(toSjis(url))) c_.WebBrowserTrad->Navigate(url);
 }
 
 void NetSearchButtons::sbAuxBwdClick() { BrowserGoBackSafe(c_.WebBrowserTrad); }
@@ -181,7 +177,7 @@ void NetSearchButtons::sbTargetBrowserBackClick() { BrowserGoBackSafe(search_.ta
 void NetSearchButtons::sbTargetBrowserForwardClick()
 {
     const std::string url = toSjis(c_.EditCurrentLinkURL->currentText());
-    if (!hasHttp(url)) return;
+    if (!HoldsHttpScheme(url)) return;
     QWidget *sheet = search_.tabs().CreateTargetTab(url, ForwardTabCaptionSource(url), 0);
     if (sheet) WaitForClickedPage(sheet->findChild<TWebbrowser *>());
 }
@@ -221,7 +217,7 @@ void NetSearchButtons::sbGoogleExitClick() { ctx_.closeMainWindow(); }
 void NetSearchButtons::openTrimmedHttp(const QString &text)
 {
     const std::string url = Trim(toSjis(text));
-    if (hasHttp(url)) ctx_.openInDesktopBrowser(url);
+    if (HoldsHttpScheme(url)) ctx_.openInDesktopBrowser(url);
 }
 
 void NetSearchButtons::sbGoogleSearchOpenIEClick() { openTrimmedHttp(c_.edGoogleURL->currentText()); }

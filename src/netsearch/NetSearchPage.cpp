@@ -235,7 +235,7 @@ void NetSearchPage::BaseBrowserDownloadComplete()
     // A loaded page answers at once on a machine at rest; a loaded machine can take seconds, and the
     // result list is read only here, so the wait is the long browser bound, ended by the answer.
     const QVariant html =
-        c_.BaseBrowser->evalSync(QStringLiteral("document.documentElement.outerHTML"), kBrowserWaitMs);
+        c_.BaseBrowser->evalSync(TWebbrowser::pageMarkupScript(), kBrowserWaitMs);
     if (!html.isValid()) return;
     st.GResultHtml = NormalizeHtmlForSjis(documentMarkupToSjis(html.toString()));
     std::vector<std::string> items;

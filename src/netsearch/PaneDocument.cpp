@@ -90,7 +90,7 @@ std::string GetWebBrowserHTMLSrc(TWebbrowser *Browser)
 {
     if (!Browser || !Browser->hasDocument()) return {};
     const QVariant v = Browser->evalSync(
-        QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"), 5000,
+        TWebbrowser::pageMarkupScript(), 5000,
         QWebEngineScript::ApplicationWorld);
     const std::string html = documentMarkupToSjis(v.toString());
     if (html.empty()) return {};

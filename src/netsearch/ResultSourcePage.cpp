@@ -23,11 +23,6 @@
 #include <QLineEdit>
 
 namespace {
-bool holdsWebScheme(const QString &s)
-{
-    return s.contains(QLatin1String("http://")) || s.contains(QLatin1String("https://"));
-}
-
 void showText(TRichEdit *view, const std::string &sjis, bool colour)
 {
     view->setText(sjis);
@@ -156,7 +151,7 @@ void ResultSourcePage::btnGoogleGetJSFileClick()
     if (st.GSecondEngineSearch) return;
     TWebbrowser *base = c_.BaseBrowser;
     if (!base->hasDocument()) return;
-    const QVariant v = base->evalSync(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"),
+    const QVariant v = base->evalSync(TWebbrowser::pageMarkupScript(),
                                       5000, QWebEngineScript::ApplicationWorld);
     const std::string h = BreakBeforeTags(NormalizeHtmlSource(RewriteCharsetDeclsToSjis(documentMarkupToSjis(v.toString()))));
     const std::string path = EngineScriptPath(h);
@@ -187,7 +182,7 @@ void ResultSourcePage::btnGoogleHightlightClick()
     WaitWhileBrowserBusy(wb);
     QApplication::restoreOverrideCursor();
     if (!wb->hasDocument()) return;
-    const QVariant v = wb->evalSync(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"),
+    const QVariant v = wb->evalSync(TWebbrowser::pageMarkupScript(),
                                     5000, QWebEngineScript::ApplicationWorld);
     const std::string h = RewriteCharsetDeclsToSjis(OpenAttributeQuotes(NormalizeHtmlSource(documentMarkupToSjis(v.toString()))));
     TRichEdit *view = c_.RichEditBaseBrowserTab06HTMLAll;
@@ -277,7 +272,7 @@ void ResultSourcePage::btnGetTargetBrowserHTMLSrcClick()
 void ResultSourcePage::EditCurrentLinkURLChange()
 {
     const QString t = c_.EditCurrentLinkURL->currentText();
-    if (t.isEmpty() || !holdsWebScheme(t)) return;
+    if (t.isEmpty() || !HoldsHttpScheme(toSjis(t))) return;
     c_.edGoogleURL->setEditText(t);
     ctx_.spreadHistoryUrl(t);
 }
@@ -285,7 +280,7 @@ void ResultSourcePage::EditCurrentLinkURLChange()
 void ResultSourcePage::btnGUISend2ComboBoxUrlClick()
 {
     const QString url = c_.EditCurrentLinkURL->currentText().trimmed();
-    if (!holdsWebScheme(url)) return;
+    if (!HoldsHttpScheme(toSjis(url))) return;
     c_.edGoogleURL->setEditText(url);
     ctx_.openOnDownloadPage(url);
 }
@@ -301,5 +296,5 @@ void ResultSourcePage::btnGUISend2ComboBoxUrlClearClick()
 void ResultSourcePage::sbBgoogleSearchIEOpenClick()
 {
     const QString t = c_.EditCurrentLinkURL->currentText();
-    if (holdsWebScheme(t)) ctx_.openInDesktopBrowser(toSjis(t.trimmed()));
+    if (HoldsHttpScheme(toSjis(t))) ctx_.openInDesktopBrowser(toSjis(t.trimmed()));
 }

@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-bool isHttp(const std::string &s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
 } // namespace
 
 int TargetTabNumber(int Number, bool BatchMode, int BatchStart, int PageCount)
@@ -57,7 +56,7 @@ std::string ForwardTabCaptionSource(const std::string &Url)
     if (http != std::string::npos && (https == std::string::npos || http < https)) name.erase(http, 7);
     else if (https != std::string::npos) name.erase(https, 8);
     if (auto p = name.find(".htm"); p != std::string::npos) name.resize(p);
-    if (name.size() >= 8) name = name.substr(name.size() - 8);
+    name = LastChars(name, 8);
     if (auto p = name.find('.'); p != std::string::npos) name.erase(p, 1);
     return name;
 }
@@ -253,7 +252,7 @@ void TargetTabs::TargetBrowserDocumentComplete(TWebbrowser *Browser)
     }
     // Read from the browser that completed: a background tab must not report the front one.
     // As for the result page: read once per completed page, so a slow answer is waited for.
-    const QVariant html = Browser->evalSync(QStringLiteral("document.documentElement.outerHTML"), kBrowserWaitMs);
+    const QVariant html = Browser->evalSync(TWebbrowser::pageMarkupScript(), kBrowserWaitMs);
     if (!html.isValid()) return;
     st.GTargetHtml = documentMarkupToSjis(html.toString());
     auto showCharset = [&](const std::string &h) {
@@ -280,7 +279,7 @@ void TargetTabs::buildPopup()
     add("PopupTabMenuClose", QStringLiteral("閉じる"), [this] { CloseCurrentTab(); });
     add("PopupTabMenuCloseWithoutSave", QStringLiteral("ＩＥ（ Internet Explorer ）で表示する"), [this] {
         const std::string u = GetTargetTabCaption();
-        if (isHttp(u)) ctx_.openInDesktopBrowser(u);
+        if (IsHttpUrl(u)) ctx_.openInDesktopBrowser(u);
     });
     add("PopupTabMenuCloseWithoutSaveAll", QStringLiteral("一括で閉じる"), [this] {
         CloseAllTargetBrowser();
@@ -289,11 +288,11 @@ void TargetTabs::buildPopup()
     });
     add("PopupTabMenuCloseMove2Browse", QStringLiteral("閲覧ﾍﾟｰｼﾞに移動する"), [this] {
         const std::string u = GetTargetTabCaption();
-        if (u.find("http://") == std::string::npos && u.find("https://") == std::string::npos) return;
+        if (!HoldsHttpScheme(u)) return;
         ctx_.moveToFavouritesPage(u);
     });
     add("PopupTabMenuCloseUrl2Clipboard", QStringLiteral("「 Ｕｒｌ 」をｸﾘｯﾌﾟﾎﾞｰﾄﾞにｺﾋﾟｰする（ 入れる ）"), [this] {
         const std::string u = GetTargetTabCaption();
-        if (isHttp(u)) QApplication::clipboard()->setText(fromSjis(u));
+        if (IsHttpUrl(u)) QApplication::clipboard()->setText(fromSjis(u));
     });
 }

@@ -126,7 +126,7 @@ void WebGuiListsPage::listView(TListBox *List, TWebbrowser *Browser, QLineEdit *
     if (st.GImageViewIndex < 0) return;
     st.GLinkViewIndex = st.GImageViewIndex;
     const std::string item = toSjis(List->item(st.GImageViewIndex)->text());
-    if (item.find("http://") != std::string::npos || item.find("https://") != std::string::npos) {
+    if (HoldsHttpScheme(item)) {
         Browser->Navigate(fromSjis(item));
         Edit->setText(fromSjis(item));
     } else {

@@ -180,6 +180,11 @@ TEST(WebFetchUrls, IsHttpUrl)
         EXPECT_TRUE(IsHttpUrl(yes)) << yes;
     for (const char *no : {"HTTP://a", "ftp://a", "", "   ", "http:/a", " x http://a", "file:///a"})
         EXPECT_FALSE(IsHttpUrl(no)) << no;
+    // A box's text may hold the address after a label; the scheme's letter case still counts.
+    for (const char *yes : {"http://a", " x https://a", "see http://a/b"})
+        EXPECT_TRUE(HoldsHttpScheme(yes)) << yes;
+    for (const char *no : {"HTTP://a", "ftp://a", "", "http:/a", "https:/a"})
+        EXPECT_FALSE(HoldsHttpScheme(no)) << no;
 }
 
 TEST_F(WebFetch, HttpGetTextKeepsTheBodyWhole)

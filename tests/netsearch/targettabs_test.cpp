@@ -1,5 +1,6 @@
 // The right pane's tab numbering and the charset shown for its documents.
 #include "netsearch/TargetTabs.h"
+#include "encoding/SjisLiteral.h"
 #include <gtest/gtest.h>
 
 TEST(TargetTabs, CaptionNumbersAndCharsetLabel)
@@ -35,6 +36,8 @@ TEST(TargetTabs, NameOfATabOpenedFromTheLinkHistory)
         {"http://www.example.jp/dir/page.html", "dir/page"},
         {"http://a.jp/x", "ajp/x"},
         {"https://www.b.co.jp/", "bco.jp/"},
+        // Eight characters, not eight bytes: a double-byte character is never cut in two.
+        {"http://a.jp/日本語abc.html", "p/日本語abc"},
     };
-    for (const auto &r : rows) EXPECT_EQ(ForwardTabCaptionSource(r.url), r.name) << r.url;
+    for (const auto &r : rows) EXPECT_EQ(ForwardTabCaptionSource(sj(r.url)), sj(r.name)) << r.url;
 }

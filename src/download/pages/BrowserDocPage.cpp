@@ -275,7 +275,7 @@ void BrowserDocPage::btnRichEditMainWordWrapClick()
 void BrowserDocPage::BtnBrowseSideNavigateClick()
 {
     const std::string url = Trim(toSjis(c_.dl.ComboBoxDirectUrl->currentText()));
-    if (url.find("http://") == std::string::npos && url.find("https://") == std::string::npos) return;
+    if (!HoldsHttpScheme(url)) return;
     if (LowerCase(url).find(".pdf") != std::string::npos) return;
     navigateMain(fromSjis(url));
 }

@@ -237,7 +237,7 @@ void IndividualDownloadPage::btnSaveIndividualTextClick()
     auto &dl = c_.dl;
     dl.LabelDownloadDirectLocalFilename->clear();
     const std::string Url = Trim(toSjis(dl.ComboBoxURLDirect->currentText()));
-    if (Url.find("http://") == std::string::npos && Url.find("https://") == std::string::npos) return;
+    if (!HoldsHttpScheme(Url)) return;
     if (HostEndSlashPos(Url) == 0) return;
     const std::string folder = absoluteFolder(toSjis(dl.BtnEditDownloadDirectFolder->text()));
     if (folder.empty()) {
@@ -262,7 +262,7 @@ void IndividualDownloadPage::btnSaveIndividualTextClick()
 void IndividualDownloadPage::btnGetCSSListFromIndividualFileClick()
 {
     const std::string Url = toSjis(c_.dl.ComboBoxURLDirect->currentText());
-    if (Url.find("http://") != std::string::npos || Url.find("https://") != std::string::npos)
+    if (HoldsHttpScheme(Url))
         GetCSSListFromText(Url, c_.rep.RichEditHTMLSrc01->text());
 }
 
