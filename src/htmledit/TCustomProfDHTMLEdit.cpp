@@ -222,19 +222,47 @@ QString TCustomProfDHTMLEdit::CharsetName(const QString &Source)
     return Source.mid(a, b - a);
 }
 
+namespace {
+// Whether one of the names of elements whose text is kept as written (pre, listing, xmp,
+// plaintext, textarea, script, style) stands at At in any letter case as a whole word: what
+// follows it is no ASCII letter, digit or "_". A long s counts as "s", as it does for a
+// case-blind regular expression.
+bool keptTextTagNameAt(QStringView Text, qsizetype At)
+{
+    static const QLatin1String names[] = {QLatin1String("pre"), QLatin1String("listing"), QLatin1String("xmp"),
+                                          QLatin1String("plaintext"), QLatin1String("textarea"), QLatin1String("script"),
+                                          QLatin1String("style")};
+    auto lower = [](char16_t c) -> char16_t {
+        if (c >= u'A' && c <= u'Z') return char16_t(c + 32);
+        return c == u'\u017f' ? u's' : c;
+    };
+    if (At >= Text.size()) return false;
+    const char16_t first = lower(Text[At].unicode());
+    for (QLatin1String n : names) {
+        if (char16_t(n.front().unicode()) != first || Text.size() - At < n.size()) continue;
+        qsizetype i = 1;
+        while (i < n.size() && lower(Text[At + i].unicode()) == char16_t(n.at(i).unicode())) ++i;
+        if (i < n.size()) continue;
+        if (At + i == Text.size()) return true;
+        const char16_t c = Text[At + i].unicode();
+        return !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_');
+    }
+    return false;
+}
+}  // namespace
+
 QString TCustomProfDHTMLEdit::DropBlankMarkupLines(const QString &Source)
 {
-    static const QRegularExpression keep(QStringLiteral("<(/?)(pre|listing|xmp|plaintext|textarea|script|style)\\b"),
-                                         QRegularExpression::CaseInsensitiveOption);
     // The tags that open and close kept text, found in one pass: none of them spans a line end.
     struct Tag {
         qsizetype at;
         int step;
     };
     QVector<Tag> tags;
-    for (auto it = keep.globalMatch(Source); it.hasNext();) {
-        const auto m = it.next();
-        tags.push_back({m.capturedStart(), m.capturedLength(1) == 0 ? 1 : -1});
+    const QStringView text(Source);
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const bool end = at + 1 < text.size() && text[at + 1] == u'/';
+        if (keptTextTagNameAt(text, at + 1 + (end ? 1 : 0))) tags.push_back({at, end ? -1 : 1});
     }
     // A comment's lines stay as the page wrote them too, blank ones included.
     QVector<KeptSpan> comments;
@@ -398,14 +426,56 @@ QString TCustomProfDHTMLEdit::GetBodySource()
     // Whole-text passes over a large page: off the window's thread.
     return platform::OffWindowThread(body.size(), [&, original = FOriginalSource, bodyTag = FOriginalBodyTag,
                                                    bodyAttributes = FBodyAttributes] {
-        QString b = DropImpliedTableBodies(body, original);
-        b = WideStringReplace(b, QStringLiteral("<body>"),
-                              bodyTag.isEmpty() ? QStringLiteral(" <body>") : QLatin1Char(' ') + bodyTag, true, true);
-        if (!bodyAttributes.isEmpty()) {
-            const QString tag = ExtractBodyStartTag(b);
-            if (tag != b)
-                b = WideStringReplace(b, tag, QStringLiteral("<body") + bodyAttributes + QStringLiteral(">\r\n"), true, true);
-        }
-        return WideStringReplace(b, QStringLiteral("</body>"), QStringLiteral(" </body>"), true, true);
+        return FinishBodySource(body, original, bodyTag, bodyAttributes);
     });
+}
+
+namespace {
+// Whether Pattern (ASCII, lower case) stands at At in any letter case.
+bool asciiNoCaseAt(QStringView Text, qsizetype At, QLatin1String Pattern)
+{
+    if (Text.size() - At < Pattern.size()) return false;
+    for (qsizetype i = 0; i < Pattern.size(); ++i) {
+        char16_t c = Text[At + i].unicode();
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        if (c != char16_t(Pattern.at(i).unicode())) return false;
+    }
+    return true;
+}
+}  // namespace
+
+QString TCustomProfDHTMLEdit::FinishBodySource(const QString &Body, const QString &Original, const QString &BodyTag,
+                                               const QString &BodyAttributes)
+{
+    const QString b = DropImpliedTableBodies(Body, Original);
+    const QString open = BodyTag.isEmpty() ? QStringLiteral(" <body>") : QLatin1Char(' ') + BodyTag;
+    const QString close = QStringLiteral(" </body>");
+    if (!BodyAttributes.isEmpty()) {
+        // The attributes go into the tag as it stands after its replacement, one step after
+        // another; each step builds its text once.
+        QString w = WideStringReplace(b, QStringLiteral("<body>"), open, true, true);
+        const QString tag = ExtractBodyStartTag(w);
+        if (tag != w) w = WideStringReplace(w, tag, QStringLiteral("<body") + BodyAttributes + QStringLiteral(">\r\n"), true, true);
+        return WideStringReplace(w, QStringLiteral("</body>"), close, true, true);
+    }
+    // Both tags in one walk that builds the result once. Neither tag can overlap the other
+    // nor reach across a replacement's edge (that begins with a blank and ends with ">"), so
+    // this is the start tag's replacement followed by the end tag's: an end tag inside the
+    // page's own start tag (in an attribute's value) is replaced there too.
+    const QString openDone = WideStringReplace(open, QStringLiteral("</body>"), close, true, true);
+    const QStringView text(b);
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const bool isOpen = asciiNoCaseAt(text, at, QLatin1String("<body>"));
+        if (!isOpen && !asciiNoCaseAt(text, at, QLatin1String("</body>"))) continue;
+        if (out.isNull()) out.reserve(b.size() + openDone.size() + 16);
+        out += text.mid(from, at - from);
+        out += isOpen ? openDone : close;
+        from = at + (isOpen ? 6 : 7);
+        at = from - 1;
+    }
+    if (from == 0) return b;
+    out += text.mid(from);
+    return out;
 }
