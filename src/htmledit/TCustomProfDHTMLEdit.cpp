@@ -3,6 +3,7 @@
 #include "htmledit/HtmlEditUnit.h"
 #include <QRegularExpression>
 #include <functional>
+#include <initializer_list>
 #include <algorithm>
 #include <cmath>
 
@@ -41,24 +42,56 @@ QString trimmedLinesJoined(const QString &S)
 struct KeptSpan {
     int begin = -1, end = -1;
 };
+// The length of the first of Names (ASCII, lower case) that stands at At in any letter case as a
+// whole word (what follows it is no ASCII letter, digit or "_"), 0 when none does. A long s counts
+// as "s", as it does for a case-blind regular expression.
+qsizetype tagNameAt(QStringView Text, qsizetype At, std::initializer_list<QLatin1String> Names)
+{
+    auto lower = [](char16_t c) -> char16_t {
+        if (c >= u'A' && c <= u'Z') return char16_t(c + 32);
+        return c == u'\u017f' ? u's' : c;
+    };
+    if (At >= Text.size()) return 0;
+    const char16_t first = lower(Text[At].unicode());
+    for (QLatin1String n : Names) {
+        if (char16_t(n.front().unicode()) != first || Text.size() - At < n.size()) continue;
+        qsizetype i = 1;
+        while (i < n.size() && lower(Text[At + i].unicode()) == char16_t(n.at(i).unicode())) ++i;
+        if (i < n.size()) continue;
+        if (At + i == Text.size()) return i;
+        const char16_t c = Text[At + i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_')) return i;
+    }
+    return 0;
+}
+
 KeptSpan nextKeptSpan(const QString &S, int At)
 {
-    static const QRegularExpression open(QStringLiteral("<!--|<(script|style)\\b[^>]*>"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = open.match(S, At);
-    if (!m.hasMatch()) return {};
-    const int from = int(m.capturedEnd());
-    int close = -1;
-    if (m.capturedLength(1) == 0) {
-        // "<!-->" and "<!--->" end where they begin
-        const QStringView rest = QStringView(S).mid(from);
-        close = rest.startsWith(QLatin1Char('>')) || rest.startsWith(QLatin1String("->")) ? from
-                                                                                          : int(S.indexOf(QLatin1String("-->"), from));
-    } else {
-        close = int(S.indexOf(QStringLiteral("</") + m.captured(1), from, Qt::CaseInsensitive));
+    // A walk from "<" to "<": a search that set out afresh from At for every comment of a large
+    // page read the page's rest each time.
+    const QStringView v(S);
+    for (qsizetype p = v.indexOf(u'<', At); p >= 0; p = v.indexOf(u'<', p + 1)) {
+        if (v.mid(p, 4) == QLatin1String("<!--")) {
+            const int from = int(p + 4);
+            // "<!-->" and "<!--->" end where they begin
+            const QStringView rest = v.mid(from);
+            const int close = rest.startsWith(QLatin1Char('>')) || rest.startsWith(QLatin1String("->"))
+                                  ? from
+                                  : int(S.indexOf(QLatin1String("-->"), from));
+            if (close < 0) return {};
+            return {from, close};
+        }
+        const qsizetype n = tagNameAt(v, p + 1, {QLatin1String("script"), QLatin1String("style")});
+        if (n == 0) continue;
+        const qsizetype gt = v.indexOf(u'>', p + 1 + n);
+        if (gt < 0) continue;
+        const int from = int(gt + 1);
+        const QString end = QLatin1String("</") + v.mid(p + 1, n).toString();
+        const int close = int(S.indexOf(end, from, Qt::CaseInsensitive));
+        if (close < 0) return {};
+        return {from, close};
     }
-    if (close < 0) return {};
-    return {from, close};
+    return {};
 }
 
 // The comments that follow the head's end before anything else (a separator line between the
@@ -222,35 +255,6 @@ QString TCustomProfDHTMLEdit::CharsetName(const QString &Source)
     return Source.mid(a, b - a);
 }
 
-namespace {
-// Whether one of the names of elements whose text is kept as written (pre, listing, xmp,
-// plaintext, textarea, script, style) stands at At in any letter case as a whole word: what
-// follows it is no ASCII letter, digit or "_". A long s counts as "s", as it does for a
-// case-blind regular expression.
-bool keptTextTagNameAt(QStringView Text, qsizetype At)
-{
-    static const QLatin1String names[] = {QLatin1String("pre"), QLatin1String("listing"), QLatin1String("xmp"),
-                                          QLatin1String("plaintext"), QLatin1String("textarea"), QLatin1String("script"),
-                                          QLatin1String("style")};
-    auto lower = [](char16_t c) -> char16_t {
-        if (c >= u'A' && c <= u'Z') return char16_t(c + 32);
-        return c == u'\u017f' ? u's' : c;
-    };
-    if (At >= Text.size()) return false;
-    const char16_t first = lower(Text[At].unicode());
-    for (QLatin1String n : names) {
-        if (char16_t(n.front().unicode()) != first || Text.size() - At < n.size()) continue;
-        qsizetype i = 1;
-        while (i < n.size() && lower(Text[At + i].unicode()) == char16_t(n.at(i).unicode())) ++i;
-        if (i < n.size()) continue;
-        if (At + i == Text.size()) return true;
-        const char16_t c = Text[At + i].unicode();
-        return !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_');
-    }
-    return false;
-}
-}  // namespace
-
 QString TCustomProfDHTMLEdit::DropBlankMarkupLines(const QString &Source)
 {
     // The tags that open and close kept text, found in one pass: none of them spans a line end.
@@ -262,7 +266,10 @@ QString TCustomProfDHTMLEdit::DropBlankMarkupLines(const QString &Source)
     const QStringView text(Source);
     for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
         const bool end = at + 1 < text.size() && text[at + 1] == u'/';
-        if (keptTextTagNameAt(text, at + 1 + (end ? 1 : 0))) tags.push_back({at, end ? -1 : 1});
+        if (tagNameAt(text, at + 1 + (end ? 1 : 0),
+                      {QLatin1String("pre"), QLatin1String("listing"), QLatin1String("xmp"), QLatin1String("plaintext"),
+                       QLatin1String("textarea"), QLatin1String("script"), QLatin1String("style")}))
+            tags.push_back({at, end ? -1 : 1});
     }
     // A comment's lines stay as the page wrote them too, blank ones included.
     QVector<KeptSpan> comments;

@@ -120,6 +120,10 @@ TEST(EditorUnit, BlankMarkupLinesDropped)
         {"<script>\r\n<b>\r\n\r\n<i></script>\r\n\r\n<p>", "<script>\r\n<b>\r\n\r\n<i></script>\r\n<p>"},
         {"<!-- <b>\r\n\r\n<i> -->\r\n\r\n<p>", "<!-- <b>\r\n\r\n<i> -->\r\n<p>"},
         {"text\r\n\r\n<p>", "text\r\n\r\n<p>"},
+        {"<!-->\r\n\r\n<p>\r\n\r\n<!-- a -->", "<!-->\r\n<p>\r\n<!-- a -->"},
+        {"<!--->\r\n<b>\r\n\r\n<i>-->", "<!--->\r\n<b>\r\n<i>-->"},
+        {"<p>\r\n\r\n<!-- open\r\n\r\n<p>", "<p>\r\n<!-- open\r\n\r\n<p>"},
+        {"<a><!-- x --><b>\r\n\r\n<!-- y\r\n\r\n-->\r\n\r\n<i>", "<a><!-- x --><b>\r\n<!-- y\r\n\r\n-->\r\n<i>"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TCustomProfDHTMLEdit::DropBlankMarkupLines(QString::fromUtf8(c.source)), QString::fromUtf8(c.expected))
