@@ -257,7 +257,7 @@ double tidyTime(const std::string &file)
 // answer), writing the body's source, the clean-up and re-indenter, the list texts.
 struct PassSteps {
     double total = -1, source = 0, indent = 0, lists = 0;
-    double tree = 0, writer = 0, finish = 0;  // parts of the body's source
+    double tree = 0, writer = 0, finish = 0, sjis = 0;  // parts of the body's source
 };
 
 // One round's figures; -1 where a step did not finish.
@@ -324,21 +324,7 @@ PassSteps programPasses(const WebGuiPage &gui, TProfDHTMLEdit2 *hidden, const st
                                       ReindentOptions{}, ReindentInputs{});
     const double t2 = wallMs();
     steps.indent = t2 - t1;
-    QStringList lists[4];
-    auto toStrings = [](const auto &lines, QStringList &items) {
-        items.reserve(int(lines.size()));
-        for (std::string_view line : lines) items << fromSjis(line);
-    };
-    toStrings(r.R, lists[0]);
-    toStrings(r.T, lists[1]);
-    toStrings(r.S, lists[2]);
-    const std::string_view t = r.Text;
-    for (std::size_t at = 0; at < t.size();) {
-        std::size_t nl = t.find("\r\n", at);
-        if (nl == std::string::npos) nl = t.size();
-        lists[3] << fromSjis(t.substr(at, nl - at));
-        at = nl + 2;
-    }
+    [[maybe_unused]] const IndentResultLists lists = IndentResultListTexts(r);
     const double t3 = wallMs();
     steps.lists = t3 - t2;
     steps.total = t3 - t0;
@@ -497,7 +483,8 @@ int main(int argc, char **argv)
                      lists = median(column(rounds, [](const Round &r) { return r.passes.lists; })),
                      tree = median(column(rounds, [](const Round &r) { return r.passes.tree; })),
                      writer = median(column(rounds, [](const Round &r) { return r.passes.writer; })),
-                     finish = median(column(rounds, [](const Round &r) { return r.passes.finish; }));
+                     finish = median(column(rounds, [](const Round &r) { return r.passes.finish; })),
+                     sjis = median(column(rounds, [](const Round &r) { return r.passes.sjis; }));
         f.floor = median(column(rounds, [](const Round &r) { return r.floor; }));
         double stall = 0;
         for (const Round &r : rounds) stall = std::max({stall, r.openStall.cpuMs, r.indentStall.cpuMs});
@@ -508,7 +495,7 @@ int main(int argc, char **argv)
                         "body's source %.0f ms (its tree %.0f, writer %.0f, blank lines and tags %.0f, Shift_JIS %.0f), "
                         "the clean-up and re-indenter %.0f ms, the list texts %.0f ms\n",
                         f.passes, f.passes / 1000 / mb(f.bytes), f.floor, ratio, verdict(ratio <= 0.5), source, tree,
-                        writer, finish, source - tree - writer - finish, reindent, lists);
+                        writer, finish, sjis, reindent, lists);
             ok = ok && ratio <= 0.5;
         } else {
             std::printf("  the program's passes or the floor did not finish (%.0f ms, %.0f ms)\n", f.passes, f.floor);
