@@ -320,6 +320,7 @@ PassSteps programPasses(const WebGuiPage &gui, TProfDHTMLEdit2 *hidden, const st
     const std::string answered = HtmlToSjis(body);
     const double t1 = wallMs();
     steps.source = t1 - t0;
+    steps.sjis = steps.source - steps.tree - steps.writer - steps.finish;
     ReindentResult r = RunIndentation(parts.Body, parts.Head, [&](const std::string &) { return answered; }, 0,
                                       ReindentOptions{}, ReindentInputs{});
     const double t2 = wallMs();
