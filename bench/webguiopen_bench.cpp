@@ -16,7 +16,15 @@
 //   from the click until the button takes a click and during the re-indentation (target: under
 //   100 ms). CPU time, not a wall clock, so that a loaded machine's preemption is not counted;
 //   the longest pass by the wall clock is printed beside it for reference.
-// Usage: webguiopen_bench [--runs=N] [page.html ...]   (pages given are measured instead of these)
+// - the program's own passes of the re-indentation: everything in C++ after the engine answers
+//   (reading its serialization into a tree, writing the body's source and finishing it, the
+//   clean-up passes, the re-indenter, the result's lines as list texts), timed here on the
+//   answer the hidden editor gives for the same cleaned page, beside the floor (target: at most
+//   0.5x the floor on every page, their time per MB growing at most 1.2x from the smallest page
+//   to the largest; the window's longest pass under 100 ms on every page).
+// Usage: webguiopen_bench [--runs=N] [--passes-only] [page.html ...]   (pages given are measured
+// instead of these; --passes-only opens and re-indents each page once and then measures the floor
+// and the program's passes alone)
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/Controls.h"
@@ -24,6 +32,9 @@
 #include "platform/TWebbrowser.h"
 #include "state/AppState.h"
 #include "html/reindent/HtmlReindent.h"
+#include "htmledit/HtmlEditUnit.h"
+#include "htmledit/SourceWriter.h"
+#include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
 
 #include <QAbstractEventDispatcher>
@@ -45,6 +56,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -241,15 +253,23 @@ double tidyTime(const std::string &file)
     return wallMs() - t0;
 }
 
+// The program's passes of one re-indentation, in milliseconds: in all (-1 when the engine did not
+// answer), writing the body's source, the clean-up and re-indenter, the list texts.
+struct PassSteps {
+    double total = -1, source = 0, indent = 0, lists = 0;
+    double tree = 0, writer = 0, finish = 0, sjis = 0;  // parts of the body's source
+};
+
 // One round's figures; -1 where a step did not finish.
 struct Round {
     double plain = -1, open = -1, ready = -1, indent = -1, floor = -1;
+    PassSteps passes;
     PassWatch::Result openStall{-1, -1}, indentStall{-1, -1};
 };
 
 // The page the re-indentation hands the hidden editor, as a run over the source the window read
 // makes it (the first page to cross; the head does not).
-QString cleanedPage(const WebGuiPage &gui)
+std::string cleanedPage(const WebGuiPage &gui)
 {
     std::string crossed;
     const IndentSourceParts parts = SplitIndentSource(gui.GIndentSource);
@@ -257,47 +277,106 @@ QString cleanedPage(const WebGuiPage &gui)
         if (crossed.empty()) crossed = page;
         return page;
     }, 0, ReindentOptions{}, ReindentInputs{});
-    return fromSjis(crossed);
+    return crossed;
 }
 
-void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, const std::string &file, QString &cleaned, Round &r)
+// The program's own passes of a re-indentation of the page, in milliseconds (-1 when the engine
+// did not answer): the hidden editor parses the cleaned page beside its document and serializes
+// it, as the re-indentation has it do (not timed), and then every C++ step that follows is timed
+// as the re-indentation takes it.
+PassSteps programPasses(const WebGuiPage &gui, TProfDHTMLEdit2 *hidden, const std::string &cleaned)
 {
-    r.plain = plainLoad(file);
+    if (!hidden || cleaned.empty()) return {};
+    const QString html = fromSjis(cleaned);
+    const QString arg = hidden->textArgument(html);
+    if (arg.isEmpty() ||
+        !hidden->evalDoc(QStringLiteral("return e.parseInert(%1, %2);").arg(arg, QString::number(html.size()))).toBool())
+        return {};
+    const QVariant v = hidden->evalText(QStringLiteral("e.sourceText(e.inertDoc())"));
+    hidden->evalDoc(QStringLiteral("e.inert = null; return 1;"));
+    if (!v.isValid() || v.isNull()) return {};
+    const QString text = v.toString();
+    const IndentSourceParts parts = SplitIndentSource(gui.GIndentSource);
+    const double t0 = wallMs();
+    const QString given = fromSjis(cleaned);  // the cleaned page as the editor is handed it
+    PassSteps steps;
+    std::optional<htmledit::DomSnapshot> tree(htmledit::ParseSnapshot(text));
+    const double tTree = wallMs();
+    steps.tree = tTree - t0;
+    htmledit::WriterContext c;
+    c.options = hidden->SourceCodeOptions;
+    c.substitutions = hidden->TagsSubstitution;
+    c.documentUrl = tree->url;
+    c.baseHref = tree->baseHrefs.size() == 1 ? tree->baseHrefs.first() : QString();
+    QString body = htmledit::GenerateElementSource(*tree, QStringLiteral("body"), c);
+    tree.reset();
+    const double tWriter = wallMs();
+    steps.writer = tWriter - tTree;
+    body = TCustomProfDHTMLEdit::DropBlankMarkupLines(body);
+    const qsizetype b = htmledit::FindBodyStartTag(given);
+    const qsizetype e = b < 0 ? -1 : given.indexOf(QLatin1Char('>'), b + 5);
+    body = TCustomProfDHTMLEdit::FinishBodySource(body, given, e < 0 ? QString() : given.mid(b, e - b + 1), QString());
+    steps.finish = wallMs() - tWriter;
+    const std::string answered = HtmlToSjis(body);
+    const double t1 = wallMs();
+    steps.source = t1 - t0;
+    steps.sjis = steps.source - steps.tree - steps.writer - steps.finish;
+    ReindentResult r = RunIndentation(parts.Body, parts.Head, [&](const std::string &) { return answered; }, 0,
+                                      ReindentOptions{}, ReindentInputs{});
+    const double t2 = wallMs();
+    steps.indent = t2 - t1;
+    [[maybe_unused]] const IndentResultLists lists = IndentResultListTexts(r);
+    const double t3 = wallMs();
+    steps.lists = t3 - t2;
+    steps.total = t3 - t0;
+    return steps;
+}
+
+void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, const std::string &file, std::string &cleaned, Round &r,
+             bool passesOnly = false, bool opened = false)
+{
     AppState &st = form.state();
-    form.dl.BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
-    watch.start();
-    double t0 = wallMs();
-    form.gui.btnOpenFileDirect->click();
-    // Asked without reading the panes' text back: a pane not in view keeps its text waiting,
-    // and each read of a large one held the window itself.
-    if (!waitFor([&] { return form.gui.RichEditPageControlGUIRightEntireSrc->hasText() &&
-                              form.gui.RichEditPageControlGUIRightOrgEntireSrc->hasText(); },
-                 300000)) {
-        watch.stop();
-        return;
+    if (!passesOnly) r.plain = plainLoad(file);
+    if (!opened) {
+        form.dl.BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
+        watch.start();
+        double t0 = wallMs();
+        form.gui.btnOpenFileDirect->click();
+        // Asked without reading the panes' text back: a pane not in view keeps its text waiting,
+        // and each read of a large one held the window itself.
+        if (!waitFor([&] { return form.gui.RichEditPageControlGUIRightEntireSrc->hasText() &&
+                                  form.gui.RichEditPageControlGUIRightOrgEntireSrc->hasText(); },
+                     300000)) {
+            watch.stop();
+            return;
+        }
+        r.open = wallMs() - t0;
+        // What the re-indent button asks before it acts.
+        t0 = wallMs();
+        const bool ready = waitFor([&] { return st.GIndentSourceReady; }, 600000);
+        r.openStall = watch.stop();
+        if (!ready) return;
+        r.ready = wallMs() - t0;
     }
-    r.open = wallMs() - t0;
-    // What the re-indent button asks before it acts.
-    t0 = wallMs();
-    const bool ready = waitFor([&] { return st.GIndentSourceReady; }, 600000);
-    r.openStall = watch.stop();
-    if (!ready) return;
-    r.ready = wallMs() - t0;
-    form.gui.ListBoxGUISaveFinal->clear();
-    watch.start();
-    t0 = wallMs();
-    form.gui.btnGUITDCheck->click();
-    const bool done = waitFor([&] { return form.gui.ListBoxGUISaveFinal->count() > 0; }, 600000);
-    r.indentStall = watch.stop();
-    if (!done) return;
-    r.indent = wallMs() - t0;
+    // Once a page even for the passes alone: the click prepares the source they start from.
+    if (!opened) {
+        form.gui.ListBoxGUISaveFinal->clear();
+        watch.start();
+        const double t0 = wallMs();
+        form.gui.btnGUITDCheck->click();
+        const bool done = waitFor([&] { return form.gui.ListBoxGUISaveFinal->count() > 0; }, 600000);
+        r.indentStall = watch.stop();
+        if (!done) return;
+        r.indent = wallMs() - t0;
+    }
     // The hidden editor may still be settling; the probe shares the engine's renderers.
     TProfDHTMLEdit2 *hidden = st.GCurrentEditor;
     waitFor([&] { return !(hidden && hidden->IsBusy()); }, 60000);
     if (!floor) return;
-    if (cleaned.isEmpty()) cleaned = cleanedPage(*form.webGuiPage);
+    if (cleaned.empty()) cleaned = cleanedPage(*form.webGuiPage);
     qsizetype bodyChars = 0;
-    r.floor = cleaned.isEmpty() ? -1 : floor->run(cleaned, bodyChars);
+    r.floor = cleaned.empty() ? -1 : floor->run(fromSjis(cleaned), bodyChars);
+    r.passes = programPasses(*form.webGuiPage, hidden, cleaned);
 }
 
 double median(std::vector<double> v)
@@ -330,7 +409,7 @@ const char *verdict(bool ok) { return ok ? "met" : "NOT MET"; }
 struct PageFigures {
     std::string name;
     qint64 bytes = 0;
-    double indent = -1, floor = -1;
+    double indent = -1, floor = -1, passes = -1, stall = 0;
 };
 
 }  // namespace
@@ -344,10 +423,13 @@ int main(int argc, char **argv)
     // Each page's figures as they come: a whole run takes many minutes.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int runs = 3;
+    bool passesOnly = false;
     std::vector<std::string> real;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--runs=", 7) == 0)
             runs = std::max(1, std::atoi(argv[i] + 7));
+        else if (std::strcmp(argv[i], "--passes-only") == 0)
+            passesOnly = true;
         else
             real.push_back(argv[i]);
     }
@@ -381,8 +463,8 @@ int main(int argc, char **argv)
     // The engine's own start-up is not the open's cost: a small page first.
     {
         Round warm;
-        QString cleaned;
-        measure(form, watch, &floor, write("warm.html", 20000), cleaned, warm);
+        std::string cleaned;
+        measure(form, watch, &floor, write("warm.html", 20000), cleaned, warm, passesOnly);
     }
 
     bool ok = true;
@@ -392,17 +474,45 @@ int main(int argc, char **argv)
         f.name = name;
         f.bytes = QFileInfo(QString::fromStdString(file)).size();
         std::vector<Round> rounds(std::size_t(runs), Round{});
-        QString cleaned;
-        for (Round &r : rounds) measure(form, watch, &floor, file, cleaned, r);
-        std::printf("%s (%.2f MB; cleaned page %.2f M characters)\n", name.c_str(), mb(f.bytes),
-                    double(cleaned.size()) / 1048576.0);
+        std::string cleaned;
+        for (std::size_t i = 0; i < rounds.size(); ++i)
+            measure(form, watch, &floor, file, cleaned, rounds[i], passesOnly, passesOnly && i > 0);
+        std::printf("%s (%.2f MB; cleaned page %.2f MB)\n", name.c_str(), mb(f.bytes), mb(qint64(cleaned.size())));
+        f.passes = median(column(rounds, [](const Round &r) { return r.passes.total; }));
+        const double source = median(column(rounds, [](const Round &r) { return r.passes.source; })),
+                     reindent = median(column(rounds, [](const Round &r) { return r.passes.indent; })),
+                     lists = median(column(rounds, [](const Round &r) { return r.passes.lists; })),
+                     tree = median(column(rounds, [](const Round &r) { return r.passes.tree; })),
+                     writer = median(column(rounds, [](const Round &r) { return r.passes.writer; })),
+                     finish = median(column(rounds, [](const Round &r) { return r.passes.finish; })),
+                     sjis = median(column(rounds, [](const Round &r) { return r.passes.sjis; }));
+        f.floor = median(column(rounds, [](const Round &r) { return r.floor; }));
+        double stall = 0;
+        for (const Round &r : rounds) stall = std::max({stall, r.openStall.cpuMs, r.indentStall.cpuMs});
+        f.stall = stall;
+        if (f.passes > 0 && f.floor > 0) {
+            const double ratio = f.passes / f.floor;
+            std::printf("  the program's passes %.0f ms (%.3f s/MB) / floor %.0f ms = %.2fx (target <= 0.5x: %s); the "
+                        "body's source %.0f ms (its tree %.0f, writer %.0f, blank lines and tags %.0f, Shift_JIS %.0f), "
+                        "the clean-up and re-indenter %.0f ms, the list texts %.0f ms\n",
+                        f.passes, f.passes / 1000 / mb(f.bytes), f.floor, ratio, verdict(ratio <= 0.5), source, tree,
+                        writer, finish, sjis, reindent, lists);
+            ok = ok && ratio <= 0.5;
+        } else {
+            std::printf("  the program's passes or the floor did not finish (%.0f ms, %.0f ms)\n", f.passes, f.floor);
+            ok = false;
+        }
+        if (passesOnly) {
+            std::printf("  longest stall of the window thread, open until ready: %.0f ms\n", stall);
+            all.push_back(f);
+            continue;
+        }
         const double plain = median(column(rounds, [](const Round &r) { return r.plain; }));
         const double open = median(column(rounds, [](const Round &r) { return r.open; }));
         // The fixed wait of the open's timer is not counted.
         const double timer = form.TimerGUILocalIndent->interval();
         const double ready = median(column(rounds, [](const Round &r) { return r.ready; })) - timer;
         f.indent = median(column(rounds, [](const Round &r) { return r.indent; }));
-        f.floor = median(column(rounds, [](const Round &r) { return r.floor; }));
         const double userWait = median(column(rounds, [timer](const Round &r) {
             return r.ready < 0 || r.indent < 0 ? -1.0 : std::max(0.0, r.ready - timer) + r.indent;
         }));
@@ -447,11 +557,26 @@ int main(int argc, char **argv)
     if (all.size() >= 2) {
         std::sort(all.begin(), all.end(), [](const PageFigures &a, const PageFigures &b) { return a.bytes < b.bytes; });
         const PageFigures &s = all.front(), &l = all.back();
-        const double growth = (l.indent / mb(l.bytes)) / (s.indent / mb(s.bytes));
         const double floorGrowth = (l.floor / mb(l.bytes)) / (s.floor / mb(s.bytes));
-        std::printf("re-indent per MB at %.2f MB is %.2fx that at %.2f MB (target <= 1.5x: %s); the floor's %.2fx\n",
-                    mb(l.bytes), growth, mb(s.bytes), verdict(growth <= 1.5), floorGrowth);
-        ok = ok && growth <= 1.5;
+        if (!passesOnly) {
+            const double growth = (l.indent / mb(l.bytes)) / (s.indent / mb(s.bytes));
+            std::printf("re-indent per MB at %.2f MB is %.2fx that at %.2f MB (target <= 1.5x: %s); the floor's %.2fx\n",
+                        mb(l.bytes), growth, mb(s.bytes), verdict(growth <= 1.5), floorGrowth);
+            ok = ok && growth <= 1.5;
+        }
+        const double passesGrowth = (l.passes / mb(l.bytes)) / (s.passes / mb(s.bytes));
+        std::printf("the program's passes per MB at %.2f MB are %.2fx those at %.2f MB (target <= 1.2x: %s); the "
+                    "floor's %.2fx\n",
+                    mb(l.bytes), passesGrowth, mb(s.bytes), verdict(s.passes > 0 && l.passes > 0 && passesGrowth <= 1.2),
+                    floorGrowth);
+        ok = ok && s.passes > 0 && l.passes > 0 && passesGrowth <= 1.2;
+    }
+    if (!all.empty()) {
+        double stall = 0;
+        for (const PageFigures &f : all) stall = std::max(stall, f.stall);
+        std::printf("the window thread's longest pass on every page: %.0f ms (target < 100 ms: %s)\n", stall,
+                    verdict(stall < 100));
+        ok = ok && stall < 100;
     }
     std::printf("load average at end %s\n", loadAverage().c_str());
     form.close();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace htmledit {
@@ -314,16 +315,23 @@ QString WideStringReplace(const QString &S, const QString &OldPattern, const QSt
 {
     if (S.isEmpty() || OldPattern.isEmpty()) return S;
     const Qt::CaseSensitivity cs = IgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    qsizetype o = S.indexOf(OldPattern, 0, cs);
+    // A text without the pattern is handed back shared, and one with it is built once: a
+    // whole page copied per match cost more than the search.
+    if (o < 0) return S;
+    const QStringView text(S);
     QString result;
-    int from = 0;
-    for (;;) {
-        const int o = S.indexOf(OldPattern, from, cs);
-        if (o < 0) break;
-        result += S.mid(from, o - from) + NewPattern;
+    result.reserve(S.size() + std::max<qsizetype>(0, NewPattern.size() - OldPattern.size()) * 4);
+    qsizetype from = 0;
+    do {
+        result += text.mid(from, o - from);
+        result += NewPattern;
         from = o + OldPattern.size();
         if (!ReplaceAll) break;
-    }
-    return result + S.mid(from);
+        o = S.indexOf(OldPattern, from, cs);
+    } while (o >= 0);
+    result += text.mid(from);
+    return result;
 }
 
 int WidePosExText(const QString &Sub, const QString &S, int Offset)

@@ -3,6 +3,7 @@
 #include "htmledit/HtmlEditUnit.h"
 #include <QRegularExpression>
 #include <functional>
+#include <initializer_list>
 #include <algorithm>
 #include <cmath>
 
@@ -41,24 +42,56 @@ QString trimmedLinesJoined(const QString &S)
 struct KeptSpan {
     int begin = -1, end = -1;
 };
+// The length of the first of Names (ASCII, lower case) that stands at At in any letter case as a
+// whole word (what follows it is no ASCII letter, digit or "_"), 0 when none does. A long s counts
+// as "s", as it does for a case-blind regular expression.
+qsizetype tagNameAt(QStringView Text, qsizetype At, std::initializer_list<QLatin1String> Names)
+{
+    auto lower = [](char16_t c) -> char16_t {
+        if (c >= u'A' && c <= u'Z') return char16_t(c + 32);
+        return c == u'\u017f' ? u's' : c;
+    };
+    if (At >= Text.size()) return 0;
+    const char16_t first = lower(Text[At].unicode());
+    for (QLatin1String n : Names) {
+        if (char16_t(n.front().unicode()) != first || Text.size() - At < n.size()) continue;
+        qsizetype i = 1;
+        while (i < n.size() && lower(Text[At + i].unicode()) == char16_t(n.at(i).unicode())) ++i;
+        if (i < n.size()) continue;
+        if (At + i == Text.size()) return i;
+        const char16_t c = Text[At + i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_')) return i;
+    }
+    return 0;
+}
+
 KeptSpan nextKeptSpan(const QString &S, int At)
 {
-    static const QRegularExpression open(QStringLiteral("<!--|<(script|style)\\b[^>]*>"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = open.match(S, At);
-    if (!m.hasMatch()) return {};
-    const int from = int(m.capturedEnd());
-    int close = -1;
-    if (m.capturedLength(1) == 0) {
-        // "<!-->" and "<!--->" end where they begin
-        const QStringView rest = QStringView(S).mid(from);
-        close = rest.startsWith(QLatin1Char('>')) || rest.startsWith(QLatin1String("->")) ? from
-                                                                                          : int(S.indexOf(QLatin1String("-->"), from));
-    } else {
-        close = int(S.indexOf(QStringLiteral("</") + m.captured(1), from, Qt::CaseInsensitive));
+    // A walk from "<" to "<": a search that set out afresh from At for every comment of a large
+    // page read the page's rest each time.
+    const QStringView v(S);
+    for (qsizetype p = v.indexOf(u'<', At); p >= 0; p = v.indexOf(u'<', p + 1)) {
+        if (v.mid(p, 4) == QLatin1String("<!--")) {
+            const int from = int(p + 4);
+            // "<!-->" and "<!--->" end where they begin
+            const QStringView rest = v.mid(from);
+            const int close = rest.startsWith(QLatin1Char('>')) || rest.startsWith(QLatin1String("->"))
+                                  ? from
+                                  : int(S.indexOf(QLatin1String("-->"), from));
+            if (close < 0) return {};
+            return {from, close};
+        }
+        const qsizetype n = tagNameAt(v, p + 1, {QLatin1String("script"), QLatin1String("style")});
+        if (n == 0) continue;
+        const qsizetype gt = v.indexOf(u'>', p + 1 + n);
+        if (gt < 0) continue;
+        const int from = int(gt + 1);
+        const QString end = QLatin1String("</") + v.mid(p + 1, n).toString();
+        const int close = int(S.indexOf(end, from, Qt::CaseInsensitive));
+        if (close < 0) return {};
+        return {from, close};
     }
-    if (close < 0) return {};
-    return {from, close};
+    return {};
 }
 
 // The comments that follow the head's end before anything else (a separator line between the
@@ -224,17 +257,19 @@ QString TCustomProfDHTMLEdit::CharsetName(const QString &Source)
 
 QString TCustomProfDHTMLEdit::DropBlankMarkupLines(const QString &Source)
 {
-    static const QRegularExpression keep(QStringLiteral("<(/?)(pre|listing|xmp|plaintext|textarea|script|style)\\b"),
-                                         QRegularExpression::CaseInsensitiveOption);
     // The tags that open and close kept text, found in one pass: none of them spans a line end.
     struct Tag {
         qsizetype at;
         int step;
     };
     QVector<Tag> tags;
-    for (auto it = keep.globalMatch(Source); it.hasNext();) {
-        const auto m = it.next();
-        tags.push_back({m.capturedStart(), m.capturedLength(1) == 0 ? 1 : -1});
+    const QStringView text(Source);
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const bool end = at + 1 < text.size() && text[at + 1] == u'/';
+        if (tagNameAt(text, at + 1 + (end ? 1 : 0),
+                      {QLatin1String("pre"), QLatin1String("listing"), QLatin1String("xmp"), QLatin1String("plaintext"),
+                       QLatin1String("textarea"), QLatin1String("script"), QLatin1String("style")}))
+            tags.push_back({at, end ? -1 : 1});
     }
     // A comment's lines stay as the page wrote them too, blank ones included.
     QVector<KeptSpan> comments;
@@ -398,14 +433,56 @@ QString TCustomProfDHTMLEdit::GetBodySource()
     // Whole-text passes over a large page: off the window's thread.
     return platform::OffWindowThread(body.size(), [&, original = FOriginalSource, bodyTag = FOriginalBodyTag,
                                                    bodyAttributes = FBodyAttributes] {
-        QString b = DropImpliedTableBodies(body, original);
-        b = WideStringReplace(b, QStringLiteral("<body>"),
-                              bodyTag.isEmpty() ? QStringLiteral(" <body>") : QLatin1Char(' ') + bodyTag, true, true);
-        if (!bodyAttributes.isEmpty()) {
-            const QString tag = ExtractBodyStartTag(b);
-            if (tag != b)
-                b = WideStringReplace(b, tag, QStringLiteral("<body") + bodyAttributes + QStringLiteral(">\r\n"), true, true);
-        }
-        return WideStringReplace(b, QStringLiteral("</body>"), QStringLiteral(" </body>"), true, true);
+        return FinishBodySource(body, original, bodyTag, bodyAttributes);
     });
+}
+
+namespace {
+// Whether Pattern (ASCII, lower case) stands at At in any letter case.
+bool asciiNoCaseAt(QStringView Text, qsizetype At, QLatin1String Pattern)
+{
+    if (Text.size() - At < Pattern.size()) return false;
+    for (qsizetype i = 0; i < Pattern.size(); ++i) {
+        char16_t c = Text[At + i].unicode();
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        if (c != char16_t(Pattern.at(i).unicode())) return false;
+    }
+    return true;
+}
+}  // namespace
+
+QString TCustomProfDHTMLEdit::FinishBodySource(const QString &Body, const QString &Original, const QString &BodyTag,
+                                               const QString &BodyAttributes)
+{
+    const QString b = DropImpliedTableBodies(Body, Original);
+    const QString open = BodyTag.isEmpty() ? QStringLiteral(" <body>") : QLatin1Char(' ') + BodyTag;
+    const QString close = QStringLiteral(" </body>");
+    if (!BodyAttributes.isEmpty()) {
+        // The attributes go into the tag as it stands after its replacement, one step after
+        // another; each step builds its text once.
+        QString w = WideStringReplace(b, QStringLiteral("<body>"), open, true, true);
+        const QString tag = ExtractBodyStartTag(w);
+        if (tag != w) w = WideStringReplace(w, tag, QStringLiteral("<body") + BodyAttributes + QStringLiteral(">\r\n"), true, true);
+        return WideStringReplace(w, QStringLiteral("</body>"), close, true, true);
+    }
+    // Both tags in one walk that builds the result once. Neither tag can overlap the other
+    // nor reach across a replacement's edge (that begins with a blank and ends with ">"), so
+    // this is the start tag's replacement followed by the end tag's: an end tag inside the
+    // page's own start tag (in an attribute's value) is replaced there too.
+    const QString openDone = WideStringReplace(open, QStringLiteral("</body>"), close, true, true);
+    const QStringView text(b);
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const bool isOpen = asciiNoCaseAt(text, at, QLatin1String("<body>"));
+        if (!isOpen && !asciiNoCaseAt(text, at, QLatin1String("</body>"))) continue;
+        if (out.isNull()) out.reserve(b.size() + openDone.size() + 16);
+        out += text.mid(from, at - from);
+        out += isOpen ? openDone : close;
+        from = at + (isOpen ? 6 : 7);
+        at = from - 1;
+    }
+    if (from == 0) return b;
+    out += text.mid(from);
+    return out;
 }

@@ -71,6 +71,11 @@ public:
     static QString CharsetName(const QString &Source);
     // Drops blank lines between two markup lines; text of PRE-like and raw elements is kept.
     static QString DropBlankMarkupLines(const QString &Source);
+    // The written body as GetBodySource hands it over: the table bodies the engine implied
+    // taken out (judged from Original), the page's own body tag (BodyTag, or " <body>") and
+    // attributes put back, and a blank before its end tag.
+    static QString FinishBodySource(const QString &Body, const QString &Original, const QString &BodyTag,
+                                    const QString &BodyAttributes);
 
     // The engine's side.
     virtual bool IsBusy() const = 0;

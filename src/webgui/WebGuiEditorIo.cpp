@@ -2,6 +2,7 @@
 #include "encoding/DamagedBytes.h"
 
 #include "htmledit/HtmlEditUnit.h"
+#include "html/reindent/HtmlReindent.h"
 #include "platform/OffWindowThread.h"
 #include "htmledit/SourceWriter.h"
 #include "htmledit/TProfDHTMLEdit2.h"
@@ -173,6 +174,51 @@ std::string EditorBodyRoundTrip(TProfDHTMLEdit2 *Editor, const std::string &Html
     const QString body = Editor->BodySourceOf(html);
     if (body == htmledit::kBusy || body == htmledit::kError) return {};
     return platform::OffWindowThread(body.size(), [&] { return HtmlToSjis(body); });
+}
+
+IndentResultLists IndentResultListTexts(const ReindentResult &Result)
+{
+    IndentResultLists out;
+    const LineList &r = Result.R;
+    out.R.reserve(qsizetype(r.size()));
+    for (std::string_view line : r) out.R << fromSjis(line);
+    // The other lists mostly repeat the result's lines in its order, a line left out, split or
+    // joined here and there: each is matched against the result line where the last match
+    // ended (or the one after it), and takes that line's text, shared.
+    auto follow = [&](auto next, QStringList &items) {
+        std::size_t j = 0;
+        std::string_view line;
+        while (next(line)) {
+            if (j < r.size() && r[j] == line) {
+                items << out.R[qsizetype(j++)];
+            } else if (j + 1 < r.size() && r[j + 1] == line) {
+                items << out.R[qsizetype(j + 1)];
+                j += 2;
+            } else {
+                items << fromSjis(line);
+            }
+        }
+    };
+    out.T.reserve(qsizetype(Result.T.size()));
+    for (std::string_view line : Result.T) out.T << fromSjis(line);
+    std::size_t s = 0;
+    out.S.reserve(qsizetype(Result.S.size()));
+    follow([&](std::string_view &line) {
+        if (s == Result.S.size()) return false;
+        line = Result.S[s++];
+        return true;
+    }, out.S);
+    const std::string_view t = Result.Text;
+    std::size_t at = 0;
+    follow([&](std::string_view &line) {
+        if (at >= t.size()) return false;
+        std::size_t nl = t.find("\r\n", at);
+        if (nl == std::string_view::npos) nl = t.size();
+        line = t.substr(at, nl - at);
+        at = nl + 2;
+        return true;
+    }, out.Final);
+    return out;
 }
 
 namespace {

@@ -4,10 +4,12 @@
 #include "webgui/WebGuiText.h"
 
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
 class TProfDHTMLEdit2;
+struct ReindentResult;
 
 // Shift_JIS of an editor's text; every character without a faithful Shift_JIS form (one the
 // code page lacks, or maps to another: "©", "—") becomes "&#NNNNN;" so that nothing typed into
@@ -50,6 +52,14 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
 // written into it, read once it is ready (the editor keeps its own document). "" when the
 // editor did not answer.
 std::string EditorBodyRoundTrip(TProfDHTMLEdit2 *Editor, const std::string &Html);
+
+// The lists of a re-indentation as the window shows them: the result list, the trace, the save
+// list and the result's lines (Text cut at its CRLFs). A save-list or result line written as the
+// result list's line at the same place shares that line's text instead of another conversion.
+struct IndentResultLists {
+    QStringList R, T, S, Final;
+};
+IndentResultLists IndentResultListTexts(const ReindentResult &Result);
 
 // Why a save of the page in Editor must not be written, in Japanese naming PageFile; "" when
 // it may. Only a page the editor holds whole is written: a load that failed, timed out or is

@@ -118,7 +118,7 @@ void WebGuiPage::btnGUITDCheckClick()
         };
     struct Lists {
         ReindentResult r;
-        QStringList R, T, S, Final;
+        IndentResultLists lists;
     } out;
     QEventLoop loop;
     QTimer tick;
@@ -126,20 +126,7 @@ void WebGuiPage::btnGUITDCheckClick()
     tick.start(100);
     std::thread worker([&] {
         out.r = RunIndentation(body, head, crossing, removeComment, opt, in);
-        auto toStrings = [](const auto &lines, QStringList &items) {
-            items.reserve(int(lines.size()));
-            for (std::string_view line : lines) items << fromSjis(line);
-        };
-        toStrings(out.r.R, out.R);
-        toStrings(out.r.T, out.T);
-        toStrings(out.r.S, out.S);
-        const std::string_view t = out.r.Text;
-        for (std::size_t at = 0; at < t.size();) {
-            std::size_t nl = t.find("\r\n", at);
-            if (nl == std::string::npos) nl = t.size();
-            out.Final << fromSjis(t.substr(at, nl - at));
-            at = nl + 2;
-        }
+        out.lists = IndentResultListTexts(out.r);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
@@ -152,9 +139,9 @@ void WebGuiPage::btnGUITDCheckClick()
         return;
     }
     auto toList = [](TListBox *l, QStringList &items) { l->setLines(std::move(items)); };
-    toList(c_.ListBoxGUITDResultLine, out.R);
-    toList(c_.ListBoxGUITDSrcLine, out.T);
-    toList(c_.ListBoxGUISaveList, out.S);
+    toList(c_.ListBoxGUITDResultLine, out.lists.R);
+    toList(c_.ListBoxGUITDSrcLine, out.lists.T);
+    toList(c_.ListBoxGUISaveList, out.lists.S);
     GIndentBodyTag = r.BodyTag;
     // Handed over, not copied: a large page's copies held the window.
     c_.RichEditPageControlGUIRightEntireSrcBefore->setTextWhenShown(std::move(r.Before));
@@ -162,7 +149,7 @@ void WebGuiPage::btnGUITDCheckClick()
         c_.RichEditPageControlGUIRightEntireLocalFolder->clear();
         c_.RichEditPageControlGUIRightEntireSrcAfter->setTextWhenShown(std::move(r.Text));
     }
-    toList(c_.ListBoxGUISaveFinal, out.Final);
+    toList(c_.ListBoxGUISaveFinal, out.lists.Final);
     c_.PageControlGUIRightTab02AllHTMLSrcRight->setCurrentWidget(c_.PageControllGUIRightTab02AllHTMLSrcTab07Temp);
     setStatus(2, std::string());
     indentRunning_ = false;

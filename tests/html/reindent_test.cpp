@@ -848,3 +848,38 @@ TEST(Reindent, ARoundTripThatLostTheBodyIsNotTaken)
     EXPECT_FALSE(RoundTripLostContent(page, "<body><img src=\"a.png\"></body>"));
     EXPECT_FALSE(RoundTripLostContent("<html><body>\r\n&nbsp;\r\n</body></html>" + std::string(400, ' '), "<body>&nbsp; </body>"));
 }
+
+// A head written on one line keeps its children in their order: the title stays between the
+// meta elements before it and the link after it.
+TEST(Reindent, OneLineHeadKeepsItsOrder)
+{
+    const struct {
+        const char* name;
+        const char* page;
+        std::vector<std::string> order;
+    } pages[] = {
+        {"meta, title, link",
+         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"/><title>T</title><link rel=\"stylesheet\" href=\"a.css\"/>"
+         "</head><body><p>x</p></body></html>\r\n",
+         {"<meta charset", "<title>", "<link rel"}},
+        {"two metas, title, link, script",
+         "<html><head><meta charset=\"utf-8\" /><meta name=\"viewport\" content=\"w\" /><title>T</title><link rel=\"icon\" "
+         "href=\"i.png\" /><script src=\"s.js\"></script></head><body><p>x</p></body></html>\r\n",
+         {"<meta charset", "<meta name=\"viewport\"", "<title>", "<link rel", "<script"}},
+    };
+    for (const auto& c : pages)
+        for (const ReindentOptions& o : allOptions()) {
+            const IndentSourceParts parts = SplitIndentSource(c.page);
+            for (const std::string& out : {RunIndentation(parts.Body, parts.Head, identity, 0, o, {}).Text, run(c.page, o).Text}) {
+                std::size_t at = 0;
+                for (const std::string& piece : c.order) {
+                    const std::size_t p = out.find(piece);
+                    EXPECT_NE(p, std::string::npos) << c.name << " " << describe(o) << " " << piece << "\n" << out;
+                    if (p == std::string::npos)
+                        break;
+                    EXPECT_GE(p, at) << c.name << " " << describe(o) << " " << piece << "\n" << out;
+                    at = p;
+                }
+            }
+        }
+}

@@ -80,6 +80,56 @@ TEST(EditorUnit, TextRoutines)
     EXPECT_EQ(other, QStringLiteral("<html><body class=x>preb</body></html>"));
 }
 
+// The body as GetBodySource finishes it: the page's own start tag for "<body>" in any case,
+// its attributes put back, a blank before every end tag, and a text without either tag as it
+// stands.
+TEST(EditorUnit, BodySourceFinished)
+{
+    struct Case {
+        const char *body, *tag, *attributes, *expected;
+    } cases[] = {
+        {"<body>\r\n<p>a</p>\r\n</body>", "", "", " <body>\r\n<p>a</p>\r\n </body>"},
+        {"<BODY>x</Body>", "<body class=\"k\">", "", " <body class=\"k\">x </body>"},
+        {"<p>no tags <bodyx> </bodyy></p>", "", "", "<p>no tags <bodyx> </bodyy></p>"},
+        {"<body><p><</body></p></body>", "", "", " <body><p>< </body></p> </body>"},
+        // an end tag inside the page's own start tag (an attribute's value) is replaced there too
+        {"<body>a</body>", "<body title=\"</body>\">", "", " <body title=\" </body>\">a </body>"},
+        {"<body>a</body>", "", " class=\"k\"", " <body class=\"k\">\r\na </body>"},
+        {"<body id=x>\r\na</body>", "", " id=x", "<body id=x>\r\na </body>"},
+        {"text only", "", "", "text only"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TCustomProfDHTMLEdit::FinishBodySource(QString::fromUtf8(c.body), QString(), QString::fromUtf8(c.tag),
+                                                         QString::fromUtf8(c.attributes)),
+                  QString::fromUtf8(c.expected))
+            << c.body << " / " << c.tag << " / " << c.attributes;
+}
+
+// A blank line between two markup lines goes; inside an element whose text is kept as written
+// (named in any case, as a whole word) or inside a comment it stays.
+TEST(EditorUnit, BlankMarkupLinesDropped)
+{
+    struct Case {
+        const char *source, *expected;
+    } cases[] = {
+        {"<p>a</p>\r\n\r\n<p>b</p>", "<p>a</p>\r\n<p>b</p>"},
+        {"<PRE>\r\n<b>a</b>\r\n\r\n<b>b</b>\r\n</Pre>\r\n\r\n<p>c</p>", "<PRE>\r\n<b>a</b>\r\n\r\n<b>b</b>\r\n</Pre>\r\n<p>c</p>"},
+        {"<prefix>\r\n<b>a</b>\r\n\r\n<b>b</b>", "<prefix>\r\n<b>a</b>\r\n<b>b</b>"},
+        {"<pre_x>\r\n<b>a</b>\r\n\r\n<b>b</b>", "<pre_x>\r\n<b>a</b>\r\n<b>b</b>"},
+        {"<textarea name=t>\r\n<b>\r\n\r\n</b></textarea>", "<textarea name=t>\r\n<b>\r\n\r\n</b></textarea>"},
+        {"<script>\r\n<b>\r\n\r\n<i></script>\r\n\r\n<p>", "<script>\r\n<b>\r\n\r\n<i></script>\r\n<p>"},
+        {"<!-- <b>\r\n\r\n<i> -->\r\n\r\n<p>", "<!-- <b>\r\n\r\n<i> -->\r\n<p>"},
+        {"text\r\n\r\n<p>", "text\r\n\r\n<p>"},
+        {"<!-->\r\n\r\n<p>\r\n\r\n<!-- a -->", "<!-->\r\n<p>\r\n<!-- a -->"},
+        {"<!--->\r\n<b>\r\n\r\n<i>-->", "<!--->\r\n<b>\r\n<i>-->"},
+        {"<p>\r\n\r\n<!-- open\r\n\r\n<p>", "<p>\r\n<!-- open\r\n\r\n<p>"},
+        {"<a><!-- x --><b>\r\n\r\n<!-- y\r\n\r\n-->\r\n\r\n<i>", "<a><!-- x --><b>\r\n<!-- y\r\n\r\n-->\r\n<i>"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TCustomProfDHTMLEdit::DropBlankMarkupLines(QString::fromUtf8(c.source)), QString::fromUtf8(c.expected))
+            << c.source;
+}
+
 TEST(EditorPending, LoadsErrorsTimeoutsAndLateFinishes)
 {
     PendingMachine m;

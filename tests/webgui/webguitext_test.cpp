@@ -4,6 +4,7 @@
 #include "encoding/SjisLiteral.h"
 #include "webgui/WebGuiListsPage.h"
 #include "webgui/WebGuiEditorIo.h"
+#include "html/reindent/HtmlReindent.h"
 #include "support/TestFiles.h"
 
 #include <QUrl>
@@ -63,6 +64,49 @@ TEST(PageTextToSjis, KeepsWhatShiftJisLacksFromEveryEncoding)
          "<p>&#169;" + Utf8ToAnsi(kana.c_str()) + "&#65533;" + Utf8ToAnsi(kana.c_str()) + "</p>"},
     };
     for (const auto &c : cases) EXPECT_EQ(PageTextToSjis(c.bytes), c.want) << c.what;
+}
+
+// The lists the window shows are the run's lines, each as its own text, wherever the save list
+// and the result's lines leave a result line out, split one or join two.
+TEST(IndentResultLists, EveryLineAsTheRunWroteIt)
+{
+    const std::string kanji = Utf8ToAnsi("<p>日本語</p>");
+    const std::vector<std::string> result = {"<html>", "<meta a>", kanji, "x--><!--y", "-->", "<b>", "</html>"};
+    const struct {
+        const char* name;
+        std::vector<std::string> save;
+        std::string text;
+    } cases[] = {
+        {"alike", result, "<html>\r\n<meta a>\r\n" + kanji + "\r\nx--><!--y\r\n-->\r\n<b>\r\n</html>\r\n"},
+        {"a line left out, one split, two joined", {"<html>", kanji, "x--><!--y", "-->", "<b>", "</html>"},
+         "<html>\r\n<meta a>\r\n" + kanji + "\r\nx-->\r\n<!--y-->\r\n<b>\r\n</html>\r\n"},
+        {"nothing alike", {"a", "b"}, "c\r\n\r\nd\r\n"},
+        {"empty", {}, ""},
+    };
+    for (const auto& c : cases) {
+        ReindentResult r;
+        for (const std::string& l : result) {
+            r.R.push_back(l);
+            r.T.push_back("T\t" + l);
+        }
+        for (const std::string& l : c.save) r.S.push_back(l);
+        r.Text = c.text;
+        const IndentResultLists lists = IndentResultListTexts(r);
+        auto expect = [&](const QStringList& got, const std::vector<std::string>& want, const char* list) {
+            ASSERT_EQ(got.size(), qsizetype(want.size())) << c.name << " " << list;
+            for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(HtmlToSjis(got[qsizetype(i)]), want[i]) << c.name << " " << list << " " << i;
+        };
+        expect(lists.R, result, "R");
+        expect(lists.T, r.T.toVector(), "T");
+        expect(lists.S, c.save, "S");
+        std::vector<std::string> final;
+        for (std::size_t at = 0; at < c.text.size();) {
+            const std::size_t nl = c.text.find("\r\n", at);
+            final.push_back(c.text.substr(at, nl - at));
+            at = nl + 2;
+        }
+        expect(lists.Final, final, "Final");
+    }
 }
 
 TEST(SaveWithBackup, KeepsTheVersionBeforeEachSave)
