@@ -1,6 +1,7 @@
 // The one way this program does work off the window's thread: Qt's QtConcurrent::run on the
 // pool below, its end watched from the window's thread by a QFutureWatcher. Every kind of such
-// work goes through a function of this file; nothing else starts a thread.
+// work goes through a function of this file. (The download engine shares one call's scans among
+// a pool of its own: that is work the caller takes part in, not work off the window's thread.)
 //
 // Input rule. While the window's thread waits for a result it goes on repainting and running
 // its timers and queued calls. Whether it also takes the user's input depends on what it waits

@@ -23,13 +23,11 @@
 #include "webgui/WebGuiText.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 using namespace webgui_page;
 
@@ -120,11 +118,10 @@ void WebGuiPage::btnGUITDCheckClick()
         ReindentResult r;
         QStringList R, T, S, Final;
     } out;
-    QEventLoop loop;
     QTimer tick;
     connect(&tick, &QTimer::timeout, this, showProgress);
     tick.start(100);
-    std::thread worker([&] {
+    platform::OffWindowWait(platform::Input::Taken, [&] {
         out.r = RunIndentation(body, head, crossing, removeComment, opt, in);
         auto toStrings = [](const auto &lines, QStringList &items) {
             items.reserve(int(lines.size()));
@@ -140,10 +137,7 @@ void WebGuiPage::btnGUITDCheckClick()
             out.Final << fromSjis(t.substr(at, nl - at));
             at = nl + 2;
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    loop.exec();
-    worker.join();
     tick.stop();
     ReindentResult &r = out.r;
     if (generation != pageGeneration_) {

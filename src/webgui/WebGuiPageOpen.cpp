@@ -29,7 +29,6 @@
 #include "webgui/WebGuiText.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QClipboard>
 #include <QMessageBox>
@@ -37,7 +36,6 @@
 #include <QTimer>
 
 #include <sys/stat.h>
-#include <thread>
 
 using namespace webgui_page;
 
@@ -195,7 +193,6 @@ HttpResponse WebGuiPage::fetchPage(const std::string &Url)
     const std::shared_ptr<std::atomic<bool>> stop = openStop_;
     stop->store(false);
     auto received = std::make_shared<std::atomic<std::size_t>>(0);
-    auto result = std::make_shared<HttpResponse>();
     opening_ = true;
     const QString caption = c_.btnGUIEditorURLNavigate->text();
     c_.btnGUIEditorURLNavigate->setText(QStringLiteral("中止"));
@@ -209,23 +206,16 @@ HttpResponse WebGuiPage::fetchPage(const std::string &Url)
     tick.start();
     StopOnEscape escape(stop);
     qApp->installEventFilter(&escape);
-    QEventLoop loop;
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([Url, stop, received, result, done, &loop] {
-        *result = HttpFetchUntil(Url, stop.get(), HttpUse::Page, received.get());
-        done->store(true);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    // The loop also ends when the program quits: the fetch is stopped and waited for.
-    if (!done->load()) stop->store(true);
-    worker.join();
+    // Should the program quit meanwhile, the fetch is stopped and waited for.
+    const HttpResponse result = platform::OffWindowWait(
+        platform::Input::Taken, [Url, stop, received] { return HttpFetchUntil(Url, stop.get(), HttpUse::Page, received.get()); },
+        stop.get());
     qApp->removeEventFilter(&escape);
     tick.stop();
     c_.btnGUIEditorURLNavigate->setText(caption);
     setStatus(2, std::string());
     opening_ = false;
-    return *result;
+    return result;
 }
 
 int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
