@@ -27,6 +27,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -92,22 +93,30 @@ template <class F> auto OffWindowThread(qsizetype Size, F Work) -> detail::Resul
 
 // Work begun now, its result handed to Done(result) on Receiver's thread when it is there; not
 // handed at all once Receiver has gone. The future lets the owner wait for the work where what
-// it uses ends.
-template <class F, class D> QFuture<detail::Result<F>> OffWindowStart(QObject *Receiver, F Work, D Done)
+// it uses ends. (The result is kept beside the future, not in it: a result taken out of a future
+// leaves it unfinished to whoever waits on it later.)
+template <class F, class D> QFuture<void> OffWindowStart(QObject *Receiver, F Work, D Done)
 {
     using R = detail::Result<F>;
-    auto *watcher = new QFutureWatcher<R>(Receiver);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, Receiver, [watcher, Done = std::move(Done)]() mutable {
-        watcher->deleteLater();
-        QFuture<R> f = watcher->future();
-        if constexpr (std::is_void_v<R>) {
-            f.waitForFinished();
+    QFuture<void> f;
+    auto *watcher = new QFutureWatcher<void>(Receiver);
+    if constexpr (std::is_void_v<R>) {
+        f = QtConcurrent::run(&OffWindowPool(), std::move(Work));
+        QObject::connect(watcher, &QFutureWatcherBase::finished, Receiver, [watcher, Done = std::move(Done)]() mutable {
+            watcher->deleteLater();
+            watcher->future().waitForFinished();  // rethrows what the work threw
             Done();
-        } else {
-            Done(f.takeResult());
-        }
-    });
-    QFuture<R> f = QtConcurrent::run(&OffWindowPool(), std::move(Work));
+        });
+    } else {
+        auto out = std::make_shared<std::optional<R>>();
+        f = QtConcurrent::run(&OffWindowPool(), [out, Work = std::move(Work)]() mutable { out->emplace(Work()); });
+        QObject::connect(watcher, &QFutureWatcherBase::finished, Receiver,
+                         [watcher, out, Done = std::move(Done)]() mutable {
+                             watcher->deleteLater();
+                             watcher->future().waitForFinished();
+                             Done(std::move(**out));
+                         });
+    }
     watcher->setFuture(f);
     return f;
 }

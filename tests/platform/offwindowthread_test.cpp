@@ -56,7 +56,7 @@ TEST(OffWindowThread, WorkRunsOffTheWindowAndItsResultComesBackToIt)
     QObject receiver;
     QThread *ranOn = nullptr, *handedOn = nullptr;
     int handed = 0;
-    OffWindowStart(&receiver, [] { return QThread::currentThread(); }, [&](QThread *t) {
+    const QFuture<void> started = OffWindowStart(&receiver, [] { return QThread::currentThread(); }, [&](QThread *t) {
         ranOn = t;
         handedOn = QThread::currentThread();
         ++handed;
@@ -65,6 +65,8 @@ TEST(OffWindowThread, WorkRunsOffTheWindowAndItsResultComesBackToIt)
     EXPECT_NE(ranOn, window);
     EXPECT_EQ(handedOn, window);
     EXPECT_EQ(handed, 1);
+    // The owner may still wait on the work after its result was handed over.
+    EXPECT_TRUE(started.isFinished());
 }
 
 TEST(OffWindowThread, InputWaitsOrIsTakenAsTheWaitSays)
@@ -113,14 +115,19 @@ TEST(OffWindowThread, ResultForAReceiverThatHasGoneIsDropped)
     auto *receiver = new QObject;
     std::atomic<bool> open{false};
     bool handed = false;
-    QFuture<int> f = OffWindowStart(receiver, [&open] { waitFor(open); return 7; }, [&](int) { handed = true; });
+    std::atomic<bool> ended{false};
+    QFuture<void> f = OffWindowStart(receiver, [&open, &ended] {
+        waitFor(open);
+        ended = true;
+        return 7;
+    }, [&](int) { handed = true; });
     delete receiver;
     open = true;
     f.waitForFinished();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(handed);
-    EXPECT_EQ(f.result(), 7);
+    EXPECT_TRUE(ended.load());
 }
 
 TEST(OffWindowThread, ABoundedWaitGivesUpItsWork)

@@ -21,10 +21,10 @@ public:
     {
         if (busy_) return false;
         busy_ = true;
-        running_ = QFuture<void>(platform::OffWindowStart(owner_, std::move(work), [this, done = std::move(done)](R r) {
+        running_ = platform::OffWindowStart(owner_, std::move(work), [this, done = std::move(done)](R r) {
             busy_ = false;
             done(r);
-        }));
+        });
         return true;
     }
 
