@@ -11,8 +11,8 @@
 //   click taken half-way would find the handler's text in use;
 // - a wait on the outside (a server, the resolver) or one long enough to show its own progress
 //   takes input (Input::Taken), so that its stop, its progress and the rest of the window stay
-//   in reach; such a wait has a stop or a bound, and its caller refuses to begin it again
-//   meanwhile.
+//   in reach; its caller refuses to begin it again meanwhile, and a wait on the outside has a
+//   stop or a bound.
 // Work that is started and not waited for (OffWindowStart, OffWindowRun) never touches input.
 //
 // Close and cancellation. A wait that the program's end interrupts sets the stop it was given
