@@ -11,14 +11,15 @@
 #include "base/PathGuard.h"
 #include "encoding/SjisBytes.h"
 #include "net/UrlMap.h"
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <set>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -170,9 +171,9 @@ bool isCssOrJsName(const std::string &url)
     return has(l, ".css") || has(l, ".js");
 }
 
-// Up to three helper threads kept for the life of the process: starting and joining threads twice
-// a run cost a measurable share of a small page's run, and a fresh thread could take a fresh heap
-// for the texts it made. One caller at a time has them; another runs its jobs alone.
+// Up to three helper threads, a pool of the engine's own kept for the life of the process: a
+// thread started per call would cost its start each time, and a fresh thread could take a fresh
+// heap for the texts it made. One caller at a time has them; another runs its jobs alone.
 class Helpers {
 public:
     static Helpers &get()
@@ -181,99 +182,53 @@ public:
         return h;
     }
     // Runs job(i) for every i below N on this thread and the helpers; false (nothing run) when
-    // the helpers serve another caller or could not be started.
+    // the helpers serve another caller or there are none.
     bool run(std::size_t N, const std::function<void(std::size_t)> &job)
     {
         // A job that asks for helpers itself runs its own jobs alone.
-        if (inJob()) return false;
+        if (inJob() || pool_.maxThreadCount() < 1) return false;
         const std::unique_lock<std::mutex> caller(callMutex_, std::try_to_lock);
         if (!caller.owns_lock()) return false;
-        unsigned generation = 0;
-        {
-            const std::lock_guard<std::mutex> lock(m_);
-            if (!started_) start();
-            if (threads_.empty()) return false;
-            job_ = &job;
-            n_ = N;
-            next_ = done_ = 0;
-            generation = ++generation_;
+        std::atomic<std::size_t> next{0};
+        const auto share = [&] {
+            inJob() = true;
+            try {
+                for (std::size_t i; (i = next++) < N;) job(i);
+            } catch (...) {
+                std::terminate(); // as a thread of its own would have: others may still hold the job
+            }
+            inJob() = false;
+        };
+        // Only a helper that starts at once is asked: every job is taken by this thread otherwise.
+        QSemaphore ended;
+        int asked = 0;
+        for (std::size_t t = 1; t < N && asked < pool_.maxThreadCount(); ++t) {
+            if (!pool_.tryStart([&] {
+                    share();
+                    ended.release();
+                }))
+                break;
+            ++asked;
         }
-        wake_.notify_all();
-        share(generation);
-        // Every job taken has ended when all are done: a helper that wakes late finds none left.
-        std::unique_lock<std::mutex> lock(m_);
-        allDone_.wait(lock, [&] { return done_ == n_; });
-        job_ = nullptr;
+        share();
+        // Every job taken has ended when the helpers have: a helper that starts late finds none left.
+        ended.acquire(asked);
         return true;
-    }
-    ~Helpers()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread &t : threads_) t.join();
     }
 
 private:
+    Helpers()
+    {
+        pool_.setMaxThreadCount(std::min(3, std::max(1, QThread::idealThreadCount()) - 1));
+        pool_.setExpiryTimeout(-1);
+    }
     static bool &inJob()
     {
         thread_local bool in = false;
         return in;
     }
-    void start()
-    {
-        started_ = true;
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        try {
-            for (unsigned t = 1; t < std::min(4u, cores); ++t) threads_.emplace_back([this] { loop(); });
-        } catch (const std::system_error &) {
-        }
-    }
-    // Takes jobs of this generation's call, one at a time, until none is left.
-    void share(unsigned generation)
-    {
-        for (;;) {
-            std::size_t i = 0;
-            const std::function<void(std::size_t)> *job = nullptr;
-            {
-                const std::lock_guard<std::mutex> lock(m_);
-                if (generation != generation_ || !job_ || next_ >= n_) return;
-                i = next_++;
-                job = job_;
-            }
-            inJob() = true;
-            try {
-                (*job)(i);
-            } catch (...) {
-                std::terminate(); // as a thread of its own would have: others may still hold the job
-            }
-            inJob() = false;
-            const std::lock_guard<std::mutex> lock(m_);
-            if (++done_ == n_) allDone_.notify_all();
-        }
-    }
-    void loop()
-    {
-        unsigned seen = 0;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(m_);
-                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
-                if (quit_) return;
-                seen = generation_;
-            }
-            share(seen);
-        }
-    }
-    std::mutex callMutex_, m_;
-    std::condition_variable wake_, allDone_;
-    std::vector<std::thread> threads_;
-    const std::function<void(std::size_t)> *job_ = nullptr;
-    std::size_t n_ = 0, next_ = 0, done_ = 0;
-    unsigned generation_ = 0;
-    bool started_ = false, quit_ = false;
+    std::mutex callMutex_;
+    QThreadPool pool_;
 };
 
 // Jobs 0 .. N-1 run on up to four threads, this one among them (alone when the helpers are
@@ -1219,8 +1174,8 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     } triples[] = {{"src=\"", "\"", 0},     {"url(\"", "\")", 0},   {"url('", "')", 0}, {"url(", ")", 0},
                    {"@import \"", "\"", 0}, {"@import '", "'", 1}, {"@import\"", "\"", 0}, {"@import'", "'", 0}};
     // The joined text is scanned for each pair of markers, for its marked url() targets and for
-    // its imports side by side: each scan only reads it (one by one they took a large page's
-    // scripts several milliseconds).
+    // its imports side by side: each scan only reads it, and one after another they would make a
+    // large page's scripts wait for every scan in turn.
     constexpr std::size_t kTriples = std::size(triples);
     std::vector<std::vector<std::string>> found(kTriples + 1); // the triples', then the imports'
     std::vector<std::string> images;

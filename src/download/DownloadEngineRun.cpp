@@ -149,7 +149,7 @@ std::size_t findNoCase(const std::string &S, std::string_view Sub)
 bool namesNoCase(std::string_view Tag, std::string_view Word) { return sjisFindNoCase(Tag, Word) != std::string_view::npos; }
 
 // True when the tag may hold one of Words (lower-case ASCII) in any case: all looked for in one
-// walk over its bytes, where a search for each took a page of thousands of tags several. A
+// walk over its bytes, not one search for each (a page has thousands of tags). A
 // place inside a double-byte character counts too: such a tag is only read attribute by
 // attribute, as one that names a word is.
 bool mayNameAny(std::string_view Tag, std::initializer_list<std::string_view> Words)

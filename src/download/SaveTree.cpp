@@ -3,6 +3,7 @@
 #include "download/SjisPath.h"
 #include "encoding/JCode.h"
 #include "base/PathGuard.h"
+#include "platform/OffWindowThread.h"
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -96,9 +97,16 @@ void SaveTree::journal(const std::string &line)
     if (WriteAllToFd(journalFd_, text.data(), text.size())) journalBreak_ = false;
 }
 
+void SaveTree::waitAhead()
+{
+    if (!ahead_) return;
+    ahead_->waitForFinished();
+    ahead_.reset();
+}
+
 SaveTree::~SaveTree()
 {
-    if (ahead_.joinable()) ahead_.join();
+    waitAhead();
     if (journalFd_ >= 0) ::close(journalFd_);
 }
 
@@ -302,7 +310,7 @@ bool SaveTree::SaveManifest()
     w.syncLater();
     w.write(text);
     const bool written = (w.ok() ? w.commit() : w.error()) == 0;
-    if (ahead_.joinable()) ahead_.join();
+    waitAhead();
     if (written && unsynced_ && SyncFileSystemOf(rootFd) == 0) unsynced_ = false;
     ::close(rootFd);
     if (!written) return false;
@@ -316,12 +324,12 @@ bool SaveTree::SaveManifest()
 
 void SaveTree::FlushAhead()
 {
-    if (!unsynced_ || ahead_.joinable()) return;
+    if (!unsynced_ || ahead_) return;
     int rootFd = -1;
     std::string real;
     if (!openRoot(root_, false, rootFd, real)) return;
     // No step of a whole-file write: the flush that the files rely on is SaveManifest's.
-    ahead_ = std::thread([rootFd] {
+    ahead_ = platform::OffWindowRun([rootFd] {
         ::syncfs(rootFd);
         ::close(rootFd);
     });

@@ -6,7 +6,8 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
+#include <QFuture>
+#include <optional>
 #include <vector>
 
 // The manifest's name at the root of a save folder (hidden, never listed).
@@ -61,6 +62,7 @@ public:
     const std::string &root() const { return root_; }
 
 private:
+    void waitAhead();
     SaveResult writeNow(const std::string &AbsPath, const std::string &Bytes, const std::string &Url);
     // True when AbsPath is a plain file (no link) that holds exactly Bytes.
     bool holdsBytes(const std::string &AbsPath, const std::string &Bytes) const;
@@ -83,6 +85,6 @@ private:
     std::set<std::string> folders_; // relative, "a/b/", created by a run of the program
     std::set<std::string> written_; // relative, the files this object wrote
     bool unsynced_ = false;         // files written since the last flush to the disk
-    std::thread ahead_;             // the flush FlushAhead started
+    std::optional<QFuture<void>> ahead_; // the flush FlushAhead started, until it is waited for
     bool dirty_ = false;
 };

@@ -767,7 +767,7 @@ std::string EucToUtf8(const std::string& S)
         S,
         [&](std::size_t from, std::size_t to) {
             // A megabyte at a time, cut after a line feed (never part of a character): a long
-            // stretch converted whole was held three times over on its way into out.
+            // stretch converted whole would be held three times over on its way into out.
             constexpr std::size_t kStep = std::size_t(1) << 20;
             while (from < to) {
                 std::size_t end = to;

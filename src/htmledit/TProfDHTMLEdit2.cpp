@@ -289,7 +289,7 @@ QVariant TProfDHTMLEdit2::evalDoc(const QString &Script)
 QVariant TProfDHTMLEdit2::evalText(const QString &Expression)
 {
     // A large text comes over a slice at a time: the engine hands a script's answer to the
-    // window's thread whole, and a large page's markup held the window noticeably.
+    // window's thread whole, and a large page's markup whole would hold the window.
     constexpr int kSlice = 1 << 19;
     const QVariant v = evalDoc(QStringLiteral("return e.hold(%1, %2);").arg(Expression).arg(kSlice));
     if (!v.isValid() || v.isNull() || v.typeId() == QMetaType::QString) return v;
@@ -591,7 +591,7 @@ bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path)
     // "<a id="x"/>" as a start tag that holds the rest of the page. Such a page becomes the
     // document as the program reads it, as the WebGUI page's own open gives it: by the one
     // detection, its empty elements ended. Any other page the engine reads as the program does.
-    // Reading and scanning a large page held the window: off its thread, the size known first.
+    // Reading and scanning a large page would hold the window: off its thread, the size known first.
     const std::string sjisPath = pathToSjis(Path);
     const QFileInfo file(Path);
     // A page whose bytes do not all read in its encoding comes with replacement characters

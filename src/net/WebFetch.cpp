@@ -560,8 +560,8 @@ std::vector<HttpResponse> HttpSession::FetchAll(const std::vector<std::string> &
             }
         }
         // A transfer that ended frees its connection for one waiting on the host's limit: the
-        // next round comes at once. Waiting first sat out the whole 100 ms at times with
-        // transfers left to start (6 runs in 100 of a page of 68 files, none since).
+        // next round comes at once, rather than after a whole poll interval with transfers left
+        // to start.
         if (ended) continue;
         if (left > 0) curl_multi_poll(d_->multi, nullptr, 0, 100, nullptr);
     }

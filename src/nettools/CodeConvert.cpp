@@ -447,8 +447,8 @@ std::function<bool(std::string_view &)> SaveBytesPieces(std::string_view PaneTex
     // UTF-16 writes two bytes for each of most source bytes: its pieces are taken half as long,
     // so its output buffer is no larger than the other encodings'.
     if (OutCode == cvUtf16) PieceSize /= 2;
-    // Pieces of even length: a short last one did not fit the others' buffer's rule for reuse
-    // and took fresh pages of its own.
+    // Pieces of even length: a short last one would not fit the others' buffer's rule for reuse
+    // and would take fresh pages of its own.
     if (PieceSize > 0 && st->text.size() > PieceSize) {
         const size_t pieces = (st->text.size() + PieceSize - 1) / PieceSize;
         PieceSize = (st->text.size() + pieces - 1) / pieces;

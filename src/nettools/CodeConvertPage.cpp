@@ -2,6 +2,7 @@
 
 #include "nettools/CodeConvert.h"
 #include "platform/FlowLayout.h"
+#include "platform/OffWindowThread.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
 #include "base/LineEnds.h"
@@ -71,8 +72,8 @@ std::string memoSjis(const TMemo *memo)
 
 std::string textSjis(QString text)
 {
-    // One pass over the window's own UTF-16, line ends made CR LF on the way: a 50 MB pane
-    // is no longer copied three times over first. A character Shift_JIS lacks is kept as its
+    // One pass over the window's own UTF-16, line ends made CR LF on the way, without copies of
+    // a large pane made first. A character Shift_JIS lacks is kept as its
     // numeric reference, not lost to "?".
     return Utf16ToSjisWith(std::u16string_view(reinterpret_cast<const char16_t *>(text.constData()), size_t(text.size())),
                            TSjisMissing::HtmlRef, true);
@@ -432,7 +433,7 @@ struct CodeConvertPage::Load {
     unsigned generation = 0;
     std::atomic<bool> cancel{false};
     std::atomic<int> readPercent{0};
-    std::thread worker;
+    QFuture<void> worker;
     // Written by the worker before it hands over, read by the window after.
     bool unreadable = false;
     Prepared prepared;
@@ -444,7 +445,7 @@ CodeConvertPage::~CodeConvertPage()
     // The panes may be gone already: only the worker is stopped.
     if (!load_) return;
     load_->cancel = true;
-    if (load_->worker.joinable()) load_->worker.join();
+    load_->worker.waitForFinished();
     if (load_->progress) load_->progress->close();
 }
 
@@ -494,20 +495,23 @@ void CodeConvertPage::startLoad(const std::string &FileName)
     });
     poll->start(100);
 
-    l.worker = std::thread([this, &l, gen] {
-        std::string bytes, utf8;
-        TConvBytes form;
-        if (!ReadConvFile(l.file, l.charCode, bytes, form, &l.cancel, &l.readPercent, &utf8)) l.unreadable = true;
-        else if (!l.cancel) l.prepared = prepare(ReadConvSource(std::move(bytes), l.charCode, form, std::move(utf8)));
-        QMetaObject::invokeMethod(
-            this, [this, gen] { if (load_ && load_->generation == gen) loadConverted(); }, Qt::QueuedConnection);
-    });
+    l.worker = platform::OffWindowStart(
+        this,
+        [this, &l] {
+            std::string bytes, utf8;
+            TConvBytes form;
+            if (!ReadConvFile(l.file, l.charCode, bytes, form, &l.cancel, &l.readPercent, &utf8)) l.unreadable = true;
+            else if (!l.cancel) l.prepared = prepare(ReadConvSource(std::move(bytes), l.charCode, form, std::move(utf8)));
+        },
+        [this, gen] {
+            if (load_ && load_->generation == gen) loadConverted();
+        });
 }
 
 void CodeConvertPage::loadConverted()
 {
     Load &l = *load_;
-    l.worker.join();
+    l.worker.waitForFinished();
     if (l.cancel) return finishLoad(true);
     if (l.unreadable) {
         const std::string name = l.file;
@@ -522,7 +526,7 @@ void CodeConvertPage::loadConverted()
 void CodeConvertPage::finishLoad(bool cancelled)
 {
     std::unique_ptr<Load> l = std::move(load_);
-    if (l->worker.joinable()) l->worker.join();
+    l->worker.waitForFinished();
     if (l->progress) l->progress->close();
     for (TLargeMemo *m : {c_.MemoPageControlMainBodyTab08UtilLeft, c_.MemoPageControlMainBodyTab08UtilRight})
         m->setReadOnly(false);

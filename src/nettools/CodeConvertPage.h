@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 class QProgressDialog;
 
@@ -75,7 +74,7 @@ private:
     struct Load;
     void showOpened(const std::string &FileName);
     void reportSaved(const std::string &name, bool ok);
-    // The read of a large file: the bytes read and converted on a thread of their own.
+    // The read of a large file: the bytes read and converted off the window's thread.
     void startLoad(const std::string &FileName);
     void loadConverted();
     void finishLoad(bool cancelled);

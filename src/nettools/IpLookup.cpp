@@ -1,52 +1,19 @@
 #include "nettools/IpLookup.h"
-
-#include <QEventLoop>
-#include <QTimer>
+#include "platform/OffWindowThread.h"
 
 #include <arpa/inet.h>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <netdb.h>
-#include <thread>
 
 namespace {
 
 constexpr int kLookupWaitMs = 15000;
 
-// Runs Work on a worker and waits for it in a local loop. The resolver cannot be interrupted: a
-// worker that outlives the wait finishes into a result nobody reads.
+// The resolver cannot be interrupted: a lookup that outlives the wait finishes into nothing. The
+// wait is on the outside, so the window takes input meanwhile.
 std::string waitFor(std::function<std::string()> Work)
 {
-    struct Shared {
-        std::mutex m;
-        bool done = false;
-        std::string result;
-    };
-    auto shared = std::make_shared<Shared>();
-    std::thread([shared, Work = std::move(Work)] {
-        std::string r = Work();
-        std::lock_guard<std::mutex> l(shared->m);
-        shared->result = std::move(r);
-        shared->done = true;
-    }).detach();
-    QEventLoop loop;
-    QTimer poll, bound;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        std::lock_guard<std::mutex> l(shared->m);
-        if (shared->done) loop.quit();
-    });
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bound.setSingleShot(true);
-    poll.start(10);
-    bound.start(kLookupWaitMs);
-    {
-        std::lock_guard<std::mutex> l(shared->m);
-        if (shared->done) return shared->result;
-    }
-    loop.exec();
-    std::lock_guard<std::mutex> l(shared->m);
-    return shared->done ? shared->result : std::string();
+    return platform::OffWindowWaitAtMost(kLookupWaitMs, platform::Input::Taken, std::move(Work)).value_or(std::string());
 }
 
 } // namespace

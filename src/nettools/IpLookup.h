@@ -1,6 +1,6 @@
-// Name and address lookups for the IP-address tools page. They answer from the system resolver on
-// a worker thread while the caller waits in a local event loop (at most 15 s), so a slow resolver
-// never freezes the window; the caller keeps its plain sequential shape.
+// Name and address lookups for the IP-address tools page. They answer from the system resolver off
+// the window's thread while the caller waits with the window answering (at most 15 s), so a slow
+// resolver never freezes the window; the caller keeps its plain sequential shape.
 #pragma once
 #include <string>
 

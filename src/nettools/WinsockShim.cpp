@@ -1,4 +1,5 @@
 #include "nettools/WinsockShim.h"
+#include "platform/OffWindowThread.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,7 +18,6 @@
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -398,7 +398,7 @@ THandle startLookup(HWND w, unsigned msg, char *buf, int buflen, std::function<T
     THandle h = g_nextLookup++;
     g_lookups[h] = TLookup{w, msg, buf, buflen};
     // The resolver cannot be interrupted: the worker is left to finish into a dropped answer.
-    std::thread([h, work = std::move(work)] { postAnswer(h, work()); }).detach();
+    platform::OffWindowRun([h, work = std::move(work)] { postAnswer(h, work()); });
     return h;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/Controls.h"
 #include "platform/QtSjis.h"
+#include "platform/OffWindowThread.h"
 #include <QBoxLayout>
 #include <QAbstractListModel>
 #include <QButtonGroup>
@@ -8,7 +9,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -116,10 +116,10 @@ public:
         beginResetModel();
         QStringList old = std::exchange(lines, std::move(with));
         endResetModel();
-        // Freeing a large page's hundred thousand lines held the window as the next page
-        // opened: they go on a worker thread (the strings' counts are atomic).
+        // Freeing a large page's lines one by one would hold the window as the next page opens:
+        // they are freed off its thread (the strings' counts are atomic).
         constexpr qsizetype kFreeOffWindowFrom = 20000;
-        if (old.size() >= kFreeOffWindowFrom) QThreadPool::globalInstance()->start([old = std::move(old)] {});
+        if (old.size() >= kFreeOffWindowFrom) platform::OffWindowRun([old = std::move(old)] {});
     }
     void setLine(int row, const QString &text)
     {

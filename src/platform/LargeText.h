@@ -15,8 +15,9 @@ enum class TextBytes { Sjis, Utf8 };
 
 class LargeText {
 public:
-    // A line longer than RowCap bytes is shown as rows of about that many: laying out a
-    // megabyte-long line (a minified page) took seconds at every keystroke.
+    // A line longer than RowCap bytes is shown as rows of about that many: the layout of a line
+    // grows with its length, and a megabyte-long line (a minified page) would be laid out again
+    // at every keystroke.
     static constexpr std::size_t kRowCap = 2048;
     explicit LargeText(std::size_t rowCap = kRowCap);
 

@@ -126,9 +126,9 @@ bool loadColoured(TRichEdit* RichEdit, const std::string& text, int caret, int t
     try {
         // The colouring is plain work on the text: on a large page, off the window's thread;
         // only the showing stays on it. The coloured document itself too: on a large page its
-        // lines and their formats held the window longest. The view takes the colouring's
-        // text and colours from its tokens: writing its RTF document and reading that back added
-        // much to a large page's time.
+        // lines and their formats are the longest part. The view takes the colouring's text and
+        // colours from its tokens: an RTF document written and read back would be a second
+        // pass over the whole page.
         const TRichEdit::DocumentLook look = RichEdit->documentLook();
         QThread* const windowThread = RichEdit->thread();
         std::unique_ptr<QTextDocument> shown = platform::OffWindowThread(static_cast<qsizetype>(text.size()), [&] {
@@ -164,7 +164,7 @@ void ColorHTMLRichEdit(TRichEdit* RichEdit)
 std::string SetColouredHtml(TRichEdit* RichEdit, const std::string& Sjis)
 {
     // The text the control would hold after SetRichText, made without laying it out there:
-    // on a large page that plain layout, read back at once, held the window a third of a second.
+    // on a large page that plain layout, read back at once, would hold the window.
     // Made off the window's thread, as its colouring is.
     struct Held {
         QString wide;

@@ -7,7 +7,6 @@
 #include "platform/OffWindowThread.h"
 
 #include <QThread>
-#include <QThreadPool>
 #include <QPlainTextDocumentLayout>
 #include <QPointer>
 #include <QFontDatabase>
@@ -474,7 +473,7 @@ void retireDocument(QTextDocument* old)
     }
     old->setParent(nullptr);
     old->moveToThread(nullptr);
-    QThreadPool::globalInstance()->start([old] { delete old; });
+    platform::OffWindowRun([old] { delete old; });
 }
 } // namespace
 

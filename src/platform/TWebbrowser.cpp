@@ -1,12 +1,12 @@
 #include "platform/TWebbrowser.h"
 #include "platform/FreedHeap.h"
+#include "platform/OffWindowThread.h"
 #include "net/AcceptLanguage.h"
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <memory>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -42,9 +42,9 @@ QWebEngineProfile *sharedProfile()
 }
 
 // A closed page's memory is freed partly in later turns of the event loop, and the C library
-// keeps what is freed for its own reuse: closed tabs left tens of megabytes with the program.
-// One trim shortly after a burst of closes gives it back to the system, on a worker thread:
-// trimming a heap that had held a large page kept the window waiting a tenth of a second and more.
+// keeps what is freed for its own reuse, so closed tabs would leave their memory with the program.
+// One trim shortly after a burst of closes gives it back to the system, off the window's thread:
+// trimming a heap that has held a large page takes long enough to be felt.
 void releaseFreedHeapSoon()
 {
     static bool pending = false;
@@ -52,7 +52,7 @@ void releaseFreedHeapSoon()
     pending = true;
     QTimer::singleShot(500, QCoreApplication::instance(), [] {
         pending = false;
-        QThreadPool::globalInstance()->start([] { ReturnFreedHeap(); });
+        platform::OffWindowRun([] { ReturnFreedHeap(); });
     });
 }
 

@@ -7,16 +7,12 @@
 #include "encoding/TextConverter.h"
 #include "net/UrlMap.h"
 #include "net/WebFetch.h"
+#include "platform/OffWindowThread.h"
 #include "webgui/WebGuiText.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <memory>
 #include <set>
-#include <thread>
 
 namespace {
 
@@ -65,29 +61,12 @@ LocalSheetsView LocalSheetsOfPage(const std::string &BaseFile, const std::vector
 
 std::string FetchTextWaiting(const std::string &Url, int TimeoutMs)
 {
-    struct Shared {
-        std::atomic<bool> done{false};
-        std::string text;
-    };
-    auto shared = std::make_shared<Shared>();
-    std::thread([shared, Url] {
-        std::string t;
-        try {
-            t = HttpGetText(Url);
-        } catch (...) {
-        }
-        shared->text = std::move(t);
-        shared->done = true;
-    }).detach();
-    QEventLoop loop;
-    QTimer poll, bound;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (shared->done) loop.quit();
-    });
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bound.setSingleShot(true);
-    poll.start(5);
-    bound.start(TimeoutMs);
-    loop.exec();
-    return shared->done ? shared->text : std::string();
+    return platform::OffWindowWaitAtMost(TimeoutMs, platform::Input::Taken, [Url] {
+               try {
+                   return HttpGetText(Url);
+               } catch (...) {
+                   return std::string();
+               }
+           })
+        .value_or(std::string());
 }

@@ -18,6 +18,6 @@ struct LocalSheetsView {
 // the sheet's own folder; a missing sheet gives its banner with no lines.
 LocalSheetsView LocalSheetsOfPage(const std::string &BaseFile, const std::vector<std::string> &Refs);
 
-// HttpGetText on a worker thread while a local event loop runs, for at most TimeoutMs ("" after
-// that; the fetch's own time-outs end the thread).
+// HttpGetText off the window's thread while the window goes on answering, for at most TimeoutMs
+// ("" after that; the fetch's own time-outs end the work).
 std::string FetchTextWaiting(const std::string &Url, int TimeoutMs = 120000);

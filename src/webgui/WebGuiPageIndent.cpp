@@ -23,13 +23,11 @@
 #include "webgui/WebGuiText.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 using namespace webgui_page;
 
@@ -120,17 +118,13 @@ void WebGuiPage::btnGUITDCheckClick()
         ReindentResult r;
         IndentResultLists lists;
     } out;
-    QEventLoop loop;
     QTimer tick;
     connect(&tick, &QTimer::timeout, this, showProgress);
     tick.start(100);
-    std::thread worker([&] {
+    platform::OffWindowWait(platform::Input::Taken, [&] {
         out.r = RunIndentation(body, head, crossing, removeComment, opt, in);
         out.lists = IndentResultListTexts(out.r);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    loop.exec();
-    worker.join();
     tick.stop();
     ReindentResult &r = out.r;
     if (generation != pageGeneration_) {

@@ -38,7 +38,6 @@
 #include <QTimer>
 
 #include <sys/stat.h>
-#include <thread>
 
 using namespace webgui_page;
 
@@ -234,20 +233,11 @@ HttpResponse WebGuiPage::fetchPage(const std::string &Url)
     // on the server; the stop ends the fetch within its cancel bound.
     const std::shared_ptr<std::atomic<bool>> stop = openStop_;
     auto received = std::make_shared<std::atomic<std::size_t>>(0);
-    auto result = std::make_shared<HttpResponse>();
     const OpenWait wait(*this, [received] { return sj(" 取得中 ・・・ ") + std::to_string(received->load() >> 10) + sj(" KB"); });
-    QEventLoop loop;
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([Url, stop, received, result, done, &loop] {
-        *result = HttpFetchUntil(Url, stop.get(), HttpUse::Page, received.get());
-        done->store(true);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    // The loop also ends when the program quits: the fetch is stopped and waited for.
-    if (!done->load()) stop->store(true);
-    worker.join();
-    return *result;
+    // Should the program quit meanwhile, the fetch is stopped and waited for.
+    return platform::OffWindowWait(
+        platform::Input::Taken, [Url, stop, received] { return HttpFetchUntil(Url, stop.get(), HttpUse::Page, received.get()); },
+        stop.get());
 }
 
 int WebGuiPage::OpenURL(const std::string &Url, int, int, int)

@@ -71,7 +71,7 @@ void WebGuiPage::showWholeSource(const std::string &Text, bool Colour)
     // What the pane holds, not what was set: a byte the pane cannot show comes back as the pane
     // holds it, and only a change by the user may differ from this. The coloured setting says
     // what the pane holds; a plain one is read back, its Shift_JIS made off the window's thread
-    // (on a large page both held the window noticeably).
+    // (on a large page either would hold the window).
     if (Colour) {
         paneShown_ = showColoured(pane, Text);
         return;

@@ -1,20 +1,15 @@
-// One piece of work off the window thread at a time: the work runs on a thread of its own,
-// and its result comes back to the owner on the window thread. The owner waits for a running
-// job when it goes away.
+// One piece of work off the window thread at a time for a page: the work runs on the pool of
+// platform/OffWindowThread.h, and its result comes back to the owner on the window thread. The
+// owner waits for a running job when it goes away.
 #pragma once
-#include <QMetaObject>
+#include "platform/OffWindowThread.h"
 #include <QObject>
 #include <functional>
-#include <memory>
-#include <thread>
 
 class BackgroundJob {
 public:
     explicit BackgroundJob(QObject *owner) : owner_(owner) {}
-    ~BackgroundJob()
-    {
-        if (t_.joinable()) t_.join();
-    }
+    ~BackgroundJob() { running_.waitForFinished(); }
     BackgroundJob(const BackgroundJob &) = delete;
     BackgroundJob &operator=(const BackgroundJob &) = delete;
 
@@ -25,24 +20,16 @@ public:
     bool start(std::function<R()> work, std::function<void(const R &)> done)
     {
         if (busy_) return false;
-        if (t_.joinable()) t_.join();
         busy_ = true;
-        t_ = std::thread([this, work = std::move(work), done = std::move(done)] {
-            auto r = std::make_shared<R>(work());
-            QMetaObject::invokeMethod(
-                owner_,
-                [this, r, done] {
-                    if (t_.joinable()) t_.join();
-                    busy_ = false;
-                    done(*r);
-                },
-                Qt::QueuedConnection);
+        running_ = platform::OffWindowStart(owner_, std::move(work), [this, done = std::move(done)](R r) {
+            busy_ = false;
+            done(r);
         });
         return true;
     }
 
 private:
     QObject *owner_;
-    std::thread t_;
+    QFuture<void> running_;
     bool busy_ = false;
 };

@@ -312,8 +312,8 @@ void DownloadAllPage::layoutPage()
 
 int DownloadAllPage::runControlsHeight() const
 {
-    // Kept from the layout: a search of the window's thousands of widgets by name took a run's
-    // end several milliseconds, twice.
+    // Kept from the layout: a search of the window's thousands of widgets by name would come at
+    // every run's end.
     const QWidget *header = runHeader_;
     if (!header) return 0;
     const int tabs = ctx_.frame.PageControlMainTop->tabBar()->sizeHint().height();

@@ -2,6 +2,7 @@
 #include "state/AppState.h"
 #include "download/pages/BrowserDocPage.h"
 #include "platform/FolderPicker.h"
+#include "platform/OffWindowThread.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
 #include "net/UrlMap.h"
@@ -127,7 +128,7 @@ DownloadCssPage::~DownloadCssPage()
         quit_ = true;
     }
     jobCv_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    worker_.waitForFinished();
 }
 
 void DownloadCssPage::stopAndWait()
@@ -284,14 +285,14 @@ void DownloadCssPage::start(std::function<int(DownloadEngine &)> work, std::func
         job_ = job;
         jobActive_ = true;
     }
-    if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
+    if (worker_.isFinished()) worker_ = platform::OffWindowRun([this] { workerLoop(); });
     jobCv_.notify_all();
     holdPaint();
     setStartButtons(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // The caller's part after this run and no other: a connection cut only by a deferred delete
-    // outlived a run whose end quit a nested event loop and answered the next run's first look
-    // as if the whole run had ended.
+    // would outlive a run whose end quits a nested event loop, and answer the next run's first
+    // look as if the whole run had ended.
     connect(this, &DownloadCssPage::runFinished, this, [done](int r) { done(r); }, Qt::SingleShotConnection);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include "download/pages/DownloadPageContext.h"
 #include "download/DownloadEngine.h"
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <condition_variable>
@@ -14,7 +15,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 class TListBox;
@@ -93,11 +93,11 @@ private:
     DownloadPageControls c_;
     DownloadPageContext ctx_;
     DownloadEngine engine_;
-    // One thread for every run of the page, kept between runs: a run's buffers are freed into
-    // the thread's own heap, where the next run finds them. A fresh thread each run took a fresh
-    // heap, and the second run paid the first run's page faults again (it took about twice as long).
+    // One thread of the pool for every run of the page, kept between runs by a loop that waits
+    // for the next: a run's buffers are freed into the thread's own heap, where the next run finds
+    // them. A fresh thread each run would take a fresh heap and pay the first run's page faults again.
     void workerLoop();
-    std::thread worker_;
+    QFuture<void> worker_;
     std::mutex jobMutex_;
     std::condition_variable jobCv_;
     std::function<void()> job_; // the run handed to the worker, until it takes it

@@ -119,7 +119,7 @@
 
   // The document-order places of the elements outside HTML. They stand under an svg or math
   // element, and are found from those few subtrees: asking every element of a large page for
-  // its namespace took a large page long. An element's place is the count of the elements
+  // its namespace is a call into the engine per element. An element's place is the count of the elements
   // before it: its ancestors and the whole subtrees of their and its earlier siblings. When the
   // count of elements outside HTML finds more (a script can make one anywhere), every element
   // is asked after all.
@@ -240,8 +240,8 @@
     return ed.held.substring(at, end);
   };
 
-  // A large text comes in the other way in slices too: one script carrying a whole page took
-  // the engine three times as long to take in as its slices.
+  // A large text comes in the other way in slices too: the engine takes in one script carrying
+  // a whole page far more slowly than the same text in slices.
   ed.given = [];
   ed.give = function (part) { ed.given.push(part); return true; };
   ed.taken = function () { var t = ed.given.join(''); ed.given = []; return t; };
