@@ -351,6 +351,7 @@ void TRichEdit::watchDocument()
                               [this](int from, int removed, int added) {
                                   if (!settingColours_)
                                       clearLoadedColours(from, from + added, removed != added);
+                                  KeepLongLineGlyphs(QPlainTextEdit::document(), from, from + added);
                               });
 }
 
@@ -477,6 +478,21 @@ void retireDocument(QTextDocument* old)
 }
 } // namespace
 
+void KeepLongLineGlyphs(QTextDocument* doc, int from, int to)
+{
+    // Qt shapes a line as one piece and, unless told to keep them, drops its glyphs once the
+    // line is laid out, to shape it whole again at every paint. A line beyond the wrap bound
+    // keeps them: its repaints then draw rather than shape, and it is shaped once less on load.
+    QTextBlock b = from <= 0 ? doc->begin() : doc->findBlock(from);
+    const QTextBlock last = to < 0 ? QTextBlock() : doc->findBlock(to);
+    for (; b.isValid(); b = b.next()) {
+        if (b.length() > TRichEdit::kWrapLineBound && !b.layout()->cacheEnabled())
+            b.layout()->setCacheEnabled(true);
+        if (last.isValid() && b == last)
+            break;
+    }
+}
+
 void TRichEdit::clear()
 {
     waitingText_.reset();
@@ -519,6 +535,7 @@ void TRichEdit::setPlainText(const QString& text)
 {
     waitingText_.reset();
     QPlainTextEdit::setPlainText(text);
+    KeepLongLineGlyphs(QPlainTextEdit::document());
 }
 
 void TRichEdit::showEvent(QShowEvent* event)
@@ -563,6 +580,7 @@ void TRichEdit::setWideText(const QString& text)
         setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     }
     QPlainTextEdit::setPlainText(lines);
+    KeepLongLineGlyphs(QPlainTextEdit::document());
     if (defFormat_.propertyCount() > 0) {
         QTextCursor c(document());
         c.select(QTextCursor::Document);
@@ -672,6 +690,7 @@ void fillColoured(QTextDocument* doc, const TRtfContent& content)
     };
 
     doc->setPlainText(all);
+    KeepLongLineGlyphs(doc);
     QTextBlock block = doc->begin();
     int blockPos = 0;
     int blockEnd = block.length() - 1; // the line break is no part of a run

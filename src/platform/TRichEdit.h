@@ -207,3 +207,7 @@ private:
     TNotifyEvent onChange_;
     QMetaObject::Connection contentsChange_;
 };
+
+// Lets every line of Doc longer than TRichEdit::kWrapLineBound, in the lines from character From
+// to character To (a negative To: to the end), keep its shaped glyphs between paints.
+void KeepLongLineGlyphs(QTextDocument* doc, int from = 0, int to = -1);

@@ -129,6 +129,36 @@ TEST(RichEdit, ColouredDocumentLoadsIntoTheView)
         EXPECT_EQ(v.edit.colorAt(a.index), a.color) << a.index;
 }
 
+// A line beyond the wrap bound keeps its shaped glyphs between paints on every road a text
+// comes in by (set, coloured load, typed or pasted), so a repaint draws it instead of shaping
+// it whole again; other lines keep Qt's default.
+TEST(RichEdit, LongLinesKeepTheirGlyphsOnEveryRoadIn)
+{
+    const std::string longLine(TRichEdit::kWrapLineBound + 10, 'x');
+    auto cached = [](TRichEdit& e) {
+        std::vector<bool> out;
+        for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next())
+            out.push_back(b.layout()->cacheEnabled());
+        return out;
+    };
+    const std::vector<bool> shortThenLong{false, true, false};
+    View v;
+    v.edit.setText("short\r\n" + longLine + "\r\nend");
+    EXPECT_EQ(cached(v.edit), shortThenLong) << "setText";
+
+    TqelHTMLRTF writer;
+    writer.SetText("<p>\r\n" + longLine + "\r\n</p>");
+    v.edit.setPlainTextMode(false);
+    ASSERT_TRUE(v.edit.loadFromStream(writer.GetRtfText()));
+    EXPECT_EQ(cached(v.edit), shortThenLong) << "coloured load";
+
+    v.edit.setText("a\r\nb");
+    QTextCursor c(v.edit.document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(QString::fromStdString(longLine));
+    EXPECT_EQ(cached(v.edit), (std::vector<bool>{false, true})) << "pasted";
+}
+
 // The view's text and colours made straight from the tokens are what reading the written
 // document gives: line breaks of every kind, tabs and control bytes, RTF's own characters,
 // double-byte characters with trail bytes 0x5C, 0x7B and 0x7D and a lone lead byte, a script
