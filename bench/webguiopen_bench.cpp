@@ -36,6 +36,7 @@
 #include "htmledit/SourceWriter.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
+#include "WindowPasses.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -79,84 +80,6 @@ std::string page(std::size_t bytes)
     }
     return s + "</body></html>\r\n";
 }
-
-// Waits in a real event loop (the code measured runs nested loops of its own), asking every few
-// milliseconds so that the poll adds little to a short time.
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    if (done()) return true;
-    QEventLoop loop;
-    QTimer poll, bound;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bound.setSingleShot(true);
-    poll.start(2);
-    bound.start(timeoutMs);
-    loop.exec();
-    return done();
-}
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double wallMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// The longest pass of the window thread's event loop while it is on: the thread's CPU time
-// between two of the dispatcher's marks (it wakes, it is about to block). Blocked, the thread
-// spends no CPU time, so a pass's time is its own work, and nested loops (the program's waits
-// for the engine) end a pass where they block. The wall time of a pass, from waking to
-// blocking, is kept beside it.
-class PassWatch {
-public:
-    PassWatch()
-    {
-        QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
-        QObject::connect(d, &QAbstractEventDispatcher::awake, d, [this] { mark(true); }, Qt::DirectConnection);
-        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [this] { mark(false); }, Qt::DirectConnection);
-    }
-    void start()
-    {
-        on_ = true;
-        maxCpu_ = maxWall_ = 0;
-        lastCpu_ = threadCpuMs();
-        lastWall_ = wallMs();
-        awake_ = true;
-    }
-    struct Result {
-        double cpuMs, wallMs;
-    };
-    Result stop()
-    {
-        mark(false);
-        on_ = false;
-        return {maxCpu_, maxWall_};
-    }
-
-private:
-    void mark(bool awake)
-    {
-        if (!on_) return;
-        const double c = threadCpuMs(), w = wallMs();
-        maxCpu_ = std::max(maxCpu_, c - lastCpu_);
-        if (awake_) maxWall_ = std::max(maxWall_, w - lastWall_);
-        lastCpu_ = c;
-        lastWall_ = w;
-        awake_ = awake;
-    }
-    bool on_ = false, awake_ = false;
-    double lastCpu_ = 0, lastWall_ = 0, maxCpu_ = 0, maxWall_ = 0;
-};
 
 // A JavaScript string literal of the text.
 QString jsLiteral(QStringView s)

@@ -16,6 +16,7 @@
 #include "state/AppState.h"
 #include "support/TestHttpServer.h"
 #include "webgui/WebGuiPage.h"
+#include "WindowPasses.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -34,73 +35,6 @@
 #include <vector>
 
 namespace {
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double wallMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// The window thread's CPU time in each pass of its event loop; a blocked thread spends none, so
-// nested loops (the program's waits for the engine) end a pass where they block.
-class PassWatch {
-public:
-    explicit PassWatch(bool verbose) : verbose_(verbose)
-    {
-        QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
-        QObject::connect(d, &QAbstractEventDispatcher::awake, d, [this] { mark(); }, Qt::DirectConnection);
-        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [this] { mark(); }, Qt::DirectConnection);
-    }
-    void start()
-    {
-        on_ = true;
-        longest_ = 0;
-        last_ = threadCpuMs();
-        t0_ = wallMs();
-    }
-    double stop()
-    {
-        mark();
-        on_ = false;
-        return longest_;
-    }
-
-private:
-    void mark()
-    {
-        if (!on_) return;
-        const double c = threadCpuMs();
-        if (verbose_ && c - last_ > 50) std::printf("    pass of %.0f ms CPU ending at %.0f ms\n", c - last_, wallMs() - t0_);
-        longest_ = std::max(longest_, c - last_);
-        last_ = c;
-    }
-    bool verbose_, on_ = false;
-    double last_ = 0, longest_ = 0, t0_ = 0;
-};
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    if (done()) return true;
-    QEventLoop loop;
-    QTimer poll, bound;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bound.setSingleShot(true);
-    poll.start(5);
-    bound.start(timeoutMs);
-    loop.exec();
-    return done();
-}
 
 std::string longAttribute(std::size_t n)
 {
@@ -187,7 +121,7 @@ int main(int argc, char **argv)
             const bool ready = whole && waitFor([&] { return st.GIndentSourceReady; }, 240000);
             const double readyMs = wallMs() - t0;
             waitFor([] { return false; }, 1000);
-            const double stall = watch.stop();
+            const double stall = watch.stop().cpuMs;
             std::printf("%s (%.2f MB): open %.0f ms, ready %s %.0f ms, longest window pass %.0f ms CPU (target < "
                         "100 ms: %s)\n",
                         pages[i].name, double(pages[i].text.size()) / 1048576.0, open,
