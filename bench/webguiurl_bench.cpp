@@ -14,6 +14,7 @@
 #include "platform/Controls.h"
 #include "platform/TRichEdit.h"
 #include "state/AppState.h"
+#include "support/HeavyPages.h"
 #include "support/TestHttpServer.h"
 #include "webgui/WebGuiPage.h"
 #include "WindowPasses.h"
@@ -35,25 +36,6 @@
 #include <vector>
 
 namespace {
-
-std::string longAttribute(std::size_t n)
-{
-    return "<html><head><title>a</title></head><body><p title=\"" + std::string(n, 'x') + "\">long</p></body></html>";
-}
-std::string nested(int n)
-{
-    std::string s = "<html><head><title>n</title></head><body>";
-    for (int i = 0; i < n; ++i) s += "<div>";
-    s += "deep";
-    for (int i = 0; i < n; ++i) s += "</div>";
-    return s + "</body></html>";
-}
-std::string links(int n)
-{
-    std::string s = "<html><head><title>l</title></head><body>";
-    for (int i = 0; i < n; ++i) s += "<a href=\"p" + std::to_string(i) + ".html\">" + std::to_string(i) + "</a>\n";
-    return s + "</body></html>";
-}
 
 std::string loadAverage()
 {

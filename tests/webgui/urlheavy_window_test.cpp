@@ -8,6 +8,7 @@
 #include "state/AppState.h"
 #include "support/MainWindow.h"
 #include "support/Gate.h"
+#include "support/HeavyPages.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "webgui/WebGuiPage.h"
@@ -70,25 +71,6 @@ struct Form : MessagesSeen, MainWindow {
         page().btnGUIEditorURLNavigateClick();
     }
 };
-
-std::string longAttribute(std::size_t n)
-{
-    return "<html><head><title>a</title></head><body><p title=\"" + std::string(n, 'x') + "\">long</p></body></html>";
-}
-std::string nested(int n)
-{
-    std::string s = "<html><head><title>n</title></head><body>";
-    for (int i = 0; i < n; ++i) s += "<div>";
-    s += "deep";
-    for (int i = 0; i < n; ++i) s += "</div>";
-    return s + "</body></html>";
-}
-std::string links(int n)
-{
-    std::string s = "<html><head><title>l</title></head><body>";
-    for (int i = 0; i < n; ++i) s += "<a href=\"p" + std::to_string(i) + ".html\">" + std::to_string(i) + "</a>\n";
-    return s + "</body></html>";
-}
 
 }  // namespace
 
