@@ -13,17 +13,6 @@
 #include <memory>
 #include <thread>
 
-namespace {
-
-void waitFor(const std::atomic<bool> &Open)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Open.load() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-}  // namespace
-
 TEST(BackgroundJob, OneAtATimeAndTheResultOnTheWindowThread)
 {
     QObject owner;
@@ -31,7 +20,7 @@ TEST(BackgroundJob, OneAtATimeAndTheResultOnTheWindowThread)
     std::atomic<bool> open{false};
     QThread *heardOn = nullptr;
     int heard = 0;
-    ASSERT_TRUE(job.start<int>([&open] { waitFor(open); return 5; }, [&](const int &r) {
+    ASSERT_TRUE(job.start<int>([&open] { waitUntilSet(open); return 5; }, [&](const int &r) {
         heard = r;
         heardOn = QThread::currentThread();
     }));
@@ -61,7 +50,7 @@ TEST(BackgroundJob, APageThatGoesWaitsForItsJobAndHearsNothing)
     Page *const p = page.get();
     ASSERT_TRUE(p->job.start<int>(
         [&, p] {
-            waitFor(open);
+            waitUntilSet(open);
             seen = p->text;  // the page is still there while its job runs
             ended = true;
             return 1;

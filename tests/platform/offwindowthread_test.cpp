@@ -21,14 +21,6 @@ using namespace platform;
 
 namespace {
 
-// Blocks the calling worker until Open is set, at most a bound so that a failing test ends.
-void waitFor(const std::atomic<bool> &Open)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Open.load() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 // Counts the key presses the application hears.
 struct KeyCounter : QObject {
     int presses = 0;
@@ -102,7 +94,7 @@ TEST(OffWindowThread, InputWaitsOrIsTakenAsTheWaitSays)
             }
         };
         QTimer::singleShot(0, qApp, turn);
-        OffWindowWait(c.in, [&open] { waitFor(open); });
+        OffWindowWait(c.in, [&open] { waitUntilSet(open); });
         EXPECT_EQ(seenDuring > 0, c.takenDuringWait);
         // Held back is not lost: the key comes once the wait is over.
         EXPECT_TRUE(waitUntil([&] { return keys.presses > 0; }, 5000));
@@ -117,7 +109,7 @@ TEST(OffWindowThread, ResultForAReceiverThatHasGoneIsDropped)
     bool handed = false;
     std::atomic<bool> ended{false};
     QFuture<void> f = OffWindowStart(receiver, [&open, &ended] {
-        waitFor(open);
+        waitUntilSet(open);
         ended = true;
         return 7;
     }, [&](int) { handed = true; });
@@ -135,7 +127,7 @@ TEST(OffWindowThread, ABoundedWaitGivesUpItsWork)
     auto open = std::make_shared<std::atomic<bool>>(false);
     auto ended = std::make_shared<std::atomic<bool>>(false);
     const std::optional<int> r = OffWindowWaitAtMost(50, Input::Taken, [open, ended] {
-        waitFor(*open);
+        waitUntilSet(*open);
         ended->store(true);
         return 1;
     });
@@ -154,7 +146,7 @@ TEST(OffWindowThread, TheProgramsEndStopsAWaitAndWaitsForItsWork)
     // must not return before it has ended.
     int calls = 0;
     const int r = OffWindowWait(Input::Taken, [&stop, &calls] {
-        waitFor(stop);
+        waitUntilSet(stop);
         ++calls;
         return stop.load() ? 1 : 0;
     }, &stop);

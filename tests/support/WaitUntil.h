@@ -4,7 +4,10 @@
 #pragma once
 #include <QEventLoop>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 inline bool waitUntil(const std::function<bool()> &Done, int TimeoutMs)
 {
@@ -20,4 +23,13 @@ inline bool waitUntil(const std::function<bool()> &Done, int TimeoutMs)
     bound.start(TimeoutMs);
     loop.exec();
     return Done();
+}
+
+// Blocks a worker thread (no event loop of its own) until Flag is set, at most 20 s, so that a
+// failing test still ends.
+inline void waitUntilSet(const std::atomic<bool> &Flag)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Flag.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
