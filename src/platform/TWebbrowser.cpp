@@ -86,6 +86,14 @@ bool TWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, boo
     if (cancel) return false;
     owner_->pending_.clear();
     owner_->busy_ = true;
+    // The engine reports no start for a load that replaces one still running: the pane reports
+    // it itself, once this request has been answered, as the engine would have.
+    if (owner_->engineLoading_) {
+        const quint64 owed = ++owner_->owedStart_;
+        QTimer::singleShot(0, owner_, [o = owner_, owed] {
+            if (o->owedStart_ == owed) o->onLoadStarted();
+        });
+    }
     return true;
 }
 
@@ -244,6 +252,8 @@ bool TWebbrowser::GoForward()
 
 void TWebbrowser::onLoadStarted()
 {
+    ++owedStart_;  // a start still owed is this one
+    engineLoading_ = true;
     ++generation_;
     busy_ = true;
     emit NavigateComplete2(LocationURL());
@@ -251,6 +261,7 @@ void TWebbrowser::onLoadStarted()
 
 void TWebbrowser::onLoadFinished(bool ok)
 {
+    engineLoading_ = false;
     if (stopSettling_) {
         // The stopped load has ended: a load asked for meanwhile goes now, and this end is
         // not that load's.

@@ -134,6 +134,10 @@ private:
     bool refuseLinkClicks_ = false;
     bool refuseFrames_ = false;
     quint64 generation_ = 0;
+    // The engine reported a load's start and not yet its end.
+    bool engineLoading_ = false;
+    // Counts starts reported and starts owed; a start owed is reported when this has not moved.
+    quint64 owedStart_ = 0;
     QWebEnginePage::NavigationType lastNavType_ = QWebEnginePage::NavigationTypeOther;
     QString pending_;
     // Between a stop of a running load and the engine's report of its end.

@@ -2,19 +2,23 @@
 // ends, as on many news sites), on the net search and the favourites page, against a local
 // server: each click's page is asked for at once, a single click and rapid ones alike. The
 // page's own clock stamps each click and the server's each request, so the measure is the
-// click's own delay, not the test's.
+// click's own delay, not the test's. A page put into the pane by each road while such a page
+// still loads routes its clicks as well.
 #include "favbrowse/FavBrowsePage.h"
 #include "netsearch/LinkRoutingPage.h"
 #include "netsearch/NetSearchPage.h"
+#include "netsearch/TargetTabs.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/TWebbrowser.h"
+#include "support/EnvVar.h"
 #include "support/MainWindow.h"
 #include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include <QWebEngineScript>
 #include <chrono>
+#include <mutex>
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,4 +142,91 @@ TEST(LeftPaneStall, RapidClicksEachSendTheirRequestAtOnce)
                 << s.stall.asked << " requests";
             for (int i = 1; i <= kClicks; ++i) EXPECT_LT(clickToRequestMs(s, left, i), kClickToRequestMs) << "link " << i;
         }
+}
+
+namespace {
+// A page of links that never finishes, and a page of links that comes, on two hosts (see Site).
+struct ReplacedSite {
+    TestHttpServer srv;
+    StallingPages stall;
+    std::mutex mu;
+    std::vector<std::string> asked;
+    ReplacedSite()
+    {
+        stall.start = "<html><head><title>stalled</title></head><body><p><a id='l1' href='/elsewhere'>stalled link</a>";
+        stall.addTo(srv.server(), "/stall");
+        srv.server().Get("/", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content("<html><head><title>list</title></head><body>"
+                            "<p><a id='l1' href='" + srv.url("/story/1") + "'>story 1</a></p></body></html>",
+                            "text/html");
+        });
+        srv.server().Get(R"(/story/\d+)", [this](const httplib::Request &req, httplib::Response &res) {
+            {
+                std::lock_guard<std::mutex> l(mu);
+                asked.push_back(req.path);
+            }
+            res.set_content("<html><body>story</body></html>", "text/html");
+        });
+        srv.start();
+    }
+    QString stalled() const { return QStringLiteral("http://localhost:%1/stall").arg(srv.port()); }
+    QString list() const { return QString::fromStdString(srv.url("/")); }
+    bool storyAsked()
+    {
+        std::lock_guard<std::mutex> l(mu);
+        return !asked.empty();
+    }
+};
+
+struct ReplacingRoad {
+    const char *what;
+    std::function<TWebbrowser *(TAMainForm &)> left, right;
+    std::function<void(TAMainForm &, const QString &)> open;  // the road to the page of links
+};
+
+const ReplacingRoad kReplacingRoads[] = {
+    {"favourites' 移動", [](TAMainForm &f) { return f.fav.WebBrowserFavBase; },
+     [](TAMainForm &f) { return f.favBrowsePage->WebBrowserFavTarget(); },
+     [](TAMainForm &f, const QString &url) {
+         f.fav.edFavUrl->setEditText(url);
+         f.fav.sbFavNav->click();
+     }},
+    {"新聞・通信社 → a site", [](TAMainForm &f) { return f.fav.WebBrowserFavBase; },
+     [](TAMainForm &f) { return f.favBrowsePage->WebBrowserFavTarget(); },
+     [](TAMainForm &f, const QString &) { f.favBrowsePage->siteAction(QStringLiteral("MenuNewspaperAsahi"))->trigger(); }},
+    {"net search's 左 ← 右", [](TAMainForm &f) { return f.net.BaseBrowser; },
+     [](TAMainForm &f) { return f.netSearchPage->tabs().TargetBrowser(); },
+     [](TAMainForm &f, const QString &url) {
+         f.net.edGoogleURL->setEditText(url);
+         f.net.btnR2L->click();
+     }},
+};
+} // namespace
+
+TEST(LeftPaneStall, APageGivenWhileTheLastStillLoadsRoutesItsClicks)
+{
+    for (const ReplacingRoad &r : kReplacingRoads) {
+        SCOPED_TRACE(r.what);
+        ReplacedSite s;
+        // The news menu's sites are the test's own.
+        EnvVar base("VK_SITE_BASE", QByteArray::fromStdString(s.srv.url("")));
+        MainWindow w;
+        TWebbrowser *left = r.left(w.f);
+        if (left == w.f.fav.WebBrowserFavBase) w.f.favBrowsePage->NavNewspaper(s.stalled().toStdString());
+        else left->Navigate(s.stalled());
+        ASSERT_TRUE(waitUntil([&] {
+            return left->Busy() && left->evalSync(QStringLiteral("!!document.getElementById('l1')")).toBool();
+        }, 15000));
+        r.open(w.f, s.list());
+        ASSERT_TRUE(waitUntil([&] { return !left->Busy() && left->LocationURL() == s.list(); }, 15000))
+            << left->LocationURL().toStdString();
+        left->page()->runJavaScript(QStringLiteral("document.getElementById('l1').click();"));
+        EXPECT_TRUE(waitUntil([&] { return s.storyAsked(); }, 15000)) << "the click opened nothing";
+        EXPECT_TRUE(waitUntil([&] {
+            TWebbrowser *right = r.right(w.f);
+            return right && !right->Busy() && right->LocationURL().endsWith(QLatin1String("/story/1"));
+        }, 15000)) << "the link did not open on the right";
+        EXPECT_TRUE(waitUntil([&] { return !left->Busy(); }, 15000));
+        EXPECT_EQ(left->LocationURL(), s.list()) << "the left pane followed the link and lost its list";
+    }
 }

@@ -1,8 +1,9 @@
 // The document sink on real panes: cancelled and reported clicks, a disconnected pane that
-// follows links, and one listener after reconnecting.
+// follows links, one listener after reconnecting, and a page that replaced a running load.
 #include "platform/BrowserWaits.h"
 #include "platform/DocEventSink.h"
 #include "platform/TWebbrowser.h"
+#include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
 #include <QSignalSpy>
 #include <QTest>
@@ -116,4 +117,45 @@ TEST(DocEventSink, ReconnectingLeavesOneListenerAndAPageCannotForgeEvents)
     click(wb, "l");
     ASSERT_TRUE(waitUntil([&] { return wb.LocationURL() == p.url("/next") && !wb.Busy(); }, 10000));
     EXPECT_EQ(wb.LocationURL(), p.url("/next"));
+}
+
+// The windows' pattern (disconnect as a navigation begins, connect as it completes) on a pane
+// given a page while its last one still loads: the engine reports no start of its own for a load
+// that replaces a running one, and the new page's clicks must still be the program's.
+TEST(DocEventSink, APageThatReplacesARunningLoadIsConnected)
+{
+    TestHttpServer http;
+    StallingPages stall;
+    stall.start = "<html><body><a id='l' href='/next'>next</a>";
+    stall.addTo(http.server(), "/stall");
+    http.server().Get("/index", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("<html><body><a id='l' href='/next'>next</a></body></html>", "text/html");
+    });
+    http.start();
+    const auto url = [&](const char *path) { return QString::fromStdString(http.url(path)); };
+    TWebbrowser wb;
+    DocEventSink sink(QStringLiteral("FBaseDocSink"));
+    std::vector<QString> events;
+    QObject::connect(&wb, &TWebbrowser::BeforeNavigate2, [&](const QString &, bool *) {
+        events.push_back(QStringLiteral("before"));
+        sink.Disconnect();
+    });
+    QObject::connect(&wb, &TWebbrowser::NavigateComplete2, [&](const QString &) {
+        events.push_back(QStringLiteral("complete"));
+        sink.Connect(&wb);
+    });
+    int clicks = 0;
+    sink.setOnClick([&](const DocEvent &) { ++clicks; return false; });
+    QSignalSpy delivered(&sink, &DocEventSink::eventDelivered);
+
+    wb.Navigate(url("/stall"));
+    ASSERT_TRUE(waitUntil([&] { return wb.Busy() && wb.evalSync(QStringLiteral("!!document.getElementById('l')")).toBool(); }, 15000));
+    ASSERT_TRUE(load(wb, url("/index")));
+    EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("before"), QStringLiteral("complete"), QStringLiteral("before"),
+                                            QStringLiteral("complete")}));
+    click(wb, "l");
+    ASSERT_TRUE(waitCount(delivered, 1));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(wb.LocationURL(), url("/index"));
+    EXPECT_FALSE(wb.Busy());
 }
