@@ -1,4 +1,5 @@
 #include "htmledit/TProfDHTMLEdit2.h"
+#include "platform/EngineWait.h"
 #include "platform/OffWindowThread.h"
 #include "htmledit/EditorPageScript.h"
 #include "htmledit/HtmlEditUnit.h"
@@ -14,7 +15,6 @@
 #include <QChildEvent>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -216,7 +216,7 @@ void TProfDHTMLEdit2::createEngine()
 
 TProfDHTMLEdit2::~TProfDHTMLEdit2()
 {
-    if (waitLoop_) waitLoop_->quit();
+    if (wait_) wait_->stop();
 }
 
 QString TProfDHTMLEdit2::GetAbout() const
@@ -365,24 +365,18 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
     QPointer<TProfDHTMLEdit2> self(this);
     bool ok = true;
     if (machine_.busy()) {
-        QEventLoop loop;
-        waitLoop_ = &loop;
-        QTimer bound;
-        bound.setSingleShot(true);
-        bool expired = false;
-        connect(&bound, &QTimer::timeout, &loop, [&] {
-            expired = true;
-            loop.quit();
-        });
         QMetaObject::Connection progress;
         if (QWebEngineView *v = browser_->view())
             progress = connect(v, &QWebEngineView::loadProgress, this, &TProfDHTMLEdit2::LoadProgress);
-        bound.start(int(std::clamp<qint64>(boundMs, 1, 2147483647)));
-        loop.exec();
+        // A page may come from outside: the user's input is taken, so that the host's stop
+        // (StopLoad) stays in reach; waiting_ refuses a second load meanwhile.
+        platform::EngineWait wait(platform::Input::Taken, int(std::clamp<qint64>(boundMs, 1, 2147483647)));
+        wait_ = &wait;
+        const platform::WaitEnd end = wait.run([this] { return !machine_.busy(); });
         if (!self) return false;
         disconnect(progress);
-        waitLoop_ = nullptr;
-        if (machine_.busy() && (expired || stopAsked_ || TWebbrowser::terminating())) {
+        wait_ = nullptr;
+        if (machine_.busy() && end != platform::WaitEnd::Done) {
             waiting_ = false;
             boundPassed_ = true;
             handleTimeout();
@@ -400,9 +394,9 @@ qint64 TProfDHTMLEdit2::LoadBoundMs() const
 
 void TProfDHTMLEdit2::StopLoad()
 {
-    if (!waitLoop_) return;
+    if (!wait_) return;
     stopAsked_ = true;
-    waitLoop_->quit();
+    wait_->stop();
 }
 
 void TProfDHTMLEdit2::handleTimeout()
@@ -415,12 +409,12 @@ void TProfDHTMLEdit2::handleTimeout()
     QPointer<TProfDHTMLEdit2> self(this);
     if (machine_.busy()) {
         // The reset is bounded too: a blank document that never comes cannot hang the control.
-        QEventLoop loop;
-        waitLoop_ = &loop;
-        QTimer::singleShot(int(resetBoundMs(timeout_)), &loop, &QEventLoop::quit);
-        loop.exec();
+        // The engine alone makes it: the user's input waits.
+        platform::EngineWait wait(platform::Input::HeldBack, int(resetBoundMs(timeout_)));
+        wait_ = &wait;
+        wait.run([this] { return !machine_.busy(); });
         if (!self) return;
-        waitLoop_ = nullptr;
+        wait_ = nullptr;
     }
     if (machine_.busy()) dispatch(machine_.resetBoundPassed());
 }
@@ -490,7 +484,7 @@ void TProfDHTMLEdit2::dispatch(PendingEvent Event)
         break;
     default: break;
     }
-    if (waitLoop_ && !machine_.busy()) waitLoop_->quit();
+    if (wait_ && !machine_.busy()) wait_->look();
 }
 
 void TProfDHTMLEdit2::setUpDocument()
@@ -531,11 +525,10 @@ bool TProfDHTMLEdit2::waitForCreation()
     if (creationDone()) return true;
     if (waiting_) return false;
     QPointer<TProfDHTMLEdit2> self(this);
-    QElapsedTimer t;
-    t.start();
-    const qint64 bound = qint64(std::min(timeout_ * 1000.0, 600000.0));
-    while (self && !creationDone() && t.elapsed() < bound && !TWebbrowser::terminating())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The engine alone makes the first document: the user's input waits.
+    platform::EngineWait wait(platform::Input::HeldBack, int(std::min(timeout_ * 1000.0, 600000.0)));
+    wait.wakeOn(browser_, &TWebbrowser::DocumentComplete);
+    wait.run([&] { return !self || creationDone(); });
     return self && creationDone();
 }
 

@@ -11,7 +11,9 @@
 #include <QVariant>
 #include <string>
 
-class QEventLoop;
+namespace platform {
+class EngineWait;
+}
 class StringList;
 class QMenu;
 class TWebbrowser;
@@ -320,6 +322,6 @@ private:
     quint64 ownWrites_ = 0;
     quint64 probedGeneration_ = ~quint64(0);  // the document a script has answered in
     QString documentFile_;  // the local file the document was loaded from or saved to
-    QEventLoop *waitLoop_ = nullptr;
+    platform::EngineWait *wait_ = nullptr;  // the load wait running, for its stop
     QPointer<QWidget> proxy_;
 };

@@ -176,12 +176,6 @@ void ReportBatchPagesLeftLoading(TAMainForm &form, const BatchPagesLeft &Left)
     if (!loading.empty()) new BatchLeftNotice(form, std::move(loading));
 }
 
-void StatusbarProcessState(TAMainForm &form, const std::string &State)
-{
-    ShowProcessState(form, State);
-    QApplication::processEvents();
-}
-
 bool CommonkeyPressAccepts(int key, Qt::KeyboardModifiers mods, const QString &text)
 {
     if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return true;

@@ -38,10 +38,8 @@ void MsgFolderNotExists(const std::string &Path, const std::string &Mark, int Sp
 
 void AppTitleCaption(TAMainForm &form, const std::string &Name, int Mode);
 void SetFormCaption(TAMainForm &form, const std::string &Url);
-// Panel 5 of the status bar := " [ State ]", then pending events are handled once so the
-// text shows during long work on the window's thread.
-void StatusbarProcessState(TAMainForm &form, const std::string &State);
-// The same text alone, for a step that reaches the window through its event loop.
+// Panel 5 of the status bar := " [ State ]": a step of long work tells what runs (the work runs
+// off the window's thread, so the text shows without a pump).
 void ShowProcessState(TAMainForm &form, const std::string &State);
 // A notice across the main window's status bar for some seconds (a refused or dropped
 // action the user must hear about); the panels come back after it.

@@ -1,10 +1,11 @@
 #include "nettools/IcmpEcho.h"
 
 #include "nettools/IpLookup.h"
+#include "platform/EngineWait.h"
 
-#include <QEventLoop>
 #include <QSocketNotifier>
-#include <QTimer>
+
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -98,7 +99,7 @@ bool TIcmpEcho::Open()
 void TIcmpEcho::Cancel()
 {
     cancelled_ = true;
-    if (loop_) loop_->quit();
+    if (wait_) wait_->stop();
 }
 
 void TIcmpEcho::Ping()
@@ -133,24 +134,17 @@ void TIcmpEcho::Ping()
         throw EIcmpError(std::string("sendto: ") + std::strerror(errno));
 
     if (!readAnswers(seq, dst.s_addr)) {
-        QEventLoop loop;
-        QSocketNotifier notifier(fd_, QSocketNotifier::Read);
-        QTimer bound;
-        bound.setSingleShot(true);
-        bound.setTimerType(Qt::PreciseTimer); // a coarse timer may end the wait early
-        bool answered = false;
-        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
-            if (readAnswers(seq, dst.s_addr)) {
-                answered = true;
-                loop.quit();
-            }
-        });
-        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        // An answer from the network: the user's input is taken, so that the trace's stop stays
+        // in reach (the trace refuses to begin again meanwhile).
         const long long left = sentAt_ + ReceiveTimeout - nowMs();
-        bound.start(int(std::max(0LL, left)));
-        loop_ = &loop;
-        if (!cancelled_) loop.exec();
-        loop_ = nullptr;
+        platform::EngineWait wait(platform::Input::Taken, int(std::max(0LL, left)));
+        QSocketNotifier notifier(fd_, QSocketNotifier::Read);
+        wait.wakeOn(&notifier, &QSocketNotifier::activated);
+        bool answered = false;
+        wait_ = &wait;
+        if (!cancelled_)
+            wait.run([&] { return answered || (answered = readAnswers(seq, dst.s_addr)); }, [this] { return cancelled_; });
+        wait_ = nullptr;
         if (!answered) {
             Reply = TIcmpReply{};
             Reply.RoundTripTime = int(nowMs() - sentAt_);

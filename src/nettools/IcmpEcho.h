@@ -1,5 +1,5 @@
 // The ICMP echo client of the traceroute: one echo request with a chosen time-to-live, its
-// answer awaited in a local event loop so the window stays live.
+// answer awaited while the window stays live (platform/EngineWait.h).
 //
 // It sends through an ICMP datagram socket where the system allows one to the user's group
 // (net.ipv4.ping_group_range), else through a raw ICMP socket (CAP_NET_RAW). A datagram socket
@@ -11,7 +11,9 @@
 #include <stdexcept>
 #include <string>
 
-class QEventLoop;
+namespace platform {
+class EngineWait;
+}
 
 // One hop's answer. Status: 0 echo reply, 1 error, 2 no answer in time, 3 destination
 // unreachable, 4 time-to-live exceeded on the way.
@@ -50,7 +52,7 @@ public:
     void Ping();
     // Ends a running wait at once; the answer reads as a time-out.
     void Cancel();
-    bool Waiting() const { return loop_ != nullptr; }
+    bool Waiting() const { return wait_ != nullptr; }
 
     // The dotted address of a name, and the name of a dotted address, from the system
     // resolver; both raise EIcmpError when there is none.
@@ -67,6 +69,6 @@ private:
     std::uint16_t id_ = 0;
     std::uint16_t seq_ = 0;
     long long sentAt_ = 0;
-    QEventLoop *loop_ = nullptr;
+    platform::EngineWait *wait_ = nullptr;
     bool cancelled_ = false;
 };

@@ -1,4 +1,5 @@
 #include "nettools/IpLookupPage.h"
+#include "platform/EngineWait.h"
 
 #include "nettools/IpLookup.h"
 #include "nettools/WhoisPage.h"
@@ -126,7 +127,7 @@ void IpLookupPage::btnWin7TraceRtClick()
     }
     const bool started = ctx_.launch({"x-terminal-emulator", "-e", "traceroute", domain});
     ctx_.showMessage(started ? traceRtHint(fromSjis(domain)) : traceRtFailedText(fromSjis(domain)));
-    QCoreApplication::processEvents();
+    platform::RunPendingEvents(platform::Input::HeldBack);
     std::string ip;
     GetIPFromHostName(domain, ip);
     c_.edtIP->setText(fromSjis(ip));

@@ -1,4 +1,5 @@
 #include "nettools/TraceRoutePage.h"
+#include "platform/EngineWait.h"
 
 #include "nettools/WhoisPage.h"
 #include "nettools/WhoisRules.h"
@@ -44,7 +45,8 @@ TraceRoutePage::TraceRoutePage(IpToolsControls &c, TTracePageContext ctx, QObjec
     };
     view.setIP = [this](const std::string &ip) { c_.edtIP->setText(fromSjis(ip)); };
     view.resolveHosts = [this] { return c_.cbResolveHosts->isChecked(); };
-    view.processMessages = [] { QCoreApplication::processEvents(); };
+    // Between hops the trace's stop button must be heard; the start button is off meanwhile.
+    view.processMessages = [] { platform::RunPendingEvents(platform::Input::Taken); };
     view.beep = [] { QApplication::beep(); };
     trace_ = std::make_unique<TTraceRoute>(icmp_, *ctx_.FTraceInterrupted, std::move(view));
 
@@ -142,7 +144,7 @@ void TraceRoutePage::traceDomain(std::string domain)
     c_.QueryEdit->setEditText(QString());
     if (ctx_.GTraceHopList) ctx_.GTraceHopList->clear();
 
-    QCoreApplication::processEvents();
+    platform::RunPendingEvents(platform::Input::HeldBack);
     setPanel(1, QStringLiteral(" 【 ") + fromSjis(ctx_.localIP ? ctx_.localIP() : std::string()) + QStringLiteral(" 】"));
     c_.ListViewRoute->clear();
     trace_->TraceHost(domain);

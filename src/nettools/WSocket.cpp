@@ -1,4 +1,5 @@
 #include "nettools/WSocket.h"
+#include "platform/EngineWait.h"
 
 #include "base/StrUtils.h"
 
@@ -367,8 +368,9 @@ void TCustomWSocket::PostFree() { wsock::PostMessage(WindowHandle, WM_FREE_DELAY
 
 void TCustomWSocket::PumpMessages()
 {
-    // One pump whatever MultiThreaded says: a quit stays for the loop that owns it.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // One pump whatever MultiThreaded says: a quit stays for the loop that owns it. The socket's
+    // user pumps while it waits on the network, with its own stop.
+    platform::RunPendingEvents(platform::Input::Taken);
     if (wsock::QuitRequested()) Terminated = true;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/BrowserWaits.h"
+#include "platform/EngineWait.h"
 #include "platform/PageScript.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
 #include "base/StringList.h"
 #include <QApplication>
-#include <QEventLoop>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
@@ -13,24 +13,11 @@ bool WaitWhileBrowserBusy(TWebbrowser *Browser, int TimeoutMs, const std::functi
 {
     QPointer<TWebbrowser> wb(Browser);
     if (!wb || !wb->Busy()) return true;
-    if (TWebbrowser::terminating()) return false;
-    auto stopped = [&] { return TWebbrowser::terminating() || (Stop && Stop()); };
-    if (stopped()) return false;
-    QEventLoop loop;
-    QObject::connect(wb, &TWebbrowser::DocumentComplete, &loop, &QEventLoop::quit);
-    QObject::connect(wb, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bound.start(TimeoutMs);
-    // Closing the application and a stop button set flags, not signals; look at them a few
-    // times a second.
-    QTimer closing;
-    QObject::connect(&closing, &QTimer::timeout, &loop, [&] {
-        if (stopped() || !wb || !wb->Busy()) loop.quit();
-    });
-    closing.start(50);
-    while (wb && wb->Busy() && bound.isActive() && !stopped()) loop.exec();
+    // A page comes from outside: the user's input is taken, so that a stop stays in reach (the
+    // callers refuse to begin again meanwhile).
+    platform::EngineWait wait(platform::Input::Taken, TimeoutMs);
+    wait.wakeOn(wb.data(), &TWebbrowser::DocumentComplete);
+    wait.run([&wb] { return !wb || !wb->Busy(); }, Stop);
     return !wb || !wb->Busy();
 }
 

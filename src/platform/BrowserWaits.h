@@ -20,7 +20,8 @@ inline constexpr int kBatchPageWaitMs = 1000;
 
 // Returns when the browser is no longer busy, the bound has passed, the browser is gone or
 // the application is closing, or as soon as Stop (when given) gives true. Events are
-// processed meanwhile, so other handlers may run. True when the browser ended up idle.
+// processed meanwhile, the user's input included (a page comes from outside: EngineWait.h), so
+// other handlers may run. True when the browser ended up idle.
 bool WaitWhileBrowserBusy(TWebbrowser *Browser, int TimeoutMs = kBrowserWaitMs,
                           const std::function<bool()> &Stop = {});
 

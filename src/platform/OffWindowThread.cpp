@@ -1,10 +1,10 @@
 #include "platform/OffWindowThread.h"
+#include "platform/EngineWait.h"
 
-#include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace platform {
 
@@ -24,15 +24,6 @@ QThreadPool &OffWindowPool()
 
 namespace detail {
 
-namespace {
-
-QEventLoop::ProcessEventsFlags flagsFor(Input In)
-{
-    return In == Input::HeldBack ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
-}
-
-}  // namespace
-
 bool RunEventsUntil(const QFuture<void> &Done, Input In, int BoundMs)
 {
     if (Done.isFinished()) return true;
@@ -42,19 +33,11 @@ bool RunEventsUntil(const QFuture<void> &Done, Input In, int BoundMs)
         QFuture<void>(Done).waitForFinished();
         return true;
     }
-    QEventLoop loop;
     QFutureWatcher<void> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    QTimer bound;
-    if (BoundMs >= 0) {
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-        bound.start(BoundMs);
-    }
+    EngineWait wait(In, BoundMs >= 0 ? BoundMs : std::numeric_limits<int>::max());
+    wait.wakeOn(&watcher, &QFutureWatcherBase::finished);
     watcher.setFuture(Done);
-    // Ends at once when the program is ending already.
-    if (!Done.isFinished()) loop.exec(flagsFor(In));
-    return Done.isFinished();
+    return wait.run([&Done] { return Done.isFinished(); }) == WaitEnd::Done;
 }
 
 void FinishWaiting(const QFuture<void> &Done)
@@ -65,8 +48,8 @@ void FinishWaiting(const QFuture<void> &Done)
     }
     QFutureWatcher<void> watcher;
     watcher.setFuture(Done);  // its end wakes the loop below
-    while (!Done.isFinished())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    // Not a nested loop: the program's exit ends those at once, and this wait must outlast it.
+    while (!Done.isFinished()) RunPendingEvents(Input::HeldBack, true);
 }
 
 }  // namespace detail

@@ -14,6 +14,7 @@
 //   in reach; its caller refuses to begin it again meanwhile, and a wait on the outside has a
 //   stop or a bound.
 // Work that is started and not waited for (OffWindowStart, OffWindowRun) never touches input.
+// Waits on the engine follow the same rule, through EngineWait.h, as these waits do.
 //
 // Close and cancellation. A wait that the program's end interrupts sets the stop it was given
 // and waits for the work (a bounded wait gives its work up instead: such work owns what it

@@ -1,4 +1,5 @@
 #include "platform/RichEditTools.h"
+#include "platform/EngineWait.h"
 
 #include "platform/OffWindowThread.h"
 #include "platform/QtSjis.h"
@@ -39,7 +40,7 @@ QColor keywordColor(int mode)
 
 void letRepaint()
 {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    platform::RunPendingEvents(platform::Input::HeldBack);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "platform/TWebbrowser.h"
 #include "platform/FreedHeap.h"
+#include "platform/EngineWait.h"
 #include "platform/OffWindowThread.h"
 #include "net/AcceptLanguage.h"
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <memory>
 #include <QFileInfo>
 #include <QTimer>
@@ -308,7 +308,7 @@ QVariant TWebbrowser::evalSync(const QString &script, int timeoutMs, quint32 wor
     struct Reply {
         QVariant value;
         bool done = false;
-        QEventLoop *loop = nullptr;
+        platform::EngineWait *wait = nullptr;
     };
     // Shared, because an answer that comes after the time-out must find live memory.
     auto reply = std::make_shared<Reply>();
@@ -317,14 +317,14 @@ QVariant TWebbrowser::evalSync(const QString &script, int timeoutMs, quint32 wor
     page_->runJavaScript(script, worldId, [reply, self, gen](const QVariant &v) {
         if (self && self->generation_ == gen) reply->value = v;
         reply->done = true;
-        if (reply->loop) reply->loop->quit();
+        if (reply->wait) reply->wait->look();
     });
     if (!reply->done) {
-        QEventLoop loop;
-        reply->loop = &loop;
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        loop.exec();
-        reply->loop = nullptr;
+        // The engine's own answer: the user's input waits for it.
+        platform::EngineWait wait(platform::Input::HeldBack, timeoutMs);
+        reply->wait = &wait;
+        wait.run([&reply] { return reply->done; });
+        reply->wait = nullptr;
     }
     return reply->done ? reply->value : QVariant();
 }

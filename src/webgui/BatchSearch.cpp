@@ -1,4 +1,5 @@
 #include "webgui/BatchSearch.h"
+#include "platform/EngineWait.h"
 
 #include "platform/Controls.h"
 #include "platform/QtSjis.h"
@@ -85,7 +86,7 @@ void BatchListBoxClick(TRichEdit *RichEdit, TListBox *ListBox, QLabel *InfoLabel
     int line = 0, column = 0;
     if (!ParseHitLine(toSjis(text), line, column) || !RichEdit) return;
     GotoLineColumn(RichEdit, line - 1, column - 1);
-    QCoreApplication::processEvents();
+    platform::RunPendingEvents(platform::Input::HeldBack);
     ListBox->setFocus();
     ScrollLineToTop(RichEdit, line);
     if (StatusBar) StatusBar->setPanelText(2, QStringLiteral(" 行[  %1 ]    列[ %2 ]").arg(line).arg(column));

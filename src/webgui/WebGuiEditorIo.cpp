@@ -3,6 +3,7 @@
 
 #include "htmledit/HtmlEditUnit.h"
 #include "html/reindent/HtmlReindent.h"
+#include "platform/EngineWait.h"
 #include "platform/OffWindowThread.h"
 #include "htmledit/SourceWriter.h"
 #include "htmledit/TProfDHTMLEdit2.h"
@@ -16,12 +17,9 @@
 
 #include "platform/TWebbrowser.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QEventLoop>
 #include <QPointer>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <set>
@@ -64,17 +62,13 @@ bool IsXhtmlPage(const std::string &Text)
            head.find("xmlns=\"http://www.w3.org/1999/xhtml\"") != std::string::npos;
 }
 
-bool WaitEditorReady(TProfDHTMLEdit2 *Editor, int TimeoutMs)
+bool WaitEditorReady(TProfDHTMLEdit2 *Editor, int TimeoutMs, platform::Input In)
 {
     if (!Editor) return false;
     QPointer<TProfDHTMLEdit2> ed(Editor);
-    QElapsedTimer t;
-    t.start();
-    while (ed && !ed->TryGetDocument() && t.elapsed() < TimeoutMs && !TWebbrowser::terminating()) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    platform::EngineWait wait(In, TimeoutMs);
+    wait.pollEvery(20);
+    wait.run([&ed] { return !ed || ed->TryGetDocument(); });
     return ed && ed->TryGetDocument();
 }
 

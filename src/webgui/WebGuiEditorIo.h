@@ -2,6 +2,7 @@
 // local page into an editor and reading its sources back without losing a character.
 #pragma once
 #include "webgui/WebGuiText.h"
+#include "platform/OffWindowThread.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,9 +29,10 @@ std::string PageTextToSjis(const std::string &Text);
 // writes its empty elements closed ("<br />"), any other leaves them open.
 bool IsXhtmlPage(const std::string &Text);
 
-// Waits, pumping events, until the editor has a document and nothing pending (its first blank
-// document included), at most TimeoutMs. True when it is ready.
-bool WaitEditorReady(TProfDHTMLEdit2 *Editor, int TimeoutMs = 30000);
+// Waits until the editor has a document and nothing pending (its first blank document
+// included), at most TimeoutMs. The user's input waits too, unless In takes it (a wait whose
+// caller keeps a stop of its own in reach). True when it is ready.
+bool WaitEditorReady(TProfDHTMLEdit2 *Editor, int TimeoutMs = 30000, platform::Input In = platform::Input::HeldBack);
 
 // Which source of an editor to read.
 enum class EditorPart { Whole, Head, Body };

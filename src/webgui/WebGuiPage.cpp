@@ -1,6 +1,7 @@
 // The WebGUI page's making and wiring, its status bar and window title, and the small helpers the
 // page's files share.
 #include "webgui/WebGuiPage.h"
+#include "platform/EngineWait.h"
 
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/BrowserWaits.h"
@@ -22,7 +23,6 @@
 #include "webgui/WebGuiText.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -217,23 +217,10 @@ std::string WebGuiPage::currentSource() const
 void WebGuiPage::progress(const QString &text)
 {
     c_.StatusBar->setPanelText(2, text);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    platform::RunPendingEvents(platform::Input::HeldBack);
 }
 
 // --- waits, the page on screen, its titles -------------------------------------------------------
-
-void WebGuiPage::Delay(int Msec)
-{
-    static bool inside = false;
-    if (inside) return;
-    inside = true;
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    } while (t.elapsed() < Msec && !QCoreApplication::closingDown());
-    inside = false;
-}
 
 void WebGuiPage::GUIScreen(const std::string &DocName)
 {

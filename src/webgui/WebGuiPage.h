@@ -220,9 +220,6 @@ public:
     void btnEditRemoveFolderPasteClick();
     void btnGUIReplaceWordPasteClick();
 
-    // Message-pumping wait; a nested call returns at once.
-    static void Delay(int Msec);
-
     // State only this page reads.
     std::string GLocalPageSource, GIndentSource, GGUIBaseHref;
     // The text of the page opened last as read (Shift_JIS, CRLF): what the source views show

@@ -30,7 +30,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QClipboard>
 #include <QMessageBox>
@@ -285,7 +284,7 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         const OpenWait wait(*this, [] { return sj(" ｴﾃﾞｨﾀの準備中 ・・・"); }, [&] { stopped = true; });
         QElapsedTimer waited;
         waited.start();
-        while (!stopped && ed->IsBusy() && waited.elapsed() < kBrowserWaitMs) WaitEditorReady(ed, 200);
+        while (!stopped && ed->IsBusy() && waited.elapsed() < kBrowserWaitMs) WaitEditorReady(ed, 200, platform::Input::Taken);
     }
     if (r.Ok && LowerCase(r.Body).find("<frame") != std::string::npos) {
         c_.ListBoxFrameURL->clear();

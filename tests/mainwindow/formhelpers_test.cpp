@@ -123,7 +123,7 @@ TEST(FormHelpers, CaptionsAndStatus)
     AppTitleCaption(f, "x", 1);
     EXPECT_EQ(f.windowTitle(), TAMainForm::longTitle());
     EXPECT_EQ(f.state().GCaptionName, "x");
-    StatusbarProcessState(f, Utf8ToAnsi("処理中"));
+    ShowProcessState(f, Utf8ToAnsi("処理中"));
     EXPECT_EQ(f.StatusBar1->panelText(5), QStringLiteral(" [ 処理中 ]"));
 
     f.dl.ComboBoxUrl->setEditText(QStringLiteral("http://www.example.jp/a/b.asp?x=1"));

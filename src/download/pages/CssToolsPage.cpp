@@ -1,4 +1,5 @@
 #include "download/pages/CssToolsPage.h"
+#include "platform/EngineWait.h"
 #include "state/AppState.h"
 #include "download/CssTools.h"
 #include "download/pages/DownloadCssPage.h"
@@ -144,7 +145,7 @@ void CssToolsPage::btnGetLocalCSSImageClick()
                     [this](const std::string &p) {
                         emit progress(fromSjis(p));
                         // The label repaints between files.
-                        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                        platform::RunPendingEvents(platform::Input::HeldBack);
                     });
     QApplication::restoreOverrideCursor();
     d.ListBoxCSSFileList->clear();
