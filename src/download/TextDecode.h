@@ -7,8 +7,9 @@
 enum class FetchedKind { Html, Css, Script };
 
 struct DecodedText {
-    std::string Sjis;     // Shift_JIS with CR LF line ends
-    std::string Encoding; // "utf-8", "utf-16le", "utf-16be", "euc-jp", "iso-2022-jp", "shift_jis", "auto"
+    std::string Sjis;     // Shift_JIS with CR LF line ends (a page kept in its Western encoding: those bytes)
+    std::string Encoding; // "utf-8", "utf-16le", "utf-16be", "euc-jp", "iso-2022-jp", "shift_jis", "auto",
+                          // or the Western encoding a page declares and is kept in ("iso-8859-1")
 };
 
 // The charset named by a Content-Type value ("text/css; charset=UTF-8" gives "utf-8"), "" when none.
@@ -16,7 +17,9 @@ std::string CharsetOfContentType(const std::string &ContentType);
 
 // Characters that Shift_JIS lacks are written as the file kind can say them: a numeric
 // character reference in a page, a CSS escape in a style sheet, a \uXXXX escape in a script. A style
-// sheet's @charset rule and a page's charset declarations then name Shift_JIS.
+// sheet's @charset rule and a page's charset declarations then name Shift_JIS. A page that
+// declares a single-byte Western encoding, its server naming none, keeps its bytes and its
+// declaration.
 // A style sheet or script without a charset of its own (server, byte-order mark, a leading
 // @charset) is read in ReferrerEncoding (the page's) when its bytes are valid there, else in
 // what they are valid as; never by the charset names it mentions.
