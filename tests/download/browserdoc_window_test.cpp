@@ -44,7 +44,7 @@ struct Site {
     {
         auto &s = srv.server();
         s.Get("/pics.html", [](const httplib::Request &, httplib::Response &r) {
-            r.set_content("<html><head><meta charset=\"utf-8\"><title>t</title></head><body><p>日本語</p>"
+            r.set_content("<html><head><meta charset=\"utf-8\"><title>t</title></head><body><p>日本語 © 2026 — Café</p>"
                           "<img src=\"a.png\"><img src=\"sub/b.gif\"><img src=\"/c.png\"></body></html>",
                           "text/html; charset=utf-8");
         });
@@ -83,11 +83,14 @@ TEST(BrowserDocWindow, ThePageShowsBesideItsSourceAndItsImagesAreListedInDocumen
     w.f.doc.btnNavigate->click();
     ASSERT_TRUE(waitUntil([&] { return copied.count() > 0; }, 30000));
     const QString clip = QGuiApplication::clipboard()->text();
-    EXPECT_TRUE(clip.contains(u8("日本語")));
+    // What Shift_JIS lacks (or holds only as another character) is a reference to the character.
+    const QString text = u8("<p>日本語 &#169; 2026 &#8212; Caf&#233;</p>");
+    EXPECT_TRUE(clip.contains(text)) << clip.toStdString();
     EXPECT_TRUE(clip.contains(QStringLiteral("Shift_JIS"))) << clip.toStdString();
     // The source view fills when the pane's load completes.
     ASSERT_TRUE(waitUntil([&] { return fromSjis(dl.RichEditpageHTML->text()).contains(u8("日本語")); }, 10000))
         << w.f.state().GFormShown << " [" << dl.RichEditpageHTML->text() << "]";
+    EXPECT_TRUE(fromSjis(dl.RichEditpageHTML->text()).contains(text)) << dl.RichEditpageHTML->text();
 
     QStringList images;
     page.GetBrowserImage(images);
