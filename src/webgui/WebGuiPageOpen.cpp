@@ -326,6 +326,10 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
             ed->LoadURL(q(Url));
             disconnect(progress);
         }
+        // A page that declares no encoding is the document as this program reads it, as a local
+        // file's open gives it: the engine's guess could read it otherwise than the saves do.
+        if (!stopped && ed->pageLoad() == TProfDHTMLEdit2::PageLoad::Whole && EncodingLeftToGuess(fetched_))
+            ed->SetSource(platform::OffWindowThread(qsizetype(fetched_.size()), [&] { return fromSjis(PageTextToSjis(fetched_)); }));
         if (stopped) {
             loadNote = sj("中止しました");
         } else if (ed->pageLoad() != TProfDHTMLEdit2::PageLoad::Whole) {
