@@ -329,10 +329,10 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
     }
     const std::string &body = *bodyp;
     const std::string served = CharsetOfContentType(ContentType);
-    // A page that declares a Western encoding (and whose server names none) reads in it as the
-    // site shows it, whatever its bytes would read as otherwise: its bytes are kept as they are,
-    // so that its declaration names them.
-    if (Kind == FetchedKind::Html && enc.empty() && served.empty()) {
+    // A page that declares a Western encoding (and whose server names none or one too) reads in
+    // it as the site shows it, whatever its bytes would read as otherwise: its bytes are kept as
+    // they are, so that its declaration names them.
+    if (Kind == FetchedKind::Html && enc.empty() && (served.empty() || isSingleByteWestern(served))) {
         if (const std::string first = FirstDeclaredCharsetName(body); isSingleByteWestern(first)) {
             r.Encoding = first;
             r.Sjis = NormalizeLineBreaks(std::string(body));

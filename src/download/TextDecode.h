@@ -18,8 +18,8 @@ std::string CharsetOfContentType(const std::string &ContentType);
 // Characters that Shift_JIS lacks are written as the file kind can say them: a numeric
 // character reference in a page, a CSS escape in a style sheet, a \uXXXX escape in a script. A style
 // sheet's @charset rule and a page's charset declarations then name Shift_JIS. A page that
-// declares a single-byte Western encoding, its server naming none, keeps its bytes and its
-// declaration.
+// declares a single-byte Western encoding, its server naming none or one too, keeps its bytes
+// and its declaration.
 // A style sheet or script without a charset of its own (server, byte-order mark, a leading
 // @charset) is read in ReferrerEncoding (the page's) when its bytes are valid there, else in
 // what they are valid as; never by the charset names it mentions.

@@ -753,6 +753,11 @@ TEST(Offline, EachPageReadsAsTheSiteShowsItWhateverItsEncodingAndItsDeclarations
          "<html><head><meta charset=\"iso-8859-1\"><title>Caf\xE9</title></head>\n"
          "<body><p>Caf\xE9 \xA9 2026 \xBD \xE0 la carte</p></body></html>\n",
          "windows-1252"},
+        // The same served as Latin-1 too.
+        {"/enc/latinserved.html", "text/html; charset=ISO-8859-1",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"><title>t</title></head>\n"
+         "<body><p>Caf\xE9 \xA9 2026 \xBD \xE0 la carte</p></body></html>\n",
+         "windows-1252"},
         // The server's UTF-8 over a meta of ISO-8859-1: the site reads UTF-8, the copy is Shift_JIS.
         {"/enc/served.html", "text/html; charset=utf-8",
          "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"><title>t</title></head>\n"
@@ -783,4 +788,7 @@ TEST(Offline, EachPageReadsAsTheSiteShowsItWhateverItsEncodingAndItsDeclarations
     const std::string &latin = copies["/enc/latin.html"];
     EXPECT_TRUE(has(latin, "<meta charset=\"iso-8859-1\"><title>Caf\xE9</title>")) << latin;
     EXPECT_TRUE(has(latin, "<p>Caf\xE9 \xA9 2026 \xBD \xE0 la carte</p>")) << latin;
+    const std::string &served = copies["/enc/latinserved.html"];
+    EXPECT_TRUE(has(served, "charset=iso-8859-1\"><title>t</title></head>\r\n<body><p>Caf\xE9 \xA9 2026 \xBD \xE0 la carte</p>"))
+        << served;
 }
