@@ -164,6 +164,12 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
     return ok;
 }
 
+void ReadFetchedPageAsTheProgramReads(TProfDHTMLEdit2 *Editor, const std::string &Bytes)
+{
+    if (!Editor || Editor->pageLoad() != TProfDHTMLEdit2::PageLoad::Whole || !EncodingLeftToGuess(Bytes)) return;
+    Editor->SetSource(platform::OffWindowThread(qsizetype(Bytes.size()), [&] { return fromSjis(PageTextToSjis(Bytes)); }));
+}
+
 std::string EditorBodyRoundTrip(TProfDHTMLEdit2 *Editor, const std::string &Html)
 {
     if (!WaitEditorReady(Editor)) return {};

@@ -326,10 +326,7 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
             ed->LoadURL(q(Url));
             disconnect(progress);
         }
-        // A page that declares no encoding is the document as this program reads it, as a local
-        // file's open gives it: the engine's guess could read it otherwise than the saves do.
-        if (!stopped && ed->pageLoad() == TProfDHTMLEdit2::PageLoad::Whole && EncodingLeftToGuess(fetched_))
-            ed->SetSource(platform::OffWindowThread(qsizetype(fetched_.size()), [&] { return fromSjis(PageTextToSjis(fetched_)); }));
+        if (!stopped) ReadFetchedPageAsTheProgramReads(ed, fetched_);
         if (stopped) {
             loadNote = sj("中止しました");
         } else if (ed->pageLoad() != TProfDHTMLEdit2::PageLoad::Whole) {
@@ -689,9 +686,10 @@ void WebGuiPage::loadHiddenEditor(bool url)
         return;
     }
     bool ok = false;
-    if (url)
+    if (url) {
         ok = hidden->LoadURL(q(target));
-    else
+        if (ok && target == s.GGUIFile) ReadFetchedPageAsTheProgramReads(hidden, fetched_);
+    } else
         ok = LoadLocalPage(hidden, target, sameFile(target, s.GGUIFile) ? GLocalPageSource : LoadTextFile(target));
     if (generation != pageGeneration_) return;
     std::string source;

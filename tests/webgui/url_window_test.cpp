@@ -769,4 +769,11 @@ TEST(WebGuiUrl, AnUndeclaredPageIsReadByTheProgramsOwnDetection)
     std::ifstream in(ToSystemPath(saveAs), std::ios::binary);
     const std::string saved{std::istreambuf_iterator<char>(in), {}};
     EXPECT_NE(saved.find("<p>&Alpha;&Beta;&Gamma; " + sj("日本") + " alpha"), std::string::npos) << saved;
+    // The hidden editor that the re-indentation reads holds the same page.
+    f.page().TimerGUIIndentTimer();
+    ASSERT_TRUE(waitUntil([&] { return f.st().GIndentSourceReady; }, 15000));
+    f.page().btnGUITDCheckClick();
+    const std::string reindented = f.gui().RichEditPageControlGUIRightEntireSrcAfter->text();
+    EXPECT_NE(reindented.find(" " + sj("日本") + " alpha"), std::string::npos) << reindented;
+    EXPECT_NE(reindented.find("&Alpha;&Beta;&Gamma;"), std::string::npos) << reindented;
 }
