@@ -385,8 +385,7 @@ void WebGuiPage::GetFrameset()
     if (!b || !b->hasDocument()) return;
     // A frame of another site cannot be read: it is listed by the src its frameset gives.
     std::vector<std::string> sources;
-    const std::string own = HtmlToSjis(
-        b->evalSync(TWebbrowser::pageMarkupScript(), 5000, 1).toString());
+    const std::string own = b->markupSjis().value_or(std::string());
     ListFrameSources(urlToSjis(b->LocationURL()), own.empty() ? fetched_ : own, sources);
     const QString script = platform::PageScript(QStringLiteral(":/webgui/scripts/WebGuiFrames.js"));
     const QVariant v = b->evalSync(script, 5000, 1 /* ApplicationWorld */);
