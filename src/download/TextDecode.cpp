@@ -9,6 +9,8 @@
 #include "net/WebFetch.h"
 #include <cstdint>
 #include <cstring>
+#include <cerrno>
+#include <iconv.h>
 #include <vector>
 
 namespace {
@@ -390,6 +392,35 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
     if (Kind == FetchedKind::Css) sjis = renameCssCharset(std::move(sjis));
     r.Sjis = std::move(sjis);
     return r;
+}
+
+std::string ShownAsSjis(const DecodedText &Text)
+{
+    if (!isSingleByteWestern(Text.Encoding)) return Text.Sjis;
+    const std::string &e = Text.Encoding;
+    const bool latin1 = e.find("8859-1") != std::string::npos || e.find("8859_1") != std::string::npos ||
+                        e == "latin1" || e == "l1" || e == "us-ascii" || e == "ascii" || e == "cp819" ||
+                        e == "ibm819" || e == "iso-ir-100";
+    const iconv_t cd = iconv_open("UTF-8", latin1 ? "WINDOWS-1252" : e.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return Text.Sjis;
+    std::string utf8;
+    const std::string &in = Text.Sjis;
+    char *ip = const_cast<char *>(in.data());
+    std::size_t il = in.size();
+    char buf[4096];
+    while (il > 0) {
+        char *op = buf;
+        std::size_t ol = sizeof buf;
+        const std::size_t r = iconv(cd, &ip, &il, &op, &ol);
+        utf8.append(buf, static_cast<std::size_t>(op - buf));
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            AppendUtf8(utf8, 0xFFFD); // a byte the encoding leaves undefined
+            ++ip;
+            --il;
+        }
+    }
+    iconv_close(cd);
+    return Utf8ToSjisWith(utf8, TSjisMissing::HtmlRef);
 }
 
 std::string ConvertFetchedToSjis(const std::string &Bytes, const std::string &ContentType, int Mode, FetchedKind Kind)

@@ -31,5 +31,10 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
 // Shift_JIS lacks is written as the kind can say it; other encodings as ConvertTextToSjis.
 std::string ConvertFetchedToSjis(const std::string &Bytes, const std::string &ContentType, int Mode, FetchedKind Kind);
 
+// The text as Shift_JIS to show: a page kept in its Western encoding read in it (as a browser
+// reads ISO-8859-1, as windows-1252), each character Shift_JIS lacks a numeric character
+// reference; any other text as it is.
+std::string ShownAsSjis(const DecodedText &Text);
+
 // True when the bytes are well-formed UTF-8 (any length of sequence, no surrogates).
 bool IsValidUtf8(const std::string &Bytes);

@@ -54,6 +54,9 @@ struct Site {
         s.Get("/raw.html", [](const httplib::Request &, httplib::Response &r) {
             r.set_content("<p>一</p>\r\n\r\n\r\n<p>二</p>\n\n<p>三</p>", "text/html; charset=utf-8");
         });
+        s.Get("/latin.html", [](const httplib::Request &, httplib::Response &r) {
+            r.set_content("<meta charset=\"iso-8859-1\"><p>Caf\xE9 \xA9 \x93q\x94</p>", "text/html");
+        });
         s.Get("/doc.PDF", [this](const httplib::Request &, httplib::Response &r) {
             ++pdfRequests;
             r.set_content("%PDF", "application/pdf");
@@ -163,6 +166,9 @@ TEST(BrowserDocWindow, TheRawSheetShowsTheServedTextOrSaysItCouldNotBeFetched)
     EXPECT_EQ(dl.MemoDownloadText->toPlainText(), u8("取得できませんでした"));
     ASSERT_TRUE(turnToRaw(site.url("/raw.html")));
     EXPECT_EQ(dl.MemoDownloadText->toPlainText(), u8("<p>一</p>\r\n<p>二</p>\r\n<p>三</p>").replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    // A Western page as a browser reads it, what Shift_JIS lacks as references.
+    ASSERT_TRUE(turnToRaw(site.url("/latin.html")));
+    EXPECT_EQ(dl.MemoDownloadText->toPlainText(), u8("<meta charset=\"iso-8859-1\"><p>Caf&#233; &#169; “q”</p>"));
 }
 
 TEST(BrowserDocWindow, TheBrowserButtonsOpenOnlyWhatTheyShould)
