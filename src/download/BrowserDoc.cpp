@@ -34,7 +34,7 @@ std::string RawSheetText(const std::string &Url)
     const HttpResponse r = IsHttpUrl(Url) ? HttpFetch(RequestUrl(Url)) : HttpResponse{};
     if (!r.Ok || r.Body.empty()) return Utf8ToAnsi("取得できませんでした");
     // Shown as the page's own characters, whatever its encoding.
-    return NormalizeRawLineEnds(DecodeToSjis(r.Body, r.ContentType, FetchedKind::Html).Sjis);
+    return NormalizeRawLineEnds(ShownAsSjis(DecodeToSjis(r.Body, r.ContentType, FetchedKind::Html)));
 }
 
 DirectFetch DirectDownloadFromWeb(const std::string &Url)

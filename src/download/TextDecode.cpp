@@ -9,6 +9,8 @@
 #include "net/WebFetch.h"
 #include <cstdint>
 #include <cstring>
+#include <cerrno>
+#include <iconv.h>
 #include <vector>
 
 namespace {
@@ -146,16 +148,29 @@ std::string encodeSjis(const std::vector<char32_t> &cps, FetchedKind kind)
 // The text's own declaration: a style sheet's leading @charset, a page's first charset=.
 std::string declaredCharset(const std::string &bytes, FetchedKind kind)
 {
-    const std::string head = asciiLowerBytes(bytes.substr(0, 65536));
     if (kind == FetchedKind::Css) {
+        const std::string head = asciiLowerBytes(bytes.substr(0, 256));
         std::size_t i = head.rfind("\xef\xbb\xbf", 0) == 0 ? 3 : 0;
         if (head.compare(i, 8, "@charset") == 0) return trimQuotes(head.substr(i + 8));
         return {};
     }
     // A page's declaration is in its head, read as every other road reads it: "charset=UTF-8"
-    // in the prose of an undeclared Shift_JIS page had decoded the page as UTF-8.
-    if (kind == FetchedKind::Html) return encodingName(DeclaredCharset(std::string_view(bytes).substr(0, 65536)));
+    // in the prose of an undeclared Shift_JIS page had decoded the page as UTF-8. Whether the
+    // bytes bear a declaration out is judged on the whole page, as the editor judges it: a head
+    // of ASCII style seems to bear out any declaration.
+    if (kind == FetchedKind::Html) return encodingName(DeclaredCharset(bytes));
     return {};
+}
+
+// A single-byte encoding of Western or other non-Japanese text, which a browser reads such a
+// page in: the page is not converted but kept as its declaration names it.
+bool isSingleByteWestern(const std::string &name)
+{
+    for (const char *prefix : {"iso-8859-", "iso8859-", "iso_8859-", "windows-125", "cp125", "x-cp125", "koi8"})
+        if (name.rfind(prefix, 0) == 0) return true;
+    for (const char *n : {"latin1", "l1", "us-ascii", "ascii", "cp819", "ibm819", "iso-ir-100", "macintosh", "x-mac-roman"})
+        if (name == n) return true;
+    return false;
 }
 
 // A style sheet's @charset rule names Shift_JIS after the conversion.
@@ -315,7 +330,18 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
         enc = "utf-16be";
     }
     const std::string &body = *bodyp;
-    if (enc.empty()) enc = canonical(CharsetOfContentType(ContentType));
+    const std::string served = CharsetOfContentType(ContentType);
+    // A page that declares a Western encoding (and whose server names none or one too) reads in
+    // it as the site shows it, whatever its bytes would read as otherwise: its bytes are kept as
+    // they are, so that its declaration names them.
+    if (Kind == FetchedKind::Html && enc.empty() && (served.empty() || isSingleByteWestern(served))) {
+        if (const std::string first = FirstDeclaredCharsetName(body); isSingleByteWestern(first)) {
+            r.Encoding = first;
+            r.Sjis = NormalizeLineBreaks(std::string(body));
+            return r;
+        }
+    }
+    if (enc.empty()) enc = canonical(served);
     if (enc.empty()) enc = canonical(declaredCharset(body, Kind));
     // A sheet or script is never judged by the words it holds (a comment naming "euc-jp", a
     // string writing a <meta>): the referring page's encoding, else what its bytes are valid as.
@@ -357,12 +383,44 @@ DecodedText DecodeToSjis(const std::string &Bytes, const std::string &ContentTyp
     sjis = NormalizeLineBreaks(std::move(sjis));
     if (Kind == FetchedKind::Html) {
         sjis = RewriteCharsetDeclsToSjis(std::move(sjis));
-        // A page read from UTF-16 said so in its head; saved as Shift_JIS it must not.
+        // A page read from UTF-16 said so in its head; saved as Shift_JIS it must not. Nor may a
+        // declaration of another encoding (an ISO-8859-1 meta under a server's UTF-8) stand over
+        // the Shift_JIS bytes.
         if (haveCps) sjis = RenameCharsetDecls(std::move(sjis), "Shift_JIS");
+        sjis = RenameOtherCharsetDecls(std::move(sjis), "Shift_JIS");
     }
     if (Kind == FetchedKind::Css) sjis = renameCssCharset(std::move(sjis));
     r.Sjis = std::move(sjis);
     return r;
+}
+
+std::string ShownAsSjis(const DecodedText &Text)
+{
+    if (!isSingleByteWestern(Text.Encoding)) return Text.Sjis;
+    const std::string &e = Text.Encoding;
+    const bool latin1 = e.find("8859-1") != std::string::npos || e.find("8859_1") != std::string::npos ||
+                        e == "latin1" || e == "l1" || e == "us-ascii" || e == "ascii" || e == "cp819" ||
+                        e == "ibm819" || e == "iso-ir-100";
+    const iconv_t cd = iconv_open("UTF-8", latin1 ? "WINDOWS-1252" : e.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return Text.Sjis;
+    std::string utf8;
+    const std::string &in = Text.Sjis;
+    char *ip = const_cast<char *>(in.data());
+    std::size_t il = in.size();
+    char buf[4096];
+    while (il > 0) {
+        char *op = buf;
+        std::size_t ol = sizeof buf;
+        const std::size_t r = iconv(cd, &ip, &il, &op, &ol);
+        utf8.append(buf, static_cast<std::size_t>(op - buf));
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            AppendUtf8(utf8, 0xFFFD); // a byte the encoding leaves undefined
+            ++ip;
+            --il;
+        }
+    }
+    iconv_close(cd);
+    return Utf8ToSjisWith(utf8, TSjisMissing::HtmlRef);
 }
 
 std::string ConvertFetchedToSjis(const std::string &Bytes, const std::string &ContentType, int Mode, FetchedKind Kind)

@@ -587,6 +587,12 @@ TCharset DeclaredCharset(std::string_view Text)
     return found;
 }
 
+bool EncodingLeftToGuess(std::string_view Text)
+{
+    return std::any_of(Text.begin(), Text.end(), [](char c) { return (c & 0x80) != 0; }) &&
+           DeclaredCharset(Text) == TCharset::Unknown;
+}
+
 bool BytesValidAs(std::string_view Text, TCharset Charset)
 {
     const u8* p = reinterpret_cast<const u8*>(Text.data());
@@ -658,7 +664,8 @@ struct DeclSpan {
 
 // The declarations RenameCharsetDecls changes, in text order and each once; with FirstOnly
 // the search ends at the first.
-std::vector<DeclSpan> declsToRename(std::string_view Text, std::string_view To, bool FirstOnly)
+// With Others, the declarations of the other encodings instead (a Western page's ISO-8859-1).
+std::vector<DeclSpan> declsToRename(std::string_view Text, std::string_view To, bool FirstOnly, bool Others = false)
 {
     std::string lowerTo;
     for (const char c : To)
@@ -667,7 +674,7 @@ std::vector<DeclSpan> declsToRename(std::string_view Text, std::string_view To, 
     forEachDecl(Text, [&](std::size_t at, std::size_t len) {
         const std::string_view name(Text.data() + at, len);
         const bool same = len == lowerTo.size() && equalsNoCase(name.data(), lowerTo);
-        if (!same && CharsetOfName(name) != TCharset::Unknown)
+        if (!same && (CharsetOfName(name) == TCharset::Unknown) == Others)
             spans.push_back({at, len});
         return !(FirstOnly && !spans.empty());
     });
@@ -681,6 +688,25 @@ std::vector<DeclSpan> declsToRename(std::string_view Text, std::string_view To, 
 bool HasCharsetDeclsToRename(std::string_view Text, std::string_view To)
 {
     return !declsToRename(Text, To, true).empty();
+}
+
+std::string FirstDeclaredCharsetName(std::string_view Text)
+{
+    std::string name;
+    forEachDecl(Text, [&](std::size_t at, std::size_t len) {
+        for (const char c : Text.substr(at, len))
+            name += asciiLower(c);
+        return false;
+    });
+    return name;
+}
+
+std::string RenameOtherCharsetDecls(std::string Text, std::string_view To)
+{
+    const std::vector<DeclSpan> spans = declsToRename(Text, To, false, true);
+    for (auto sp = spans.rbegin(); sp != spans.rend(); ++sp)
+        Text.replace(sp->at, sp->len, To);
+    return Text;
 }
 
 std::string RenameCharsetDecls(std::string Text, std::string_view To)

@@ -28,6 +28,9 @@ TCharset CharsetOfName(std::string_view Name);
 // else Unknown. A declaration of UTF-16 read from bytes that are not UTF-16 (it could be read)
 // counts as UTF-8, as browsers take it. The one reader of a text's declared charset.
 TCharset DeclaredCharset(std::string_view Text);
+// True when the text declares no encoding (DeclaredCharset) and holds bytes outside ASCII: a
+// browser engine guesses such a page's encoding, and may guess otherwise than DetectCharset.
+bool EncodingLeftToGuess(std::string_view Text);
 // Whether every byte of the text reads in the charset (a character cut off by the end
 // forgiven; a UTF-8 byte-order mark is no byte of UTF-8 text). UTF-16 and Unknown: true.
 bool BytesValidAs(std::string_view Text, TCharset Charset);
@@ -53,6 +56,12 @@ std::string RenameCharsetDecls(std::string Text, std::string_view To);
 std::string RenameCharsetDeclsCopy(std::string_view Text, std::string_view To);
 // Whether RenameCharsetDecls(Text, To) would change anything, learnt without a copy.
 bool HasCharsetDeclsToRename(std::string_view Text, std::string_view To);
+// Every declaration that names an encoding of neither kind (a Western page's ISO-8859-1, a name
+// no browser knows) made to name To: for a text whose bytes are in To now.
+std::string RenameOtherCharsetDecls(std::string Text, std::string_view To);
+// The encoding name the text's first declaration gives (see RenameCharsetDecls), in small
+// letters, whether or not its bytes bear it out; "" when it declares none.
+std::string FirstDeclaredCharsetName(std::string_view Text);
 
 // UTF-16 bytes to Shift_JIS: FF FE little-endian, FE FF big-endian, no mark little-endian;
 // the mark is not part of the text, an odd last byte is dropped, and what Shift_JIS lacks

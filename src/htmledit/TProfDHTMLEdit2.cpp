@@ -592,8 +592,7 @@ bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path)
     bool damaged = false;
     const std::optional<QString> reread = platform::OffWindowThread(qsizetype(file.size()), [&]() -> std::optional<QString> {
         const std::string bytes = LoadTextFile(sjisPath);
-        const bool guessed = DeclaredCharset(bytes) == TCharset::Unknown &&
-                             std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+        const bool guessed = EncodingLeftToGuess(bytes);
         const TCharset charset = DetectCharset(bytes);
         // A UTF-16 page's bytes are no markup to look into before they are decoded.
         const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;

@@ -234,10 +234,9 @@ void NetSearchPage::BaseBrowserDownloadComplete()
     if (!st.GFormShown || !c_.CheckBoxBatchSearchBrowse->isChecked()) return;
     // A loaded page answers at once on a machine at rest; a loaded machine can take seconds, and the
     // result list is read only here, so the wait is the long browser bound, ended by the answer.
-    const QVariant html =
-        c_.BaseBrowser->evalSync(TWebbrowser::pageMarkupScript(), kBrowserWaitMs);
-    if (!html.isValid()) return;
-    st.GResultHtml = NormalizeHtmlForSjis(documentMarkupToSjis(html.toString()));
+    const std::optional<std::string> html = c_.BaseBrowser->markupSjis(kBrowserWaitMs, QWebEngineScript::MainWorld);
+    if (!html) return;
+    st.GResultHtml = NormalizeHtmlForSjis(*html);
     std::vector<std::string> items;
     if (!ExtractResultItems(st.GResultHtml, items)) return;
     auto &list = st.list(SharedList::GResultLinkList);

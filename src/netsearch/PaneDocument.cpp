@@ -89,10 +89,7 @@ QStringList commaTextSplit(const QString &s)
 std::string GetWebBrowserHTMLSrc(TWebbrowser *Browser)
 {
     if (!Browser || !Browser->hasDocument()) return {};
-    const QVariant v = Browser->evalSync(
-        TWebbrowser::pageMarkupScript(), 5000,
-        QWebEngineScript::ApplicationWorld);
-    const std::string html = documentMarkupToSjis(v.toString());
+    const std::string html = Browser->markupSjis().value_or(std::string());
     if (html.empty()) return {};
     return OpenAttributeQuotes(NormalizeHtmlSource(RewriteCharsetDeclsToSjis(html)));
 }

@@ -151,9 +151,8 @@ void ResultSourcePage::btnGoogleGetJSFileClick()
     if (st.GSecondEngineSearch) return;
     TWebbrowser *base = c_.BaseBrowser;
     if (!base->hasDocument()) return;
-    const QVariant v = base->evalSync(TWebbrowser::pageMarkupScript(),
-                                      5000, QWebEngineScript::ApplicationWorld);
-    const std::string h = BreakBeforeTags(NormalizeHtmlSource(RewriteCharsetDeclsToSjis(documentMarkupToSjis(v.toString()))));
+    const std::string h =
+        BreakBeforeTags(NormalizeHtmlSource(RewriteCharsetDeclsToSjis(base->markupSjis().value_or(std::string()))));
     const std::string path = EngineScriptPath(h);
     if (path.empty()) return;
     const std::string url = SiteRootOf(SearchEngineBase(SearchEngine::First)) + path;
@@ -182,9 +181,8 @@ void ResultSourcePage::btnGoogleHightlightClick()
     WaitWhileBrowserBusy(wb);
     QApplication::restoreOverrideCursor();
     if (!wb->hasDocument()) return;
-    const QVariant v = wb->evalSync(TWebbrowser::pageMarkupScript(),
-                                    5000, QWebEngineScript::ApplicationWorld);
-    const std::string h = RewriteCharsetDeclsToSjis(OpenAttributeQuotes(NormalizeHtmlSource(documentMarkupToSjis(v.toString()))));
+    const std::string h =
+        RewriteCharsetDeclsToSjis(OpenAttributeQuotes(NormalizeHtmlSource(wb->markupSjis().value_or(std::string()))));
     TRichEdit *view = c_.RichEditBaseBrowserTab06HTMLAll;
     view->clear();
     AppState &st = *ctx_.state;

@@ -252,9 +252,9 @@ void TargetTabs::TargetBrowserDocumentComplete(TWebbrowser *Browser)
     }
     // Read from the browser that completed: a background tab must not report the front one.
     // As for the result page: read once per completed page, so a slow answer is waited for.
-    const QVariant html = Browser->evalSync(TWebbrowser::pageMarkupScript(), kBrowserWaitMs);
-    if (!html.isValid()) return;
-    st.GTargetHtml = documentMarkupToSjis(html.toString());
+    std::optional<std::string> html = Browser->markupSjis(kBrowserWaitMs, QWebEngineScript::MainWorld);
+    if (!html) return;
+    st.GTargetHtml = std::move(*html);
     auto showCharset = [&](const std::string &h) {
         const std::string cs = DeclaredCharsetLabel(h);
         ctx_.setStatusPanel(0, cs.empty() ? QString() : QStringLiteral(" 【 ") + fromSjis(cs) + QStringLiteral(" 】"));

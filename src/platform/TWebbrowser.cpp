@@ -2,6 +2,7 @@
 #include "platform/FreedHeap.h"
 #include "platform/EngineWait.h"
 #include "platform/OffWindowThread.h"
+#include "platform/QtSjis.h"
 #include "net/AcceptLanguage.h"
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -300,6 +301,13 @@ void TWebbrowser::onNewWindow(QWebEngineNewWindowRequest &request)
     target->busy_ = true;
     if (target == this) page_->load(url);
     else request.openIn(target->page());
+}
+
+std::optional<std::string> TWebbrowser::markupSjis(int timeoutMs, quint32 worldId)
+{
+    const QVariant v = evalSync(pageMarkupScript(), timeoutMs, worldId);
+    if (!v.isValid()) return std::nullopt;
+    return documentMarkupToSjis(v.toString());
 }
 
 QVariant TWebbrowser::evalSync(const QString &script, int timeoutMs, quint32 worldId)

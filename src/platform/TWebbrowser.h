@@ -8,6 +8,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWidget>
+#include <optional>
+#include <string>
 
 class QWebEngineView;
 class QWebEngineNewWindowRequest;
@@ -93,6 +95,10 @@ public:
     {
         return QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''");
     }
+    // The document's whole markup as the program's Shift_JIS text, written as
+    // documentMarkupToSjis writes it (a character Shift_JIS lacks as a numeric reference), read
+    // as evalSync reads; nullopt when there was no answer. Every page reads a pane's markup so.
+    std::optional<std::string> markupSjis(int timeoutMs = 5000, quint32 worldId = QWebEngineScript::ApplicationWorld);
     // The kind of the main-frame navigation last asked for (valid inside BeforeNavigate2).
     QWebEnginePage::NavigationType lastNavigationType() const { return lastNavType_; }
 

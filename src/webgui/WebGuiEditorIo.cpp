@@ -123,8 +123,7 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
         f.shown = CloseEmptyXhtmlElements(Text);
         // A page that declares no encoding is given to the engine as this program reads it: the
         // engine's own guess could read it otherwise than the saves do.
-        f.ownReading = DeclaredCharset(f.shown) == TCharset::Unknown &&
-                       std::any_of(f.shown.begin(), f.shown.end(), [](char c) { return (c & 0x80) != 0; });
+        f.ownReading = EncodingLeftToGuess(f.shown);
         return f;
     });
     const std::string &onDisk = forms.onDisk, &shown = forms.shown;
@@ -157,6 +156,12 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
     Editor->SetBaseURL(pathFromSjis(folder));
     Editor->SetDirty(false);
     return ok;
+}
+
+void ReadFetchedPageAsTheProgramReads(TProfDHTMLEdit2 *Editor, const std::string &Bytes)
+{
+    if (!Editor || Editor->pageLoad() != TProfDHTMLEdit2::PageLoad::Whole || !EncodingLeftToGuess(Bytes)) return;
+    Editor->SetSource(platform::OffWindowThread(qsizetype(Bytes.size()), [&] { return fromSjis(PageTextToSjis(Bytes)); }));
 }
 
 std::string EditorBodyRoundTrip(TProfDHTMLEdit2 *Editor, const std::string &Html)

@@ -50,6 +50,11 @@ bool ReadEditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part, std::string 
 // to Shift_JIS, and the base URL is the file's folder. False when the editor could not load.
 bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const std::string &Text);
 
+// A page fetched from the web and loaded by its address: when it declares no encoding, the
+// editor's document becomes the page as this program reads it (its address kept), as a local
+// open gives it; the engine's own guess could read it otherwise than the saves do.
+void ReadFetchedPageAsTheProgramReads(TProfDHTMLEdit2 *Editor, const std::string &Bytes);
+
 // The hidden editor's round trip of the clean-up: the body it would hold with the page
 // written into it, read once it is ready (the editor keeps its own document). "" when the
 // editor did not answer.

@@ -325,6 +325,7 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
             ed->LoadURL(q(Url));
             disconnect(progress);
         }
+        if (!stopped) ReadFetchedPageAsTheProgramReads(ed, fetched_);
         if (stopped) {
             loadNote = sj("中止しました");
         } else if (ed->pageLoad() != TProfDHTMLEdit2::PageLoad::Whole) {
@@ -383,8 +384,7 @@ void WebGuiPage::GetFrameset()
     if (!b || !b->hasDocument()) return;
     // A frame of another site cannot be read: it is listed by the src its frameset gives.
     std::vector<std::string> sources;
-    const std::string own = HtmlToSjis(
-        b->evalSync(TWebbrowser::pageMarkupScript(), 5000, 1).toString());
+    const std::string own = b->markupSjis().value_or(std::string());
     ListFrameSources(urlToSjis(b->LocationURL()), own.empty() ? fetched_ : own, sources);
     const QString script = platform::PageScript(QStringLiteral(":/webgui/scripts/WebGuiFrames.js"));
     const QVariant v = b->evalSync(script, 5000, 1 /* ApplicationWorld */);
@@ -684,9 +684,10 @@ void WebGuiPage::loadHiddenEditor(bool url)
         return;
     }
     bool ok = false;
-    if (url)
+    if (url) {
         ok = hidden->LoadURL(q(target));
-    else
+        if (ok && target == s.GGUIFile) ReadFetchedPageAsTheProgramReads(hidden, fetched_);
+    } else
         ok = LoadLocalPage(hidden, target, sameFile(target, s.GGUIFile) ? GLocalPageSource : LoadTextFile(target));
     if (generation != pageGeneration_) return;
     std::string source;

@@ -44,7 +44,7 @@ struct Site {
     {
         auto &s = srv.server();
         s.Get("/pics.html", [](const httplib::Request &, httplib::Response &r) {
-            r.set_content("<html><head><meta charset=\"utf-8\"><title>t</title></head><body><p>日本語</p>"
+            r.set_content("<html><head><meta charset=\"utf-8\"><title>t</title></head><body><p>日本語 © 2026 — Café</p>"
                           "<img src=\"a.png\"><img src=\"sub/b.gif\"><img src=\"/c.png\"></body></html>",
                           "text/html; charset=utf-8");
         });
@@ -53,6 +53,9 @@ struct Site {
         });
         s.Get("/raw.html", [](const httplib::Request &, httplib::Response &r) {
             r.set_content("<p>一</p>\r\n\r\n\r\n<p>二</p>\n\n<p>三</p>", "text/html; charset=utf-8");
+        });
+        s.Get("/latin.html", [](const httplib::Request &, httplib::Response &r) {
+            r.set_content("<meta charset=\"iso-8859-1\"><p>Caf\xE9 \xA9 \x93q\x94</p>", "text/html");
         });
         s.Get("/doc.PDF", [this](const httplib::Request &, httplib::Response &r) {
             ++pdfRequests;
@@ -83,11 +86,14 @@ TEST(BrowserDocWindow, ThePageShowsBesideItsSourceAndItsImagesAreListedInDocumen
     w.f.doc.btnNavigate->click();
     ASSERT_TRUE(waitUntil([&] { return copied.count() > 0; }, 30000));
     const QString clip = QGuiApplication::clipboard()->text();
-    EXPECT_TRUE(clip.contains(u8("日本語")));
+    // What Shift_JIS lacks (or holds only as another character) is a reference to the character.
+    const QString text = u8("<p>日本語 &#169; 2026 &#8212; Caf&#233;</p>");
+    EXPECT_TRUE(clip.contains(text)) << clip.toStdString();
     EXPECT_TRUE(clip.contains(QStringLiteral("Shift_JIS"))) << clip.toStdString();
     // The source view fills when the pane's load completes.
     ASSERT_TRUE(waitUntil([&] { return fromSjis(dl.RichEditpageHTML->text()).contains(u8("日本語")); }, 10000))
         << w.f.state().GFormShown << " [" << dl.RichEditpageHTML->text() << "]";
+    EXPECT_TRUE(fromSjis(dl.RichEditpageHTML->text()).contains(text)) << dl.RichEditpageHTML->text();
 
     QStringList images;
     page.GetBrowserImage(images);
@@ -160,6 +166,9 @@ TEST(BrowserDocWindow, TheRawSheetShowsTheServedTextOrSaysItCouldNotBeFetched)
     EXPECT_EQ(dl.MemoDownloadText->toPlainText(), u8("取得できませんでした"));
     ASSERT_TRUE(turnToRaw(site.url("/raw.html")));
     EXPECT_EQ(dl.MemoDownloadText->toPlainText(), u8("<p>一</p>\r\n<p>二</p>\r\n<p>三</p>").replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    // A Western page as a browser reads it, what Shift_JIS lacks as references.
+    ASSERT_TRUE(turnToRaw(site.url("/latin.html")));
+    EXPECT_EQ(dl.MemoDownloadText->toPlainText(), u8("<meta charset=\"iso-8859-1\"><p>Caf&#233; &#169; “q”</p>"));
 }
 
 TEST(BrowserDocWindow, TheBrowserButtonsOpenOnlyWhatTheyShould)

@@ -6,6 +6,7 @@
 #include "download/PageNames.h"
 #include "html/CssScan.h"
 #include "support/FixtureSite.h"
+#include "support/corpus/HtmlCompare.h"
 #include "support/TestHttpServer.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
@@ -713,4 +714,81 @@ TEST(Offline, TheNotObtainedListNamesWhatIsMissingAndNothingElse)
     for (const std::string &l : missingLines(r.e)) {
         EXPECT_FALSE(has(l, "mailto") || has(l, "example.jp") || has(l, "${") || has(l, "version")) << l;
     }
+}
+
+// Each page of a site of several encodings, saved alone, reads as the site shows it: the copy
+// and the served page compared as documents (each read in the encoding it is shown in), and
+// the copy's declaration names the bytes it holds.
+TEST(Offline, EachPageReadsAsTheSiteShowsItWhateverItsEncodingAndItsDeclarationsSay)
+{
+    const std::string style = "<style>\n" + [] {
+        std::string css;
+        while (css.size() < 110000) css += ".c" + std::to_string(css.size()) + " { margin: 0 1px; color: #234; }\n";
+        return css;
+    }() + "</style>\n";
+    const std::string sjisText = sj("<p>日本語の手引き ①</p>\n<p>表示と保存</p>\n");
+    const struct Page {
+        const char *path, *type;
+        std::string body;
+        const char *shownIn; // the encoding the site's page reads in
+    } pages[] = {
+        // An XML declaration of UTF-8 over a Shift_JIS page whose first 64 KB are ASCII style.
+        {"/enc/xmldecl.html", "text/html",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html><head>\n"
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\n" +
+             style + sj("<title>日本語の手引き</title>\n</head><body>\n") + sjisText + "</body></html>\n",
+         "Shift_JIS"},
+        // A meta of UTF-8 over the same Shift_JIS bytes: read by its bytes, as the editor reads it.
+        {"/enc/metautf8.html", "text/html",
+         "<html><head><meta charset=\"utf-8\">\n" + style + sj("<title>日本語の手引き</title></head><body>\n") + sjisText +
+             "</body></html>\n",
+         "Shift_JIS"},
+        // ISO-8859-1 declared over UTF-8 bytes: the site shows them as Western characters.
+        {"/enc/latinmeta.html", "text/html",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">"
+         "<title>Greek</title></head>\n<body><p>\xCE\x91" "A,\xCE\x92" "B \xC2\xA9</p></body></html>\n",
+         "windows-1252"},
+        // A true Latin-1 page.
+        {"/enc/latin.html", "text/html",
+         "<html><head><meta charset=\"iso-8859-1\"><title>Caf\xE9</title></head>\n"
+         "<body><p>Caf\xE9 \xA9 2026 \xBD \xE0 la carte</p></body></html>\n",
+         "windows-1252"},
+        // The same served as Latin-1 too.
+        {"/enc/latinserved.html", "text/html; charset=ISO-8859-1",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"><title>t</title></head>\n"
+         "<body><p>Caf\xE9 \xA9 2026 \xBD \xE0 la carte</p></body></html>\n",
+         "windows-1252"},
+        // The server's UTF-8 over a meta of ISO-8859-1: the site reads UTF-8, the copy is Shift_JIS.
+        {"/enc/served.html", "text/html; charset=utf-8",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"><title>t</title></head>\n"
+         "<body><p>\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xC2\xA9 2026 \xE2\x80\x94 Caf\xC3\xA9</p></body></html>\n",
+         "UTF-8"},
+    };
+    std::map<std::string, std::pair<std::string, std::string>> files;
+    for (const Page &p : pages) files[p.path] = {p.body, p.type};
+    Site site(files);
+    std::map<std::string, std::string> copies;
+    for (const Page &p : pages) {
+        SCOPED_TRACE(p.path);
+        SaveRun r;
+        ASSERT_EQ(r.go(site.url(p.path)), 0) << r.e.InfoLabel;
+        const std::string copy = readFile(r.root + "/index.html");
+        ASSERT_FALSE(copy.empty());
+        copies[p.path] = copy;
+        // The copy read by its own declaration (Shift_JIS when it has none that is read).
+        const std::string copyCharset = corpus::DeclaredCharset(copy).empty() ? "Shift_JIS" : corpus::DeclaredCharset(copy);
+        corpus::CompareOptions opt;
+        opt.savedFromMark = true;
+        EXPECT_EQ(corpus::FirstDifference(corpus::DecodeToUtf8(p.body, p.shownIn), corpus::DecodeToUtf8(copy, copyCharset), opt),
+                  "")
+            << "copy read as " << copyCharset;
+        EXPECT_FALSE(has(copy, "&#65533;"));
+    }
+    // The Western pages keep their bytes and their declaration.
+    const std::string &latin = copies["/enc/latin.html"];
+    EXPECT_TRUE(has(latin, "<meta charset=\"iso-8859-1\"><title>Caf\xE9</title>")) << latin;
+    EXPECT_TRUE(has(latin, "<p>Caf\xE9 \xA9 2026 \xBD \xE0 la carte</p>")) << latin;
+    const std::string &served = copies["/enc/latinserved.html"];
+    EXPECT_TRUE(has(served, "charset=iso-8859-1\"><title>t</title></head>\r\n<body><p>Caf\xE9 \xA9 2026 \xBD \xE0 la carte</p>"))
+        << served;
 }

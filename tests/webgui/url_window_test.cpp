@@ -744,3 +744,36 @@ TEST(WebGuiUrl, TheCharsetPanelAgreesOnEveryRoad)
         EXPECT_EQ(panel(), "[ Shift_JIS ]");
     }
 }
+
+// An EUC-JP page that declares nothing and holds little but ASCII: the engine alone guesses it
+// Western. Opened by its address it is the page the program reads, as when opened as a file,
+// and its save keeps its characters.
+TEST(WebGuiUrl, AnUndeclaredPageIsReadByTheProgramsOwnDetection)
+{
+    const std::string page = "<html><head><title>g</title></head><body><p>" + SjisToEuc(sj("ΑΒΓ 日本"), 0) +
+                             " alpha beta gamma</p></body></html>";
+    TestHttpServer srv;
+    srv.server().Get("/g.html", [&](const httplib::Request &, httplib::Response &res) { res.set_content(page, "text/html"); });
+    srv.start();
+    Form f;
+    f.open(srv.url("/g.html"));
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
+    TProfDHTMLEdit2 *ed = f.st().GActiveEditor;
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->evalDoc(QStringLiteral("return document.body.textContent;")).toString(),
+              QStringLiteral("ΑΒΓ 日本 alpha beta gamma"));
+    QTemporaryDir dir;
+    const std::string saveAs = toSjis(dir.filePath(QStringLiteral("g.html")));
+    f.page().dialogs.saveHtml = [&](QWidget *, const std::string &) { return saveAs; };
+    f.page().btnGUISaveLocalHTMLSrcWihtIndentClick();
+    std::ifstream in(ToSystemPath(saveAs), std::ios::binary);
+    const std::string saved{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(saved.find("<p>&Alpha;&Beta;&Gamma; " + sj("日本") + " alpha"), std::string::npos) << saved;
+    // The hidden editor that the re-indentation reads holds the same page.
+    f.page().TimerGUIIndentTimer();
+    ASSERT_TRUE(waitUntil([&] { return f.st().GIndentSourceReady; }, 15000));
+    f.page().btnGUITDCheckClick();
+    const std::string reindented = f.gui().RichEditPageControlGUIRightEntireSrcAfter->text();
+    EXPECT_NE(reindented.find(" " + sj("日本") + " alpha"), std::string::npos) << reindented;
+    EXPECT_NE(reindented.find("&Alpha;&Beta;&Gamma;"), std::string::npos) << reindented;
+}

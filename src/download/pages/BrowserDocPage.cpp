@@ -160,8 +160,9 @@ void BrowserDocPage::layoutPage()
 std::string BrowserDocPage::paneHtml(TWebbrowser *Pane) const
 {
     if (!Pane || !Pane->hasDocument()) return {};
-    const QVariant v = evalApp(Pane, TWebbrowser::pageMarkupScript());
-    return toSjis(v.toString());
+    std::optional<std::string> html = Pane->markupSjis(3000);
+    if (!html && Pane->hasDocument()) html = Pane->markupSjis(3000);
+    return html.value_or(std::string());
 }
 
 void BrowserDocPage::navigateMain(const QString &Url)

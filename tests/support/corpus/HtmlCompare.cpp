@@ -50,6 +50,8 @@ std::string iconvName(const std::string &charset)
     if (c == "iso-2022-jp" || c == "csiso2022jp") return "ISO-2022-JP-3";
     if (c == "utf-16" || c == "utf-16le") return "UTF-16LE";
     if (c == "utf-16be") return "UTF-16BE";
+    // What browsers read for the Western names.
+    if (c == "iso-8859-1" || c == "latin1" || c == "us-ascii" || c == "windows-1252") return "WINDOWS-1252";
     return "UTF-8";
 }
 
