@@ -163,6 +163,7 @@ void WebGuiPage::ToolButtonSaveWithNameClick()
         if (TProfDHTMLEdit2 *ed = s.GActiveEditor) {
             ed->SetDocumentFileName(qp(r.Path));
             ed->SetDirty(false);
+            ed->MarkReadWhole();
         }
         pageFileNowSjis();
     }

@@ -288,8 +288,9 @@ TEST(WebGuiSaves, FileNamesOutsideShiftJisStayTheUsersOwn)
 
 // A page whose bytes do not all read in its encoding (a Latin-1 "é" inside UTF-8, the bytes FF FD
 // inside Shift_JIS) is written over only after a question that says how many bytes would be
-// lost; "No" leaves the file as it was on either overwrite road. "Yes" writes it, the backup
-// holding the file as it was, also when this program wrote the same name earlier in the session.
+// lost; "No" leaves the file as it was on every road that would write over it. "Yes" writes it,
+// the backup holding the file as it was, also when this program wrote the same name earlier in
+// the session.
 TEST(WebGuiSaves, APageNotReadWholeIsWrittenOverOnlyAfterAQuestion)
 {
     Form f;
@@ -351,6 +352,13 @@ TEST(WebGuiSaves, APageNotReadWholeIsWrittenOverOnlyAfterAQuestion)
         }
         EXPECT_EQ(readFile(file), r.bytes);
         EXPECT_NE(f.gui().StatusBar->panelText(2), QStringLiteral("Saved!!"));
+        // "名前を付けて保存" onto the page's own file asks the same, saying no copy is kept.
+        asked.clear();
+        f.saveAs = file;
+        f.gui().ToolButtonSaveWithName->click();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].contains(r.says) && asked[0].contains(QStringLiteral("元のﾌｧｲﾙは残りません"))) << asked[0].toStdString();
+        EXPECT_EQ(readFile(file), r.bytes);
 
         asked.clear();
         answer = QMessageBox::Yes;
