@@ -306,6 +306,14 @@ QString UnreadBytesQuestion(TProfDHTMLEdit2 *Editor, const std::string &PageFile
            QStringLiteral("上書きしますか？");
 }
 
+QStringList OverwriteQuestions(TProfDHTMLEdit2 *Editor, const std::string &FileName, bool Backup)
+{
+    QStringList questions;
+    for (const QString &q : {ReadOnlyQuestion(FileName), UnreadBytesQuestion(Editor, FileName, Backup)})
+        if (!q.isEmpty()) questions << q;
+    return questions;
+}
+
 void NotePageWritten(const std::string &FileName)
 {
     if (FileName.empty()) return;

@@ -78,6 +78,9 @@ QString EditorReadRefusal(const std::string &PageFile);
 // whether the file is kept (Backup: the save keeps it under its "YY_" name). "" when the editor
 // read the file whole or holds another page.
 QString UnreadBytesQuestion(TProfDHTMLEdit2 *Editor, const std::string &PageFile, bool Backup);
+// Every question asked before FileName is written over, in order: ReadOnlyQuestion, then
+// UnreadBytesQuestion for the page in Editor. Empty when the write may go on unasked.
+QStringList OverwriteQuestions(TProfDHTMLEdit2 *Editor, const std::string &FileName, bool Backup);
 
 // Saves Text over the page's file FileName with its "YY_" backup. Once this program has written
 // the file, the backup keeps the user's own version instead of being replaced by a copy of what

@@ -52,8 +52,8 @@ void WebGuiPage::pageFileNowSjis()
 
 bool WebGuiPage::overwriteDeclined(const std::string &File, bool Backup)
 {
-    for (const QString &question : {ReadOnlyQuestion(File), UnreadBytesQuestion(st().GActiveEditor, File, Backup)})
-        if (!question.isEmpty() && dialogs.ask(c_.PageControlGUILeft, question, false) != QMessageBox::Yes) return true;
+    for (const QString &question : OverwriteQuestions(st().GActiveEditor, File, Backup))
+        if (dialogs.ask(c_.PageControlGUILeft, question, false) != QMessageBox::Yes) return true;
     return false;
 }
 

@@ -352,12 +352,14 @@ TEST(WebGuiSaves, APageNotReadWholeIsWrittenOverOnlyAfterAQuestion)
         }
         EXPECT_EQ(readFile(file), r.bytes);
         EXPECT_NE(f.gui().StatusBar->panelText(2), QStringLiteral("Saved!!"));
-        // "名前を付けて保存" onto the page's own file asks the same, saying no copy is kept.
+        // A save under a name onto the page's own file asks the same, saying no copy is kept.
         asked.clear();
         f.saveAs = file;
         f.gui().ToolButtonSaveWithName->click();
-        ASSERT_EQ(asked.size(), 1);
-        EXPECT_TRUE(asked[0].contains(r.says) && asked[0].contains(QStringLiteral("元のﾌｧｲﾙは残りません"))) << asked[0].toStdString();
+        f.search().btnSaveHTMLSrWithNameClick();
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
+        for (const QString &q : asked)
+            EXPECT_TRUE(q.contains(r.says) && q.contains(QStringLiteral("元のﾌｧｲﾙは残りません"))) << q.toStdString();
         EXPECT_EQ(readFile(file), r.bytes);
 
         asked.clear();
