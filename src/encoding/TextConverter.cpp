@@ -645,6 +645,83 @@ bool BytesValidAs(std::string_view Text, TCharset Charset)
     }
 }
 
+std::size_t UnreadableBytes(std::string_view Text, TCharset Charset)
+{
+    if (BytesValidAs(Text, Charset))
+        return 0;
+    std::size_t bad = 0;
+    if (Charset == TCharset::Utf8 || Charset == TCharset::Jis) {
+        if (Charset == TCharset::Utf8 && Text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            Text.remove_prefix(3);
+        // From each byte that begins no character, the walk goes on at the next byte.
+        std::size_t multiByte = 0;
+        for (std::size_t i = 0; i < Text.size();) {
+            std::size_t j = i;
+            while (j < Text.size() && static_cast<u8>(Text[j]) < 0x80)
+                ++j;
+            if (j == Text.size())
+                break;
+            std::size_t len = 1;
+            if (Charset == TCharset::Utf8) {
+                const u8 b = static_cast<u8>(Text[j]);
+                len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 1;
+                len = std::min(len, Text.size() - j);
+                if (len > 1 && scanUtf8(Text.substr(j, len), true, true, 1, multiByte)) {
+                    i = j + len;
+                    continue;
+                }
+                len = 1;
+            }
+            bad += len;
+            i = j + 1;
+        }
+        return bad;
+    }
+    const u8* p = reinterpret_cast<const u8*>(Text.data());
+    const std::size_t n = Text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const u8 c = p[i];
+        if (c < 0x80)
+            continue;
+        if (Charset == TCharset::Sjis) {
+            if (isSjisHalfKana(c))
+                continue;
+            if (isSjisLead(c) && (i + 1 == n || isSjisTrail(p[i + 1]))) {
+                ++i;
+                continue;
+            }
+            ++bad;
+            continue;
+        }
+        // EUC-JP
+        const std::size_t len = c == 0x8F ? 3 : c == 0x8E || (c >= 0xA1 && c <= 0xFE) ? 2 : 0;
+        bool whole = len != 0;
+        for (std::size_t k = 1; whole && k < len && i + k < n; ++k) {
+            const u8 t = p[i + k];
+            whole = c == 0x8E ? isSjisHalfKana(t) : (t >= 0xA1 && t <= 0xFE);
+        }
+        if (whole)
+            i += len - 1;
+        else
+            ++bad;
+    }
+    return bad;
+}
+
+const char* CharsetDisplayName(TCharset Charset)
+{
+    switch (Charset) {
+    case TCharset::Sjis: return "Shift_JIS";
+    case TCharset::Euc: return "EUC-JP";
+    case TCharset::Utf8: return "UTF-8";
+    case TCharset::Jis: return "ISO-2022-JP";
+    case TCharset::Utf16Le: return "UTF-16LE";
+    case TCharset::Utf16Be: return "UTF-16BE";
+    case TCharset::Unknown: break;
+    }
+    return "";
+}
+
 TCharset DetectCharset(std::string_view Text)
 {
     if (const TCharset declared = DeclaredCharset(Text); declared != TCharset::Unknown)

@@ -34,6 +34,12 @@ bool EncodingLeftToGuess(std::string_view Text);
 // Whether every byte of the text reads in the charset (a character cut off by the end
 // forgiven; a UTF-8 byte-order mark is no byte of UTF-8 text). UTF-16 and Unknown: true.
 bool BytesValidAs(std::string_view Text, TCharset Charset);
+// How many bytes of the text do not read in the charset: each byte that begins no character
+// of it (a character cut off by the end forgiven, as BytesValidAs forgives it). UTF-16 and
+// Unknown: 0.
+std::size_t UnreadableBytes(std::string_view Text, TCharset Charset);
+// The name of an encoding as the user reads it ("UTF-8", "Shift_JIS", ...); "" for Unknown.
+const char* CharsetDisplayName(TCharset Charset);
 
 // The encoding of a text as it comes, judged in this order: a byte-order mark, the
 // declaration (DeclaredCharset); then, for a text that declares nothing, its bytes:

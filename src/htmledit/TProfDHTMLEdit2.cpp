@@ -354,6 +354,7 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
     waiting_ = true;
     if (State == psLoadURL || State == psLoadFile || State == psOpenDialog) SetDirty(false);
     pageLoad_ = PageLoad::Loading;
+    unreadBytes_ = 0;
     originalStoredWhilePending_ = false;
     loadedHtml_.clear();
     heldSourceText_.clear();
@@ -588,25 +589,27 @@ bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path)
     const std::string sjisPath = pathToSjis(Path);
     const QFileInfo file(Path);
     // A page whose bytes do not all read in its encoding comes with replacement characters
-    // where they were: not read whole, it is never saved over its file.
-    bool damaged = false;
+    // where they were: readable, but its file is never written over unasked.
+    std::size_t unread = 0;
+    TCharset read = TCharset::Unknown;
     const std::optional<QString> reread = platform::OffWindowThread(qsizetype(file.size()), [&]() -> std::optional<QString> {
         const std::string bytes = LoadTextFile(sjisPath);
         const bool guessed = EncodingLeftToGuess(bytes);
         const TCharset charset = DetectCharset(bytes);
         // A UTF-16 page's bytes are no markup to look into before they are decoded.
         const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;
-        damaged = !utf16 && !BytesValidAs(bytes, charset);
+        unread = utf16 ? 0 : UnreadableBytes(bytes, charset);
+        read = charset;
         const std::string closed = utf16 ? bytes : CloseEmptyXhtmlElements(bytes);
         if (!guessed && closed.size() == bytes.size()) return std::nullopt;
         const std::string utf8 = ConvertTextToUtf8(closed);
         return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     });
-    if (damaged) pageLoad_ = PageLoad::Failed;
+    unreadBytes_ = unread;
+    unreadCharset_ = QString::fromLatin1(CharsetDisplayName(read));
     if (!reread) return true;
     loadedHtml_.clear(); // the engine's reading, no longer the document's
     SetSource(*reread);
-    if (damaged) pageLoad_ = PageLoad::Failed;
     return DocumentReady();
 }
 

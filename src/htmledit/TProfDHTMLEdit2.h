@@ -63,6 +63,14 @@ public:
     PageLoad pageLoad() const { return pageLoad_; }
     bool LoadedWhole() const { return pageLoad_ == PageLoad::Whole && !machine_.busy(); }
     int pendingState() const { return machine_.state(); }
+    // Bytes of the page's file that did not read in its encoding (UnreadCharset, "UTF-8" say)
+    // and stand as replacement characters in the document: 0 for a page read whole. Set by a
+    // load from a file and kept until the next load, whatever the host writes into the
+    // document meanwhile, so that the file is never written over unasked; MarkReadWhole once
+    // the file holds the document.
+    std::size_t UnreadBytes() const { return unreadBytes_; }
+    QString UnreadCharset() const { return unreadCharset_; }
+    void MarkReadWhole() { unreadBytes_ = 0; }
     // The document, unless an operation is pending.
     bool TryGetDocument() const;
 
@@ -313,6 +321,8 @@ private:
     bool stopAsked_ = false;
     bool boundPassed_ = false;  // the last wait ended by its bound or a stop
     PageLoad pageLoad_ = PageLoad::Whole;
+    std::size_t unreadBytes_ = 0;
+    QString unreadCharset_;
     // The next load's bound in milliseconds (0: the Timeout); a large file gets more time.
     qint64 nextBoundMs_ = 0;
     QString loadedHtml_;  // the document's own serialization, read as the last load ended

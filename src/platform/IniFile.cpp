@@ -117,14 +117,40 @@ bool readableSjis(std::string_view s)
     return true;
 }
 
-// Valid UTF-8 holding at least one multi-byte character (Shift_JIS text with Japanese in
-// it practically never is), or a UTF-8 byte-order mark. Half-width katakana in pairs ("ﾏｲ",
-// "ﾃｽ") are also valid two-byte UTF-8 (Latin letters such as "ﾏｲ" as "ϲ"): text that holds no
-// longer sequence and reads as Shift_JIS is taken as the Shift_JIS the program writes.
+// The last byte is the first half of a double-byte character whose second half is missing:
+// the file was cut inside the character.
+bool cutInsideCharacter(std::string_view s)
+{
+    if (s.empty() || !isSjisLead(static_cast<unsigned char>(s.back()))) return false;
+    size_t i = 0;
+    while (i + 1 < s.size()) i += sjisCharLen(s, i);
+    return i == s.size() - 1;
+}
+
+// Text the program itself could have written: readable as above, and every character one that
+// Shift_JIS holds, as it would write it again (no stray byte, no undefined or duplicate code).
+// Half a character at the end is where the file was cut, not a sign of another encoding.
+bool programSjis(std::string_view s)
+{
+    if (cutInsideCharacter(s)) s.remove_suffix(1);
+    if (!readableSjis(s)) return false;
+    const std::string bytes(s);
+    try {
+        return Utf8ToAnsi(SjisToUtf8(bytes)) == bytes;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Valid UTF-8 holding at least one multi-byte character, or a UTF-8 byte-order mark, that
+// cannot be the Shift_JIS this program writes. Many Japanese words in Shift_JIS are valid
+// UTF-8 too ("瘡蓋" as E1 8C 8A 57), and so are half-width katakana in pairs; read as UTF-8,
+// such a value would be lost. Read as Shift_JIS, a UTF-8 file that happens to be valid
+// Shift_JIS as well keeps its bytes: what the reader cannot tell costs no byte.
 bool looksUtf8(std::string_view s)
 {
     if (s.substr(0, 3) == "\xEF\xBB\xBF") return true;
-    bool multi = false, longer = false;
+    bool multi = false;
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
@@ -134,10 +160,9 @@ bool looksUtf8(std::string_view s)
         for (size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
         multi = multi || n > 1;
-        longer = longer || c >= 0xE0;
         i += n;
     }
-    return multi && (longer || !readableSjis(s));
+    return multi && !programSjis(s);
 }
 
 // Bytes that begin with a UTF-16 byte-order mark; *bigEndian tells which.
@@ -165,16 +190,6 @@ std::string decodedText(const std::string &bytes, IniDamage damage)
         return Utf16LeBytesToAnsi(units);
     }
     return bytes;
-}
-
-// The last byte is the first half of a double-byte character whose second half is missing:
-// the file was cut inside the character.
-bool cutInsideCharacter(std::string_view s)
-{
-    if (s.empty() || !isSjisLead(static_cast<unsigned char>(s.back()))) return false;
-    size_t i = 0;
-    while (i + 1 < s.size()) i += sjisCharLen(s, i);
-    return i == s.size() - 1;
 }
 
 bool endsMidLine(const std::string &bytes)

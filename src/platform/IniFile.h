@@ -52,7 +52,7 @@ enum class IniDamage {
     None,
     TooLarge,   // larger than kIniReadLimit: only its beginning is read
     Binary,     // control bytes or bytes that are no Shift_JIS
-    Utf8,       // written as UTF-8 by an editor: read converted to Shift_JIS
+    Utf8,       // written as UTF-8 by an editor (bytes that cannot be the Shift_JIS the program writes): read converted
     BadLines,   // lines that are neither a section, a "key=value" nor a comment
     Truncated,  // cut off in the middle of a line (a cut that looks whole is the caller's to judge)
     Utf16,      // written as UTF-16 with a byte-order mark: read converted to Shift_JIS

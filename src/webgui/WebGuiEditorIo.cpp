@@ -22,6 +22,9 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 
 std::string HtmlToSjis(const QString &Html)
@@ -229,10 +232,24 @@ QString canonicalName(const std::string &sjisPath)
     return c.isEmpty() ? f.absoluteFilePath() : c;
 }
 
-std::set<QString> &writtenFiles()
+// Each file this program wrote in the run, with a digest of the bytes it wrote last.
+std::map<QString, std::size_t> &writtenFiles()
 {
-    static std::set<QString> files;
+    static std::map<QString, std::size_t> files;
     return files;
+}
+
+// A digest of the file's bytes as they are now (none: no file), read off the window's thread.
+std::optional<std::size_t> fileDigest(const std::string &FileName)
+{
+    const QFileInfo f(pathFromSjis(FileName));
+    if (!f.isFile()) return std::nullopt;
+    return platform::OffWindowThread(qsizetype(f.size()), [&]() -> std::optional<std::size_t> {
+        bool ok = true;
+        const std::string bytes = LoadTextFile(FileName, &ok);
+        if (!ok) return std::nullopt;
+        return std::hash<std::string>{}(bytes);
+    });
 }
 
 bool sameDocument(const QString &editorName, const std::string &pageFile)
@@ -277,15 +294,38 @@ QString EditorReadRefusal(const std::string &PageFile)
         .arg(pathFromSjis(PageFile));
 }
 
+QString UnreadBytesQuestion(TProfDHTMLEdit2 *Editor, const std::string &PageFile, bool Backup)
+{
+    if (!Editor || Editor->UnreadBytes() == 0 || !sameDocument(Editor->GetDocumentFileName(), PageFile)) return {};
+    const QString name = QFileInfo(pathFromSjis(PageFile)).fileName();
+    return QStringLiteral("「%1」には %2 として読めないﾊﾞｲﾄが %3 個あります。\r\n"
+                          "上書きすると、そのﾊﾞｲﾄは読み込んだときの代わりの文字（「・」や「&#65533;」）になり、元には戻りません。\r\n")
+               .arg(name, Editor->UnreadCharset(), QString::number(Editor->UnreadBytes())) +
+           (Backup ? QStringLiteral("元のﾌｧｲﾙは「YY_%1」として残します。").arg(name) : QStringLiteral("元のﾌｧｲﾙは残りません。")) +
+           QStringLiteral("上書きしますか？");
+}
+
+QStringList OverwriteQuestions(TProfDHTMLEdit2 *Editor, const std::string &FileName, bool Backup)
+{
+    QStringList questions;
+    for (const QString &q : {ReadOnlyQuestion(FileName), UnreadBytesQuestion(Editor, FileName, Backup)})
+        if (!q.isEmpty()) questions << q;
+    return questions;
+}
+
 void NotePageWritten(const std::string &FileName)
 {
-    if (!FileName.empty()) writtenFiles().insert(canonicalName(FileName));
+    if (FileName.empty()) return;
+    if (const std::optional<std::size_t> digest = fileDigest(FileName)) writtenFiles()[canonicalName(FileName)] = *digest;
 }
 
 BackupSaveResult SavePageOverFile(const std::string &FileName, const std::string &Text)
 {
     BackupSaveResult r;
-    if (writtenFiles().count(canonicalName(FileName))) {
+    const auto written = writtenFiles().find(canonicalName(FileName));
+    // A file put in place since this program wrote it (another copy of the page, one the editor
+    // could not read whole) is the user's again: its backup is taken as at a first write.
+    if (written != writtenFiles().end() && fileDigest(FileName) == written->second) {
         // The backup made before this program's first write stays the user's own file.
         r.Save = SaveChosenFile(FileName, Text);
         if (r.Save.ok() && QFileInfo::exists(pathFromSjis(BackupFileName(FileName)))) r.BackupPath = BackupFileName(FileName);

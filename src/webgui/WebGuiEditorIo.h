@@ -80,9 +80,18 @@ QString ReadOnlyQuestion(const std::string &FileName);
 // The Japanese refusal of a save whose read of the editor did not answer, naming PageFile.
 QString EditorReadRefusal(const std::string &PageFile);
 
-// Saves Text over the page's file FileName with its "YY_" backup. The backup is taken once per
-// file in a run: once this program has written the file, the backup keeps the user's own
-// version instead of being replaced by a copy of what the program wrote.
+// The question asked before the page's file PageFile is written over while Editor holds it with
+// bytes that did not read in its encoding: how many, in which encoding, what they become and
+// whether the file is kept (Backup: the save keeps it under its "YY_" name). "" when the editor
+// read the file whole or holds another page.
+QString UnreadBytesQuestion(TProfDHTMLEdit2 *Editor, const std::string &PageFile, bool Backup);
+// Every question asked before FileName is written over, in order: ReadOnlyQuestion, then
+// UnreadBytesQuestion for the page in Editor. Empty when the write may go on unasked.
+QStringList OverwriteQuestions(TProfDHTMLEdit2 *Editor, const std::string &FileName, bool Backup);
+
+// Saves Text over the page's file FileName with its "YY_" backup. Once this program has written
+// the file, the backup keeps the user's own version instead of being replaced by a copy of what
+// the program wrote; a file that is no longer what the program wrote is backed up again.
 BackupSaveResult SavePageOverFile(const std::string &FileName, const std::string &Text);
 // Notes that this program wrote FileName (by any save), so that its backup is kept.
 void NotePageWritten(const std::string &FileName);

@@ -266,8 +266,9 @@ private:
     void reportSave(const std::string &file, bool ok, const std::string &why);
     // Tells why the current editor's page may not be saved over File; true when refused.
     bool saveRefused(const std::string &File);
-    // True when File is read-only and the user would not have it overwritten.
-    bool overwriteDeclined(const std::string &File);
+    // True when the user would not have File overwritten: it is read-only, or the editor holds
+    // it with bytes it could not read. Backup: the save keeps the old file under its "YY_" name.
+    bool overwriteDeclined(const std::string &File, bool Backup = false);
     // After a save over the tab's own page: its editor and the charset panel name Shift_JIS.
     void pageFileNowSjis();
     // The whole-source pane filled from the page (remembered, so that a change made in the

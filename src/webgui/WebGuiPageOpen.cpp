@@ -596,6 +596,11 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
             setStatus(2, loadFailedNote);
             tell(QStringLiteral("ﾍﾟｰｼﾞを最後まで読み込めませんでした（時間切れ、または読み込みの失敗）。"
                                 "このﾍﾟｰｼﾞは保存できません\r\n【 %1 】").arg(qp(FileName)));
+        } else if (ed && ed->UnreadBytes() > 0) {
+            // Shown with replacement characters: the user learns it now, not at the first save.
+            loadFailedNote = sj("読めないﾊﾞｲﾄ ") + std::to_string(ed->UnreadBytes()) + sj(" 個（ ") +
+                             toSjis(ed->UnreadCharset()) + sj(" ）。上書きするときに確かめます 【 ") + FileName + sj(" 】");
+            setStatus(2, loadFailedNote);
         } else {
             setStatus(2, std::string());
         }

@@ -50,10 +50,11 @@ void WebGuiPage::pageFileNowSjis()
     }
 }
 
-bool WebGuiPage::overwriteDeclined(const std::string &File)
+bool WebGuiPage::overwriteDeclined(const std::string &File, bool Backup)
 {
-    const QString question = ReadOnlyQuestion(File);
-    return !question.isEmpty() && dialogs.ask(c_.PageControlGUILeft, question, false) != QMessageBox::Yes;
+    for (const QString &question : OverwriteQuestions(st().GActiveEditor, File, Backup))
+        if (dialogs.ask(c_.PageControlGUILeft, question, false) != QMessageBox::Yes) return true;
+    return false;
 }
 
 bool WebGuiPage::saveRefused(const std::string &File)
@@ -112,7 +113,7 @@ void WebGuiPage::ToolButtonSaveClick()
         ToolButtonSaveWithNameClick();
         return;
     }
-    if (saveRefused(s.GGUIFile) || overwriteDeclined(s.GGUIFile)) return;
+    if (saveRefused(s.GGUIFile) || overwriteDeclined(s.GGUIFile, true)) return;
     std::string page;
     if (!pageTextToSave(page)) return;
     c_.ListBoxGUISaveList->clear();
@@ -125,8 +126,11 @@ void WebGuiPage::ToolButtonSaveClick()
         c_.ListBoxGUISaveList->addItems(lines);
         c_.RichEditPageControlGUIRightEntireLocalFolder->setText(text);
         s.GGUIBackupFile = r.BackupPath;
-        // What the tab holds is on disk now: leaving it asks nothing.
-        if (TProfDHTMLEdit2 *ed = s.GActiveEditor) ed->SetDirty(false);
+        // What the tab holds is on disk now: leaving it asks nothing, nor does the next overwrite.
+        if (TProfDHTMLEdit2 *ed = s.GActiveEditor) {
+            ed->SetDirty(false);
+            ed->MarkReadWhole();
+        }
         pageFileNowSjis();
     }
     reportSave(s.GGUIFile, r.Save.ok(), SaveStatusText(r));
@@ -159,6 +163,7 @@ void WebGuiPage::ToolButtonSaveWithNameClick()
         if (TProfDHTMLEdit2 *ed = s.GActiveEditor) {
             ed->SetDocumentFileName(qp(r.Path));
             ed->SetDirty(false);
+            ed->MarkReadWhole();
         }
         pageFileNowSjis();
     }

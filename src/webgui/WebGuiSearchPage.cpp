@@ -336,12 +336,13 @@ void WebGuiSearchPage::btnSaveHTMLSrClick()
         tell(QStringLiteral("保存するHTMLｿｰｽがありません（ﾌｧｲﾙはそのままです）\r\n【 %1 】").arg(pathFromSjis(file)));
         return;
     }
-    const QString readOnly = ReadOnlyQuestion(file);
-    if (!readOnly.isEmpty() && !dialogs.askYesNo(c_.MemoHTMLSrc, readOnly)) return;
+    for (const QString &question : OverwriteQuestions(ctx_.state->GActiveEditor, file, true))
+        if (!dialogs.askYesNo(c_.MemoHTMLSrc, question)) return;
     const BackupSaveResult r = SavePageOverFile(file, text);
     if (r.Save.ok()) {
         // The page's own file is Shift_JIS now: its editor names it so on every road from here on.
         if (TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor; e && webgui_page::sameFile(file, ctx_.state->GGUIFile)) {
+            e->MarkReadWhole();
             e->SetCharset(QStringLiteral("Shift_JIS"));
             setStatus(0, QStringLiteral("[ Shift_JIS ]"));
         }
@@ -379,11 +380,12 @@ void WebGuiSearchPage::btnSaveHTMLSrWithNameClick()
             !dialogs.askYesNo(c_.MemoHTMLSrc, QStringLiteral("「%1」は既に存在します。上書きしますか？").arg(pathFromSjis(name))))
             return;
     }
-    const QString readOnly = ReadOnlyQuestion(name);
-    if (!readOnly.isEmpty() && !dialogs.askYesNo(c_.MemoHTMLSrc, readOnly)) return;
+    for (const QString &question : OverwriteQuestions(ctx_.state->GActiveEditor, name, false))
+        if (!dialogs.askYesNo(c_.MemoHTMLSrc, question)) return;
     const SaveResult r = SaveChosenFile(name, c_.MemoHTMLSrc->text());
     if (r.ok()) {
         NotePageWritten(r.Path);
+        if (TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor; e && webgui_page::sameFile(name, ctx_.state->GGUIFile)) e->MarkReadWhole();
         setStatus(2, QStringLiteral(" New!! 【 %1 】").arg(pathFromSjis(r.Path)));
     } else {
         BackupSaveResult b;

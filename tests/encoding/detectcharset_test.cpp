@@ -158,3 +158,30 @@ TEST(DetectCharset, RealTextsInEveryEncoding)
         std::printf("%-12s correct %d of %d real texts\n", e.iconvName, right, total);
     }
 }
+
+// The bytes a text holds that do not read in its charset, counted one by one; a character cut
+// off by the end is no such byte.
+TEST(DetectCharset, UnreadableBytesAreCounted)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        TCharset charset;
+        std::size_t unread;
+    } rows[] = {
+        {"UTF-8 whole", kUtf8, TCharset::Utf8, 0},
+        {"a Latin-1 \"é\" in UTF-8", "caf\xE9 " + kUtf8, TCharset::Utf8, 1},
+        {"a UTF-8 character without its last byte", "\xE6\x97<p>" + kUtf8, TCharset::Utf8, 2},
+        {"an overlong form and a surrogate", "\xC0\xAF \xED\xA0\x80", TCharset::Utf8, 5},
+        {"a character cut off by the end", kUtf8 + "\xE6\x97", TCharset::Utf8, 0},
+        {"behind a byte-order mark", "\xEF\xBB\xBF" "a\xFF", TCharset::Utf8, 1},
+        {"Shift_JIS whole", kSjis, TCharset::Sjis, 0},
+        {"FF FD in Shift_JIS", kSjis + "\xFF\xFD" + kSjis, TCharset::Sjis, 2},
+        {"a lead byte before a line end", "\x82\n" + kSjis, TCharset::Sjis, 1},
+        {"EUC-JP whole", kEuc, TCharset::Euc, 0},
+        {"bytes no EUC-JP unit begins with", kEuc + "\x80\xA0" + kEuc, TCharset::Euc, 2},
+        {"eight-bit bytes in ISO-2022-JP", kJis + "\xE9", TCharset::Jis, 1},
+        {"UTF-16 is not looked into", "\xFF\xFE\x00\xD8", TCharset::Utf16Le, 0},
+    };
+    for (const auto& r : rows) EXPECT_EQ(UnreadableBytes(r.text, r.charset), r.unread) << r.what;
+}

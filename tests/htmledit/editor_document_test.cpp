@@ -405,17 +405,21 @@ TEST(EditorDocument, LoadsAndSavesReadAndWriteAsTheProgramDoes)
             EXPECT_EQ(e.ed->pageLoad(), TProfDHTMLEdit2::PageLoad::Whole) << what;
         }
     }
-    // A page with a byte its encoding cannot read is shown with a replacement where it was:
-    // not read whole, so never saved over its file.
+    // A page with a byte its encoding cannot read is shown with a replacement where it was, the
+    // bytes not read counted until the next load, whatever is written into the document.
     ASSERT_TRUE(e.ed->LoadFromFile(write("damaged.html", "<html><head><meta charset=\"Shift_JIS\"></head><body>"
                                                          "<p id=\"p\">\x8F\x98\x95\xB6\xFF</p></body></html>").toStdString()));
-    EXPECT_EQ(e.ed->pageLoad(), TProfDHTMLEdit2::PageLoad::Failed);
+    EXPECT_EQ(e.ed->UnreadBytes(), 1u);
+    EXPECT_EQ(e.ed->UnreadCharset(), QStringLiteral("Shift_JIS"));
+    e.ed->SetSource(QStringLiteral("<html><body><p>other</p></body></html>"));
+    EXPECT_EQ(e.ed->UnreadBytes(), 1u);
     // An XHTML page: its empty anchor ends where the page ended it, and its XML declaration is
     // written back as one.
     const QString xhtml = write("x.html", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head>"
                                           "<body><h1><a id=\"x\"/>One</h1><p>two</p><p>three</p></body></html>");
     ASSERT_TRUE(e.ed->LoadFromFile(xhtml.toStdString()));
+    EXPECT_EQ(e.ed->UnreadBytes(), 0u);
     EXPECT_EQ(e.js("return document.querySelectorAll('[id=x]').length+':'+document.getElementById('x').childNodes.length;"),
               QStringLiteral("1:0"));
     const QString source = e.ed->GetSource();

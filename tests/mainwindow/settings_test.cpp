@@ -540,6 +540,37 @@ TEST(Settings, AFolderNamedOutsideShiftJisHoldsTheSettings)
     b.close();
 }
 
+// Words whose Shift_JIS bytes are valid UTF-8 as well ("瘡蓋", "爛熟"), typed as the keyword or
+// naming a folder, come back after a save and a restart, and the start finds nothing to say.
+TEST(Settings, WordsWhoseShiftJisReadsAsUtf8TooComeBackAsTyped)
+{
+    const QString words[] = {QStringLiteral("瘡蓋"), QStringLiteral("爛熟"), QStringLiteral("瘡蓋と爛熟")};
+    for (const QString &word : words) {
+        SCOPED_TRACE(word.toStdString());
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(word);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        MessageSpy spy;
+        {
+            auto a = makeForm(dir);
+            showForm(*a);
+            a->net.edGoogleSearch->setEditText(word);
+            a->dl.BtnEditDownloadDirectFolder->setText(folder);
+            a->menu.MenuSettingsSave->trigger();
+            a->close();
+        }
+        auto b = makeForm(dir);
+        showForm(*b);
+        EXPECT_EQ(b->settingsDamage, IniDamage::None);
+        EXPECT_EQ(b->net.edGoogleSearch->currentText(), word);
+        EXPECT_EQ(b->dl.BtnEditDownloadDirectFolder->text(), folder);
+        QTest::qWait(50);
+        EXPECT_TRUE(spy.texts.isEmpty()) << (spy.texts.isEmpty() ? std::string() : spy.texts[0].toStdString());
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("VORNKYMB.inf.bak"))));
+        b->close();
+    }
+}
+
 // A damaged file that another writer (the page height's Enter, the viewer's place) wrote first
 // was kept then: the Settings menu's save after it keeps no second copy of the whole file.
 TEST(Settings, ADamagedFileIsKeptOnceWhicheverWriterComesFirst)

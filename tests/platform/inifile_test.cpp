@@ -194,7 +194,13 @@ TEST_F(IniFileTest, DamageOfAFile)
         {"a line that is no setting", "[Sec]\r\nA=1\r\nstray words\r\n", false, IniDamage::BadLines},
         {"cut in the middle of a line", "[Sec]\r\nA=1\r\nKeyw", false, IniDamage::Truncated},
         {"cut inside a double-byte character", Utf8ToAnsi("[Sec]\r\nA=日本").substr(0, 12), false, IniDamage::Truncated},
-        {"UTF-8 cut inside a character", std::string("[Sec]\r\nText=日本語").substr(0, 19), false, IniDamage::Utf8},
+        {"UTF-8 cut inside a character", std::string("[Sec]\r\nText=ＡＢ").substr(0, 17), false, IniDamage::Utf8},
+        {"UTF-8 full-width letters", "[Sec]\r\nText=ＡＢＣ\r\n", false, IniDamage::Utf8},
+        // Shift_JIS words whose bytes are also valid UTF-8 ("瘡蓋" E1 8C 8A 57, "爛熟" E0 A3 8F
+        // 6E), in a file otherwise ASCII: the program's own file, not UTF-8.
+        {"Shift_JIS that is valid UTF-8 too", Utf8ToAnsi("[WebSearch]\r\nKeyword=瘡蓋\r\n"), false, IniDamage::None},
+        {"two such words and a folder", Utf8ToAnsi("[A]\r\nK=爛熟\r\nF=/home/u/瘡蓋\r\n"), false, IniDamage::None},
+        {"such a word cut inside a character", Utf8ToAnsi("[A]\r\nK=瘡蓋\r\nF=爛熟").substr(0, 16), false, IniDamage::Truncated},
         {"UTF-16LE with its mark", AnsiToUtf16LeBytes("[Sec]\r\nA=1\r\n", "\xFF\xFE"), false, IniDamage::Utf16},
         {"UTF-16BE with its mark", std::string("\xFE\xFF\0[\0S\0]", 8), false, IniDamage::Utf16},
     };

@@ -1,6 +1,7 @@
 // The saves of the WebGUI page refuse a page the editor did not load whole and write what the
 // user changed, in a real (offscreen) window.
 #include "WebGuiSavesForm.h"
+#include "encoding/JCode.h"
 
 using namespace savestest;
 
@@ -283,4 +284,97 @@ TEST(WebGuiSaves, FileNamesOutsideShiftJisStayTheUsersOwn)
     EXPECT_EQ(QDir(dir).entryList(QDir::Files).filter(QStringLiteral("保存")).size(), 1);
     EXPECT_EQ(f.gui().StatusBar->panelText(2), QStringLiteral("Saved!!"));
     EXPECT_TRUE(f.gui().StatusBar->panelText(3).contains(QStringLiteral("保存_café〜.html")));
+}
+
+// A page whose bytes do not all read in its encoding (a Latin-1 "é" inside UTF-8, the bytes FF FD
+// inside Shift_JIS) is written over only after a question that says how many bytes would be
+// lost; "No" leaves the file as it was on every road that would write over it. "Yes" writes it,
+// the backup holding the file as it was, also when this program wrote the same name earlier in
+// the session.
+TEST(WebGuiSaves, APageNotReadWholeIsWrittenOverOnlyAfterAQuestion)
+{
+    Form f;
+    const struct {
+        const char *what;
+        std::string bytes;
+        QString says;
+    } rows[] = {
+        {"a Latin-1 \"é\" inside UTF-8",
+         "<html><head><meta charset=\"utf-8\"><title>t</title></head><body><p>caf\xE9</p><p>\xE6\x97\xA5\xE6\x9C\xAC</p></body></html>\n",
+         QStringLiteral("UTF-8 として読めないﾊﾞｲﾄが 1 個")},
+        {"the same in XHTML",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head>"
+         "<body><p>caf\xE9<br />\xE6\x97\xA5\xE6\x9C\xAC</p></body></html>\n",
+         QStringLiteral("UTF-8 として読めないﾊﾞｲﾄが 1 個")},
+        {"the bytes FF FD inside Shift_JIS",
+         "<html><head><title>t</title></head><body><p>" + Utf8ToAnsi("日本語") + "\xFF\xFD</p></body></html>\n",
+         QStringLiteral("Shift_JIS として読めないﾊﾞｲﾄが 2 個")},
+    };
+    const std::string file = f.path("site/page.html"), backup = f.path("site/YY_page.html");
+    QStringList asked;
+    int answer = QMessageBox::No;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        // This name was written by the program earlier in the session: its backup was taken then.
+        writeFile(file, "<html><head><title>t</title></head><body><p>first</p></body></html>\n");
+        f.open(file);
+        f.gui().ToolButtonSave->click();
+        ASSERT_TRUE(QFileInfo::exists(fromSjis(backup)));
+        // The page itself put in place by the user.
+        writeFile(file, r.bytes);
+        f.messages.clear();
+        f.open(file);
+        ASSERT_TRUE(f.st().GActiveEditor->DocumentReady());
+        EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
+        EXPECT_TRUE(f.gui().StatusBar->panelText(2).contains(QStringLiteral("読めないﾊﾞｲﾄ"))) << f.gui().StatusBar->panelText(2).toStdString();
+
+        f.page().dialogs.ask = [&](QWidget *, const QString &text, bool) {
+            asked << text;
+            return answer;
+        };
+        f.search().dialogs.askYesNo = [&](QWidget *, const QString &text) {
+            asked << text;
+            return answer == QMessageBox::Yes;
+        };
+        asked.clear();
+        answer = QMessageBox::No;
+        f.gui().ToolButtonSave->click();
+        // " HTMLｿｰｽ " shows the page as it is chosen.
+        f.gui().PageControlWebGUITop->setCurrentIndex(0);
+        f.gui().PageControlWebGUITop->setCurrentWidget(f.gui().PageControlWebGUITopTab02HTMLSrc);
+        f.search().btnSaveHTMLSrClick();
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'|').toStdString() << " | told: " << f.messages.join(u'|').toStdString()
+                                   << " | file now: " << readFile(file);
+        for (const QString &q : asked) {
+            EXPECT_TRUE(q.contains(r.says)) << q.toStdString();
+            EXPECT_TRUE(q.contains(QStringLiteral("page.html"))) << q.toStdString();
+            EXPECT_TRUE(q.contains(QStringLiteral("YY_page.html"))) << q.toStdString();
+        }
+        EXPECT_EQ(readFile(file), r.bytes);
+        EXPECT_NE(f.gui().StatusBar->panelText(2), QStringLiteral("Saved!!"));
+        // A save under a name onto the page's own file asks the same, saying no copy is kept.
+        asked.clear();
+        f.saveAs = file;
+        f.gui().ToolButtonSaveWithName->click();
+        f.search().btnSaveHTMLSrWithNameClick();
+        ASSERT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
+        for (const QString &q : asked)
+            EXPECT_TRUE(q.contains(r.says) && q.contains(QStringLiteral("元のﾌｧｲﾙは残りません"))) << q.toStdString();
+        EXPECT_EQ(readFile(file), r.bytes);
+
+        asked.clear();
+        answer = QMessageBox::Yes;
+        f.gui().ToolButtonSave->click();
+        EXPECT_EQ(asked.size(), 1);
+        EXPECT_EQ(f.gui().StatusBar->panelText(2), QStringLiteral("Saved!!"));
+        EXPECT_NE(readFile(file), r.bytes);
+        EXPECT_EQ(readFile(backup), r.bytes) << "the backup is the file the editor could not read whole";
+        // Written whole now: the next overwrite asks nothing.
+        asked.clear();
+        f.gui().ToolButtonSave->click();
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
+        EXPECT_EQ(readFile(backup), r.bytes);
+        f.page().dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
+        f.search().dialogs.askYesNo = [](QWidget *, const QString &) { return true; };
+    }
 }
