@@ -24,6 +24,7 @@ std::string codePointToSjis(unsigned long cp)
 struct NamedReference {
     const char *name; // without its ";"
     const char *utf8;
+    bool legacy; // read without its ";" too
 };
 
 // Every name HTML knows, sorted, made from the standard's list while the program is built.
@@ -38,11 +39,18 @@ constexpr std::size_t kLongestName = [] {
     return n;
 }();
 
-const char *namedReference(std::string_view name)
+const NamedReference *namedReference(std::string_view name)
 {
     const auto it = std::lower_bound(std::begin(kNamedRefs), std::end(kNamedRefs), name,
                                      [](const NamedReference &r, std::string_view n) { return r.name < n; });
-    return it != std::end(kNamedRefs) && it->name == name ? it->utf8 : nullptr;
+    return it != std::end(kNamedRefs) && it->name == name ? &*it : nullptr;
+}
+
+bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool isDigitOf(char c, bool hex)
+{
+    return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
 }
 
 // The Shift_JIS text of a reference's characters, by the rule of codePointToSjis.
@@ -54,40 +62,63 @@ std::string utf8ToSjis(const std::string &u)
 }
 } // namespace
 
-std::string DecodeCharacterReferences(const std::string &S)
+std::string DecodeCharacterReferences(const std::string &S, bool InAttribute)
 {
     std::string out;
     out.reserve(S.size());
     size_t i = 0;
-    // '&' and ';' never occur as the second byte of a Shift_JIS character.
+    // '&', '#' and ';' never occur as the second byte of a Shift_JIS character, nor do ASCII
+    // letters and digits end a reference inside one: a name is read as ASCII.
     while (i < S.size()) {
         if (S[i] != '&') {
             out += S[i++];
             continue;
         }
-        const size_t semi = S.find(';', i + 1);
-        if (semi == std::string::npos || semi - i > kLongestName + 1) {
-            out += S[i++];
-            continue;
-        }
-        const std::string body = S.substr(i + 1, semi - i - 1);
         std::string decoded;
-        if (!body.empty() && body[0] == '#') {
-            char32_t cp = 0;
-            switch (ReadNumericReference(std::string_view(body), cp)) {
-            case NumericReference::Malformed: break;
-            case NumericReference::NotACharacter: decoded = "?"; break;
-            case NumericReference::Character: decoded = codePointToSjis(cp); break;
+        size_t end = i + 1; // past the reference when one is read
+        if (i + 1 < S.size() && S[i + 1] == '#') {
+            // Numeric: its digits, then a ";" when one follows; without it the reference ends
+            // at the first character that is no digit ("&#65 " is "A ").
+            const bool hex = i + 2 < S.size() && (S[i + 2] == 'x' || S[i + 2] == 'X');
+            size_t k = i + (hex ? 3 : 2);
+            const size_t digits = k;
+            while (k < S.size() && isDigitOf(S[k], hex)) ++k;
+            if (k > digits) {
+                char32_t cp = 0;
+                switch (ReadNumericReference(std::string_view(S).substr(i + 1, k - i - 1), cp)) {
+                case NumericReference::Malformed: break;
+                case NumericReference::NotACharacter: decoded = "?"; break;
+                case NumericReference::Character: decoded = codePointToSjis(cp); break;
+                }
+                end = k < S.size() && S[k] == ';' ? k + 1 : k;
             }
         } else {
-            if (const char *u = namedReference(body)) decoded = utf8ToSjis(u);
+            // Named: the name with its ";", else the longest name a parser reads without one
+            // ("&notit;" is "¬it;"). In an attribute such a name before "=" or a letter or digit
+            // is text ("?a=1&copy=2").
+            size_t k = i + 1;
+            while (k < S.size() && k - i - 1 < kLongestName && isAsciiAlnum(S[k])) ++k;
+            const NamedReference *r = nullptr;
+            if (k < S.size() && S[k] == ';' && (r = namedReference(std::string_view(S).substr(i + 1, k - i - 1)))) {
+                end = k + 1;
+            } else {
+                for (size_t n = k - i - 1; n > 0 && !r; --n) {
+                    const NamedReference *c = namedReference(std::string_view(S).substr(i + 1, n));
+                    if (!c || !c->legacy) continue;
+                    const size_t after = i + 1 + n;
+                    if (InAttribute && after < S.size() && (S[after] == '=' || isAsciiAlnum(S[after]))) break;
+                    r = c;
+                    end = after;
+                }
+            }
+            if (r) decoded = utf8ToSjis(r->utf8);
         }
         if (decoded.empty()) {
             out += S[i++];
             continue;
         }
         out += decoded;
-        i = semi + 1;
+        i = end;
     }
     return out;
 }
