@@ -84,9 +84,14 @@ std::string DecodeCharacterReferences(const std::string &S, bool InAttribute)
             const size_t digits = k;
             while (k < S.size() && isDigitOf(S[k], hex)) ++k;
             if (k > digits) {
+                // Leading zeros add nothing, and a number of more digits than ReadNumericReference
+                // takes is beyond Unicode: no character.
+                size_t first = digits;
+                while (first + 1 < k && S[first] == '0') ++first;
                 char32_t cp = 0;
-                switch (ReadNumericReference(std::string_view(S).substr(i + 1, k - i - 1), cp)) {
-                case NumericReference::Malformed: break;
+                const std::string body = std::string(hex ? "#x" : "#") + S.substr(first, k - first);
+                switch (ReadNumericReference(std::string_view(body), cp)) {
+                case NumericReference::Malformed:
                 case NumericReference::NotACharacter: decoded = "?"; break;
                 case NumericReference::Character: decoded = codePointToSjis(cp); break;
                 }

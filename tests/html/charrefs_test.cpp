@@ -98,7 +98,8 @@ TEST(CharacterReferences, NumericReferencesByOneRule)
         {"#57343", NumericReference::NotACharacter, 0, "?", "&#57343;"}, // U+DFFF
         {"#x110000", NumericReference::NotACharacter, 0, "?", "&#x110000;"},
         {"#99999999", NumericReference::NotACharacter, 0, "?", "&#99999999;"},
-        {"#000000065", NumericReference::Malformed, 0, "&#000000065;", "&#000000065;"},
+        // A title reads the number as a parser does, leading zeros and all.
+        {"#000000065", NumericReference::Malformed, 0, "A", "&#000000065;"},
         {"#", NumericReference::Malformed, 0, "&#;", "&#;"},
         {"#x", NumericReference::Malformed, 0, "&#x;", "&#x;"},
         // A title reads the digits a parser reads: "&#4" and the text "a;".
@@ -129,7 +130,7 @@ TEST(CharacterReferences, ReferencesWithoutSemicolonReadAsAnHtml5ParserReadsThem
 {
     std::vector<std::string> texts = {"&#65 x", "&#x41g", "&#X3042;x", "&#65", "&#0 x", "&# 65", "&#x;", "&#xg",
                                       "&notit;", "&notin;", "&copyright", "&ampx", "&unknown;", "&", "a & b",
-                                      "&amp;amp", "&lt&gt", "&#169&copy"};
+                                      "&amp;amp", "&lt&gt", "&#169&copy", "&#000000065;", "&#99999999999;", "&#x0000000041"};
     for (const NamedReference &r : kNames)
         if (r.legacy)
             for (const char *after : {" 2024", "x", "=1", ";x", ""}) texts.push_back(std::string("&") + r.name + after);
