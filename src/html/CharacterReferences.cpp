@@ -8,6 +8,17 @@
 #include <string_view>
 
 namespace {
+// A number in 0x80 .. 0x9F names the character windows-1252 has there, as a parser reads it
+// ("&#150;" is an en dash); the five that windows-1252 leaves empty stay as they are.
+char32_t windows1252(char32_t cp)
+{
+    static const char16_t table[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                       0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    return cp >= 0x80 && cp <= 0x9F ? table[cp - 0x80] : cp;
+}
+
 // The Shift_JIS text of one code point; NUL, surrogates and values beyond Unicode are no
 // characters and become "?".
 std::string codePointToSjis(unsigned long cp)
@@ -93,7 +104,7 @@ std::string DecodeCharacterReferences(const std::string &S, bool InAttribute)
                 switch (ReadNumericReference(std::string_view(body), cp)) {
                 case NumericReference::Malformed:
                 case NumericReference::NotACharacter: decoded = "?"; break;
-                case NumericReference::Character: decoded = codePointToSjis(cp); break;
+                case NumericReference::Character: decoded = codePointToSjis(windows1252(cp)); break;
                 }
                 end = k < S.size() && S[k] == ';' ? k + 1 : k;
             }

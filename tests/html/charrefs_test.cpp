@@ -124,13 +124,14 @@ TEST(CharacterReferences, NumericReferencesByOneRule)
 }
 
 // The forms without ";" that pages still write, in a text and in an attribute, against gumbo:
-// every legacy name before a blank, a letter, "=" and ";x", names that begin with one, and
-// numeric references ended by what is no digit.
+// every legacy name before a blank, a letter, "=" and ";x", names that begin with one, numeric
+// references ended by what is no digit, and the numbers a parser reads as windows-1252's.
 TEST(CharacterReferences, ReferencesWithoutSemicolonReadAsAnHtml5ParserReadsThem)
 {
     std::vector<std::string> texts = {"&#65 x", "&#x41g", "&#X3042;x", "&#65", "&#0 x", "&# 65", "&#x;", "&#xg",
                                       "&notit;", "&notin;", "&copyright", "&ampx", "&unknown;", "&", "a & b",
-                                      "&amp;amp", "&lt&gt", "&#169&copy", "&#000000065;", "&#99999999999;", "&#x0000000041"};
+                                      "&amp;amp", "&lt&gt", "&#169&copy", "&#000000065;", "&#99999999999;", "&#x0000000041",
+                                      "&#147;q&#148; &#150; &#x80; &#129; &#153;"};
     for (const NamedReference &r : kNames)
         if (r.legacy)
             for (const char *after : {" 2024", "x", "=1", ";x", ""}) texts.push_back(std::string("&") + r.name + after);
