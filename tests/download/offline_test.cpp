@@ -718,7 +718,7 @@ TEST(Offline, TheNotObtainedListNamesWhatIsMissingAndNothingElse)
 namespace {
 
 // Each url() and @import of the page's own style elements, read as CSS reads it and resolved
-// from the copy's folder: whether a file stands there. Empty when all do.
+// from the copy's folder, that names no file there.
 std::vector<std::string> styleRefsWithoutAFile(const std::string &root, const std::string &page)
 {
     std::vector<std::string> out;
@@ -739,11 +739,11 @@ std::vector<std::string> styleRefsWithoutAFile(const std::string &root, const st
 
 TEST(Offline, APagesOwnStyleElementsAreReadAsItsSheetsAre)
 {
-    // The page's own style element imports sheets, one with a name outside ASCII, and names an
-    // image by a CSS escape; a linked sheet names one the same way. Each is fetched once, saved,
+    // The page's own style element imports sheets, one with a name outside ASCII, one the site
+    // lacks, and names an image by a CSS escape; a linked sheet names one the same way. Each is fetched once, saved,
     // listed among the images where it is one, and the copy names the file saved for it.
     const std::string page = "<html><head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"s.css\">\n"
-                             "<style>@import \"sub/k.css\";\n@import \"sub/\xC3\xA9" "3.css\";\n"
+                             "<style>@import \"sub/k.css\";\n@import \"sub/\xC3\xA9" "3.css\";\n@import 'gone.css';\n"
                              ".x { background: url(\"x\\29 y.png\"); }</style></head><body><p>x</p></body></html>\n";
     Site site({{"/p/index.html", {page, "text/html; charset=utf-8"}},
                {"/p/s.css", {".q { background: url(\"q\\29 r.png\"); }\n", "text/css"}},
@@ -754,14 +754,14 @@ TEST(Offline, APagesOwnStyleElementsAreReadAsItsSheetsAre)
                {"/p/q)r.png", {FixtureSite::png() + "q", "image/png"}}});
     SaveRun r;
     ASSERT_EQ(r.go(site.url("/p/index.html")), 0) << r.e.InfoLabel;
-    EXPECT_TRUE(site.missed().empty()) << ::testing::PrintToString(site.missed());
-    EXPECT_TRUE(missingLines(r.e).empty()) << ::testing::PrintToString(missingLines(r.e));
+    // The import the site lacks is asked for once and listed as not obtained, by its name.
+    EXPECT_EQ(site.missed(), (std::vector<std::string>{"/p/gone.css"})) << ::testing::PrintToString(site.missed());
+    EXPECT_EQ(r.notObtained(), (std::vector<std::string>{"gone.css"})) << ::testing::PrintToString(r.notObtained());
     for (const char *p : {"/p/sub/k.css", "/p/sub/%C3%A93.css", "/p/sub/k.png", "/p/x)y.png", "/p/q)r.png"})
         EXPECT_EQ(site.requests(p), 1) << p;
 
     const std::string copy = readFile(r.root + "/index.html");
-    EXPECT_TRUE(styleRefsWithoutAFile(r.root, copy).empty())
-        << ::testing::PrintToString(styleRefsWithoutAFile(r.root, copy)) << "\n" << copy;
+    EXPECT_EQ(styleRefsWithoutAFile(r.root, copy), (std::vector<std::string>{"gone.css"})) << copy;
     EXPECT_EQ(readFile(r.root + "/sub/k.png"), FixtureSite::png() + "k");
 
     // Both escaped names are images of the page: in the image list and in the list file.
