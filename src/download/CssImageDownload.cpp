@@ -27,6 +27,16 @@ std::string rootOf(std::string Folder)
 
 } // namespace
 
+std::string NoCssImagesLine() { return sj("▼   none 　▲"); }
+
+std::vector<std::string> CssImageRefsOf(const std::vector<std::string> &Lines)
+{
+    std::vector<std::string> refs;
+    for (const std::string &l : Lines)
+        if (l != NoCssImagesLine()) refs.push_back(l.substr(0, l.find('\t')));
+    return refs;
+}
+
 CssImageBase CssImageBaseOf(const std::string &Base)
 {
     CssImageBase b;

@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+// The line the list of a sheet's references holds after a download whose sheets name no image:
+// a note for the user, no reference.
+std::string NoCssImagesLine();
+// The references of that list's lines (the text before a tab), without the note.
+std::vector<std::string> CssImageRefsOf(const std::vector<std::string> &Lines);
+
 // The root and the folder of the base URL, as the two labels show them.
 struct CssImageBase {
     std::string Root;   // up to, not including, the slash after the host

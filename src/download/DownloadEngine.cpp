@@ -1,4 +1,5 @@
 #include "download/DownloadEngine.h"
+#include "download/CssImageDownload.h"
 #include "encoding/SjisLiteral.h"
 #include "download/SjisPath.h"
 #include "html/CssScan.h"
@@ -871,7 +872,9 @@ void DownloadEngine::sheetRefs(const std::string &SheetUrl, const std::string &T
             const std::string v = CssRefUrl(Text, r);
             if (v.empty() || StartsWithNoCase(v, "data:") || v.front() == '#') continue;
             const std::string a = MakeAbsoluteUrl(SheetUrl, v);
-            if (!a.empty()) Add("GCssTextLines", a);
+            if (a.empty()) continue;
+            Add("GCssTextLines", a);
+            cssNamed_.insert(FetchKey(CutAtSecondUrl(a)));
         }
     }
     for (const std::string &l : Lines("GCssTextLines")) Add("GCssUrlList", l);
@@ -967,6 +970,27 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
             std::string v(tag.substr(a.valueBegin, a.valueEnd - a.valueBegin));
             if (v.rfind("./", 0) == 0) v.erase(0, 2);
             if (!v.empty()) Add("GTagValueList", v);
+        }
+    }
+    // The page's own style elements are read as its sheets are: what they import is fetched as
+    // a sheet (the line scans below see no quoted "@import"), and what they name by url() is a
+    // name read as CSS reads it.
+    cssNamed_.clear();
+    {
+        std::string_view open;
+        for (const HtmlToken &t : tokens) {
+            if (t.kind == HtmlToken::Kind::StartTag) open = t.name;
+            if (t.kind != HtmlToken::Kind::Raw || open != "style") continue;
+            const std::string css = text.substr(t.begin, t.end - t.begin);
+            for (const CssRef &r : ScanCssRefs(css)) {
+                const std::string v = CssRefUrl(css, r);
+                if (v.empty() || isDataUri(v) || v.front() == '#') continue;
+                if (r.inImport) {
+                    Add("GTagValueList", v);
+                } else if (const std::string a = MakeAbsoluteUrl(PageBaseUrl, attrUrl(v)); !a.empty()) {
+                    cssNamed_.insert(FetchKey(CutAtSecondUrl(a)));
+                }
+            }
         }
     }
     // Responsive images: every candidate of an img's or a source's srcset. Frame sources are
@@ -1218,7 +1242,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     }
     Set("GCssImageLines", images);
     if (images.empty())
-        Set("ListBoxDownloadMainBodyObtainImageFile", {sj("▼   none 　▲")});
+        Set("ListBoxDownloadMainBodyObtainImageFile", {NoCssImagesLine()});
     else
         Set("ListBoxDownloadMainBodyObtainImageFile", images);
     for (const std::string &i : images) Add("GImageUrlList", CutAtSecondUrl(i));

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -217,6 +218,9 @@ private:
     std::string fetchPageText(const std::string &Url, int Source, std::string &EffectiveUrl,
                               std::string &ContentType, bool &Ok);
     void sheetRefs(const std::string &SheetUrl, const std::string &Text, bool Css);
+    // What the page's sheets and style elements name by url() (FetchKey of each): a name read
+    // as CSS reads it, which the image step takes as it stands, however odd it looks.
+    std::set<std::string> cssNamed_;
     // The page step's rewrite of a page text (Tokens: its scan), for a page saved at PageRel
     // under Root.
     std::string rewritePageHtml(const std::string &Html, const std::vector<HtmlToken> &Tokens,

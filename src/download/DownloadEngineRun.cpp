@@ -204,6 +204,9 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
     prefixes_ = prefixes;
     const std::string inhibit = relFolder(Opt.InhibitBaseDirPath);
 
+    std::set<std::string> missingAsked; // the requests listed as not obtained
+    // A name a sheet gives by url() is the file's own, parentheses and all.
+    auto cssNamed = [&](const std::string &u) { return cssNamed_.count(FetchKey(u)) > 0; };
     auto probe = [&](const std::string &u) {
         if (!IsHttpUrl(u)) return false;
         return CheckResource(*cache_->Get(u)) == FetchVerdict::Ok;
@@ -233,8 +236,8 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         for (const std::string &S : lines) {
             const std::string t = Trim(S);
             const std::string ls = asciiLowerBytes(S);
-            if (t.empty() || t == Opt.WebRoot || t == "http:" || scriptMadeSource(S) || has(ls, ".pdf") ||
-                skippedRef(t))
+            if (t.empty() || t == Opt.WebRoot || t == "http:" || (scriptMadeSource(S) && !cssNamed(t)) ||
+                has(ls, ".pdf") || skippedRef(t))
                 continue;
             std::string A;
             if (!has(ls, "http://") && !has(ls, "https://")) {
@@ -272,7 +275,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         const std::string t = Trim(S);
         const std::string ls = asciiLowerBytes(S);
         // A data: URI (the browser lists the images of its document so) holds its image.
-        if (t.empty() || t == Opt.WebRoot || t == "http:" || scriptMadeSource(S) ||
+        if (t.empty() || t == Opt.WebRoot || t == "http:" || (scriptMadeSource(S) && !cssNamed(t)) ||
             has(ls, ".pdf") || skippedRef(t))
             continue;
         std::string A;
@@ -341,8 +344,9 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
             if (!found) {
                 addTop(ListName, B + sj("\t▼２  ") + L.Abs);
                 Add("ListBoxGetWebFileList", B + sj(" <\t▼２>") + L.Abs);
-                // By the name the copy gives it: a name written escaped and as it stands is one file.
-                addNotObtained(fileNameOf(L.Abs));
+                // By the name the copy gives it: a name written escaped and as it stands is one
+                // file, and so is one with an empty query beside it ("x.eot?#iefix"): one request.
+                if (missingAsked.insert(FetchKey(A)).second) addNotObtained(fileNameOf(L.Abs));
                 continue;
             }
             addTop(ListName, B + sj("\t△２  ") + L.Abs);

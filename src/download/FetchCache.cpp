@@ -35,20 +35,18 @@ FetchVerdict CheckResource(const HttpResponse &R)
     return FetchVerdict::Ok;
 }
 
-namespace {
 // An empty query ("x.eot?#iefix", the usual @font-face for old browsers) is one request with the
 // bare path: the HTTP client does not always send the lone "?", and no server answers otherwise.
-std::string fetchKey(const std::string &AbsUrl)
+std::string FetchKey(const std::string &AbsUrl)
 {
     std::string k = UrlKey(AbsUrl);
     if (!k.empty() && k.back() == '?') k.pop_back();
     return k;
 }
-} // namespace
 
 std::shared_ptr<const HttpResponse> FetchCache::Get(const std::string &AbsUrl)
 {
-    const std::string key = fetchKey(AbsUrl);
+    const std::string key = FetchKey(AbsUrl);
     {
         std::lock_guard<std::mutex> lock(m_);
         auto it = done_.find(key);
@@ -62,7 +60,7 @@ std::shared_ptr<const HttpResponse> FetchCache::Get(const std::string &AbsUrl)
 std::shared_ptr<const HttpResponse> FetchCache::Peek(const std::string &AbsUrl) const
 {
     std::lock_guard<std::mutex> lock(m_);
-    auto it = done_.find(fetchKey(AbsUrl));
+    auto it = done_.find(FetchKey(AbsUrl));
     return it == done_.end() ? nullptr : it->second;
 }
 
@@ -72,7 +70,7 @@ void FetchCache::Prefetch(const std::vector<std::string> &AbsUrls)
     {
         std::lock_guard<std::mutex> lock(m_);
         for (const std::string &u : AbsUrls) {
-            const std::string key = fetchKey(u);
+            const std::string key = FetchKey(u);
             if (key.empty() || done_.count(key) || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
             keys.push_back(key);
         }

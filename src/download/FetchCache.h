@@ -24,6 +24,9 @@ enum class FetchVerdict {
 // in does not count: scripts carry such strings.
 bool LooksLikeHtmlPage(const std::string &ContentType, const std::string &Body);
 FetchVerdict CheckResource(const HttpResponse &R);
+// The request a URL makes, as the cache knows it: UrlKey without an empty query's "?"
+// ("x.eot?#iefix" asks for "x.eot").
+std::string FetchKey(const std::string &AbsUrl);
 
 class FetchCache {
 public:

@@ -8,6 +8,17 @@
 #include <string_view>
 
 namespace {
+// A number in 0x80 .. 0x9F names the character windows-1252 has there, as a parser reads it
+// ("&#150;" is an en dash); the five that windows-1252 leaves empty stay as they are.
+char32_t windows1252(char32_t cp)
+{
+    static const char16_t table[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                       0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    return cp >= 0x80 && cp <= 0x9F ? table[cp - 0x80] : cp;
+}
+
 // The Shift_JIS text of one code point; NUL, surrogates and values beyond Unicode are no
 // characters and become "?".
 std::string codePointToSjis(unsigned long cp)
@@ -24,6 +35,7 @@ std::string codePointToSjis(unsigned long cp)
 struct NamedReference {
     const char *name; // without its ";"
     const char *utf8;
+    bool legacy; // read without its ";" too
 };
 
 // Every name HTML knows, sorted, made from the standard's list while the program is built.
@@ -38,11 +50,18 @@ constexpr std::size_t kLongestName = [] {
     return n;
 }();
 
-const char *namedReference(std::string_view name)
+const NamedReference *namedReference(std::string_view name)
 {
     const auto it = std::lower_bound(std::begin(kNamedRefs), std::end(kNamedRefs), name,
                                      [](const NamedReference &r, std::string_view n) { return r.name < n; });
-    return it != std::end(kNamedRefs) && it->name == name ? it->utf8 : nullptr;
+    return it != std::end(kNamedRefs) && it->name == name ? &*it : nullptr;
+}
+
+bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool isDigitOf(char c, bool hex)
+{
+    return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
 }
 
 // The Shift_JIS text of a reference's characters, by the rule of codePointToSjis.
@@ -54,40 +73,68 @@ std::string utf8ToSjis(const std::string &u)
 }
 } // namespace
 
-std::string DecodeCharacterReferences(const std::string &S)
+std::string DecodeCharacterReferences(const std::string &S, bool InAttribute)
 {
     std::string out;
     out.reserve(S.size());
     size_t i = 0;
-    // '&' and ';' never occur as the second byte of a Shift_JIS character.
+    // '&', '#' and ';' never occur as the second byte of a Shift_JIS character, nor do ASCII
+    // letters and digits end a reference inside one: a name is read as ASCII.
     while (i < S.size()) {
         if (S[i] != '&') {
             out += S[i++];
             continue;
         }
-        const size_t semi = S.find(';', i + 1);
-        if (semi == std::string::npos || semi - i > kLongestName + 1) {
-            out += S[i++];
-            continue;
-        }
-        const std::string body = S.substr(i + 1, semi - i - 1);
         std::string decoded;
-        if (!body.empty() && body[0] == '#') {
-            char32_t cp = 0;
-            switch (ReadNumericReference(std::string_view(body), cp)) {
-            case NumericReference::Malformed: break;
-            case NumericReference::NotACharacter: decoded = "?"; break;
-            case NumericReference::Character: decoded = codePointToSjis(cp); break;
+        size_t end = i + 1; // past the reference when one is read
+        if (i + 1 < S.size() && S[i + 1] == '#') {
+            // Numeric: its digits, then a ";" when one follows; without it the reference ends
+            // at the first character that is no digit ("&#65 " is "A ").
+            const bool hex = i + 2 < S.size() && (S[i + 2] == 'x' || S[i + 2] == 'X');
+            size_t k = i + (hex ? 3 : 2);
+            const size_t digits = k;
+            while (k < S.size() && isDigitOf(S[k], hex)) ++k;
+            if (k > digits) {
+                // Leading zeros add nothing, and a number of more digits than ReadNumericReference
+                // takes is beyond Unicode: no character.
+                size_t first = digits;
+                while (first + 1 < k && S[first] == '0') ++first;
+                char32_t cp = 0;
+                const std::string body = std::string(hex ? "#x" : "#") + S.substr(first, k - first);
+                switch (ReadNumericReference(std::string_view(body), cp)) {
+                case NumericReference::Malformed:
+                case NumericReference::NotACharacter: decoded = "?"; break;
+                case NumericReference::Character: decoded = codePointToSjis(windows1252(cp)); break;
+                }
+                end = k < S.size() && S[k] == ';' ? k + 1 : k;
             }
         } else {
-            if (const char *u = namedReference(body)) decoded = utf8ToSjis(u);
+            // Named: the name with its ";", else the longest name a parser reads without one
+            // ("&notit;" is "¬it;"). In an attribute such a name before "=" or a letter or digit
+            // is text ("?a=1&copy=2").
+            size_t k = i + 1;
+            while (k < S.size() && k - i - 1 < kLongestName && isAsciiAlnum(S[k])) ++k;
+            const NamedReference *r = nullptr;
+            if (k < S.size() && S[k] == ';' && (r = namedReference(std::string_view(S).substr(i + 1, k - i - 1)))) {
+                end = k + 1;
+            } else {
+                for (size_t n = k - i - 1; n > 0 && !r; --n) {
+                    const NamedReference *c = namedReference(std::string_view(S).substr(i + 1, n));
+                    if (!c || !c->legacy) continue;
+                    const size_t after = i + 1 + n;
+                    if (InAttribute && after < S.size() && (S[after] == '=' || isAsciiAlnum(S[after]))) break;
+                    r = c;
+                    end = after;
+                }
+            }
+            if (r) decoded = utf8ToSjis(r->utf8);
         }
         if (decoded.empty()) {
             out += S[i++];
             continue;
         }
         out += decoded;
-        i = semi + 1;
+        i = end;
     }
     return out;
 }

@@ -48,9 +48,12 @@ bool matchNoCase(std::string_view s, std::size_t i, std::string_view word)
     return true;
 }
 
-// Index after the string that opens at i (the quote); npos when it does not close.
-std::size_t skipString(std::string_view s, std::size_t i, bool sjis)
+// Where the string that opens at i (the quote) ends: after its closing quote (Closed), else at
+// the line end that cuts it (a bad string, whose line end is not its own), else at the end of
+// the text. A line end escaped by "\\" is inside the string.
+std::size_t stringEnd(std::string_view s, std::size_t i, bool sjis, bool &Closed)
 {
+    Closed = false;
     const char q = s[i];
     for (std::size_t k = i + 1; k < s.size(); ++k) {
         if (charLen(s, k, sjis) == 2) {
@@ -62,10 +65,21 @@ std::size_t skipString(std::string_view s, std::size_t i, bool sjis)
             k += k + 2 < s.size() && s[k + 1] == '\r' && s[k + 2] == '\n' ? 2 : 1;
             continue;
         }
-        if (s[k] == q) return k + 1;
-        if (s[k] == '\n') return std::string_view::npos; // a bad string ends at its line
+        if (s[k] == q) {
+            Closed = true;
+            return k + 1;
+        }
+        if (s[k] == '\n') return k;
     }
-    return std::string_view::npos;
+    return s.size();
+}
+
+// Index after the string that opens at i (the quote); npos when it does not close.
+std::size_t skipString(std::string_view s, std::size_t i, bool sjis)
+{
+    bool closed = false;
+    const std::size_t e = stringEnd(s, i, sjis, closed);
+    return closed ? e : std::string_view::npos;
 }
 
 std::size_t skipBlanks(std::string_view s, std::size_t i)
@@ -124,14 +138,9 @@ std::vector<CssRef> ScanCssRefs(std::string_view s)
             continue;
         }
         if (c == '"' || c == '\'') {
-            const std::size_t e = skipString(s, i, sjis);
-            if (e == std::string_view::npos) {
-                const std::size_t nl = s.find('\n', i);
-                if (nl == std::string_view::npos) break;
-                i = nl + 1;
-                continue;
-            }
-            i = e;
+            // A string that never closes holds what follows up to the line end that cuts it.
+            bool closed = false;
+            i = stringEnd(s, i, sjis, closed);
             continue;
         }
         if (c == '\\') {
@@ -303,8 +312,8 @@ std::string ReplaceRefText(std::string_view css, std::string_view From, std::str
                 // A match that opened a string (From "url(\"/") goes on to that string's end.
                 const std::size_t inFrom = From.find_last_of("\"'");
                 if (Sheet && inFrom != std::string_view::npos) {
-                    std::size_t end = skipString(css, e - From.size() + inFrom, sjis);
-                    if (end == std::string_view::npos) end = css.size();
+                    bool closed = false;
+                    const std::size_t end = stringEnd(css, e - From.size() + inFrom, sjis, closed);
                     if (end > e) {
                         out.append(css.substr(e, end - e));
                         i = end;
@@ -321,11 +330,8 @@ std::string ReplaceRefText(std::string_view css, std::string_view From, std::str
                 const std::size_t e = css.find("*/", i + 2);
                 next = e == std::string_view::npos ? css.size() : e + 2;
             } else if (c == '"' || c == '\'') {
-                next = skipString(css, i, sjis);
-                if (next == std::string_view::npos) {
-                    const std::size_t nl = css.find('\n', i);
-                    next = nl == std::string_view::npos ? css.size() : nl + 1;
-                }
+                bool closed = false;
+                next = stringEnd(css, i, sjis, closed);
             } else if (c == '\\') {
                 next = i + 1 < css.size() ? i + 1 + charLen(css, i + 1, sjis) : css.size();
             }

@@ -182,6 +182,12 @@ bool hasScheme(const std::string& s)
     return false;
 }
 
+// An ASCII character that continues a CSS or script name: before "url(" it makes the call another.
+bool isNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '$';
+}
+
 // One scan step of the Left ... Right lists: the value after the Left found at or after
 // from. Returns false when no Left is left; value is empty when no Right follows.
 struct Found {
@@ -195,7 +201,10 @@ bool nextBetween(const std::string& w, const std::string& left, const std::strin
     f = Found{};
     if (left.empty())
         return false;
-    f.left = sjisFind(w, left, from);
+    // "url(" that ends a longer name ("segment_from_url(path)" in a script) is no url().
+    const bool urlCall = StartsWithNoCase(left, "url(");
+    for (f.left = sjisFind(w, left, from); urlCall && f.left != npos && f.left > 0 && isNameChar(w[f.left - 1]);)
+        f.left = sjisFind(w, left, f.left + 1);
     if (f.left == npos)
         return false;
     const std::size_t vb = f.left + left.size();

@@ -377,13 +377,20 @@ struct Writer {
             lineEnd();
         const qsizetype contentStart = out.size();
         children(n, lname, level, innerPreserve);
-        if (ni.block && !innerPreserve && lastLineEnd >= contentStart) {
+        // Blanks are content: an element that holds only them is no empty element to fill with
+        // "&nbsp;" (a paragraph of a line break would gain a line), and keeps them instead.
+        const bool blanksOnly = out.size() == contentStart && !n.children.isEmpty() &&
+                                std::all_of(n.children.begin(), n.children.end(),
+                                            [](const DomNode &c) { return c.type == DomNode::Text; });
+        if (blanksOnly && has(o, AddNbsp)) {
+            for (const DomNode &c : n.children) appendEscaped(out, c.data, o);
+        } else if (ni.block && !innerPreserve && lastLineEnd >= contentStart) {
             lineEnd();
             if (has(o, IndentSource)) indent(level);
         }
         // An empty block keeps its height with the blank; an empty element inside a line (a
         // named anchor before a heading's text) would gain a visible blank the page never had.
-        if (has(o, AddNbsp) && out.size() == contentStart && !noNbsp(lname) && !isInline(lname))
+        if (has(o, AddNbsp) && out.size() == contentStart && !blanksOnly && !noNbsp(lname) && !isInline(lname))
             out += QLatin1String("&nbsp;");
         if (!bareFont) {
             out += QLatin1String("</");

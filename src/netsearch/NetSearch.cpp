@@ -109,7 +109,7 @@ ResultLine FormatResultLine(int Number, const std::string &Item)
     for (const char *tag : {"<EM>", "</EM>", "<B>", "</B>"}) title = ReplaceAllIgnoreCase(title, tag, "");
     // The serialised page writes "&" in attributes and text as "&amp;": the list holds the
     // address the browser would request and the title as the page shows it.
-    url = DecodeCharacterReferences(url);
+    url = DecodeCharacterReferences(url, true);
     title = DecodeCharacterReferences(title);
     const std::string text = IntToSpacePadded(Number, 2) + ".  " + title;
     return {text + "\t" + url, text};

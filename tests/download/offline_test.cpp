@@ -792,3 +792,86 @@ TEST(Offline, EachPageReadsAsTheSiteShowsItWhateverItsEncodingAndItsDeclarations
     EXPECT_TRUE(has(served, "charset=iso-8859-1\"><title>t</title></head>\r\n<body><p>Caf\xE9 \xA9 2026 \xBD \xE0 la carte</p>"))
         << served;
 }
+
+namespace {
+
+// Each url() and @import of the page's own style elements, read as CSS reads it and resolved
+// from the copy's folder, that names no file there.
+std::vector<std::string> styleRefsWithoutAFile(const std::string &root, const std::string &page)
+{
+    std::vector<std::string> out;
+    const std::string low = QString::fromStdString(page).toLower().toStdString();
+    for (std::size_t p = low.find("<style"); p != std::string::npos; p = low.find("<style", p + 1)) {
+        const std::size_t b = page.find('>', p) + 1, e = low.find("</style", b);
+        const std::string css = page.substr(b, e - b);
+        for (const CssRef &ref : ScanCssRefs(css)) {
+            const std::string url = CssRefUrl(css, ref);
+            const QString path = QUrl::fromPercentEncoding(QByteArray::fromStdString(url));
+            if (!QFile::exists(QDir(QString::fromStdString(root)).filePath(path))) out.push_back(url);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Offline, APagesOwnStyleElementsAreReadAsItsSheetsAre)
+{
+    // The page's own style element imports sheets, one with a name outside ASCII, one the site
+    // lacks, and names an image by a CSS escape; a linked sheet names one the same way. Each is fetched once, saved,
+    // listed among the images where it is one, and the copy names the file saved for it.
+    const std::string page = "<html><head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"s.css\">\n"
+                             "<style>@import \"sub/k.css\";\n@import \"sub/\xC3\xA9" "3.css\";\n@import 'gone.css';\n"
+                             ".x { background: url(\"x\\29 y.png\"); }</style></head><body><p>x</p></body></html>\n";
+    Site site({{"/p/index.html", {page, "text/html; charset=utf-8"}},
+               {"/p/s.css", {".q { background: url(\"q\\29 r.png\"); }\n", "text/css"}},
+               {"/p/sub/k.css", {".k { background: url(k.png); }\n", "text/css"}},
+               {"/p/sub/\xC3\xA9" "3.css", {".e { color: #123456; }\n", "text/css"}},
+               {"/p/sub/k.png", {FixtureSite::png() + "k", "image/png"}},
+               {"/p/x)y.png", {FixtureSite::png() + "x", "image/png"}},
+               {"/p/q)r.png", {FixtureSite::png() + "q", "image/png"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/p/index.html")), 0) << r.e.InfoLabel;
+    // The import the site lacks is asked for once and listed as not obtained, by its name.
+    EXPECT_EQ(site.missed(), (std::vector<std::string>{"/p/gone.css"})) << ::testing::PrintToString(site.missed());
+    EXPECT_EQ(r.notObtained(), (std::vector<std::string>{"gone.css"})) << ::testing::PrintToString(r.notObtained());
+    for (const char *p : {"/p/sub/k.css", "/p/sub/%C3%A93.css", "/p/sub/k.png", "/p/x)y.png", "/p/q)r.png"})
+        EXPECT_EQ(site.requests(p), 1) << p;
+
+    const std::string copy = readFile(r.root + "/index.html");
+    EXPECT_EQ(styleRefsWithoutAFile(r.root, copy), (std::vector<std::string>{"gone.css"})) << copy;
+    EXPECT_EQ(readFile(r.root + "/sub/k.png"), FixtureSite::png() + "k");
+
+    // Both escaped names are images of the page: in the image list and in the list file.
+    const std::string list = readFile(r.root + "/" + sj("画像一覧ﾘｽﾄ.txt"));
+    for (const char *name : {"x)y.png", "q)r.png", "k.png"}) {
+        EXPECT_TRUE(has(list, name)) << name << "\n" << list;
+        const auto &images = r.e.Lines("ListBoxBodyPageCSSImage");
+        EXPECT_TRUE(std::any_of(images.begin(), images.end(), [&](const std::string &l) { return has(l, name); }))
+            << name << "\n" << ::testing::PrintToString(images);
+    }
+}
+
+TEST(Offline, ScriptTextAndAFontsSecondFormNameNoMissingFile)
+{
+    // A function whose name ends in "url" is no url(); a font named as "x.eot" and as
+    // "x.eot?#iefix" is one file, and when the site lacks it the list names it once.
+    Site site({{"/s/index.html",
+                {"<html><head><link rel=\"stylesheet\" href=\"f.css\"><script>\n"
+                 "function language_segment_from_url(url) { return url.split('/')[1]; }\n"
+                 "var lang = language_segment_from_url(window.location.pathname);\n"
+                 "</script></head><body><p>x</p></body></html>\n",
+                 "text/html"}},
+               {"/s/f.css",
+                {"@font-face { font-family: X; src: url(fonts/x.eot);\n"
+                 "  src: url(fonts/x.eot?#iefix) format('embedded-opentype'), url(fonts/x.woff) format('woff'); }\n",
+                 "text/css"}},
+               {"/s/fonts/x.woff", {std::string("wOFF\0\1", 6), "font/woff"}}});
+    SaveRun r;
+    ASSERT_EQ(r.go(site.url("/s/index.html")), 0) << r.e.InfoLabel;
+    std::vector<std::string> missed = site.missed();
+    std::sort(missed.begin(), missed.end());
+    missed.erase(std::unique(missed.begin(), missed.end()), missed.end());
+    EXPECT_EQ(missed, (std::vector<std::string>{"/s/fonts/x.eot"})) << ::testing::PrintToString(site.missed());
+    EXPECT_EQ(r.notObtained(), (std::vector<std::string>{"x.eot"})) << ::testing::PrintToString(r.notObtained());
+}

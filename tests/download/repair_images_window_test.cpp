@@ -2,6 +2,7 @@
 // site: the list search, the single-file buttons off the window thread, the image list run again,
 // an existing file with blanks in its name, the panel height, the "Folder" menu, and the style
 // sheet's image list and download with its fallback marks.
+#include "download/DownloadEngine.h"
 #include "download/pages/CssImagePage.h"
 #include "download/pages/DownloadCssPage.h"
 #include "download/pages/DownloadRepairPage.h"
@@ -262,4 +263,29 @@ TEST(RepairImages, StyleSheetImagesListedAndDownloadedWithFallbacks)
     // The quoted reference loses its "../" too: the sheet finds img/only-here.png where it was saved.
     EXPECT_EQ(readFile(sheet), ".a { background: url(site/img/root.png) }\r\n.b { background: url('img/only-here.png') }\r\n"
                                ".c { background: url(img/deep/none.gif) }\r\n");
+}
+
+TEST(RepairImages, TheNoImagesNoteIsNoReferenceToDownload)
+{
+    // A page whose sheet names no image: the collection leaves its note in the reference list,
+    // and "個別にﾀﾞｳﾝﾛｰﾄﾞ" then has nothing to ask the server for.
+    FixtureSite site;
+    site.put("/site/plain.html", "<html><head><link rel=\"stylesheet\" href=\"plain.css\"></head><body>p</body></html>",
+             "text/html");
+    site.put("/site/plain.css", "p { color: #123456; }\n", "text/css");
+    QTemporaryDir dir;
+    DownloadEngine e;
+    ASSERT_EQ(e.MainTopGetPageImageCSS(site.url("/site/plain.html"), 0), 0);
+    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    auto &dl = f.dl;
+    for (const std::string &l : e.Lines("ListBoxDownloadMainBodyObtainImageFile"))
+        dl.ListBoxDownloadMainBodyObtainImageFile->addItem(fromSjis(l));
+    ASSERT_EQ(dl.ListBoxDownloadMainBodyObtainImageFile->count(), 1);
+    dl.ComboBoxBatchDownloadURL->setEditText(fromSjis(site.url("/site/plain.css")));
+    dl.BtnEditBatchDownloadFolder->setText(dir.path() + QStringLiteral("/"));
+    const std::size_t before = site.log().size();
+    f.rep.btnDownloadIndividual->click();
+    ASSERT_TRUE(waitUntil([&] { return !f.downloadRepairPage->cssImages->running(); }, 20000));
+    EXPECT_EQ(site.log().size(), before) << ::testing::PrintToString(site.log());
+    EXPECT_EQ(dl.ListBoxDownloadMainBodyObtainImageFileWeb->count(), 0);
 }

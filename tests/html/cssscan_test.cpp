@@ -17,6 +17,11 @@ TEST(CssScan, FindsReferencesOutsideCommentsAndStrings)
         {"a{b:myurl(no.png)}", {}},
         {"a{b:url(unclosed.png}", {}},
         {"a{b:url(\"x.png)}", {}},
+        // A string that never closes runs over the line ends escaped in it; one cut by a line end
+        // ends there, and what follows is read again.
+        {"a{c:\"q\\\n} b{d:url(x)}", {}},
+        {"a{c:'q\\\r\nr} b{d:url(x)}", {}},
+        {"a{c:\"q\\\nr\n} b{d:url(y)}", {"y"}},
         {"/* never closed url(x.png)", {}},
         // Shift_JIS "表" ends in 0x5C: it is a character, not an escape of the closing quote.
         {"a{content:\"\x95\x5C\"} b{c:url(after.png)} d{e:url(\x83\x5C.png)}", {"after.png", "\x83\x5C.png"}},
@@ -83,12 +88,13 @@ TEST(CssScan, RewriteReplacesWholeTokensWithQuotesAsAPair)
     for (const char *sheet : {"a{b:url('x\\ ')}", "a{b:url(\"x\\ \")}", "a{b:url('x\\\\')}", "a{b:url('x\rq.png')}",
                               "a{b:url(\\61 b.png)}", "a{b:url(\"l'\\E9t\\E9.png\")}", "a{b:url(\"\\\n\")}"})
         EXPECT_EQ(RewriteCssRefs(sheet, same), sheet) << sheet;
-    // A new value is written so that reading it back gives it again.
+    // A new value is written so that reading it back gives it again, after a string cut by a
+    // line end too.
     const auto writes = [](const char *v) {
         return [v](const CssRef &, const std::string &) { return std::optional<std::string>(v); };
     };
     for (const char *v : {"a\\b", "it's", "x\ry\nz", "\x95\x5C.png", "sp ace", "p(1)", "l'%C3%A9.png"})
-        for (const char *sheet : {"a{b:url(x)}", "a{b:url('x')}", "a{b:url(\"x\")}"}) {
+        for (const char *sheet : {"a{b:url(x)}", "a{b:url('x')}", "a{b:url(\"x\")}", "a{c:\"q\\\nr\n} b{d:url(x)}"}) {
             const std::string out = RewriteCssRefs(sheet, writes(v));
             const std::vector<CssRef> refs = ScanCssRefs(out);
             ASSERT_EQ(refs.size(), 1u) << out;
@@ -116,6 +122,9 @@ TEST(CssScan, ReplaceRefTextLeavesCommentsStringsAndOtherHostsAlone)
          "a{b:url(\"../x'y.png\")} c{d:url(\"../z.png\")}"},
         // Shift_JIS: a string ending in "表" does not hide the reference after it.
         {"a{content:\"\x95\x5C\"} b{c:url(/k.png)}", "url(/", "url(", true, "a{content:\"\x95\x5C\"} b{c:url(k.png)}"},
+        // A string that never closes holds the rest of the line its escaped line ends continue.
+        {"a{c:\"q\\\n b{c:url(/k.png)}\nd{e:url(/m.png)}", "url(/", "url(", true,
+         "a{c:\"q\\\n b{c:url(/k.png)}\nd{e:url(m.png)}"},
         // Not a sheet (a page): every occurrence but another host's.
         {"<p style=\"background:url(/a.png)\">url(//h/b.png) don't url(/c.png)", "url(/", "url(", false,
          "<p style=\"background:url(a.png)\">url(//h/b.png) don't url(c.png)"},

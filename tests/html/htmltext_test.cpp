@@ -55,7 +55,8 @@ TEST(HtmlText, DecodeCharacterReferences)
         {"&#x3042;&#12354;", "\x82\xA0\x82\xA0"},  // "あ" both ways
         {"&#x1F600;&#0;&#xD800;", "???"},            // not in Shift_JIS, no character
         {"&yen;100 &mdash; &#x2212;", "?100 ? ?"},    // Shift_JIS would turn them into "\", U+2015, U+FF0D
-        {"&unknown; & alone &amp &#; &#xZZ; &#99999999999;", "&unknown; & alone &amp &#; &#xZZ; &#99999999999;"},
+        // As an HTML5 parser reads them: "&amp" without its ";" is "&", a number beyond Unicode no character.
+        {"&unknown; & alone &amp &#; &#xZZ; &#99999999999;", "&unknown; & alone & &#; &#xZZ; ?"},
         {"\x83\x41&amp;\x83\x43", "\x83\x41&\x83\x43"},
         {"", ""},
     };

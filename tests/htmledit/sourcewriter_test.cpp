@@ -39,6 +39,9 @@ TEST(SourceWriter, TableOfFixturesAndOptions)
     const Row rows[] = {
         {"empty P gets nbsp", R"({"t":1,"n":"P","a":[],"c":[]})", E, "<body>\r\n  <p>&nbsp;</p>\r\n</body>"},
         {"empty P without AddNbsp", R"({"t":1,"n":"P","a":[],"c":[]})", E & ~AddNbsp, "<body>\r\n  <p></p>\r\n</body>"},
+        {"a P or DIV of blanks only is not empty: it keeps its blanks, no nbsp",
+         R"({"t":1,"n":"P","a":[],"c":[{"t":3,"d":"\n  "}]},{"t":1,"n":"DIV","a":[],"c":[{"t":3,"d":" "},{"t":8,"d":"c"}]},{"t":1,"n":"DIV","a":[],"c":[{"t":3,"d":" "}]})",
+         E, "<body>\r\n  <p>\r\n  </p>\r\n  <div><!--c --></div>\r\n  <div> </div>\r\n</body>"},
         {"no nbsp in TEXTAREA, SELECT", R"({"t":1,"n":"TEXTAREA","a":[],"c":[]},{"t":1,"n":"SELECT","a":[],"c":[]})", E,
          "<body><textarea></textarea>\r\n  <select></select>\r\n</body>"},
         {"no nbsp in an empty table, row or row group: it would stand before the table",

@@ -69,13 +69,10 @@ CssImagePage::CssImagePage(DownloadPageControls c, DownloadPageContext ctx, QObj
 
 std::vector<std::string> CssImagePage::references() const
 {
-    std::vector<std::string> refs;
+    std::vector<std::string> lines;
     TListBox *list = c_.dl.ListBoxDownloadMainBodyObtainImageFile;
-    for (int i = 0; i < list->count(); ++i) {
-        const std::string t = toSjis(list->item(i)->text());
-        refs.push_back(t.substr(0, t.find('\t')));
-    }
-    return refs;
+    for (int i = 0; i < list->count(); ++i) lines.push_back(toSjis(list->item(i)->text()));
+    return CssImageRefsOf(lines);
 }
 
 void CssImagePage::btnBatchDownloadImageFromCSSFileClick()
