@@ -783,6 +783,170 @@ std::string EucToUtf8(const std::string& S)
     return out;
 }
 
+namespace {
+
+// The JIS X 0208 codes (row/cell bytes) whose character the JIS table and code page 932 name by
+// different code points: "〜", "‖", "−", "¢", "£", "¬" as a JIS text's own table names them.
+char32_t jisTableForm(unsigned c1, unsigned c2)
+{
+    if (c1 == 0x21) {
+        switch (c2) {
+        case 0x41: return 0x301C;
+        case 0x42: return 0x2016;
+        case 0x5D: return 0x2212;
+        case 0x71: return 0xA2;
+        case 0x72: return 0xA3;
+        default: return 0;
+        }
+    }
+    return c1 == 0x22 && c2 == 0x4C ? 0xAC : 0;
+}
+
+// The length of the EUC-JP unit at I, as eucToSjisA walks (a byte that begins none is one).
+inline std::size_t eucUnitLen(const u8* p, std::size_t i, std::size_t n)
+{
+    const u8 b = p[i];
+    if (isEucByte(b))
+        return i + 1 < n && isEucByte(p[i + 1]) ? 2 : 1;
+    if (b == 0x8E && i + 1 < n && isSjisHalfKana(p[i + 1]))
+        return 2;
+    if (b == 0x8F && i + 2 < n && isEucByte(p[i + 1]) && isEucByte(p[i + 2]))
+        return 3;
+    return 1;
+}
+
+// JIS X 0212 "¦", which code page 932 names U+FFE4.
+inline bool isJisX0212BrokenBar(const u8* p)
+{
+    return p[0] == 0x8F && p[1] == 0xA2 && p[2] == 0xC3;
+}
+
+} // namespace
+
+bool EucReadsAsCp932(std::string_view S)
+{
+    const EucTables* const tables = eucTables();
+    const std::size_t n = S.size();
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = eucUnitLen(p, i, n);
+        if (len == 2 && jisTableForm(p[i] & 0x7F, p[i + 1] & 0x7F))
+            return false;
+        if (len == 3) {
+            if (isJisX0212BrokenBar(p + i) || !tables)
+                return false;
+            // A JIS X 0212 character is code page 932's only where its Shift_JIS form is written
+            // back as the same three bytes ("～" is not: it goes back as the code of "〜").
+            const std::uint16_t s = tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1];
+            const std::uint32_t back = 3u << 24 | 0x8Fu << 16 | std::uint32_t(p[i + 1]) << 8 | p[i + 2];
+            if (s ? tables->enc[(s >> 8) - 0x80][s & 0xFF] != back : !jisX0212Utf8(p + i).empty())
+                return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+std::string EucToUtf8ByJisTable(const std::string& S)
+{
+    const std::size_t n = S.size();
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    std::string out;
+    out.reserve(n + n / 2 + 16);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = eucUnitLen(p, i, n);
+        char32_t u = 0;
+        if (len == 2)
+            u = jisTableForm(p[i] & 0x7F, p[i + 1] & 0x7F);
+        else if (len == 3 && isJisX0212BrokenBar(p + i))
+            u = 0xA6;
+        if (u) {
+            if (i > from)
+                out += EucToUtf8(S.substr(from, i - from));
+            AppendUtf8(out, u);
+            from = i + len;
+        }
+        i += len;
+    }
+    if (from == 0)
+        return EucToUtf8(S);
+    out += EucToUtf8(S.substr(from));
+    return out;
+}
+
+std::string JisToUtf8ByJisTable(const std::string& S)
+{
+    // A designation cut off by the end is dropped, as JisToSjisByDesignations drops it.
+    std::size_t n = S.size();
+    for (std::size_t k = 1; k <= 2 && k <= S.size(); ++k) {
+        const std::size_t at = S.size() - k;
+        if (S[at] != ESC)
+            continue;
+        if (k == 1 || S[at + 1] == '$' || S[at + 1] == '(')
+            n = at;
+        break;
+    }
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    std::string out, sjis;
+    auto flush = [&] {
+        out += SjisToUtf8(sjis);
+        sjis.clear();
+    };
+    enum { Ascii, Roman, TwoByte } mode = Ascii;
+    for (std::size_t i = 0; i < n;) {
+        const u8 b = p[i];
+        if (b == 0x1B && i + 2 < n) {
+            const u8 a = p[i + 1], c = p[i + 2];
+            if (a == '$' && (c == 'B' || c == '@')) {
+                mode = TwoByte;
+                i += 3;
+                continue;
+            }
+            if (a == '(' && (c == 'B' || c == 'J')) {
+                mode = c == 'B' ? Ascii : Roman;
+                i += 3;
+                continue;
+            }
+        }
+        char32_t u = 0;
+        std::size_t len = 1;
+        if (mode == TwoByte && isJisByte(b) && i + 1 < n && isJisByte(p[i + 1])) {
+            len = 2;
+            u = jisTableForm(b, p[i + 1]);
+            if (!u) {
+                char s1, s2;
+                jisPairToSjis(b, p[i + 1], s1, s2);
+                sjis += s1;
+                sjis += s2;
+            }
+        } else if (mode == TwoByte && b >= 0x21) {
+            sjis.append(kNakaguro, 2);
+        } else if (mode == Roman && (b == 0x5C || b == 0x7E)) {
+            // JIS X 0201 Roman: "¥" and "‾" where ASCII has "\" and "~".
+            u = b == 0x5C ? 0xA5 : 0x203E;
+        } else {
+            sjis += static_cast<char>(b);
+        }
+        if (u) {
+            flush();
+            AppendUtf8(out, u);
+        }
+        i += len;
+    }
+    flush();
+    return out;
+}
+
+
 // --- encoders from Shift_JIS -------------------------------------------------------------------
 
 namespace {
@@ -1483,6 +1647,27 @@ std::string Utf8ToJapanese(std::string_view Utf8, TJapaneseOut To, TSjisMissing 
     return out;
 }
 
+std::string Utf8WithHeldOnly(std::string_view Utf8, TJapaneseOut To, TSjisMissing How)
+{
+    std::string out;
+    out.reserve(Utf8.size() + 16);
+    walkJapaneseOut(
+        Utf8, To,
+        [&](std::string_view bytes, std::uint32_t u) {
+            if (!bytes.empty()) {
+                AppendUtf8(out, static_cast<char32_t>(u));
+            } else if (How == TSjisMissing::HtmlRef) {
+                out += "&#";
+                out += std::to_string(u);
+                out += ';';
+            } else {
+                out += '?';
+            }
+        },
+        [&](std::size_t from, std::size_t to) { out.append(Utf8.data() + from, to - from); });
+    return out;
+}
+
 TLacking LackingIn(std::string_view Utf8, TJapaneseOut To)
 {
     TLacking r;
@@ -1523,6 +1708,45 @@ TLacking SjisLackingIn(std::string_view Sjis, TJapaneseOut To)
             if (r.First.size() < 5 && r.First.find(static_cast<char32_t>(u)) == std::u32string::npos)
                 r.First += static_cast<char32_t>(u);
         }
+        i += len;
+    }
+    return r;
+}
+
+TLacking FormChangesIn(std::string_view Text, bool TextIsUtf8, TJapaneseOut To)
+{
+    TLacking r;
+    auto count = [&r](char32_t u) {
+        ++r.Count;
+        if (r.First.size() < 5 && r.First.find(u) == std::u32string::npos)
+            r.First += u;
+    };
+    const std::size_t n = Text.size();
+    const u8* p = reinterpret_cast<const u8*>(Text.data());
+    if (!TextIsUtf8) {
+        // A Shift_JIS text: only its half-width katakana change, and only in ISO-2022-JP.
+        if (To != TJapaneseOut::Jis)
+            return r;
+        for (std::size_t i = 0; i < n;) {
+            if (isSjisHalfKana(p[i]))
+                count(0xFF61 + (p[i] - 0xA1));
+            i += p[i] < 0x80 || isSjisHalfKana(p[i]) ? 1 : sjisUnitLen(p + i, n - i);
+        }
+        return r;
+    }
+    if (To == TJapaneseOut::Sjis)
+        return r;
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = utf8UnitLen(p + i, n - i);
+        const std::uint32_t u = utf8CodePoint(p + i, len);
+        // EUC-JP writes "～" as the code of "〜", as code page 932 does; ISO-2022-JP has no
+        // half-width katakana.
+        if ((To == TJapaneseOut::Euc && u == 0xFF5E) || (To == TJapaneseOut::Jis && u >= 0xFF61 && u <= 0xFF9F))
+            count(static_cast<char32_t>(u));
         i += len;
     }
     return r;

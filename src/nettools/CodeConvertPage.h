@@ -84,7 +84,7 @@ private:
         std::shared_ptr<const std::string> source;
         LargeText left, right;
         int readCode = -1;
-        bool readMark = false, sourceDecoded = false;
+        bool readMark = false, sourceDecoded = false, bigEndian = false;
     };
     static Prepared prepare(TConvRead r);
     void show(Prepared p);
@@ -98,6 +98,11 @@ private:
     int readCode_ = -1;
     // sourceIsFile_: the source is the file's bytes as read (no save has written it since).
     bool readMark_ = false, sourceDecoded_ = false, sourceUtf8_ = false, sourceIsFile_ = false;
+    // The item of the encoding the page's source was read in (-1: the clipboard), which the
+    // saves do not change; whether a UTF-16 file read was big-endian (a save in that order
+    // keeps it); whether the right pane changed since a read filled it.
+    int sourceCode_ = -1;
+    bool readBigEndian_ = false, rightEdited_ = false;
     // Why the last save wrote nothing, for the status bar; "" after a save that was declined.
     std::string saveFailure_;
 };
