@@ -747,3 +747,49 @@ TEST(JCode, Utf8ToJapaneseWritesWhatEachOutputHolds)
     EXPECT_EQ(l.First, U"①髙");
     EXPECT_TRUE(SjisLackingIn("\x87\x40", TJapaneseOut::Euc).empty());
 }
+
+// A JIS-family text read by its own table, as iconv's EUC-JP and ISO-2022-JP read it ("〜"
+// U+301C, "¥" after ESC ( J), with what iconv's EUC-JP refuses (NEC row 13, the IBM
+// extensions) as EUC-JP-MS reads it; and every EUC-JP code read so is written back to EUC-JP
+// as the same character (a duplicate as the code EUC-JP-MS writes), but JIS X 0212's "～",
+// which EUC-JP writes as the code of "〜" (a form change the page asks about).
+TEST(JCode, JisFamilyByItsOwnTableRoundTrips)
+{
+    std::vector<std::string> changed;
+    int codes = 0;
+    for (int three = 0; three < 2; ++three)
+        for (int r = 0xA1; r <= 0xFE; ++r)
+            for (int c = 0xA1; c <= 0xFE; ++c) {
+                std::string euc = three ? "\x8F" : "";
+                euc += static_cast<char>(r);
+                euc += static_cast<char>(c);
+                const auto want = refIconv("UTF-8", "EUC-JP", euc) ? refIconv("UTF-8", "EUC-JP", euc)
+                                                                  : refIconv("UTF-8", "EUC-JP-MS", euc);
+                if (!want)
+                    continue; // no character
+                ++codes;
+                const std::string utf8 = EucToUtf8ByJisTable(euc);
+                ASSERT_EQ(hex(utf8), hex(*want)) << hex(euc);
+                // A duplicate (NEC row 13 and the IBM rows repeat some characters) goes back
+                // as the code EUC-JP-MS writes for its character.
+                const std::string back = Utf8ToJapanese(utf8, TJapaneseOut::Euc, TSjisMissing::Question);
+                if (back != euc)
+                    ASSERT_EQ(hex(back), hex(*refIconv("EUC-JP-MS", "UTF-8", utf8))) << hex(euc);
+                if (EucToUtf8ByJisTable(back) != utf8)
+                    changed.push_back(hex(euc));
+                if (!three && refIconv("UTF-8", "EUC-JP", euc)) {
+                    const auto jis = refIconv("ISO-2022-JP", "EUC-JP", euc);
+                    ASSERT_TRUE(jis);
+                    ASSERT_EQ(hex(JisToUtf8ByJisTable(*jis)), hex(*want)) << hex(euc);
+                }
+            }
+    EXPECT_GT(codes, 13000);
+    EXPECT_EQ(changed, std::vector<std::string>{"8F A2 B7 "});
+    EXPECT_EQ(FormChangesIn("\xEF\xBD\x9E", true, TJapaneseOut::Euc).Count, 1u);
+    EXPECT_EQ(EucReadsAsCp932("\x8F\xA2\xB7"), false);
+
+    // JIS X 0201 Roman after ESC ( J; ASCII after ESC ( B; a cut designation dropped.
+    const std::string roman = ESC + "(J\\~" + ESC + "(B\\~" + ESC + "$B!A" + ESC + "(B" + ESC + "$";
+    EXPECT_EQ(JisToUtf8ByJisTable(roman), "\xC2\xA5\xE2\x80\xBE\\~\xE3\x80\x9C");
+    EXPECT_EQ(*refIconv("UTF-8", "ISO-2022-JP", roman.substr(0, roman.size() - 2)), "\xC2\xA5\xE2\x80\xBE\\~\xE3\x80\x9C");
+}

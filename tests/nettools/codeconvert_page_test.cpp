@@ -706,3 +706,60 @@ TEST(CodeConvertPage, EveryButtonAndOutputItemAgreesWithIconv)
         }
     }
 }
+
+// For a character its output item lacks, the left-to-right button follows the saves: a plain
+// text asks first, naming how many, and "no" leaves the pane as it was; a page gets numeric
+// references. An overwrite of an edited text that would write a character in another form
+// (EUC-JP's own "～" as the code of "〜") asks too.
+TEST(CodeConvertPage, LeftToRightAndOverwriteAskBeforeACharacterIsLost)
+{
+    QTemporaryDir dir;
+    Host h;
+    const std::string manual = "第\u00A08\u00A0章 I18N と L10N\r\n"
+                               "\u00A0\u00A0\u00A0\u00A0LANG=ja_JP.UTF-8\u00A0\u00A0で試す\r\n";
+    const std::string noRefs = ReplaceAll(manual, "\u00A0", "?"), refs = ReplaceAll(manual, "\u00A0", "&#160;");
+    for (const char *name : {"manual.txt", "manual.html"}) {
+        SCOPED_TRACE(name);
+        const bool page = std::string(name) == "manual.html";
+        const std::string file = dir.filePath(QString::fromLatin1(name)).toStdString();
+        writeBytes(file, "\xFF\xFE" + must("iconv -f UTF-8 -t UTF-16LE", manual));
+        h.c.RadioGroupUtilCharCode->setItemIndex(cvUtf16);
+        h.page->UtilFileOpen(file, 0);
+        h.c.RadioGroupUtilOut->setItemIndex(cvSjis);
+        h.questions.clear();
+        h.answer = false;
+        h.c.btnUtilCodeConversion->click();
+        if (page) {
+            EXPECT_TRUE(h.questions.empty());
+            EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), shown(refs));
+            continue;
+        }
+        ASSERT_EQ(h.questions.size(), 1u);
+        EXPECT_TRUE(h.questions[0].contains(QStringLiteral("「Shift_JIS」では表せない文字が 8 個あります（U+00A0 など）")))
+            << h.questions[0].toStdString();
+        EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), shown(manual)) << "\"no\" changes nothing";
+        h.answer = true;
+        h.c.btnUtilCodeConversion->click();
+        EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), shown(noRefs));
+    }
+
+    const std::string dict = must("iconv -f UTF-8 -t EUC-JP", "10～20 /ten to twenty/\r\n");
+    const std::string file = dir.filePath(QStringLiteral("dict.txt")).toStdString();
+    writeBytes(file, dict);
+    h.c.RadioGroupUtilCharCode->setItemIndex(cvEuc);
+    h.openName = file;
+    h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+    h.c.MemoPageControlMainBodyTab08UtilRight->setCursorPosition(0);
+    h.c.MemoPageControlMainBodyTab08UtilRight->insertText(QStringLiteral("約"));
+    h.c.RadioGroupUtilOut->setItemIndex(cvAuto);
+    h.questions.clear();
+    h.answer = false;
+    h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+    ASSERT_EQ(h.questions.size(), 1u);
+    EXPECT_TRUE(h.questions[0].contains(QStringLiteral("「EUC-JP」では別の文字として保存される文字が 1 個あります（～）")))
+        << h.questions[0].toStdString();
+    EXPECT_EQ(readBytes(file), dict);
+    h.answer = true;
+    h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+    EXPECT_EQ(readBytes(file), must("iconv -f UTF-8 -t EUC-JP", "約10〜20 /ten to twenty/\r\n"));
+}
