@@ -815,12 +815,6 @@ inline std::size_t eucUnitLen(const u8* p, std::size_t i, std::size_t n)
     return 1;
 }
 
-// JIS X 0212 "¦", which code page 932 names U+FFE4.
-inline bool isJisX0212BrokenBar(const u8* p)
-{
-    return p[0] == 0x8F && p[1] == 0xA2 && p[2] == 0xC3;
-}
-
 } // namespace
 
 bool EucReadsAsCp932(std::string_view S)
@@ -837,7 +831,7 @@ bool EucReadsAsCp932(std::string_view S)
         if (len == 2 && jisTableForm(p[i] & 0x7F, p[i + 1] & 0x7F))
             return false;
         if (len == 3) {
-            if (isJisX0212BrokenBar(p + i) || !tables)
+            if (!tables)
                 return false;
             // A JIS X 0212 character is code page 932's only where its Shift_JIS form is written
             // back as the same three bytes ("～" is not: it goes back as the code of "〜").
@@ -864,11 +858,7 @@ std::string EucToUtf8ByJisTable(const std::string& S)
             continue;
         }
         const std::size_t len = eucUnitLen(p, i, n);
-        char32_t u = 0;
-        if (len == 2)
-            u = jisTableForm(p[i] & 0x7F, p[i + 1] & 0x7F);
-        else if (len == 3 && isJisX0212BrokenBar(p + i))
-            u = 0xA6;
+        const char32_t u = len == 2 ? jisTableForm(p[i] & 0x7F, p[i + 1] & 0x7F) : 0;
         if (u) {
             if (i > from)
                 out += EucToUtf8(S.substr(from, i - from));

@@ -126,9 +126,10 @@ bool EucFitsSjis(std::string_view S);
 std::string EucToUtf8(const std::string& S);
 // A JIS-family text as UTF-8 by its own table, as iconv's EUC-JP and ISO-2022-JP read it: the
 // JIS X 0208 "〜 ‖ − ¢ £ ¬" are U+301C, 2016, 2212, A2, A3, AC (not code page 932's U+FF5E,
-// 2225, FF0D, FFE0-FFE2), JIS X 0212 "¦" is U+00A6, and in ISO-2022-JP a "\" or "~" after
-// ESC ( J is "¥" or "‾". Everything else as EucToUtf8 and JisToSjisByDesignations read it
-// (NEC row 13 and the IBM extensions as code page 932's characters).
+// 2225, FF0D, FFE0-FFE2), and in ISO-2022-JP a "\" or "~" after ESC ( J is "¥" or "‾".
+// Everything else as EucToUtf8 and JisToSjisByDesignations read it: NEC row 13 and the IBM
+// extensions as code page 932's characters, and JIS X 0212 "¦" as U+FFE4 (iconv's EUC-JP: U+00A6),
+// the one form Shift_JIS holds it in.
 std::string EucToUtf8ByJisTable(const std::string& S);
 std::string JisToUtf8ByJisTable(const std::string& S);
 // Whether EucToUtf8ByJisTable reads the text as code page 932 does and its Shift_JIS text

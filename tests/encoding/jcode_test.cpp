@@ -750,7 +750,7 @@ TEST(JCode, Utf8ToJapaneseWritesWhatEachOutputHolds)
 
 // A JIS-family text read by its own table, as iconv's EUC-JP and ISO-2022-JP read it ("〜"
 // U+301C, "¥" after ESC ( J), with what iconv's EUC-JP refuses (NEC row 13, the IBM
-// extensions) as EUC-JP-MS reads it; and every EUC-JP code read so is written back to EUC-JP
+// extensions) and JIS X 0212 "¦" as EUC-JP-MS reads them; and every EUC-JP code read so is written back to EUC-JP
 // as the same character (a duplicate as the code EUC-JP-MS writes), but JIS X 0212's "～",
 // which EUC-JP writes as the code of "〜" (a form change the page asks about).
 TEST(JCode, JisFamilyByItsOwnTableRoundTrips)
@@ -763,8 +763,10 @@ TEST(JCode, JisFamilyByItsOwnTableRoundTrips)
                 std::string euc = three ? "\x8F" : "";
                 euc += static_cast<char>(r);
                 euc += static_cast<char>(c);
-                const auto want = refIconv("UTF-8", "EUC-JP", euc) ? refIconv("UTF-8", "EUC-JP", euc)
-                                                                  : refIconv("UTF-8", "EUC-JP-MS", euc);
+                // JIS X 0212 "¦" as code page 932's "￤", the form Shift_JIS holds it in.
+                const auto want = refIconv("UTF-8", "EUC-JP", euc) && euc != "\x8F\xA2\xC3"
+                                      ? refIconv("UTF-8", "EUC-JP", euc)
+                                      : refIconv("UTF-8", "EUC-JP-MS", euc);
                 if (!want)
                     continue; // no character
                 ++codes;
@@ -773,8 +775,9 @@ TEST(JCode, JisFamilyByItsOwnTableRoundTrips)
                 // A duplicate (NEC row 13 and the IBM rows repeat some characters) goes back
                 // as the code EUC-JP-MS writes for its character.
                 const std::string back = Utf8ToJapanese(utf8, TJapaneseOut::Euc, TSjisMissing::Question);
-                if (back != euc)
+                if (back != euc) {
                     ASSERT_EQ(hex(back), hex(*refIconv("EUC-JP-MS", "UTF-8", utf8))) << hex(euc);
+                }
                 if (EucToUtf8ByJisTable(back) != utf8)
                     changed.push_back(hex(euc));
                 if (!three && refIconv("UTF-8", "EUC-JP", euc)) {

@@ -65,7 +65,8 @@ inline std::string fixtureMaster() { return readBytes(fixturePath("conv_master_s
 
 // EUC-JP to UTF-8 as iconv's EUC-JP reads each unit (its own JIS table: "〜" U+301C, "−"
 // U+2212), and a unit it refuses (code page 932's NEC row 13 and IBM extensions, as EUC-JP-MS
-// writes them) as iconv's EUC-JP-MS reads it.
+// writes them) as iconv's EUC-JP-MS reads it. One unit differs on purpose: JIS X 0212 "¦"
+// (8F A2 C3) is read as EUC-JP-MS reads it, code page 932's "￤", the form Shift_JIS holds.
 inline std::string eucJpRead(const std::string &euc)
 {
     iconv_t jis = iconv_open("UTF-8", "EUC-JP"), ms = iconv_open("UTF-8", "EUC-JP-MS");
@@ -83,7 +84,7 @@ inline std::string eucJpRead(const std::string &euc)
         const auto b = static_cast<unsigned char>(euc[i]);
         const size_t n = b < 0x80 ? 1 : b == 0x8F ? 3 : 2;
         const std::string unit = euc.substr(i, n);
-        if (!one(jis, unit, out) && !one(ms, unit, out)) out += "?";
+        if (!(unit != "\x8F\xA2\xC3" && one(jis, unit, out)) && !one(ms, unit, out)) out += "?";
         i += n;
     }
     iconv_close(jis);

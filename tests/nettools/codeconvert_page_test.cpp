@@ -593,6 +593,8 @@ QString shown(const std::string &utf8)
 //   rest after the question. An item naming another encoding than the file's reads the bytes
 //   as that encoding: garbage by either, not compared.
 // Where the page differs from iconv on purpose:
+// - JIS X 0212 "¦" (8F A2 C3) reads as code page 932's "￤" (U+FFE4), the one form Shift_JIS
+//   holds it in, where iconv's EUC-JP reads U+00A6 (eucJpRead reads it so).
 // - EUC-JP writes "～" (U+FF5E) and the other code page 932 forms ("－∥￠￡￢", NEC row 13, IBM
 //   extensions) as EUC-JP-MS writes them (the JIS X 0208 code, "〜" for "～"), where iconv's
 //   EUC-JP writes JIS X 0212's 8F A2 B7 for "～" and refuses the rest.
