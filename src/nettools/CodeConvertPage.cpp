@@ -370,10 +370,11 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
         saveFailure_ = SaveFailureCause(int(r.Status), r.Error);
         return false;
     }
-    // The file now holds the text in this encoding: the next overwrite keeps it.
+    // The file now holds the text in this encoding: the next overwrite keeps it. Written as it
+    // was read, it is still the source, its byte-order mark and all.
     readCode_ = out;
-    sourceIsFile_ = false;
-    readMark_ = !mark.empty();
+    sourceIsFile_ = asRead;
+    if (!asRead) readMark_ = !mark.empty();
     readBigEndian_ = bigEndian;
     if (c_.CheckBoxOpenIEAfterConversion->isChecked() && FileExists(r.Path)) OpenUrlInBrowser(r.Path);
     return true;

@@ -600,7 +600,8 @@ QString shown(const std::string &utf8)
 //   EUC-JP writes JIS X 0212's 8F A2 B7 for "～" and refuses the rest.
 // - ISO(JIS) writes half-width katakana full-width and the code page 932 forms as their JIS X
 //   0208 characters, which iconv's ISO-2022-JP refuses.
-// - "Unicode" writes FF FE and little-endian units; "そのまま" on a big-endian file keeps FE FF.
+// - "Unicode" writes FF FE and little-endian units; "そのまま" keeps a big-endian file's FE FF
+//   and a UTF-8 file's byte-order mark.
 TEST(CodeConvertPage, EveryButtonAndOutputItemAgreesWithIconv)
 {
     struct Source {
@@ -612,7 +613,8 @@ TEST(CodeConvertPage, EveryButtonAndOutputItemAgreesWithIconv)
     };
     auto make = [](const char *what, int item, std::string text, const char *iconvName, const char *bom = "") {
         Source s{what, item, text, bom + must(std::string("iconv -f UTF-8 -t ") + iconvName, text), {}};
-        s.read = item == cvEuc ? eucJpRead(s.bytes) : item == cvUtf16 ? text
+        s.read = item == cvEuc                       ? eucJpRead(s.bytes)
+                 : item == cvUtf16 || item == cvUtf8 ? text
                                                      : must(std::string("iconv -t UTF-8 -f ") + iconvName, s.bytes);
         return s;
     };
@@ -623,6 +625,7 @@ TEST(CodeConvertPage, EveryButtonAndOutputItemAgreesWithIconv)
         make("EUC-JP, code page 932's extensions", cvEuc, "日本語 ① № 髙 纊 ￤\r\n", "EUC-JP-MS"),
         make("ISO-2022-JP", cvJis, "日本語 〜−‖¢£¬ ¥‾ a\\b~\r\n", "ISO-2022-JP"),
         make("UTF-8", cvUtf8, utf8Text, "UTF-8"),
+        make("UTF-8 with a byte-order mark", cvUtf8, utf8Text, "UTF-8", "\xEF\xBB\xBF"),
         make("UTF-16LE", cvUtf16, utf8Text, "UTF-16LE", "\xFF\xFE"),
         make("UTF-16BE", cvUtf16, utf8Text, "UTF-16BE", "\xFE\xFF"),
     };
@@ -668,8 +671,10 @@ TEST(CodeConvertPage, EveryButtonAndOutputItemAgreesWithIconv)
 
             h.c.RadioGroupUtilOut->setItemIndex(cvAuto);
             h.questions.clear();
-            h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
-            EXPECT_EQ(hex(readBytes(file)), hex(src.bytes)) << "overwritten by \"そのまま\"";
+            for (int again = 0; again < 2; ++again) {
+                h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+                EXPECT_EQ(hex(readBytes(file)), hex(src.bytes)) << "overwritten by \"そのまま\", time " << again + 1;
+            }
             EXPECT_TRUE(h.questions.empty()) << h.questions.front().toStdString();
 
             for (int item = cvAuto; item <= cvJis; ++item) {
@@ -681,8 +686,8 @@ TEST(CodeConvertPage, EveryButtonAndOutputItemAgreesWithIconv)
                 const std::string got = readBytes(out);
                 if (o == cvJis) {
                     EXPECT_EQ(must("iconv -f ISO-2022-JP -t UTF-8", got), jisRead(src.read)) << "saved by item " << item;
-                } else if (item == cvAuto && src.bytes.compare(0, 2, "\xFE\xFF") == 0) {
-                    EXPECT_EQ(hex(got), hex(src.bytes)) << "\"そのまま\" keeps the byte order";
+                } else if (item == cvAuto && (src.bytes[0] == '\xEF' || src.bytes[0] == '\xFE')) {
+                    EXPECT_EQ(hex(got), hex(src.bytes)) << "\"そのまま\" keeps the byte-order mark and order";
                 } else {
                     EXPECT_EQ(hex(got), hex(saved(o, src.read))) << "saved by item " << item;
                 }
