@@ -48,7 +48,9 @@ struct TConvRead {
     }
     // The right pane as UTF-8 (line ends and declarations as in Text) when the source holds
     // characters Shift_JIS lacks or writes as another (a UTF-8 or UTF-16 text's "©", "—",
-    // an EUC-JP text's JIS X 0212 characters); empty otherwise. Text has them as "?".
+    // an EUC-JP text's JIS X 0212 characters, a JIS-family text's "〜" U+301C or "¥" after
+    // ESC ( J as its own table names them); empty otherwise. Text has them as "?" or as
+    // code page 932's look-alike.
     std::string Utf8;
     // The item of the encoding the source was read in (a "自動" read as it judged): what
     // "そのまま" saves in. Utf8Mark: a UTF-8 text began with its byte-order mark.
