@@ -936,7 +936,6 @@ std::string JisToUtf8ByJisTable(const std::string& S)
     return out;
 }
 
-
 // --- encoders from Shift_JIS -------------------------------------------------------------------
 
 namespace {
