@@ -845,37 +845,9 @@ bool EucReadsAsCp932(std::string_view S)
     return true;
 }
 
-std::string EucToUtf8ByJisTable(const std::string& S)
+// A designation cut off by the end of an ISO-2022-JP text: where the text ends for its readers.
+std::size_t jisTextEnd(std::string_view S)
 {
-    const std::size_t n = S.size();
-    const u8* p = reinterpret_cast<const u8*>(S.data());
-    std::string out;
-    out.reserve(n + n / 2 + 16);
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < n;) {
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t len = eucUnitLen(p, i, n);
-        const char32_t u = len == 2 ? jisTableForm(p[i] & 0x7F, p[i + 1] & 0x7F) : 0;
-        if (u) {
-            if (i > from)
-                out += EucToUtf8(S.substr(from, i - from));
-            AppendUtf8(out, u);
-            from = i + len;
-        }
-        i += len;
-    }
-    if (from == 0)
-        return EucToUtf8(S);
-    out += EucToUtf8(S.substr(from));
-    return out;
-}
-
-std::string JisToUtf8ByJisTable(const std::string& S)
-{
-    // A designation cut off by the end is dropped, as JisToSjisByDesignations drops it.
     std::size_t n = S.size();
     for (std::size_t k = 1; k <= 2 && k <= S.size(); ++k) {
         const std::size_t at = S.size() - k;
@@ -885,14 +857,22 @@ std::string JisToUtf8ByJisTable(const std::string& S)
             n = at;
         break;
     }
+    return n;
+}
+
+bool JisReadsAsCp932(std::string_view S)
+{
+    const std::size_t n = jisTextEnd(S);
     const u8* p = reinterpret_cast<const u8*>(S.data());
-    std::string out, sjis;
-    auto flush = [&] {
-        out += SjisToUtf8(sjis);
-        sjis.clear();
-    };
     enum { Ascii, Roman, TwoByte } mode = Ascii;
     for (std::size_t i = 0; i < n;) {
+        if (mode == Ascii) {
+            // Nothing to look at until the next escape.
+            const void* esc = std::memchr(p + i, 0x1B, n - i);
+            if (!esc)
+                return true;
+            i = static_cast<std::size_t>(static_cast<const u8*>(esc) - p);
+        }
         const u8 b = p[i];
         if (b == 0x1B && i + 2 < n) {
             const u8 a = p[i + 1], c = p[i + 2];
@@ -907,33 +887,17 @@ std::string JisToUtf8ByJisTable(const std::string& S)
                 continue;
             }
         }
-        char32_t u = 0;
-        std::size_t len = 1;
         if (mode == TwoByte && isJisByte(b) && i + 1 < n && isJisByte(p[i + 1])) {
-            len = 2;
-            u = jisTableForm(b, p[i + 1]);
-            if (!u) {
-                char s1, s2;
-                jisPairToSjis(b, p[i + 1], s1, s2);
-                sjis += s1;
-                sjis += s2;
-            }
-        } else if (mode == TwoByte && b >= 0x21) {
-            sjis.append(kNakaguro, 2);
-        } else if (mode == Roman && (b == 0x5C || b == 0x7E)) {
-            // JIS X 0201 Roman: "¥" and "‾" where ASCII has "\" and "~".
-            u = b == 0x5C ? 0xA5 : 0x203E;
-        } else {
-            sjis += static_cast<char>(b);
+            if (jisTableForm(b, p[i + 1]))
+                return false;
+            i += 2;
+            continue;
         }
-        if (u) {
-            flush();
-            AppendUtf8(out, u);
-        }
-        i += len;
+        if (mode == Roman && (b == 0x5C || b == 0x7E))
+            return false;
+        ++i;
     }
-    flush();
-    return out;
+    return true;
 }
 
 // --- encoders from Shift_JIS -------------------------------------------------------------------
@@ -1266,6 +1230,22 @@ void sjisToUnicode(const Cp932Tables& t, std::string_view S, ByteSink& out)
     }
     if (CrLf && n > 0 && p[n - 1] != '\r' && p[n - 1] != '\n')
         out.put2('\r', '\n');
+}
+
+// The UTF-8 of the JIS X 0208 code c1 c2 as code page 932 reads its Shift_JIS form, or as the
+// JIS table names it; "・" for a code without a character.
+inline void putJisCodeUtf8(const Cp932Tables& t, const EucTables* tables, char*& o, unsigned c1, unsigned c2)
+{
+    std::uint32_t u = jisTableForm(c1, c2);
+    if (!u) {
+        std::uint16_t s = tables ? tables->dec2[c1 - 0x21][c2 - 0x21] : 0;
+        if (!s)
+            s = static_cast<std::uint16_t>(kJis.lead[c1] << 8 | kJis.trail[c1 & 1][c2]);
+        u = t.pair[(s >> 8) - 0x80][s & 0xFF];
+        if (u == Cp932Tables::kNone)
+            u = 0x30FB;
+    }
+    putUtf8(o, u);
 }
 
 // The code point of the well-formed UTF-8 sequence at p (len bytes, from utf8UnitLen), or
@@ -1853,6 +1833,118 @@ std::string SjisToUtf8(const std::string& S)
         throw ETextConvertError(kUtf8ConvertFailedMsg);
     ByteSink out(S.size() + S.size() / 2 + 16);
     sjisToUnicode<false>(*t, S, out);
+    return out.take();
+}
+
+std::string EucToUtf8ByJisTable(const std::string& S)
+{
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    const EucTables* const tables = eucTables();
+    const std::size_t n = S.size();
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    // One pass, each unit straight to UTF-8: through Shift_JIS, the text was written twice more.
+    ByteSink out(n + n / 2 + 16);
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t end = std::min(n, i + kChunk);
+        out.need(3 * (end - i) + 8); // three bytes a byte at most
+        char* o = out.cursor();
+        while (i < end) {
+            const u8 b = p[i];
+            if (b < 0x80 && t->asciiSame) {
+                i = copyAscii(p, i, end, o);
+                continue;
+            }
+            const std::size_t len = eucUnitLen(p, i, n);
+            if (len == 2 && b != 0x8E) {
+                putJisCodeUtf8(*t, tables, o, b & 0x7F, p[i + 1] & 0x7F);
+            } else if (len == 2) {
+                putUtf8(o, t->single[p[i + 1]]);
+            } else if (len == 3) {
+                const std::uint16_t s = tables ? tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1] : 0;
+                const std::uint16_t u = s ? t->pair[(s >> 8) - 0x80][s & 0xFF] : Cp932Tables::kNone;
+                if (u != Cp932Tables::kNone) {
+                    putUtf8(o, u);
+                } else {
+                    // A JIS X 0212 character code page 932 lacks, as itself.
+                    const std::string x = jisX0212Utf8(p + i);
+                    if (x.empty()) {
+                        *o++ = '?';
+                    } else {
+                        std::memcpy(o, x.data(), x.size());
+                        o += x.size();
+                    }
+                }
+            } else {
+                // A lead without its partner; a byte that begins no unit (MarkStrayEucBytes marks
+                // them first) as code page 932 reads it alone.
+                const std::uint16_t u = isEucByte(b) ? Cp932Tables::kNone : t->single[b];
+                putUtf8(o, u == Cp932Tables::kNone ? 0x30FB : u);
+            }
+            i += len;
+        }
+        out.cursor() = o;
+    }
+    return out.take();
+}
+
+std::string JisToUtf8ByJisTable(const std::string& S)
+{
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    const std::size_t n = jisTextEnd(S);
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    ByteSink out(n + n / 2 + 16);
+    enum { Ascii, Roman, TwoByte } mode = Ascii;
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t end = std::min(n, i + kChunk);
+        out.need(3 * (end - i) + 8); // three bytes a byte at most
+        char* o = out.cursor();
+        while (i < end) {
+            const u8 b = p[i];
+            if (b == 0x1B && i + 2 < n) {
+                const u8 a = p[i + 1], c = p[i + 2];
+                if (a == '$' && (c == 'B' || c == '@')) {
+                    mode = TwoByte;
+                    i += 3;
+                    continue;
+                }
+                if (a == '(' && (c == 'B' || c == 'J')) {
+                    mode = c == 'B' ? Ascii : Roman;
+                    i += 3;
+                    continue;
+                }
+            }
+            if (mode == TwoByte) {
+                if (isJisByte(b) && i + 1 < n && isJisByte(p[i + 1])) {
+                    // By the row/cell arithmetic alone, as JisToSjis reads it.
+                    putJisCodeUtf8(*t, nullptr, o, b, p[i + 1]);
+                    i += 2;
+                } else {
+                    putUtf8(o, b < 0x21 ? b : 0x30FB);
+                    ++i;
+                }
+            } else if (mode == Roman && (b == 0x5C || b == 0x7E)) {
+                // JIS X 0201 Roman: "¥" and "‾" where ASCII has "\" and "~".
+                putUtf8(o, b == 0x5C ? 0xA5 : 0x203E);
+                ++i;
+            } else if (b < 0x80 && t->asciiSame) {
+                *o++ = static_cast<char>(b);
+                ++i;
+            } else {
+                // A byte ISO-2022-JP does not have, as code page 932 reads it.
+                std::size_t len;
+                const std::uint16_t u = sjisUnitAt(*t, p, i, n, len);
+                putUtf8(o, u == Cp932Tables::kNone ? 0x30FB : u);
+                i += len;
+            }
+        }
+        out.cursor() = o;
+    }
     return out.take();
 }
 

@@ -129,9 +129,13 @@ std::string EucToUtf8(const std::string& S);
 // 2225, FF0D, FFE0-FFE2), and in ISO-2022-JP a "\" or "~" after ESC ( J is "¥" or "‾".
 // Everything else as EucToUtf8 and JisToSjisByDesignations read it: NEC row 13 and the IBM
 // extensions as code page 932's characters, and JIS X 0212 "¦" as U+FFE4 (iconv's EUC-JP: U+00A6),
-// the one form Shift_JIS holds it in.
+// the one form Shift_JIS holds it in. A byte that begins no EUC-JP unit is read as code page 932
+// reads it alone (MarkStrayEucBytes marks such bytes first).
 std::string EucToUtf8ByJisTable(const std::string& S);
 std::string JisToUtf8ByJisTable(const std::string& S);
+// Whether JisToUtf8ByJisTable reads the text as JisToSjisByDesignations and code page 932 do:
+// no code named above in two-byte mode and no "\" or "~" after ESC ( J. A scan.
+bool JisReadsAsCp932(std::string_view S);
 // Whether EucToUtf8ByJisTable reads the text as code page 932 does and its Shift_JIS text
 // (EucToSjis) is written back to EUC-JP unchanged: no code named above and no JIS X 0212
 // character but those code page 932 holds and gives back as the same code. A scan.

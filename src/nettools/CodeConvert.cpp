@@ -44,9 +44,8 @@ std::string jisFamilyUtf8(const std::string &Source, int Code)
         if (HasStrayEucBytes(Source)) return EucToUtf8ByJisTable(MarkStrayEucBytes(Source));
         return EucToUtf8ByJisTable(Source);
     }
-    std::string u = JisToUtf8ByJisTable(Source);
-    if (Utf8FitsSjis(u)) return {};
-    return u;
+    if (JisReadsAsCp932(Source)) return {};
+    return JisToUtf8ByJisTable(Source);
 }
 
 } // namespace
@@ -127,8 +126,8 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
         // What Shift_JIS cannot hold is kept as UTF-8, for the pane and the saves to show and
         // write: a UTF-8 text's characters without a faithful Shift_JIS form ("©", "—"), a
         // JIS-family text's characters as its own table names them ("〜" U+301C, "¥" after
-        // ESC ( J) and an EUC-JP text's JIS X 0212 characters. Each but ISO-2022-JP's is learnt
-        // by a scan before any copy: the text then goes to UTF-8 alone, and its
+        // ESC ( J) and an EUC-JP text's JIS X 0212 characters. Each is learnt by a scan before
+        // any copy: the text then goes to UTF-8 alone, and its
         // Shift_JIS form is made only if asked for (text()), not thrown away at twice the
         // file's size on a large read.
         const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N || (CharCode == cvAuto && detected == TCharset::Utf8);

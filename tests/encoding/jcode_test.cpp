@@ -1,5 +1,6 @@
 #include "encoding/JCode.h"
 #include "encoding/SjisBytes.h"
+#include "encoding/DamagedBytes.h"
 
 #include "support/ByteHex.h"
 #include <gtest/gtest.h>
@@ -795,4 +796,38 @@ TEST(JCode, JisFamilyByItsOwnTableRoundTrips)
     const std::string roman = ESC + "(J\\~" + ESC + "(B\\~" + ESC + "$B!A" + ESC + "(B" + ESC + "$";
     EXPECT_EQ(JisToUtf8ByJisTable(roman), "\xC2\xA5\xE2\x80\xBE\\~\xE3\x80\x9C");
     EXPECT_EQ(*refIconv("UTF-8", "ISO-2022-JP", roman.substr(0, roman.size() - 2)), "\xC2\xA5\xE2\x80\xBE\\~\xE3\x80\x9C");
+}
+
+// On any bytes (damaged ones too), a text the scans find free of the JIS table's own forms is
+// read by its own table as the Shift_JIS road reads it; a text they do not find free of them is
+// read otherwise (or, in EUC-JP, not written back whole by that road).
+TEST(JCode, JisFamilyScansAgreeWithTheShiftJisRoad)
+{
+    std::mt19937 rng(7);
+    const std::string pieces[] = {"\xA4\xA2", "\xA1\xC1", "\xA1\xDD", "\x8E\xB1", "\x8F\xB0\xA1", "\x8F\xA2\xB7", "\xB0",
+                                  "\x8E", "\x80", "\xFF", "a", "\\~", "\r\n", ESC + "$B", ESC + "(J", ESC + "(B",
+                                  ESC + "(I", "!A", "$\"", "0!", "\x1B", "\xB1"};
+    for (int k = 0; k < 4000; ++k) {
+        std::string s;
+        for (int j = 0, len = 1 + int(rng() % 12); j < len; ++j) s += pieces[rng() % std::size(pieces)];
+        SCOPED_TRACE(hex(s));
+        const std::string euc = MarkStrayEucBytes(s), eucRoad = SjisToUtf8(EucToSjis(euc));
+        if (EucReadsAsCp932(euc)) {
+            ASSERT_EQ(hex(EucToUtf8ByJisTable(euc)), hex(eucRoad));
+        } else {
+            // Read otherwise, or not written back whole by the Shift_JIS road.
+            ASSERT_TRUE(EucToUtf8ByJisTable(euc) != eucRoad || SjisToEucB(EucToSjis(euc)) != euc);
+        }
+        // A stray 8-bit byte just before an escape the Shift_JIS road pairs with what follows the
+        // escape: such a text is damaged either way.
+        bool strayBeforeEscape = false;
+        for (size_t i = 0; i + 1 < s.size(); ++i) strayBeforeEscape |= (s[i] & 0x80) && s[i + 1] == '\x1B';
+        if (strayBeforeEscape) continue;
+        const std::string jis = SjisToUtf8(JisToSjisByDesignations(s));
+        if (JisReadsAsCp932(s)) {
+            ASSERT_EQ(hex(JisToUtf8ByJisTable(s)), hex(jis));
+        } else {
+            ASSERT_NE(JisToUtf8ByJisTable(s), jis);
+        }
+    }
 }
