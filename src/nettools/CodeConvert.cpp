@@ -127,9 +127,8 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
         // write: a UTF-8 text's characters without a faithful Shift_JIS form ("©", "—"), a
         // JIS-family text's characters as its own table names them ("〜" U+301C, "¥" after
         // ESC ( J) and an EUC-JP text's JIS X 0212 characters. Each is learnt by a scan before
-        // any copy: the text then goes to UTF-8 alone, and its
-        // Shift_JIS form is made only if asked for (text()), not thrown away at twice the
-        // file's size on a large read.
+        // any copy: the text then goes to UTF-8 alone, and its Shift_JIS form is made only if
+        // asked for (text()), not thrown away at twice the file's size on a large read.
         const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N || (CharCode == cvAuto && detected == TCharset::Utf8);
         if (utf8Source) {
             const size_t mark = r.Utf8Mark || r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
