@@ -80,7 +80,7 @@ bool IsUtf16File(std::string_view FileBytes)
 }
 
 TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, std::string Utf16AsUtf8,
-                         bool Utf16BigEndian)
+                         TCharset Utf16Mark)
 {
     TConvRead r;
     std::string s;
@@ -98,9 +98,10 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
         if (Form == TConvBytes::Utf16Decoded) {
             r.Source = std::move(FileBytes);
             utf8 = std::move(Utf16AsUtf8);
-            r.Utf16BigEndian = Utf16BigEndian;
+            r.Utf16Mark = Utf16Mark;
         } else {
-            r.Utf16BigEndian = DeclaredCharset(std::string_view(FileBytes).substr(0, 2)) == TCharset::Utf16Be;
+            const TCharset mark = DeclaredCharset(std::string_view(FileBytes).substr(0, 2));
+            r.Utf16Mark = mark == TCharset::Utf16Le || mark == TCharset::Utf16Be ? mark : TCharset::Unknown;
             if (!Utf16BytesFitSjis(FileBytes)) utf8 = Utf16BytesToUtf8(FileBytes, true);
             r.Source = Utf16BytesToSjis(std::move(FileBytes), true);
         }
@@ -597,11 +598,11 @@ bool ReadFileBytes(const std::string &FileName, std::string &Bytes)
 }
 
 bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
-                  const std::atomic<bool> *Cancel, std::atomic<int> *Percent, std::string *Utf8, bool *BigEndian)
+                  const std::atomic<bool> *Cancel, std::atomic<int> *Percent, std::string *Utf8, TCharset *Utf16Mark)
 {
     Bytes.clear();
     if (Utf8) Utf8->clear();
-    if (BigEndian) *BigEndian = false;
+    if (Utf16Mark) *Utf16Mark = TCharset::Unknown;
     Form = TConvBytes::Raw;
     // Whether a UTF-16 text holds a character its Shift_JIS form lacks.
     bool lossy = false;
@@ -653,7 +654,7 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
                 Form = TConvBytes::Utf16Decoded;
                 const TCharset mark = DeclaredCharset(first.substr(0, 2));
                 bigEndian = mark == TCharset::Utf16Be;
-                if (BigEndian) *BigEndian = bigEndian;
+                if (Utf16Mark && (mark == TCharset::Utf16Le || bigEndian)) *Utf16Mark = mark;
                 Bytes.reserve(size + 64);
                 if (mark == TCharset::Utf16Le || mark == TCharset::Utf16Be) {
                     p += 2;

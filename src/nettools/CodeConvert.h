@@ -59,8 +59,9 @@ struct TConvRead {
     // A UTF-16 text holding characters Shift_JIS lacks, as UTF-8 with CR LF line ends and its
     // declarations as they were: the left pane and the page's source then show them too.
     std::string SourceUtf8;
-    // A UTF-16 text was big-endian (by its byte-order mark): "そのまま" writes it so again.
-    bool Utf16BigEndian = false;
+    // A UTF-16 text's byte-order mark (Utf16Le, Utf16Be; Unknown for none): "そのまま" writes
+    // the text in that form again.
+    TCharset Utf16Mark = TCharset::Unknown;
 };
 
 // Whether the bytes begin with a UTF-16 byte-order mark (either order).
@@ -78,9 +79,9 @@ enum class TConvBytes {
     Utf16Decoded, // a UTF-16 text decoded to Shift_JIS, every line end CR LF
 };
 // For Form Utf16Decoded, Utf16AsUtf8 is the text as UTF-8 when it holds characters Shift_JIS
-// lacks, and Utf16BigEndian its byte order (ReadConvFile gives both).
+// lacks, and Utf16Mark its byte-order mark (ReadConvFile gives both).
 TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form = TConvBytes::Raw,
-                         std::string Utf16AsUtf8 = {}, bool Utf16BigEndian = false);
+                         std::string Utf16AsUtf8 = {}, TCharset Utf16Mark = TCharset::Unknown);
 // The clipboard's text (Shift_JIS) through the same last steps.
 std::string FinishConvText(std::string Sjis);
 
@@ -174,8 +175,9 @@ bool ReadFileBytes(const std::string &FileName, std::string &Bytes);
 // text is written once, never moved or decoded again, and a UTF-16 file never takes its own
 // size in memory. Form says which was done. Cancel, when set, stops the read with what was
 // read so far; Percent follows it. Utf8, when given, receives a UTF-16 text as UTF-8 (every
-// line end CR LF) when it holds characters Shift_JIS lacks, else "", and BigEndian whether a
-// UTF-16 text's byte-order mark said big-endian. False when the file cannot be opened or read.
+// line end CR LF) when it holds characters Shift_JIS lacks, else "", and Utf16Mark a UTF-16
+// text's byte-order mark (Utf16Le, Utf16Be; Unknown for none). False when the file cannot be
+// opened or read.
 bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
                   const std::atomic<bool> *Cancel = nullptr, std::atomic<int> *Percent = nullptr,
-                  std::string *Utf8 = nullptr, bool *BigEndian = nullptr);
+                  std::string *Utf8 = nullptr, TCharset *Utf16Mark = nullptr);

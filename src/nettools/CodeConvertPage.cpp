@@ -182,15 +182,15 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
         }
         std::string bytes, utf8;
         TConvBytes form;
-        bool bigEndian = false;
+        TCharset utf16Mark = TCharset::Unknown;
         const int charCode = c_.RadioGroupUtilCharCode->itemIndex();
         // A missing file reads as an empty text; one that is there but unreadable changes nothing.
-        if (!ReadConvFile(FileName, charCode, bytes, form, nullptr, nullptr, &utf8, &bigEndian) && FileExists(FileName)) {
+        if (!ReadConvFile(FileName, charCode, bytes, form, nullptr, nullptr, &utf8, &utf16Mark) && FileExists(FileName)) {
             c_.StatusBarPageControlMainBodyTab08Util->setPanelText(
                 1, QStringLiteral(" 読み込めませんでした [ ") + fromSjis(FileName) + QStringLiteral(" ]"));
             return 0;
         }
-        show(prepare(ReadConvSource(std::move(bytes), charCode, form, std::move(utf8), bigEndian)));
+        show(prepare(ReadConvSource(std::move(bytes), charCode, form, std::move(utf8), utf16Mark)));
     } else {
         // The right pane as UTF-8 when the text holds characters Shift_JIS lacks, else Shift_JIS:
         // the pane shows every character (a no-break space too); a save writes what Shift_JIS
@@ -200,7 +200,8 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
         std::string text = FinishConvText(sjis);
         *ctx_.GConvText = std::make_shared<const std::string>(std::move(sjis));
         readCode_ = sourceCode_ = -1;
-        readMark_ = sourceUtf8_ = sourceIsFile_ = readBigEndian_ = false;
+        readMark_ = sourceUtf8_ = sourceIsFile_ = false;
+        utf16Form_ = TCharset::Utf16Le;
         // The clipboard's text is characters, not bytes of some encoding.
         sourceDecoded_ = true;
         if (fromSjis(toSjis(clip)) != clip) {
@@ -227,7 +228,7 @@ CodeConvertPage::Prepared CodeConvertPage::prepare(TConvRead r)
     p.readCode = r.Read;
     p.readMark = r.Utf8Mark;
     p.sourceDecoded = r.Read == cvUtf16;
-    p.bigEndian = r.Utf16BigEndian;
+    p.utf16Mark = r.Utf16Mark;
     // A UTF-16 text's characters that Shift_JIS lacks are shown on the left too.
     const bool leftUtf8 = !r.SourceUtf8.empty();
     p.source = std::make_shared<const std::string>(leftUtf8 ? std::move(r.SourceUtf8) : std::move(r.Source));
@@ -247,7 +248,7 @@ void CodeConvertPage::show(Prepared p)
     readCode_ = sourceCode_ = p.readCode;
     readMark_ = p.readMark;
     sourceDecoded_ = p.sourceDecoded;
-    readBigEndian_ = p.bigEndian;
+    utf16Form_ = p.readCode == cvUtf16 ? p.utf16Mark : TCharset::Utf16Le;
     sourceUtf8_ = p.left.encoding() == TextBytes::Utf8;
     sourceIsFile_ = true;
     c_.MemoPageControlMainBodyTab08UtilLeft->setText(std::move(p.left));
@@ -306,8 +307,9 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
         return false;
     // "そのまま" on a UTF-8 text that began with its byte-order mark writes the mark again.
     const std::string_view mark = item == cvAuto && readMark_ && out == cvUtf8 && !asRead ? "\xEF\xBB\xBF" : "";
-    // A big-endian UTF-16 file stays big-endian when it is overwritten or saved by "そのまま".
-    const bool bigEndian = out == cvUtf16 && readBigEndian_ && (item == cvAuto || Overwrite);
+    // A UTF-16 file overwritten or saved by "そのまま" keeps its byte order, and its lack of a
+    // byte-order mark.
+    const TCharset utf16Form = out == cvUtf16 && (item == cvAuto || Overwrite) ? utf16Form_ : TCharset::Utf16Le;
     SaveResult r;
     auto writeWhole = [&](const std::string &bytes) {
         int k = 0;
@@ -322,9 +324,10 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
     };
     if (asRead) {
         r = writeWhole(*source);
-    } else if (bigEndian) {
-        r = writeWhole(SwapUtf16Order(paneUtf8 ? BuildUtf8PaneSaveBytes(pane, out, letterCase)
-                                               : BuildSaveBytes(*memoSjisShared(right), out, letterCase)));
+    } else if (utf16Form != TCharset::Utf16Le) {
+        std::string b = paneUtf8 ? BuildUtf8PaneSaveBytes(pane, out, letterCase)
+                                 : BuildSaveBytes(*memoSjisShared(right), out, letterCase);
+        r = writeWhole(utf16Form == TCharset::Utf16Be ? SwapUtf16Order(std::move(b)) : b.substr(2));
     } else if ((out == cvUtf8 || out == cvUtf8N) && paneUtf8 && letterCase != 1 && !HasCharsetDeclsToRename(pane, "UTF-8") &&
                lineEndGrowth(pane) == 0) {
         // A UTF-8 pane whose declarations and line ends are what the file takes is the file
@@ -375,7 +378,7 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
     readCode_ = out;
     sourceIsFile_ = asRead;
     if (!asRead) readMark_ = !mark.empty();
-    readBigEndian_ = bigEndian;
+    utf16Form_ = utf16Form;
     if (c_.CheckBoxOpenIEAfterConversion->isChecked() && FileExists(r.Path)) OpenUrlInBrowser(r.Path);
     return true;
 }
@@ -541,11 +544,11 @@ void CodeConvertPage::startLoad(const std::string &FileName)
         [this, &l] {
             std::string bytes, utf8;
             TConvBytes form;
-            bool bigEndian = false;
-            if (!ReadConvFile(l.file, l.charCode, bytes, form, &l.cancel, &l.readPercent, &utf8, &bigEndian))
+            TCharset utf16Mark = TCharset::Unknown;
+            if (!ReadConvFile(l.file, l.charCode, bytes, form, &l.cancel, &l.readPercent, &utf8, &utf16Mark))
                 l.unreadable = true;
             else if (!l.cancel)
-                l.prepared = prepare(ReadConvSource(std::move(bytes), l.charCode, form, std::move(utf8), bigEndian));
+                l.prepared = prepare(ReadConvSource(std::move(bytes), l.charCode, form, std::move(utf8), utf16Mark));
         },
         [this, gen] {
             if (load_ && load_->generation == gen) loadConverted();

@@ -600,8 +600,8 @@ QString shown(const std::string &utf8)
 //   EUC-JP writes JIS X 0212's 8F A2 B7 for "～" and refuses the rest.
 // - ISO(JIS) writes half-width katakana full-width and the code page 932 forms as their JIS X
 //   0208 characters, which iconv's ISO-2022-JP refuses.
-// - "Unicode" writes FF FE and little-endian units; "そのまま" keeps a big-endian file's FE FF
-//   and a UTF-8 file's byte-order mark.
+// - "Unicode" writes FF FE and little-endian units; "そのまま" keeps a UTF-16 file's byte order
+//   and its mark or lack of one, and a UTF-8 file's byte-order mark.
 TEST(CodeConvertPage, EveryButtonAndOutputItemAgreesWithIconv)
 {
     struct Source {
@@ -628,6 +628,7 @@ TEST(CodeConvertPage, EveryButtonAndOutputItemAgreesWithIconv)
         make("UTF-8 with a byte-order mark", cvUtf8, utf8Text, "UTF-8", "\xEF\xBB\xBF"),
         make("UTF-16LE", cvUtf16, utf8Text, "UTF-16LE", "\xFF\xFE"),
         make("UTF-16BE", cvUtf16, utf8Text, "UTF-16BE", "\xFE\xFF"),
+        make("UTF-16LE without a byte-order mark", cvUtf16, utf8Text, "UTF-16LE"),
     };
     // What each output item writes for the text the pane shows (UTF-8, CR LF).
     const std::set<std::string> cp932Forms = {"～", "－", "∥", "￠", "￡", "￢", "①", "№", "髙", "纊", "￤"};
@@ -662,6 +663,7 @@ TEST(CodeConvertPage, EveryButtonAndOutputItemAgreesWithIconv)
     h.openName = file;
     for (const Source &src : sources) {
         for (int readItem : {src.item, int(cvAuto)}) {
+            if (readItem == cvAuto && src.item == cvUtf16 && !IsUtf16File(src.bytes)) continue; // "自動" needs the mark
             const std::string what = std::string(src.what) + (readItem == cvAuto ? " by \"自動\"" : "");
             SCOPED_TRACE(what);
             writeBytes(file, src.bytes);
@@ -686,7 +688,7 @@ TEST(CodeConvertPage, EveryButtonAndOutputItemAgreesWithIconv)
                 const std::string got = readBytes(out);
                 if (o == cvJis) {
                     EXPECT_EQ(must("iconv -f ISO-2022-JP -t UTF-8", got), jisRead(src.read)) << "saved by item " << item;
-                } else if (item == cvAuto && (src.bytes[0] == '\xEF' || src.bytes[0] == '\xFE')) {
+                } else if (item == cvAuto && (src.item == cvUtf16 || src.bytes[0] == '\xEF')) {
                     EXPECT_EQ(hex(got), hex(src.bytes)) << "\"そのまま\" keeps the byte-order mark and order";
                 } else {
                     EXPECT_EQ(hex(got), hex(saved(o, src.read))) << "saved by item " << item;
