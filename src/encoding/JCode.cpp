@@ -783,6 +783,123 @@ std::string EucToUtf8(const std::string& S)
     return out;
 }
 
+namespace {
+
+// The JIS X 0208 codes (row/cell bytes) whose character the JIS table and code page 932 name by
+// different code points: "〜", "‖", "−", "¢", "£", "¬" as a JIS text's own table names them.
+char32_t jisTableForm(unsigned c1, unsigned c2)
+{
+    if (c1 == 0x21) {
+        switch (c2) {
+        case 0x41: return 0x301C;
+        case 0x42: return 0x2016;
+        case 0x5D: return 0x2212;
+        case 0x71: return 0xA2;
+        case 0x72: return 0xA3;
+        default: return 0;
+        }
+    }
+    return c1 == 0x22 && c2 == 0x4C ? 0xAC : 0;
+}
+
+// The length of the EUC-JP unit at I, as eucToSjisA walks (a byte that begins none is one).
+inline std::size_t eucUnitLen(const u8* p, std::size_t i, std::size_t n)
+{
+    const u8 b = p[i];
+    if (isEucByte(b))
+        return i + 1 < n && isEucByte(p[i + 1]) ? 2 : 1;
+    if (b == 0x8E && i + 1 < n && isSjisHalfKana(p[i + 1]))
+        return 2;
+    if (b == 0x8F && i + 2 < n && isEucByte(p[i + 1]) && isEucByte(p[i + 2]))
+        return 3;
+    return 1;
+}
+
+} // namespace
+
+bool EucReadsAsCp932(std::string_view S)
+{
+    const EucTables* const tables = eucTables();
+    const std::size_t n = S.size();
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = eucUnitLen(p, i, n);
+        if (len == 2 && jisTableForm(p[i] & 0x7F, p[i + 1] & 0x7F))
+            return false;
+        if (len == 3) {
+            if (!tables)
+                return false;
+            // A JIS X 0212 character is code page 932's only where its Shift_JIS form is written
+            // back as the same three bytes ("～" is not: it goes back as the code of "〜").
+            const std::uint16_t s = tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1];
+            const std::uint32_t back = 3u << 24 | 0x8Fu << 16 | std::uint32_t(p[i + 1]) << 8 | p[i + 2];
+            if (s ? tables->enc[(s >> 8) - 0x80][s & 0xFF] != back : !jisX0212Utf8(p + i).empty())
+                return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+// A designation cut off by the end of an ISO-2022-JP text: where the text ends for its readers.
+std::size_t jisTextEnd(std::string_view S)
+{
+    std::size_t n = S.size();
+    for (std::size_t k = 1; k <= 2 && k <= S.size(); ++k) {
+        const std::size_t at = S.size() - k;
+        if (S[at] != ESC)
+            continue;
+        if (k == 1 || S[at + 1] == '$' || S[at + 1] == '(')
+            n = at;
+        break;
+    }
+    return n;
+}
+
+bool JisReadsAsCp932(std::string_view S)
+{
+    const std::size_t n = jisTextEnd(S);
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    enum { Ascii, Roman, TwoByte } mode = Ascii;
+    for (std::size_t i = 0; i < n;) {
+        if (mode == Ascii) {
+            // Nothing to look at until the next escape.
+            const void* esc = std::memchr(p + i, 0x1B, n - i);
+            if (!esc)
+                return true;
+            i = static_cast<std::size_t>(static_cast<const u8*>(esc) - p);
+        }
+        const u8 b = p[i];
+        if (b == 0x1B && i + 2 < n) {
+            const u8 a = p[i + 1], c = p[i + 2];
+            if (a == '$' && (c == 'B' || c == '@')) {
+                mode = TwoByte;
+                i += 3;
+                continue;
+            }
+            if (a == '(' && (c == 'B' || c == 'J')) {
+                mode = c == 'B' ? Ascii : Roman;
+                i += 3;
+                continue;
+            }
+        }
+        if (mode == TwoByte && isJisByte(b) && i + 1 < n && isJisByte(p[i + 1])) {
+            if (jisTableForm(b, p[i + 1]))
+                return false;
+            i += 2;
+            continue;
+        }
+        if (mode == Roman && (b == 0x5C || b == 0x7E))
+            return false;
+        ++i;
+    }
+    return true;
+}
+
 // --- encoders from Shift_JIS -------------------------------------------------------------------
 
 namespace {
@@ -1113,6 +1230,22 @@ void sjisToUnicode(const Cp932Tables& t, std::string_view S, ByteSink& out)
     }
     if (CrLf && n > 0 && p[n - 1] != '\r' && p[n - 1] != '\n')
         out.put2('\r', '\n');
+}
+
+// The UTF-8 of the JIS X 0208 code c1 c2 as code page 932 reads its Shift_JIS form, or as the
+// JIS table names it; "・" for a code without a character.
+inline void putJisCodeUtf8(const Cp932Tables& t, const EucTables* tables, char*& o, unsigned c1, unsigned c2)
+{
+    std::uint32_t u = jisTableForm(c1, c2);
+    if (!u) {
+        std::uint16_t s = tables ? tables->dec2[c1 - 0x21][c2 - 0x21] : 0;
+        if (!s)
+            s = static_cast<std::uint16_t>(kJis.lead[c1] << 8 | kJis.trail[c1 & 1][c2]);
+        u = t.pair[(s >> 8) - 0x80][s & 0xFF];
+        if (u == Cp932Tables::kNone)
+            u = 0x30FB;
+    }
+    putUtf8(o, u);
 }
 
 // The code point of the well-formed UTF-8 sequence at p (len bytes, from utf8UnitLen), or
@@ -1483,6 +1616,27 @@ std::string Utf8ToJapanese(std::string_view Utf8, TJapaneseOut To, TSjisMissing 
     return out;
 }
 
+std::string Utf8WithHeldOnly(std::string_view Utf8, TJapaneseOut To, TSjisMissing How)
+{
+    std::string out;
+    out.reserve(Utf8.size() + 16);
+    walkJapaneseOut(
+        Utf8, To,
+        [&](std::string_view bytes, std::uint32_t u) {
+            if (!bytes.empty()) {
+                AppendUtf8(out, static_cast<char32_t>(u));
+            } else if (How == TSjisMissing::HtmlRef) {
+                out += "&#";
+                out += std::to_string(u);
+                out += ';';
+            } else {
+                out += '?';
+            }
+        },
+        [&](std::size_t from, std::size_t to) { out.append(Utf8.data() + from, to - from); });
+    return out;
+}
+
 TLacking LackingIn(std::string_view Utf8, TJapaneseOut To)
 {
     TLacking r;
@@ -1523,6 +1677,45 @@ TLacking SjisLackingIn(std::string_view Sjis, TJapaneseOut To)
             if (r.First.size() < 5 && r.First.find(static_cast<char32_t>(u)) == std::u32string::npos)
                 r.First += static_cast<char32_t>(u);
         }
+        i += len;
+    }
+    return r;
+}
+
+TLacking FormChangesIn(std::string_view Text, bool TextIsUtf8, TJapaneseOut To)
+{
+    TLacking r;
+    auto count = [&r](char32_t u) {
+        ++r.Count;
+        if (r.First.size() < 5 && r.First.find(u) == std::u32string::npos)
+            r.First += u;
+    };
+    const std::size_t n = Text.size();
+    const u8* p = reinterpret_cast<const u8*>(Text.data());
+    if (!TextIsUtf8) {
+        // A Shift_JIS text: only its half-width katakana change, and only in ISO-2022-JP.
+        if (To != TJapaneseOut::Jis)
+            return r;
+        for (std::size_t i = 0; i < n;) {
+            if (isSjisHalfKana(p[i]))
+                count(0xFF61 + (p[i] - 0xA1));
+            i += p[i] < 0x80 || isSjisHalfKana(p[i]) ? 1 : sjisUnitLen(p + i, n - i);
+        }
+        return r;
+    }
+    if (To == TJapaneseOut::Sjis)
+        return r;
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = utf8UnitLen(p + i, n - i);
+        const std::uint32_t u = utf8CodePoint(p + i, len);
+        // EUC-JP writes "～" as the code of "〜", as code page 932 does; ISO-2022-JP has no
+        // half-width katakana.
+        if ((To == TJapaneseOut::Euc && u == 0xFF5E) || (To == TJapaneseOut::Jis && u >= 0xFF61 && u <= 0xFF9F))
+            count(static_cast<char32_t>(u));
         i += len;
     }
     return r;
@@ -1640,6 +1833,118 @@ std::string SjisToUtf8(const std::string& S)
         throw ETextConvertError(kUtf8ConvertFailedMsg);
     ByteSink out(S.size() + S.size() / 2 + 16);
     sjisToUnicode<false>(*t, S, out);
+    return out.take();
+}
+
+std::string EucToUtf8ByJisTable(const std::string& S)
+{
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    const EucTables* const tables = eucTables();
+    const std::size_t n = S.size();
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    // One pass, each unit straight to UTF-8: through Shift_JIS, the text was written twice more.
+    ByteSink out(n + n / 2 + 16);
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t end = std::min(n, i + kChunk);
+        out.need(3 * (end - i) + 8); // three bytes a byte at most
+        char* o = out.cursor();
+        while (i < end) {
+            const u8 b = p[i];
+            if (b < 0x80 && t->asciiSame) {
+                i = copyAscii(p, i, end, o);
+                continue;
+            }
+            const std::size_t len = eucUnitLen(p, i, n);
+            if (len == 2 && b != 0x8E) {
+                putJisCodeUtf8(*t, tables, o, b & 0x7F, p[i + 1] & 0x7F);
+            } else if (len == 2) {
+                putUtf8(o, t->single[p[i + 1]]);
+            } else if (len == 3) {
+                const std::uint16_t s = tables ? tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1] : 0;
+                const std::uint16_t u = s ? t->pair[(s >> 8) - 0x80][s & 0xFF] : Cp932Tables::kNone;
+                if (u != Cp932Tables::kNone) {
+                    putUtf8(o, u);
+                } else {
+                    // A JIS X 0212 character code page 932 lacks, as itself.
+                    const std::string x = jisX0212Utf8(p + i);
+                    if (x.empty()) {
+                        *o++ = '?';
+                    } else {
+                        std::memcpy(o, x.data(), x.size());
+                        o += x.size();
+                    }
+                }
+            } else {
+                // A lead without its partner; a byte that begins no unit (MarkStrayEucBytes marks
+                // them first) as code page 932 reads it alone.
+                const std::uint16_t u = isEucByte(b) ? Cp932Tables::kNone : t->single[b];
+                putUtf8(o, u == Cp932Tables::kNone ? 0x30FB : u);
+            }
+            i += len;
+        }
+        out.cursor() = o;
+    }
+    return out.take();
+}
+
+std::string JisToUtf8ByJisTable(const std::string& S)
+{
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    const std::size_t n = jisTextEnd(S);
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    ByteSink out(n + n / 2 + 16);
+    enum { Ascii, Roman, TwoByte } mode = Ascii;
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t end = std::min(n, i + kChunk);
+        out.need(3 * (end - i) + 8); // three bytes a byte at most
+        char* o = out.cursor();
+        while (i < end) {
+            const u8 b = p[i];
+            if (b == 0x1B && i + 2 < n) {
+                const u8 a = p[i + 1], c = p[i + 2];
+                if (a == '$' && (c == 'B' || c == '@')) {
+                    mode = TwoByte;
+                    i += 3;
+                    continue;
+                }
+                if (a == '(' && (c == 'B' || c == 'J')) {
+                    mode = c == 'B' ? Ascii : Roman;
+                    i += 3;
+                    continue;
+                }
+            }
+            if (mode == TwoByte) {
+                if (isJisByte(b) && i + 1 < n && isJisByte(p[i + 1])) {
+                    // By the row/cell arithmetic alone, as JisToSjis reads it.
+                    putJisCodeUtf8(*t, nullptr, o, b, p[i + 1]);
+                    i += 2;
+                } else {
+                    putUtf8(o, b < 0x21 ? b : 0x30FB);
+                    ++i;
+                }
+            } else if (mode == Roman && (b == 0x5C || b == 0x7E)) {
+                // JIS X 0201 Roman: "¥" and "‾" where ASCII has "\" and "~".
+                putUtf8(o, b == 0x5C ? 0xA5 : 0x203E);
+                ++i;
+            } else if (b < 0x80 && t->asciiSame) {
+                *o++ = static_cast<char>(b);
+                ++i;
+            } else {
+                // A byte ISO-2022-JP does not have, as code page 932 reads it.
+                std::size_t len;
+                const std::uint16_t u = sjisUnitAt(*t, p, i, n, len);
+                putUtf8(o, u == Cp932Tables::kNone ? 0x30FB : u);
+                i += len;
+            }
+        }
+        out.cursor() = o;
+    }
     return out.take();
 }
 

@@ -124,6 +124,22 @@ bool EucFitsSjis(std::string_view S);
 // EUC-JP to UTF-8, each character as EucToSjis reads it (a JIS X 0208 code as code page 932's
 // character), except that a JIS X 0212 character Shift_JIS lacks is itself, not "?".
 std::string EucToUtf8(const std::string& S);
+// A JIS-family text as UTF-8 by its own table, as iconv's EUC-JP and ISO-2022-JP read it: the
+// JIS X 0208 "〜 ‖ − ¢ £ ¬" are U+301C, 2016, 2212, A2, A3, AC (not code page 932's U+FF5E,
+// 2225, FF0D, FFE0-FFE2), and in ISO-2022-JP a "\" or "~" after ESC ( J is "¥" or "‾".
+// Everything else as EucToUtf8 and JisToSjisByDesignations read it: NEC row 13 and the IBM
+// extensions as code page 932's characters, and JIS X 0212 "¦" as U+FFE4 (iconv's EUC-JP: U+00A6),
+// the one form Shift_JIS holds it in. A byte that begins no EUC-JP unit is read as code page 932
+// reads it alone (MarkStrayEucBytes marks such bytes first).
+std::string EucToUtf8ByJisTable(const std::string& S);
+std::string JisToUtf8ByJisTable(const std::string& S);
+// Whether JisToUtf8ByJisTable reads the text as JisToSjisByDesignations and code page 932 do:
+// no code named above in two-byte mode and no "\" or "~" after ESC ( J. A scan.
+bool JisReadsAsCp932(std::string_view S);
+// Whether EucToUtf8ByJisTable reads the text as code page 932 does and its Shift_JIS text
+// (EucToSjis) is written back to EUC-JP unchanged: no code named above and no JIS X 0212
+// character but those code page 932 holds and gives back as the same code. A scan.
+bool EucReadsAsCp932(std::string_view S);
 // UTF-16 bytes (no byte-order mark; an odd last byte is no unit) to UTF-8: nothing is lost but a
 // surrogate without its partner (U+FFFD). With CrLfLineEnds every line end (CR LF, a lone CR, a
 // lone LF) is written as CR LF.
@@ -151,10 +167,18 @@ struct TLacking {
 // written as How says (Question or HtmlRef); ISO-2022-JP ends every line with CR LF, as
 // SjisToJisLines, the others keep the line ends as they are.
 std::string Utf8ToJapanese(std::string_view Utf8, TJapaneseOut To, TSjisMissing How);
+// The text kept as UTF-8 with only what the output holds: each character it lacks as How
+// says (Question or HtmlRef), as Utf8ToJapanese writes it.
+std::string Utf8WithHeldOnly(std::string_view Utf8, TJapaneseOut To, TSjisMissing How);
 // What Utf8ToJapanese would write as How says.
 TLacking LackingIn(std::string_view Utf8, TJapaneseOut To);
 // The same for a Shift_JIS text: only ISO-2022-JP lacks some of its characters.
 TLacking SjisLackingIn(std::string_view Sjis, TJapaneseOut To);
+// The characters of a text (UTF-8, or Shift_JIS) that the output holds only in another form,
+// so that the file read back shows another character: in EUC-JP "～" (written as the code of
+// "〜", as code page 932 does, not as its JIS X 0212 code), in ISO-2022-JP half-width katakana
+// (written full-width).
+TLacking FormChangesIn(std::string_view Text, bool TextIsUtf8, TJapaneseOut To);
 
 // --- percent-encoding and Base64 ---------------------------------------------------------
 // Every byte but the unreserved characters (A-Z a-z 0-9 - . _ ~) as "%" and two lower-case

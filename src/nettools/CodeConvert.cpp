@@ -32,6 +32,22 @@ std::string utf8TextToSjis(const std::string &S)
     return Utf8ToAnsi(S);
 }
 
+// A JIS-family source (EUC-JP or ISO-2022-JP, CR LF line ends) as UTF-8 by its own table when
+// its Shift_JIS form would not keep it: a character the JIS table names apart from code page
+// 932 ("〜" U+301C, "−" U+2212, "¥" after ESC ( J), a JIS X 0212 character Shift_JIS lacks or
+// writes back as another code. "" when the Shift_JIS form keeps it whole.
+std::string jisFamilyUtf8(const std::string &Source, int Code)
+{
+    if (Code == cvEuc) {
+        if (EucReadsAsCp932(Source)) return {};
+        // Not one conditional expression: its two sides would make a copy of a clean text.
+        if (HasStrayEucBytes(Source)) return EucToUtf8ByJisTable(MarkStrayEucBytes(Source));
+        return EucToUtf8ByJisTable(Source);
+    }
+    if (JisReadsAsCp932(Source)) return {};
+    return JisToUtf8ByJisTable(Source);
+}
+
 } // namespace
 
 std::string TerminateLines(std::string S)
@@ -46,6 +62,12 @@ std::string SjisToUtf16LeBytes(const std::string &Sjis)
     return AnsiToUtf16LeBytes(Sjis, "\xFF\xFE");
 }
 
+std::string SwapUtf16Order(std::string Bytes)
+{
+    for (size_t i = 0; i + 1 < Bytes.size(); i += 2) std::swap(Bytes[i], Bytes[i + 1]);
+    return Bytes;
+}
+
 std::string FinishConvText(std::string Sjis)
 {
     return RenameCharsetDecls(NormalizeLineBreaks(std::move(Sjis)), "Shift_JIS");
@@ -57,7 +79,8 @@ bool IsUtf16File(std::string_view FileBytes)
     return mark == TCharset::Utf16Le || mark == TCharset::Utf16Be;
 }
 
-TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, std::string Utf16AsUtf8)
+TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, std::string Utf16AsUtf8,
+                         TCharset Utf16Mark)
 {
     TConvRead r;
     std::string s;
@@ -75,7 +98,10 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
         if (Form == TConvBytes::Utf16Decoded) {
             r.Source = std::move(FileBytes);
             utf8 = std::move(Utf16AsUtf8);
+            r.Utf16Mark = Utf16Mark;
         } else {
+            const TCharset mark = DeclaredCharset(std::string_view(FileBytes).substr(0, 2));
+            r.Utf16Mark = mark == TCharset::Utf16Le || mark == TCharset::Utf16Be ? mark : TCharset::Unknown;
             if (!Utf16BytesFitSjis(FileBytes)) utf8 = Utf16BytesToUtf8(FileBytes, true);
             r.Source = Utf16BytesToSjis(std::move(FileBytes), true);
         }
@@ -99,20 +125,17 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
         else if (detected == TCharset::Jis) r.Read = cvJis;
         if (r.Read != cvUtf8 && r.Read != cvUtf8N) r.Utf8Mark = false;
         // What Shift_JIS cannot hold is kept as UTF-8, for the pane and the saves to show and
-        // write: a UTF-8 text's characters without a faithful Shift_JIS form ("©", "—"), an
-        // EUC-JP text's JIS X 0212 characters (SS3 units: no other EUC-JP byte is 0x8F). Each
-        // is learnt by a scan before any copy: the text then goes to UTF-8 alone, and its
-        // Shift_JIS form is made only if asked for (text()), not thrown away at twice the
-        // file's size on a large read.
+        // write: a UTF-8 text's characters without a faithful Shift_JIS form ("©", "—"), a
+        // JIS-family text's characters as its own table names them ("〜" U+301C, "¥" after
+        // ESC ( J) and an EUC-JP text's JIS X 0212 characters. Each is learnt by a scan before
+        // any copy: the text then goes to UTF-8 alone, and its Shift_JIS form is made only if
+        // asked for (text()), not thrown away at twice the file's size on a large read.
         const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N || (CharCode == cvAuto && detected == TCharset::Utf8);
-        const bool eucSource = CharCode == cvEuc || (CharCode == cvAuto && detected == TCharset::Euc);
         if (utf8Source) {
             const size_t mark = r.Utf8Mark || r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
             if (!Utf8FitsSjis(std::string_view(r.Source).substr(mark))) utf8 = r.Source.substr(mark);
-        } else if (eucSource && !EucFitsSjis(r.Source)) {
-            // Not one conditional expression: its two sides would make a copy of a clean text.
-            std::string u = HasStrayEucBytes(r.Source) ? EucToUtf8(MarkStrayEucBytes(r.Source)) : EucToUtf8(r.Source);
-            if (!Utf8FitsSjis(u)) utf8 = std::move(u);
+        } else if (r.Read == cvEuc || r.Read == cvJis) {
+            utf8 = jisFamilyUtf8(r.Source, r.Read);
         }
         if (!utf8.empty()) {
             r.Utf8 = RenameCharsetDecls(std::move(utf8), "Shift_JIS");
@@ -188,6 +211,22 @@ TConvPane ConvertLeftToRightPane(const std::string &Source, bool SourceIsUtf8, b
         r.Bytes = Source;
         return r;
     }
+    if (SourceIsUtf8 || SourceIsDecoded) {
+        // Characters already (a UTF-16 file, the clipboard), not bytes of the item's encoding:
+        // kept whole here; what the output lacks is for the caller to settle.
+        r.Bytes = RenameCharsetDecls(Source, "Shift_JIS");
+        r.Utf8 = SourceIsUtf8;
+        return r;
+    }
+    if (OutCode == cvEuc || OutCode == cvJis) {
+        // Read as a read by the item reads it: what Shift_JIS would change stays as UTF-8.
+        std::string u = jisFamilyUtf8(Source, OutCode);
+        if (!u.empty()) {
+            r.Bytes = RenameCharsetDecls(std::move(u), "Shift_JIS");
+            r.Utf8 = true;
+            return r;
+        }
+    }
     r.Bytes = ConvertLeftToRight(Source, OutCode);
     return r;
 }
@@ -237,6 +276,51 @@ TLacking ConvLacking(std::string_view Pane, bool PaneIsUtf8, int OutCode)
     return PaneIsUtf8 ? LackingIn(Pane, japaneseOut(OutCode)) : SjisLackingIn(Pane, japaneseOut(OutCode));
 }
 
+TConvPane PaneWithHeldOnly(TConvPane Pane, int OutCode, TSjisMissing How)
+{
+    if (IsUnicodeOutput(OutCode)) return Pane;
+    std::string u = Utf8WithHeldOnly(Pane.Utf8 ? Pane.Bytes : SjisToUtf8(Pane.Bytes), japaneseOut(OutCode), How);
+    Pane.Utf8 = !Utf8FitsSjis(u);
+    Pane.Bytes = Pane.Utf8 ? std::move(u) : Utf8ToAnsi(u);
+    return Pane;
+}
+
+namespace {
+
+// The line of a question that names what the output item cannot hold (What: "表せない") or
+// holds only in another form.
+std::string charactersLine(const TLacking &Chars, int OutCode, const char *What)
+{
+    std::string first;
+    for (char32_t c : Chars.First) {
+        if (!first.empty()) first += "、";
+        // A blank or a mark that shows nothing is named by its number.
+        if (c < 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200F) || c == 0x202F || c == 0xFEFF) {
+            char u[16];
+            std::snprintf(u, sizeof u, "U+%04X", unsigned(c));
+            first += u;
+        } else {
+            first += Utf8Of(c);
+        }
+    }
+    return std::string("「") + ConvCodeName(OutCode) + "」では" + What + "文字が " + std::to_string(Chars.Count) +
+           " 個あります（" + first + (Chars.Count > Chars.First.size() ? " など" : "") + "）。\n";
+}
+
+} // namespace
+
+std::string LeftToRightQuestion(const TLacking &Lacking, int OutCode)
+{
+    if (Lacking.empty()) return {};
+    return charactersLine(Lacking, OutCode, "表せない") + "それぞれ「?」にして変換しますか？";
+}
+
+TLacking ConvFormChanges(std::string_view Pane, bool PaneIsUtf8, int OutCode)
+{
+    if (OutCode != cvEuc && OutCode != cvJis) return {};
+    return FormChangesIn(Pane, PaneIsUtf8, japaneseOut(OutCode));
+}
+
 bool ConvSourceDamaged(std::string_view Source, int ReadCode)
 {
     // A Shift_JIS read keeps every byte as it was: only a conversion replaces any.
@@ -249,7 +333,8 @@ bool ConvSourceDamaged(std::string_view Source, int ReadCode)
     }
 }
 
-std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int ReadCode, bool Overwrite, bool Damaged)
+std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int ReadCode, bool Overwrite, bool Damaged,
+                         const TLacking &FormChanges)
 {
     std::string q;
     if (Overwrite && Damaged)
@@ -259,21 +344,10 @@ std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int Re
         q += std::string("このﾌｧｲﾙは「") + ConvCodeName(ReadCode) + "」で読み込みました。「" + ConvCodeName(OutCode) +
              "」で上書きすると文字ｺｰﾄﾞが変わります。\n";
     }
+    if (Overwrite && !FormChanges.empty())
+        q += charactersLine(FormChanges, OutCode, "別の文字として保存される");
     if (!Lacking.empty()) {
-        std::string first;
-        for (char32_t c : Lacking.First) {
-            if (!first.empty()) first += "、";
-            // A blank or a mark that shows nothing is named by its number.
-            if (c < 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200F) || c == 0x202F || c == 0xFEFF) {
-                char u[16];
-                std::snprintf(u, sizeof u, "U+%04X", unsigned(c));
-                first += u;
-            } else {
-                first += Utf8Of(c);
-            }
-        }
-        q += std::string("「") + ConvCodeName(OutCode) + "」では表せない文字が " + std::to_string(Lacking.Count) +
-             " 個あります（" + first + (Lacking.Count > Lacking.First.size() ? " など" : "") + "）。\n";
+        q += charactersLine(Lacking, OutCode, "表せない");
         q += Html ? "数値文字参照（&#番号;）にして保存します。\n" : "それぞれ「?」にして保存します。\n";
         // A page keeps its characters as references: only an overwrite asks about them.
         if (Html && !Overwrite) return {};
@@ -524,10 +598,11 @@ bool ReadFileBytes(const std::string &FileName, std::string &Bytes)
 }
 
 bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
-                  const std::atomic<bool> *Cancel, std::atomic<int> *Percent, std::string *Utf8)
+                  const std::atomic<bool> *Cancel, std::atomic<int> *Percent, std::string *Utf8, TCharset *Utf16Mark)
 {
     Bytes.clear();
     if (Utf8) Utf8->clear();
+    if (Utf16Mark) *Utf16Mark = TCharset::Unknown;
     Form = TConvBytes::Raw;
     // Whether a UTF-16 text holds a character its Shift_JIS form lacks.
     bool lossy = false;
@@ -579,6 +654,7 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
                 Form = TConvBytes::Utf16Decoded;
                 const TCharset mark = DeclaredCharset(first.substr(0, 2));
                 bigEndian = mark == TCharset::Utf16Be;
+                if (Utf16Mark && (mark == TCharset::Utf16Le || bigEndian)) *Utf16Mark = mark;
                 Bytes.reserve(size + 64);
                 if (mark == TCharset::Utf16Le || mark == TCharset::Utf16Be) {
                     p += 2;

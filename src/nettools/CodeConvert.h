@@ -29,6 +29,9 @@ std::string TerminateLines(std::string S);
 // FF FE followed by the text as UTF-16 little-endian.
 std::string SjisToUtf16LeBytes(const std::string &Sjis);
 
+// UTF-16 bytes in the other byte order (a byte-order mark with them).
+std::string SwapUtf16Order(std::string Bytes);
+
 struct TConvRead {
     std::string Source; // GConvText and the left pane
     // The right pane's bytes when the reading changed some; when it changed none (a Shift_JIS
@@ -45,7 +48,9 @@ struct TConvRead {
     }
     // The right pane as UTF-8 (line ends and declarations as in Text) when the source holds
     // characters Shift_JIS lacks or writes as another (a UTF-8 or UTF-16 text's "©", "—",
-    // an EUC-JP text's JIS X 0212 characters); empty otherwise. Text has them as "?".
+    // an EUC-JP text's JIS X 0212 characters, a JIS-family text's "〜" U+301C or "¥" after
+    // ESC ( J as its own table names them); empty otherwise. Text has them as "?" or as
+    // code page 932's look-alike.
     std::string Utf8;
     // The item of the encoding the source was read in (a "自動" read as it judged): what
     // "そのまま" saves in. Utf8Mark: a UTF-8 text began with its byte-order mark.
@@ -54,6 +59,9 @@ struct TConvRead {
     // A UTF-16 text holding characters Shift_JIS lacks, as UTF-8 with CR LF line ends and its
     // declarations as they were: the left pane and the page's source then show them too.
     std::string SourceUtf8;
+    // A UTF-16 text's byte-order mark (Utf16Le, Utf16Be; Unknown for none): "そのまま" writes
+    // the text in that form again.
+    TCharset Utf16Mark = TCharset::Unknown;
 };
 
 // Whether the bytes begin with a UTF-16 byte-order mark (either order).
@@ -71,23 +79,34 @@ enum class TConvBytes {
     Utf16Decoded, // a UTF-16 text decoded to Shift_JIS, every line end CR LF
 };
 // For Form Utf16Decoded, Utf16AsUtf8 is the text as UTF-8 when it holds characters Shift_JIS
-// lacks (ReadConvFile gives it).
+// lacks, and Utf16Mark its byte-order mark (ReadConvFile gives both).
 TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form = TConvBytes::Raw,
-                         std::string Utf16AsUtf8 = {});
+                         std::string Utf16AsUtf8 = {}, TCharset Utf16Mark = TCharset::Unknown);
 // The clipboard's text (Shift_JIS) through the same last steps.
 std::string FinishConvText(std::string Sjis);
 
 // The left pane's source converted to Shift_JIS by the output item (the left-to-right button).
 std::string ConvertLeftToRight(const std::string &Source, int OutCode);
-// The same for the right pane, which keeps every character: a Unicode output item reads a
-// source that is UTF-8 (SourceIsUtf8, or bytes DetectCharset finds UTF-8) as its characters,
-// held as UTF-8 when Shift_JIS lacks some, and takes any other source (a Shift_JIS text, a
-// UTF-16 text the read decoded already: SourceIsDecoded) as it stands.
+// The same for the right pane, which keeps every character the item's encoding holds, as
+// UTF-8 where Shift_JIS lacks it or writes it as another: a Unicode output item reads a source
+// that is UTF-8 (SourceIsUtf8, or bytes DetectCharset finds UTF-8) as its characters, and takes
+// any other source as it stands; "EUC-JP" and "ISO(JIS)" read the source as a read by that item
+// does (JIS X 0212, "〜" U+301C, "¥" after ESC ( J kept). A source that is characters already
+// (a UTF-16 text the read decoded, the clipboard: SourceIsDecoded; UTF-8 when SourceIsUtf8)
+// is kept whole, its declarations named Shift_JIS: what the output lacks (ConvLacking) is left
+// to PaneWithHeldOnly. OutCode is an output item, "そのまま" resolved (ResolveOutCode).
 struct TConvPane {
     std::string Bytes;
     bool Utf8 = false;
 };
 TConvPane ConvertLeftToRightPane(const std::string &Source, bool SourceIsUtf8, bool SourceIsDecoded, int OutCode);
+// The pane with only what the output item holds: each character it lacks as How says (a
+// page's numeric reference, a plain text's "?"); Shift_JIS again when that keeps every
+// character.
+TConvPane PaneWithHeldOnly(TConvPane Pane, int OutCode, TSjisMissing How);
+// The question the left-to-right button asks before a plain text's characters that the output
+// item lacks become "?", as UTF-8; "" when there are none.
+std::string LeftToRightQuestion(const TLacking &Lacking, int OutCode);
 
 // The output item a save writes: "そのまま" keeps the encoding the text was read in (ReadCode,
 // -1 when unknown: then Shift_JIS).
@@ -100,12 +119,15 @@ bool IsHtmlSave(const std::string &FileName, std::string_view Text);
 // The characters of the right pane (UTF-8 when PaneIsUtf8, else Shift_JIS) that the output
 // item cannot hold; none for the Unicode items.
 TLacking ConvLacking(std::string_view Pane, bool PaneIsUtf8, int OutCode);
+// The characters of the right pane that the output item holds only in another form
+// (FormChangesIn): none but for "EUC-JP" and "ISO(JIS)".
+TLacking ConvFormChanges(std::string_view Pane, bool PaneIsUtf8, int OutCode);
 // The question asked before a save writes "?" for characters its output lacks, or an
-// overwrite changes the file's encoding (ReadCode -1 or the same as OutCode: no change), as
-// UTF-8; "" when there is nothing to ask.
+// overwrite changes the file's encoding (ReadCode -1 or the same as OutCode: no change) or the
+// form of some characters (FormChanges), as UTF-8; "" when there is nothing to ask.
 // Damaged: the file overwritten held bytes its encoding cannot read, which the read replaced.
 std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int ReadCode, bool Overwrite,
-                         bool Damaged = false);
+                         bool Damaged = false, const TLacking &FormChanges = {});
 // Whether a source read by the encoding item holds bytes that the read replaced: bytes the
 // item cannot read (a Shift_JIS read keeps them, and a UTF-16 source is decoded already:
 // false).
@@ -153,8 +175,9 @@ bool ReadFileBytes(const std::string &FileName, std::string &Bytes);
 // text is written once, never moved or decoded again, and a UTF-16 file never takes its own
 // size in memory. Form says which was done. Cancel, when set, stops the read with what was
 // read so far; Percent follows it. Utf8, when given, receives a UTF-16 text as UTF-8 (every
-// line end CR LF) when it holds characters Shift_JIS lacks, else "". False when the file
-// cannot be opened or read.
+// line end CR LF) when it holds characters Shift_JIS lacks, else "", and Utf16Mark a UTF-16
+// text's byte-order mark (Utf16Le, Utf16Be; Unknown for none). False when the file cannot be
+// opened or read.
 bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
                   const std::atomic<bool> *Cancel = nullptr, std::atomic<int> *Percent = nullptr,
-                  std::string *Utf8 = nullptr);
+                  std::string *Utf8 = nullptr, TCharset *Utf16Mark = nullptr);

@@ -162,6 +162,7 @@ CodeConvertPage::CodeConvertPage(CodeConvertControls &c, TConvPageContext ctx, Q
         t.b->setToolTip(QString::fromUtf8(t.hint));
         connect(t.b, &QToolButton::clicked, this, t.h);
     }
+    connect(c.MemoPageControlMainBodyTab08UtilRight, &TLargeMemo::textChanged, this, [this] { rightEdited_ = true; });
     connect(c.btnUtilCodeConversion, &QPushButton::clicked, this, &CodeConvertPage::btnUtilCodeConversionClick);
     connect(c.btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeft, &QPushButton::clicked, this,
             &CodeConvertPage::btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeftClick);
@@ -181,14 +182,15 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
         }
         std::string bytes, utf8;
         TConvBytes form;
+        TCharset utf16Mark = TCharset::Unknown;
         const int charCode = c_.RadioGroupUtilCharCode->itemIndex();
         // A missing file reads as an empty text; one that is there but unreadable changes nothing.
-        if (!ReadConvFile(FileName, charCode, bytes, form, nullptr, nullptr, &utf8) && FileExists(FileName)) {
+        if (!ReadConvFile(FileName, charCode, bytes, form, nullptr, nullptr, &utf8, &utf16Mark) && FileExists(FileName)) {
             c_.StatusBarPageControlMainBodyTab08Util->setPanelText(
                 1, QStringLiteral(" 読み込めませんでした [ ") + fromSjis(FileName) + QStringLiteral(" ]"));
             return 0;
         }
-        show(prepare(ReadConvSource(std::move(bytes), charCode, form, std::move(utf8))));
+        show(prepare(ReadConvSource(std::move(bytes), charCode, form, std::move(utf8), utf16Mark)));
     } else {
         // The right pane as UTF-8 when the text holds characters Shift_JIS lacks, else Shift_JIS:
         // the pane shows every character (a no-break space too); a save writes what Shift_JIS
@@ -197,8 +199,11 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
         std::string sjis = textSjis(clip);
         std::string text = FinishConvText(sjis);
         *ctx_.GConvText = std::make_shared<const std::string>(std::move(sjis));
-        readCode_ = -1;
-        readMark_ = sourceDecoded_ = sourceUtf8_ = sourceIsFile_ = false;
+        readCode_ = sourceCode_ = -1;
+        readMark_ = sourceUtf8_ = sourceIsFile_ = false;
+        utf16Form_ = TCharset::Utf16Le;
+        // The clipboard's text is characters, not bytes of some encoding.
+        sourceDecoded_ = true;
         if (fromSjis(toSjis(clip)) != clip) {
             const QByteArray u = clip.toUtf8();
             c_.MemoPageControlMainBodyTab08UtilRight->setText(
@@ -223,6 +228,7 @@ CodeConvertPage::Prepared CodeConvertPage::prepare(TConvRead r)
     p.readCode = r.Read;
     p.readMark = r.Utf8Mark;
     p.sourceDecoded = r.Read == cvUtf16;
+    p.utf16Mark = r.Utf16Mark;
     // A UTF-16 text's characters that Shift_JIS lacks are shown on the left too.
     const bool leftUtf8 = !r.SourceUtf8.empty();
     p.source = std::make_shared<const std::string>(leftUtf8 ? std::move(r.SourceUtf8) : std::move(r.Source));
@@ -239,19 +245,33 @@ CodeConvertPage::Prepared CodeConvertPage::prepare(TConvRead r)
 void CodeConvertPage::show(Prepared p)
 {
     *ctx_.GConvText = std::move(p.source);
-    readCode_ = p.readCode;
+    readCode_ = sourceCode_ = p.readCode;
     readMark_ = p.readMark;
     sourceDecoded_ = p.sourceDecoded;
+    utf16Form_ = p.readCode == cvUtf16 ? p.utf16Mark : TCharset::Utf16Le;
     sourceUtf8_ = p.left.encoding() == TextBytes::Utf8;
     sourceIsFile_ = true;
     c_.MemoPageControlMainBodyTab08UtilLeft->setText(std::move(p.left));
     c_.MemoPageControlMainBodyTab08UtilRight->setText(std::move(p.right));
+    rightEdited_ = false;
 }
 
 void CodeConvertPage::UtilCodeConversion(const std::string &Text)
 {
-    // The right pane keeps every character of the source that the output item reads.
-    TConvPane r = ConvertLeftToRightPane(Text, sourceUtf8_, sourceDecoded_, c_.RadioGroupUtilOut->itemIndex());
+    // The right pane keeps every character of the source that the output item holds;
+    // "そのまま" reads the source in the encoding it was read in.
+    const int out = ResolveOutCode(c_.RadioGroupUtilOut->itemIndex(), sourceCode_);
+    TConvPane r = ConvertLeftToRightPane(Text, sourceUtf8_, sourceDecoded_, out);
+    // What the output lacks goes as in a save: a page keeps it as numeric references, a plain
+    // text asks before each becomes "?".
+    const TLacking lacking = ConvLacking(r.Bytes, r.Utf8, out);
+    if (!lacking.empty()) {
+        const bool html = IsHtmlSave(*ctx_.GConvFile, r.Bytes);
+        if (!html && !(dialogs.ask && dialogs.ask(c_.MemoPageControlMainBodyTab08UtilRight->window(),
+                                                  QString::fromUtf8(LeftToRightQuestion(lacking, out)))))
+            return;
+        r = PaneWithHeldOnly(std::move(r), out, html ? TSjisMissing::HtmlRef : TSjisMissing::Question);
+    }
     c_.MemoPageControlMainBodyTab08UtilRight->setText(std::make_shared<std::string>(std::move(r.Bytes)),
                                                      r.Utf8 ? TextBytes::Utf8 : TextBytes::Sjis);
 }
@@ -269,13 +289,27 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
     const bool html = IsHtmlSave(FileName, pane);
     const TLacking lacking = ConvLacking(pane, paneUtf8, out);
     // An overwrite of a file whose read replaced bytes would lose them: looked for only then.
-    const bool damaged = Overwrite && sourceIsFile_ && *ctx_.GConvText && ConvSourceDamaged(**ctx_.GConvText, readCode_);
-    const std::string question = SaveQuestion(lacking, html, out, Overwrite ? readCode_ : -1, Overwrite, damaged);
+    const std::shared_ptr<const std::string> source = *ctx_.GConvText;
+    const bool damaged = Overwrite && sourceIsFile_ && source && ConvSourceDamaged(*source, readCode_);
+    // A file read and not edited since, overwritten in the encoding it was read in, is written
+    // as the bytes it held (its line ends made CR LF), whenever its declarations name that
+    // encoding already: a conversion there and back would write some characters in another
+    // form ("¥" after ESC ( J, JIS X 0212 "～") or move the escapes of ISO-2022-JP. (A UTF-16
+    // source is decoded text: its bytes are made again, in the order it was read in.)
+    const char *declName = SaveCharsetName(out) ? SaveCharsetName(out) : "Shift_JIS";
+    const bool asRead = Overwrite && sourceIsFile_ && !rightEdited_ && letterCase != 1 && !damaged && source &&
+                        out == sourceCode_ && out != cvUtf16 && !HasCharsetDeclsToRename(*source, declName);
+    const TLacking forms = Overwrite && !asRead ? ConvFormChanges(pane, paneUtf8, out) : TLacking{};
+    const std::string question =
+        asRead ? std::string() : SaveQuestion(lacking, html, out, Overwrite ? readCode_ : -1, Overwrite, damaged, forms);
     if (!question.empty() &&
         !(dialogs.ask && dialogs.ask(c_.MemoPageControlMainBodyTab08UtilRight->window(), QString::fromUtf8(question))))
         return false;
     // "そのまま" on a UTF-8 text that began with its byte-order mark writes the mark again.
-    const std::string_view mark = item == cvAuto && readMark_ && out == cvUtf8 ? "\xEF\xBB\xBF" : "";
+    const std::string_view mark = item == cvAuto && readMark_ && out == cvUtf8 && !asRead ? "\xEF\xBB\xBF" : "";
+    // A UTF-16 file overwritten or saved by "そのまま" keeps its byte order, and its lack of a
+    // byte-order mark.
+    const TCharset utf16Form = out == cvUtf16 && (item == cvAuto || Overwrite) ? utf16Form_ : TCharset::Utf16Le;
     SaveResult r;
     auto writeWhole = [&](const std::string &bytes) {
         int k = 0;
@@ -288,8 +322,14 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
             },
             FileName);
     };
-    if ((out == cvUtf8 || out == cvUtf8N) && paneUtf8 && letterCase != 1 && !HasCharsetDeclsToRename(pane, "UTF-8") &&
-        lineEndGrowth(pane) == 0) {
+    if (asRead) {
+        r = writeWhole(*source);
+    } else if (utf16Form != TCharset::Utf16Le) {
+        std::string b = paneUtf8 ? BuildUtf8PaneSaveBytes(pane, out, letterCase)
+                                 : BuildSaveBytes(*memoSjisShared(right), out, letterCase);
+        r = writeWhole(utf16Form == TCharset::Utf16Be ? SwapUtf16Order(std::move(b)) : b.substr(2));
+    } else if ((out == cvUtf8 || out == cvUtf8N) && paneUtf8 && letterCase != 1 && !HasCharsetDeclsToRename(pane, "UTF-8") &&
+               lineEndGrowth(pane) == 0) {
         // A UTF-8 pane whose declarations and line ends are what the file takes is the file
         // itself, written from the pane: a copy of a large text made only to be written doubled
         // the save's memory.
@@ -333,10 +373,12 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
         saveFailure_ = SaveFailureCause(int(r.Status), r.Error);
         return false;
     }
-    // The file now holds the text in this encoding: the next overwrite keeps it.
+    // The file now holds the text in this encoding: the next overwrite keeps it. Written as it
+    // was read, it is still the source, its byte-order mark and all.
     readCode_ = out;
-    sourceIsFile_ = false;
-    readMark_ = !mark.empty();
+    sourceIsFile_ = asRead;
+    if (!asRead) readMark_ = !mark.empty();
+    utf16Form_ = utf16Form;
     if (c_.CheckBoxOpenIEAfterConversion->isChecked() && FileExists(r.Path)) OpenUrlInBrowser(r.Path);
     return true;
 }
@@ -416,7 +458,9 @@ void CodeConvertPage::btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeftC
 {
     const QString clip = dialogs.clipboardText ? dialogs.clipboardText() : QString();
     *ctx_.GConvText = std::make_shared<const std::string>(textSjis(clip));
-    sourceDecoded_ = sourceUtf8_ = sourceIsFile_ = false;
+    sourceUtf8_ = sourceIsFile_ = false;
+    sourceDecoded_ = true;
+    sourceCode_ = -1;
     c_.MemoPageControlMainBodyTab08UtilLeft->setPlainText(clip);
 }
 
@@ -500,8 +544,11 @@ void CodeConvertPage::startLoad(const std::string &FileName)
         [this, &l] {
             std::string bytes, utf8;
             TConvBytes form;
-            if (!ReadConvFile(l.file, l.charCode, bytes, form, &l.cancel, &l.readPercent, &utf8)) l.unreadable = true;
-            else if (!l.cancel) l.prepared = prepare(ReadConvSource(std::move(bytes), l.charCode, form, std::move(utf8)));
+            TCharset utf16Mark = TCharset::Unknown;
+            if (!ReadConvFile(l.file, l.charCode, bytes, form, &l.cancel, &l.readPercent, &utf8, &utf16Mark))
+                l.unreadable = true;
+            else if (!l.cancel)
+                l.prepared = prepare(ReadConvSource(std::move(bytes), l.charCode, form, std::move(utf8), utf16Mark));
         },
         [this, gen] {
             if (load_ && load_->generation == gen) loadConverted();

@@ -85,6 +85,7 @@ private:
         LargeText left, right;
         int readCode = -1;
         bool readMark = false, sourceDecoded = false;
+        TCharset utf16Mark = TCharset::Unknown;
     };
     static Prepared prepare(TConvRead r);
     void show(Prepared p);
@@ -98,6 +99,13 @@ private:
     int readCode_ = -1;
     // sourceIsFile_: the source is the file's bytes as read (no save has written it since).
     bool readMark_ = false, sourceDecoded_ = false, sourceUtf8_ = false, sourceIsFile_ = false;
+    // The item of the encoding the page's source was read in (-1: the clipboard), which the
+    // saves do not change; the form of UTF-16 the file holds (Utf16Le with its mark as a save
+    // writes it, Utf16Be, Unknown for no mark); whether the right pane changed since a read
+    // filled it.
+    int sourceCode_ = -1;
+    TCharset utf16Form_ = TCharset::Utf16Le;
+    bool rightEdited_ = false;
     // Why the last save wrote nothing, for the status bar; "" after a save that was declined.
     std::string saveFailure_;
 };

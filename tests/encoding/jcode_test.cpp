@@ -1,5 +1,6 @@
 #include "encoding/JCode.h"
 #include "encoding/SjisBytes.h"
+#include "encoding/DamagedBytes.h"
 
 #include "support/ByteHex.h"
 #include <gtest/gtest.h>
@@ -746,4 +747,87 @@ TEST(JCode, Utf8ToJapaneseWritesWhatEachOutputHolds)
     EXPECT_EQ(l.Count, 3u);
     EXPECT_EQ(l.First, U"①髙");
     EXPECT_TRUE(SjisLackingIn("\x87\x40", TJapaneseOut::Euc).empty());
+}
+
+// A JIS-family text read by its own table, as iconv's EUC-JP and ISO-2022-JP read it ("〜"
+// U+301C, "¥" after ESC ( J), with what iconv's EUC-JP refuses (NEC row 13, the IBM
+// extensions) and JIS X 0212 "¦" as EUC-JP-MS reads them; and every EUC-JP code read so is written back to EUC-JP
+// as the same character (a duplicate as the code EUC-JP-MS writes), but JIS X 0212's "～",
+// which EUC-JP writes as the code of "〜" (a form change the page asks about).
+TEST(JCode, JisFamilyByItsOwnTableRoundTrips)
+{
+    std::vector<std::string> changed;
+    int codes = 0;
+    for (int three = 0; three < 2; ++three)
+        for (int r = 0xA1; r <= 0xFE; ++r)
+            for (int c = 0xA1; c <= 0xFE; ++c) {
+                std::string euc = three ? "\x8F" : "";
+                euc += static_cast<char>(r);
+                euc += static_cast<char>(c);
+                // JIS X 0212 "¦" as code page 932's "￤", the form Shift_JIS holds it in.
+                const auto want = refIconv("UTF-8", "EUC-JP", euc) && euc != "\x8F\xA2\xC3"
+                                      ? refIconv("UTF-8", "EUC-JP", euc)
+                                      : refIconv("UTF-8", "EUC-JP-MS", euc);
+                if (!want)
+                    continue; // no character
+                ++codes;
+                const std::string utf8 = EucToUtf8ByJisTable(euc);
+                ASSERT_EQ(hex(utf8), hex(*want)) << hex(euc);
+                // A duplicate (NEC row 13 and the IBM rows repeat some characters) goes back
+                // as the code EUC-JP-MS writes for its character.
+                const std::string back = Utf8ToJapanese(utf8, TJapaneseOut::Euc, TSjisMissing::Question);
+                if (back != euc) {
+                    ASSERT_EQ(hex(back), hex(*refIconv("EUC-JP-MS", "UTF-8", utf8))) << hex(euc);
+                }
+                if (EucToUtf8ByJisTable(back) != utf8)
+                    changed.push_back(hex(euc));
+                if (!three && refIconv("UTF-8", "EUC-JP", euc)) {
+                    const auto jis = refIconv("ISO-2022-JP", "EUC-JP", euc);
+                    ASSERT_TRUE(jis);
+                    ASSERT_EQ(hex(JisToUtf8ByJisTable(*jis)), hex(*want)) << hex(euc);
+                }
+            }
+    EXPECT_GT(codes, 13000);
+    EXPECT_EQ(changed, std::vector<std::string>{"8F A2 B7 "});
+    EXPECT_EQ(FormChangesIn("\xEF\xBD\x9E", true, TJapaneseOut::Euc).Count, 1u);
+    EXPECT_EQ(EucReadsAsCp932("\x8F\xA2\xB7"), false);
+
+    // JIS X 0201 Roman after ESC ( J; ASCII after ESC ( B; a cut designation dropped.
+    const std::string roman = ESC + "(J\\~" + ESC + "(B\\~" + ESC + "$B!A" + ESC + "(B" + ESC + "$";
+    EXPECT_EQ(JisToUtf8ByJisTable(roman), "\xC2\xA5\xE2\x80\xBE\\~\xE3\x80\x9C");
+    EXPECT_EQ(*refIconv("UTF-8", "ISO-2022-JP", roman.substr(0, roman.size() - 2)), "\xC2\xA5\xE2\x80\xBE\\~\xE3\x80\x9C");
+}
+
+// On any bytes (damaged ones too), a text the scans find free of the JIS table's own forms is
+// read by its own table as the Shift_JIS road reads it; a text they do not find free of them is
+// read otherwise (or, in EUC-JP, not written back whole by that road).
+TEST(JCode, JisFamilyScansAgreeWithTheShiftJisRoad)
+{
+    std::mt19937 rng(7);
+    const std::string pieces[] = {"\xA4\xA2", "\xA1\xC1", "\xA1\xDD", "\x8E\xB1", "\x8F\xB0\xA1", "\x8F\xA2\xB7", "\xB0",
+                                  "\x8E", "\x80", "\xFF", "a", "\\~", "\r\n", ESC + "$B", ESC + "(J", ESC + "(B",
+                                  ESC + "(I", "!A", "$\"", "0!", "\x1B", "\xB1"};
+    for (int k = 0; k < 4000; ++k) {
+        std::string s;
+        for (int j = 0, len = 1 + int(rng() % 12); j < len; ++j) s += pieces[rng() % std::size(pieces)];
+        SCOPED_TRACE(hex(s));
+        const std::string euc = MarkStrayEucBytes(s), eucRoad = SjisToUtf8(EucToSjis(euc));
+        if (EucReadsAsCp932(euc)) {
+            ASSERT_EQ(hex(EucToUtf8ByJisTable(euc)), hex(eucRoad));
+        } else {
+            // Read otherwise, or not written back whole by the Shift_JIS road.
+            ASSERT_TRUE(EucToUtf8ByJisTable(euc) != eucRoad || SjisToEucB(EucToSjis(euc)) != euc);
+        }
+        // A stray 8-bit byte just before an escape the Shift_JIS road pairs with what follows the
+        // escape: such a text is damaged either way.
+        bool strayBeforeEscape = false;
+        for (size_t i = 0; i + 1 < s.size(); ++i) strayBeforeEscape |= (s[i] & 0x80) && s[i + 1] == '\x1B';
+        if (strayBeforeEscape) continue;
+        const std::string jis = SjisToUtf8(JisToSjisByDesignations(s));
+        if (JisReadsAsCp932(s)) {
+            ASSERT_EQ(hex(JisToUtf8ByJisTable(s)), hex(jis));
+        } else {
+            ASSERT_NE(JisToUtf8ByJisTable(s), jis);
+        }
+    }
 }

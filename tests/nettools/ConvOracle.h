@@ -63,6 +63,35 @@ inline std::string fixturePath(const char *name)
 // declaration forms of each encoding.
 inline std::string fixtureMaster() { return readBytes(fixturePath("conv_master_sjis.txt")); }
 
+// EUC-JP to UTF-8 as iconv's EUC-JP reads each unit (its own JIS table: "〜" U+301C, "−"
+// U+2212), and a unit it refuses (code page 932's NEC row 13 and IBM extensions, as EUC-JP-MS
+// writes them) as iconv's EUC-JP-MS reads it. One unit differs on purpose: JIS X 0212 "¦"
+// (8F A2 C3) is read as EUC-JP-MS reads it, code page 932's "￤", the form Shift_JIS holds.
+inline std::string eucJpRead(const std::string &euc)
+{
+    iconv_t jis = iconv_open("UTF-8", "EUC-JP"), ms = iconv_open("UTF-8", "EUC-JP-MS");
+    auto one = [](iconv_t cd, std::string unit, std::string &out) {
+        char buf[16];
+        char *ip = unit.data(), *op = buf;
+        size_t il = unit.size(), ol = sizeof buf;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return false;
+        out.append(buf, static_cast<size_t>(op - buf));
+        return true;
+    };
+    std::string out;
+    for (size_t i = 0; i < euc.size();) {
+        const auto b = static_cast<unsigned char>(euc[i]);
+        const size_t n = b < 0x80 ? 1 : b == 0x8F ? 3 : 2;
+        const std::string unit = euc.substr(i, n);
+        if (!(unit != "\x8F\xA2\xC3" && one(jis, unit, out)) && !one(ms, unit, out)) out += "?";
+        i += n;
+    }
+    iconv_close(jis);
+    iconv_close(ms);
+    return out;
+}
+
 // One UTF-8 line to Shift_JIS by glibc's CP932, only when every character converts and none
 // lies in the IBM extensions (outside JIS X 0208, where the converters and the oracles part).
 inline std::optional<std::string> strictCp932(const std::string &utf8)

@@ -11,7 +11,12 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
+#include <iconv.h>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 
 using namespace conv_oracle;
 
@@ -539,4 +544,231 @@ TEST(CodeConvertPage, OverwriteKeepsTheEncodingTheFileWasReadIn)
     h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
     EXPECT_EQ(h.questions.size(), 1u);
     EXPECT_EQ(readBytes(file), sjisDamaged);
+}
+
+namespace {
+
+// One character (UTF-8) through iconv to an encoding; nullopt when the encoding lacks it.
+std::optional<std::string> iconvChar(const char *to, const std::string &c)
+{
+    iconv_t cd = iconv_open(to, "UTF-8");
+    std::string in = c;
+    char buf[32];
+    char *ip = in.data(), *op = buf;
+    size_t il = in.size(), ol = sizeof buf;
+    const bool ok = iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && il == 0 && iconv(cd, nullptr, nullptr, &op, &ol) != size_t(-1);
+    iconv_close(cd);
+    if (!ok) return std::nullopt;
+    return std::string(buf, size_t(op - buf));
+}
+
+// Each character of a UTF-8 text: ASCII as it is, any other through Each.
+std::string eachChar(const std::string &utf8, const std::function<std::string(const std::string &)> &Each)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        out += n == 1 ? utf8.substr(i, 1) : Each(utf8.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+QString shown(const std::string &utf8)
+{
+    return QString::fromUtf8(utf8).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+} // namespace
+
+// The page against iconv, one row per file encoding (a file of what that encoding holds, read by
+// its item and by "自動"), every button and output item:
+// - the read shows iconv's reading of the file (EUC-JP and ISO-2022-JP by their own JIS table);
+// - "上書き保存" with "そのまま" of the unedited file writes it back byte for byte, unasked;
+// - "名前を付けて保存" by each output item writes iconv's conversion of what the pane shows,
+//   each character the output lacks "?" (a plain text, after the question);
+// - the left-to-right button by "そのまま" and by the file's own item shows the read again, and
+//   a UTF-16 text (characters already) keeps by any item what that output holds, "?" for the
+//   rest after the question. An item naming another encoding than the file's reads the bytes
+//   as that encoding: garbage by either, not compared.
+// Where the page differs from iconv on purpose:
+// - JIS X 0212 "¦" (8F A2 C3) reads as code page 932's "￤" (U+FFE4), the one form Shift_JIS
+//   holds it in, where iconv's EUC-JP reads U+00A6 (eucJpRead reads it so).
+// - EUC-JP writes "～" (U+FF5E) and the other code page 932 forms ("－∥￠￡￢", NEC row 13, IBM
+//   extensions) as EUC-JP-MS writes them (the JIS X 0208 code, "〜" for "～"), where iconv's
+//   EUC-JP writes JIS X 0212's 8F A2 B7 for "～" and refuses the rest.
+// - ISO(JIS) writes half-width katakana full-width and the code page 932 forms as their JIS X
+//   0208 characters, which iconv's ISO-2022-JP refuses.
+// - "Unicode" writes FF FE and little-endian units; "そのまま" keeps a UTF-16 file's byte order
+//   and its mark or lack of one, and a UTF-8 file's byte-order mark.
+TEST(CodeConvertPage, EveryButtonAndOutputItemAgreesWithIconv)
+{
+    struct Source {
+        const char *what;
+        int item;
+        std::string text; // UTF-8, what the file holds
+        std::string bytes;
+        std::string read; // iconv's reading, UTF-8
+    };
+    auto make = [](const char *what, int item, std::string text, const char *iconvName, const char *bom = "") {
+        Source s{what, item, text, bom + must(std::string("iconv -f UTF-8 -t ") + iconvName, text), {}};
+        s.read = item == cvEuc                       ? eucJpRead(s.bytes)
+                 : item == cvUtf16 || item == cvUtf8 ? text
+                                                     : must(std::string("iconv -t UTF-8 -f ") + iconvName, s.bytes);
+        return s;
+    };
+    const std::string utf8Text = "日本語 ｱｲ 〜 ～ ¥ é ©\u00A0丂 ① 😀 a\\b~\r\n";
+    const std::vector<Source> sources = {
+        make("Shift_JIS", cvSjis, "日本語 ｱｲ ～－∥￠￡￢ ① 髙 a\\b~\r\n", "CP932"),
+        make("EUC-JP", cvEuc, "日本語 ｱ 〜−‖¢£¬ 丂 é ¦ ～ a\\b~\r\n", "EUC-JP"),
+        make("EUC-JP, code page 932's extensions", cvEuc, "日本語 ① № 髙 纊 ￤\r\n", "EUC-JP-MS"),
+        make("ISO-2022-JP", cvJis, "日本語 〜−‖¢£¬ ¥‾ a\\b~\r\n", "ISO-2022-JP"),
+        make("UTF-8", cvUtf8, utf8Text, "UTF-8"),
+        make("UTF-8 with a byte-order mark", cvUtf8, utf8Text, "UTF-8", "\xEF\xBB\xBF"),
+        make("UTF-16LE", cvUtf16, utf8Text, "UTF-16LE", "\xFF\xFE"),
+        make("UTF-16BE", cvUtf16, utf8Text, "UTF-16BE", "\xFE\xFF"),
+        make("UTF-16LE without a byte-order mark", cvUtf16, utf8Text, "UTF-16LE"),
+    };
+    // What each output item writes for the text the pane shows (UTF-8, CR LF).
+    const std::set<std::string> cp932Forms = {"～", "－", "∥", "￠", "￡", "￢", "①", "№", "髙", "纊", "￤"};
+    auto saved = [&](int out, const std::string &pane) -> std::string {
+        switch (out) {
+        case cvSjis:
+            return eachChar(pane, [](const std::string &c) { return iconvChar("CP932", c).value_or("?"); });
+        case cvEuc:
+            return eachChar(pane, [&](const std::string &c) {
+                return iconvChar(cp932Forms.count(c) ? "EUC-JP-MS" : "EUC-JP", c).value_or("?");
+            });
+        case cvUtf16: return "\xFF\xFE" + must("iconv -f UTF-8 -t UTF-16LE", pane);
+        default: return pane;
+        }
+    };
+    // ISO-2022-JP: what iconv reads back of the file "ISO(JIS)" wrote.
+    const std::map<std::string, std::string> jisForms = {{"～", "〜"}, {"－", "−"}, {"∥", "‖"}, {"￠", "¢"},
+                                                         {"￡", "£"},  {"￢", "¬"}, {"ｱ", "ア"}, {"ｲ", "イ"}};
+    auto jisRead = [&](const std::string &pane) {
+        return eachChar(pane, [&](const std::string &c) -> std::string {
+            if (iconvChar("ISO-2022-JP", c)) return c;
+            const auto f = jisForms.find(c);
+            return f != jisForms.end() ? f->second : "?";
+        });
+    };
+
+    QTemporaryDir dir;
+    Host h;
+    const std::string file = dir.filePath(QStringLiteral("src.txt")).toStdString();
+    const std::string out = dir.filePath(QStringLiteral("out.txt")).toStdString();
+    h.saveName = out;
+    h.openName = file;
+    for (const Source &src : sources) {
+        for (int readItem : {src.item, int(cvAuto)}) {
+            if (readItem == cvAuto && src.item == cvUtf16 && !IsUtf16File(src.bytes)) continue; // "自動" needs the mark
+            const std::string what = std::string(src.what) + (readItem == cvAuto ? " by \"自動\"" : "");
+            SCOPED_TRACE(what);
+            writeBytes(file, src.bytes);
+            h.c.RadioGroupUtilCharCode->setItemIndex(readItem);
+            h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+            EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), shown(src.read)) << "the read";
+
+            h.c.RadioGroupUtilOut->setItemIndex(cvAuto);
+            h.questions.clear();
+            for (int again = 0; again < 2; ++again) {
+                h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+                EXPECT_EQ(hex(readBytes(file)), hex(src.bytes)) << "overwritten by \"そのまま\", time " << again + 1;
+            }
+            EXPECT_TRUE(h.questions.empty()) << h.questions.front().toStdString();
+
+            for (int item = cvAuto; item <= cvJis; ++item) {
+                const int o = item == cvAuto ? src.item : item;
+                h.c.RadioGroupUtilCharCode->setItemIndex(readItem);
+                h.page->UtilFileOpen(file, 0);
+                h.c.RadioGroupUtilOut->setItemIndex(item);
+                h.c.ToolButtonPageControlMainBodyTab08UtisaveWithName->click();
+                const std::string got = readBytes(out);
+                if (o == cvJis) {
+                    EXPECT_EQ(must("iconv -f ISO-2022-JP -t UTF-8", got), jisRead(src.read)) << "saved by item " << item;
+                } else if (item == cvAuto && (src.item == cvUtf16 || src.bytes[0] == '\xEF')) {
+                    EXPECT_EQ(hex(got), hex(src.bytes)) << "\"そのまま\" keeps the byte-order mark and order";
+                } else {
+                    EXPECT_EQ(hex(got), hex(saved(o, src.read))) << "saved by item " << item;
+                }
+
+                // The left-to-right button, by the items that read the file's bytes as they
+                // are, and by any item for a text that is characters already.
+                const bool decoded = src.item == cvUtf16;
+                const bool sameCode = o == src.item || (src.item == cvUtf8 && o == cvUtf8N);
+                if (!decoded && !sameCode) continue;
+                h.page->UtilFileOpen(file, 0);
+                h.c.btnUtilCodeConversion->click();
+                std::string want = src.read;
+                if (decoded && !IsUnicodeOutput(o))
+                    want = eachChar(src.read, [&](const std::string &c) -> std::string {
+                        const char *names[] = {"", "CP932", "EUC-JP-MS", "", "", "", "ISO-2022-JP"};
+                        if (iconvChar(names[o], c) || (o == cvEuc && iconvChar("EUC-JP", c)) ||
+                            (o == cvJis && jisForms.count(c)))
+                            return c;
+                        return "?";
+                    });
+                EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), shown(want)) << "left to right by item " << item;
+            }
+        }
+    }
+}
+
+// For a character its output item lacks, the left-to-right button follows the saves: a plain
+// text asks first, naming how many, and "no" leaves the pane as it was; a page gets numeric
+// references. An overwrite of an edited text that would write a character in another form
+// (EUC-JP's own "～" as the code of "〜") asks too.
+TEST(CodeConvertPage, LeftToRightAndOverwriteAskBeforeACharacterIsLost)
+{
+    QTemporaryDir dir;
+    Host h;
+    const std::string manual = "第\u00A08\u00A0章 I18N と L10N\r\n"
+                               "\u00A0\u00A0\u00A0\u00A0LANG=ja_JP.UTF-8\u00A0\u00A0で試す\r\n";
+    const std::string noRefs = ReplaceAll(manual, "\u00A0", "?"), refs = ReplaceAll(manual, "\u00A0", "&#160;");
+    for (const char *name : {"manual.txt", "manual.html"}) {
+        SCOPED_TRACE(name);
+        const bool page = std::string(name) == "manual.html";
+        const std::string file = dir.filePath(QString::fromLatin1(name)).toStdString();
+        writeBytes(file, "\xFF\xFE" + must("iconv -f UTF-8 -t UTF-16LE", manual));
+        h.c.RadioGroupUtilCharCode->setItemIndex(cvUtf16);
+        h.page->UtilFileOpen(file, 0);
+        h.c.RadioGroupUtilOut->setItemIndex(cvSjis);
+        h.questions.clear();
+        h.answer = false;
+        h.c.btnUtilCodeConversion->click();
+        if (page) {
+            EXPECT_TRUE(h.questions.empty());
+            EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), shown(refs));
+            continue;
+        }
+        ASSERT_EQ(h.questions.size(), 1u);
+        EXPECT_TRUE(h.questions[0].contains(QStringLiteral("「Shift_JIS」では表せない文字が 8 個あります（U+00A0 など）")))
+            << h.questions[0].toStdString();
+        EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), shown(manual)) << "\"no\" changes nothing";
+        h.answer = true;
+        h.c.btnUtilCodeConversion->click();
+        EXPECT_EQ(h.c.MemoPageControlMainBodyTab08UtilRight->toPlainText(), shown(noRefs));
+    }
+
+    const std::string dict = must("iconv -f UTF-8 -t EUC-JP", "10～20 /ten to twenty/\r\n");
+    const std::string file = dir.filePath(QStringLiteral("dict.txt")).toStdString();
+    writeBytes(file, dict);
+    h.c.RadioGroupUtilCharCode->setItemIndex(cvEuc);
+    h.openName = file;
+    h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+    h.c.MemoPageControlMainBodyTab08UtilRight->setCursorPosition(0);
+    h.c.MemoPageControlMainBodyTab08UtilRight->insertText(QStringLiteral("約"));
+    h.c.RadioGroupUtilOut->setItemIndex(cvAuto);
+    h.questions.clear();
+    h.answer = false;
+    h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+    ASSERT_EQ(h.questions.size(), 1u);
+    EXPECT_TRUE(h.questions[0].contains(QStringLiteral("「EUC-JP」では別の文字として保存される文字が 1 個あります（～）")))
+        << h.questions[0].toStdString();
+    EXPECT_EQ(readBytes(file), dict);
+    h.answer = true;
+    h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+    EXPECT_EQ(readBytes(file), must("iconv -f UTF-8 -t EUC-JP", "約10〜20 /ten to twenty/\r\n"));
 }

@@ -517,7 +517,10 @@ TEST(CodeConvertRead, EverySourceKeepsWhatShiftJisLacksAndUnicodeSavesWriteIt)
             const std::string utf8 = crlf(page(*text, row.declName));
             // What the encoding can hold of the text (EUC-JP lacks some of it: "?").
             const std::string bytes = row.bom + must(std::string("iconv -c -f UTF-8 -t ") + row.iconvName, utf8);
-            const std::string read = must(std::string("iconv -f ") + row.iconvName + " -t UTF-8", bytes.substr(strlen(row.bom)));
+            // EUC-JP is read by its own table where it has one.
+            const std::string read = row.item == cvEuc ? eucJpRead(bytes)
+                                                       : must(std::string("iconv -f ") + row.iconvName + " -t UTF-8",
+                                                              bytes.substr(strlen(row.bom)));
             const std::string want = ReplaceAll(read, std::string("charset=") + row.declName, "charset=Shift_JIS");
             writeBytes(file, bytes);
             for (int item : {row.item, int(cvAuto)}) {

@@ -423,12 +423,17 @@ struct Expected {
     std::string page;    // a numeric reference for it
     std::string script;  // a script: "\\uXXXX" for what code page 932 lacks or writes as a look-alike
     std::string utf8;    // iconv's reading (whois shows it as it is)
+    // iconv's reading by the encoding's own table, look-alikes and JIS X 0201 Roman kept: what
+    // the conversion page shows of a JIS-family text it holds as UTF-8 and saves in Unicode.
+    std::string own;
 };
 
 Expected expectedOf(const std::string &bytes, const Encoding &e, bool html)
 {
     Expected x;
     std::string u = iconvRead(bytes, e);
+    // JIS X 0212 "¦" stays code page 932's "￤", the form Shift_JIS holds it in.
+    x.own = e.charset == TCharset::Euc ? replaceAll(u, "\u00A6", "\uFFE4") : u;
     if (!isUtf(e)) u = jisTableAsCp932(u);
     if (e.charset == TCharset::Jis)
         for (const auto &[roman, ascii] : kJisRomanTwins) u = replaceAll(std::move(u), roman, ascii);
@@ -689,7 +694,7 @@ TEST(CharsetCorpus, EveryTextInEveryEncodingReadsAsIconvReadsIt)
             const std::string got = road.open(*bytes, cvAuto);
             // A text holding JIS X 0212 characters Shift_JIS lacks is shown as UTF-8 with them.
             const Expected x = expectedOf(*bytes, euc, s.html);
-            const std::string want = !road.paneUtf8 ? x.text : s.html ? redeclare(crlf(x.utf8), "Shift_JIS") : crlf(x.utf8);
+            const std::string want = !road.paneUtf8 ? x.text : s.html ? redeclare(crlf(x.own), "Shift_JIS") : crlf(x.own);
             const std::string d = firstDifference(want, got, road.paneUtf8);
             if (!d.empty()) t.fail(s.name, label, "page's right pane, \"自動\"", d);
         }
@@ -746,8 +751,8 @@ TEST(CharsetCorpus, EveryTextReadInEveryEncodingSavesInEveryUnicodeEncodingAsIco
         ++files;
         for (const Encoding &e : kEncodings) {
             const std::string bytes = encode(utf8, e);
-            // iconv's reading of the file, with the differences every road allows (expectedOf).
-            std::string read = crlf(expectedOf(bytes, e, false).utf8);
+            // iconv's reading of the file (a JIS-family text by its own table).
+            std::string read = crlf(expectedOf(bytes, e, false).own);
             if (road.open(bytes, e.pageItem) == "<not read>") {
                 t.fail(s.name, e.label, "open", "the open did not end");
                 continue;
