@@ -1,7 +1,7 @@
 # `make run` installs what the program needs and starts it; `make test` installs what the tests
 # need and runs them; `make install` puts the program `make` built, its launcher, desktop entry and
 # icon under PREFIX (DESTDIR honoured) and `make uninstall` with the same PREFIX and DESTDIR takes
-# them away again. scripts/install-deps run|test|bench installs each set.
+# them away again, by the install's own record, with or without a build folder. scripts/install-deps run|test|bench installs each set.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
