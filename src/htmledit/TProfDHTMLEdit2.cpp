@@ -491,6 +491,7 @@ void TProfDHTMLEdit2::dispatch(PendingEvent Event)
     default: break;
     }
     if (waitLoop_ && !machine_.busy()) waitLoop_->quit();
+    if (!machine_.busy()) emit Settled();
 }
 
 void TProfDHTMLEdit2::setUpDocument()

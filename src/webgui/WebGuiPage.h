@@ -304,6 +304,9 @@ private:
     // are those it was read from.
     std::string hiddenSource_;
     quint64 hiddenSourcePage_ = ~quint64(0), hiddenSourceDocument_ = 0;
+    // The hidden editor's load waits for the editor's own operation to end.
+    bool hiddenAwaitsSettle_ = false;
+    QMetaObject::Connection hiddenSettle_;
     quint64 roundTripGeneration_ = ~quint64(0);
     // The fetch of the open that runs: a stop ends it, its owner waits for it.
     HttpResponse fetchPage(const std::string &Url);

@@ -644,7 +644,11 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     if (!loadFailedNote.empty()) setStatus(2, loadFailedNote);
     if (ctx_.showPage) ctx_.showPage();
     c_.PageControlGUIRight->setCurrentWidget(c_.PageControlGUIRightTab02AllHTMLSrc);
-    if (c_.CheckBoxGUIIndent->isChecked() && ctx_.TimerGUILocalIndent) ctx_.TimerGUILocalIndent->start();
+    if (c_.CheckBoxGUIIndent->isChecked() && ctx_.TimerGUILocalIndent) {
+        ctx_.TimerGUILocalIndent->start();
+        // The hidden editor's engine starts during the wait rather than at its end.
+        if (s.GCurrentEditor) s.GCurrentEditor->createEngine();
+    }
     return 0;
 }
 
@@ -679,9 +683,17 @@ void WebGuiPage::loadHiddenEditor(bool url)
         return;
     }
     if (hidden->IsBusy()) {
-        // Still on an earlier load: try again when the timer comes round.
-        QTimer *t = url ? ctx_.TimerGUIIndent : ctx_.TimerGUILocalIndent;
-        if (t) t->start();
+        // Still on a load of its own (its engine's start, on a session's first open): the page
+        // goes in as soon as that ends, so the wait is the timer's or the editor's, never both.
+        if (!hiddenAwaitsSettle_) {
+            hiddenAwaitsSettle_ = true;
+            hiddenSettle_ = connect(hidden, &TProfDHTMLEdit2::Settled, this, [this, url] {
+                if (!hiddenAwaitsSettle_) return;
+                hiddenAwaitsSettle_ = false;
+                disconnect(hiddenSettle_);
+                loadHiddenEditor(url);
+            }, Qt::QueuedConnection);
+        }
         return;
     }
     bool ok = false;
