@@ -131,6 +131,8 @@ public:
     bool openRunning() const { return opening_; }
     // Ends a running open's fetch (within a second); nothing when none runs.
     void stopOpen();
+    // The window is closing: an open that runs stops as its stop would and fills nothing more.
+    void abandonOpen();
     // The frames of WebBrowserDownload's document once it has loaded, added after the items
     // ListBoxFrameURL holds.
     void GetFrameset();
@@ -316,6 +318,7 @@ private:
     qint64 openDeadline_ = 0;
     std::shared_ptr<std::atomic<bool>> openStop_ = std::make_shared<std::atomic<bool>>(false);
     bool opening_ = false;
+    bool closing_ = false;  // the window closes: an open unwinds at its next step
     std::string fetched_;          // the opened URL's raw text, fetched once per open
     bool fetchOk_ = false;
     std::string paneShown_;        // the whole-source pane's text as the page last filled it

@@ -87,7 +87,9 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     GHtmlSrcTabBuilt = false;
     GIndentSourcePrepared = false;
 
-    if (OpenURL(url) == -1) {
+    const int opened = OpenURL(url);
+    if (closing_) return;
+    if (opened == -1) {
         c_.PageControlWebGUITop->setCurrentWidget(c_.PageControlWebGUITopTab07Frame);
         setPanelHeight(600);
         if (FrameSetOpened) FrameSetOpened(url);
@@ -227,6 +229,14 @@ void WebGuiPage::stopOpen()
     if (opening_) openStop_->store(true);
 }
 
+void WebGuiPage::abandonOpen()
+{
+    closing_ = true;
+    openStop_->store(true);
+    // The editor's load is waited for in a loop of its own, which the window's end leaves.
+    if (opening_ && st().GActiveEditor) st().GActiveEditor->StopLoad();
+}
+
 HttpResponse WebGuiPage::fetchPage(const std::string &Url)
 {
     // The window goes on answering (repaints, timers, the user's clicks) while a thread waits
@@ -285,8 +295,9 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         const OpenWait wait(*this, [] { return sj(" ｴﾃﾞｨﾀの準備中 ・・・"); }, [&] { stopped = true; });
         QElapsedTimer waited;
         waited.start();
-        while (!stopped && ed->IsBusy() && waited.elapsed() < kBrowserWaitMs) WaitEditorReady(ed, 200);
+        while (!stopped && !closing_ && ed->IsBusy() && waited.elapsed() < kBrowserWaitMs) WaitEditorReady(ed, 200);
     }
+    if (closing_) return 0;
     if (r.Ok && LowerCase(r.Body).find("<frame") != std::string::npos) {
         c_.ListBoxFrameURL->clear();
         c_.RichEditFrame->clear();
@@ -326,6 +337,7 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
             ed->LoadURL(q(Url));
             disconnect(progress);
         }
+        if (closing_) return 0;
         if (stopped) {
             loadNote = sj("中止しました");
         } else if (ed->pageLoad() != TProfDHTMLEdit2::PageLoad::Whole) {
@@ -592,6 +604,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
         if (ed && WaitEditorReady(ed)) ed->SetBrowseMode(false);
         loadEditor(FileName, Text);
         disconnect(progress);
+        if (closing_) return 0;
         if (ed && ed->pageLoad() != TProfDHTMLEdit2::PageLoad::Whole) {
             loadFailedNote = sj("読み込めませんでした（保存できません） 【 ") + FileName + sj(" 】");
             setStatus(2, loadFailedNote);
