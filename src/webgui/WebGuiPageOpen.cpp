@@ -262,6 +262,9 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
     if (opening_) return 0;
     ++pageGeneration_;
     s.GIndentSourceReady = false;
+    // The charset panel names the page the editor holds: nothing until this one is there, so a
+    // failed or stopped open leaves no stale text (the panes' widths are written there too).
+    setStatus(0, std::string());
     // The open's bound, said from its start: the fetch's own and the editor's wait and load.
     openStop_->store(false);
     openClock_.start();
