@@ -267,6 +267,7 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
     setStatus(0, std::string());
     // The open's bound, said from its start: the fetch's own and the editor's wait and load.
     openStop_->store(false);
+    closing_ = false;  // an open asked for is the window in use
     openClock_.start();
     TProfDHTMLEdit2 *const editor = s.GActiveEditor;
     openDeadline_ = GetHttpTimeouts().TotalMs + (editor ? kBrowserWaitMs + editor->LoadBoundMs() : 0);
@@ -532,6 +533,7 @@ int WebGuiPage::OpenFile(const std::string &FileName, int, int, int)
 int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
 {
     AppState &s = st();
+    closing_ = false;  // an open asked for is the window in use
     // Every caller (the open buttons, the batch viewer, the not-obtained page, a local
     // address in the URL row) replaces the whole page: no pane or sub-tab keeps the last one.
     GUIEditorClearAll();
