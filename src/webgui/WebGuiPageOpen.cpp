@@ -42,6 +42,9 @@
 using namespace webgui_page;
 
 namespace {
+// The hidden editor's load waits this long after the editor's own operation has ended.
+constexpr int kHiddenSettleMs = 300;
+
 // Converts a fetched page by the charset choice: the editor's column (ForEditor) or the
 // source panes' column.
 std::string convertByChoice(const std::string &raw, int item, bool forEditor)
@@ -709,8 +712,11 @@ void WebGuiPage::loadHiddenEditor(bool url)
                 if (!hiddenAwaitsSettle_) return;
                 hiddenAwaitsSettle_ = false;
                 disconnect(hiddenSettle_);
-                loadHiddenEditor(url);
-            }, Qt::QueuedConnection);
+                // A moment later: right after a load has completed the engine may still be
+                // ending it, and a load asked for then can be lost with it (never reported
+                // started), which would leave the editor waiting out its whole bound.
+                QTimer::singleShot(kHiddenSettleMs, this, [this, url] { loadHiddenEditor(url); });
+            });
         }
         return;
     }
