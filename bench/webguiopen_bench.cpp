@@ -25,6 +25,9 @@
 // Usage: webguiopen_bench [--runs=N] [--passes-only] [page.html ...]   (pages given are measured
 // instead of these; --passes-only opens and re-indents each page once and then measures the floor
 // and the program's passes alone)
+//        webguiopen_bench --first page.html   (the "準備中" wait of a session's first open of the
+// page, from the end of the open until the re-indent button takes a click, and of a second open
+// after it: the first open also waits for the hidden editor's engine to start)
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/Controls.h"
@@ -329,6 +332,19 @@ std::string loadAverage()
 
 const char *verdict(bool ok) { return ok ? "met" : "NOT MET"; }
 
+// Milliseconds from the end of an open of the file until the re-indent button takes a click; -1
+// when the open or the wait did not end.
+double readyAfterOpen(TAMainForm &form, const std::string &file)
+{
+    AppState &st = form.state();
+    form.dl.BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
+    form.gui.btnOpenFileDirect->click();
+    if (!waitFor([&] { return form.gui.RichEditPageControlGUIRightEntireSrc->hasText(); }, 300000)) return -1;
+    const double t0 = wallMs();
+    if (!waitFor([&] { return st.GIndentSourceReady; }, 600000)) return -1;
+    return wallMs() - t0;
+}
+
 struct PageFigures {
     std::string name;
     qint64 bytes = 0;
@@ -346,13 +362,15 @@ int main(int argc, char **argv)
     // Each page's figures as they come: a whole run takes many minutes.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int runs = 3;
-    bool passesOnly = false;
+    bool passesOnly = false, first = false;
     std::vector<std::string> real;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--runs=", 7) == 0)
             runs = std::max(1, std::atoi(argv[i] + 7));
         else if (std::strcmp(argv[i], "--passes-only") == 0)
             passesOnly = true;
+        else if (std::strcmp(argv[i], "--first") == 0)
+            first = true;
         else
             real.push_back(argv[i]);
     }
@@ -361,6 +379,19 @@ int main(int argc, char **argv)
     form.resize(1600, 1000);
     form.show();
     form.frame.PageControlMainTop->setCurrentWidget(form.frame.PageControlMainTopTab06WebGUI);
+    if (first) {
+        // Nothing opened before: the engine's start belongs to what is measured.
+        if (real.size() != 1) {
+            std::fprintf(stderr, "--first measures one page\n");
+            return 2;
+        }
+        const double one = readyAfterOpen(form, real[0]), two = readyAfterOpen(form, real[0]);
+        std::printf("%s: \"準備中\" after the session's first open %.0f ms, after a second open %.0f ms "
+                    "(TimerGUILocalIndent %d ms); load average %s\n",
+                    real[0].c_str(), one, two, form.TimerGUILocalIndent->interval(), loadAverage().c_str());
+        form.close();
+        return one >= 0 && two >= 0 ? 0 : 1;
+    }
     auto write = [&](const char *name, std::size_t bytes) {
         const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
         std::ofstream(path, std::ios::binary) << page(bytes);

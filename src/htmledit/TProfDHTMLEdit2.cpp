@@ -486,6 +486,7 @@ void TProfDHTMLEdit2::dispatch(PendingEvent Event)
     default: break;
     }
     if (wait_ && !machine_.busy()) wait_->look();
+    if (!machine_.busy()) emit Settled();
 }
 
 void TProfDHTMLEdit2::setUpDocument()

@@ -211,6 +211,8 @@ public:
 signals:
     // A load's progress in percent, while the control waits for it.
     void LoadProgress(int Percent);
+    // The pending operation (the engine's start, a load, a reset) has ended: IsBusy() is false.
+    void Settled();
 
 public:
 

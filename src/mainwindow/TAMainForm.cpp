@@ -58,6 +58,11 @@ TAMainForm::~TAMainForm()
     state_.FreeStringList();
 }
 
+void TAMainForm::endWithLastWindow(QApplication &App)
+{
+    QObject::connect(&App, &QGuiApplication::lastWindowClosed, &App, &QCoreApplication::quit);
+}
+
 QString TAMainForm::longTitle()
 {
     return QStringLiteral("VORN-KYM  【 二画面ブラウザ：左に一覧、右に閲覧 】");
@@ -406,6 +411,8 @@ void TAMainForm::closeEvent(QCloseEvent *e)
 
 void TAMainForm::FormClose()
 {
+    // An open on the WebGUI page goes no further than the step it is in.
+    if (webGuiPage) webGuiPage->abandonOpen();
     BrowserStop();
     // A download still running is stopped and waited for, so nothing is written after the
     // window has gone.

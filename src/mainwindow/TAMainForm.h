@@ -6,6 +6,7 @@
 #include "mainwindow/FormControls.h"
 #include "state/AppState.h"
 #include <QIcon>
+#include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -138,6 +139,9 @@ public:
     static QString longTitle();
     // The program's icon (compiled in): the window's, and the one the desktop entry names.
     static QIcon programIcon();
+    // The application's event loop ends when its last window has closed, asked outright: Qt's
+    // own quit at that moment may be held back while a wait of the window's still unwinds.
+    static void endWithLastWindow(QApplication &App);
 
 protected:
     void showEvent(QShowEvent *e) override;

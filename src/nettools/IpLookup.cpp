@@ -9,11 +9,12 @@ namespace {
 
 constexpr int kLookupWaitMs = 15000;
 
-// The resolver cannot be interrupted: a lookup that outlives the wait finishes into nothing. The
-// wait is on the outside, so the window takes input meanwhile.
+// The resolver cannot be interrupted: a lookup that outlives the wait finishes into nothing, and
+// the program's end does not wait for it. The wait is on the outside, so the window takes input
+// meanwhile.
 std::string waitFor(std::function<std::string()> Work)
 {
-    return platform::OffWindowWaitAtMost(kLookupWaitMs, platform::Input::Taken, std::move(Work)).value_or(std::string());
+    return platform::OffWindowLookup(kLookupWaitMs, std::move(Work)).value_or(std::string());
 }
 
 } // namespace

@@ -163,9 +163,9 @@ void WhoisPage::WhoisCli1QueryDone(int Error)
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-        // A server that said nothing leaves no empty line.
-        if (!answer.empty())
-            for (const QString &line : text.split(QLatin1Char('\n'))) addLine(line);
+        // A server that said nothing leaves no empty line. The answer goes in as one edit: a
+        // line at a time, each laid out on its own, would hold the window on a long record.
+        if (!answer.empty()) addLine(text);
         if (Error == 0) {
             // The next server is asked from the loop, once the socket has finished with this one.
             const std::string next = WhoisReferral(answer);

@@ -397,8 +397,9 @@ THandle startLookup(HWND w, unsigned msg, char *buf, int buflen, std::function<T
     ensureReceiver();
     THandle h = g_nextLookup++;
     g_lookups[h] = TLookup{w, msg, buf, buflen};
-    // The resolver cannot be interrupted: the worker is left to finish into a dropped answer.
-    platform::OffWindowRun([h, work = std::move(work)] { postAnswer(h, work()); });
+    // The resolver cannot be interrupted: the worker is left to finish into a dropped answer, or
+    // to the system should the program end first.
+    platform::OffWindowLeave([h, work = std::move(work)] { postAnswer(h, work()); });
     return h;
 }
 

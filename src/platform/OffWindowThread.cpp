@@ -22,6 +22,18 @@ QThreadPool &OffWindowPool()
     return pool;
 }
 
+QThreadPool &OffWindowUnwaitedPool()
+{
+    // Never destroyed, so the program's end does not wait for what still runs on it: the system
+    // ends those threads with the process.
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(8);
+        return p;
+    }();
+    return *pool;
+}
+
 namespace detail {
 
 bool RunEventsUntil(const QFuture<void> &Done, Input In, int BoundMs)

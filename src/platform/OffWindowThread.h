@@ -19,7 +19,10 @@
 // Close and cancellation. A wait that the program's end interrupts sets the stop it was given
 // and waits for the work (a bounded wait gives its work up instead: such work owns what it
 // uses). A result handed to a receiver is dropped when the receiver has gone. The pool waits
-// for what still runs when the program ends, so no work outlives it.
+// for what still runs when the program ends, so no work outlives it, with one exception: work
+// that cannot be interrupted (the resolver, which may wait a minute on a name server that never
+// answers) runs on threads the program's end does not wait for, and is left to the system. Such
+// work owns everything it uses and writes no file.
 #pragma once
 #include <QCoreApplication>
 #include <QFuture>
@@ -37,6 +40,8 @@ namespace platform {
 
 // The pool every piece of work off the window's thread runs on.
 QThreadPool &OffWindowPool();
+// The pool of work that cannot be interrupted; the program's end does not wait for it.
+QThreadPool &OffWindowUnwaitedPool();
 
 // Below this size a text's work is done at once: a thread would cost more than it spares.
 constexpr qsizetype kOffWindowFrom = qsizetype(1) << 20;
@@ -76,12 +81,21 @@ template <class F> auto OffWindowWait(Input In, F Work, std::atomic<bool> *Stop 
 
 // Work's result if it comes within BoundMs; nothing if the bound passes or the program ends
 // first, and the work is left to finish into nothing: it must own (capture by value) what it
-// uses. For work that cannot be interrupted, such as the resolver.
+// uses. For work that stops by a bound of its own, such as a fetch with its time-outs.
 template <class F> auto OffWindowWaitAtMost(int BoundMs, Input In, F Work) -> std::optional<detail::Result<F>>
 {
     static_assert(!std::is_void_v<detail::Result<F>>, "a bounded wait is for a result");
     QFuture<detail::Result<F>> f = QtConcurrent::run(&OffWindowPool(), std::move(Work));
     if (!detail::RunEventsUntil(QFuture<void>(f), In, BoundMs)) return std::nullopt;
+    return detail::take(f);
+}
+
+// As OffWindowWaitAtMost, input taken, for work that cannot be interrupted (the resolver): work
+// the wait gave up is left to the system should the program end first.
+template <class F> auto OffWindowLookup(int BoundMs, F Work) -> std::optional<detail::Result<F>>
+{
+    QFuture<detail::Result<F>> f = QtConcurrent::run(&OffWindowUnwaitedPool(), std::move(Work));
+    if (!detail::RunEventsUntil(QFuture<void>(f), Input::Taken, BoundMs)) return std::nullopt;
     return detail::take(f);
 }
 
@@ -127,6 +141,13 @@ template <class F, class D> QFuture<void> OffWindowStart(QObject *Receiver, F Wo
 template <class F> QFuture<detail::Result<F>> OffWindowRun(F Work)
 {
     return QtConcurrent::run(&OffWindowPool(), std::move(Work));
+}
+
+// Work that cannot be interrupted (the resolver) begun now, its answer taking a road of its own
+// back; left to the system should the program end first, so it must own what it uses.
+template <class F> void OffWindowLeave(F Work)
+{
+    (void)QtConcurrent::run(&OffWindowUnwaitedPool(), std::move(Work));
 }
 
 // Work of a large text begun now and taken later, so that it runs beside what the window's thread

@@ -131,6 +131,8 @@ public:
     bool openRunning() const { return opening_; }
     // Ends a running open's fetch (within a second); nothing when none runs.
     void stopOpen();
+    // The window is closing: an open that runs stops as its stop would and fills nothing more.
+    void abandonOpen();
     // The frames of WebBrowserDownload's document once it has loaded, added after the items
     // ListBoxFrameURL holds.
     void GetFrameset();
@@ -302,6 +304,9 @@ private:
     // are those it was read from.
     std::string hiddenSource_;
     quint64 hiddenSourcePage_ = ~quint64(0), hiddenSourceDocument_ = 0;
+    // The hidden editor's load waits for the editor's own operation to end.
+    bool hiddenAwaitsSettle_ = false;
+    QMetaObject::Connection hiddenSettle_;
     quint64 roundTripGeneration_ = ~quint64(0);
     // The fetch of the open that runs: a stop ends it, its owner waits for it.
     HttpResponse fetchPage(const std::string &Url);
@@ -311,6 +316,7 @@ private:
     qint64 openDeadline_ = 0;
     std::shared_ptr<std::atomic<bool>> openStop_ = std::make_shared<std::atomic<bool>>(false);
     bool opening_ = false;
+    bool closing_ = false;  // the window closes: an open unwinds at its next step
     std::string fetched_;          // the opened URL's raw text, fetched once per open
     bool fetchOk_ = false;
     std::string paneShown_;        // the whole-source pane's text as the page last filled it

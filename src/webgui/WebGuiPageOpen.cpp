@@ -41,6 +41,9 @@
 using namespace webgui_page;
 
 namespace {
+// The hidden editor's load waits this long after the editor's own operation has ended.
+constexpr int kHiddenSettleMs = 300;
+
 // Converts a fetched page by the charset choice: the editor's column (ForEditor) or the
 // source panes' column.
 std::string convertByChoice(const std::string &raw, int item, bool forEditor)
@@ -86,7 +89,9 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     GHtmlSrcTabBuilt = false;
     GIndentSourcePrepared = false;
 
-    if (OpenURL(url) == -1) {
+    const int opened = OpenURL(url);
+    if (closing_) return;
+    if (opened == -1) {
         c_.PageControlWebGUITop->setCurrentWidget(c_.PageControlWebGUITopTab07Frame);
         setPanelHeight(600);
         if (FrameSetOpened) FrameSetOpened(url);
@@ -226,6 +231,14 @@ void WebGuiPage::stopOpen()
     if (opening_) openStop_->store(true);
 }
 
+void WebGuiPage::abandonOpen()
+{
+    closing_ = true;
+    openStop_->store(true);
+    // The editor's load is waited for in a loop of its own, which the window's end leaves.
+    if (opening_ && st().GActiveEditor) st().GActiveEditor->StopLoad();
+}
+
 HttpResponse WebGuiPage::fetchPage(const std::string &Url)
 {
     // The window goes on answering (repaints, timers, the user's clicks) while a thread waits
@@ -251,8 +264,12 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
     if (opening_) return 0;
     ++pageGeneration_;
     s.GIndentSourceReady = false;
+    // The charset panel names the page the editor holds: nothing until this one is there, so a
+    // failed or stopped open leaves no stale text (the panes' widths are written there too).
+    setStatus(0, std::string());
     // The open's bound, said from its start: the fetch's own and the editor's wait and load.
     openStop_->store(false);
+    closing_ = false;  // an open asked for is the window in use
     openClock_.start();
     TProfDHTMLEdit2 *const editor = s.GActiveEditor;
     openDeadline_ = GetHttpTimeouts().TotalMs + (editor ? kBrowserWaitMs + editor->LoadBoundMs() : 0);
@@ -284,8 +301,9 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         const OpenWait wait(*this, [] { return sj(" ｴﾃﾞｨﾀの準備中 ・・・"); }, [&] { stopped = true; });
         QElapsedTimer waited;
         waited.start();
-        while (!stopped && ed->IsBusy() && waited.elapsed() < kBrowserWaitMs) WaitEditorReady(ed, 200, platform::Input::Taken);
+        while (!stopped && !closing_ && ed->IsBusy() && waited.elapsed() < kBrowserWaitMs) WaitEditorReady(ed, 200, platform::Input::Taken);
     }
+    if (closing_) return 0;
     if (r.Ok && LowerCase(r.Body).find("<frame") != std::string::npos) {
         c_.ListBoxFrameURL->clear();
         c_.RichEditFrame->clear();
@@ -325,6 +343,7 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
             ed->LoadURL(q(Url));
             disconnect(progress);
         }
+        if (closing_) return 0;
         if (!stopped) ReadFetchedPageAsTheProgramReads(ed, fetched_);
         if (stopped) {
             loadNote = sj("中止しました");
@@ -516,6 +535,7 @@ int WebGuiPage::OpenFile(const std::string &FileName, int, int, int)
 int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
 {
     AppState &s = st();
+    closing_ = false;  // an open asked for is the window in use
     // Every caller (the open buttons, the batch viewer, the not-obtained page, a local
     // address in the URL row) replaces the whole page: no pane or sub-tab keeps the last one.
     GUIEditorClearAll();
@@ -591,6 +611,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
         if (ed && WaitEditorReady(ed)) ed->SetBrowseMode(false);
         loadEditor(FileName, Text);
         disconnect(progress);
+        if (closing_) return 0;
         if (ed && ed->pageLoad() != TProfDHTMLEdit2::PageLoad::Whole) {
             loadFailedNote = sj("読み込めませんでした（保存できません） 【 ") + FileName + sj(" 】");
             setStatus(2, loadFailedNote);
@@ -648,7 +669,11 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     if (!loadFailedNote.empty()) setStatus(2, loadFailedNote);
     if (ctx_.showPage) ctx_.showPage();
     c_.PageControlGUIRight->setCurrentWidget(c_.PageControlGUIRightTab02AllHTMLSrc);
-    if (c_.CheckBoxGUIIndent->isChecked() && ctx_.TimerGUILocalIndent) ctx_.TimerGUILocalIndent->start();
+    if (c_.CheckBoxGUIIndent->isChecked() && ctx_.TimerGUILocalIndent) {
+        ctx_.TimerGUILocalIndent->start();
+        // The hidden editor's engine starts during the wait rather than at its end.
+        if (s.GCurrentEditor) s.GCurrentEditor->createEngine();
+    }
     return 0;
 }
 
@@ -683,9 +708,20 @@ void WebGuiPage::loadHiddenEditor(bool url)
         return;
     }
     if (hidden->IsBusy()) {
-        // Still on an earlier load: try again when the timer comes round.
-        QTimer *t = url ? ctx_.TimerGUIIndent : ctx_.TimerGUILocalIndent;
-        if (t) t->start();
+        // Still on a load of its own (its engine's start, on a session's first open): the page
+        // goes in as soon as that ends, so the wait is the timer's or the editor's, never both.
+        if (!hiddenAwaitsSettle_) {
+            hiddenAwaitsSettle_ = true;
+            hiddenSettle_ = connect(hidden, &TProfDHTMLEdit2::Settled, this, [this, url] {
+                if (!hiddenAwaitsSettle_) return;
+                hiddenAwaitsSettle_ = false;
+                disconnect(hiddenSettle_);
+                // A moment later: right after a load has completed the engine may still be
+                // ending it, and a load asked for then can be lost with it (never reported
+                // started), which would leave the editor waiting out its whole bound.
+                QTimer::singleShot(kHiddenSettleMs, this, [this, url] { loadHiddenEditor(url); });
+            });
+        }
         return;
     }
     bool ok = false;

@@ -12,10 +12,12 @@ seconds=${1:-60}
 out=${2:-${TMPDIR:-/tmp}/vk-fuzz}
 which=${3:-all}
 flags=${FUZZ_FLAGS:-}
-mkdir -p "$out/corpus" "$out/generated/encoding"
-# The converters' code page tables, written at build time by the same tool the CMake build runs.
+mkdir -p "$out/corpus" "$out/generated/encoding" "$out/generated/html"
+# The tables the build writes, by the same tools the CMake build runs: the converters' code pages
+# and HTML's named character references.
 clang++ -std=c++20 -O1 -I"$src" "$src/../tools/jcode_tables.cpp" -o "$out/jcode_tables"
 "$out/jcode_tables" "$out/generated/encoding"
+python3 "$src/../tools/named_references.py" "$out/generated/html/NamedReferences.inc"
 # The four Qt-free libraries under everything the targets call.
 qtfree="$src/encoding/*.cpp $src/base/*.cpp $src/net/*.cpp $src/html/*.cpp"
 

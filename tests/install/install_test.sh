@@ -7,7 +7,7 @@
 # engine's flags, and that program must come up far enough to start its browser engine.
 # `make install` builds nothing and leaves the build folder as it was; `make uninstall` with the same
 # PREFIX and DESTDIR takes away exactly what the install put there, staged or not, and leaves
-# what was there before.
+# what was there before, also once the build folder is gone.
 # Usage: install_test.sh BUILD_FOLDER
 set -uo pipefail
 build=${1:?usage: install_test.sh BUILD_FOLDER}
@@ -95,8 +95,9 @@ for _ in 1 2; do
   mk install PREFIX="$tmp/home2/vk" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; fail "make install into a prefix"; }
 done
 [ -x "$tmp/home2/vk/bin/vornkym" ] || fail "no launcher in the prefix install"
-mk uninstall PREFIX="$tmp/home2/vk" >"$tmp/uninstall.log" 2>&1 ||
-  { cat "$tmp/uninstall.log"; fail "make uninstall of the prefix install"; }
+# Taken away with no build folder at all: the install's own record says what it put there.
+mk uninstall BUILD="$tmp/nobuild" PREFIX="$tmp/home2/vk" >"$tmp/uninstall.log" 2>&1 ||
+  { cat "$tmp/uninstall.log"; fail "make uninstall of the prefix install without a build folder"; }
 [ -d "$tmp/home2" ] || fail "make uninstall removed the prefix's parent, which it did not make"
 [ -z "$(ls -A "$tmp/home2")" ] || fail "make uninstall left: $(cd "$tmp/home2" && find . | tr '\n' ' ')"
 echo "installed under $prefix in a staging folder, the launcher started the installed program offscreen, and both a staged and a prefix install were taken away whole"

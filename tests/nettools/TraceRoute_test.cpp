@@ -282,19 +282,27 @@ TEST(TracePage, AllClearTakesTheSiteAndEmptiesThePage)
 }
 
 // In a private namespace: the loopback made silent, the kind of ICMP socket chosen by the
-// namespace's ping_group_range (VK_ICMP_DATAGRAM=1 opens it to every group).
+// namespace's ping_group_range (VK_ICMP_DATAGRAM=1 opens it to every group; in a user's own
+// namespace, where only its own group is known, to that one).
 class TraceNetns : public testing::Test {
 protected:
-    static void write(const char *path, const char *value)
+    static bool write(const char *path, const char *value)
     {
         std::ofstream f(path);
         f << value;
+        f.flush();
+        return bool(f);
     }
     void SetUp() override
     {
         if (!std::getenv("VK_NETNS")) GTEST_SKIP() << "runs under tests/nettools/netns-run.sh";
         const bool datagram = std::getenv("VK_ICMP_DATAGRAM") != nullptr;
-        write("/proc/sys/net/ipv4/ping_group_range", datagram ? "0 2147483647" : "1 0");
+        if (datagram) {
+            if (!write("/proc/sys/net/ipv4/ping_group_range", "0 2147483647"))
+                write("/proc/sys/net/ipv4/ping_group_range", "0 0");
+        } else {
+            write("/proc/sys/net/ipv4/ping_group_range", "1 0");
+        }
         TIcmpEcho e;
         ASSERT_TRUE(e.Open());
         EXPECT_EQ(e.kind(), datagram ? TIcmpEcho::Kind::Datagram : TIcmpEcho::Kind::Raw);

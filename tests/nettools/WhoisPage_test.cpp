@@ -10,6 +10,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QTextDocument>
 #include <QTimer>
 #include <atomic>
 #include <cstdlib>
@@ -186,6 +187,29 @@ TEST_F(WhoisRoad, ASilentServerIsCutOffWithoutAnEmptyLine)
     EXPECT_EQ(r.memo(), (QStringList{QStringLiteral(" 【 example.test 】"), QString(),
                                      QStringLiteral("Connected to host: whois.one.test"),
                                      QStringLiteral("ｻｰﾊﾞの応答が終わらないため、打ち切りました")}));
+}
+
+// An answer past the bound (some 35,000 lines) is cut there and shown whole up to the cut, put
+// into the view in one edit, not a line at a time: each line an edit and a layout of its own
+// holds the window on such a record.
+TEST_F(WhoisRoad, AnAnswerCutAtItsBoundGoesIntoTheViewInOneEdit)
+{
+    std::string answer;
+    for (int i = 0; answer.size() < (std::size_t(1) << 20) + 4096; ++i)
+        answer += "line " + std::to_string(i) + ": registrant data\r\n";
+    ScriptedServer one("127.0.0.5", 0, [&](const std::string &) { return answer; });
+    ASSERT_TRUE(one.ok());
+    PageRig r(one.port());
+    int edits = 0;
+    QObject::connect(r.c.DisplayMemo->document(), &QTextDocument::contentsChange, [&](int, int, int) { ++edits; });
+    r.start(QStringLiteral("whois.one.test"));
+    ASSERT_TRUE(r.waitIdle());
+    const QStringList m = r.memo();
+    ASSERT_GT(m.size(), 30000);
+    EXPECT_EQ(m[3], QStringLiteral("line 0: registrant data"));
+    EXPECT_TRUE(m.last().contains(QStringLiteral("打ち切"))) << m.last().toStdString();
+    // The page's own lines are a few edits of their own (the query, the connection, the cut).
+    EXPECT_LE(edits, 10) << "the answer went in a line at a time";
 }
 
 std::string fromUtf8(const char *to, const std::string &utf8)

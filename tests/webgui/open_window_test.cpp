@@ -7,6 +7,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
 #include "state/AppState.h"
+#include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "webgui/WebGuiEditorIo.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -247,6 +249,46 @@ TEST(WebGuiOpen, IndentButtonsAndProcessedSourceReplace)
         c.button->click();
         EXPECT_EQ(c.pane->text(), "<img src=\"img/a.gif\"><a href=\"img/b.html\">") << c.button->objectName().toStdString();
     }
+}
+
+// The open's wait for the hidden editor ends while that editor is still on a load of its own
+// (its engine's start on a session's first open): the page goes into it as soon as that load
+// ends, and the wait is not begun a second time.
+TEST(WebGuiOpen, HiddenEditorStillLoadingTakesThePageWhenItsLoadEnds)
+{
+    TestHttpServer srv;
+    StallingPages slow;
+    slow.addTo(srv.server(), "/slow.html");
+    srv.start();
+    Form f;
+    f.gui().CheckBoxGUIIndent->setChecked(true);
+    f.page().GUIFileOpenCommon(f.file("own.html", "<html><head><title>t</title></head><body><p>own-page</p></body></html>"));
+    QTimer *wait = f.form->TimerGUILocalIndent;
+    ASSERT_TRUE(wait->isActive());
+    wait->stop();
+    TProfDHTMLEdit2 *hidden = f.st().GCurrentEditor;
+    ASSERT_TRUE(hidden);
+    ASSERT_TRUE(WaitEditorReady(hidden));
+
+    // The wait's end comes while the hidden editor waits for a page that stalls, which then ends.
+    bool waitedAgain = true, fired = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (fired || !hidden->IsBusy() || slow.asked.load() == 0) return;
+        fired = true;
+        f.page().TimerGUILocalIndentTimer();
+        waitedAgain = wait->isActive();
+        slow.gate.release();
+    });
+    poll.start();
+    hidden->LoadURL(QString::fromStdString(srv.url("/slow.html")));
+    poll.stop();
+    ASSERT_TRUE(fired);
+    EXPECT_FALSE(waitedAgain) << "the 3 s wait was begun again";
+    ASSERT_TRUE(waitUntil([&] { return f.st().GIndentSourceReady; }, 30000));
+    EXPECT_FALSE(wait->isActive());
+    EXPECT_NE(EditorSourceSjis(hidden).find("own-page"), std::string::npos);
 }
 
 // While a large page loads into the editor the status bar says how far the load has come and

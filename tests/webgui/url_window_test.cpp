@@ -164,7 +164,9 @@ TEST(WebGuiUrl, HttpsTakesTheUrlRoadAndFailuresAreReported)
     };
     // No TLS server listens: the address is fetched (and fails), never opened as a file name.
     const std::string https = "https://127.0.0.1:" + std::to_string(srv.port()) + "/x.html";
+    f.gui().StatusBar->setPanelText(0, QStringLiteral(" H: [ 100 ]"));
     f.open(https);
+    EXPECT_EQ(f.gui().StatusBar->panelText(0), QString()) << "no page opened, no charset";
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_TRUE(f.messages[0].contains(QStringLiteral("取得できませんでした"))) << f.messages[0].toStdString();
     EXPECT_FALSE(f.messages[0].contains(fromSjis(f.st().GMsgPathNotFound)));
@@ -678,6 +680,8 @@ TEST(WebGuiUrl, AFetchThatHoldsOnLeavesTheWindowAnsweringAndStops)
                 QTest::keyClick(f.form.get(), Qt::Key_Escape);
         });
         stopper.start(20);
+        // What the lower tabs write there meanwhile must not pass for the page's charset.
+        f.gui().StatusBar->setPanelText(0, QStringLiteral(" H: [ 100 ]"));
         f.open(srv.url(route));
         const auto ended = std::chrono::steady_clock::now();
         tick.stop();
@@ -690,10 +694,13 @@ TEST(WebGuiUrl, AFetchThatHoldsOnLeavesTheWindowAnsweringAndStops)
         EXPECT_EQ(go->text(), caption);
         EXPECT_FALSE(f.page().openRunning());
         EXPECT_TRUE(f.gui().StatusBar->panelText(2).contains(QStringLiteral("中止しました")));
+        EXPECT_EQ(f.gui().StatusBar->panelText(0), QString()) << "no page opened, no charset";
     }
     EXPECT_TRUE(f.messages.isEmpty()) << "a stop the user asked for needs no message";
 
+    f.gui().StatusBar->setPanelText(0, QStringLiteral(" H: [ 100 ]"));
     f.open(srv.url("/endless.html"));
+    EXPECT_EQ(f.gui().StatusBar->panelText(0), QString());
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_TRUE(f.messages[0].contains(QStringLiteral("大きすぎる"))) << f.messages[0].toStdString();
     EXPECT_TRUE(f.messages[0].contains(QStringLiteral("32 MB"))) << f.messages[0].toStdString();

@@ -1,0 +1,176 @@
+// Closing the window ends the program whatever still runs: a lookup or a whois query whose name
+// server never answers, the WebGUI page's open of a page with a 24 MB attribute. Each case runs
+// in a child process of this program (the same test binary, one case named by VK_EXIT_CHILD),
+// which says when it closed its window; the parent then waits for the child to end, bounded well
+// below what the waits left running would take (30 s a query, or many seconds of the open).
+#include "mainwindow/TAMainForm.h"
+#include "nettools/WhoisPage.h"
+#include "support/HeavyPages.h"
+#include "support/MainWindow.h"
+#include "support/TestHttpServer.h"
+#include "support/WaitUntil.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTimer>
+#include <QUdpSocket>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Bound on the child's end after its close: the target is 2 s; the slack is a loaded machine's.
+constexpr int kEndBoundMs = 10000;
+
+struct ChildEnd {
+    bool closed = false, ended = false;
+    qint64 afterCloseMs = -1;
+    int exitCode = -1;
+    QString output;
+};
+
+// Runs the child case and times its end from the close it reports.
+ChildEnd runChild(const char *Case)
+{
+    ChildEnd r;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VK_EXIT_CHILD"), QString::fromLatin1(Case));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ExitChild.Case")});
+    if (!p.waitForStarted(30000)) return r;
+    QElapsedTimer untilClose;
+    untilClose.start();
+    while (!r.closed && untilClose.elapsed() < 180000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(200);
+        r.output += QString::fromLocal8Bit(p.readAll());
+        r.closed = r.output.contains(QStringLiteral("window closed"));
+    }
+    if (!r.closed) {
+        p.kill();
+        p.waitForFinished(10000);
+        r.output += QString::fromLocal8Bit(p.readAll());
+        return r;
+    }
+    QElapsedTimer afterClose;
+    afterClose.start();
+    r.ended = p.waitForFinished(kEndBoundMs);
+    r.afterCloseMs = afterClose.elapsed();
+    if (!r.ended) {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    r.output += QString::fromLocal8Bit(p.readAll());
+    r.exitCode = p.exitCode();
+    return r;
+}
+
+void expectEndsSoon(const char *Case)
+{
+    const ChildEnd r = runChild(Case);
+    ASSERT_TRUE(r.closed) << Case << ": the child never closed its window\n" << r.output.right(3000).toStdString();
+    EXPECT_TRUE(r.ended) << Case << ": still running " << kEndBoundMs << " ms after its window closed";
+    EXPECT_EQ(r.exitCode, 0) << Case << "\n" << r.output.right(3000).toStdString();
+    std::printf("%s: ended %lld ms after its window closed\n", Case, static_cast<long long>(r.afterCloseMs));
+}
+
+// Closes the window once Ready holds, polled from the event loop the road's own wait runs.
+struct CloseWhen {
+    QTimer poll;
+    CloseWhen(TAMainForm &Form, std::function<bool()> Ready)
+    {
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [this, &Form, Ready = std::move(Ready)] {
+            if (!Ready()) return;
+            poll.stop();
+            Form.close();
+            std::printf("window closed\n");
+            std::fflush(stdout);
+        });
+        poll.start();
+    }
+};
+
+// A name server that reads the queries sent to it and never answers.
+struct SilentNameServer {
+    QUdpSocket socket;
+    bool bound = socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 53);
+    bool asked() const { return socket.hasPendingDatagrams(); }
+};
+
+
+// One case of the child: a road that waits, and the window closed during its wait.
+void runCase(const std::string &c)
+{
+    if (c == "lookup" || c == "whois") {
+        SilentNameServer dns;
+        ASSERT_TRUE(dns.bound) << "cannot listen on 127.0.0.1:53";
+        MainWindow f;
+        CloseWhen close(*f.form, [&] { return dns.asked(); });
+        if (c == "lookup") {
+            f->ip.edtHost->setEditText(QStringLiteral("http://nowhere.silent.test/"));
+            f->ip.btnGetIPAddressOnly->click();
+        } else {
+            f->ip.WhoisHostEdit->setEditText(QStringLiteral("whois.silent.test"));
+            f->ip.QueryEdit->setEditText(QStringLiteral("example.test"));
+            f->whoisPage->btnWhoisStartClick();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !f->isVisible(); }, 60000));
+    } else if (c == "webgui") {
+        TestHttpServer srv;
+        const std::string page = longAttribute(std::size_t(24) << 20);
+        srv.server().Get("/long.html", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_content(page, "text/html");
+        });
+        srv.start();
+        MainWindow f;
+        f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab06WebGUI);
+        // Closed while the editor loads the page, the open's longest step, as its status says.
+        CloseWhen close(*f.form, [&] {
+            return f->gui.StatusBar->currentMessage().contains(QStringLiteral("ｴﾃﾞｨﾀに読み込み中"));
+        });
+        f->gui.ComboBoxGUIEditorURL->setEditText(QString::fromStdString(srv.url("/long.html")));
+        f->gui.btnGUIEditorURLNavigate->click();
+        ASSERT_TRUE(waitUntil([&] { return !f->isVisible(); }, 60000));
+        EXPECT_FALSE(f->gui.RichEditPageControlGUIRightEntireSrc->hasText()) << "the open went on after the close";
+    } else {
+        ADD_FAILURE() << "no such case: " << c;
+    }
+}
+}  // namespace
+
+// The child: one case, chosen by VK_EXIT_CHILD, run from the application's event loop as the
+// program runs its window (the last window's close ends that loop); skipped when run on its own.
+TEST(ExitChild, Case)
+{
+    const char *which = std::getenv("VK_EXIT_CHILD");
+    if (!which) GTEST_SKIP() << "runs as the child of the Exit tests";
+    const std::string c = which;
+    TAMainForm::endWithLastWindow(*qApp);
+    QTimer::singleShot(0, [c] { runCase(c); });
+    QApplication::exec();
+}
+
+// The open of a page of one 24 MB attribute, closed while the editor loads it.
+TEST(Exit, DuringTheWebGuiOpenOfAHugePage) { expectEndsSoon("webgui"); }
+
+class ExitNetns : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("VK_NETNS_DNS")) GTEST_SKIP() << "runs under tests/nettools/netns-run.sh with VK_NETNS_DNS=1";
+    }
+};
+
+// A lookup on the IP tools page and a whois query, each waiting on a name server that never
+// answers (30 s a try, two tries).
+TEST_F(ExitNetns, DuringALookupOrAWhoisQueryTheNameServerNeverAnswers)
+{
+    expectEndsSoon("lookup");
+    expectEndsSoon("whois");
+}
