@@ -12,9 +12,9 @@
 #include "base/PathGuard.h"
 #include "encoding/SjisBytes.h"
 #include "net/UrlMap.h"
+#include "platform/OffWindowThread.h"
 #include <QSemaphore>
 #include <QThread>
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -172,23 +172,20 @@ bool isCssOrJsName(const std::string &url)
     return has(l, ".css") || has(l, ".js");
 }
 
-// Up to three helper threads, a pool of the engine's own kept for the life of the process: a
-// thread started per call would cost its start each time, and a fresh thread could take a fresh
-// heap for the texts it made. One caller at a time has them; another runs its jobs alone.
+// Up to three helper threads for one call's jobs, beside the calling thread, taken from the pool
+// of platform/OffWindowThread.h only when free at once. One caller at a time has helpers; another
+// runs its jobs alone: two calls sharing out at once would only make more threads than cores.
 class Helpers {
 public:
-    static Helpers &get()
-    {
-        static Helpers h;
-        return h;
-    }
     // Runs job(i) for every i below N on this thread and the helpers; false (nothing run) when
     // the helpers serve another caller or there are none.
-    bool run(std::size_t N, const std::function<void(std::size_t)> &job)
+    static bool run(std::size_t N, const std::function<void(std::size_t)> &job)
     {
+        static const int most = std::min(3, std::max(1, QThread::idealThreadCount()) - 1);
+        static std::mutex callMutex;
         // A job that asks for helpers itself runs its own jobs alone.
-        if (inJob() || pool_.maxThreadCount() < 1) return false;
-        const std::unique_lock<std::mutex> caller(callMutex_, std::try_to_lock);
+        if (inJob() || most < 1) return false;
+        const std::unique_lock<std::mutex> caller(callMutex, std::try_to_lock);
         if (!caller.owns_lock()) return false;
         std::atomic<std::size_t> next{0};
         const auto share = [&] {
@@ -203,8 +200,8 @@ public:
         // Only a helper that starts at once is asked: every job is taken by this thread otherwise.
         QSemaphore ended;
         int asked = 0;
-        for (std::size_t t = 1; t < N && asked < pool_.maxThreadCount(); ++t) {
-            if (!pool_.tryStart([&] {
+        for (std::size_t t = 1; t < N && asked < most; ++t) {
+            if (!platform::OffWindowTryStart([&] {
                     share();
                     ended.release();
                 }))
@@ -218,18 +215,11 @@ public:
     }
 
 private:
-    Helpers()
-    {
-        pool_.setMaxThreadCount(std::min(3, std::max(1, QThread::idealThreadCount()) - 1));
-        pool_.setExpiryTimeout(-1);
-    }
     static bool &inJob()
     {
         thread_local bool in = false;
         return in;
     }
-    std::mutex callMutex_;
-    QThreadPool pool_;
 };
 
 // Jobs 0 .. N-1 run on up to four threads, this one among them (alone when the helpers are
@@ -238,7 +228,7 @@ template <class Job>
 void SideBySide(std::size_t N, Job job)
 {
     const std::function<void(std::size_t)> each = job;
-    if (N > 1 && Helpers::get().run(N, each)) return;
+    if (N > 1 && Helpers::run(N, each)) return;
     for (std::size_t i = 0; i < N; ++i) job(i);
 }
 

@@ -511,7 +511,7 @@ std::string jisToSjis(const std::string& S)
 // extensions of code page 932 are JIS X 0212 codes of three bytes, the NEC-selected
 // duplicates are written as those same codes, and a three-byte code whose character code
 // page 932 holds reads as that character. The tables were asked of iconv itself when the
-// program was built; a code they do not hold goes by the row/cell arithmetic as before.
+// program was built; a code they do not hold goes by JIS X 0208's row/cell arithmetic.
 struct EucTables {
     bool present;                // iconv knew EUC-JP-MS
     std::uint32_t enc[128][256]; // (lead - 0x80, trail) to length << 24 | the EUC bytes from bit 16 down; 0 none
@@ -1123,7 +1123,7 @@ const Cp932Tables kCp932Tables =
 #include "encoding/JCodeCp932.inc"
     ;
 
-// nullptr when iconv had no code page 932; the converters then report it as before.
+// nullptr when iconv had no code page 932 at the build; the converters then fail with their message.
 const Cp932Tables* cp932Tables()
 {
     return kCp932Tables.present ? &kCp932Tables : nullptr;

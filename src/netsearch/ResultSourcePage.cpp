@@ -1,5 +1,5 @@
 #include "netsearch/ResultSourcePage.h"
-#include "download/pages/BackgroundJob.h"
+#include "platform/BackgroundJob.h"
 #include "net/LinkRouting.h"
 #include "netsearch/NetSearch.h"
 #include "netsearch/NetSearchPage.h"

@@ -611,10 +611,8 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
     if (fd < 0) return false;
     struct stat st {};
     const size_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) : 0;
-    // Read a piece at a time into room that stays in cache, and made from there into the one
-    // buffer of the whole text. Room never written costs no memory. 64 KB comes from the heap
-    // the process has; a piece of 256 KB would be a fresh mapping of the allocator's, each of its
-    // pages faulting in.
+    // Read a piece at a time into room small enough to stay in the processor's cache while it
+    // is made into the one buffer of the whole text. Room never written costs no memory.
     constexpr size_t kPiece = 1 << 16;
     // Left uninitialised: the reads fill what is used, and zeros first were a quarter of a
     // megabyte written for nothing on every read.

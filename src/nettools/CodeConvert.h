@@ -158,8 +158,8 @@ std::string BuildUtf8PaneSaveBytes(std::string PaneUtf8, int OutCode, int Letter
 // The same bytes a piece at a time, for SaveTextFileInPieces: each piece is made from the
 // text's lines up to the first line end past PieceSize bytes, so a large text is not held a
 // second time in the output's encoding. PaneText (CR LF line ends) must outlive the pieces.
-// Two megabytes: the reused output buffer is then a huge page or two, each mapped by one fault,
-// where half a megabyte's buffer stayed in plain pages, each mapped on its first write.
+// Two megabytes a piece: few enough pieces that each write's own cost is small beside its
+// bytes, and little enough of the text held a second time.
 std::function<bool(std::string_view &)> SaveBytesPieces(std::string_view PaneText, int OutCode, int LetterCase,
                                                         size_t PieceSize = size_t(1) << 21);
 

@@ -1,7 +1,7 @@
 // The one way this program does work off the window's thread: Qt's QtConcurrent::run on the
 // pool below, its end watched from the window's thread by a QFutureWatcher. Every kind of such
-// work goes through a function of this file. (The download engine shares one call's scans among
-// a pool of its own: that is work the caller takes part in, not work off the window's thread.)
+// work goes through a function of this file. (Work that a caller shares out and takes part in,
+// such as the download engine's scans, takes only threads free at once: OffWindowTryStart.)
 //
 // Input rule. While the window's thread waits for a result it goes on repainting and running
 // its timers and queued calls. Whether it also takes the user's input depends on what it waits
@@ -31,6 +31,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -148,6 +149,13 @@ template <class F> QFuture<detail::Result<F>> OffWindowRun(F Work)
 template <class F> void OffWindowLeave(F Work)
 {
     (void)QtConcurrent::run(&OffWindowUnwaitedPool(), std::move(Work));
+}
+
+// Work begun now on a thread of the pool that is free now; false, and nothing begun, when none
+// is. For work the caller shares out and would otherwise do itself: it never waits for a thread.
+template <class F> bool OffWindowTryStart(F Work)
+{
+    return OffWindowPool().tryStart(std::function<void()>(std::move(Work)));
 }
 
 // Work of a large text begun now and taken later, so that it runs beside what the window's thread

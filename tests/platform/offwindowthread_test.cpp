@@ -157,3 +157,30 @@ TEST(OffWindowThread, TheProgramsEndStopsAWaitAndWaitsForItsWork)
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
 }
+
+TEST(OffWindowThread, ATryStartsOnlyOnAFreeThreadAndNeverWaits)
+{
+    // Every thread of the pool held: a try begins nothing and returns at once, so a caller that
+    // shares its work out goes on alone instead of waiting behind what holds the threads.
+    const int threads = OffWindowPool().maxThreadCount();
+    std::atomic<int> holding{0};
+    std::atomic<bool> release{false};
+    QList<QFuture<void>> held;
+    for (int i = 0; i < threads; ++i)
+        held << OffWindowRun([&] {
+            ++holding;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    ASSERT_TRUE(waitUntil([&] { return holding == threads; }, 10000));
+    std::atomic<bool> ran{false};
+    EXPECT_FALSE(OffWindowTryStart([&] { ran = true; }));
+    release = true;
+    for (QFuture<void> &f : held) f.waitForFinished();
+    EXPECT_FALSE(ran);
+
+    // A free thread takes the work at once, off the caller's thread.
+    std::atomic<QThread *> ranOn{nullptr};
+    ASSERT_TRUE(OffWindowTryStart([&] { ranOn = QThread::currentThread(); }));
+    ASSERT_TRUE(waitUntil([&] { return ranOn != nullptr; }, 10000));
+    EXPECT_NE(ranOn.load(), QThread::currentThread());
+}

@@ -3,7 +3,7 @@
 // local copy in the desktop's browser. Fetches run off the window's thread.
 #pragma once
 #include "download/pages/DownloadPageContext.h"
-#include "download/pages/BackgroundJob.h"
+#include "platform/BackgroundJob.h"
 #include <QObject>
 #include <QString>
 #include <functional>

@@ -3,7 +3,7 @@
 // a URL, and the sheet's references edited and saved.
 #pragma once
 #include "download/pages/DownloadPageContext.h"
-#include "download/pages/BackgroundJob.h"
+#include "platform/BackgroundJob.h"
 #include <QObject>
 #include <functional>
 #include <string>

@@ -123,38 +123,15 @@ DownloadCssPage::~DownloadCssPage()
 {
     releasePaint();
     stopAndWait();
-    {
-        const std::lock_guard<std::mutex> lock(jobMutex_);
-        quit_ = true;
-    }
-    jobCv_.notify_all();
-    worker_.waitForFinished();
+    run_.waitForFinished();
 }
 
 void DownloadCssPage::stopAndWait()
 {
     if (!busy_) return;
     engine_.StopAndWait();
-    std::unique_lock<std::mutex> lock(jobMutex_);
-    jobCv_.wait(lock, [this] { return !jobActive_; });
+    run_.waitForFinished();
     busy_ = false;
-}
-
-void DownloadCssPage::workerLoop()
-{
-    std::unique_lock<std::mutex> lock(jobMutex_);
-    for (;;) {
-        jobCv_.wait(lock, [this] { return quit_ || job_; });
-        if (!job_) return;
-        const std::function<void()> job = std::move(job_);
-        job_ = nullptr;
-        lock.unlock();
-        job();
-        lock.lock();
-        // A run handed over while this one was ending is active already.
-        jobActive_ = static_cast<bool>(job_);
-        jobCv_.notify_all();
-    }
 }
 
 bool DownloadCssPage::eventFilter(QObject *watched, QEvent *event)
@@ -260,33 +237,20 @@ void DownloadCssPage::start(std::function<int(DownloadEngine &)> work, std::func
     // The run starts before the window changes its buttons and cursor: those are drawn while
     // it runs, not before.
     busy_ = true;
-    const std::function<void()> job = [this, work] {
-        const int r = work(engine_);
-        QMetaObject::invokeMethod(
-            this,
-            [this, r] {
-                // Queued after every list change of the run, so the lists are whole here.
-                busy_ = false;
-                applyWaitingChanges();
-                for (const std::string &d : engine_.TakeCreatedFolders()) GCreatedDirList().add(d);
-                if (stopPending_) {
-                    stopPending_ = false;
-                    showStopState("ﾀﾞｳﾝﾛｰﾄﾞを中止しました");
-                }
-                QGuiApplication::restoreOverrideCursor();
-                setStartButtons(true);
-                releasePaint();
-                emit runFinished(r);
-            },
-            Qt::QueuedConnection);
-    };
-    {
-        const std::lock_guard<std::mutex> lock(jobMutex_);
-        job_ = job;
-        jobActive_ = true;
-    }
-    if (worker_.isFinished()) worker_ = platform::OffWindowRun([this] { workerLoop(); });
-    jobCv_.notify_all();
+    run_ = platform::OffWindowStart(this, [this, work] { return work(engine_); }, [this](int r) {
+        busy_ = false;
+        // The run's list changes still waiting come first, so the lists are whole here.
+        applyWaitingChanges();
+        for (const std::string &d : engine_.TakeCreatedFolders()) GCreatedDirList().add(d);
+        if (stopPending_) {
+            stopPending_ = false;
+            showStopState("ﾀﾞｳﾝﾛｰﾄﾞを中止しました");
+        }
+        QGuiApplication::restoreOverrideCursor();
+        setStartButtons(true);
+        releasePaint();
+        emit runFinished(r);
+    });
     holdPaint();
     setStartButtons(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);

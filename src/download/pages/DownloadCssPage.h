@@ -1,5 +1,5 @@
 // The " CSS " tab: collecting a page's style sheets, scripts and images, and downloading the
-// style sheets and scripts. Runs go on a worker thread, one at a time; the lists fill as the
+// style sheets and scripts. Runs go off the window's thread, one at a time; the lists fill as the
 // run goes, and the window is drawn as it goes once the run outlasts a tenth of a second. The
 // stop button disabled asks the run to stop.
 #pragma once
@@ -8,7 +8,6 @@
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -50,7 +49,7 @@ public:
     bool CheckSaveFolderExists(const std::string &Url, const std::string &Folder, int Spare, int Id);
 
     bool running() const { return busy_; }
-    // One run at a time on a worker thread; done gets its result on the window's thread.
+    // One run at a time off the window's thread; done gets its result on the window's thread.
     void start(std::function<int(DownloadEngine &)> work, std::function<void(int)> done);
     // The options of the page's controls into the engine.
     void readOptions();
@@ -93,16 +92,8 @@ private:
     DownloadPageControls c_;
     DownloadPageContext ctx_;
     DownloadEngine engine_;
-    // One thread of the pool for every run of the page, kept between runs by a loop that waits
-    // for the next: a run's buffers are freed into the thread's own heap, where the next run finds
-    // them. A fresh thread each run would take a fresh heap and pay the first run's page faults again.
-    void workerLoop();
-    QFuture<void> worker_;
-    std::mutex jobMutex_;
-    std::condition_variable jobCv_;
-    std::function<void()> job_; // the run handed to the worker, until it takes it
-    bool jobActive_ = false;    // from the hand-over until the run has ended on the worker
-    bool quit_ = false;
+    // The running run, waited for where the page stops or goes.
+    QFuture<void> run_;
     bool busy_ = false;         // on the window's thread: from the start until the run's end is shown
     // The run's list changes not yet shown, in their order; the window takes them in batches.
     std::mutex changesMutex_;

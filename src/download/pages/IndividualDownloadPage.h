@@ -5,7 +5,7 @@
 #pragma once
 #include "download/pages/DownloadPageContext.h"
 #include "download/IndividualDownload.h"
-#include "download/pages/BackgroundJob.h"
+#include "platform/BackgroundJob.h"
 #include <QObject>
 #include <string>
 

@@ -5,7 +5,7 @@
 #pragma once
 #include "download/pages/DownloadPageContext.h"
 #include "download/NotFoundRun.h"
-#include "download/pages/BackgroundJob.h"
+#include "platform/BackgroundJob.h"
 #include <QObject>
 #include <QPointer>
 #include <map>

@@ -4,7 +4,7 @@
 // default save folder and the height of the top area. Fetches run off the window thread.
 #pragma once
 #include "download/pages/DownloadPageContext.h"
-#include "download/pages/BackgroundJob.h"
+#include "platform/BackgroundJob.h"
 #include <QObject>
 #include <functional>
 #include <string>

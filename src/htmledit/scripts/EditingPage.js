@@ -450,8 +450,8 @@
       }
       if (!victims.length) return false;
       if (!run) return true;
-      // A cell's own table stays when its last cell goes, as before; a selection over the
-      // table's cells takes an emptied table along.
+      // A cell's or a row's own table stays when its last cell goes: the user removed cells, not
+      // the table. A selection over the table's cells takes an emptied table along.
       var keepEmpty = !!(w.cell || w.row);
       victims.map(work).forEach(function (c) { var row = c.parentElement; c.remove(); if (!row.cells.length) row.remove(); });
       if (keepEmpty && !cellsOf(copy).length) {

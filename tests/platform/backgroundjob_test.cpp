@@ -1,6 +1,6 @@
 // A page's one job at a time: a second start is refused while one runs, the result comes back on
 // the window's thread, and a page that goes away waits for its running job and hears nothing.
-#include "download/pages/BackgroundJob.h"
+#include "platform/BackgroundJob.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
