@@ -120,7 +120,7 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
     bool ok = false;
     // The file's bytes and the page as this program shows it, a large page's off the window's thread.
     struct Forms {
-        std::string onDisk, shown;
+        std::string onDisk, shown, importsCharset;
         bool ownReading = false;
     };
     const Forms forms = platform::OffWindowThread(qsizetype(Text.size()), [&] {
@@ -131,6 +131,7 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
         // engine's own guess could read it otherwise than the saves do.
         f.ownReading = DeclaredCharset(f.shown) == TCharset::Unknown &&
                        std::any_of(f.shown.begin(), f.shown.end(), [](char c) { return (c & 0x80) != 0; });
+        f.importsCharset = ImportsCharsetOf(Text, std::string());
         return f;
     });
     const std::string &onDisk = forms.onDisk, &shown = forms.shown;
@@ -158,6 +159,7 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
     }
     const Readings r = readings.get();
     Editor->SetOriginalSource(r.original);
+    Editor->SetImportsCharset(QString::fromStdString(forms.importsCharset));
     Editor->SetHtmlAttributes(r.html);
     Editor->SetBodyAttributes(r.body);
     Editor->SetBaseURL(pathFromSjis(folder));

@@ -338,6 +338,7 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         MemoHTMLOrg = NormalizeLineBreaks(PageTextToSjis(fetched_));
         const std::string text = convertByChoice(fetched_, c_.RadioGroupGULocalFileICharCode->itemIndex(), true);
         ed->SetOriginalSource(q(text));
+        ed->SetImportsCharset(QString::fromStdString(ImportsCharsetOf(fetched_, r.ContentType)));
         c_.MemoHTMLSrc->setTextWhenShown(text);
         s.GPageSource = text;
         ed->SetHtmlAttributes(q(HtmlAttributesText(text)));
