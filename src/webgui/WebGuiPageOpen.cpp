@@ -575,7 +575,9 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
             break;
         default: w = r.page; break;
         }
-        r.source = RewriteCharsetDeclsToSjis(std::move(w));
+        // The page's own declarations only: a script's or sheet's charset names that file's
+        // encoding, which no save changes.
+        r.source = RenameCharsetDecls(std::move(w), "Shift_JIS");
         return r;
     });
     std::string loadFailedNote;  // stays in the status bar after the panes are filled

@@ -581,7 +581,7 @@ std::string IndentResultAsHtml(const std::vector<std::string>& FinalLines, const
         t += l + "\r\n";
     if (t.find("<body") != npos)
         return t;
-    std::string out = RewriteCharsetDeclsToSjis(HeadSource) + BodyTag + "\r\n";
+    std::string out = RenameCharsetDecls(HeadSource, "Shift_JIS") + BodyTag + "\r\n";
     for (const auto& l : SaveLines)
         out += l + "\r\n";
     return out;

@@ -106,6 +106,14 @@ PageParts partsOf(const std::string &bytes, bool utf8)
                 else if (!value.isEmpty())
                     tag.attrs[name] = value;
             }
+            // What a page's own script or sheet reads in: its charset, else its page's.
+            const auto rel = tag.attrs.find(QStringLiteral("rel"));
+            const bool sheet = tag.name == QLatin1String("link") && rel != tag.attrs.end() &&
+                               rel->second.toLower().split(QLatin1Char(' ')).contains(QStringLiteral("stylesheet"));
+            if ((tag.name == QLatin1String("script") && tag.attrs.count(QStringLiteral("src"))) || sheet) {
+                QString &cs = tag.attrs[QStringLiteral("charset")];
+                cs = cs.isEmpty() ? (utf8 ? QStringLiteral("utf-8") : QStringLiteral("shift_jis")) : cs.toLower();
+            }
             inTitle = tag.name == QLatin1String("title");
             if (tag.name == QLatin1String("meta")) {
                 const auto cs = tag.attrs.find(QStringLiteral("charset"));
