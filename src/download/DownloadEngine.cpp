@@ -138,24 +138,12 @@ std::string PageTooLargeText(const std::string &Url)
 
 std::string FetchFailureText(const std::string &Url, const HttpResponse &R)
 {
-    std::string why;
     if (R.TooLarge)
         return PageTooLargeText(Url);
-    if (R.TooManyRedirects)
-        why = sj("ﾘﾀﾞｲﾚｸﾄが繰り返され、ﾍﾟｰｼﾞに着きません");
-    else if (R.Status == 404 || R.Status == 410)
+    if (R.Status == 404 || R.Status == 410)
         return sj("■■　【 ") + Url + sj("  】がＷｅｂサイトに存在しません");
-    else if (R.Status >= 400)
-        why = sj("ｻｰﾊﾞｰの応答: HTTP ") + std::to_string(R.Status);
-    else if (R.Error == "cancelled" || R.Error == "stopped")
-        why = sj("中止しました");
-    else if (!R.Ok && R.Status == 0)
-        why = sj("ｻｰﾊﾞｰから応答がありません") + (R.Error.empty() ? std::string() : sj("（") + R.Error + sj("）"));
-    else if (!R.Ok)
-        why = sj("取得が途中で切れました") + (R.Error.empty() ? std::string() : sj("（") + R.Error + sj("）"));
-    else if (R.Body.empty())
-        why = sj("ﾍﾟｰｼﾞが空です");
-    return sj("■■　【 ") + Url + sj("  】を取得できません") + (why.empty() ? std::string() : sj("：") + why);
+    const std::string why = R.Ok && R.Status < 400 && R.Body.empty() ? sj("ﾍﾟｰｼﾞが空です") : FetchFailureReason(R.Status, R.Error);
+    return sj("■■　【 ") + Url + sj("  】を取得できません：") + why;
 }
 
 namespace {

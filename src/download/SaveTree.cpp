@@ -94,7 +94,29 @@ void SaveTree::journal(const std::string &line)
     }
     // One write of a whole line: a kill leaves the line whole or missing.
     const std::string text = (journalBreak_ ? "\r\n" : "") + line + "\r\n";
-    if (WriteAllToFd(journalFd_, text.data(), text.size())) journalBreak_ = false;
+    if (WriteAllToFd(journalFd_, text.data(), text.size())) {
+        journalBreak_ = false;
+        return;
+    }
+    // A full disk: a manifest that names nothing is no file of the user's folder.
+    struct stat st;
+    if (::fstat(journalFd_, &st) == 0 && st.st_size == 0) {
+        ::close(journalFd_);
+        journalFd_ = -1;
+        removeManifest(true);
+    }
+}
+
+void SaveTree::removeManifest(bool OnlyEmpty)
+{
+    int rootFd = -1;
+    std::string real;
+    if (!openRoot(root_, false, rootFd, real)) return;
+    const std::string name = ToSystemPath(kManifestName);
+    struct stat st;
+    if (::fstatat(rootFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && (!OnlyEmpty || st.st_size == 0))
+        ::unlinkat(rootFd, name.c_str(), 0);
+    ::close(rootFd);
 }
 
 void SaveTree::waitAhead()
@@ -300,6 +322,15 @@ bool SaveTree::SaveManifest()
     std::string text;
     for (const auto &[rel, url] : entries_) text += rel + "\t" + url + "\r\n";
     for (const std::string &f : folders_) text += f + "\t-\r\n";
+    if (text.empty()) {
+        // Nothing recorded: no manifest is left in the folder, not even an empty one.
+        if (journalFd_ >= 0) ::close(journalFd_);
+        journalFd_ = -1;
+        journalBreak_ = false;
+        removeManifest(false);
+        dirty_ = false;
+        return true;
+    }
     int rootFd = -1;
     std::string real;
     if (!openRoot(root_, false, rootFd, real)) return false;

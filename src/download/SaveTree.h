@@ -72,6 +72,8 @@ private:
     // Appends one line to the manifest at once, so the next run knows this run's files even
     // when this one never ends.
     void journal(const std::string &line);
+    // The manifest file goes (OnlyEmpty: only when it holds nothing).
+    void removeManifest(bool OnlyEmpty);
     int journalFd_ = -1;
     bool journalBreak_ = false;
     struct Held {

@@ -56,6 +56,10 @@ public:
     QString GetCharset() const { return FCharset; }
     // The page written over its file in another encoding holds that one from then on.
     void SetCharset(const QString &Charset) { FCharset = Charset; }
+    // The encoding the page's own scripts and style sheets read in when they name none: the
+    // page's as it was opened, kept when the page is written in another ("" for Shift_JIS).
+    QString GetImportsCharset() const { return FImportsCharset; }
+    void SetImportsCharset(const QString &Charset) { FImportsCharset = Charset; }
     void SetOriginalSource(const QString &Source);
     QString OriginalSource() const { return FOriginalSource; }
     // Head is left as it was when the stored source has no head.
@@ -103,7 +107,7 @@ protected:
     double timeout_ = 30.0;
     int updateCount_ = 0;
     QString FOriginalSource, FOriginalBodyTag, FBodyAttributes, FHtmlAttributes, FBaseURL, FDocumentFileName,
-        FHomeURL, FCharset;
+        FHomeURL, FCharset, FImportsCharset;
     bool FIsHttp = false, FHasIFrame = false;
     bool originalStoredWhilePending_ = false;
 };

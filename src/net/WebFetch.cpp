@@ -280,6 +280,9 @@ bool httpGet(const std::string &url, HttpUse use, Sink sink, GetInfo *info = nul
     transfer.limit = GetHttpLimits().bound(use);
     char errbuf[CURL_ERROR_SIZE] = {0};
     setGetOptions(c, wire, t, transfer, errbuf, info != nullptr);
+    // A text read whole ends at the whole transfer's bound too: a server that drips a byte now
+    // and then never stalls. A file streamed to disk may take longer; its stall check ends it.
+    if (!info && use != HttpUse::Disk && t.TotalMs > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, t.TotalMs);
     const CURLcode rc = performCancellable(c, cancel);
     GetInfo local;
     GetInfo &gi = info ? *info : local;
@@ -414,7 +417,48 @@ HttpResponse HttpFetchUntil(const std::string &Url, const std::atomic<bool> *Can
     r.EffectiveUrl = info.effectiveUrl.empty() ? Url : info.effectiveUrl;
     r.ContentType = info.contentType;
     r.Error = info.error;
+    // A stop ends the transfer from its progress callback, which the library names as an
+    // aborted callback, as it names the stall check's end: the stop is told as such.
+    if (!ok && Cancel && Cancel->load()) r.Error = "cancelled";
     return r;
+}
+
+std::string FetchFailureReason(long Status, const std::string &Error)
+{
+    const std::string e = LowerCase(Error);
+    const auto has = [&](const char *x) { return e.find(x) != std::string::npos; };
+    std::string why;
+    if (Status == 404 || Status == 410)
+        why = "ﾍﾟｰｼﾞがありません";
+    else if (Status == 401 || Status == 403)
+        why = "ｱｸｾｽが許可されていません";
+    else if (Status >= 500)
+        why = "ｻｰﾊﾞｰのｴﾗｰです";
+    else if (Status >= 400)
+        why = "ｻｰﾊﾞｰが要求を受け付けませんでした";
+    else if (e == "cancelled" || e == "stopped")
+        why = "中止しました";
+    // The stall check stops a transfer from its progress callback: the library names that only
+    // as an aborted callback.
+    else if (has("callback aborted") || has("aborted by callback"))
+        why = "ｻｰﾊﾞｰからの応答が途絶えたため、取得を止めました（時間切れ）";
+    else if (has("timed out") || has("timeout"))
+        why = "時間切れになりました";
+    else if (has("resolve"))
+        why = "ｻｰﾊﾞｰ名が見つかりません";
+    else if (has("connect") || has("refused"))
+        why = "ｻｰﾊﾞｰに接続できません";
+    else if (has("ssl") || has("certificate") || has("tls"))
+        why = "安全な接続（SSL/TLS）を確立できません";
+    else if (has("redirect"))
+        why = "転送（ﾘﾀﾞｲﾚｸﾄ）が繰り返され、ﾍﾟｰｼﾞに着きません";
+    else if (has("larger than") || has("maximum file size"))
+        why = "ﾍﾟｰｼﾞが大きすぎます";
+    else
+        why = "通信に失敗しました";
+    if (Status >= 400)
+        why += "（HTTP " + std::to_string(Status) + "）";
+    return Utf8ToAnsi(why);
 }
 
 // --- connections kept for a run ------------------------------------------------------

@@ -39,7 +39,8 @@ bool OpenUrlInBrowser(const std::string &Url);
 struct HttpTimeouts {
     long ConnectMs = 15000;
     long StallMs = 30000;
-    // Bound of a whole HttpFetch transfer, so that a server trickling bytes also ends.
+    // Bound of a whole transfer held in memory (every fetch but a file streamed to disk), so
+    // that a server trickling bytes also ends.
     long TotalMs = 300000;
 };
 void SetHttpTimeouts(const HttpTimeouts &Timeouts);
@@ -85,6 +86,11 @@ HttpResponse HttpFetch(const std::string &Url);
 // display on another thread.
 HttpResponse HttpFetchUntil(const std::string &Url, const std::atomic<bool> *Cancel, HttpUse Use = HttpUse::Page,
                             std::atomic<std::size_t> *Received = nullptr);
+
+// Why a GET failed, in Japanese (Shift_JIS), for the user's messages: from the answer's status,
+// or from what ended the transfer (Error: the library's reason, "cancelled" or "stopped" for a
+// stop); the library's own English never shows. One table for every page that fetches.
+std::string FetchFailureReason(long Status, const std::string &Error);
 
 // Connections kept open between the GETs of one run (HTTP keep-alive, HTTP/2 where the server
 // offers it), at most PerHost at a time to one host; the same time-outs and rules as

@@ -1,4 +1,5 @@
 #include "nettools/CodeConvert.h"
+#include "base/SystemErrors.h"
 #include "encoding/SjisBytes.h"
 
 #include "encoding/DamagedBytes.h"
@@ -367,19 +368,9 @@ std::string SaveFailureCause(int Status, int Error)
     case SaveStatus::TooLong: return "ﾌｧｲﾙ名が長すぎます";
     default: break;
     }
-    switch (Error) {
-    case ENOSPC:
-    case EDQUOT: return "空き容量が足りません";
-    case EACCES:
-    case EPERM: return "書き込む権限がありません";
-    case EROFS: return "読み取り専用の場所です";
-    case EISDIR: return "同じ名前のﾌｫﾙﾀﾞがあります";
-    case ENOENT:
-    case ENOTDIR: return "ﾌｫﾙﾀﾞがありません";
-    case ENAMETOOLONG: return "ﾌｧｲﾙ名が長すぎます";
-    case EIO: return "書き込み中に入出力ｴﾗｰが起きました";
-    default: return "書き込めませんでした。元のﾌｧｲﾙはそのままです";
-    }
+    // The system's reason in the words every page uses for it.
+    if (Error != 0) return AnsiToUtf8(SystemErrorText(Error));
+    return "書き込めませんでした。元のﾌｧｲﾙはそのままです";
 }
 
 const char *SaveCharsetName(int OutCode)

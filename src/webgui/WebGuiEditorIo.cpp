@@ -117,7 +117,7 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
     bool ok = false;
     // The file's bytes and the page as this program shows it, a large page's off the window's thread.
     struct Forms {
-        std::string onDisk, shown;
+        std::string onDisk, shown, importsCharset;
         bool ownReading = false;
     };
     const Forms forms = platform::OffWindowThread(qsizetype(Text.size()), [&] {
@@ -127,6 +127,7 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
         // A page that declares no encoding is given to the engine as this program reads it: the
         // engine's own guess could read it otherwise than the saves do.
         f.ownReading = EncodingLeftToGuess(f.shown);
+        f.importsCharset = ImportsCharsetOf(Text, std::string());
         return f;
     });
     const std::string &onDisk = forms.onDisk, &shown = forms.shown;
@@ -154,6 +155,7 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
     }
     const Readings r = readings.get();
     Editor->SetOriginalSource(r.original);
+    Editor->SetImportsCharset(QString::fromStdString(forms.importsCharset));
     Editor->SetHtmlAttributes(r.html);
     Editor->SetBodyAttributes(r.body);
     Editor->SetBaseURL(pathFromSjis(folder));

@@ -166,7 +166,10 @@ void WebGuiPage::sbGUITDCheckSaveClick()
     if (overwriteDeclined(name)) return;
     std::vector<std::string> lines;
     for (int i = 0; i < c_.ListBoxGUISaveFinal->count(); ++i) lines.push_back(toSjis(c_.ListBoxGUISaveFinal->item(i)->text()));
-    const SaveResult r = SaveChosenFile(name, IndentSaveText(lines));
+    // The page's own scripts and sheets read as they did before it was Shift_JIS.
+    const std::string charset = s.GActiveEditor ? s.GActiveEditor->GetImportsCharset().toStdString() : std::string();
+    const std::string text = KeepImportsCharset(IndentSaveText(lines), charset);
+    const SaveResult r = SaveChosenFile(name, text);
     s.GWebRoot.clear();
     if (r.ok()) {
         NotePageWritten(r.Path);
@@ -178,6 +181,7 @@ void WebGuiPage::sbGUITDCheckSaveClick()
     b.Save = r;
     reportSave(r.Path.empty() ? name : r.Path, r.ok(), SaveStatusText(b));
     if (!r.ok()) return;
+    if (const std::string note = ImportsReadOtherwiseNote(text, charset); !note.empty()) tell(q(note));
     CloseIE();
     OpenUrlInBrowser(r.Path);
 }

@@ -357,6 +357,7 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         MemoHTMLOrg = NormalizeLineBreaks(PageTextToSjis(fetched_));
         const std::string text = convertByChoice(fetched_, c_.RadioGroupGULocalFileICharCode->itemIndex(), true);
         ed->SetOriginalSource(q(text));
+        ed->SetImportsCharset(QString::fromStdString(ImportsCharsetOf(fetched_, r.ContentType)));
         c_.MemoHTMLSrc->setTextWhenShown(text);
         s.GPageSource = text;
         ed->SetHtmlAttributes(q(HtmlAttributesText(text)));
@@ -593,7 +594,9 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
             break;
         default: w = r.page; break;
         }
-        r.source = RewriteCharsetDeclsToSjis(std::move(w));
+        // The page's own declarations only: a script's or sheet's charset names that file's
+        // encoding, which no save changes.
+        r.source = RenameCharsetDecls(std::move(w), "Shift_JIS");
         return r;
     });
     std::string loadFailedNote;  // stays in the status bar after the panes are filled

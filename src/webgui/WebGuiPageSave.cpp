@@ -30,6 +30,15 @@ using namespace webgui_page;
 
 // --- saves of the edited page ------------------------------------------------------------------
 
+namespace {
+// The encoding the edited page's own scripts and sheets read in, "" when a Shift_JIS save
+// leaves them as they read.
+std::string importsCharset(const TProfDHTMLEdit2 *ed)
+{
+    return ed ? ed->GetImportsCharset().toStdString() : std::string();
+}
+}  // namespace
+
 void WebGuiPage::reportSave(const std::string &file, bool ok, const std::string &why)
 {
     if (ok) {
@@ -117,7 +126,8 @@ void WebGuiPage::ToolButtonSaveClick()
     std::string page;
     if (!pageTextToSave(page)) return;
     c_.ListBoxGUISaveList->clear();
-    const std::string text = SaveGUILocalPageText(page);
+    const std::string charset = importsCharset(s.GActiveEditor);
+    const std::string text = KeepImportsCharset(SaveGUILocalPageText(page), charset);
     const BackupSaveResult r = SavePageOverFile(s.GGUIFile, text);
     if (r.Save.ok()) {
         // The lines written, for the save list and the local-folder pane.
@@ -134,6 +144,8 @@ void WebGuiPage::ToolButtonSaveClick()
         pageFileNowSjis();
     }
     reportSave(s.GGUIFile, r.Save.ok(), SaveStatusText(r));
+    if (const std::string note = r.Save.ok() ? ImportsReadOtherwiseNote(text, charset) : std::string(); !note.empty())
+        tell(q(note));
 }
 
 void WebGuiPage::ToolButtonSaveWithNameClick()
@@ -151,7 +163,9 @@ void WebGuiPage::ToolButtonSaveWithNameClick()
     if (overwriteDeclined(name)) return;
     CloseIE();
     const std::string root = Trim(toSjis(c_.EditHeaderRoot->text()));
-    const SaveResult r = SaveChosenFile(name, RemoveWinDiskRoot(SaveGUILocalPageText(page), root));
+    const std::string charset = importsCharset(s.GActiveEditor);
+    const std::string text = KeepImportsCharset(RemoveWinDiskRoot(SaveGUILocalPageText(page), root), charset);
+    const SaveResult r = SaveChosenFile(name, text);
     BackupSaveResult b;
     b.Save = r;
     if (r.ok()) {
@@ -169,6 +183,7 @@ void WebGuiPage::ToolButtonSaveWithNameClick()
     }
     reportSave(r.Path.empty() ? name : r.Path, r.ok(), SaveStatusText(b));
     if (!r.ok()) return;
+    if (const std::string note = ImportsReadOtherwiseNote(text, charset); !note.empty()) tell(q(note));
     OpenUrlInBrowser(r.Path);
     c_.PageControlGUIRightTab02AllHTMLSrcRight->setCurrentWidget(c_.PageControllGUIRightTab02AllHTMLSrcTab03Result);
 }
@@ -198,8 +213,11 @@ void WebGuiPage::btnGUISaveLocalHTMLSrcWihtIndentClick()
     const std::string local = ctx_.BtnEditDownloadLocalFile ? pathToSjis(ctx_.BtnEditDownloadLocalFile->text()) : std::string();
     CloseIE();
     s.GWebRoot.clear();
-    const std::string text = MarkedSaveText(head, body, toSjis(c_.EditGUISearchWord->text()),
-                                            Trim(toSjis(c_.EditHeaderRoot->text())), url.empty() ? filePart(local) : url);
+    const std::string charset = importsCharset(ed);
+    const std::string text =
+        KeepImportsCharset(MarkedSaveText(head, body, toSjis(c_.EditGUISearchWord->text()),
+                                          Trim(toSjis(c_.EditHeaderRoot->text())), url.empty() ? filePart(local) : url),
+                           charset);
     const SaveResult r = SaveChosenFile(name, text);
     BackupSaveResult b;
     b.Save = r;
@@ -210,6 +228,7 @@ void WebGuiPage::btnGUISaveLocalHTMLSrcWihtIndentClick()
     }
     reportSave(r.Path.empty() ? name : r.Path, r.ok(), SaveStatusText(b));
     if (!r.ok()) return;
+    if (const std::string note = ImportsReadOtherwiseNote(text, charset); !note.empty()) tell(q(note));
     OpenUrlInBrowser(r.Path);
     c_.PageControlGUIRightTab02AllHTMLSrcRight->setCurrentWidget(c_.PageControllGUIRightTab02AllHTMLSrcTab03Result);
 }

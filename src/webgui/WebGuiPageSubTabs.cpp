@@ -50,7 +50,8 @@ void WebGuiPage::PageControlWebGUITopChange()
     const std::string source = currentSource();
     if (page == c_.PageControlWebGUITopTab02HTMLSrc) {
         if (GHtmlSrcTabBuilt) return;
-        std::string src = RewriteCharsetDeclsToSjis(RestructureHead(source));
+        // A script's or sheet's charset names that file's encoding, which no save changes.
+        std::string src = RenameCharsetDecls(RestructureHead(source), "Shift_JIS");
         if (PosText("</html", src) == 0) src += "\r\n</html>";
         src = HtmlSourceTabText(src);
         showColoured(c_.MemoHTMLSrc, src);
@@ -62,7 +63,7 @@ void WebGuiPage::PageControlWebGUITopChange()
         GHtmlSrcTabBuilt = true;
     } else if (page == c_.PageControlWebGUITopTab03Head) {
         if (GHeadTabBuilt) return;
-        showColoured(c_.Memohead, RewriteCharsetDeclsToSjis(HeadOfPage(source)));
+        showColoured(c_.Memohead, RenameCharsetDecls(HeadOfPage(source), "Shift_JIS"));
         GHeadTabBuilt = true;
     } else if (page == c_.PageControlWebGUITopTab04Body) {
         if (GBodyTabBuilt) return;

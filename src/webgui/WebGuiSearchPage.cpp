@@ -330,7 +330,8 @@ void WebGuiSearchPage::btnSaveHTMLSrClick()
         return;
     }
     if (refused(ctx_.state->GGUIFile)) return;
-    const std::string text = c_.MemoHTMLSrc->text();
+    const std::string charset = importsCharset();
+    const std::string text = KeepImportsCharset(c_.MemoHTMLSrc->text(), charset);
     if (text.empty()) {
         // Nothing to write: the page's file stays as it is.
         tell(QStringLiteral("保存するHTMLｿｰｽがありません（ﾌｧｲﾙはそのままです）\r\n【 %1 】").arg(pathFromSjis(file)));
@@ -347,10 +348,18 @@ void WebGuiSearchPage::btnSaveHTMLSrClick()
             setStatus(0, QStringLiteral("[ Shift_JIS ]"));
         }
         setStatus(2, QStringLiteral(" Replace!! 【 %1 】").arg(pathFromSjis(file)));
+        if (const std::string note = ImportsReadOtherwiseNote(text, charset); !note.empty()) tell(fromSjis(note));
     } else {
         setStatus(2, QString());
         tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(pathFromSjis(file), fromSjis(SaveStatusText(r))));
     }
+}
+
+// The page's own scripts and sheets read in this when they name none (see KeepImportsCharset).
+std::string WebGuiSearchPage::importsCharset() const
+{
+    const TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor;
+    return e ? e->GetImportsCharset().toStdString() : std::string();
 }
 
 // The source pane holds a page only when the editor loaded it whole.
@@ -382,11 +391,14 @@ void WebGuiSearchPage::btnSaveHTMLSrWithNameClick()
     }
     for (const QString &question : OverwriteQuestions(ctx_.state->GActiveEditor, name, false))
         if (!dialogs.askYesNo(c_.MemoHTMLSrc, question)) return;
-    const SaveResult r = SaveChosenFile(name, c_.MemoHTMLSrc->text());
+    const std::string charset = importsCharset();
+    const std::string text = KeepImportsCharset(c_.MemoHTMLSrc->text(), charset);
+    const SaveResult r = SaveChosenFile(name, text);
     if (r.ok()) {
         NotePageWritten(r.Path);
         if (TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor; e && webgui_page::sameFile(name, ctx_.state->GGUIFile)) e->MarkReadWhole();
         setStatus(2, QStringLiteral(" New!! 【 %1 】").arg(pathFromSjis(r.Path)));
+        if (const std::string note = ImportsReadOtherwiseNote(text, charset); !note.empty()) tell(fromSjis(note));
     } else {
         BackupSaveResult b;
         b.Save = r;

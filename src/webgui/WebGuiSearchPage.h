@@ -46,6 +46,7 @@ public:
     void btnSaveHTMLSrWithNameClick();
     // Tells why the page may not be saved over File; true when refused.
     bool refused(const std::string &File);
+    std::string importsCharset() const;
     void MemoHTMLSrcResizeRequest();
     void MemoBodyResizeRequest();
     void sbHTMLSrcbatchpasteClick();

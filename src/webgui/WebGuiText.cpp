@@ -2,11 +2,13 @@
 #include "base/SystemErrors.h"
 #include "encoding/DamagedBytes.h"
 
+#include "html/CssScan.h"
 #include "html/HtmlRewrite.h"
 #include "html/HtmlScan.h"
 #include "html/HtmlNormalize.h"
 #include "html/HtmlFixups.h"
 #include "net/UrlMap.h"
+#include "net/WebFetch.h"
 #include "encoding/TextConverter.h"
 #include "encoding/JCode.h"
 #include "base/LineEnds.h"
@@ -15,6 +17,7 @@
 #include "base/StrUtils.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <cctype>
 #include <filesystem>
@@ -137,38 +140,126 @@ std::string SaveStatusText(const BackupSaveResult& R)
 
 std::string FetchFailureText(long Status, const std::string& Error)
 {
-    const std::string e = LowerCase(Error);
-    const auto has = [&](const char* x) { return e.find(x) != npos; };
-    std::string why;
-    if (Status == 404 || Status == 410)
-        why = "ﾍﾟｰｼﾞがありません";
-    else if (Status == 401 || Status == 403)
-        why = "ｱｸｾｽが許可されていません";
-    else if (Status >= 500)
-        why = "ｻｰﾊﾞｰのｴﾗｰです";
-    else if (Status >= 400)
-        why = "ｻｰﾊﾞｰが要求を受け付けませんでした";
-    // The stall check stops a transfer from its progress callback: the library names that only
-    // as an aborted callback.
-    else if (has("callback aborted") || has("aborted by callback"))
-        why = "ｻｰﾊﾞｰからの応答が途絶えたため、取得を止めました（時間切れ）";
-    else if (has("timed out") || has("timeout"))
-        why = "時間切れになりました";
-    else if (has("resolve"))
-        why = "ｻｰﾊﾞｰ名が見つかりません";
-    else if (has("connect") || has("refused"))
-        why = "ｻｰﾊﾞｰに接続できません";
-    else if (has("ssl") || has("certificate") || has("tls"))
-        why = "安全な接続（SSL/TLS）を確立できません";
-    else if (has("redirect"))
-        why = "転送が多すぎます";
-    else if (has("larger than") || has("maximum file size"))
-        why = "ﾍﾟｰｼﾞが大きすぎます";
-    else
-        why = "通信に失敗しました";
-    if (Status >= 400)
-        why += "（HTTP " + std::to_string(Status) + "）";
-    return Utf8ToAnsi(why);
+    return FetchFailureReason(Status, Error);
+}
+
+// --- the page's own scripts and style sheets across a save ---------------------------------
+
+std::string ImportsCharsetOf(const std::string& Bytes, const std::string& ContentType)
+{
+    const auto nameOf = [](TCharset c) -> std::string {
+        switch (c) {
+        case TCharset::Utf8: return "UTF-8";
+        case TCharset::Euc: return "EUC-JP";
+        case TCharset::Jis: return "ISO-2022-JP";
+        case TCharset::Utf16Le: return "UTF-16LE";
+        case TCharset::Utf16Be: return "UTF-16BE";
+        default: return {};
+        }
+    };
+    const std::string type = LowerCase(ContentType);
+    if (const std::size_t p = type.find("charset="); p != npos) {
+        std::string name = ContentType.substr(p + 8);
+        name = name.substr(0, name.find_first_of("; \t"));
+        if (!name.empty() && (name.front() == '"' || name.front() == '\''))
+            name = name.substr(1, name.find(name.front(), 1) == npos ? npos : name.find(name.front(), 1) - 1);
+        if (!name.empty()) {
+            const TCharset c = CharsetOfName(name);
+            // Another encoding's page keeps that name: its sheets read in it.
+            return c == TCharset::Unknown ? name : nameOf(c);
+        }
+    }
+    return nameOf(DetectCharset(Bytes));
+}
+
+namespace {
+// The value of a tag's attribute (lower case), and whether it is there at all.
+std::optional<std::string> attrValue(std::string_view Tag, const std::vector<HtmlAttr>& Attrs, std::string_view Name)
+{
+    for (const HtmlAttr& a : Attrs)
+        if (LowerCase(std::string(Tag.substr(a.nameBegin, a.nameEnd - a.nameBegin))) == Name)
+            return a.hasValue ? LowerCase(std::string(Tag.substr(a.valueBegin, a.valueEnd - a.valueBegin))) : std::string();
+    return std::nullopt;
+}
+
+bool namesStylesheet(const std::string& Rel)
+{
+    std::size_t at = 0;
+    while (at < Rel.size()) {
+        const std::size_t b = Rel.find_first_not_of(" \t\r\n\f", at);
+        if (b == npos)
+            break;
+        const std::size_t e = std::min(Rel.find_first_of(" \t\r\n\f", b), Rel.size());
+        if (Rel.compare(b, e - b, "stylesheet") == 0)
+            return true;
+        at = e;
+    }
+    return false;
+}
+}  // namespace
+
+std::string KeepImportsCharset(const std::string& Html, const std::string& Charset)
+{
+    if (Charset.empty())
+        return Html;
+    std::string out;
+    out.reserve(Html.size() + 256);
+    std::size_t copied = 0;
+    for (const HtmlToken& t : ScanHtml(Html)) {
+        if (t.kind != HtmlToken::Kind::StartTag || (t.name != "script" && t.name != "link"))
+            continue;
+        const std::string_view tag = std::string_view(Html).substr(t.begin, t.end - t.begin);
+        if (tag.size() < 2 || tag.back() != '>')
+            continue;
+        const std::vector<HtmlAttr> attrs = ParseTagAttrs(tag);
+        if (attrValue(tag, attrs, "charset"))
+            continue;
+        if (t.name == "script" ? !attrValue(tag, attrs, "src") || attrValue(tag, attrs, "type") == "module"
+                               : !attrValue(tag, attrs, "href") || !namesStylesheet(attrValue(tag, attrs, "rel").value_or("")))
+            continue;
+        // Before the ">", or before the "/" that ends an empty element ("<link ... />"); a "/"
+        // that ends an unquoted value is the value's.
+        std::size_t at = t.end - 1;
+        if (Html[at - 1] == '/' && at - 2 > t.begin && std::string_view(" \t\r\n\"'").find(Html[at - 2]) != npos) {
+            --at;
+            if (std::isspace(static_cast<unsigned char>(Html[at - 1])))
+                --at;
+        }
+        out.append(Html, copied, at - copied);
+        out += " charset=\"" + Charset + "\"";
+        copied = at;
+    }
+    out.append(Html, copied, npos);
+    return out;
+}
+
+std::vector<std::string> ImportsReadOtherwise(const std::string& Html, const std::string& Charset)
+{
+    std::vector<std::string> out;
+    if (Charset.empty())
+        return out;
+    const std::vector<HtmlToken> toks = ScanHtml(Html);
+    for (std::size_t i = 1; i < toks.size(); ++i) {
+        if (toks[i].kind != HtmlToken::Kind::Raw || toks[i - 1].name != "style")
+            continue;
+        const std::string_view css = std::string_view(Html).substr(toks[i].begin, toks[i].end - toks[i].begin);
+        for (const CssRef& r : ScanCssRefs(css))
+            if (r.inImport && std::find(out.begin(), out.end(), CssRefValue(css, r)) == out.end())
+                out.push_back(CssRefValue(css, r));
+    }
+    return out;
+}
+
+std::string ImportsReadOtherwiseNote(const std::string& Html, const std::string& Charset)
+{
+    const std::vector<std::string> files = ImportsReadOtherwise(Html, Charset);
+    if (files.empty())
+        return {};
+    std::string note = Utf8ToAnsi("次のﾌｧｲﾙはﾍﾟｰｼﾞの <style> から読み込まれるため文字ｺｰﾄﾞ（") + Charset +
+                       Utf8ToAnsi("）を指定できず、保存したﾍﾟｰｼﾞ（Shift_JIS）ではﾌﾞﾗｳｻﾞでの読み方が変わることがあります：");
+    for (const std::string& f : files)
+        note += "\r\n  " + f;
+    return note;
 }
 
 // --- style-sheet colours ------------------------------------------------------------------
@@ -490,7 +581,7 @@ std::string IndentResultAsHtml(const std::vector<std::string>& FinalLines, const
         t += l + "\r\n";
     if (t.find("<body") != npos)
         return t;
-    std::string out = RewriteCharsetDeclsToSjis(HeadSource) + BodyTag + "\r\n";
+    std::string out = RenameCharsetDecls(HeadSource, "Shift_JIS") + BodyTag + "\r\n";
     for (const auto& l : SaveLines)
         out += l + "\r\n";
     return out;

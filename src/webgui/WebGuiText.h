@@ -118,6 +118,22 @@ std::string CheckRemoveFolder(const std::string& Text, std::vector<std::string>&
 std::string MarkedSaveText(const std::string& Head, const std::string& Body, const std::string& Folder,
                            const std::string& Root, const std::string& MarkSource);
 
+// --- the page's own scripts and style sheets across a save ---------------------------------
+
+// The encoding in which a browser reads the page's scripts and style sheets that name none of
+// their own: the page's (the server's Content-Type charset, else the bytes as this program reads
+// them), as a charset attribute names it; "" for Shift_JIS, the encoding the saves write.
+std::string ImportsCharsetOf(const std::string& Bytes, const std::string& ContentType);
+// A page written in Shift_JIS that was in Charset before ("": nothing changes): each script
+// element with a src (a module reads UTF-8 whatever it says) and each style-sheet link without
+// a charset attribute gets charset="Charset", so that its file reads as it did.
+std::string KeepImportsCharset(const std::string& Html, const std::string& Charset);
+// What that cannot keep: the sheets the page's own style elements import, which read in the
+// page's encoding whatever is written. Empty when Charset is "".
+std::vector<std::string> ImportsReadOtherwise(const std::string& Html, const std::string& Charset);
+// The message that names them after a save (Shift_JIS); "" when there are none.
+std::string ImportsReadOtherwiseNote(const std::string& Html, const std::string& Charset);
+
 // --- style sheets and scripts of the page ---------------------------------------------------
 
 // The absolute address of a style-sheet (Script false) or script reference of a page opened

@@ -8,6 +8,8 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
 #include "support/FixtureSite.h"
+#include "support/LoopbackPeer.h"
+#include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "base/FileUtils.h"
 #include "net/WebFetch.h"
@@ -27,11 +29,29 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
 bool exists(const QString &p) { return QFile::exists(p); }
+
+// Bytes gzip-compressed, as a server sends an answer with "Content-Encoding: gzip".
+std::string gzipped(const std::string &Bytes)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, static_cast<uLong>(Bytes.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Bytes.data()));
+    z.avail_in = static_cast<uInt>(Bytes.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
 
 std::string readSys(const QString &p)
 {
@@ -199,6 +219,60 @@ TEST(DownloadAllRoad, AGoodRunLeavesNoLineOfAnEarlierFailure)
         for (QLabel *line : {static_cast<QLabel *>(dl.LabelDownloadedFile), static_cast<QLabel *>(dl.LabelWebPage)})
             EXPECT_FALSE(failed(line)) << line->objectName().toStdString() << ": " << line->text().toStdString();
     }
+}
+
+// A run whose page cannot be fetched says why on the download page, where it was started, in
+// Japanese words only; the " CSS " page's label is that page's, not the run's.
+TEST(DownloadAllRoad, AFailedRunSaysWhyOnItsOwnPageInJapanese)
+{
+    const HttpLimits limits = GetHttpLimits();
+    HttpLimits small = limits;
+    small.PageBytes = std::size_t(1) << 20;
+    SetHttpLimits(small);
+    const std::string bomb = gzipped("<html><body>" + std::string(std::size_t(16) << 20, ' ') + "</body></html>");
+    TestHttpServer srv;
+    srv.server().Get(R"(/.*)", [&](const httplib::Request &req, httplib::Response &res) {
+        if (req.path == "/bomb/index.html") {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(bomb, "text/html");
+        } else if (req.path.rfind("/loop/", 0) == 0) {
+            res.status = 302;
+            res.set_header("Location", "/loop/again.html");
+        } else {
+            res.status = 404;
+        }
+    });
+    srv.start();
+    const struct {
+        const char *road;
+        std::string url;
+        QString reason;
+    } cases[] = {
+        {"gzip bomb", srv.url("/bomb/index.html"), QStringLiteral("大きすぎる")},
+        {"redirect loop", srv.url("/loop/index.html"), QStringLiteral("ﾘﾀﾞｲﾚｸﾄ")},
+        {"refused", "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/x/index.html",
+         QStringLiteral("ｻｰﾊﾞｰに接続できません")},
+        {"404", srv.url("/none/index.html"), QStringLiteral("がＷｅｂサイトに存在しません")},
+    };
+    DownloadAllWindow w;
+    auto &dl = w.f.dl;
+    dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.road);
+        w.setUrl(c.url);
+        dl.BtnEditLocalFilename->setText(QStringLiteral("index.html"));
+        ASSERT_EQ(w.run(dl.btnDownloadAll), -1);
+        const QString line = dl.LabelDownloadedFile->text();
+        EXPECT_TRUE(line.contains(c.reason)) << line.toStdString();
+        EXPECT_TRUE(line.contains(QString::fromStdString(c.url))) << line.toStdString();
+        // No word of the network library's English beside the address.
+        QString words = line;
+        words.remove(QString::fromStdString(c.url));
+        EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}")))) << line.toStdString();
+        EXPECT_TRUE(dl.LabelTopCSSInfo->text().isEmpty()) << dl.LabelTopCSSInfo->text().toStdString();
+        EXPECT_TRUE(dl.btnDownloadAll->isEnabled());
+    }
+    SetHttpLimits(limits);
 }
 
 TEST(DownloadAllRoad, AFramesetListsItsFramesAndAClickDownloadsTheInnerUrl)

@@ -14,6 +14,7 @@
 #include "base/PathGuard.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
+#include "net/WebFetch.h"
 #include "support/TestFiles.h"
 #include <QDir>
 #include <QDirIterator>
@@ -688,4 +689,58 @@ TEST(Pipeline, AFolderTypedWithDoubledDotAndParentSegmentsIsOneFolder)
         for (const std::string &l : lines)
             if (l.find("a1.png") != std::string::npos) { EXPECT_NE(l.find(r.root + "/img/a1.png"), std::string::npos) << l; }
     }
+}
+
+// A disk that takes no byte (here a file-size limit of nothing, which fails every write as a
+// full disk does): the run ends saying why, and leaves the user's folder as it was, without
+// even an empty list of the files it wrote.
+TEST(Pipeline, ARunThatCanWriteNothingLeavesTheFolderAsItWas)
+{
+    FixtureSite site;
+    for (bool keepFolder : {false, true}) {
+        SCOPED_TRACE(keepFolder ? "folder kept" : "folder emptied");
+        QTemporaryDir dir;
+        const std::string root = dir.path().toStdString();
+        DownloadEngine e;
+        e.Opt.BaseWebDir = "site/";
+        e.Opt.DoNotEmptyFolder = keepFolder;
+        struct rlimit old {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit none = old;
+        none.rlim_cur = 0;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        PageLook look;
+        const int r = DownloadWholePage(e, site.pageUrl(), "index.html", root + "/", false, look);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+
+        EXPECT_EQ(r, -1);
+        EXPECT_NE(e.InfoLabel.find(sj("ﾌｧｲﾙが大きすぎます")), std::string::npos) << e.InfoLabel;
+        EXPECT_EQ(tree(root), std::vector<std::string>{});
+        EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+}
+
+// A page that sends a byte now and then never stalls, yet the run ends by itself at the bound
+// of a whole transfer, the same one the WebGUI page's URL row keeps, saying why.
+TEST(Pipeline, APageThatDripsEndsTheRunAtTheTransfersBound)
+{
+    const HttpTimeouts timeouts = GetHttpTimeouts();
+    HttpTimeouts shorter = timeouts;
+    shorter.TotalMs = 3000;
+    SetHttpTimeouts(shorter);
+    TrickleSite site("/p/index.html");
+    QTemporaryDir dir;
+    DownloadEngine e;
+    PageLook look;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int r = DownloadWholePage(e, site.pageUrl(), "index.html", dir.path().toStdString() + "/", false, look);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    site.finish();
+    SetHttpTimeouts(timeouts);
+    EXPECT_EQ(r, -1);
+    EXPECT_LT(took, std::chrono::seconds(30));
+    EXPECT_NE(e.InfoLabel.find(sj("時間切れ")), std::string::npos) << e.InfoLabel;
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }

@@ -132,6 +132,13 @@ protected:
                                          return false;
                                      });
         });
+        // A byte now and then, never silent long enough to stall, until the client goes.
+        s.Get("/drip", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(1000, "text/html", [](size_t, size_t, httplib::DataSink &sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return sink.write("x", 1);
+            });
+        });
         // Bytes made as they are sent, without end or with a length of a gigabyte announced: the
         // test never holds them, only the fetch could.
         s.Get("/endless", [](const httplib::Request &, httplib::Response &res) {
@@ -228,6 +235,24 @@ TEST_F(WebFetch, StalledServerTimesOut)
     // Bounded: each of the two calls gives up after about a second of silence.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_TRUE(listDir(dir_).empty());
+    SetHttpTimeouts(saved);
+}
+
+// A page that drips a byte now and then never stalls: every read of a text ends at the bound of
+// a whole transfer all the same, and says why in Japanese.
+TEST_F(WebFetch, ADrippingPageEndsAtTheWholeTransfersBound)
+{
+    const HttpTimeouts saved = GetHttpTimeouts();
+    SetHttpTimeouts({2000, 1000, 1500});
+    const std::string url = server_.url("/drip");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HttpGetText(url), "");
+    EXPECT_FALSE(HttpGetToStrings(url));
+    const HttpResponse r = HttpFetch(url);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(AnsiToUtf8(FetchFailureReason(r.Status, r.Error)), "時間切れになりました") << r.Error;
+    // Each of the three ends at its 1.5 s; the whole page would take 100 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     SetHttpTimeouts(saved);
 }
 

@@ -1,6 +1,8 @@
 // The character-code page's reading, left-to-right conversion and saving, over byte strings,
 // against the iconv and nkf commands run on the same bytes.
 #include "nettools/CodeConvert.h"
+#include "base/FileUtils.h"
+#include "base/SystemErrors.h"
 #include "support/ByteHex.h"
 #include "support/TestFiles.h"
 #include "ConvOracle.h"
@@ -11,6 +13,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <functional>
 #include <iconv.h>
 #include <map>
@@ -568,4 +571,14 @@ TEST(CodeConvertSave, LetterCaseKeepsAUtf8PanesCharacters)
     }
     ASSERT_NE(want.find("<a href="), std::string::npos) << want;
     expectBytes(BuildUtf8PaneSaveBytes(pane, cvUtf8, 1), want, "UTF-8");
+}
+
+// A failed save names the system's reason in the words every page uses: a full disk is one
+// thing, however the save came to it.
+TEST(CodeConvertSave, AFailedSaveNamesTheSystemsReasonAsEveryPageDoes)
+{
+    for (const int error : {ENOSPC, EDQUOT, EACCES, EROFS, EIO, ENOENT, EHOSTDOWN})
+        EXPECT_EQ(SaveFailureCause(int(SaveStatus::WriteFailed), error), AnsiToUtf8(SystemErrorText(error))) << error;
+    EXPECT_EQ(SaveFailureCause(int(SaveStatus::WriteFailed), ENOSPC), "ﾃﾞｨｽｸに空きがありません");
+    EXPECT_FALSE(SaveFailureCause(int(SaveStatus::WriteFailed), 0).empty());
 }

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QWebEngineView>
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -104,6 +105,14 @@ PageParts partsOf(const std::string &bytes, bool utf8)
                     tag.attrs[name] = name;
                 else if (!value.isEmpty())
                     tag.attrs[name] = value;
+            }
+            // What a page's own script or sheet reads in: its charset, else its page's.
+            const auto rel = tag.attrs.find(QStringLiteral("rel"));
+            const bool sheet = tag.name == QLatin1String("link") && rel != tag.attrs.end() &&
+                               rel->second.toLower().split(QLatin1Char(' ')).contains(QStringLiteral("stylesheet"));
+            if ((tag.name == QLatin1String("script") && tag.attrs.count(QStringLiteral("src"))) || sheet) {
+                QString &cs = tag.attrs[QStringLiteral("charset")];
+                cs = cs.isEmpty() ? (utf8 ? QStringLiteral("utf-8") : QStringLiteral("shift_jis")) : cs.toLower();
             }
             inTitle = tag.name == QLatin1String("title");
             if (tag.name == QLatin1String("meta")) {
@@ -353,6 +362,103 @@ TEST_P(WebGuiSaves, EachSaveGivesTheSamePageBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, WebGuiSaves, ::testing::Range(0, int(fixtures().size())));
+
+namespace {
+// What a browser shows of a page's own script and sheet: the text its script writes and the
+// text its sheet puts before a paragraph.
+QString scriptAndSheetText(const std::string &file)
+{
+    QWebEngineView view;
+    view.resize(400, 300);
+    view.show();
+    bool loaded = false;
+    QObject::connect(&view, &QWebEngineView::loadFinished, [&] { loaded = true; });
+    view.load(QUrl::fromLocalFile(QString::fromStdString(ToSystemPath(file))));
+    EXPECT_TRUE(waitUntil([&] { return loaded; }, 30000));
+    QString out;
+    bool done = false;
+    view.page()->runJavaScript(
+        QStringLiteral("document.getElementById('out').textContent + '|' +"
+                       " getComputedStyle(document.getElementById('c'), '::before').content"),
+        [&](const QVariant &v) { out = v.toString(), done = true; });
+    EXPECT_TRUE(waitUntil([&] { return done; }, 10000));
+    return out;
+}
+}  // namespace
+
+// A UTF-8 page saved as Shift_JIS on every road: its own script and sheet, which name no
+// encoding of their own, still read as UTF-8 (the elements that load them say so), and the save
+// names the sheet its style element imports, which nothing can make read so.
+TEST(WebGuiSavedResult, ThePagesOwnScriptsAndSheetsReadAsBefore)
+{
+    Form f;
+    const std::string file = f.path("help/page.html");
+    const std::string folder = folderOf(file);
+    writeFile(file,
+              "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>索引</title>\n"
+              "<link rel=\"stylesheet\" href=\"s.css\">\n<style>@import \"imp.css\";</style>\n</head>\n"
+              "<body><p id=\"c\">本文</p><div id=\"out\"></div>\n<script src=\"w.js\"></script>\n"
+              "<script src=\"own.js\" charset=\"utf-8\"></script>\n</body></html>\n");
+    writeFile(folder + "w.js", "document.getElementById(\"out\").textContent = \"DDE -- 目次 ⇒ 索引\";\n");
+    // A script that names its own encoding keeps the name.
+    writeFile(folder + "own.js", "document.getElementById(\"out\").textContent += \" 自前\";\n");
+    writeFile(folder + "s.css", "#c::before { content: \"矢印→\"; }\n");
+    writeFile(folder + "imp.css", "#c::after { content: \"←\"; }\n");
+    const QString site = scriptAndSheetText(file);
+    ASSERT_EQ(site, QStringLiteral("DDE -- 目次 ⇒ 索引 自前|\"矢印→\""));
+    f.open(file);
+    ASSERT_TRUE(f.st().GActiveEditor && f.st().GActiveEditor->LoadedWhole());
+    const struct {
+        const char *name;
+        std::function<std::string()> run;  // the file written
+    } saves[] = {
+        {"上書き保存",
+         [&] {
+             f.gui().ToolButtonSave->click();
+             return file;
+         }},
+        {"整形結果を保存",
+         [&] {
+             EXPECT_TRUE(waitUntil([&] { return f.st().GIndentSourceReady; }, 120000));
+             f.page().btnGUITDCheckClick();
+             f.saveAs = folder + "indented.html";
+             f.page().sbGUITDCheckSaveClick();
+             return f.saveAs;
+         }},
+        {"HTMLｿｰｽ 名前付き保存",
+         [&] {
+             f.gui().PageControlWebGUITop->setCurrentWidget(f.gui().PageControlWebGUITopTab02HTMLSrc);
+             f.saveAs = folder + "named.html";
+             f.search().btnSaveHTMLSrWithNameClick();
+             f.gui().PageControlWebGUITop->setCurrentWidget(f.gui().PageControlWebGUITopTab01Main);
+             return f.saveAs;
+         }},
+        {"単純ｲﾝﾃﾞﾝﾄ整形して保存",
+         [&] {
+             f.saveAs = folder + "marked.html";
+             f.page().btnGUISaveLocalHTMLSrcWihtIndentClick();
+             return f.saveAs;
+         }},
+        {"名前を付けて保存",
+         [&] {
+             f.saveAs = folder + "saved_as.html";
+             f.gui().ToolButtonSaveWithName->click();
+             return f.saveAs;
+         }},
+    };
+    for (const auto &save : saves) {
+        SCOPED_TRACE(save.name);
+        f.messages.clear();
+        const std::string written = save.run();
+        const std::string bytes = readFile(written);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_NE(bytes.find("charset=\"Shift_JIS\""), std::string::npos);
+        EXPECT_EQ(scriptAndSheetText(written), site);
+        ASSERT_EQ(f.messages.size(), 1) << f.messages.join(u'|').toStdString();
+        EXPECT_TRUE(f.messages[0].contains(QStringLiteral("imp.css"))) << f.messages[0].toStdString();
+        EXPECT_FALSE(f.messages[0].contains(QStringLiteral("w.js"))) << f.messages[0].toStdString();
+    }
+}
 
 namespace {
 // The page's re-indentation saved beside it ("WW_"), as "整形結果を保存" writes it.

@@ -855,3 +855,47 @@ TEST(FetchFailure, CausesInJapanese)
     };
     for (const auto &c : cases) EXPECT_EQ(AnsiToUtf8(FetchFailureText(c.status, c.error)), c.want) << c.error;
 }
+
+// A page written as Shift_JIS from another encoding: the elements that load its own scripts and
+// style sheets name the encoding those files read in, unless they name one already.
+TEST(ImportsCharset, TheLoadingElementsNameThePagesEncoding)
+{
+    const struct {
+        const char *page, *want;
+    } cases[] = {
+        {"<script src=\"a.js\"></script>", "<script src=\"a.js\" charset=\"UTF-8\"></script>"},
+        {"<SCRIPT SRC=a.js type=text/javascript>", "<SCRIPT SRC=a.js type=text/javascript charset=\"UTF-8\">"},
+        {"<link rel=\"Alternate StyleSheet\" href=\"b.css\" />", "<link rel=\"Alternate StyleSheet\" href=\"b.css\" charset=\"UTF-8\" />"},
+        {"<link rel=stylesheet href=css/>", "<link rel=stylesheet href=css/ charset=\"UTF-8\">"},
+        // Nothing to say: inline, a module, another kind of link, a charset of its own.
+        {"<script>var a = 1;</script>", nullptr},
+        {"<script type=\"module\" src=\"m.js\"></script>", nullptr},
+        {"<link rel=\"icon\" href=\"i.png\">", nullptr},
+        {"<script src=\"a.js\" charset=\"euc-jp\"></script>", nullptr},
+        {"<!-- <script src=\"a.js\"></script> -->", nullptr},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(KeepImportsCharset(c.page, "UTF-8"), c.want ? c.want : c.page) << c.page;
+        EXPECT_EQ(KeepImportsCharset(c.page, ""), c.page) << c.page;
+    }
+    const std::string page = "<style>@import url(\"a.css\");\n@import 'b.css' screen; p{background:url(i.png)}</style>"
+                             "<p style=\"background:url(x.png)\">";
+    EXPECT_EQ(ImportsReadOtherwise(page, "UTF-8"), (std::vector<std::string>{"a.css", "b.css"}));
+    EXPECT_TRUE(ImportsReadOtherwise(page, "").empty());
+    EXPECT_TRUE(ImportsReadOtherwiseNote("<p>x</p>", "UTF-8").empty());
+}
+
+// The encoding those files read in: the server's word first, else the page's bytes; nothing for
+// a Shift_JIS page, which the saves leave reading as it did.
+TEST(ImportsCharset, ThePagesEncodingAsTheBrowserTookIt)
+{
+    const std::string utf8 = "<meta charset=\"utf-8\"><p>日本語</p>";
+    const std::string sjis = Utf8ToAnsi("<p>日本語のﾍﾟｰｼﾞ</p>");
+    EXPECT_EQ(ImportsCharsetOf(utf8, ""), "UTF-8");
+    EXPECT_EQ(ImportsCharsetOf("<p>日本語</p>", "text/html"), "UTF-8");
+    EXPECT_EQ(ImportsCharsetOf(sjis, ""), "");
+    EXPECT_EQ(ImportsCharsetOf(SjisToEucB(sjis), ""), "EUC-JP");
+    EXPECT_EQ(ImportsCharsetOf(sjis, "text/html; charset=\"Shift_JIS\""), "");
+    EXPECT_EQ(ImportsCharsetOf("<p>caf\xE9</p>", "text/html; charset=ISO-8859-1"), "ISO-8859-1");
+    EXPECT_EQ(ImportsCharsetOf("<p>ascii</p>", "text/html;charset=utf-8"), "UTF-8");
+}

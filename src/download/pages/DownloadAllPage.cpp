@@ -4,6 +4,7 @@
 #include "download/CssTools.h"
 #include "download/DownloadEngine.h"
 #include "download/PageNames.h"
+#include "download/SaveTree.h"
 #include "download/pages/BrowserDocPage.h"
 #include "download/pages/DownloadCssPage.h"
 #include "platform/FlowLayout.h"
@@ -530,8 +531,9 @@ void DownloadAllPage::DownloadAllHTMLFile()
             busy_ = false;
             const int kind = look->Kind;
             if (kind < 0) {
-                dl.LabelDownloadedFile->setText(fromSjis(sj("〔 ") + url + sj(" 〕 -> 【 ●●● 】")));
-                dl.LabelTopCSSInfo->setText(fromSjis(css_.engine().InfoLabel)); // why it failed
+                // Why it failed stands where the run was started, as a failed run's line does.
+                const std::string &why = css_.engine().InfoLabel;
+                dl.LabelDownloadedFile->setText(fromSjis(why.empty() ? sj("〔 ") + url + sj(" 〕 -> 【 ●●● 】") : why));
                 dl.btnDownloadAll->setEnabled(true);
                 lastResult_ = -1;
                 emit downloadFinished(-1);
@@ -558,8 +560,10 @@ void DownloadAllPage::DownloadAllHTMLFile()
                 t = RewriteCharsetDeclsToSjis(ReplaceAllIgnoreCase(t, ".php", ".html"));
                 SaveTree &tree = e.Tree(folder);
                 const std::string abs = ConfinePathToRoot(tree.root(), P);
-                if (abs.empty() || !tree.Write(abs, t, url).ok()) {
-                    dl.LabelDownloadedFile->setText(fromSjis(sj("〔 ") + url + sj(" 〕 -> 【 ●●● 】")));
+                const SaveResult w = abs.empty() ? SaveResult{} : tree.Write(abs, t, url);
+                if (!w.ok()) {
+                    const std::string why = abs.empty() ? std::string() : sj("　") + SaveFailureText(w);
+                    dl.LabelDownloadedFile->setText(fromSjis(sj("〔 ") + url + sj(" 〕 -> 【 ●●● 】") + why));
                     dl.btnDownloadAll->setEnabled(true);
                     emit downloadFinished(-1);
                     return;
@@ -704,7 +708,8 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
     busy_ = false;
     lastResult_ = r;
     askAboutHeldFiles();
-    dl.LabelTopCSSInfo->setText(fromSjis(e.InfoLabel));
+    // The run's own label (hidden): the " CSS " page's label tells of that page's collection.
+    dl.LabelDownloadAllCSS->setText(fromSjis(e.InfoLabel));
     // The line under this run's outcome told of an earlier fetch.
     dl.LabelWebPage->clear();
     if (r < 0) {

@@ -216,6 +216,21 @@ struct Flattener {
                 }
             }
         }
+        // imports-charset: what a page's own script or sheet reads in, said or left to its page
+        if (!opt.pageCharset.empty()) {
+            const auto has = [&](const char *n) {
+                return std::find_if(attrs.begin(), attrs.end(), [&](const auto &a) { return a.first == n; });
+            };
+            const auto rel = has("rel");
+            const bool sheet = name == "link" && rel != attrs.end() &&
+                               (" " + asciiLowerBytes(rel->second) + " ").find(" stylesheet ") != std::string::npos;
+            if ((name == "script" && has("src") != attrs.end()) || sheet) {
+                auto cs = has("charset");
+                const std::string reads = iconvName(cs != attrs.end() ? cs->second : saved ? std::string("Shift_JIS") : opt.pageCharset);
+                if (cs == attrs.end()) attrs.emplace_back("charset", reads);
+                else cs->second = reads;
+            }
+        }
         std::sort(attrs.begin(), attrs.end());  // attribute-order
         std::string tag = "<" + name;
         for (const auto &[an, av] : attrs) tag += " " + an + "=\"" + av + "\"";

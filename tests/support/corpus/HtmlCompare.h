@@ -46,6 +46,10 @@ struct CompareOptions {
     bool scriptMarker = false;       // the re-indented save gives a bare <script> its type and marks it
     bool ampNbsp = false;            // the marked and re-indented saves write a written-out "&amp;nbsp;" as "&nbsp;"
     bool dropComments = false;       // a view without comments: each left out, the text around it read as one
+    // The original page's encoding: given, each script with a src and each style-sheet link is
+    // compared by the encoding its file reads in (its charset attribute, else its page's: this
+    // for the original, Shift_JIS for the save), written or not.
+    std::string pageCharset;
     // A reference (href, src, each srcset candidate, poster, data, background, and each url()
     // of style text) as the comparison sees it: a download points a reference at its local
     // copy, which this names by what it stands for. Saved tells which document it is from,

@@ -195,7 +195,16 @@ TEST(WebGuiCorpus, EverySaveRoadKeepsEveryManualPage)
                 else if (saved.empty())
                     diff = "wrote nothing";
                 else
-                    diff = FirstDifference(original, DecodePage(saved, "Shift_JIS"), r.options);
+                {
+                    CompareOptions o = r.options;
+                    // The editor's own SaveToFile (no road of the window) writes the elements as they are.
+                    // An undeclared page of ASCII alone names no encoding: its files read as
+                    // Shift_JIS for a Japanese user before the save as after it.
+                    const bool saysNothing = DeclaredCharset(c.bytes).empty() &&
+                                             std::none_of(c.bytes.begin(), c.bytes.end(), [](char ch) { return (ch & 0x80) != 0; });
+                    if (std::string(r.name) != "SaveToFile") o.pageCharset = saysNothing ? "Shift_JIS" : c.readAs;
+                    diff = FirstDifference(original, DecodePage(saved, "Shift_JIS"), o);
+                }
                 if (diff.empty())
                     ++whole;
                 else
