@@ -282,7 +282,8 @@ void WebGuiPage::shareSourceSplit(bool lowerFirst)
     const int room = top->height() - top->handleWidth() - split->handleWidth();
     const int rows = std::max(bar->minimumHeight(), bar->layout() ? bar->layout()->totalMinimumSize().height() : bar->sizeHint().height());
     const int sourceTen = tenLines(source);
-    const int sourceLeast = sourceTen * 3 / 10;
+    // Three lines, or what the splitter leaves the pane at least (its scroll bars' room).
+    const int sourceLeast = std::max({sourceTen * 3 / 10, source->minimumSizeHint().height(), source->minimumHeight()});
     const int lowerLeast = lower->minimumSizeHint().height();
     int lowerNeed = lowerLeast;
     if (QWidget *page = lower->currentWidget(); page && lowerFirst)

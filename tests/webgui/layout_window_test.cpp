@@ -4,6 +4,7 @@
 // and the charset choice are shown whole without scrolling.
 #include "mainwindow/TAMainForm.h"
 #include "webgui/WebGuiPage.h"
+#include "webgui/WebGuiEditorIo.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
 
@@ -313,7 +314,8 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
 // Every road to the page gives it the same layout at 1024x768: reached as the lower tab under
 // "Webﾍﾟｰｼﾞのﾀﾞｳﾝﾛｰﾄﾞ", after an open there, and on its top tab after the batch viewer, the band
 // holds at least the rows it holds on its own top tab (the URL row, the file row and the
-// toolbar whole), and the editor and the whole source show ten lines.
+// toolbar whole), and the editor and the whole source show ten lines; so it does after an open
+// by the file's name there.
 TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
 {
     QTemporaryDir dir;
@@ -349,7 +351,17 @@ TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
                    .arg(editor) +
                pageProblems(f, false).join(u'\n');
     };
+    // The top page's "終了" stands whole beside the tab strip, taking no row from the page below,
+    // and only while that top page is in front.
+    QWidget *exit = fr.sbWebGUITopFrameExit;
+    const QRect exitAt(exit->mapTo(fr.PageControlMainTop, QPoint(0, 0)), exit->size());
+    EXPECT_TRUE(exit->isVisible());
+    EXPECT_TRUE(fr.PageControlMainTop->rect().contains(exitAt))
+        << exitAt.y() << "+" << exitAt.height() << " in " << fr.PageControlMainTop->height();
+    EXPECT_GE(exit->height(), exit->fontMetrics().height() + 4);
+    EXPECT_LE(exitAt.bottom(), fr.PageControlMainTop->tabBar()->geometry().bottom());
     fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab01Main);
+    EXPECT_FALSE(fr.sbWebGUITopFrameExit->isVisible());
     QTest::qWait(100);
     fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab07DHTMLEditor);
     EXPECT_TRUE(waitUntil(same, 3000)) << layout().toStdString();
@@ -368,6 +380,13 @@ TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
     QTest::qWait(100);
     fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab06WebGUI);
     EXPECT_TRUE(waitUntil(same, 3000)) << "after the batch viewer: " << layout().toStdString();
+
+    // On its own top tab, a page opened by its typed name ("ﾌｧｲﾙ名で開く"), once the editor
+    // holds it.
+    f.dl.BtnEditDownloadLocalFile->setText(file);
+    QTest::mouseClick(g.btnOpenFileDirect, Qt::LeftButton);
+    ASSERT_TRUE(WaitEditorReady(f.state().GActiveEditor));
+    EXPECT_TRUE(waitUntil(same, 3000)) << "after an open on its top tab: " << layout().toStdString();
 
     // Back on the download page's own lower tab, its run controls are in sight again.
     fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab01Main);
