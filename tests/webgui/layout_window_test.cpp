@@ -251,7 +251,7 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
 }
 // At 1024x768 each analysis sub-tab shows its list right under its buttons, its start in sight
 // without scrolling the sub-tab (the charset choice stands beside the lists, not above them),
-// and ten lines of it once the sub-tab is brought forward.
+// and ten lines of it once the sub-tab is brought forward; its buttons and charset choice whole.
 TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
 {
     QTemporaryDir dir;
@@ -263,6 +263,7 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
         TListBox *list;
     } cases[] = {{g.PageControlWebGUITopTab05CSS, g.ListBoxGUICSS},
                  {g.PageControlWebGUITopTab06JAVA, g.ListBoxGUIJAVA},
+                 {g.PageControlWebGUITopTab07Frame, g.ListBoxFrameURL},
                  {g.PageControlWebGUITopTab08Ahref, g.ListBoxLinkList},
                  {g.PageControlWebGUITopTab10ImageList, g.ListBoxImageList}};
     // Why List's start is not in sight: the part of it inside the sub-tab's view and the window
@@ -287,6 +288,9 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
         EXPECT_TRUE(waitUntil([&] { return (why = outOfSight(c.list)).isEmpty(); }, 3000)) << why.toStdString();
         EXPECT_TRUE(waitUntil([&] { return linesShown(c.list) >= 10; }, 3000))
             << linesShown(c.list) << " lines in " << c.list->viewport()->height() << " px";
+        // Its buttons and its charset choice stand whole without scrolling.
+        EXPECT_TRUE(waitUntil([&] { return unreachable(c.tab, false).isEmpty(); }, 3000))
+            << unreachable(c.tab, false).join(u'\n').toStdString();
     }
     // The list and the whole source below it share the height: the handle between them, dragged
     // up, gives the source its ten lines, and the page's next choice of height takes over again.
