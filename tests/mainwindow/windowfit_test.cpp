@@ -202,8 +202,8 @@ TEST(WindowFit, APageAfterTheDownloadPageLeavesNoBand)
 
 // At 1024x768 in the users' Japanese fonts, both halves of " Ｗｅｂ ｺｰﾄﾞ変換 " stand whole side
 // by side: every choice and button of each half lies inside every widget around it, none of it
-// beyond the window's edge.
-TEST(WindowFit, AtTheSmallestScreenTheWebCodePageShowsBothHalvesWhole)
+// beyond the window's edge; and no lower page of the download page scrolls sideways.
+TEST(WindowFit, AtTheSmallestScreenEveryLowerPageStandsWithinTheWindowsWidth)
 {
     MainWindow w;
     TAMainForm &f = w.f;
@@ -236,4 +236,16 @@ TEST(WindowFit, AtTheSmallestScreenTheWebCodePageShowsBothHalvesWhole)
     QStringList why;
     EXPECT_TRUE(waitUntil([&] { return f.conv.GroupBoxWebCodeRight->isVisible() && (why = cut()).isEmpty(); }, 5000))
         << why.join(u'\n').toStdString();
+
+    // No lower page under the download page runs past the window's edge: none scrolls sideways.
+    QTabWidget *lower = f.frame.PageControlMainBody;
+    for (int i = 0; i < lower->count(); ++i) {
+        if (!lower->isTabVisible(i)) continue;
+        lower->setCurrentIndex(i);
+        auto *area = lower->widget(i)->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!area) continue;
+        SCOPED_TRACE(lower->widget(i)->objectName().toStdString());
+        EXPECT_TRUE(waitUntil([&] { return area->isVisible() && area->horizontalScrollBar()->maximum() == 0; }, 3000))
+            << "scrolls " << area->horizontalScrollBar()->maximum() << " px sideways";
+    }
 }
