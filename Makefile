@@ -37,7 +37,9 @@ install:
 uninstall:
 	scripts/install-vornkym uninstall $(BUILD) "$(PREFIX)" "$(DESTDIR)"
 
-TESTENV = QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
+# The tests run in the users' Japanese locale (`deps` generates it): it sets Qt's fonts and so the
+# windows' metrics. LC_ALL too, so that a caller's own locale settings cannot take its place.
+TESTENV = LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
 	  QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --renderer-process-limit=2"
 
 # All tests, then the Qt-free libraries', the re-indenter's, the socket component's, the editor's source

@@ -139,6 +139,27 @@ void TAMainForm::FormCreate()
     frame.Splitter1->setHandleWidth(6);
     frame.Splitter1->setStyleSheet(QStringLiteral("QSplitter::handle { background: teal; }"));
     frame.PageControlMainBody->installEventFilter(new LowerPanelFollower(*this));
+    // The WebGUI top page's only control, "終了", stands at the end of the tab strip while that
+    // page is in front: a row of its own would take from the WebGUI page below the height its
+    // rows and source panes need on a small screen, as the code conversion's empty top page
+    // takes none.
+    {
+        // The corner stands on the pages' frame, so it is no taller than the tabs above it.
+        auto *corner = new QWidget(frame.PageControlMainTop);
+        corner->setObjectName(QStringLiteral("PageControlMainTopCorner"));
+        auto *row = new QHBoxLayout(corner);
+        row->setContentsMargins(0, 0, 2, 0);
+        row->addWidget(frame.sbWebGUITopFrameExit);
+        frame.sbWebGUITopFrameExit->setMaximumHeight(frame.PageControlMainTop->tabBar()->sizeHint().height() - 2);
+        frame.PageControlMainTop->setCornerWidget(corner, Qt::TopRightCorner);
+        if (auto *rows = frame.PageControlMainTopTab06WebGUI->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly))
+            rows->hide();  // left empty: no height of its own
+        const auto follow = [this, corner] {
+            corner->setVisible(frame.PageControlMainTop->currentWidget() == frame.PageControlMainTopTab06WebGUI);
+        };
+        follow();
+        connect(frame.PageControlMainTop, &QTabWidget::currentChanged, this, follow);
+    }
     net.build(b);
     dl.build(b);
     rep.build(b, dl);

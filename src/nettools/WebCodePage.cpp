@@ -3,7 +3,11 @@
 #include "nettools/WebCode.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QGroupBox>
 #include <QStyle>
+
+#include <vector>
 
 TMemoBytes::TMemoBytes(TMemo *memo) : memo_(memo)
 {
@@ -56,6 +60,25 @@ WebCodePage::WebCodePage(CodeConvertControls &c, TConvPageContext ctx, QObject *
     c.SplitterWebCodeRight->setOrientation(Qt::Vertical);
     for (QGroupBox *g : {c.GroupBoxWebCodeLeft, c.GroupBoxWebCodeRight})
         g->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // The actions stand in the row under the two choices, beside the clears, so that each half of
+    // the page is no wider than its choices and both halves stand whole on a small screen.
+    const struct {
+        QGroupBox *group;
+        std::vector<QWidget *> actions;
+    } halves[] = {{c.GroupBoxWebCodeLeft, {c.btnWebCodeLeftDecode, c.btnWebCodeLeftEncode, c.btnWebCodeLeftPaste}},
+                  {c.GroupBoxWebCodeRight, {c.btnWebCodeRightDecode, c.btnWebCodeRightEncode, c.btnWebCodeRightPaste}}};
+    for (const auto &h : halves) {
+        auto *box = qobject_cast<QBoxLayout *>(h.group->layout());
+        QList<QBoxLayout *> rows;
+        for (int i = 0; box && i < box->count(); ++i)
+            if (auto *row = qobject_cast<QBoxLayout *>(box->itemAt(i)->layout())) rows << row;
+        if (rows.size() < 2) continue;
+        int at = 0;
+        for (QWidget *w : h.actions) {
+            rows[0]->removeWidget(w);
+            rows[1]->insertWidget(at++, w);
+        }
+    }
     c.sbWebCodeExit->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton));
     c.sbWebCodeExit->setToolTip(QStringLiteral("終了"));
 

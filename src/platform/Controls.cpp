@@ -2,6 +2,7 @@
 #include "platform/QtSjis.h"
 #include "platform/OffWindowThread.h"
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QAbstractListModel>
 #include <QButtonGroup>
 #include <QEvent>
@@ -308,7 +309,7 @@ QString listLineValue(const QString &line)
 }
 
 TRadioGroup::TRadioGroup(QWidget *parent)
-    : QGroupBox(parent), group_(new QButtonGroup(this)), layout_(new QVBoxLayout(this))
+    : QGroupBox(parent), group_(new QButtonGroup(this)), layout_(new QGridLayout(this))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout_->setContentsMargins(4, 2, 4, 2);
@@ -326,14 +327,28 @@ void TRadioGroup::setItems(const QStringList &items)
         group_->removeButton(b);
         delete b;
     }
-    for (int i = 0; i < items.size(); ++i) {
-        auto *rb = new QRadioButton(items[i], this);
-        group_->addButton(rb, i);
-        layout_->addWidget(rb);
-    }
+    for (int i = 0; i < items.size(); ++i) group_->addButton(new QRadioButton(items[i], this), i);
+    placeItems();
     const int keep = index_;
     index_ = -2;
     setItemIndex(keep);
+}
+
+void TRadioGroup::setColumns(int Count)
+{
+    columns_ = std::max(1, Count);
+    placeItems();
+}
+
+void TRadioGroup::placeItems()
+{
+    const int count = int(group_->buttons().size());
+    const int rows = (count + columns_ - 1) / columns_;
+    for (int i = 0; i < count; ++i) {
+        QAbstractButton *b = group_->button(i);
+        layout_->removeWidget(b);
+        layout_->addWidget(b, i % std::max(1, rows), i / std::max(1, rows));
+    }
 }
 
 int TRadioGroup::itemCount() const { return group_->buttons().size(); }

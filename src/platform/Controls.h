@@ -23,6 +23,7 @@
 
 class QButtonGroup;
 class QVBoxLayout;
+class QGridLayout;
 
 using TButton = QPushButton;
 using TSpeedButton = QToolButton;
@@ -148,12 +149,16 @@ public:
     int itemCount() const;
     int itemIndex() const;
     void setItemIndex(int index);
+    // The items fill Count columns, top to bottom and then left to right.
+    void setColumns(int Count);
 signals:
     void itemIndexChanged(int index);
 
 private:
+    void placeItems();
     QButtonGroup *group_;
-    QVBoxLayout *layout_;
+    QGridLayout *layout_;
+    int columns_ = 1;
     int index_ = -1;  // kept also while the group has no items yet
 };
 

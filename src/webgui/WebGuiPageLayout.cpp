@@ -219,6 +219,7 @@ int WebGuiPage::panelRoom(bool dragged) const
     // whole and a third of the page.
     QWidget *front = c_.PageControlWebGUITop->currentWidget();
     const bool lists = front == c_.PageControlWebGUITopTab05CSS || front == c_.PageControlWebGUITopTab06JAVA ||
+                       front == c_.PageControlWebGUITopTab07Frame ||
                        front == c_.PageControlWebGUITopTab08Ahref || front == c_.PageControlWebGUITopTab10ImageList ||
                        front == c_.PageControlWebGUITopTab02HTMLSrc || front == c_.PageControlWebGUITopTab03Head ||
                        front == c_.PageControlWebGUITopTab04Body;
@@ -282,7 +283,8 @@ void WebGuiPage::shareSourceSplit(bool lowerFirst)
     const int room = top->height() - top->handleWidth() - split->handleWidth();
     const int rows = std::max(bar->minimumHeight(), bar->layout() ? bar->layout()->totalMinimumSize().height() : bar->sizeHint().height());
     const int sourceTen = tenLines(source);
-    const int sourceLeast = sourceTen * 3 / 10;
+    // Three lines, or what the splitter leaves the pane at least (its scroll bars' room).
+    const int sourceLeast = std::max({sourceTen * 3 / 10, source->minimumSizeHint().height(), source->minimumHeight()});
     const int lowerLeast = lower->minimumSizeHint().height();
     int lowerNeed = lowerLeast;
     if (QWidget *page = lower->currentWidget(); page && lowerFirst)
@@ -462,8 +464,8 @@ void WebGuiPage::layoutSourceTextTabs()
     }
 }
 
-// " CSS " and " JAVA ": the list of the page's files stands right under the rows of buttons, the
-// charset choice (and "JSを整形") at its left, so a small screen shows the list rather than the
+// " CSS ", " JAVA " and " FrameSet ": the list of the page's files stands right under the rows of
+// buttons, the charset choice (and "JSを整形") at its left, so a small screen shows the list rather than the
 // choice's items.
 void WebGuiPage::layoutFileListTabs()
 {
@@ -472,7 +474,11 @@ void WebGuiPage::layoutFileListTabs()
         QSplitter *lists;
         std::vector<QWidget *> side;
     } tabs[] = {{c_.PageControlWebGUITopTab05CSS, c_.SplitterGUICSS, {c_.RadioGroupWebGUICSS}},
-                {c_.PageControlWebGUITopTab06JAVA, c_.SplitterGUIJAVA, {c_.CheckBoxFixJS, c_.RadioGroupWebGUIJAVA}}};
+                {c_.PageControlWebGUITopTab06JAVA, c_.SplitterGUIJAVA, {c_.CheckBoxFixJS, c_.RadioGroupWebGUIJAVA}},
+                {c_.PageControlWebGUITopTab07Frame, c_.SplitterFrameSet, {c_.RadioGroupFrameSetCharCode}}};
+    // The style sheets' and the scripts' long charset choices in two columns stand whole beside
+    // the lists' first lines.
+    for (TRadioGroup *choice : {c_.RadioGroupWebGUICSS, c_.RadioGroupWebGUIJAVA}) choice->setColumns(2);
     for (const auto &t : tabs) {
         auto *area = t.tab->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
         QWidget *host = area ? area->widget() : t.tab;

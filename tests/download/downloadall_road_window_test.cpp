@@ -30,6 +30,11 @@
 #include <QTimer>
 #include <QEventLoop>
 #include <QRegularExpression>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -468,6 +473,48 @@ TEST(DownloadAllRoad, TheSmallButtonsOfThePageDoWhatTheySay)
     dl.ListBoxBodyImageDownloaded->addItems({QStringLiteral("http://h/a.png\t◎  a.png"), QStringLiteral("http://h/b.png\t◎  b.png")});
     dl.btnListBoxDownloaded2Clipboard->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://h/a.png\t◎  a.png\r\nhttp://h/b.png\t◎  b.png"));
+}
+
+// The save folder's own "..." with the program's real dialog: a folder with no file in it, an
+// empty one or one the user just made, is chosen by the proposed name, which need not exist.
+TEST(DownloadAllRoad, TheSaveFoldersButtonChoosesAnEmptyFolder)
+{
+    DownloadAllWindow w;
+    auto &dl = w.f.dl;
+    w.f.downloadAllPage->dialogs.openHtml = DownloadAllDialogs::system().openHtml;
+    const QString empty = w.save + QStringLiteral("/空のフォルダ");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
+    // What the dialog offers once it is up; then the user goes into the empty folder and presses
+    // "Open", and a dialog that refuses is closed so the click returns.
+    QString proposed;
+    bool openEnabled = false, refused = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        if (d->property("vkPressed").toBool()) {
+            refused = true;
+            d->reject();
+            return;
+        }
+        d->setProperty("vkPressed", true);
+        if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) proposed = name->text();
+        d->setDirectory(empty);
+        auto *box = d->findChild<QDialogButtonBox *>();
+        QPushButton *open = box ? box->button(QDialogButtonBox::Open) : nullptr;
+        openEnabled = open && open->isEnabled();
+        if (open) open->click();
+    });
+    poll.start();
+    QTest::mouseClick(dl.BtnEditHTMLPageSaveFolder->button(), Qt::LeftButton);
+    poll.stop();
+    EXPECT_EQ(proposed, QStringLiteral("dummy.html"));
+    EXPECT_TRUE(openEnabled);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(dl.BtnEditHTMLPageSaveFolder->text(), empty + QStringLiteral("/"));
+    EXPECT_TRUE(QDir(empty).isEmpty()) << "the dialog wrote nothing";
 }
 
 TEST(DownloadAllRoad, ListsStandOnSubTabsUnderCaptionsAndTheUsersFilesAreAskedFor)

@@ -83,19 +83,22 @@ TEST(MainForm, FirstStartShowsThePanesFillingTheWindow)
     const QSize want = (f->screen()->availableGeometry().size() - frame).expandedTo(f->minimumSizeHint());
     EXPECT_EQ(f->size().width(), want.width());
     EXPECT_EQ(f->size().height(), want.height());
-    // On a desktop of 1600x1000 the panes take what the search options leave.
+    // On a desktop of 1600x1000 the panes take what the search options leave: the window's other
+    // rows (menu, tabs, the URL rows, the status bars) take no more than 17 lines of its font,
+    // whose height the locale chooses.
     f->resize(1600, 1000);
     TPanel *top = f->net.PanelPageControlMainTopTab00GoogleSearchTop;
     const struct {
         bool stdTop;
-        int options, minPane;
-    } rows[] = {{false, std::min(420, TRowClipper::contentHeight(top)), 550}, {true, 70, 650}};
+        int options;
+    } rows[] = {{false, std::min(420, TRowClipper::contentHeight(top))}, {true, 70}};
     for (const auto &r : rows) {
         f->menu.MenuViewStdTopHeight->setChecked(!r.stdTop);
         f->menu.MenuViewStdTopHeight->trigger();
         ASSERT_TRUE(waitUntil([&] { return top->height() == r.options; }, 5000)) << top->height();
         TWebbrowser *left = f->net.BaseBrowser;
-        EXPECT_TRUE(waitUntil([&] { return left->height() >= r.minPane; }, 5000))
+        const int minPane = 1000 - r.options - 17 * f->fontMetrics().lineSpacing();
+        EXPECT_TRUE(waitUntil([&] { return left->height() >= minPane; }, 5000))
             << "options " << r.options << ": left pane " << left->height() << " px";
         EXPECT_TRUE(left->isVisible());
         // No empty band under the tool pages while the lower page control is hidden.

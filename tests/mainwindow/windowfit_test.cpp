@@ -6,6 +6,8 @@
 #include "support/MainWindow.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
+#include <QAbstractButton>
+#include <QGroupBox>
 #include <QTabBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -195,5 +197,55 @@ TEST(WindowFit, APageAfterTheDownloadPageLeavesNoBand)
         const int most = bandlessTopHeight(f, page);
         EXPECT_TRUE(waitUntil([&] { return f.frame.PanelMainTop->height() <= most; }, 5000))
             << f.frame.PanelMainTop->height() << " px, at most " << most;
+    }
+}
+
+// At 1024x768 in the users' Japanese fonts, both halves of " Ｗｅｂ ｺｰﾄﾞ変換 " stand whole side
+// by side: every choice and button of each half lies inside every widget around it, none of it
+// beyond the window's edge; and no lower page of the download page scrolls sideways.
+TEST(WindowFit, AtTheSmallestScreenEveryLowerPageStandsWithinTheWindowsWidth)
+{
+    MainWindow w;
+    TAMainForm &f = w.f;
+    f.fitToScreen(QRect(0, 0, 1024, 768), true);
+    // Reached as a lower tab under the download page, which takes its own room above it.
+    f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab01Main);
+    f.frame.PageControlMainBody->setCurrentWidget(f.frame.PageControlMainBodyTab09WebCode);
+    const auto cut = [&] {
+        QStringList out;
+        for (QGroupBox *half : {f.conv.GroupBoxWebCodeLeft, f.conv.GroupBoxWebCodeRight}) {
+            QList<QWidget *> controls{half};
+            for (QAbstractButton *b : half->findChildren<QAbstractButton *>())
+                if (b->isVisibleTo(half)) controls << b;
+            for (QWidget *c : controls) {
+                QRect r = c->rect();
+                QWidget *child = c;
+                for (QWidget *p = c->parentWidget(); p; child = p, p = p->parentWidget()) {
+                    r.translate(child->pos());
+                    if (!p->rect().contains(r)) {
+                        auto *b = qobject_cast<QAbstractButton *>(c);
+                        out << (b ? b->text() : c->objectName()) + QStringLiteral(" cut by ") + p->objectName();
+                        break;
+                    }
+                    if (p->isWindow()) break;
+                }
+            }
+        }
+        return out;
+    };
+    QStringList why;
+    EXPECT_TRUE(waitUntil([&] { return f.conv.GroupBoxWebCodeRight->isVisible() && (why = cut()).isEmpty(); }, 5000))
+        << why.join(u'\n').toStdString();
+
+    // No lower page under the download page runs past the window's edge: none scrolls sideways.
+    QTabWidget *lower = f.frame.PageControlMainBody;
+    for (int i = 0; i < lower->count(); ++i) {
+        if (!lower->isTabVisible(i)) continue;
+        lower->setCurrentIndex(i);
+        auto *area = lower->widget(i)->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!area) continue;
+        SCOPED_TRACE(lower->widget(i)->objectName().toStdString());
+        EXPECT_TRUE(waitUntil([&] { return area->isVisible() && area->horizontalScrollBar()->maximum() == 0; }, 3000))
+            << "scrolls " << area->horizontalScrollBar()->maximum() << " px sideways";
     }
 }

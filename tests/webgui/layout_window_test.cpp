@@ -4,6 +4,7 @@
 // and the charset choice are shown whole without scrolling.
 #include "mainwindow/TAMainForm.h"
 #include "webgui/WebGuiPage.h"
+#include "webgui/WebGuiEditorIo.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
 
@@ -250,7 +251,7 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
 }
 // At 1024x768 each analysis sub-tab shows its list right under its buttons, its start in sight
 // without scrolling the sub-tab (the charset choice stands beside the lists, not above them),
-// and ten lines of it once the sub-tab is brought forward.
+// and ten lines of it once the sub-tab is brought forward; its buttons and charset choice whole.
 TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
 {
     QTemporaryDir dir;
@@ -262,6 +263,7 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
         TListBox *list;
     } cases[] = {{g.PageControlWebGUITopTab05CSS, g.ListBoxGUICSS},
                  {g.PageControlWebGUITopTab06JAVA, g.ListBoxGUIJAVA},
+                 {g.PageControlWebGUITopTab07Frame, g.ListBoxFrameURL},
                  {g.PageControlWebGUITopTab08Ahref, g.ListBoxLinkList},
                  {g.PageControlWebGUITopTab10ImageList, g.ListBoxImageList}};
     // Why List's start is not in sight: the part of it inside the sub-tab's view and the window
@@ -286,6 +288,9 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
         EXPECT_TRUE(waitUntil([&] { return (why = outOfSight(c.list)).isEmpty(); }, 3000)) << why.toStdString();
         EXPECT_TRUE(waitUntil([&] { return linesShown(c.list) >= 10; }, 3000))
             << linesShown(c.list) << " lines in " << c.list->viewport()->height() << " px";
+        // Its buttons and its charset choice stand whole without scrolling.
+        EXPECT_TRUE(waitUntil([&] { return unreachable(c.tab, false).isEmpty(); }, 3000))
+            << unreachable(c.tab, false).join(u'\n').toStdString();
     }
     // The list and the whole source below it share the height: the handle between them, dragged
     // up, gives the source its ten lines, and the page's next choice of height takes over again.
@@ -313,7 +318,8 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
 // Every road to the page gives it the same layout at 1024x768: reached as the lower tab under
 // "Webﾍﾟｰｼﾞのﾀﾞｳﾝﾛｰﾄﾞ", after an open there, and on its top tab after the batch viewer, the band
 // holds at least the rows it holds on its own top tab (the URL row, the file row and the
-// toolbar whole), and the editor and the whole source show ten lines.
+// toolbar whole), and the editor and the whole source show ten lines; so it does after an open
+// by the file's name there.
 TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
 {
     QTemporaryDir dir;
@@ -349,7 +355,17 @@ TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
                    .arg(editor) +
                pageProblems(f, false).join(u'\n');
     };
+    // The top page's "終了" stands whole beside the tab strip, taking no row from the page below,
+    // and only while that top page is in front.
+    QWidget *exit = fr.sbWebGUITopFrameExit;
+    const QRect exitAt(exit->mapTo(fr.PageControlMainTop, QPoint(0, 0)), exit->size());
+    EXPECT_TRUE(exit->isVisible());
+    EXPECT_TRUE(fr.PageControlMainTop->rect().contains(exitAt))
+        << exitAt.y() << "+" << exitAt.height() << " in " << fr.PageControlMainTop->height();
+    EXPECT_GE(exit->height(), exit->fontMetrics().height() + 4);
+    EXPECT_LE(exitAt.bottom(), fr.PageControlMainTop->tabBar()->geometry().bottom());
     fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab01Main);
+    EXPECT_FALSE(fr.sbWebGUITopFrameExit->isVisible());
     QTest::qWait(100);
     fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab07DHTMLEditor);
     EXPECT_TRUE(waitUntil(same, 3000)) << layout().toStdString();
@@ -368,6 +384,13 @@ TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
     QTest::qWait(100);
     fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab06WebGUI);
     EXPECT_TRUE(waitUntil(same, 3000)) << "after the batch viewer: " << layout().toStdString();
+
+    // On its own top tab, a page opened by its typed name ("ﾌｧｲﾙ名で開く"), once the editor
+    // holds it.
+    f.dl.BtnEditDownloadLocalFile->setText(file);
+    QTest::mouseClick(g.btnOpenFileDirect, Qt::LeftButton);
+    ASSERT_TRUE(WaitEditorReady(f.state().GActiveEditor));
+    EXPECT_TRUE(waitUntil(same, 3000)) << "after an open on its top tab: " << layout().toStdString();
 
     // Back on the download page's own lower tab, its run controls are in sight again.
     fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab01Main);

@@ -66,10 +66,14 @@ DownloadAllDialogs DownloadAllDialogs::system()
 {
     DownloadAllDialogs d;
     d.openHtml = [](QWidget *parent, const std::string &folder, const std::string &name) {
-        const QString start = QDir(fromSjis(folder)).filePath(fromSjis(name));
-        const QString chosen = QFileDialog::getOpenFileName(
-            parent, QString(), start, QStringLiteral("HTMLﾌｧｲﾙ (*.html *.htm);;すべてのﾌｧｲﾙ (*)"), nullptr,
-            QFileDialog::DontConfirmOverwrite);
+        // The proposed name need not exist, so that a folder with no file in it, a new one among
+        // them, can be chosen by its name alone.
+        QFileDialog dialog(parent, QString(), QDir(fromSjis(folder)).filePath(fromSjis(name)),
+                           QStringLiteral("HTMLﾌｧｲﾙ (*.html *.htm);;すべてのﾌｧｲﾙ (*)"));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
+        const QString chosen = dialog.selectedFiles().first();
         if (chosen.isEmpty()) return std::string();
         const std::string s = toSjis(chosen);
         return fromSjis(s) == chosen ? s : std::string();

@@ -1,4 +1,5 @@
 #include "download/pages/IndividualDownloadPage.h"
+#include "platform/FlowLayout.h"
 #include "state/AppState.h"
 #include "download/pages/EnterFilter.h"
 #include "download/RepairText.h"
@@ -50,6 +51,9 @@ IndividualDownloadPage::IndividualDownloadPage(DownloadPageControls c, DownloadP
     dl.RadioGroupRemoveUrlRootIndividual->setItems(
         {QStringLiteral("除去する"), QStringLiteral("何もしない"), QStringLiteral("．．／・・・")});
     dl.RadioGroupRemoveUrlRootIndividual->setItemIndex(0);
+    // The row of the download buttons flows into more lines on a narrow window instead of
+    // running past its edge.
+    MakeRowFlow(rp.btnDownLoadSaveFile);
     for (QWidget *w : {static_cast<QWidget *>(rp.btnListBoxDownloadCanNotCSSFile),
                        static_cast<QWidget *>(rp.btnBatchNotFoundCSSFle),
                        static_cast<QWidget *>(rp.ListBoxDownloadCanNotCSSFile)})

@@ -4,6 +4,7 @@
 #include "download/pages/DownloadCssPage.h"
 #include "download/RepairText.h"
 #include "download/pages/IndividualDownloadPage.h"
+#include "platform/FlowLayout.h"
 #include "platform/FolderPicker.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
@@ -63,6 +64,10 @@ NotFoundPage::NotFoundPage(DownloadPageControls c, DownloadPageContext ctx, QObj
     dl.EditCanNotObtainedSeverUrl->setMinimumWidth(300);
     dl.EditCanNotObtainedWebUrl->setMinimumWidth(300);
     rp.ListBoxWebBrowserMainImage->setMaximumHeight(80);
+    // The rows of buttons above the lists flow into more lines on a narrow window instead of
+    // running past its edge, which would push the lists' right pane out of sight too.
+    for (QWidget *row : std::initializer_list<QWidget *>{rp.btnDownLoadNotFoundFile, rp.btnAppendServerDirectory, rp.btnNotFoundFileAdd})
+        MakeRowFlow(row);
 
     auto click = [this](QAbstractButton *b, void (NotFoundPage::*h)()) {
         connect(b, &QAbstractButton::clicked, this, [this, h] { (this->*h)(); });
