@@ -26,15 +26,6 @@ std::string spareBufferFor(std::size_t Capacity)
     return {};
 }
 
-// The code page tables, asked of the system's iconv when the program was built.
-const EucTables kEucTables =
-#include "encoding/JCodeEuc.inc"
-    ;
-
-const Cp932Tables kCp932Tables =
-#include "encoding/JCodeCp932.inc"
-    ;
-
 JisHeld::JisHeld()
 {
     const iconv_t cd = iconv_open("UTF-8", "ISO-2022-JP");

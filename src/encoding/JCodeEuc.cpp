@@ -17,7 +17,7 @@ std::string eucToSjisA(const std::string& S)
     const std::size_t n = S.size();
     const u8* p = reinterpret_cast<const u8*>(S.data());
     ByteSink out(n + std::min(n, kChunk) + 16); // room for the last chunk without growing
-    convertInChunks(out, n, 2, [&](std::size_t& i, std::size_t end, char*& o) {
+    convertInChunks(out, n, 2, [p, n, tables](std::size_t& i, std::size_t end, char*& o) {
         const u8 b = p[i];
         if (b < 0x80) {
             i = copyAscii(p, i, end, o);
@@ -61,7 +61,7 @@ std::string eucToSjisB(const std::string& S)
     const std::size_t n = S.size();
     const u8* p = reinterpret_cast<const u8*>(S.data());
     ByteSink out(n + std::min(n, kChunk) + 16); // room for the last chunk without growing
-    convertInChunks(out, n, 2, [&](std::size_t& i, std::size_t end, char*& o) {
+    convertInChunks(out, n, 2, [p, n, tables](std::size_t& i, std::size_t end, char*& o) {
         const u8 b = p[i];
         if (b < 0x80) {
             i = copyAscii(p, i, end, o);
@@ -245,8 +245,8 @@ std::string sjisToEucImpl(std::string_view t)
     const std::size_t n = t.size();
     const u8* p = reinterpret_cast<const u8*>(t.data());
     ByteSink out(n + n / 4 + 2 * kChunk + 16); // room for the last chunk without growing
-    // two bytes a byte at most
-    convertInChunks(out, n, 2, [&](std::size_t& i, std::size_t end, char*& o) {
+    // Two bytes a byte at most.
+    convertInChunks(out, n, 2, [p, n, tables](std::size_t& i, std::size_t end, char*& o) {
         const u8 b = p[i];
         if (b < 0x80) {
             i = copyAscii(p, i, end, o);
@@ -311,8 +311,8 @@ std::string EucToUtf8ByJisTable(const std::string& S)
     const u8* p = reinterpret_cast<const u8*>(S.data());
     // One pass, each unit straight to UTF-8: through Shift_JIS, the text was written twice more.
     ByteSink out(n + n / 2 + 16);
-    // three bytes a byte at most
-    convertInChunks(out, n, 3, [&](std::size_t& i, std::size_t end, char*& o) {
+    // Three bytes a byte at most.
+    convertInChunks(out, n, 3, [p, n, t, tables](std::size_t& i, std::size_t end, char*& o) {
         const u8 b = p[i];
         if (b < 0x80 && t->asciiSame) {
             i = copyAscii(p, i, end, o);

@@ -347,7 +347,7 @@ inline std::size_t copyAsciiLine(const u8* p, std::size_t i, std::size_t end, ch
 // i past end) and moves i and o on. A step that writes more than its units' room (a reference,
 // an escape) writes through Out and makes the rest of the chunk's room again.
 template <class StepFn>
-inline void convertInChunks(ByteSink& Out, std::size_t N, std::size_t MaxOutPerUnit, StepFn&& Step)
+[[gnu::always_inline]] inline void convertInChunks(ByteSink& Out, std::size_t N, std::size_t MaxOutPerUnit, StepFn&& Step)
 {
     std::size_t i = 0;
     while (i < N) {
@@ -372,7 +372,10 @@ struct EucTables {
     std::uint16_t dec3[94][94];  // 0x8F and two bytes to Shift_JIS; 0 none
 };
 
-extern const EucTables kEucTables;
+// Known while compiling, so that a converter's checks of what iconv knew fold away.
+inline constexpr EucTables kEucTables =
+#include "encoding/JCodeEuc.inc"
+    ;
 
 // nullptr when iconv had no EUC-JP-MS; the arithmetic then does all.
 inline const EucTables* eucTables()
@@ -433,7 +436,9 @@ struct Cp932Tables {
     bool asciiSame;                  // 0x00-0x7F map to themselves both ways
 };
 
-extern const Cp932Tables kCp932Tables;
+inline constexpr Cp932Tables kCp932Tables =
+#include "encoding/JCodeCp932.inc"
+    ;
 
 // nullptr when iconv had no code page 932; the converters then throw ETextConvertError.
 inline const Cp932Tables* cp932Tables()
@@ -497,7 +502,7 @@ void sjisToUnicode(const Cp932Tables& t, std::string_view S, ByteSink& out)
     const std::size_t n = S.size();
     const u8* p = reinterpret_cast<const u8*>(S.data());
     // Three bytes a byte at most, either way.
-    convertInChunks(out, n, 3, [&](std::size_t& i, std::size_t end, char*& o) {
+    convertInChunks(out, n, 3, [&t, p, n](std::size_t& i, std::size_t end, char*& o) {
         if constexpr (CrLf) {
             if (p[i] == '\r' || p[i] == '\n') {
                 o[0] = '\r';

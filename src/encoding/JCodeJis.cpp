@@ -17,7 +17,7 @@ std::string jisToSjis(const std::string& S)
     const u8* p = reinterpret_cast<const u8*>(S.data());
     ByteSink out(n + std::min(n, kChunk) + 16); // room for the last chunk without growing
     bool twoByte = false;
-    convertInChunks(out, n, 2, [&](std::size_t& i, std::size_t, char*& o) {
+    convertInChunks(out, n, 2, [p, n, &twoByte](std::size_t& i, std::size_t, char*& o) {
         const u8 b = p[i];
         if (b == 0x1B) {
             if constexpr (FamilyB) {
@@ -272,8 +272,8 @@ std::string JisToUtf8ByJisTable(const std::string& S)
     const u8* p = reinterpret_cast<const u8*>(S.data());
     ByteSink out(n + n / 2 + 16);
     enum { Ascii, Roman, TwoByte } mode = Ascii;
-    // three bytes a byte at most
-    convertInChunks(out, n, 3, [&](std::size_t& i, std::size_t, char*& o) {
+    // Three bytes a byte at most.
+    convertInChunks(out, n, 3, [p, n, t, &mode](std::size_t& i, std::size_t, char*& o) {
         const u8 b = p[i];
         if (b == 0x1B && i + 2 < n) {
             const u8 a = p[i + 1], c = p[i + 2];

@@ -22,7 +22,7 @@ std::string Utf16ToSjisWith(std::u16string_view W, TSjisMissing How, bool CrLfLi
     // asks for its own room.
     ByteSink out(2 * n + 16);
     auto isLineEnd = [CrLfLines](char16_t u) { return CrLfLines && (u == u'\r' || u == u'\n'); };
-    convertInChunks(out, n, 2, [&](std::size_t& i, std::size_t end, char*& o) {
+    convertInChunks(out, n, 2, [&out, p, n, t, How, isLineEnd](std::size_t& i, std::size_t end, char*& o) {
         const char16_t u = p[i];
         if (isLineEnd(u)) {
             o[0] = '\r';
@@ -217,7 +217,7 @@ std::string Utf16LeBytesToAnsi(std::string_view Bytes)
     ByteSink out(bytes.size() + 16);
     const std::size_t n = bytes.size() / 2;
     const u8* p = reinterpret_cast<const u8*>(bytes.data());
-    convertInChunks(out, n, 2, [&](std::size_t& i, std::size_t end, char*& o) { o = utf16LeToSjis(*t, p, i, end, n, o); });
+    convertInChunks(out, n, 2, [p, n, t](std::size_t& i, std::size_t end, char*& o) { o = utf16LeToSjis(*t, p, i, end, n, o); });
     return out.take();
 }
 

@@ -23,7 +23,7 @@ std::string Utf8ToAnsi(const std::string& S)
     ByteSink out(S.size() + 16);
     const std::size_t n = S.size();
     const u8* p = reinterpret_cast<const u8*>(S.data());
-    convertInChunks(out, n, 1, [&](std::size_t& i, std::size_t end, char*& o) {
+    convertInChunks(out, n, 1, [p, n, t](std::size_t& i, std::size_t end, char*& o) {
         const u8 b = p[i];
         if (b < 0x80 && t->asciiSame) {
             i = copyAscii(p, i, end, o);
