@@ -496,7 +496,7 @@ void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiRelOpenClick()
 
 void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiSaveClick()
 {
-    if (c_.MemoPageControlMainBodyTab08UtilRight->isEmpty()) return;
+    if (save_ || c_.MemoPageControlMainBodyTab08UtilRight->isEmpty()) return;
     if (FileExists(*ctx_.GConvFile)) {
         const std::string name = *ctx_.GConvFile;
         reportSaved(name, UtilSaveFile(name, true));
@@ -507,7 +507,7 @@ void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiSaveClick()
 
 void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtisaveWithNameClick()
 {
-    if (c_.MemoPageControlMainBodyTab08UtilRight->isEmpty()) return;
+    if (save_ || c_.MemoPageControlMainBodyTab08UtilRight->isEmpty()) return;
     const std::string name = dialogs.saveFile ? dialogs.saveFile(c_.MemoPageControlMainBodyTab08UtilRight->window()) : "";
     if (name.empty()) return;
     const bool ok = UtilSaveFile(name);
