@@ -5,7 +5,8 @@
 // the right pane is saved as UTF-8; and both panes are emptied. Prints the resident memory above
 // the page's own after each step, in MB and as a multiple of the file (target: 3x at most,
 // the page's text and both panes together), the time of each step, the open's longest stall of
-// the window and the open's and the save's own peaks.
+// the window, the save's longest pass of the window's event loop (target: under 100 ms) and the
+// open's and the save's own peaks.
 // Usage: codeconvertpanes_bench [SIZE_MB]   (QT_QPA_PLATFORM=offscreen works)
 #include "nettools/CodeConvert.h"
 #include "nettools/CodeConvertControls.h"
@@ -13,6 +14,7 @@
 #include "platform/Controls.h"
 #include "platform/FormBuilder.h"
 #include "support/WaitUntil.h"
+#include "WindowPasses.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -132,8 +134,13 @@ int main(int argc, char **argv)
     const long hwmBefore = statusKb("VmHWM:");
     c.RadioGroupUtilOut->setItemIndex(cvUtf8);
     t.restart();
+    PassWatch savePasses;
+    savePasses.start();
     const bool saved = page.UtilSaveFile((dir.path() + QStringLiteral("/saved.txt")).toStdString());
+    const PassWatch::Result saveLongest = savePasses.stop();
     above(saved ? "saved as UTF-8" : "saved as UTF-8 (FAILED)", double(t.elapsed()));
+    std::printf("%-28s %8.0f ms of the window's time (%.0f ms wall)\n", "  the save's longest pass", saveLongest.cpuMs,
+                saveLongest.wallMs);
     std::printf("%-28s %8.0f MB over the resident memory before it\n", "  the save's peak",
                 double(statusKb("VmHWM:") - std::max(hwmBefore, base)) / 1024.0);
     t.restart();

@@ -622,7 +622,8 @@ SaveResult SaveTextFile(const std::string &Text, const std::string &FileName)
         FileName);
 }
 
-SaveResult SaveTextFileInPieces(const std::function<bool(std::string_view &Piece)> &Next, const std::string &FileName)
+SaveResult SaveTextFileInPieces(const std::function<bool(std::string_view &Piece)> &Next, const std::string &FileName,
+                                const std::atomic<bool> *Stop)
 {
     SaveResult r;
     r.Path = FileName;
@@ -692,9 +693,12 @@ SaveResult SaveTextFileInPieces(const std::function<bool(std::string_view &Piece
 
     // The file the user names is written where it is, through a link if it is one.
     WholeFileWriter w(sysTarget, LinkAtName::WriteThrough);
-    w.write(first);
-    for (std::string_view piece; w.ok() && Next(piece);) w.write(piece);
-    if ((r.Error = w.ok() ? w.commit() : w.error()) != 0) {
+    const auto stopped = [Stop] { return Stop && Stop->load(); };
+    if (!stopped()) w.write(first);
+    for (std::string_view piece; w.ok() && !stopped() && Next(piece);)
+        if (!stopped()) w.write(piece);
+    // A stopped save is never committed: the writer leaves nothing behind.
+    if ((r.Error = stopped() ? ECANCELED : w.ok() ? w.commit() : w.error()) != 0) {
         r.Status = SaveStatus::WriteFailed;
         return r;
     }

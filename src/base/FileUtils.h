@@ -4,6 +4,7 @@
 #pragma once
 #include "base/StringList.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -161,8 +162,11 @@ struct SaveResult {
 SaveResult SaveTextFile(const std::string &Text, const std::string &FileName);
 // The same, the text handed over a piece at a time so a large one is never held whole: Next
 // sets the next piece and returns false when there is none. An empty first piece is an empty
-// text; a piece is written before the next is asked for.
-SaveResult SaveTextFileInPieces(const std::function<bool(std::string_view &Piece)> &Next, const std::string &FileName);
+// text; a piece is written before the next is asked for. Stop, when given and set, ends the
+// save before the next piece is written: WriteFailed with ECANCELED, and an old file there is
+// left as it was.
+SaveResult SaveTextFileInPieces(const std::function<bool(std::string_view &Piece)> &Next, const std::string &FileName,
+                                const std::atomic<bool> *Stop = nullptr);
 
 // --- names and folders -----------------------------------------------------------------
 

@@ -172,6 +172,7 @@ CodeConvertPage::CodeConvertPage(CodeConvertControls &c, TConvPageContext ctx, Q
 
 int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
 {
+    if (save_) return 0;
     if (Source == 0) {
         CancelLoad();
         struct stat st {};
@@ -258,6 +259,7 @@ void CodeConvertPage::show(Prepared p)
 
 void CodeConvertPage::UtilCodeConversion(const std::string &Text)
 {
+    if (save_) return;
     // The right pane keeps every character of the source that the output item holds;
     // "そのまま" reads the source in the encoding it was read in.
     const int out = ResolveOutCode(c_.RadioGroupUtilOut->itemIndex(), sourceCode_);
@@ -278,12 +280,16 @@ void CodeConvertPage::UtilCodeConversion(const std::string &Text)
 
 bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
 {
+    // One save at a time: the window answers while a large one writes.
+    if (save_) return false;
     saveFailure_.clear();
     const TLargeMemo *right = c_.MemoPageControlMainBodyTab08UtilRight;
     const int item = c_.RadioGroupUtilOut->itemIndex(), letterCase = c_.RadioGroupLetterCase->itemIndex();
     const int out = ResolveOutCode(item, readCode_);
     const bool paneUtf8 = right->encoding() == TextBytes::Utf8;
-    const std::string &pane = right->content().bytes();
+    // Held for the save: a pane changed meanwhile changes a copy.
+    const std::shared_ptr<const std::string> paneBytes = right->text();
+    const std::string &pane = *paneBytes;
     // What the output cannot hold, and an overwrite in another encoding, are asked about before
     // anything is written: a page keeps such characters as references, a plain text as "?".
     const bool html = IsHtmlSave(FileName, pane);
@@ -310,24 +316,24 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
     // A UTF-16 file overwritten or saved by "そのまま" keeps its byte order, and its lack of a
     // byte-order mark.
     const TCharset utf16Form = out == cvUtf16 && (item == cvAuto || Overwrite) ? utf16Form_ : TCharset::Utf16Le;
-    SaveResult r;
-    auto writeWhole = [&](const std::string &bytes) {
-        int k = 0;
-        return SaveTextFileInPieces(
-            [&](std::string_view &Piece) {
-                if (k == 0 && mark.empty()) ++k;
-                if (k > 1) return false;
-                Piece = k++ == 0 ? mark : std::string_view(bytes);
-                return true;
-            },
-            FileName);
+    // The pieces of the file, handed to the write one by one; bytes made whole first are kept here.
+    std::string built;
+    PieceSource next;
+    auto writeWhole = [&](std::string bytes) {
+        built = std::move(bytes);
+        int k = mark.empty() ? 1 : 0;
+        next = [&built, mark, k](std::string_view &Piece) mutable {
+            if (k > 1) return false;
+            Piece = k++ == 0 ? mark : std::string_view(built);
+            return true;
+        };
     };
     if (asRead) {
-        r = writeWhole(*source);
+        writeWhole(*source);
     } else if (utf16Form != TCharset::Utf16Le) {
         std::string b = paneUtf8 ? BuildUtf8PaneSaveBytes(pane, out, letterCase)
                                  : BuildSaveBytes(*memoSjisShared(right), out, letterCase);
-        r = writeWhole(utf16Form == TCharset::Utf16Be ? SwapUtf16Order(std::move(b)) : b.substr(2));
+        writeWhole(utf16Form == TCharset::Utf16Be ? SwapUtf16Order(std::move(b)) : b.substr(2));
     } else if ((out == cvUtf8 || out == cvUtf8N) && paneUtf8 && letterCase != 1 && !HasCharsetDeclsToRename(pane, "UTF-8") &&
                lineEndGrowth(pane) == 0) {
         // A UTF-8 pane whose declarations and line ends are what the file takes is the file
@@ -335,39 +341,40 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
         // the save's memory.
         const bool ended = pane.empty() || pane.back() == '\n';
         int k = mark.empty() ? 1 : 0;
-        r = SaveTextFileInPieces(
-            [&](std::string_view &Piece) {
-                switch (k++) {
-                case 0: Piece = mark; return true;
-                case 1: Piece = pane; return true;
-                case 2: Piece = "\r\n"; return !ended;
-                default: return false;
-                }
-            },
-            FileName);
+        next = [&pane, mark, ended, k](std::string_view &Piece) mutable {
+            switch (k++) {
+            case 0: Piece = mark; return true;
+            case 1: Piece = pane; return true;
+            case 2: Piece = "\r\n"; return !ended;
+            default: return false;
+            }
+        };
     } else if (IsUnicodeOutput(out) && paneUtf8) {
         // A Unicode file holds every character of the pane: written as themselves.
-        r = writeWhole(BuildUtf8PaneSaveBytes(pane, out, letterCase));
+        writeWhole(BuildUtf8PaneSaveBytes(pane, out, letterCase));
     } else if (!IsUnicodeOutput(out) && (paneUtf8 || !lacking.empty())) {
         // Each character straight from the pane's own text to the output, never through the
         // references of a Shift_JIS form.
-        r = writeWhole(BuildUtf8PaneJapaneseBytes(paneUtf8 ? pane : SjisToUtf8(*memoSjisShared(right)), out, letterCase,
-                                                  html ? TSjisMissing::HtmlRef : TSjisMissing::Question));
+        writeWhole(BuildUtf8PaneJapaneseBytes(paneUtf8 ? pane : SjisToUtf8(*memoSjisShared(right)), out, letterCase,
+                                              html ? TSjisMissing::HtmlRef : TSjisMissing::Question));
     } else {
         // The pane's bytes are converted and written a piece at a time: a large text is not held
         // a second time in the output's encoding.
         const std::shared_ptr<const std::string> sjis = memoSjisShared(right);
         auto pieces = SaveBytesPieces(*sjis, out, letterCase);
         bool first = true;
-        r = SaveTextFileInPieces(
-            [&](std::string_view &Piece) {
-                if (std::exchange(first, false) && !mark.empty()) {
-                    Piece = mark;
-                    return true;
-                }
-                return pieces(Piece);
-            },
-            FileName);
+        next = [sjis, pieces = std::move(pieces), first, mark](std::string_view &Piece) mutable {
+            if (std::exchange(first, false) && !mark.empty()) {
+                Piece = mark;
+                return true;
+            }
+            return pieces(Piece);
+        };
+    }
+    const SaveResult r = writeFile(next, FileName, std::max(pane.size(), built.size()));
+    if (r.Status == SaveStatus::WriteFailed && r.Error == ECANCELED) {
+        saveFailure_ = "中止しました";
+        return false;
     }
     if (!r.ok()) {
         saveFailure_ = SaveFailureCause(int(r.Status), r.Error);
@@ -381,6 +388,74 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
     utf16Form_ = utf16Form;
     if (c_.CheckBoxOpenIEAfterConversion->isChecked() && FileExists(r.Path)) OpenUrlInBrowser(r.Path);
     return true;
+}
+
+// --- a large save, written without freezing the window --------------------------------------
+
+struct CodeConvertPage::Save {
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> written{0};
+};
+
+SaveResult CodeConvertPage::writeFile(const PieceSource &Next, const std::string &FileName, std::size_t Size)
+{
+    if (Size < backgroundFrom) return SaveTextFileInPieces(Next, FileName);
+    save_ = std::make_unique<Save>();
+    Save &s = *save_;
+    for (TLargeMemo *m : {c_.MemoPageControlMainBodyTab08UtilLeft, c_.MemoPageControlMainBodyTab08UtilRight})
+        m->setReadOnly(true);
+    auto *dlg = new QProgressDialog(QStringLiteral("保存中 [ ") + fromSjis(FileName) + QStringLiteral(" ]"),
+                                    QStringLiteral("中止"), 0, 100, c_.MemoPageControlMainBodyTab08UtilRight->window());
+    dlg->setWindowTitle(QStringLiteral("文字ｺｰﾄﾞ変換"));
+    dlg->setWindowModality(Qt::NonModal);
+    dlg->setMinimumDuration(0);
+    dlg->setAutoClose(false);
+    dlg->setAutoReset(false);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dlg, &QProgressDialog::canceled, this, &CodeConvertPage::CancelSave);
+    dlg->show();
+    QPointer<QProgressDialog> progress = dlg;
+    auto *poll = new QTimer(dlg);
+    connect(poll, &QTimer::timeout, dlg, [dlg, &s, Size] {
+        dlg->setValue(int(std::min<std::size_t>(99, s.written.load() * 100 / Size)));
+    });
+    poll->start(100);
+    QPointer<QTimer> polling = poll;
+    const SaveResult r = platform::OffWindowWait(
+        platform::Input::Taken,
+        [&] {
+            // The pieces cut to a bounded size, so that the stop and the progress are looked at
+            // while a long piece is written.
+            constexpr std::size_t kStep = std::size_t(1) << 20;
+            std::string_view rest;
+            const PieceSource cut = [&](std::string_view &Piece) {
+                if (rest.empty()) {
+                    if (!Next(rest)) return false;
+                    if (rest.empty()) {
+                        Piece = {};
+                        return true;
+                    }
+                }
+                Piece = rest.substr(0, kStep);
+                rest.remove_prefix(Piece.size());
+                s.written += Piece.size();
+                if (savePieceHanded) savePieceHanded();
+                return true;
+            };
+            return SaveTextFileInPieces(cut, FileName, &s.stop);
+        },
+        &s.stop);
+    if (polling) polling->stop();
+    if (progress) progress->close();
+    for (TLargeMemo *m : {c_.MemoPageControlMainBodyTab08UtilLeft, c_.MemoPageControlMainBodyTab08UtilRight})
+        m->setReadOnly(false);
+    save_.reset();
+    return r;
+}
+
+void CodeConvertPage::CancelSave()
+{
+    if (save_) save_->stop = true;
 }
 
 // The panel names the text the panes hold now; a save reported there was of another.
@@ -421,7 +496,7 @@ void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiRelOpenClick()
 
 void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiSaveClick()
 {
-    if (c_.MemoPageControlMainBodyTab08UtilRight->isEmpty()) return;
+    if (save_ || c_.MemoPageControlMainBodyTab08UtilRight->isEmpty()) return;
     if (FileExists(*ctx_.GConvFile)) {
         const std::string name = *ctx_.GConvFile;
         reportSaved(name, UtilSaveFile(name, true));
@@ -432,7 +507,7 @@ void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiSaveClick()
 
 void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtisaveWithNameClick()
 {
-    if (c_.MemoPageControlMainBodyTab08UtilRight->isEmpty()) return;
+    if (save_ || c_.MemoPageControlMainBodyTab08UtilRight->isEmpty()) return;
     const std::string name = dialogs.saveFile ? dialogs.saveFile(c_.MemoPageControlMainBodyTab08UtilRight->window()) : "";
     if (name.empty()) return;
     const bool ok = UtilSaveFile(name);

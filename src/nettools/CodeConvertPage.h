@@ -2,6 +2,7 @@
 // main window built. What they need of the window comes in a small context, so this folder
 // does not depend on it.
 #pragma once
+#include "base/FileUtils.h"
 #include "nettools/CodeConvert.h"
 #include "nettools/CodeConvertControls.h"
 
@@ -47,11 +48,17 @@ public:
 
     TConvDialogs dialogs = TConvDialogs::system();
     // A file from this size on is read and converted off the window's thread, with progress and
-    // "中止", so the window answers meanwhile.
+    // "中止", so the window answers meanwhile; a save of this size on is written so too.
     std::size_t backgroundFrom = 4u << 20;
     // True while such a read runs; "中止" (or Cancel()) ends it with both panes empty.
     bool Loading() const { return load_ != nullptr; }
     void CancelLoad();
+    // True while such a save writes; "中止" (or CancelSave()) ends it with nothing written, an
+    // old file left as it was.
+    bool Saving() const { return save_ != nullptr; }
+    void CancelSave();
+    // Called off the window's thread as each piece of such a save is handed to the write.
+    std::function<void()> savePieceHanded;
 
     int UtilFileOpen(const std::string &FileName, int Source);
     void UtilCodeConversion(const std::string &Text);
@@ -72,6 +79,9 @@ public:
 
 private:
     struct Load;
+    struct Save;
+    // The file's pieces written, off the window's thread from backgroundFrom bytes on.
+    SaveResult writeFile(const PieceSource &Next, const std::string &FileName, std::size_t Size);
     void showOpened(const std::string &FileName);
     void reportSaved(const std::string &name, bool ok);
     // The read of a large file: the bytes read and converted off the window's thread.
@@ -93,6 +103,7 @@ private:
     CodeConvertControls &c_;
     TConvPageContext ctx_;
     std::unique_ptr<Load> load_;
+    std::unique_ptr<Save> save_;
     // What the text in the panes was read as: the item of its encoding (-1 for the clipboard),
     // a UTF-8 byte-order mark, a source decoded from UTF-16 already.
     // sourceUtf8_: the page's source (GConvText) is UTF-8, as the left pane shows it.

@@ -9,9 +9,16 @@
 #include "ConvOracle.h"
 #include "net/WebFetch.h"
 
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QDir>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
+#include <thread>
+#include <chrono>
+#include <atomic>
 #include <iconv.h>
 #include <map>
 #include <memory>
@@ -218,6 +225,60 @@ TEST(CodeConvertPage, ALargeFileLoadsInTheBackgroundAndStops)
     EXPECT_TRUE(b.c.MemoPageControlMainBodyTab08UtilRight->toPlainText().isEmpty());
     EXPECT_EQ(b.file, "before.txt");
     EXPECT_EQ(b.panel(1), QStringLiteral(" 中止しました [ ") + QString::fromStdString(src) + QStringLiteral(" ]"));
+}
+
+// A large save writes off the window's thread with progress and "中止": the window answers
+// meanwhile, and a stopped save leaves the file the user named as it was.
+TEST(CodeConvertPage, ALargeSaveWritesInTheBackgroundAndAStopLeavesTheFileWhole)
+{
+    QTemporaryDir dir;
+    const std::string out = dir.filePath(QStringLiteral("saved.txt")).toStdString();
+    writeBytes(out, "old\r\n");
+    std::string text;
+    for (int i = 0; text.size() < (3u << 20); ++i) text += "日本語の文章 " + std::to_string(i) + "\r\n";
+
+    Host h;
+    h.page->backgroundFrom = 1u << 20;
+    h.c.RadioGroupUtilOut->setItemIndex(cvUtf8);
+    TLargeMemo *right = h.c.MemoPageControlMainBodyTab08UtilRight;
+    right->setText(std::make_shared<std::string>(text), TextBytes::Utf8);
+
+    // The first piece waits for the window to press "中止" while the save runs.
+    std::atomic<bool> pressed{false};
+    std::atomic<int> pieces{0};
+    h.page->savePieceHanded = [&] {
+        if (pieces++ == 0)
+            for (int k = 0; k < 2000 && !pressed; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    bool sawSaving = false, sawReadOnly = false;
+    QString label;
+    QTimer::singleShot(0, &h.root, [&] {
+        sawSaving = h.page->Saving();
+        sawReadOnly = right->isReadOnly();
+        for (QProgressDialog *d : h.root.findChildren<QProgressDialog *>())
+            if (d->isVisible()) {
+                label = d->labelText();
+                if (auto *stop = d->findChild<QPushButton *>()) stop->click();
+            }
+        pressed = true;
+    });
+    EXPECT_FALSE(h.page->UtilSaveFile(out));
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(sawSaving);
+    EXPECT_TRUE(sawReadOnly) << "nothing is typed into a pane being saved";
+    EXPECT_EQ(label, QStringLiteral("保存中 [ ") + QString::fromStdString(out) + QStringLiteral(" ]"));
+    EXPECT_FALSE(h.page->Saving());
+    EXPECT_FALSE(right->isReadOnly());
+    EXPECT_TRUE(readBytes(out) == "old\r\n") << "a stopped save leaves the old file whole";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saved.txt")})
+        << "and nothing half-written beside it";
+
+    // Not stopped, the whole text is written, in more than one piece.
+    pressed = true;
+    pieces = 0;
+    ASSERT_TRUE(h.page->UtilSaveFile(out));
+    EXPECT_GT(pieces, 1);
+    EXPECT_TRUE(readBytes(out) == text);
 }
 
 // A name the save routine refuses is reported as not saved, with its cause, and neither global
