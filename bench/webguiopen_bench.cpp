@@ -3,8 +3,9 @@
 // page, as Debian ships them (`scripts/install-deps bench` installs them; a page that is missing
 // is skipped). Each page is measured in rounds, each side taking its turn (plain load, open,
 // re-indentation, floor; again...), and every ratio is of the two sides' medians:
-// - the open, from the click until the source panes are filled, beside one load of the same
-//   file in a plain browser pane (target: at most 1.5x);
+// - the open, from the click until the editor shows the page, the source panes are filled and
+//   the pane in view is painted in its colours, beside one load of the same file in a plain
+//   browser pane (target: at most 1.5x);
 // - the re-indentation, from the click until its result list is filled, beside its floor: a bare
 //   engine page (no code of this program in it) handed the same cleaned page the re-indentation
 //   hands its hidden editor, parsing it, serializing its body and answering it to C++ (target:
@@ -22,9 +23,10 @@
 //   answer the hidden editor gives for the same cleaned page, beside the floor (target: at most
 //   0.5x the floor on every page, their time per MB growing at most 1.2x from the smallest page
 //   to the largest; the window's longest pass under 100 ms on every page).
-// Usage: webguiopen_bench [--runs=N] [--passes-only] [page.html ...]   (pages given are measured
-// instead of these; --passes-only opens and re-indents each page once and then measures the floor
-// and the program's passes alone)
+// Usage: webguiopen_bench [--runs=N] [--passes-only | --open-only] [page.html ...]   (pages given
+// are measured instead of these; --passes-only opens and re-indents each page once and then
+// measures the floor and the program's passes alone; --open-only measures the open beside the
+// plain load alone, on pages of 0.4 to 8 MB)
 //        webguiopen_bench --first page.html   (the "準備中" wait of a session's first open of the
 // page, from the end of the open until the re-indent button takes a click, and of a second open
 // after it: the first open also waits for the hidden editor's engine to start)
@@ -189,6 +191,7 @@ struct PassSteps {
 // One round's figures; -1 where a step did not finish.
 struct Round {
     double plain = -1, open = -1, ready = -1, indent = -1, floor = -1;
+    double openUncoloured = -1;  // the open with the source pane's colouring off
     PassSteps passes;
     PassWatch::Result openStall{-1, -1}, indentStall{-1, -1};
 };
@@ -259,7 +262,7 @@ PassSteps programPasses(const WebGuiPage &gui, TProfDHTMLEdit2 *hidden, const st
 }
 
 void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, const std::string &file, std::string &cleaned, Round &r,
-             bool passesOnly = false, bool opened = false)
+             bool passesOnly = false, bool opened = false, bool openOnly = false)
 {
     AppState &st = form.state();
     if (!passesOnly) r.plain = plainLoad(file);
@@ -276,7 +279,30 @@ void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, const std::s
             watch.stop();
             return;
         }
+        // The pane in view painted now: its lines in view take their colours as it paints.
+        form.gui.RichEditPageControlGUIRightEntireSrc->viewport()->repaint();
         r.open = wallMs() - t0;
+        if (openOnly) {
+            r.openStall = watch.stop();
+            // The hidden editor's load, which the open starts, is not left to the next round.
+            waitFor([&] { return st.GIndentSourceReady; }, 600000);
+            // The same open with the source pane left uncoloured: what the open costs beside the
+            // colouring.
+            auto *colour = form.gui.CheckBoxPageControlGUIRightTopEitireSrc;
+            const bool was = colour->isChecked();
+            colour->setChecked(false);
+            const double t1 = wallMs();
+            form.gui.btnOpenFileDirect->click();
+            if (waitFor([&] { return form.gui.RichEditPageControlGUIRightEntireSrc->hasText() &&
+                                     form.gui.RichEditPageControlGUIRightOrgEntireSrc->hasText(); },
+                        300000)) {
+                form.gui.RichEditPageControlGUIRightEntireSrc->viewport()->repaint();
+                r.openUncoloured = wallMs() - t1;
+            }
+            colour->setChecked(was);
+            waitFor([&] { return st.GIndentSourceReady; }, 600000);
+            return;
+        }
         // What the re-indent button asks before it acts.
         t0 = wallMs();
         const bool ready = waitFor([&] { return st.GIndentSourceReady; }, 600000);
@@ -362,7 +388,7 @@ int main(int argc, char **argv)
     // Each page's figures as they come: a whole run takes many minutes.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int runs = 3;
-    bool passesOnly = false, first = false;
+    bool passesOnly = false, first = false, openOnly = false;
     std::vector<std::string> real;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--runs=", 7) == 0)
@@ -371,6 +397,8 @@ int main(int argc, char **argv)
             passesOnly = true;
         else if (std::strcmp(argv[i], "--first") == 0)
             first = true;
+        else if (std::strcmp(argv[i], "--open-only") == 0)
+            openOnly = true;
         else
             real.push_back(argv[i]);
     }
@@ -398,7 +426,12 @@ int main(int argc, char **argv)
         return path;
     };
     std::vector<std::pair<std::string, std::string>> pages;
-    if (real.empty()) {
+    if (real.empty() && openOnly) {
+        pages = {{"generated 0.4 MB", write("small.html", 400 << 10)},
+                 {"generated 2.5 MB", write("mid.html", 2500 << 10)},
+                 {"generated 8 MB", write("eight.html", 8 << 20)}};
+        real = {"/usr/share/debian-reference/ch09.ja.html", "/usr/share/doc/nodejs/api/all.html"};
+    } else if (real.empty()) {
         pages = {{"generated 1 MB", write("one.html", 1 << 20)},
                  {"generated 2 MB", write("two.html", 2 << 20)},
                  {"generated 4 MB", write("four.html", 4 << 20)},
@@ -418,7 +451,7 @@ int main(int argc, char **argv)
     {
         Round warm;
         std::string cleaned;
-        measure(form, watch, &floor, write("warm.html", 20000), cleaned, warm, passesOnly);
+        measure(form, watch, &floor, write("warm.html", 20000), cleaned, warm, passesOnly, false, openOnly);
     }
 
     bool ok = true;
@@ -430,8 +463,26 @@ int main(int argc, char **argv)
         std::vector<Round> rounds(std::size_t(runs), Round{});
         std::string cleaned;
         for (std::size_t i = 0; i < rounds.size(); ++i)
-            measure(form, watch, &floor, file, cleaned, rounds[i], passesOnly, passesOnly && i > 0);
+            measure(form, watch, &floor, file, cleaned, rounds[i], passesOnly, passesOnly && i > 0, openOnly);
         std::printf("%s (%.2f MB; cleaned page %.2f MB)\n", name.c_str(), mb(f.bytes), mb(qint64(cleaned.size())));
+        if (openOnly) {
+            const double plain = median(column(rounds, [](const Round &r) { return r.plain; }));
+            const double open = median(column(rounds, [](const Round &r) { return r.open; }));
+            const double uncoloured = median(column(rounds, [](const Round &r) { return r.openUncoloured; }));
+            double stall = 0;
+            for (const Round &r : rounds) stall = std::max(stall, r.openStall.cpuMs);
+            if (plain <= 0 || open < 0) {
+                std::printf("  the page did not load (plain %.0f ms, open %.0f ms)\n", plain, open);
+                ok = false;
+                continue;
+            }
+            std::printf("  open %.0f ms / plain browser pane load %.0f ms = %.2fx (target <= 1.5x: %s); longest "
+                        "stall of the window thread in the open %.0f ms; the open with the source pane uncoloured "
+                        "%.0f ms = %.2fx\n",
+                        open, plain, open / plain, verdict(open / plain <= 1.5), stall, uncoloured, uncoloured / plain);
+            ok = ok && open / plain <= 1.5;
+            continue;
+        }
         f.passes = median(column(rounds, [](const Round &r) { return r.passes.total; }));
         const double source = median(column(rounds, [](const Round &r) { return r.passes.source; })),
                      reindent = median(column(rounds, [](const Round &r) { return r.passes.indent; })),

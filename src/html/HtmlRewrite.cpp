@@ -5,7 +5,7 @@
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
-#include "net/WebFetch.h"
+#include "net/HttpScheme.h"
 
 #include <algorithm>
 #include <cctype>

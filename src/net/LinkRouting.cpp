@@ -3,7 +3,7 @@
 #include "encoding/SjisBytes.h"
 #include "encoding/TextConverter.h"
 #include "base/StrUtils.h"
-#include "net/WebFetch.h"
+#include "net/HttpScheme.h"
 #include <cctype>
 
 namespace {

@@ -321,17 +321,6 @@ std::string readRaw(const std::string &sysPath)
 
 // --- URLs and the desktop's browser ----------------------------------------------------
 
-bool IsHttpUrl(const std::string &S)
-{
-    const std::string t = Trim(S);
-    return t.compare(0, 7, "http://") == 0 || t.compare(0, 8, "https://") == 0;
-}
-
-bool HoldsHttpScheme(std::string_view S)
-{
-    return S.find("http://") != std::string_view::npos || S.find("https://") != std::string_view::npos;
-}
-
 BrowserLauncher SetBrowserLauncher(BrowserLauncher Launcher)
 {
     std::lock_guard<std::mutex> lock(settingsMutex());

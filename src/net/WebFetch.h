@@ -1,5 +1,7 @@
 // Web fetch and download over HTTP and HTTPS, and opening a URL in the desktop's browser.
 #pragma once
+#include "net/HttpScheme.h"
+
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -11,14 +13,7 @@
 
 // --- URLs and the desktop's browser ----------------------------------------------------
 
-// True when S, with bytes below 0x21 trimmed at both ends, begins with "http://" or "https://"
-// (letter case significant).
-bool IsHttpUrl(const std::string &S);
-
-// True when S holds "http://" or "https://" anywhere (letter case significant): the test the
-// pages' buttons put to a URL box, which may hold a label or blanks before the address, where
-// IsHttpUrl asks that the text be an address.
-bool HoldsHttpScheme(std::string_view S);
+// IsHttpUrl and HoldsHttpScheme.
 
 // Starts a program with an argument list (Argv[0] is the program); true when it was started.
 using BrowserLauncher = std::function<bool(const std::vector<std::string> &Argv)>;

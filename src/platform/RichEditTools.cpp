@@ -126,16 +126,46 @@ bool loadColoured(TRichEdit* RichEdit, const std::string& text, int caret, int t
     bool ok = false;
     try {
         // The colouring is plain work on the text: on a large page, off the window's thread;
-        // only the showing stays on it. The coloured document itself too: on a large page its
-        // lines and their formats are the longest part. The view takes the colouring's text and
-        // colours from its tokens: an RTF document written and read back would be a second
-        // pass over the whole page.
+        // only the showing stays on it. The document itself too. Its lines take their colours
+        // as they are painted or asked about: a large page's lines nobody looks at cost nothing.
+        // The view takes the colouring's text and colours from its tokens: an RTF document
+        // written and read back would be a second pass over the whole page.
         const TRichEdit::DocumentLook look = RichEdit->documentLook();
         QThread* const windowThread = RichEdit->thread();
-        std::unique_ptr<QTextDocument> shown = platform::OffWindowThread(static_cast<qsizetype>(text.size()), [&] {
+        // On a large page the text's document is made while the tokens and colours are.
+        const qsizetype size = static_cast<qsizetype>(text.size());
+        struct Colours {
+            std::shared_ptr<const TLineColours> colours;
+            QString text;
+        };
+        platform::OffWindowTask<Colours> colours(size, [&text] {
             TqelHTMLRTF rtf;
             rtf.SetText(text);
-            return TRichEdit::colouredDocument(RtfContentOf(rtf), look, windowThread);
+            Colours c;
+            c.colours = TRichEdit::lineColours(RtfContentOf(rtf), c.text);
+            return c;
+        });
+        struct Plain {
+            QString text;
+            std::unique_ptr<QTextDocument> doc;
+        };
+        Plain plain = platform::OffWindowThread(size, [&] {
+            Plain p;
+            p.text = TRichEdit::shownText(text);
+            p.doc = TRichEdit::waitingDocument(p.text, look);
+            if (p.doc->thread() != windowThread)
+                p.doc->moveToThread(windowThread);
+            return p;
+        });
+        Colours made = colours.get();
+        TRichEdit::ColouredDocument shown;
+        shown.colours = std::move(made.colours);
+        // The colours are of their own text: where it is not the plain one, its document.
+        shown.doc = made.text == plain.text ? std::move(plain.doc) : platform::OffWindowThread(size, [&] {
+            std::unique_ptr<QTextDocument> doc = TRichEdit::waitingDocument(made.text, look);
+            if (doc->thread() != windowThread)
+                doc->moveToThread(windowThread);
+            return doc;
         });
         RichEdit->setPlainTextMode(false);
         RichEdit->setUpdatesEnabled(false);

@@ -17,6 +17,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cstdint>
 
 // --- positions ---------------------------------------------------------------------------
 
@@ -322,6 +323,8 @@ TRtfContent RtfContentOf(TqelRTFSyntax& Syntax)
 // A line's user state says whether it holds loaded colours, so that clearing them never has
 // to create a layout for a line that has none.
 static constexpr int kLoadedColours = 0x4b43;
+// A line of a coloured text whose colours wait until it is painted or asked about.
+static constexpr int kColoursWaiting = 0x4b44;
 
 TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -351,6 +354,13 @@ void TRichEdit::watchDocument()
                               [this](int from, int removed, int added) {
                                   if (!settingColours_)
                                       clearLoadedColours(from, from + added, removed != added);
+                                  if (!settingColours_ && removed != added && colours_) {
+                                      const QTextBlock last = QPlainTextEdit::document()->findBlock(from + added);
+                                      const int end = last.isValid() ? last.position() + last.length()
+                                                                     : QPlainTextEdit::document()->characterCount();
+                                      colourAllWaiting(QPlainTextEdit::document()->findBlock(from).position(), end,
+                                                       added - removed);
+                                  }
                                   KeepLongLineGlyphs(QPlainTextEdit::document(), from, from + added);
                               });
 }
@@ -364,6 +374,14 @@ void TRichEdit::clearLoadedColours(int from, int to, bool wholeLines)
         const int pos = b.position();
         if (pos > to || (pos == to && !wholeLines))
             break;
+        if (b.userState() == kColoursWaiting) {
+            // A line cleared whole never needs its colours; one cleared in part takes them first.
+            if (wholeLines || (from <= pos && to >= pos + b.length() - 1)) {
+                b.setUserState(-1);
+                continue;
+            }
+            colourWaitingLine(b);
+        }
         if (b.userState() != kLoadedColours)
             continue;
         QList<QTextLayout::FormatRange> kept;
@@ -389,6 +407,8 @@ std::optional<QTextCharFormat> TRichEdit::loadedFormatAt(int charIndex) const
 {
     const int p = std::clamp(charIndex, 0, maxPosition());
     const QTextBlock b = document()->findBlock(p);
+    if (b.isValid() && colourWaitingLine(b))
+        document()->markContentsDirty(b.position(), b.length());
     if (!b.isValid() || b.userState() != kLoadedColours)
         return std::nullopt;
     const int offset = p - b.position();
@@ -496,6 +516,7 @@ void KeepLongLineGlyphs(QTextDocument* doc, int from, int to)
 void TRichEdit::clear()
 {
     waitingText_.reset();
+    colours_.reset();
     QTextDocument* doc = QPlainTextEdit::document();
     if (doc->characterCount() < platform::kOffWindowFrom) {
         QPlainTextEdit::clear();
@@ -520,6 +541,7 @@ void TRichEdit::replaceDocument(std::unique_ptr<QTextDocument> doc)
 {
     // The document shown so far is the control's own (its first, or one shown here before)
     // and shown nowhere else: taken from its parent, which would free it at once, and retired.
+    colours_.reset();
     QTextDocument* old = QPlainTextEdit::document();
     const bool own = old && (old->parent() == this || (old->parent() && old->parent()->parent() == this));
     if (own)
@@ -534,6 +556,7 @@ void TRichEdit::replaceDocument(std::unique_ptr<QTextDocument> doc)
 void TRichEdit::setPlainText(const QString& text)
 {
     waitingText_.reset();
+    colours_.reset();
     QPlainTextEdit::setPlainText(text);
     KeepLongLineGlyphs(QPlainTextEdit::document());
 }
@@ -573,6 +596,7 @@ bool TRichEdit::setWrapped(bool wrap)
 void TRichEdit::setWideText(const QString& text)
 {
     waitingText_.reset();
+    colours_.reset();
     const QString lines = normalizeLineEnds(text);
     if (wrapWanted_) {
         const bool wrap = !hasLineLongerThan(lines, kWrapLineBound);
@@ -622,19 +646,25 @@ void TRichEdit::loadRtfContent(const TRtfContent& content)
     loadContent(content);
 }
 
+// The colours of a coloured text by character: the runs' starts (joined where a run shows no
+// colour of its own), each run's format, and the text's end.
+struct TLineColours {
+    std::vector<int> starts;       // one more than runs: the last is the text's end
+    std::vector<std::uint16_t> of; // each run's index into formats
+    std::vector<QTextCharFormat> formats;
+};
+
 namespace {
 
-// The text of the runs and the coloured runs of each line, laid into Doc (a plain-text
-// document, its text already the runs' text): the text goes in plain; each line then gets its
-// coloured runs as layout formats. Needs nothing of a control, so it may run on any thread
-// that owns Doc.
-void fillColoured(QTextDocument* doc, const TRtfContent& content)
+// The text of the runs, decoded, and their colours by character. Needs nothing of a control, so
+// it may run on any thread.
+TLineColours prepareColours(const TRtfContent& content, QString& all)
 {
     // Character offsets of the runs. Decoding the whole text at once is fast, and the byte
     // counting rule gives each run's offsets, provided the decoder made one character of
     // every character the rule counts. Text with bytes the decoder refuses can break that
     // promise; then each run is decoded on its own, which is right by construction.
-    QString all = decodeSjis(content.text);
+    all = decodeSjis(content.text);
     std::vector<int> starts;
     starts.reserve(content.runs.size() + 1);
     TSjisCharMap map(content.text);
@@ -662,8 +692,9 @@ void fillColoured(QTextDocument* doc, const TRtfContent& content)
                 break;
             }
     }
-    std::vector<QTextCharFormat> formats(content.colors.size() * 2 + 2);
-    std::vector<bool> made(formats.size(), false);
+    TLineColours out;
+    out.formats.resize(content.colors.size() * 2 + 2);
+    std::vector<bool> made(out.formats.size(), false);
     auto formatKey = [&](const TRtfRun& r) {
         const std::size_t color =
             static_cast<std::size_t>(r.color) < content.colors.size() ? canonical[static_cast<std::size_t>(r.color)] : 0;
@@ -673,13 +704,13 @@ void fillColoured(QTextDocument* doc, const TRtfContent& content)
             if (color < content.colors.size() && content.colors[color].isValid())
                 f.setForeground(content.colors[color]);
             f.setFontWeight(r.bold ? QFont::Bold : QFont::Normal);
-            formats[key] = f;
+            out.formats[key] = f;
             made[key] = true;
         }
         return key;
     };
     // Blanks and line breaks show no colour, so a run of them joins the run before it; with
-    // fewer runs to insert a large page loads markedly faster.
+    // fewer runs a line takes its colours markedly faster.
     auto isBlankRun = [&](std::size_t k) {
         for (int i = starts[k]; i < starts[k + 1]; ++i) {
             const char16_t u = all.at(i).unicode();
@@ -688,49 +719,52 @@ void fillColoured(QTextDocument* doc, const TRtfContent& content)
         }
         return true;
     };
-
-    doc->setPlainText(all);
-    KeepLongLineGlyphs(doc);
-    QTextBlock block = doc->begin();
-    int blockPos = 0;
-    int blockEnd = block.length() - 1; // the line break is no part of a run
-    QList<QTextLayout::FormatRange> ranges;
-    auto flush = [&] {
-        if (!ranges.isEmpty()) {
-            block.layout()->setFormats(ranges);
-            block.setUserState(kLoadedColours);
-            ranges.clear();
-        }
-    };
     std::size_t k = 0;
     const std::size_t n = content.runs.size();
-    while (k < n && block.isValid()) {
+    while (k < n) {
         const std::size_t key = formatKey(content.runs[k]);
         std::size_t e = k + 1;
         while (e < n && (isBlankRun(e) || formatKey(content.runs[e]) == key))
             ++e;
-        int from = starts[k];
-        const int to = starts[e];
+        out.starts.push_back(starts[k]);
+        out.of.push_back(static_cast<std::uint16_t>(key));
         k = e;
-        while (from < to) {
-            while (from > blockEnd) {
-                flush();
-                block = block.next();
-                if (!block.isValid())
-                    break;
-                blockPos = block.position();
-                blockEnd = blockPos + block.length() - 1;
-            }
-            if (!block.isValid())
-                break;
-            const int end = std::min(to, blockEnd);
-            if (end > from)
-                ranges.append(QTextLayout::FormatRange{from - blockPos, end - from, formats[key]});
-            from = blockEnd + 1;
-        }
     }
-    if (block.isValid())
-        flush();
+    out.starts.push_back(starts[n]);
+    return out;
+}
+
+// The coloured runs of the line Block, which begins at character At of the text the colours
+// were made of (its line break is no part of a run); its user state says whether it has any.
+void colourLine(QTextBlock block, int at, const TLineColours& colours)
+{
+    const int end = at + block.length() - 1;
+    QList<QTextLayout::FormatRange> ranges;
+    const auto& starts = colours.starts;
+    auto i = std::upper_bound(starts.begin(), starts.end() - 1, at);
+    if (i != starts.begin())
+        --i;
+    for (; i + 1 < starts.end() && *i < end; ++i) {
+        const int from = std::max(*i, at), to = std::min(*(i + 1), end);
+        if (to > from)
+            ranges.append(QTextLayout::FormatRange{from - at, to - from,
+                                                   colours.formats[colours.of[std::size_t(i - starts.begin())]]});
+    }
+    block.layout()->setFormats(ranges);
+    block.setUserState(ranges.isEmpty() ? -1 : kLoadedColours);
+}
+
+// The text of the runs and the coloured runs of each line, laid into Doc (a plain-text
+// document): the text goes in plain; each line then gets its coloured runs as layout formats.
+// Needs nothing of a control, so it may run on any thread that owns Doc.
+void fillColoured(QTextDocument* doc, const TRtfContent& content)
+{
+    QString all;
+    const TLineColours colours = prepareColours(content, all);
+    doc->setPlainText(all);
+    KeepLongLineGlyphs(doc);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        colourLine(b, b.position(), colours);
     // Lets the layout take the new formats in without reporting a change of the text.
     doc->markContentsDirty(0, doc->characterCount());
 }
@@ -739,6 +773,7 @@ void fillColoured(QTextDocument* doc, const TRtfContent& content)
 
 void TRichEdit::loadContent(const TRtfContent& content)
 {
+    colours_.reset();
     loading_ = true;
     settingColours_ = true;
     fillColoured(QPlainTextEdit::document(), content);
@@ -762,8 +797,17 @@ TRichEdit::DocumentLook TRichEdit::documentLook() const
     return {doc->defaultFont(), doc->defaultTextOption(), doc->documentMargin()};
 }
 
-std::unique_ptr<QTextDocument> TRichEdit::colouredDocument(const TRtfContent& content, const DocumentLook& look,
-                                                           QThread* windowThread)
+TRichEdit::ColouredDocument::ColouredDocument() = default;
+TRichEdit::ColouredDocument::ColouredDocument(ColouredDocument&&) noexcept = default;
+TRichEdit::ColouredDocument& TRichEdit::ColouredDocument::operator=(ColouredDocument&&) noexcept = default;
+TRichEdit::ColouredDocument::~ColouredDocument() = default;
+
+QString TRichEdit::shownText(const std::string& sjis)
+{
+    return normalizeLineEnds(decodeSjis(sjis));
+}
+
+std::unique_ptr<QTextDocument> TRichEdit::waitingDocument(const QString& text, const DocumentLook& look)
 {
     auto doc = std::make_unique<QTextDocument>();
     doc->setDocumentLayout(new QPlainTextDocumentLayout(doc.get()));
@@ -771,22 +815,96 @@ std::unique_ptr<QTextDocument> TRichEdit::colouredDocument(const TRtfContent& co
     doc->setDefaultTextOption(look.option);
     doc->setDocumentMargin(look.margin);
     doc->setUndoRedoEnabled(false);
-    fillColoured(doc.get(), content);
+    doc->setPlainText(text);
+    KeepLongLineGlyphs(doc.get());
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        b.setUserState(kColoursWaiting);
     doc->setUndoRedoEnabled(true);
-    if (doc->thread() != windowThread)
-        doc->moveToThread(windowThread);
     return doc;
 }
 
-void TRichEdit::showColouredDocument(std::unique_ptr<QTextDocument> doc)
+std::shared_ptr<const TLineColours> TRichEdit::lineColours(const TRtfContent& content, QString& text)
+{
+    return std::make_shared<const TLineColours>(prepareColours(content, text));
+}
+
+
+void TRichEdit::showColouredDocument(ColouredDocument doc)
 {
     waitingText_.reset();
     loading_ = true;
     settingColours_ = true;
-    replaceDocument(std::move(doc));
+    replaceDocument(std::move(doc.doc));
+    colours_ = std::move(doc.colours);
     settingColours_ = false;
     loading_ = false;
     shownFromStart();
+}
+
+bool TRichEdit::colourWaitingLine(QTextBlock block) const
+{
+    if (block.userState() != kColoursWaiting)
+        return false;
+    if (!colours_) {
+        block.setUserState(-1);
+        return false;
+    }
+    auto* self = const_cast<TRichEdit*>(this);
+    const bool wasSetting = self->settingColours_;
+    self->settingColours_ = true;
+    colourLine(block, block.position(), *colours_);
+    self->settingColours_ = wasSetting;
+    return true;
+}
+
+void TRichEdit::colourLinesInView()
+{
+    if (!colours_)
+        return;
+    QTextDocument* doc = QPlainTextEdit::document();
+    const qreal bottom = viewport()->rect().bottom();
+    const QPointF offset = contentOffset();
+    int from = -1, to = -1;
+    for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
+        if (blockBoundingGeometry(b).translated(offset).top() > bottom)
+            break;
+        if (colourWaitingLine(b)) {
+            if (from < 0)
+                from = b.position();
+            to = b.position() + b.length();
+        }
+    }
+    // The lines laid out again in their colours, without reporting a change of the text.
+    if (from >= 0)
+        doc->markContentsDirty(from, to - from);
+}
+
+void TRichEdit::colourAllWaiting(int editFrom, int editEnd, int shift)
+{
+    // Lines after an edit that moved characters sit "shift" further than the colours say.
+    if (!colours_)
+        return;
+    QTextDocument* doc = QPlainTextEdit::document();
+    const bool wasSetting = settingColours_;
+    settingColours_ = true;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b.userState() != kColoursWaiting)
+            continue;
+        const int pos = b.position();
+        if (pos >= editFrom && pos < editEnd)
+            b.setUserState(-1);
+        else
+            colourLine(b, pos >= editEnd ? pos - shift : pos, *colours_);
+    }
+    settingColours_ = wasSetting;
+    colours_.reset();
+    doc->markContentsDirty(0, doc->characterCount());
+}
+
+void TRichEdit::paintEvent(QPaintEvent* event)
+{
+    colourLinesInView();
+    QPlainTextEdit::paintEvent(event);
 }
 
 int TRichEdit::maxPosition() const

@@ -38,7 +38,9 @@
 #include <utility>
 #include <vector>
 
+class QTextBlock;
 class TqelRTFSyntax;
+struct TLineColours;
 
 // Maps byte offsets of a Shift_JIS text to character indexes in the view and back. Queries
 // that move forward continue from the previous one, so mapping every hit of a search costs
@@ -137,19 +139,33 @@ public:
     // The document loadFromStream would show of RTF already read (readRtf), coloured; the
     // reading, the costly part of a large page, can so be done off the window's thread.
     void loadRtfContent(const TRtfContent& content);
-    // The same in two steps, so that the document of a large page is made off the window's
-    // thread: what the document needs of the control (its font and options), read on the
-    // window's thread; the document made from them anywhere, handed to the window's thread;
-    // and the control showing it.
+    // The same in steps, so that the document of a large page is made off the window's thread:
+    // what the document needs of the control (its font and options), read on the window's
+    // thread; then, anywhere and neither waiting for the other, the text as the view holds it
+    // (line ends one "\n") and a document of it, and the colours of content with the text they
+    // colour in Text (they fit the document when the two texts are equal); and the control
+    // showing them. Each line of the document takes its colours when it is first painted or
+    // asked about (colorAt, boldAt, a change of format over part of it), so that a large page
+    // costs only the lines anybody looks at; an edit that moves characters gives every line its
+    // colours at once.
     struct DocumentLook {
         QFont font;
         QTextOption option;
         qreal margin = 4;
     };
     DocumentLook documentLook() const;
-    static std::unique_ptr<QTextDocument> colouredDocument(const TRtfContent& content, const DocumentLook& look,
-                                                           QThread* windowThread);
-    void showColouredDocument(std::unique_ptr<QTextDocument> doc);
+    static QString shownText(const std::string& sjis);
+    static std::unique_ptr<QTextDocument> waitingDocument(const QString& text, const DocumentLook& look);
+    static std::shared_ptr<const TLineColours> lineColours(const TRtfContent& content, QString& text);
+    struct ColouredDocument {
+        std::unique_ptr<QTextDocument> doc;
+        std::shared_ptr<const TLineColours> colours;
+        ColouredDocument();
+        ColouredDocument(ColouredDocument&&) noexcept;
+        ColouredDocument& operator=(ColouredDocument&&) noexcept;
+        ~ColouredDocument();
+    };
+    void showColouredDocument(ColouredDocument doc);
 
     // Selection in characters (see the position rule above). Setting SelStart collapses the
     // selection to the caret; SelLength extends from SelStart. Out-of-range values clamp.
@@ -182,6 +198,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void settle() const;
@@ -197,6 +214,12 @@ private:
     std::optional<QTextCharFormat> loadedFormatAt(int charIndex) const;
     QTextCursor cursorAt(int anchor, int position) const;
     int maxPosition() const;
+    // A line whose colours wait takes them (true); the caller lets the layout know.
+    bool colourWaitingLine(QTextBlock block) const;
+    void colourLinesInView();
+    // Every waiting line takes its colours, but those of the edited lines [EditFrom, EditEnd),
+    // which drop them; lines after them have moved by Shift characters.
+    void colourAllWaiting(int editFrom, int editEnd, int shift);
 
     bool wrapWanted_ = false;
     mutable std::optional<std::string> waitingText_;
@@ -206,6 +229,8 @@ private:
     QTextCharFormat defFormat_;
     TNotifyEvent onChange_;
     QMetaObject::Connection contentsChange_;
+    // The colours of the lines of the document shown that wait for them, if any.
+    std::shared_ptr<const TLineColours> colours_;
 };
 
 // Lets every line of Doc longer than TRichEdit::kWrapLineBound, in the lines from character From

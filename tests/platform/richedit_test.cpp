@@ -578,6 +578,56 @@ TEST(ColorHTMLRichEdit, ColoursShowAndGiveWayToKeywordsAndEdits)
     EXPECT_EQ(pixelsOf(v.edit, kFuchsia), 0);
 }
 
+// A page's lines out of view take their colours only when painted or asked; edits and format
+// changes made before that leave every character as it is on a page whose lines all had theirs.
+TEST(ColorHTMLRichEdit, LinesNotYetPaintedTakeTheColoursTheyWouldHaveHad)
+{
+    std::string page;
+    for (int i = 0; i < 300; ++i)
+        page += "<p class=\"c" + std::to_string(i) + "\">" + kNihongo + " <b>x</b> <!-- " + kA + " --></p>\r\n";
+    const std::vector<std::pair<std::string, std::function<void(TRichEdit&)>>> edits = {
+        {"a line inserted near the top", [](TRichEdit& e) {
+             QTextCursor c(e.document());
+             c.setPosition(e.lineIndex(1) + 3);
+             c.insertText(QStringLiteral("ab\ncd"));
+         }},
+        {"lines joined and a line removed", [](TRichEdit& e) {
+             QTextCursor c(e.document());
+             c.setPosition(e.lineIndex(2) - 1);
+             c.deleteChar();
+             c.setPosition(e.lineIndex(10));
+             c.setPosition(e.lineIndex(12), QTextCursor::KeepAnchor);
+             c.removeSelectedText();
+         }},
+        {"a character typed over far below", [](TRichEdit& e) {
+             QTextCursor c(e.document());
+             c.setPosition(e.lineIndex(250) + 2);
+             c.setPosition(e.lineIndex(250) + 3, QTextCursor::KeepAnchor);
+             c.insertText(QStringLiteral("q"));
+         }},
+        {"part of a far line and a whole one given colours",
+         [](TRichEdit& e) { e.setRangeAttributes({{e.lineIndex(200) + 4, e.lineIndex(200) + 9}, {e.lineIndex(201), e.lineIndex(202)}}, Qt::blue, true); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        View eager, lazy;
+        for (View* v : {&eager, &lazy}) {
+            v->edit.setText(page);
+            ColorHTMLRichEdit(&v->edit);
+        }
+        const int chars = eager.edit.document()->characterCount();
+        for (int i = 0; i < chars; ++i)
+            eager.edit.colorAt(i);
+        edit(eager.edit);
+        edit(lazy.edit);
+        ASSERT_EQ(lazy.edit.text(), eager.edit.text()) << name;
+        std::string diff;
+        for (int i = 0; i + 1 < lazy.edit.document()->characterCount() && diff.empty(); ++i)
+            if (lazy.edit.colorAt(i) != eager.edit.colorAt(i) || lazy.edit.boldAt(i) != eager.edit.boldAt(i))
+                diff = "character " + std::to_string(i) + " on line " + std::to_string(lazy.edit.lineFromChar(i));
+        EXPECT_EQ(diff, "") << name;
+    }
+}
+
 namespace {
 
 // Runs SelectFolder and lets act answer the dialog once it is up. The poll only looks for
@@ -663,6 +713,7 @@ std::string shownWithColours(const TRichEdit &e)
 {
     std::string out = e.text();
     for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
+        e.colorAt(b.position());  // a line not painted yet takes its colours when asked
         out += "\n#" + std::to_string(b.blockNumber());
         for (const QTextLayout::FormatRange &r : b.layout()->formats())
             out += " " + std::to_string(r.start) + "+" + std::to_string(r.length) + ":" +
