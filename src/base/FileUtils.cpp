@@ -23,7 +23,6 @@
 
 namespace {
 
-
 std::vector<std::string> splitSegments(const std::string &p)
 {
     std::vector<std::string> out;
@@ -35,11 +34,6 @@ std::vector<std::string> splitSegments(const std::string &p)
         b = e + 1;
     }
     return out;
-}
-
-bool endsWith(const std::string &s, const std::string &tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 bool isDirectory(const std::string &sysPath)
@@ -69,7 +63,7 @@ bool isWebFileFolderName(const std::string &name)
 {
     static const char *const exts[] = {".php", ".htm", ".html", ".css", ".js", ".gif", ".jpg", ".png"};
     for (const char *e : exts)
-        if (endsWith(name, e)) return true;
+        if (name.ends_with(e)) return true;
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
 #include "net/WebFetch.h"
+#include "encoding/SjisLiteral.h"
 
 std::string DocHtmlForView(const std::string &Html, DocView View)
 {
@@ -32,7 +33,7 @@ std::string NormalizeRawLineEnds(const std::string &Text)
 std::string RawSheetText(const std::string &Url)
 {
     const HttpResponse r = IsHttpUrl(Url) ? HttpFetch(RequestUrl(Url)) : HttpResponse{};
-    if (!r.Ok || r.Body.empty()) return Utf8ToAnsi("取得できませんでした");
+    if (!r.Ok || r.Body.empty()) return sj("取得できませんでした");
     // Shown as the page's own characters, whatever its encoding.
     return NormalizeRawLineEnds(ShownAsSjis(DecodeToSjis(r.Body, r.ContentType, FetchedKind::Html)));
 }
@@ -42,11 +43,11 @@ DirectFetch DirectDownloadFromWeb(const std::string &Url)
     DirectFetch d;
     const std::string t = HttpGetText(RequestUrl(Url));
     if (t.empty()) {
-        d.Label = Utf8ToAnsi("■■　【 ") + Url + Utf8ToAnsi("  】がＷｅｂサイトに存在しません");
+        d.Label = sj("■■　【 ") + Url + sj("  】がＷｅｂサイトに存在しません");
         return d;
     }
     d.Ok = true;
     d.Text = ConvertTextToSjis(t, 0);
-    d.Label = Utf8ToAnsi("【 ") + Url + Utf8ToAnsi("  】");
+    d.Label = sj("【 ") + Url + sj("  】");
     return d;
 }

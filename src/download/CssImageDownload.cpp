@@ -4,6 +4,7 @@
 #include "download/RepairText.h"
 #include "download/SaveTree.h"
 #include "download/UrlMapper.h"
+#include "net/WebFetch.h"
 #include "html/CssScan.h"
 #include "encoding/JCode.h"
 #include "base/Parsers.h"
@@ -15,7 +16,7 @@ namespace {
 bool isAbsolute(const std::string &Ref)
 {
     const std::string l = LowerCase(Ref);
-    return l.rfind("http://", 0) == 0 || l.rfind("https://", 0) == 0 || l.rfind("//", 0) == 0;
+    return StartsWithHttpScheme(l) || l.starts_with("//");
 }
 
 std::string rootOf(std::string Folder)

@@ -10,7 +10,6 @@
 #include "base/StrUtils.h"
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -60,7 +59,7 @@ std::string reroot(const std::string &v, int Depth)
     return out + rest;
 }
 
-bool needsQuotes(const std::string &v)
+bool cssUrlNeedsQuotes(const std::string &v)
 {
     return v.empty() || v.find_first_of(" \t\r\n\"'()\\") != std::string::npos;
 }
@@ -71,12 +70,12 @@ bool needsQuotes(const std::string &v)
 // escapes (and a Shift_JIS character's second byte 0x5C) stay as they are.
 std::string quotedValue(const std::string &v)
 {
-    const auto has = [&](char c) {
+    const auto holdsUnescaped = [&](char c) {
         for (std::size_t i = 0; i < v.size(); i += v[i] == '\\' ? 2 : sjisCharLen(v, i))
             if (v[i] == c) return true;
         return false;
     };
-    const char q = has('"') && !has('\'') ? '\'' : '"';
+    const char q = holdsUnescaped('"') && !holdsUnescaped('\'') ? '\'' : '"';
     std::string out(1, q);
     for (std::size_t i = 0; i < v.size();) {
         const std::size_t n = sjisCharLen(v, i);
@@ -116,7 +115,7 @@ std::string RemoveFirstSlashText(const std::string &Text, int Depth)
         if (n.empty()) continue;
         out.append(T, at, r.begin - at);
         if (r.kind == CssRef::Kind::Url) {
-            out += needsQuotes(n) ? "url(" + quotedValue(n) + ")" : "url(" + n + ")";
+            out += cssUrlNeedsQuotes(n) ? "url(" + quotedValue(n) + ")" : "url(" + n + ")";
         } else {
             const char q = r.quote ? r.quote : '"';
             out += q + n + q;
@@ -136,8 +135,7 @@ int TopImageCSSRemoveFirstSlash(const std::vector<std::string> &Files, const std
     for (const std::string &f : Files) {
         const std::string F = normalSlashes(f);
         if (root.empty() || !IsPathBelowRoot(root, F)) continue;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(ToSystemPath(F), ec)) continue;
+        if (!FileExists(F)) continue;
         bool ok = false;
         const std::string T = LoadTextFile(F, &ok);
         if (!ok) continue;

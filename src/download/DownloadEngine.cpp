@@ -12,6 +12,7 @@
 #include "base/PathGuard.h"
 #include "encoding/SjisBytes.h"
 #include "net/UrlMap.h"
+#include "net/WebFetch.h"
 #include "platform/OffWindowThread.h"
 #include <QSemaphore>
 #include <QThread>
@@ -45,7 +46,6 @@ bool sameButLineEnds(std::string_view a, std::string_view b)
     return i == a.size() && k == b.size();
 }
 
-bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
 // The text with every CSS comment's characters made blanks (line ends kept, so lines stay
 // lines): a url() in a comment is no reference. Strings are stepped over whole.
@@ -110,12 +110,11 @@ std::vector<std::pair<std::size_t, std::size_t>> SrcsetUrls(std::string_view Src
     std::vector<std::pair<std::size_t, std::size_t>> out;
     std::size_t i = 0;
     const std::size_t n = Srcset.size();
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; };
     while (i < n) {
-        while (i < n && (blank(Srcset[i]) || Srcset[i] == ',')) ++i;
+        while (i < n && (isHtmlSpace(Srcset[i]) || Srcset[i] == ',')) ++i;
         if (i >= n) break;
         const std::size_t b = i;
-        while (i < n && !blank(Srcset[i])) ++i;
+        while (i < n && !isHtmlSpace(Srcset[i])) ++i;
         std::size_t e = i;
         while (e > b && Srcset[e - 1] == ',') --e; // "a.png," is a candidate without descriptor
         if (e > b) out.push_back({b, e});
@@ -157,7 +156,7 @@ bool isDataUri(std::string v)
 bool isCssOrJsName(const std::string &url)
 {
     const std::string l = asciiLowerBytes(UrlToLocalFileName(url));
-    return has(l, ".css") || has(l, ".js");
+    return bytesContain(l, ".css") || bytesContain(l, ".js");
 }
 
 // Up to three helper threads for one call's jobs, beside the calling thread, taken from the pool
@@ -220,7 +219,7 @@ void SideBySide(std::size_t N, Job job)
     for (std::size_t i = 0; i < N; ++i) job(i);
 }
 
-bool isCssName(const std::string &url) { return has(asciiLowerBytes(UrlToLocalFileName(url)), ".css"); }
+bool isCssName(const std::string &url) { return bytesContain(asciiLowerBytes(UrlToLocalFileName(url)), ".css"); }
 
 // Of what is not a style sheet, only a script is text the steps convert: an image, a font or
 // an icon that a sheet names is kept byte for byte (a text conversion makes its LF CR LF).
@@ -228,9 +227,9 @@ bool isCssName(const std::string &url) { return has(asciiLowerBytes(UrlToLocalFi
 bool isScriptResource(const std::string &url, const std::string &contentType)
 {
     const std::string t = asciiLowerBytes(contentType);
-    if (has(t, "javascript") || has(t, "ecmascript")) return true;
-    if (!t.empty() && t.rfind("text/", 0) != 0 && !has(t, "octet-stream")) return false;
-    return has(asciiLowerBytes(UrlToLocalFileName(url)), ".js");
+    if (bytesContain(t, "javascript") || bytesContain(t, "ecmascript")) return true;
+    if (!t.empty() && t.rfind("text/", 0) != 0 && !bytesContain(t, "octet-stream")) return false;
+    return bytesContain(asciiLowerBytes(UrlToLocalFileName(url)), ".js");
 }
 
 // An absolute folder ("/..."), "\" read as "/".
@@ -771,7 +770,7 @@ int DownloadEngine::DoDownloadFile(const std::string &Url, const std::string &Fo
     // The folder checked is the folder written to; a relative one would write into the
     // current directory.
     if (absFolder(Folder).empty()) return -1;
-    const std::string A = has(Url, "http://") || has(Url, "https://") ? Url : MakeAbsoluteUrl(Url, Url);
+    const std::string A = HoldsHttpScheme(Url) ? Url : MakeAbsoluteUrl(Url, Url);
     std::vector<std::string> prefixes;
     if (auto it = lists_.find("GDirMaskList"); it != lists_.end()) prefixes = it->second.items();
     if (!Root.empty()) prefixes.insert(prefixes.begin(), Root);
@@ -785,10 +784,10 @@ int DownloadEngine::DoDownloadFile(const std::string &Url, const std::string &Fo
     const std::string shown = L.ok() ? L.Abs : absFolder(Folder) + UrlToLocalRelPath(A);
     if (ok) {
         const std::string lp = asciiLowerBytes(shown);
-        if (has(lp, ".css") || has(lp, ".js")) Add("ListBoxCSSLocalFilename", sj("◆１\t") + shown);
+        if (bytesContain(lp, ".css") || bytesContain(lp, ".js")) Add("ListBoxCSSLocalFilename", sj("◆１\t") + shown);
         Add(ListName, A + sj("\t○◎ ") + shown);
         Add("ListBoxGetWebFileList", A + sj(" <\t○>") + shown);
-        if (has(A, ".css") || has(A, ".js")) {
+        if (bytesContain(A, ".css") || bytesContain(A, ".js")) {
             Add("ListBoxPageControlMainBodyTab04WebFileListRightTab04CSS", A);
             Add("ListBoxPageControlMainBodyTab04LocalFileListRightTab04CSS", shown);
         }
@@ -874,7 +873,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
     std::string raw, effective = Url, contentType;
     bool ok = false;
     if (Opt.FromClipboard) {
-        if (!has(Opt.ClipboardHtml, "<HTML") && !has(Opt.ClipboardHtml, "<html")) return -1;
+        if (!bytesContain(Opt.ClipboardHtml, "<HTML") && !bytesContain(Opt.ClipboardHtml, "<html")) return -1;
         ClipboardHtml = ReplaceAllIgnoreCase(ReplaceAllIgnoreCase(Opt.ClipboardHtml, "href=\"./", "href=\""),
                                              "src=\"./", "src=\"");
         raw = ClipboardHtml;
@@ -1028,7 +1027,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
                                            StartsWithNoCase(t, "about:"))
             continue;
         const std::string lv = asciiLowerBytes(V);
-        if (has(lv, ".css") || has(lv, ".js") || has(lv, "http://") || has(lv, "https://")) {
+        if (bytesContain(lv, ".css") || bytesContain(lv, ".js") || HoldsHttpScheme(lv)) {
             std::string A = MakeAbsoluteUrl(PageBaseUrl, attrUrl(V));
             const std::size_t h = A.find("http://");
             if (h != std::string::npos) A = A.substr(h);
@@ -1144,7 +1143,7 @@ int DownloadEngine::MainTopGetPageImageCSS(const std::string &Url, int Source)
         const std::string *text = &decoded(Cur, css ? FetchedKind::Css : FetchedKind::Script).Sjis;
         if (text->empty()) continue;
         // A script is copied only when it has an "<img" to change.
-        if (has(asciiLowerBytes(UrlToLocalFileName(Cur)), ".js") && sjisFindNoCase(*text, "><img") != std::string::npos) {
+        if (bytesContain(asciiLowerBytes(UrlToLocalFileName(Cur)), ".js") && sjisFindNoCase(*text, "><img") != std::string::npos) {
             changedWork = ReplaceAllIgnoreCase(*text, "><img", ">\r\n<img");
             text = &changedWork;
         }
@@ -1355,10 +1354,10 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
     auto skipped = [](const std::string &S) {
         const std::string ls = asciiLowerBytes(S);
         return sjisFind(S, "+") != std::string_view::npos || sjisFind(S, "[") != std::string_view::npos ||
-               sjisFind(S, "]") != std::string_view::npos || has(ls, ".php") || has(ls, "file:");
+               sjisFind(S, "]") != std::string_view::npos || bytesContain(ls, ".php") || bytesContain(ls, "file:");
     };
     auto absolute = [&](const std::string &S) {
-        return has(S, "http://") ? S : MakeAbsoluteUrl(PageBaseUrl.empty() ? Url : PageBaseUrl, S);
+        return bytesContain(S, "http://") ? S : MakeAbsoluteUrl(PageBaseUrl.empty() ? Url : PageBaseUrl, S);
     };
     // What the loop below asks for is fetched at once (the images the sheets name came one by one).
     if (!stopNow()) {
@@ -1406,7 +1405,7 @@ int DownloadEngine::MainTopCSSdownload(const std::string &Url, const std::string
         const auto r = cache_->Get(U);
         const FetchVerdict verdict = CheckResource(*r);
         const std::string lname = asciiLowerBytes(name);
-        if (has(lname, ".gif") || has(lname, ".jpg") || has(lname, ".jpeg") || has(lname, ".png") ||
+        if (bytesContain(lname, ".gif") || bytesContain(lname, ".jpg") || bytesContain(lname, ".jpeg") || bytesContain(lname, ".png") ||
             (!css && !isScriptResource(U, r->ContentType))) {
             if (verdict != FetchVerdict::Ok) {
                 Add("ListBoxMainTopDownloadList", U + sj("\t■ ") + LP);
@@ -1503,7 +1502,7 @@ int DownloadEngine::MainTopJSdownload(const std::string &Url, const std::string 
     const std::vector<std::string> entries = Lines("ListBoxPageCSS");
     for (const std::string &S : entries) {
         if (stopNow()) break;
-        const std::string U = has(S, "http://") ? S : MakeAbsoluteUrl(PageBaseUrl.empty() ? Url : PageBaseUrl, S);
+        const std::string U = bytesContain(S, "http://") ? S : MakeAbsoluteUrl(PageBaseUrl.empty() ? Url : PageBaseUrl, S);
         const UrlMapper::Result lp = M.Map(U);
         const std::string LP = lp.ok() ? lp.Abs : M.root() + "/" + UrlToLocalRelPath(U);
         const auto r = cache_->Get(U);
@@ -1517,7 +1516,7 @@ int DownloadEngine::MainTopJSdownload(const std::string &Url, const std::string 
         const std::string ZZ = M.root() + "/" + folder + "ZZ" + fileNameOf(lp.Rel);
         const std::string XY = M.root() + "/" + folder + "XXU2JIS" + fileNameOf(lp.Rel);
         bool ok = true;
-        if (has(r->Body, "GIF89a") || has(r->Body, "JFIF") || !isScriptResource(U, r->ContentType)) {
+        if (bytesContain(r->Body, "GIF89a") || bytesContain(r->Body, "JFIF") || !isScriptResource(U, r->ContentType)) {
             ok = tree.Write(LP, r->Body, U).ok();
         } else {
             const std::string T = decoded(U, FetchedKind::Script).Sjis;

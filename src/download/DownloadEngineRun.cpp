@@ -13,6 +13,7 @@
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
 #include "net/UrlMap.h"
+#include "net/WebFetch.h"
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -20,7 +21,6 @@
 
 namespace {
 
-bool has(const std::string &s, const std::string &sub) { return bytesFind(s, sub) != std::string::npos; }
 
 std::string slashes(std::string s)
 {
@@ -217,12 +217,12 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         Add("GImageNameList", E + "\t" + fileNameOf(L));
         Add("ListBoxReplaceFileList", E + "\t" + fileNameOf(L));
         const std::string ll = asciiLowerBytes(L);
-        if (has(ll, ".css") || has(ll, ".js")) {
+        if (bytesContain(ll, ".css") || bytesContain(ll, ".js")) {
             Add("ListBoxCSSLocalFilename", sj("○４\t") + L);
             Add("GSavedFileList", L);
         }
         Add("ListBoxGetWebFileList", A + sj(" <\t○>") + L);
-        if (has(A, ".css") || has(A, ".js")) {
+        if (bytesContain(A, ".css") || bytesContain(A, ".js")) {
             Add("ListBoxPageControlMainBodyTab04WebFileListRightTab04CSS", A);
             Add("ListBoxPageControlMainBodyTab04LocalFileListRightTab04CSS", L);
         }
@@ -237,10 +237,10 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
             const std::string t = Trim(S);
             const std::string ls = asciiLowerBytes(S);
             if (t.empty() || t == Opt.WebRoot || t == "http:" || (scriptMadeSource(S) && !cssNamed(t)) ||
-                has(ls, ".pdf") || skippedRef(t))
+                bytesContain(ls, ".pdf") || skippedRef(t))
                 continue;
             std::string A;
-            if (!has(ls, "http://") && !has(ls, "https://")) {
+            if (!HoldsHttpScheme(ls)) {
                 if (t.front() == '/' && (t.size() < 2 || t[1] != '/')) {
                     const int p = HostEndSlashPos(Url);
                     A = (p > 0 ? Url.substr(0, static_cast<std::size_t>(p - 1)) : Url) + t;
@@ -253,7 +253,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
                 if (p == std::string::npos) p = asciiLowerBytes(A).find("https://", 5);
                 if (p != std::string::npos) A = A.substr(p);
             }
-            if (!Opt.WebRoot.empty() && has(A, Opt.WebRoot + "../")) continue;
+            if (!Opt.WebRoot.empty() && bytesContain(A, Opt.WebRoot + "../")) continue;
             const std::size_t q = A.find('?');
             const std::size_t sl = A.rfind('/', q == std::string::npos ? std::string::npos : q);
             if (sl != std::string::npos) {
@@ -276,10 +276,10 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         const std::string ls = asciiLowerBytes(S);
         // A data: URI (the browser lists the images of its document so) holds its image.
         if (t.empty() || t == Opt.WebRoot || t == "http:" || (scriptMadeSource(S) && !cssNamed(t)) ||
-            has(ls, ".pdf") || skippedRef(t))
+            bytesContain(ls, ".pdf") || skippedRef(t))
             continue;
         std::string A;
-        if (!has(ls, "http://") && !has(ls, "https://")) {
+        if (!HoldsHttpScheme(ls)) {
             if (t.front() == '/' && (t.size() < 2 || t[1] != '/')) {
                 const int p = HostEndSlashPos(Url);
                 A = (p > 0 ? Url.substr(0, static_cast<std::size_t>(p - 1)) : Url) + t;
@@ -296,7 +296,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
                 Add("ListBoxTriedWebFile", A);
             }
         }
-        if (!Opt.WebRoot.empty() && has(A, Opt.WebRoot + "../")) {
+        if (!Opt.WebRoot.empty() && bytesContain(A, Opt.WebRoot + "../")) {
             // Above the site's root: named, never fetched.
             Add("GImageExistList", ReplaceFirst(A, Opt.WebRoot, ""));
             continue;
@@ -325,7 +325,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
             addNotObtained(fileNameOf(A));
             continue;
         }
-        if (has(L.Rel, "!")) Add("GReplaceFileList", L.Abs);
+        if (bytesContain(L.Rel, "!")) Add("GReplaceFileList", L.Abs);
         for (const char *ext : {".gif", ".jpg", ".jpeg", ".png"}) {
             const std::size_t p = asciiLowerBytes(L.Abs).find(ext);
             if (p != std::string::npos && p + std::string(ext).size() < L.Abs.size()) Add("GReplaceFileList", L.Abs);
@@ -357,7 +357,7 @@ int DownloadEngine::MainTopImagedownload(const std::string &Url, const std::stri
         Add("ListBoxWebMaskedWinFile", A + "\t" + L.Abs);
         std::string E = "***";
         for (const char *cut : {".css_", ".js_", ".gif_", ".jpg_", ".jpeg_", ".png_"})
-            if (has(asciiLowerBytes(L.Rel), cut)) E = fileNameOf(L.Rel);
+            if (bytesContain(asciiLowerBytes(L.Rel), cut)) E = fileNameOf(L.Rel);
         const UrlMapper::Result W = M.Map(asWritten == A ? A : UrlKey(A), prefixes);
         SaveResult written;
         auto save = [&](const std::string &u) {
@@ -852,7 +852,7 @@ int DownloadEngine::AdjustCSSDownloadFile(const std::vector<std::string> &Files,
     if (RemoveCSSRootItem != 1 || Opt.CSSJavaChangeChaCode != 1) return 0;
     for (const std::string &F : Files) {
         const std::string l = asciiLowerBytes(F);
-        if (!has(l, ".css") && !has(l, ".js")) continue;
+        if (!bytesContain(l, ".css") && !bytesContain(l, ".js")) continue;
         bool ok = false;
         const std::string t = LoadTextFile(F, &ok);
         if (!ok || t.empty()) continue;

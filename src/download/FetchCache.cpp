@@ -1,11 +1,11 @@
 #include "download/FetchCache.h"
+#include "encoding/SjisBytes.h"
 #include "download/UrlMapper.h"
 #include <algorithm>
 
 bool LooksLikeHtmlPage(const std::string &ContentType, const std::string &Body)
 {
-    std::string ct;
-    for (char c : ContentType) ct += static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+    const std::string ct = asciiLowerBytes(ContentType);
     if (ct.rfind("text/html", 0) == 0 || ct.rfind("application/xhtml", 0) == 0) return true;
     // A type of its own (image/svg+xml, text/css) is what it says; only an answer without a
     // telling type is judged by its first bytes.
@@ -18,10 +18,7 @@ bool LooksLikeHtmlPage(const std::string &ContentType, const std::string &Body)
     if (Body.compare(i, 4, "<svg") == 0 || Body.compare(i, 4, "<SVG") == 0) return false;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
     if (Body.size() >= i + 9) {
-        std::string d = Body.substr(i, 9);
-        for (char &x : d)
-            if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (d == "<!doctype") return true;
+        if (asciiLowerBytes(std::string_view(Body).substr(i, 9)) == "<!doctype") return true;
     }
     return false;
 }

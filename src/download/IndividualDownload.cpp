@@ -15,11 +15,6 @@
 
 namespace {
 
-bool endsWith(const std::string &s, const std::string &e)
-{
-    return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
-}
-
 FetchedKind kindOf(const std::string &Url)
 {
     const std::string u = LowerCase(Url);
@@ -33,7 +28,7 @@ bool expectsPage(const std::string &Url)
 {
     std::string path = Url.substr(0, Url.find_first_of("?#"));
     const std::string name = LowerCase(path.substr(path.rfind('/') + 1));
-    return name.empty() || endsWith(name, ".html") || endsWith(name, ".htm") || endsWith(name, ".php") ||
+    return name.empty() || name.ends_with(".html") || name.ends_with(".htm") || name.ends_with(".php") ||
            name.find('.') == std::string::npos;
 }
 
@@ -50,7 +45,7 @@ bool IsIndividualTextFile(const std::string &Url)
     const std::string s = StripUrlPrefix(Url);
     const std::string path = s.substr(0, s.find_first_of("?#"));
     for (const char *e : {".html", ".htm", ".css", ".js", ".php"})
-        if (endsWith(path, e)) return true;
+        if (path.ends_with(e)) return true;
     return Url.find(".css") != std::string::npos || Url.find(".js") != std::string::npos;
 }
 

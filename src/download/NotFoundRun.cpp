@@ -1,4 +1,5 @@
 #include "download/NotFoundRun.h"
+#include "encoding/SjisBytes.h"
 #include "encoding/SjisLiteral.h"
 #include "download/SjisPath.h"
 #include "download/RepairText.h"
@@ -26,7 +27,6 @@ const char *kFound = "ListBoxFoundWebFile";
 const char *kProbeFailed = "ListBoxPageControlMainBodyTab09NotFoundRightTab03CSS";
 const char *kWeb2Win = "ListBoxWeb2WinFile";
 
-bool has(const std::string &s, const std::string &t) { return s.find(t) != std::string::npos; }
 
 } // namespace
 
@@ -177,7 +177,7 @@ void NotFoundRun::directoryEnd(const std::string &Local)
     if (!IsCssOrJsPath(LowerCase(Local))) return;
     bool ok = false;
     const std::string bytes = ReadFileBytes(Local, &ok);
-    if (!ok || (!has(bytes, "utf-8") && !has(bytes, "UTF-8"))) return;
+    if (!ok || (!bytesContain(bytes, "utf-8") && !bytesContain(bytes, "UTF-8"))) return;
     const bool css = LowerCase(Local).find(".css") != std::string::npos;
     const std::string text = DecodeToSjis(bytes, "text/plain; charset=utf-8", css ? FetchedKind::Css : FetchedKind::Script).Sjis;
     converted_.insert(Local);
@@ -245,12 +245,12 @@ int NotFoundRun::DownloadNotFoundFile(int Pass)
                 if (!D.empty() && FileExists(LocalOf(D + N))) there = true;
             if (there) continue;
         }
-        if (!has(N, "google")) {
+        if (!bytesContain(N, "google")) {
             for (const std::string &D : dirs) {
                 if (obtained || Stop) break;
-                if (has(D, "google") || D.empty()) continue;
+                if (bytesContain(D, "google") || D.empty()) continue;
                 url1 = D + N;
-                if (has(url1, "google") || (!Opt.WebRoot.empty() && has(url1, Opt.WebRoot + "../"))) continue;
+                if (bytesContain(url1, "google") || (!Opt.WebRoot.empty() && bytesContain(url1, Opt.WebRoot + "../"))) continue;
                 Local = LocalOf(url1);
                 if (Local.empty()) continue;
                 if (Pass == 1 && FileExists(Local)) continue;
@@ -269,7 +269,7 @@ int NotFoundRun::DownloadNotFoundFile(int Pass)
                 } else {
                     AddTop(kTried, url1 + "\t" + Fail1() + Local);
                 }
-                if (!obtained && has(url1, "../")) {
+                if (!obtained && bytesContain(url1, "../")) {
                     const std::string url2 = RepairedUrlForm(url1, "../");
                     if (Label) Label(sj("【 ") + url2 + sj(" 】 ==> 　〔 ") + Local + sj(" 〕"));
                     if (attempt(url2, Local, true) && attempt(url2, Local, false)) {
@@ -281,7 +281,7 @@ int NotFoundRun::DownloadNotFoundFile(int Pass)
                         AddTop(kTried, url2 + "\t" + Fail2() + Local);
                     }
                 }
-                if (!obtained && has(url1, "../../") && Local != Opt.GlobalFile) {
+                if (!obtained && bytesContain(url1, "../../") && Local != Opt.GlobalFile) {
                     const std::string url3 = RepairedUrlForm(url1, "../../");
                     if (attempt(url3, Local, true) && attempt(url3, Local, false)) {
                         AddTop(kTried, url3 + "\t" + Tried3() + Local);
@@ -368,7 +368,7 @@ void NotFoundRun::NotFoundCSS2LocalFile2Text()
     if (Lines("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile").empty()) return;
     std::string joined;
     for (const std::string &l : std::vector<std::string>(Lines(kFound))) {
-        if (!has(l, ".css")) continue;
+        if (!bytesContain(l, ".css")) continue;
         const std::string url = l.substr(0, l.find('\t'));
         const auto r = cache_->Get(url);
         if (CheckResource(*r) != FetchVerdict::Ok) continue;

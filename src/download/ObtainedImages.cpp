@@ -10,11 +10,6 @@
 
 namespace {
 
-bool endsWith(const std::string &s, const std::string &e)
-{
-    return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
-}
-
 FetchedKind kindOf(const std::string &Local)
 {
     const std::string l = LowerCase(Local);
@@ -27,7 +22,7 @@ bool isTextFile(const std::string &Local)
 {
     const std::string l = LowerCase(filePart(Local));
     for (const char *e : {".html", ".htm", ".css", ".js"})
-        if (endsWith(l, e)) return true;
+        if (l.ends_with(e)) return true;
     return Local.find(".css") != std::string::npos || Local.find(".js") != std::string::npos;
 }
 
@@ -79,7 +74,7 @@ std::string AbsExistLinePath(const std::string &Line)
     if (tab != std::string::npos) {
         const std::string name = Line.substr(0, tab);
         const std::string rest = Trim(Line.substr(tab + 1));
-        return endsWith(rest, "/" + name) ? rest : rest + name;
+        return rest.ends_with("/" + name) ? rest : rest + name;
     }
     const std::size_t slash = Line.find('/');
     if (slash != std::string::npos && slash > 0) return TrimRight(Line.substr(slash)) + TrimRight(Line.substr(0, slash));

@@ -3,6 +3,7 @@
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
+#include "encoding/SjisLiteral.h"
 
 #include <algorithm>
 
@@ -173,7 +174,7 @@ SingleDownloadNames SingleDownloadNamesOf(const std::string &UrlAsGiven, const s
 std::string SavedPageLabel(const std::string &Url, const std::string &PageFile, const std::string &KeptFile)
 {
     if (PageFile.empty() && !KeptFile.empty())
-        return Utf8ToAnsi("〔 ") + Url + Utf8ToAnsi(" 〕 -> ﾍﾟｰｼﾞは書きませんでした（保存ﾌｫﾙﾀﾞｰにあったﾌｧｲﾙをそのまま残しました） 【 ") +
-               KeptFile + Utf8ToAnsi(" 】");
-    return Utf8ToAnsi("〔 ") + Url + Utf8ToAnsi(" 〕 -> 【 ") + PageFile + Utf8ToAnsi(" 】");
+        return sj("〔 ") + Url + sj(" 〕 -> ﾍﾟｰｼﾞは書きませんでした（保存ﾌｫﾙﾀﾞｰにあったﾌｧｲﾙをそのまま残しました） 【 ") +
+               KeptFile + sj(" 】");
+    return sj("〔 ") + Url + sj(" 〕 -> 【 ") + PageFile + sj(" 】");
 }

@@ -4,6 +4,7 @@
 #include "encoding/JCode.h"
 #include "base/PathGuard.h"
 #include "platform/OffWindowThread.h"
+#include "encoding/SjisLiteral.h"
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -296,24 +297,23 @@ std::string SaveFailureText(const SaveResult &R)
         R.Status != SaveStatus::TooLong) {
         const std::string why = SaveFailureReason(R);
         if (!why.empty())
-            return (R.Status == SaveStatus::FolderFailed ? Utf8ToAnsi("ﾌｫﾙﾀﾞｰを作成できません（")
-                                                         : Utf8ToAnsi("ﾌｧｲﾙを書き込めません（")) +
-                   why + Utf8ToAnsi("）");
+            return (R.Status == SaveStatus::FolderFailed ? sj("ﾌｫﾙﾀﾞｰを作成できません（")
+                                                         : sj("ﾌｧｲﾙを書き込めません（")) +
+                   why + sj("）");
     }
     switch (R.Status) {
     case SaveStatus::Saved: return {};
-    case SaveStatus::EmptyText: return Utf8ToAnsi("空のﾌｧｲﾙ");
-    case SaveStatus::TooLong: return Utf8ToAnsi("ﾊﾟｽが長すぎて書き込めません");
-    case SaveStatus::FolderFailed: return Utf8ToAnsi("ﾌｫﾙﾀﾞｰを作成できません");
-    case SaveStatus::UnsafePath: return Utf8ToAnsi("保存ﾌｫﾙﾀﾞｰの外には書き込みません");
-    default: return Utf8ToAnsi("ﾌｧｲﾙを書き込めません");
+    case SaveStatus::EmptyText: return sj("空のﾌｧｲﾙ");
+    case SaveStatus::TooLong: return sj("ﾊﾟｽが長すぎて書き込めません");
+    case SaveStatus::FolderFailed: return sj("ﾌｫﾙﾀﾞｰを作成できません");
+    case SaveStatus::UnsafePath: return sj("保存ﾌｫﾙﾀﾞｰの外には書き込みません");
+    default: return sj("ﾌｧｲﾙを書き込めません");
     }
 }
 
 bool SaveTree::Exists(const std::string &AbsPath) const
 {
-    struct stat st;
-    return ::stat(ToSystemPath(AbsPath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return FileExists(AbsPath);
 }
 
 bool SaveTree::SaveManifest()

@@ -47,14 +47,6 @@ bool convertExact(const char *to, const char *from, const std::string &in, std::
 // UTF-8 to Shift_JIS, or false when a character has no Shift_JIS form.
 bool utf8ToSjisExact(const std::string &in, std::string &out) { return convertExact("CP932", "UTF-8", in, out); }
 
-void escapeByte(std::string &out, unsigned char c)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    out += '%';
-    out += hex[c >> 4];
-    out += hex[c & 15];
-}
-
 // Blanks and control bytes escaped; bytes of 0x80 and above kept (they are converted where
 // the part's encoding is known).
 std::string escapeControls(const std::string &s)
@@ -62,7 +54,7 @@ std::string escapeControls(const std::string &s)
     std::string out;
     for (unsigned char c : s)
         if (c <= 0x20 || c == 0x7F)
-            escapeByte(out, c);
+            appendPercentEscape(out, c);
         else
             out += static_cast<char>(c);
     return out;
@@ -78,7 +70,7 @@ std::string wirePath(const std::string &path)
         const unsigned char c = static_cast<unsigned char>(path[i]);
         if (c < 0x80) {
             if (c <= 0x20 || c == 0x7F)
-                escapeByte(out, c);
+                appendPercentEscape(out, c);
             else
                 out += static_cast<char>(c);
             ++i;
@@ -96,9 +88,9 @@ std::string wirePath(const std::string &path)
         const std::string run = path.substr(i, j - i);
         std::string utf8;
         if (convertExact("UTF-8", "CP932", run, utf8))
-            for (unsigned char b : utf8) escapeByte(out, b);
+            for (unsigned char b : utf8) appendPercentEscape(out, b);
         else
-            for (unsigned char b : run) escapeByte(out, b);
+            for (unsigned char b : run) appendPercentEscape(out, b);
         i = j;
     }
     return out;
@@ -129,7 +121,7 @@ bool localSegment(const std::string &raw, std::string &out)
         std::string esc;
         for (unsigned char c : name)
             if (c >= 0x80)
-                escapeByte(esc, c);
+                appendPercentEscape(esc, c);
             else
                 esc += static_cast<char>(c);
         name = esc;
@@ -270,10 +262,10 @@ std::string WireUrl(const std::string &Key, const std::string &QueryEncoding)
         const unsigned char c = static_cast<unsigned char>(query[i]);
         if (sjis && sjisCharLen(query, i) == 2) {
             // Both bytes of the character, also a trail byte in the ASCII range.
-            escapeByte(out, c);
-            escapeByte(out, static_cast<unsigned char>(query[++i]));
+            appendPercentEscape(out, c);
+            appendPercentEscape(out, static_cast<unsigned char>(query[++i]));
         } else if (c >= 0x80) {
-            escapeByte(out, c);
+            appendPercentEscape(out, c);
         } else {
             out += static_cast<char>(c);
         }
@@ -331,7 +323,7 @@ std::string LegacyWireUrl(const std::string &WireUrl, const std::string &PageEnc
                     c == '_' || c == '~')
                     out += static_cast<char>(c);
                 else
-                    escapeByte(out, c);
+                    appendPercentEscape(out, c);
             i = j - 1;
             continue;
         }
@@ -463,7 +455,6 @@ std::string UrlMapper::LocalSegment(const std::string &RawSegment)
 
 std::string UrlMapper::EncodeSegment(const std::string &SjisSegment)
 {
-    static const char d[] = "0123456789ABCDEF";
     const std::string utf8 = SjisToUtf8(SjisSegment);
     std::string out;
     for (unsigned char c : utf8) {
@@ -472,9 +463,7 @@ std::string UrlMapper::EncodeSegment(const std::string &SjisSegment)
         if (keep) {
             out += static_cast<char>(c);
         } else {
-            out += '%';
-            out += d[c >> 4];
-            out += d[c & 15];
+            appendPercentEscape(out, c);
         }
     }
     return out;

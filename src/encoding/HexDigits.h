@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The one reading of a hexadecimal digit, shared by percent-escapes, character references,
 // RTF's \'hh escapes and the conversion page's hex forms. Takes the byte as unsigned so that
 // a Shift_JIS or UTF-8 byte above 0x7F is simply not a digit.
@@ -12,3 +14,13 @@ constexpr int hexValue(unsigned char c)
 }
 
 constexpr bool isHexDigit(unsigned char c) { return hexValue(c) >= 0; }
+
+// A byte as its percent-escape: "%" and two upper-case digits, the one form every URL and CSS
+// text the program writes uses. Which bytes need it is each caller's rule.
+inline void appendPercentEscape(std::string &out, unsigned char c)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    out += '%';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+}

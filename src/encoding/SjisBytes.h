@@ -31,6 +31,12 @@ inline constexpr unsigned char sjisByte(std::string_view s, std::size_t i)
     return static_cast<unsigned char>(s[i]);
 }
 
+// HTML's ASCII whitespace (space, tab, LF, FF, CR): bytes below 0x40, never a trail byte.
+inline constexpr bool isHtmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
 inline constexpr char asciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
@@ -119,6 +125,13 @@ inline std::size_t bytesFind(std::string_view s, std::string_view sub, std::size
         return from;
     const void* p = ::memmem(s.data() + from, s.size() - from, sub.data(), sub.size());
     return p ? static_cast<std::size_t>(static_cast<const char*>(p) - s.data()) : std::string_view::npos;
+}
+
+// Whether sub stands anywhere in s, byte for byte: a match may begin on a trail byte (sjisFind
+// is the search that keeps to characters).
+inline bool bytesContain(std::string_view s, std::string_view sub)
+{
+    return bytesFind(s, sub) != std::string_view::npos;
 }
 
 // First occurrence (0-based) of sub in s at or after from that does not begin on a trail

@@ -183,11 +183,6 @@ bool isStrictUtf8(std::string_view s, bool allowFourByte = false)
     return scanUtf8(s, allowFourByte, false, static_cast<std::size_t>(-1), multiByte);
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
 bool isNameChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -201,7 +196,7 @@ bool startsNoCase(std::string_view s, std::size_t at, std::string_view lowerWord
 
 std::size_t skipBlanks(std::string_view s, std::size_t i)
 {
-    while (i < s.size() && isBlank(s[i]))
+    while (i < s.size() && isHtmlSpace(s[i]))
         ++i;
     return i;
 }
@@ -242,7 +237,7 @@ void forEachDecl(std::string_view s, Visit visit)
 {
     const std::size_t textStart = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     const std::size_t i = skipBlanks(s, textStart);
-    if (startsNoCase(s, i, "<?xml") && i + 5 < s.size() && isBlank(s[i + 5])) {
+    if (startsNoCase(s, i, "<?xml") && i + 5 < s.size() && isHtmlSpace(s[i + 5])) {
         const std::size_t end = std::min(s.find("?>", i), s.size());
         const std::string_view decl = s.substr(0, end);
         const std::size_t k = findNoCase(decl, "encoding", i);
@@ -256,7 +251,7 @@ void forEachDecl(std::string_view s, Visit visit)
     // Tags of the head; the body holds text, not declarations.
     auto tagIs = [&](std::size_t p, std::string_view lowerName) {
         const std::size_t e = p + 1 + lowerName.size();
-        return startsNoCase(s, p + 1, lowerName) && e < s.size() && (isBlank(s[e]) || s[e] == '>' || s[e] == '/');
+        return startsNoCase(s, p + 1, lowerName) && e < s.size() && (isHtmlSpace(s[e]) || s[e] == '>' || s[e] == '/');
     };
     auto tagEnd = [&](std::size_t p) {
         char quote = 0;

@@ -1,4 +1,5 @@
 #include "favbrowse/FavoritesScan.h"
+#include "encoding/SjisBytes.h"
 #include "platform/IniFile.h"
 #include "encoding/JCode.h"
 #include "encoding/TextConverter.h"
@@ -13,13 +14,6 @@
 #include <unistd.h>
 
 namespace {
-std::string asciiLower(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The whole file when it is a regular file of at most the limit; nothing otherwise. Opened
 // without blocking, and checked again once open, so a FIFO swapped in cannot stall us.
 std::optional<std::string> readSmallRegularFile(const std::string &path)
@@ -59,7 +53,7 @@ std::vector<DirEntry> listFolder(const std::string &folder)
     while (dirent *e = ::readdir(d)) {
         const std::string n = e->d_name;
         if (n == "." || n == "..") continue;
-        out.push_back({n, asciiLower(n)});
+        out.push_back({n, asciiLowerBytes(n)});
     }
     ::closedir(d);
     std::sort(out.begin(), out.end(), [](const DirEntry &a, const DirEntry &b) {

@@ -1,4 +1,5 @@
 #include "favbrowse/SiteUrls.h"
+#include "encoding/HexDigits.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 #include <cstdlib>
@@ -105,7 +106,6 @@ std::string ConviHomeUrl(int Index, const std::string &Base)
 
 std::string EncodeQueryText(const std::string &Text)
 {
-    static const char hex[] = "0123456789ABCDEF";
     const std::string utf8 = AnsiToUtf8(Text);
     std::string out;
     for (unsigned char c : utf8) {
@@ -114,9 +114,7 @@ std::string EncodeQueryText(const std::string &Text)
         if (plain) {
             out += static_cast<char>(c);
         } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            appendPercentEscape(out, c);
         }
     }
     return out;

@@ -22,7 +22,6 @@ bool isIdentChar(char c)
            static_cast<unsigned char>(c) >= 0x80;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
 // The bytes of the escape whose backslash is at i: a hex escape takes up to six digits and one
 // blank after them (CR LF counting as one), any other escape the character after it.
@@ -33,7 +32,7 @@ std::size_t escapeLen(std::string_view s, std::size_t i, bool sjis)
     if (!isHexDigit(static_cast<unsigned char>(s[k]))) return 1 + charLen(s, k, sjis);
     while (k < s.size() && k - i <= 6 && isHexDigit(static_cast<unsigned char>(s[k]))) ++k;
     if (k + 1 < s.size() && s[k] == '\r' && s[k + 1] == '\n') return k + 2 - i;
-    if (k < s.size() && isBlank(s[k])) ++k;
+    if (k < s.size() && isHtmlSpace(s[k])) ++k;
     return k - i;
 }
 
@@ -41,9 +40,7 @@ bool matchNoCase(std::string_view s, std::size_t i, std::string_view word)
 {
     if (i + word.size() > s.size()) return false;
     for (std::size_t k = 0; k < word.size(); ++k) {
-        char a = s[i + k];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != word[k]) return false;
+        if (asciiLower(s[i + k]) != word[k]) return false;
     }
     return true;
 }
@@ -84,7 +81,7 @@ std::size_t skipString(std::string_view s, std::size_t i, bool sjis)
 
 std::size_t skipBlanks(std::string_view s, std::size_t i)
 {
-    while (i < s.size() && isBlank(s[i])) ++i;
+    while (i < s.size() && isHtmlSpace(s[i])) ++i;
     return i;
 }
 
@@ -106,7 +103,7 @@ bool readUrl(std::string_view s, std::size_t i, CssRef &r, bool sjis)
         return true;
     }
     std::size_t e = k;
-    while (e < s.size() && s[e] != ')' && !isBlank(s[e]) && s[e] != '"' && s[e] != '\'' && s[e] != '(')
+    while (e < s.size() && s[e] != ')' && !isHtmlSpace(s[e]) && s[e] != '"' && s[e] != '\'' && s[e] != '(')
         e += s[e] == '\\' ? escapeLen(s, e, sjis) : charLen(s, e, sjis);
     e = std::min(e, s.size());
     const std::size_t c = skipBlanks(s, e);
@@ -190,14 +187,14 @@ std::vector<CssRef> ScanCssRefs(std::string_view s)
     }
     // Blanks inside a quoted value are part of it; around an unquoted one they are not.
     for (CssRef &r : out) {
-        while (r.valueBegin < r.valueEnd && isBlank(s[r.valueBegin]) && r.quote) ++r.valueBegin;
+        while (r.valueBegin < r.valueEnd && isHtmlSpace(s[r.valueBegin]) && r.quote) ++r.valueBegin;
         // A blank escaped by a backslash ("x\ ") is a character of the name, not padding.
         const auto escaped = [&](std::size_t at) {
             std::size_t n = 0;
             while (at > r.valueBegin + n && s[at - 1 - n] == '\\') ++n;
             return n % 2 == 1;
         };
-        while (r.valueEnd > r.valueBegin && isBlank(s[r.valueEnd - 1]) && r.quote && !escaped(r.valueEnd - 1)) --r.valueEnd;
+        while (r.valueEnd > r.valueBegin && isHtmlSpace(s[r.valueEnd - 1]) && r.quote && !escaped(r.valueEnd - 1)) --r.valueEnd;
     }
     return out;
 }
@@ -239,12 +236,7 @@ std::string CssUnescapeUrl(std::string_view s)
             out += static_cast<char>(cp);
             continue;
         }
-        static const char hex[] = "0123456789ABCDEF";
-        for (const unsigned char b : Utf8Of(cp)) {
-            out += '%';
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
+        for (const unsigned char b : Utf8Of(cp)) appendPercentEscape(out, b);
     }
     return out;
 }

@@ -134,11 +134,6 @@ void lowerRange(std::string& s, std::size_t from, std::size_t len)
         s[i] = asciiLower(s[i]);
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
 // Marks the bytes of a start tag that belong to attribute values (quotes included).
 std::vector<bool> valueMask(std::string_view tag, const std::vector<HtmlAttr>& attrs)
 {
@@ -255,7 +250,7 @@ bool strayRowApplies(const StrayRow& row, std::string_view tag, std::size_t m, s
         return m == 0 || tag[m - 1] != '=';
     case Guard::Param: {
         const std::size_t after = m + len; // the byte after the quote
-        if (after >= tag.size() || isBlank(tag[after]) || tag[after] == '>')
+        if (after >= tag.size() || isHtmlSpace(tag[after]) || tag[after] == '>')
             return false; // the quote closes the value
         const char first = row.from[0];
         if (first == '?' || first == ';')

@@ -232,11 +232,6 @@ std::string lowerPath(const std::string& url)
     return asciiLowerBytes(url.substr(0, url.find_first_of("?#")));
 }
 
-bool endsWith(const std::string& s, std::string_view tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), npos, tail) == 0;
-}
-
 } // namespace
 
 // --- marker searches ---------------------------------------------------------------------
@@ -834,7 +829,7 @@ bool ListMarkedCssUrls(const std::string& CssText, std::vector<std::string>& Lis
         for (std::size_t from = 0; nextBetween(line, "url(", ")", from, f); from = f.left + 4) {
             const std::string item = CssUnescapeUrl(Trim(removeQuotes(f.value)));
             const std::string low = asciiLowerBytes(item);
-            if (item.empty() || item[0] == '#' || low.starts_with("data:") || endsWith(lowerPath(low), ".css"))
+            if (item.empty() || item[0] == '#' || low.starts_with("data:") || lowerPath(low).ends_with(".css"))
                 continue;
             if (hasScheme(item)) {
                 List.push_back(item);
@@ -893,7 +888,7 @@ bool ListFrameSources(const std::string& BaseUrl, const std::string& Html, std::
             const std::string path = lowerPath(url);
             bool skip = false;
             for (const char* ext : {".gif", ".jpg", ".pdf", ".css", ".js"})
-                skip = skip || endsWith(path, ext);
+                skip = skip || path.ends_with(ext);
             if (!skip)
                 List.push_back(url);
             break;
@@ -908,19 +903,19 @@ std::string UTFEUC2ShiftJIS(const std::string &Html)
     const bool utf = lower.find("utf-8") != std::string::npos;
     const bool euc = lower.find("euc-jp") != std::string::npos;
     if (!utf && !euc) return Html;
-    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto isSpaceTabOrLineEnd = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     // True when the name at pos is the value of a charset/encoding declaration.
     auto declared = [&](size_t pos) {
         size_t i = pos;
-        while (i > 0 && (isBlank(lower[i - 1]) || lower[i - 1] == '"' || lower[i - 1] == '\'')) --i;
-        auto endsWith = [&](size_t end, const std::string &w) {
+        while (i > 0 && (isSpaceTabOrLineEnd(lower[i - 1]) || lower[i - 1] == '"' || lower[i - 1] == '\'')) --i;
+        auto wordEndsAt = [&](size_t end, const std::string &w) {
             return end >= w.size() && lower.compare(end - w.size(), w.size(), w) == 0;
         };
-        if (endsWith(i, "@charset")) return true;
+        if (wordEndsAt(i, "@charset")) return true;
         if (i == 0 || lower[i - 1] != '=') return false;
         --i;
-        while (i > 0 && isBlank(lower[i - 1])) --i;
-        return endsWith(i, "charset") || endsWith(i, "encoding");
+        while (i > 0 && isSpaceTabOrLineEnd(lower[i - 1])) --i;
+        return wordEndsAt(i, "charset") || wordEndsAt(i, "encoding");
     };
     std::string out;
     out.reserve(Html.size());

@@ -8,11 +8,6 @@ namespace {
 
 // Every delimiter the scanner looks for is below 0x40, so none of them can be the trail
 // byte of a Shift_JIS character: a plain byte scan is safe on Shift_JIS text.
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
 bool isAsciiLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -25,10 +20,10 @@ std::size_t scanTagBody(std::string_view s, std::size_t nameBegin, std::size_t b
 {
     const std::size_t n = s.size();
     std::size_t i = nameBegin;
-    while (i < n && !isBlank(s[i]) && s[i] != '/' && s[i] != '>')
+    while (i < n && !isHtmlSpace(s[i]) && s[i] != '/' && s[i] != '>')
         ++i;
     for (;;) {
-        while (i < n && (isBlank(s[i]) || s[i] == '/'))
+        while (i < n && (isHtmlSpace(s[i]) || s[i] == '/'))
             ++i;
         if (i >= n)
             return n;
@@ -37,15 +32,15 @@ std::size_t scanTagBody(std::string_view s, std::size_t nameBegin, std::size_t b
         HtmlAttr a;
         a.nameBegin = i - base;
         ++i; // a name may begin with "=" or a quote; it is then part of the name
-        while (i < n && !isBlank(s[i]) && s[i] != '/' && s[i] != '>' && s[i] != '=')
+        while (i < n && !isHtmlSpace(s[i]) && s[i] != '/' && s[i] != '>' && s[i] != '=')
             ++i;
         a.nameEnd = i - base;
         std::size_t j = i;
-        while (j < n && isBlank(s[j]))
+        while (j < n && isHtmlSpace(s[j]))
             ++j;
         if (j < n && s[j] == '=') {
             ++j;
-            while (j < n && isBlank(s[j]))
+            while (j < n && isHtmlSpace(s[j]))
                 ++j;
             a.hasValue = true;
             if (j < n && (s[j] == '"' || s[j] == '\'')) {
@@ -59,7 +54,7 @@ std::size_t scanTagBody(std::string_view s, std::size_t nameBegin, std::size_t b
                     // An opening quote without a partner: the value ends where an unquoted
                     // one would, so the rest of the document does not fall into it.
                     std::size_t k = j + 1;
-                    while (k < n && !isBlank(s[k]) && s[k] != '>')
+                    while (k < n && !isHtmlSpace(s[k]) && s[k] != '>')
                         ++k;
                     a.closed = false;
                     a.valueEnd = k - base;
@@ -67,7 +62,7 @@ std::size_t scanTagBody(std::string_view s, std::size_t nameBegin, std::size_t b
                 }
             } else {
                 std::size_t k = j;
-                while (k < n && !isBlank(s[k]) && s[k] != '>')
+                while (k < n && !isHtmlSpace(s[k]) && s[k] != '>')
                     ++k;
                 a.valueBegin = j - base;
                 a.valueEnd = k - base;
@@ -82,7 +77,7 @@ std::size_t scanTagBody(std::string_view s, std::size_t nameBegin, std::size_t b
 std::string lowerName(std::string_view s, std::size_t from)
 {
     std::string name;
-    for (std::size_t i = from; i < s.size() && !isBlank(s[i]) && s[i] != '/' && s[i] != '>'; ++i)
+    for (std::size_t i = from; i < s.size() && !isHtmlSpace(s[i]) && s[i] != '/' && s[i] != '>'; ++i)
         name += asciiLower(s[i]);
     return name;
 }
@@ -103,7 +98,7 @@ std::size_t findRawEnd(std::string_view s, std::size_t from, const std::string& 
     while ((i = s.find("</", i)) != std::string_view::npos) {
         const std::size_t after = i + 2 + name.size();
         if (StartsWithNoCase(s.substr(i + 2), name) &&
-            (after >= s.size() || isBlank(s[after]) || s[after] == '/' || s[after] == '>'))
+            (after >= s.size() || isHtmlSpace(s[after]) || s[after] == '/' || s[after] == '>'))
             return i;
         i += 2;
     }

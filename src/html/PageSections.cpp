@@ -118,7 +118,7 @@ std::size_t iframeSpanEnd(const std::string& text, std::size_t b, std::size_t e)
     for (std::size_t p = sjisFindNoCase(text, "</iframe", e); p != npos; p = sjisFindNoCase(text, "</iframe", p + 1)) {
         const std::size_t n = p + 8;
         const char c = n < text.size() ? text[n] : '>';
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '/' || c == '>')
+        if (isHtmlSpace(c) || c == '/' || c == '>')
             return HtmlTagEnd(text, p);
     }
     return e;

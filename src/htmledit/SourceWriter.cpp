@@ -17,7 +17,7 @@ namespace htmledit {
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
-bool has(unsigned options, unsigned bit) { return (options & bit) != 0; }
+bool hasOption(unsigned options, unsigned bit) { return (options & bit) != 0; }
 
 // HTML 4.01's inline elements, ABBR, which the engine knows only by name, and WBR: a line end
 // written before a break opportunity would put a blank into the word.
@@ -103,7 +103,7 @@ bool ampersandNeedsEscape(const QString &v, int i)
     return false;
 }
 
-bool needsQuotes(const QString &v)
+bool attrValueNeedsQuotes(const QString &v)
 {
     if (v.isEmpty()) return true;
     for (QChar c : v)
@@ -132,7 +132,7 @@ void appendLines(QString &out, QStringView s)
 // as references; line ends as CR LF.
 void appendEscaped(QString &out, QStringView t, unsigned options)
 {
-    const bool names = has(options, UseEntityReferences);
+    const bool names = hasOption(options, UseEntityReferences);
     const QChar *p = t.data(), *end = p + t.size(), *run = p;
     for (; p < end; ++p) {
         const char16_t u = p->unicode();
@@ -248,7 +248,7 @@ struct Writer {
             if (an == QLatin1String("designtimesp") || an == QLatin1String("designtimeurl")) continue;
             QString value = a.value;
             const bool boolean = IsBooleanAttribute(an);
-            if (an == QLatin1String("style") && has(o, LowercaseStylePropertyNames)) value = LowercaseStyleText(value);
+            if (an == QLatin1String("style") && hasOption(o, LowercaseStylePropertyNames)) value = LowercaseStyleText(value);
             // An empty value the page gave (href="", alt="", value="") is written too: left out it
             // would mean another thing (a link without a target, an image that is not decorative).
             if (lname == QLatin1String("meta")) {
@@ -257,19 +257,19 @@ struct Writer {
                     continue;
                 if (an == QLatin1String("name") && value.compare(QLatin1String("GENERATOR"), Qt::CaseInsensitive) == 0)
                     continue;
-                if (an == QLatin1String("content") && has(o, Preserve8BitCharacters) &&
+                if (an == QLatin1String("content") && hasOption(o, Preserve8BitCharacters) &&
                     value == QLatin1String("text/html; charset=unicode"))
                     value = QStringLiteral("text/html; charset=Shift_JIS");
             }
-            const QString &wname = has(o, LowercaseAttributeNames) ? an : a.name;
+            const QString &wname = hasOption(o, LowercaseAttributeNames) ? an : a.name;
             if (boolean) {
                 if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) continue;
                 ++count;
                 out += QLatin1Char(' ');
                 out += wname;
-                if (has(o, UnminimizeBooleanAttributes)) {
+                if (hasOption(o, UnminimizeBooleanAttributes)) {
                     out += QLatin1Char('=');
-                    if (has(o, QuoteAttributeValues)) {
+                    if (hasOption(o, QuoteAttributeValues)) {
                         out += QLatin1Char('"');
                         out += wname;
                         out += QLatin1Char('"');
@@ -281,7 +281,7 @@ struct Writer {
             }
             // An empty reference (the page itself) stays empty: resolved, it would name a file.
             if (IsUrlAttribute(lname, an) && !a.value.isEmpty()) value = ConvertUrlAttribute(lname, a.value, a.absolute, ctx);
-            const bool quote = has(o, QuoteAttributeValues) || needsQuotes(value);
+            const bool quote = hasOption(o, QuoteAttributeValues) || attrValueNeedsQuotes(value);
             out += QLatin1Char(' ');
             out += wname;
             out += QLatin1Char('=');
@@ -334,11 +334,11 @@ struct Writer {
         if (ni.foreign) return;
         const unsigned o = ctx.options;
         const bool innerPreserve = preserve || preservesSpace(lname);
-        if (lname == QLatin1String("base") && has(o, HideBaseElement)) {
+        if (lname == QLatin1String("base") && hasOption(o, HideBaseElement)) {
             children(n, lname, level, innerPreserve);
             return;
         }
-        QString wname = has(o, LowercaseElementNames) ? lname : n.name;
+        QString wname = hasOption(o, LowercaseElementNames) ? lname : n.name;
         for (const TagSubstitution &s : ctx.substitutions)
             if (s.OriginalTag.compare(lname, Qt::CaseInsensitive) == 0) wname = s.ReplacementTag;
 
@@ -346,7 +346,7 @@ struct Writer {
         const qsizetype lineEndBefore = lastLineEnd;
         if (ni.block) {
             if (!preserve && level > 0) lineEnd();
-            if (!preserve && (ni.empty || has(o, IndentSource))) indent(level);
+            if (!preserve && (ni.empty || hasOption(o, IndentSource))) indent(level);
         }
         const qsizetype tagStart = out.size();
         out += QLatin1Char('<');
@@ -359,8 +359,8 @@ struct Writer {
                 lastLineEnd = lineEndBefore;
                 return;
             }
-            if (has(o, TerminateEmptyElements))
-                out += has(o, AddSpaceInTerminatedEmptyElements) ? QLatin1String(" />") : QLatin1String("/>");
+            if (hasOption(o, TerminateEmptyElements))
+                out += hasOption(o, AddSpaceInTerminatedEmptyElements) ? QLatin1String(" />") : QLatin1String("/>");
             else
                 out += QLatin1Char('>');
             return;
@@ -382,15 +382,15 @@ struct Writer {
         const bool blanksOnly = out.size() == contentStart && !n.children.isEmpty() &&
                                 std::all_of(n.children.begin(), n.children.end(),
                                             [](const DomNode &c) { return c.type == DomNode::Text; });
-        if (blanksOnly && has(o, AddNbsp)) {
+        if (blanksOnly && hasOption(o, AddNbsp)) {
             for (const DomNode &c : n.children) appendEscaped(out, c.data, o);
         } else if (ni.block && !innerPreserve && lastLineEnd >= contentStart) {
             lineEnd();
-            if (has(o, IndentSource)) indent(level);
+            if (hasOption(o, IndentSource)) indent(level);
         }
         // An empty block keeps its height with the blank; an empty element inside a line (a
         // named anchor before a heading's text) would gain a visible blank the page never had.
-        if (has(o, AddNbsp) && out.size() == contentStart && !blanksOnly && !noNbsp(lname) && !isInline(lname))
+        if (hasOption(o, AddNbsp) && out.size() == contentStart && !blanksOnly && !noNbsp(lname) && !isInline(lname))
             out += QLatin1String("&nbsp;");
         if (!bareFont) {
             out += QLatin1String("</");
@@ -414,7 +414,7 @@ struct Writer {
         }
         out += QLatin1String("<!--");
         appendLines(out, n.data);
-        if (has(ctx.options, TerminateComments) && !n.data.endsWith(QLatin1Char(' '))) out += QLatin1Char(' ');
+        if (hasOption(ctx.options, TerminateComments) && !n.data.endsWith(QLatin1Char(' '))) out += QLatin1Char(' ');
         out += QLatin1String("-->");
         noteLineEnds(from);
     }
@@ -1424,7 +1424,7 @@ QString ConvertUrlAttribute(const QString &Tag, const QString &Value, const QStr
     // Under the options that keep URLs from being absolute, what the page wrote relative to
     // itself stays byte for byte: made a path (or cut down to a site path) it would point
     // elsewhere once the file is opened from its folder.
-    const bool keepRelative = has(Ctx.options, ExcludeFileProtocol) || has(Ctx.options, ExcludeBaseURL);
+    const bool keepRelative = hasOption(Ctx.options, ExcludeFileProtocol) || hasOption(Ctx.options, ExcludeBaseURL);
     if (keepRelative && isPageRelative(Value)) return Value;
     // An empty value names the page itself; it is spelled as the page's own name, the way the
     // page's other references to itself are kept (a site path beside them would list the page
@@ -1447,13 +1447,13 @@ QString ConvertUrlAttribute(const QString &Tag, const QString &Value, const QStr
         const QUrl u(abs);
         if (u.hasFragment() && u.toLocalFile() == Ctx.documentFile) return QLatin1Char('#') + u.fragment(QUrl::FullyEncoded);
     }
-    const bool back = has(o, UseBackSlashAsPathDelimiter);
+    const bool back = hasOption(o, UseBackSlashAsPathDelimiter);
     const QString P = UrlToPath(abs, back), U = PathToUrl(abs);
     const bool noBase = Ctx.baseHref.isEmpty() || lt == QLatin1String("base");
     QString r;
-    if (has(o, ExcludeFileProtocol) && !has(o, ExcludeBaseURL)) r = P;
-    else if (has(o, ExcludeFileProtocol)) r = noBase ? P : MakeRelativeUrl(abs, Ctx.baseHref, false, back);
-    else if (has(o, ExcludeBaseURL)) r = noBase ? U : MakeRelativeUrl(abs, Ctx.baseHref, true, false);
+    if (hasOption(o, ExcludeFileProtocol) && !hasOption(o, ExcludeBaseURL)) r = P;
+    else if (hasOption(o, ExcludeFileProtocol)) r = noBase ? P : MakeRelativeUrl(abs, Ctx.baseHref, false, back);
+    else if (hasOption(o, ExcludeBaseURL)) r = noBase ? U : MakeRelativeUrl(abs, Ctx.baseHref, true, false);
     else r = U;
     if (!Ctx.stripPrefix.isEmpty() && r.startsWith(Ctx.stripPrefix, Qt::CaseInsensitive) &&
         r.mid(Ctx.stripPrefix.size(), 1) == QLatin1String("/")) {

@@ -2,10 +2,14 @@
 
 #include "base/StrUtils.h"
 
+bool StartsWithHttpScheme(std::string_view S)
+{
+    return S.starts_with("http://") || S.starts_with("https://");
+}
+
 bool IsHttpUrl(const std::string &S)
 {
-    const std::string t = Trim(S);
-    return t.compare(0, 7, "http://") == 0 || t.compare(0, 8, "https://") == 0;
+    return StartsWithHttpScheme(Trim(S));
 }
 
 bool HoldsHttpScheme(std::string_view S)

@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+// True when S begins with "http://" or "https://" (letter case significant), nothing trimmed:
+// a URL that starts at this point of a longer text.
+bool StartsWithHttpScheme(std::string_view S);
+
 // True when S, with bytes below 0x21 trimmed at both ends, begins with "http://" or "https://"
 // (letter case significant).
 bool IsHttpUrl(const std::string &S);

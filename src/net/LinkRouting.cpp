@@ -7,15 +7,14 @@
 #include <cctype>
 
 namespace {
-bool contains(const std::string &s, const std::string &sub) { return s.find(sub) != std::string::npos; }
 } // namespace
 
 bool CheckFileBrowserLink(const std::string &Url)
 {
     const std::string l = LowerCase(Url);
-    if (!contains(l, "http://") && !contains(l, "https://")) return false;
+    if (!HoldsHttpScheme(l)) return false;
     for (const char *bad : {".pdf", "mailto:", "java", ".xls", ".doc"})
-        if (contains(l, bad)) return false;
+        if (bytesContain(l, bad)) return false;
     return true;
 }
 
@@ -23,13 +22,13 @@ bool CheckPDF(const std::string &Url)
 {
     const std::string l = LowerCase(Url);
     for (const char *bad : {".pdf", ".xls", ".doc", ".zip", ".lzh"})
-        if (contains(l, bad)) return false;
+        if (bytesContain(l, bad)) return false;
     return true;
 }
 
 bool IsRoutedDocumentLink(const std::string &Url)
 {
-    return !CheckPDF(Url) || contains(LowerCase(Url), ".nfs");
+    return !CheckPDF(Url) || bytesContain(LowerCase(Url), ".nfs");
 }
 
 bool StatusTextBlocked(const std::string &Text)
@@ -87,7 +86,7 @@ RouteDecision RouteLeftClick(const RouteInput &In)
     // Only the old "related:+" form is cut; a "+" in a query is a blank, not a marker.
     if (auto p = url.find("related:+"); p != std::string::npos) url = url.substr(0, p);
     const bool engine =
-        pol.engineLinks && contains(url, "search?q=") && (contains(url, "google") || contains(url, "yahoo"));
+        pol.engineLinks && bytesContain(url, "search?q=") && (bytesContain(url, "google") || bytesContain(url, "yahoo"));
     if (engine) {
         d.action = RouteAction::EngineLink;
         d.url = unwrap(url);

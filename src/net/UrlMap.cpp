@@ -1,4 +1,6 @@
 #include "net/UrlMap.h"
+#include "net/HttpScheme.h"
+#include "encoding/HexDigits.h"
 #include "encoding/NumericReference.h"
 
 #include "encoding/SjisBytes.h"
@@ -19,7 +21,7 @@ bool startsWith(std::string_view s, std::string_view p)
     return s.substr(0, p.size()) == p;
 }
 
-bool contains(const std::string& s, std::string_view sub)
+bool sjisContains(const std::string& s, std::string_view sub)
 {
     return sjisFind(s, sub) != npos;
 }
@@ -395,7 +397,7 @@ std::string ExtractUrlFolder(const std::string& Url)
 
 std::string ExtractHttpUrlFolder(const std::string& Url)
 {
-    if (!contains(Url, "http://") && !contains(Url, "https://"))
+    if (!sjisContains(Url, "http://") && !sjisContains(Url, "https://"))
         return {};
     return ExtractUrlFolder(Url);
 }
@@ -426,9 +428,9 @@ std::string UrlToLocalSubFolder(const std::string& Url)
 std::string UrlFolderToLocalPath(const std::string& Url)
 {
     std::string s = StripWwwPrefix(Url);
-    if (contains(s, "?"))
+    if (sjisContains(s, "?"))
         s = ReplaceAll(s, "?", "_") + ".gif6";
-    if (contains(s, "&amp;"))
+    if (sjisContains(s, "&amp;"))
         s = ReplaceAll(s, "&amp;", "&") + ".gif7";
     return upToLastSlash(afterHost(s));
 }
@@ -439,10 +441,10 @@ std::string UrlToLocalFileName(const std::string& Url)
     s = ReplaceFirst(s, "\x81\x7A", "");                // 】
     s = ReplaceFirst(s, " ", "");
     s = StripWwwPrefix(s);
-    if (contains(s, "?"))
+    if (sjisContains(s, "?"))
         s = ReplaceAll(s, "?", "_") + ".gif3";
     s = ReplaceAll(s, "|", "~");
-    if (contains(s, "*")) {
+    if (sjisContains(s, "*")) {
         s = ReplaceAll(s, "*", ";");
         s = ReplaceAll(s, "+", "_");
     }
@@ -451,14 +453,14 @@ std::string UrlToLocalFileName(const std::string& Url)
 
 std::string UrlToImageFileName(const std::string& Url)
 {
-    if (Url.empty() || (!contains(Url, "http://") && !contains(Url, "https://")))
+    if (Url.empty() || (!sjisContains(Url, "http://") && !sjisContains(Url, "https://")))
         return {};
     if (Url.back() == '/')
         return Url;
     std::string s = afterLastSlash(Url);
-    if (contains(s, "?"))
+    if (sjisContains(s, "?"))
         s = ReplaceAll(s, "?", "_") + ".gif1";
-    if (contains(s, "&amp;"))
+    if (sjisContains(s, "&amp;"))
         s = ReplaceAll(s, "&amp;", "&") + ".gif2";
     return s;
 }
@@ -487,7 +489,7 @@ std::string SanitizeLocalPath(const std::string& Path)
         // A URL kept inside a path keeps its scheme's colon and slashes. No placeholder is
         // used, so whatever the path already holds comes out as it was.
         const std::string_view rest(Path.data() + i, Path.size() - i);
-        if (startsWith(rest, "http://") || startsWith(rest, "https://")) {
+        if (StartsWithHttpScheme(rest)) {
             const std::size_t len = rest[4] == 's' ? 8 : 7;
             out.append(rest.substr(0, len));
             i += len;
@@ -538,7 +540,7 @@ std::string CombineLocalPath(const std::string& BaseFile, const std::string& Ref
 
 std::string ResolveParentDirs(const std::string& Path)
 {
-    if (!contains(Path, "../"))
+    if (!sjisContains(Path, "../"))
         return Path;
     // A URL keeps its scheme and host; only the path after them is resolved.
     std::string prefix;
@@ -619,7 +621,6 @@ std::string MakeAbsoluteRef(const std::string& Base, const std::string& Ref)
 
 std::string AttrValueToUrl(const std::string& Value)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(Value.size());
     for (std::size_t i = 0; i < Value.size(); ++i) {
@@ -646,11 +647,7 @@ std::string AttrValueToUrl(const std::string& Value)
             if (cp < 0x80) {
                 out += static_cast<char>(cp);
             } else {
-                for (unsigned char b : Utf8Of(cp)) {
-                    out += '%';
-                    out += hex[b >> 4];
-                    out += hex[b & 15];
-                }
+                for (unsigned char b : Utf8Of(cp)) appendPercentEscape(out, b);
             }
             done = true;
         }
@@ -685,7 +682,6 @@ std::string UrlToTabCaption(const std::string& Url)
 }
 
 namespace {
-bool containsText(const std::string &s, const std::string &sub) { return s.find(sub) != std::string::npos; }
 std::string decode(std::string r, std::initializer_list<std::pair<const char *, const char *>> rows)
 {
     for (const auto &[from, to] : rows) r = ReplaceAllIgnoreCase(r, from, to);
@@ -695,16 +691,16 @@ std::string decode(std::string r, std::initializer_list<std::pair<const char *, 
 
 std::string RemoveGoogleUrl(const std::string &Url)
 {
-    if (containsText(Url, "google") && containsText(Url, "&url=http") && containsText(Url, "&ei=")) {
+    if (bytesContain(Url, "google") && bytesContain(Url, "&url=http") && bytesContain(Url, "&ei=")) {
         std::string r = Url.substr(Url.find("&url=http") + 5);
         if (auto e = r.find("&ei="); e != std::string::npos) r = r.substr(0, e);
         return decode(r, {{"%3A", ":"}, {"%2F", "/"}, {"%3F", "?"}, {"%3D", "="}, {"%25", "%"}});
     }
-    if (containsText(Url, "google") && containsText(Url, "&adurl=http")) {
+    if (bytesContain(Url, "google") && bytesContain(Url, "&adurl=http")) {
         std::string r = Url.substr(Url.find("&adurl=http") + 7);
         return decode(r, {{"%3A", ":"}, {"%2F", "/"}, {"%3F", "?"}, {"%3D", "="}, {"%26", "&"}});
     }
-    if (containsText(Url, "yahoo") && containsText(Url, "/**http%3A")) {
+    if (bytesContain(Url, "yahoo") && bytesContain(Url, "/**http%3A")) {
         std::string r = Url.substr(Url.find("/**http%3A") + 3);
         return decode(r, {{"%3A", ":"}, {"%25", "%"}});
     }

@@ -1,4 +1,5 @@
 #include "net/WebFetch.h"
+#include "encoding/HexDigits.h"
 #include "net/AcceptLanguage.h"
 
 #include "base/FileUtils.h"
@@ -105,13 +106,10 @@ void curlGlobalInit()
 // Shift_JIS URL) are percent-encoded; escapes already there are kept.
 std::string wireUrl(const std::string &url)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : Trim(url)) {
         if (c <= 0x20 || c >= 0x7F) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            appendPercentEscape(out, c);
         } else {
             out += static_cast<char>(c);
         }

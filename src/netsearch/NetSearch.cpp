@@ -1,4 +1,5 @@
 #include "netsearch/NetSearch.h"
+#include "encoding/SjisBytes.h"
 #include "html/CharacterReferences.h"
 #include "encoding/JCode.h"
 #include "html/SearchResultLinks.h"
@@ -20,7 +21,6 @@ const char *kPageIme0 = "&num=100&hl=ja&lr=lang_en&rlz=3K7XQWB_abCD482&as_qdr=al
                         "&ei=Qx4mWbk9R2pLwYhNd3sA&start=100&sa=N";
 const char *kPageIme1 = "&num=100&hl=ja&lr=&ie=UTF-8&oe=UTF-8&as_qdr=all&start=100&sa=N";
 
-bool contains(const std::string &s, const std::string &sub) { return s.find(sub) != std::string::npos; }
 } // namespace
 
 std::string SearchEngineBase(SearchEngine Engine)
@@ -67,7 +67,7 @@ int PrevSearchOffset(int Offset) { return std::max(0, Offset - 100); }
 std::string HighlightWords(const std::string &Keyword)
 {
     std::string w = Keyword;
-    if (contains(w, "site:") && contains(w, " ")) w = w.substr(w.find(' ') + 1);
+    if (bytesContain(w, "site:") && bytesContain(w, " ")) w = w.substr(w.find(' ') + 1);
     return ReplaceAll(Trim(w), "\"", "");
 }
 
@@ -143,7 +143,7 @@ bool IsOpenableResultUrl(const std::string &Url)
     if (!IsHttpUrl(t)) return false;
     const std::string l = LowerCase(t);
     for (const char *bad : {".pdf", "mailto:", "javascript:", ".xls", ".doc"})
-        if (contains(l, bad)) return false;
+        if (bytesContain(l, bad)) return false;
     return true;
 }
 

@@ -41,7 +41,7 @@ QVariantMap runPaneScript(TWebbrowser *Browser, const QString &mode, const QStri
     return m.value(QStringLiteral("ok")).toBool() ? m : QVariantMap();
 }
 
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QChar(0x3000); }
+bool isSpaceOrWideSpace(QChar c) { return c == QLatin1Char(' ') || c == QChar(0x3000); }
 
 // A comma list split as a string list's comma text does it.
 QStringList commaTextSplit(const QString &s)
@@ -115,7 +115,7 @@ QString FirstHighlightWord(const QString &Text)
     QString collapsed;
     bool blank = false;
     for (QChar c : Text) {
-        if (isBlank(c)) {
+        if (isSpaceOrWideSpace(c)) {
             blank = true;
             continue;
         }

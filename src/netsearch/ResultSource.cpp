@@ -1,17 +1,16 @@
 #include "netsearch/ResultSource.h"
+#include "encoding/SjisBytes.h"
 #include "encoding/DamagedBytes.h"
-#include "platform/QtSjis.h"
 #include "html/HtmlNormalize.h"
 #include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
+#include "encoding/SjisLiteral.h"
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
-#include <QString>
 
 namespace {
 const std::string kCrlf = "\r\n";
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 bool isQuote(char c) { return c == '"' || c == '\''; }
 
 bool matchAt(const std::string &s, size_t i, const std::string &m, size_t *len)
@@ -21,7 +20,7 @@ bool matchAt(const std::string &s, size_t i, const std::string &m, size_t *len)
     size_t j = 0;
     while (j < m.size()) {
         const char mc = m[j];
-        if (i < s.size() && (inTag ? lowerAscii(s[i]) == lowerAscii(mc) : s[i] == mc)) {
+        if (i < s.size() && (inTag ? asciiLower(s[i]) == asciiLower(mc) : s[i] == mc)) {
             if (mc == '<') inTag = true;
             else if (mc == '>') inTag = false;
             ++i;
@@ -57,8 +56,6 @@ const char *kSecondResultItem = "<li class=\"w\">";
 const char *kSecondResultLink = "<div class=\"a\">";
 const char *kEngineScriptLeft = "google.dlj('";
 const char *kEngineScriptRight = "')";
-
-std::string sjisOf(const char *utf8) { return toSjis(QString::fromUtf8(utf8)); }
 
 // Every occurrence of Marker replaced by Before + what matched + After (or by Instead).
 std::string surroundMarker(const std::string &s, const std::string &marker, const std::string &before,
@@ -185,7 +182,7 @@ std::string FormatEngineScript(const std::string &Url, const std::string &Script
     t = ReplaceAll(t, "^^", ";}" + kCrlf);
     t = ReplaceAll(t, "(function()", kCrlf + "(function()");
     t = ReplaceAll(t, kCrlf + "function ", kCrlf + kCrlf + "function ");
-    return sjisOf("【【【【【 ") + kCrlf + "     " + Url + kCrlf + kCrlf + sjisOf(" 】】】】】") + kCrlf + kCrlf + t;
+    return sj("【【【【【 ") + kCrlf + "     " + Url + kCrlf + kCrlf + sj(" 】】】】】") + kCrlf + kCrlf + t;
 }
 
 std::string UrlListForClipboard(const std::vector<std::string> &Lines)
@@ -203,7 +200,7 @@ std::string SimplifiedResultHtml(const std::string &Html, bool SecondEngine)
     std::string s = Html;
     for (const auto &row : kScriptStyleRows) s = DeletePageMarkerSpans(s, row[0], row[1]);
     for (const FrameRow &row : kFrameRows)
-        if (row.second == SecondEngine) s = DeletePageMarkerSpans(s, row.left, sjisOf(row.right));
+        if (row.second == SecondEngine) s = DeletePageMarkerSpans(s, row.left, sj(row.right));
     s = RemoveStrayQuotes(OpenAttributeQuotes(s));
     return ReplaceAll(s, kCrlf + kCrlf, "");
 }

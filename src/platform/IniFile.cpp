@@ -4,6 +4,7 @@
 #include "encoding/JCode.h"
 #include "base/LineEnds.h"
 #include "encoding/SjisBytes.h"
+#include "encoding/SjisLiteral.h"
 
 #include <cerrno>
 #include <climits>
@@ -293,7 +294,7 @@ std::string IniDocument::value(const std::string &section, const std::string &ke
 // The reader takes blanks off both ends of a value and one pair of matching quotes around it;
 // a value that would lose either is written inside a pair of double quotes, which the reader
 // (and the Windows one) takes off again, so it reads back as it was.
-static bool needsQuotes(const std::string &v)
+static bool iniValueNeedsQuotes(const std::string &v)
 {
     if (v.empty()) return false;
     const auto blankAt = [](char c) { return c == ' ' || c == '\t'; };
@@ -306,7 +307,7 @@ void IniDocument::setValue(const std::string &section, const std::string &key, c
     std::string v = value;
     for (char &c : v)
         if (c == '\r' || c == '\n' || c == '\0') c = ' ';
-    if (needsQuotes(v)) v = '"' + v + '"';
+    if (iniValueNeedsQuotes(v)) v = '"' + v + '"';
     const std::string line = key + "=" + v;
     // A header an editor left without its closing bracket is read; the line written beside
     // it makes it whole again, so that the file reads the same everywhere.
@@ -429,8 +430,7 @@ int IniParseInt(const std::string &text, int def)
 
 bool TIniFile::exists() const
 {
-    struct stat st {};
-    return !fileName_.empty() && ::stat(ToSystemPath(fileName_).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return FileExists(fileName_);
 }
 
 bool TIniFile::readBytes(std::string &bytes, bool &cut) const
@@ -523,7 +523,7 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
 {
     lastError_.clear();
     if (fileName_.empty()) {
-        lastError_ = Utf8ToAnsi("ﾌｧｲﾙ名がありません");
+        lastError_ = sj("ﾌｧｲﾙ名がありません");
         return false;
     }
     // A link is written where it points: replacing the link itself would leave the file it
@@ -539,7 +539,7 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
     struct stat st {};
     const bool existed = ::stat(sys.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode)) {
-        lastError_ = Utf8ToAnsi("ﾌｧｲﾙではありません（同じ名前のﾌｫﾙﾀﾞｰなどがあります）");
+        lastError_ = sj("ﾌｧｲﾙではありません（同じ名前のﾌｫﾙﾀﾞｰなどがあります）");
         return false;
     }
     // A read-only settings file stays as it is, as the system would keep it.
@@ -567,7 +567,7 @@ bool TIniFile::update(const std::function<void(IniDocument &)> &change)
             const std::string sysBackup = ToSystemPath(backup);
             if (::link(sys.c_str(), sysBackup.c_str()) != 0) {
                 if (const int err = CopyFileWhole(sys, sysBackup, LinkAtName::Replace)) {
-                    lastError_ = Utf8ToAnsi("壊れたﾌｧｲﾙの写しを残せません（") + SystemErrorText(err) + Utf8ToAnsi("）");
+                    lastError_ = sj("壊れたﾌｧｲﾙの写しを残せません（") + SystemErrorText(err) + sj("）");
                     return false;
                 }
             }

@@ -9,28 +9,18 @@
 #include "net/WebFetch.h"
 #include "platform/OffWindowThread.h"
 #include "webgui/WebGuiText.h"
+#include "encoding/SjisLiteral.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
-
-namespace {
-
-bool isFile(const std::string &p)
-{
-    std::error_code ec;
-    return !p.empty() && std::filesystem::is_regular_file(std::filesystem::path(ToSystemPath(p)), ec);
-}
-
-}  // namespace
 
 LocalSheetsView LocalSheetsOfPage(const std::string &BaseFile, const std::vector<std::string> &Refs)
 {
     LocalSheetsView v;
-    const std::string found = Utf8ToAnsi("○　"), foundLocal = Utf8ToAnsi("○２"), missing = Utf8ToAnsi("●");
+    const std::string found = sj("○　"), foundLocal = sj("○２"), missing = sj("●");
     for (const std::string &r : Refs) {
         const std::string p = CombineLocalPath(BaseFile, r);
-        if (isFile(p)) {
+        if (FileExists(p)) {
             v.Obtained.push_back(p + "\t" + found + r);
             v.LocalNames.push_back("\t" + foundLocal + r);
         } else {
@@ -40,7 +30,7 @@ LocalSheetsView LocalSheetsOfPage(const std::string &BaseFile, const std::vector
     std::set<std::string> sheets;
     for (const std::string &r : Refs) {
         const std::string p = CombineLocalPath(BaseFile, r);
-        v.Obtained.push_back((p.empty() ? Utf8ToAnsi("■■") : p) + "\t" + r);
+        v.Obtained.push_back((p.empty() ? sj("■■") : p) + "\t" + r);
         if (p.empty() || IsHttpUrl(p)) continue;
         sheets.insert(ResolveParentDirs(p));
         const std::string text = LoadTextFile(p);
@@ -55,7 +45,7 @@ LocalSheetsView LocalSheetsOfPage(const std::string &BaseFile, const std::vector
     }
     v.Sheets.assign(sheets.begin(), sheets.end());
     for (const std::string &s : v.Sheets)
-        v.Text += SheetFileBlock(s, isFile(s) ? ConvertTextToSjis(LoadTextFile(s), 0) : std::string());
+        v.Text += SheetFileBlock(s, FileExists(s) ? ConvertTextToSjis(LoadTextFile(s), 0) : std::string());
     return v;
 }
 

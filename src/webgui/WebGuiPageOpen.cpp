@@ -746,15 +746,15 @@ void WebGuiPage::loadHiddenEditor(bool url)
 void WebGuiPage::btnGUIEditorURLPasteClick()
 {
     const QString text = QGuiApplication::clipboard()->text().trimmed();
-    if (!text.startsWith(QLatin1String("http://")) && !text.startsWith(QLatin1String("https://"))) return;
+    if (!IsHttpUrl(toSjis(text))) return;
     c_.ComboBoxGUIEditorURL->setEditText(text);
     btnGUIEditorURLNavigateClick();
 }
 
 void WebGuiPage::sbWebGUIEditorOpenIEClick()
 {
-    const std::string url = urlToSjis(c_.ComboBoxGUIEditorURL->currentText());
-    if (url.compare(0, 8, "https://") == 0 || url.find("http://") != std::string::npos) OpenUrlInBrowser(url);
+    const std::string url = Trim(urlToSjis(c_.ComboBoxGUIEditorURL->currentText()));
+    if (HoldsHttpScheme(url)) OpenUrlInBrowser(url);
 }
 
 void WebGuiPage::btnGUIEditorLocalFileClick()

@@ -15,6 +15,7 @@
 #include "base/Parsers.h"
 #include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
+#include "encoding/SjisLiteral.h"
 
 #include <algorithm>
 #include <optional>
@@ -79,8 +80,7 @@ BackupSaveResult SaveWithBackup(const std::string& FileName, const std::string& 
         return r;
     }
     const std::string sys = ToSystemPath(FileName);
-    struct stat st;
-    if (!filePart(FileName).empty() && ::stat(sys.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (!filePart(FileName).empty() && FileExists(FileName)) {
         // The backup is the old page whole, or the earlier backup as it was: a copy beside it
         // renamed into place. A link standing at the backup's name is replaced, never written
         // through: the page decides nothing about where its backup goes.
@@ -134,8 +134,8 @@ std::string SaveStatusText(const BackupSaveResult& R)
         }
     // The system's reason, where it gave one: a full disk and a read-only folder ask different things of the user.
     const std::string why = R.Save.ok() ? std::string() : SystemErrorText(R.Save.Error);
-    return Utf8ToAnsi(m) + (why.empty() ? std::string() : Utf8ToAnsi("（") + why + Utf8ToAnsi("）")) + Utf8ToAnsi("【") +
-           R.Save.Path + Utf8ToAnsi("】");
+    return Utf8ToAnsi(m) + (why.empty() ? std::string() : sj("（") + why + sj("）")) + sj("【") +
+           R.Save.Path + sj("】");
 }
 
 std::string FetchFailureText(long Status, const std::string& Error)
@@ -934,7 +934,7 @@ std::string CheckRemoveFolder(const std::string& Text, std::vector<std::string>&
             from = p + 1;
         }
     }
-    return Found.empty() ? "" : Utf8ToAnsi("<img・・>等のTag内に、【 ﾛｰｶﾙ・ﾌｧｲﾙのﾌｫﾙﾀﾞｰ 】が、含まれています  ");
+    return Found.empty() ? "" : sj("<img・・>等のTag内に、【 ﾛｰｶﾙ・ﾌｧｲﾙのﾌｫﾙﾀﾞｰ 】が、含まれています  ");
 }
 
 namespace {
@@ -1092,7 +1092,7 @@ bool IsHtmlPageText(const std::string& Text)
 
 std::string SheetFileBlock(const std::string& Name, const std::string& Text)
 {
-    std::string out = Utf8ToAnsi("/*********■■【 ") + Name + Utf8ToAnsi(" 】●● **********/") + "\r\n\r\n";
+    std::string out = sj("/*********■■【 ") + Name + sj(" 】●● **********/") + "\r\n\r\n";
     for (const auto& l : splitLines(Text))
         out += l + "\r\n";
     out += "\r\n/* " + std::string(77, '=') + " */\r\n\r\n";
@@ -1102,8 +1102,8 @@ std::string SheetFileBlock(const std::string& Name, const std::string& Text)
 std::string CaptionFolder(const std::string& Caption)
 {
     std::string c = Caption;
-    const std::string open = Utf8ToAnsi("【");
-    const std::string close = Utf8ToAnsi("】");
+    const std::string open = sj("【");
+    const std::string close = sj("】");
     const std::size_t a = c.find(open);
     if (a != npos)
         c = c.substr(a + open.size());
@@ -1144,7 +1144,7 @@ std::vector<std::string> EdictScan(const std::string& Keywords)
 {
     std::vector<std::string> words;
     std::string s = TrimWideSpaces(Trim(Keywords));
-    s = ReplaceAll(s, Utf8ToAnsi("　"), "  ");
+    s = ReplaceAll(s, sj("　"), "  ");
     s = ReplaceAll(s, "  ", " ");
     s = ReplaceAll(s, " ", ",");
     if (s.empty())

@@ -175,12 +175,24 @@ TEST(BrowserDocWindow, TheBrowserButtonsOpenOnlyWhatTheyShould)
 {
     Window w;
     auto &dl = w.f.dl;
-    dl.ComboBoxUrl->setEditText(QStringLiteral("ftp://example.invalid/a.html"));
-    w.f.doc.btnOpenIE->click();
-    EXPECT_TRUE(w.opened.empty());
+    // The box's text, and what the desktop's browser is handed ("" for nothing).
+    const struct {
+        const char *box, *opened;
+    } addresses[] = {
+        {"ftp://example.invalid/a.html", ""},
+        {"https://example.invalid/a.html", "https://example.invalid/a.html"},
+        {"  https://example.invalid/b.html ", "https://example.invalid/b.html"},
+        {"\thttp://example.invalid/c.html", "http://example.invalid/c.html"},
+    };
+    for (const auto &a : addresses) {
+        w.opened.clear();
+        dl.ComboBoxUrl->setEditText(QString::fromLatin1(a.box));
+        w.f.doc.btnOpenIE->click();
+        EXPECT_EQ(w.opened, *a.opened ? std::vector<std::string>{a.opened} : std::vector<std::string>{}) << a.box;
+    }
+    w.opened.clear();
     dl.ComboBoxUrl->setEditText(QStringLiteral("https://example.invalid/a.html"));
     w.f.doc.btnOpenIE->click();
-    EXPECT_EQ(w.opened, std::vector<std::string>{"https://example.invalid/a.html"});
     // The local copy opens only when it exists.
     w.f.state().GGlobalFile = toSjis(w.dir.filePath(QStringLiteral("absent.html")));
     w.f.doc.btnIEOpenLocalFile->click();

@@ -619,6 +619,27 @@ TEST(WebGuiUrl, PasteOpensOnlyWebAddresses)
     EXPECT_EQ(f.caption(), QStringLiteral("0[pasted]"));
 }
 
+TEST(WebGuiUrl, TheBrowserButtonOpensTheTrimmedWebAddress)
+{
+    struct : Form, LaunchesSeen {} f;
+    // The box's text, and what the desktop's browser is handed ("" for nothing).
+    const struct {
+        const char *box, *opened;
+    } addresses[] = {
+        {"ftp://example.invalid/a.html", ""},
+        {"page.html", ""},
+        {"https://example.invalid/a.html", "https://example.invalid/a.html"},
+        {"  https://example.invalid/b.html ", "https://example.invalid/b.html"},
+        {" http://example.invalid/c.html", "http://example.invalid/c.html"},
+    };
+    for (const auto &a : addresses) {
+        f.opened.clear();
+        f.gui().ComboBoxGUIEditorURL->setEditText(QString::fromLatin1(a.box));
+        f.gui().sbWebGUIEditorOpenIE->click();
+        EXPECT_EQ(f.opened, *a.opened ? std::vector<std::string>{a.opened} : std::vector<std::string>{}) << a.box;
+    }
+}
+
 // A server that stalls, drips or never ends holds no window: its event loop runs throughout the
 // open, the status bar shows the progress, the URL row's button (now "中止") or Esc stops the
 // fetch within a second, and a body past the page's bound fails with its reason.

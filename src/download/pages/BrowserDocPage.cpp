@@ -183,7 +183,7 @@ void BrowserDocPage::btnNavigateClick()
     auto &dl = c_.dl;
     const QString url = dl.ComboBoxUrl->currentText();
     dl.RichEditpageHTML->clear();
-    if (!url.contains(QStringLiteral("http://")) && !url.contains(QStringLiteral("https://"))) return;
+    if (!HoldsHttpScheme(toSjis(url))) return;
     // The copy is made from the pane's own document once its load has ended, not from the
     // page it is leaving; a later navigation supersedes this one.
     const unsigned serial = ++navigateSerial_;
@@ -309,7 +309,7 @@ void BrowserDocPage::btnLoadTemEditorSourceClick()
 {
     // The editor loads the pane's page now that its source is asked for.
     QString url = c_.dl.WebBrowserMain->LocationURL();
-    if (!url.startsWith(QStringLiteral("http://")) && !url.startsWith(QStringLiteral("https://"))) url.clear();
+    if (!IsHttpUrl(toSjis(url))) url.clear();
     QString source;
     if (!ctx_.tempEditorSource || !ctx_.tempEditorSource(url, source)) return;
     c_.dl.RichEditDownload->setWideText(source);
@@ -372,8 +372,8 @@ void BrowserDocPage::btnOpenIEClick()
 {
     auto &dl = c_.dl;
     dl.btnDownloadStop->setEnabled(true);
-    const std::string url = toSjis(dl.ComboBoxUrl->currentText());
-    if (url.rfind("https://", 0) == 0 || url.find("http://") != std::string::npos) OpenUrlInBrowser(Trim(url));
+    const std::string url = Trim(toSjis(dl.ComboBoxUrl->currentText()));
+    if (HoldsHttpScheme(url)) OpenUrlInBrowser(url);
 }
 
 void BrowserDocPage::btnIEOpenLocalFileClick()

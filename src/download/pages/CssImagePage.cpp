@@ -103,7 +103,7 @@ void CssImagePage::btnDownloadIndividualClick()
     const std::vector<std::string> refs = references();
     const std::string folder = absoluteFolder(toSjis(dl.BtnEditBatchDownloadFolder->text()));
     const std::string base = Trim(toSjis(dl.ComboBoxBatchDownloadURL->currentText()));
-    if (refs.empty() || folder.empty() || !QFileInfo(fromSjis(folder)).isDir() || base.empty()) return;
+    if (refs.empty() || folder.empty() || !FolderExists(folder) || base.empty()) return;
     dl.ListBoxDownloadMainBodyObtainImageFileWeb->clear();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     c_.rep.btnDownloadIndividual->setEnabled(false);

@@ -10,13 +10,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 
 namespace {
-
-
-bool folderThere(const std::string &p) { return !p.empty() && QFileInfo(fromSjis(p)).isDir(); }
 
 const char *kNoFolder = "ﾌｫﾙﾀﾞｰが存在しません";
 
@@ -123,14 +119,14 @@ void CssToolsPage::btnGetLocalCSSImageClick()
     auto &d = c_.doc;
     AppState &st = state();
     const std::string save = Trim(toSjis(dl.BtnEditSaveFile->text()));
-    if (!save.empty() && !folderThere(folderPart(save))) {
+    if (!save.empty() && !FolderExists(folderPart(save))) {
         dl.BtnEditSaveFile->clear();
         ctx_.message(QString::fromUtf8(kNoFolder));
         return;
     }
     const std::string folder = Trim(toSjis(dl.BtnEditCSSLocalFolder->text()));
     if (folder.empty()) return;
-    if (!folderThere(folder)) {
+    if (!FolderExists(folder)) {
         dl.BtnEditCSSLocalFolder->clear();
         ctx_.message(QString::fromUtf8(kNoFolder));
         return;

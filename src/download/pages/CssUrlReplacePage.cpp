@@ -106,7 +106,7 @@ void CssUrlReplacePage::btnCSSUrlReplaceExecuteClick()
     auto &dl = c_.dl;
     const std::string Folder = Trim(toSjis(dl.BtnEditPageControlMainBodyCSSUrl->text()));
     if (Folder.empty()) return;
-    if (!QFileInfo(fromSjis(Folder)).isDir()) {
+    if (!FolderExists(Folder)) {
         dl.BtnEditCSSLocalFolder->clear();
         ctx_.folderNotExists(Folder, "%1", 110);
         return;

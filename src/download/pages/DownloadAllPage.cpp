@@ -23,7 +23,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -471,7 +470,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
             if (name == ".html") name = "index.html";
             if (!fileNameOf(UrlToLocalFileName(W)).empty()) {
                 const std::string folder = saveFolder();
-                const bool there = !folder.empty() && QFileInfo(fromSjis(folder)).isDir();
+                const bool there = FolderExists(folder);
                 const std::string chosen = dialogs.saveHtml(ctx_.window, there ? folder : std::string(), name);
                 if (chosen.empty()) return;
                 const std::size_t s = chosen.find_last_of("/\\");
@@ -495,7 +494,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
         return;
     }
     dl.BtnEditWebSaveLocalFileFolder->setText(fromSjis(folder));
-    if (!QFileInfo(fromSjis(folder)).isDir()) {
+    if (!FolderExists(folder)) {
         ctx_.message(QString::fromUtf8(kNoFolderMsg));
         return;
     }
@@ -839,7 +838,7 @@ void DownloadAllPage::ListBoxFrameSetClick()
             ctx_.message(QString::fromUtf8(kNoFolderMsg));
             return;
         }
-        if (!QFileInfo(fromSjis(folder)).isDir()) {
+        if (!FolderExists(folder)) {
             ctx_.message(QStringLiteral("ﾌｫﾙﾀﾞｰが存在しません"));
             return;
         }
@@ -881,7 +880,7 @@ void DownloadAllPage::btnDownAllPasteClick()
 {
     auto &dl = c_.dl;
     const QString t = QGuiApplication::clipboard()->text().trimmed();
-    if (!t.startsWith(QStringLiteral("http://")) && !t.startsWith(QStringLiteral("https://"))) return;
+    if (!IsHttpUrl(toSjis(t))) return;
     ctx_.FileReset();
     dl.ComboBoxUrl->setEditText(t);
     dl.ComboBoxURLDirect->setEditText(t);

@@ -10,7 +10,6 @@
 #include "net/WebFetch.h"
 #include <QClipboard>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 #include "platform/Controls.h"
@@ -309,7 +308,7 @@ bool DownloadCssPage::CheckSaveFolderExists(const std::string &Url, const std::s
         ctx_.message(QString::fromUtf8(kBadUrlMsg));
         return false;
     }
-    if (QFileInfo(QString::fromUtf8(ToSystemPath(Folder).c_str())).isDir()) return true;
+    if (FolderExists(Folder)) return true;
     ctx_.folderNotExists(Folder, "%11", Id);
     return false;
 }

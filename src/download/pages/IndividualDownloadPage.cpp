@@ -300,7 +300,7 @@ int IndividualDownloadPage::GetCSSListFromText(const std::string &Url, const std
 void IndividualDownloadPage::btnDownloadDirectPasteClick()
 {
     const std::string t = Trim(toSjis(QGuiApplication::clipboard()->text()));
-    if (t.rfind("http://", 0) != 0 && t.rfind("https://", 0) != 0) return;
+    if (!IsHttpUrl(t)) return;
     c_.dl.ComboBoxURLDirect->setEditText(fromSjis(t));
     c_.rep.LabelWebAbsoluteUrl->setText(fromSjis(ParentRefUrlToLocalPath(t)));
 }

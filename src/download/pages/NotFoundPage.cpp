@@ -153,7 +153,7 @@ void NotFoundPage::btnDownLoadNotFoundFileClick()
         ctx_.message(QStringLiteral("「保存」ﾌｫﾙﾀﾞｰが指定されていません"));
         return;
     }
-    if (!QFileInfo(fromSjis(folder)).isDir()) {
+    if (!FolderExists(folder)) {
         ctx_.folderNotExists(folder, "%6", 6);
         return;
     }

@@ -40,9 +40,6 @@ std::string absolutePath(const std::string &Path)
     return a;
 }
 
-bool isDir(const std::string &Path) { return !Path.empty() && QFileInfo(fromSjis(Path)).isDir(); }
-
-
 } // namespace
 
 ObtainedImagesPage::ObtainedImagesPage(DownloadPageControls c, DownloadPageContext ctx, QObject *parent)
@@ -204,7 +201,7 @@ void ObtainedImagesPage::btnIndividualDownloadCheckClick()
         return;
     }
     std::string folder = absolutePath(box);
-    if (!isDir(folder)) {
+    if (!FolderExists(folder)) {
         ctx_.folderNotExists(box, "%3", 2);
         return;
     }
@@ -327,7 +324,7 @@ void ObtainedImagesPage::ListBoxCSSDownloadedFileClick()
         ctx_.message(u8(kNoSaveFolder));
         return;
     }
-    if (!isDir(absolutePath(box))) {
+    if (!FolderExists(absolutePath(box))) {
         ctx_.folderNotExists(box, "%4", 4);
         return;
     }
@@ -398,7 +395,7 @@ void ObtainedImagesPage::btnSaveListBoxBodyImageDownloadedClick()
 void ObtainedImagesPage::btnListBoxBodyPageCSSImagePasteClick()
 {
     const QString t = QGuiApplication::clipboard()->text();
-    if (t.contains(QStringLiteral("http://")) || t.contains(QStringLiteral("https://"))) c_.dl.ListBoxBodyPageCSSImage->addItem(t);
+    if (HoldsHttpScheme(toSjis(t))) c_.dl.ListBoxBodyPageCSSImage->addItem(t);
 }
 
 void ObtainedImagesPage::btnClearListBoxFrameSetClick()

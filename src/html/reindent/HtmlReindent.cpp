@@ -85,7 +85,7 @@ std::string Reindenter::prolog(std::string work)
             const std::string d = tagText(work, t);
             if (UpperCase(d).find("XHTML") != npos)
                 xhtml = true;
-            write(contains(d, "http:") ? d : kDocTypeTransitional, "○１", O | R);
+            write(bytesContain(d, "http:") ? d : kDocTypeTransitional, "○１", O | R);
             break;
         }
     }
@@ -128,7 +128,7 @@ std::string Reindenter::prolog(std::string work)
         name = s == npos ? in.LocalFile : in.LocalFile.substr(s + 1);
     }
     // A name never closes the comment that holds it.
-    while (contains(name, "--"))
+    while (bytesContain(name, "--"))
         name = ReplaceAll(name, "--", "- -");
     // head start tag, attributes kept
     for (const HtmlToken& t : scanPage(work)) {
@@ -282,7 +282,7 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
             }
             if (findTag(low, "<script") != npos && !bodyStarted)
                 headItemSeen = true;
-            if (contains(line, "</script") || contains(line, "</noscript"))
+            if (bytesContain(line, "</script") || bytesContain(line, "</noscript"))
                 inScript = false;
             tail();
             continue;

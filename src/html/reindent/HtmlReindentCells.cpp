@@ -38,7 +38,7 @@ int TDinnerIndent(const std::string& Open, const std::string& Close, const std::
     if (static_cast<long long>(Line.size()) < MaxLen) {
         const std::string W = removeValignDefault(Line);
         const std::size_t a = W.find("<!--");
-        if (a != npos && contains(W, "//") && a > 0) {
+        if (a != npos && bytesContain(W, "//") && a > 0) {
             Lines.push_back(W.substr(0, a));
             Lines.push_back(W.substr(a));
             tr("◎２", Lines[0]);

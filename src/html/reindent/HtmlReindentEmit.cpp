@@ -59,7 +59,7 @@ void Reindenter::rememberIndent(std::string_view l)
             --e;
         l = l.substr(b, e - b);
     }
-    if (contains(l, "<!--") && contains(l, "-->"))
+    if (bytesContain(l, "<!--") && bytesContain(l, "-->"))
         return;
     std::size_t i = 0;
     while (i + 2 < l.size() && l[i] == ' ')
@@ -117,9 +117,9 @@ void Reindenter::flushIndentLines()
                     divPrefix = leadingBlanks(s.substr(0, d));
             }
         }
-        if (contains(s, "<!--"))
+        if (bytesContain(s, "<!--"))
             commentPending = true;
-        if (contains(s, "-->"))
+        if (bytesContain(s, "-->"))
             commentPending = false;
     }
     elementLines.clear();
@@ -132,7 +132,7 @@ void Reindenter::tail()
         if (b.empty())
             continue;
         std::string out = b;
-        if (!contains(b, "-->") && bodyStarted && opt.CommentBar == 1) {
+        if (!bytesContain(b, "-->") && bodyStarted && opt.CommentBar == 1) {
             ++lineNo;
             out = withoutBar(b) + " " + kBannerHash + "   ( " + std::to_string(lineNo) + " )";
             traceOn = true;

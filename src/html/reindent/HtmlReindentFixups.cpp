@@ -245,7 +245,7 @@ std::string FixImgAndLinkTags(const std::string& Line, int Mode, const ReindentM
     if (Mode == 0)
         return Line;
     std::string s = Line;
-    if (contains(s, "<img ") && !contains(s, "alt=\"")) {
+    if (bytesContain(s, "<img ") && !bytesContain(s, "alt=\"")) {
         s = ReplaceAllIgnoreCase(s, "<br />", Marks.br);
         const std::size_t img = s.find("<img ");
         const std::size_t end = s.find('>', img);
@@ -258,13 +258,13 @@ std::string FixImgAndLinkTags(const std::string& Line, int Mode, const ReindentM
         if (g == npos)
             break;
         const std::string attrs = s.substr(a + 3, g - a - 3);
-        if (!contains(attrs, "&"))
+        if (!bytesContain(attrs, "&"))
             continue;
         const std::string fixed = escapeBareAmpersands(attrs);
         s.replace(a + 3, g - a - 3, fixed);
     }
     s = ReplaceAll(ReplaceAll(s, Marks.lt, "<"), Marks.gt, ">");
-    if (contains(s, "<!---") || contains(s, "--->"))
+    if (bytesContain(s, "<!---") || bytesContain(s, "--->"))
         s = markDashComments(s);
     return s;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "html/reindent/HtmlReindent.h"
+#include "encoding/SjisBytes.h"
 
 #include "html/HtmlScan.h"
 
@@ -25,11 +26,10 @@ inline const std::string kBannerHash = " " + std::string(40, '#');
 const std::string& sj(const char* utf8);
 
 // Views, so that the many tests against literals build no temporary strings.
-inline bool contains(std::string_view s, std::string_view sub) { return s.find(sub) != npos; }
 inline bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 // Where a tag name ends, to the scanner and to a browser: at a blank, "/" or ">".
-inline bool endsTagName(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '/' || c == '>'; }
+inline bool endsTagName(char c) { return isHtmlSpace(c) || c == '/' || c == '>'; }
 
 inline bool isNameChar(char c)
 {

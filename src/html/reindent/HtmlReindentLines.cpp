@@ -119,7 +119,7 @@ bool Reindenter::structuralRules(RuleLine& w, bool& scriptMarker)
             return true;
     }
     // 1. mirroring marks
-    if (contains(line, "HTTrack")) {
+    if (bytesContain(line, "HTTrack")) {
         line = Trim(removeMarkupContaining(line, "httrack"));
         if (Trim(line).empty())
             return true;
@@ -136,7 +136,7 @@ bool Reindenter::structuralRules(RuleLine& w, bool& scriptMarker)
     // 3. comment-like body lines (not one holding a title start tag: written as it stands, it
     // would take the title line a run writes later as its end)
     if (bodyStarted && trimLower.size() > 10 &&
-        (contains(trimLower, "<!--") || trimLower.front() == '-' || trimLower.back() == '-' || trimLower[2] == '-') &&
+        (bytesContain(trimLower, "<!--") || trimLower.front() == '-' || trimLower.back() == '-' || trimLower[2] == '-') &&
         findTag(lower, "<title") == npos) {
         if (scriptMarker)
             writeTitle("□３");
@@ -147,7 +147,7 @@ bool Reindenter::structuralRules(RuleLine& w, bool& scriptMarker)
         return true;
     }
     // 4. second line of a DOCTYPE
-    if (startsWith(trimLower, "\"http://www.w3.org/tr/") && contains(trimLower, ".dtd\">")) {
+    if (startsWith(trimLower, "\"http://www.w3.org/tr/") && bytesContain(trimLower, ".dtd\">")) {
         if (opt.PrologMode != 1)
             write(line, "○１", ORST);
         return true;
@@ -239,7 +239,7 @@ bool Reindenter::headItemRules(RuleLine& w, bool scriptMarker)
     auto recompute = [&w] { w.recompute(); };
     auto tagEnd = [&](std::size_t b) { return markupEnd(line, b); };
     // 10. editor marks of websphere pages
-    if (opt.PrologMode == 1 && contains(lower, "websphere")) {
+    if (opt.PrologMode == 1 && bytesContain(lower, "websphere")) {
         line = Trim(removeMarkupContaining(line, "websphere"));
         recompute();
         if (trimLower.empty())
@@ -311,7 +311,7 @@ bool Reindenter::headItemRules(RuleLine& w, bool scriptMarker)
         }
     }
     // 17. the empty-list marker stays as written
-    if (contains(lower, "<ul>&nbsp;</ul>")) {
+    if (bytesContain(lower, "<ul>&nbsp;</ul>")) {
         write(line, "□６", ORT);
         return true;
     }
@@ -379,7 +379,7 @@ bool Reindenter::commentRules(RuleLine& w)
     }
     // the lower-cased line is still current unless a step above changed the line
     const std::string TL = commentsOut || xhtml ? LowerCase(Trim(line)) : trimLower;
-    const bool noscriptEnd = contains(line, "</noscript>");
+    const bool noscriptEnd = bytesContain(line, "</noscript>");
     // 23.
     if (bareScriptOpen && noscriptEnd) {
         write(line, "▲３", ORST);
@@ -394,8 +394,8 @@ bool Reindenter::commentRules(RuleLine& w)
         return true;
     }
     // 25. old-style script start with its comment on the same line
-    if (contains(TL, "<script") && contains(TL, "language=\"javascript\">") && contains(TL, "<!--") &&
-        !contains(TL, "src=")) {
+    if (bytesContain(TL, "<script") && bytesContain(TL, "language=\"javascript\">") && bytesContain(TL, "<!--") &&
+        !bytesContain(TL, "src=")) {
         const std::size_t s = LowerCase(line).find("<script");
         if (s > 0 && Trim(line.substr(0, s)) != "")
             write(line.substr(0, s), "●９", ORST);
@@ -448,7 +448,7 @@ bool Reindenter::commentRules(RuleLine& w)
     if (opt.PrologMode == 1 && !StartsWithNoCase(line, "<html") && !StartsWithNoCase(line, "<!doctype"))
         line = ToXhtml(line);
     // 30. comment marks left in the line become marks
-    if ((contains(line, "<!--") || contains(line, marks.cOpen)) && contains(line, "-->")) {
+    if ((bytesContain(line, "<!--") || bytesContain(line, marks.cOpen)) && bytesContain(line, "-->")) {
         line = ReplaceAll(line, "<!--", marks.cOpen);
         line = ReplaceAll(line, "-->", marks.cClose);
     }
@@ -514,22 +514,22 @@ void Reindenter::writeElementOrPlainLine(std::string line)
         line = Trim(line);
     if (const std::size_t lt = line.find('<'); lt != npos)
         leadText = line.substr(0, lt);
-    if ((contains(line, "<script") && contains(line, "type=\"") && contains(line, "javascript\">")) ||
-        contains(line, "<noscript>"))
+    if ((bytesContain(line, "<script") && bytesContain(line, "type=\"") && bytesContain(line, "javascript\">")) ||
+        bytesContain(line, "<noscript>"))
         inScript = true;
-    if (contains(line, "</script") || contains(line, "</noscript"))
+    if (bytesContain(line, "</script") || bytesContain(line, "</noscript"))
         inScript = false;
     const std::string X = Trim(line);
     if (!X.empty() && X[0] != '<') {
         write(indentSpaces + "    " + line, "●８", ORST);
     } else if (!X.empty()) {
-        if (contains(line, "<img ") || contains(line, "<span ") || contains(line, "<a ") || contains(line, "<font ") ||
-            contains(line, "</p>")) {
+        if (bytesContain(line, "<img ") || bytesContain(line, "<span ") || bytesContain(line, "<a ") || bytesContain(line, "<font ") ||
+            bytesContain(line, "</p>")) {
             if (indentSpaces == " ")
                 indentSpaces = std::string(8, ' ');
             line = indentSpaces + "    " + line;
         }
-        write(line, "●９", contains(line, "<meta") ? ORT : ORST);
+        write(line, "●９", bytesContain(line, "<meta") ? ORT : ORST);
     } else {
         write(line, "●１１", ORST);
     }

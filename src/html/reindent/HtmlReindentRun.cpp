@@ -485,8 +485,8 @@ template <class Lines> std::string cleanupIndentation(const Lines& Items, const 
         }
         const std::string_view item = Items[i];
         // "!--" first: a "<" search stops at every tag
-        const bool opens = contains(item, "!--") && contains(item, "<!--");
-        const bool joinable = i + 4 < n && opens && contains(item, "-->");
+        const bool opens = bytesContain(item, "!--") && bytesContain(item, "<!--");
+        const bool joinable = i + 4 < n && opens && bytesContain(item, "-->");
         const bool replace = Raw && i < Raw->size() && !(*Raw)[i] && (opens || item.find('&') != npos);
         if (!joinable && !replace) {
             out += item; // the common line: nothing to change
@@ -506,7 +506,7 @@ template <class Lines> std::string cleanupIndentation(const Lines& Items, const 
         if (replace) {
             if (sjisFindNoCase(s, "&amp;nbsp;") != npos)
                 s = ReplaceAllIgnoreCase(s, "&amp;nbsp;", "&nbsp;");
-            if (contains(s, "--><!--"))
+            if (bytesContain(s, "--><!--"))
                 s = splitTrailingComments(s);
             if (sjisFindNoCase(s, "</table><!--") != npos)
                 s = ReplaceAllIgnoreCase(s, "</table><!--", "</table>\r\n<!--");

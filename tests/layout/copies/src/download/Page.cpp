@@ -1,0 +1,17 @@
+// Copies of small rules that have a home elsewhere: the check names each line but the ones
+// marked as another rule.
+bool a(const QString &t) { return t.startsWith(QStringLiteral("http://")) || t.startsWith(QStringLiteral("https://")); }
+bool b(const std::string &u) { return u.rfind("https://", 0) == 0 || u.find("http://") != std::string::npos; }
+bool c(const QString &v) { return v.contains(QLatin1String("http://"), CI) || v.contains(QLatin1String("https://"), CI); } // letter case blind: another rule
+bool d(const std::string &f) { return QFileInfo(fromSjis(f)).isDir(); }
+bool e(const std::string &f) { struct stat st; return ::stat(ToSystemPath(f).c_str(), &st) == 0 && S_ISREG(st.st_mode); }
+char f(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+bool g(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+std::string h() { return Utf8ToAnsi("【") + sjisOf("】") + Utf8ToAnsi(std::string("x") + "y"); }
+bool endsWith(const std::string &s, const std::string &e);
+void i(std::string &out, unsigned char c)
+{
+    out += '%';
+    out += hex[c >> 4];
+    out += hex[c & 15];
+}
