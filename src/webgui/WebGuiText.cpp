@@ -255,8 +255,8 @@ std::string ImportsReadOtherwiseNote(const std::string& Html, const std::string&
     const std::vector<std::string> files = ImportsReadOtherwise(Html, Charset);
     if (files.empty())
         return {};
-    std::string note = Utf8ToAnsi("次のﾌｧｲﾙはﾍﾟｰｼﾞの <style> から読み込まれるため文字ｺｰﾄﾞ（") + Charset +
-                       Utf8ToAnsi("）を指定できず、保存したﾍﾟｰｼﾞ（Shift_JIS）ではﾌﾞﾗｳｻﾞでの読み方が変わることがあります：");
+    std::string note = sj("次のﾌｧｲﾙはﾍﾟｰｼﾞの <style> から読み込まれるため文字ｺｰﾄﾞ（") + Charset +
+                       sj("）を指定できず、保存したﾍﾟｰｼﾞ（Shift_JIS）ではﾌﾞﾗｳｻﾞでの読み方が変わることがあります：");
     for (const std::string& f : files)
         note += "\r\n  " + f;
     return note;
