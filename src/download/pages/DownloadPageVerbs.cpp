@@ -39,6 +39,8 @@ void DownloadPageVerbs::forgetSavedPage()
     c_.LabelDownloadedFile->clear();
 }
 
+void DownloadPageVerbs::forgetSaveFolder() { c_.BtnEditHTMLPageSaveFolder->clear(); }
+
 void DownloadPageVerbs::forgetLocalFile() { c_.BtnEditDownloadLocalFile->clear(); }
 
 void DownloadPageVerbs::clearFrameSet() { c_.ListBoxFrameSet->clear(); }

@@ -33,6 +33,8 @@ public:
     void clearUrlBoxes();
     // The saved page's folder and the last downloaded file are forgotten.
     void forgetSavedPage();
+    // The saved page's folder alone.
+    void forgetSaveFolder();
     // The local file the WebGUI tools would read is forgotten.
     void forgetLocalFile();
     void clearFrameSet();
