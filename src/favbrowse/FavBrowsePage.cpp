@@ -180,6 +180,13 @@ void FavBrowsePage::NavNewspaper(const std::string &Url)
 
 // --- buttons ------------------------------------------------------------------------------
 
+void FavBrowsePage::browseSite(const std::string &Url)
+{
+    c_.edFavUrl->setEditText(fromSjis(Url));
+    c_.PageControlBrowseLeft->setCurrentWidget(c_.PageControlFavBrowseLeftTab01Browse);
+    sbFavNavClick();
+}
+
 void FavBrowsePage::sbFavNavClick()
 {
     const std::string url = Trim(toSjis(c_.edFavUrl->currentText()));
@@ -476,7 +483,7 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
 {
     auto &st = *ctx_.state;
     auto &fv = c_;
-    st.GBatchMode = false;
+    if (ctx_.endSearchBatch) ctx_.endSearchBatch();
     // As on the net-search page, no pane's load holds the click.
     RouteInput in;
     in.hoverUrl = st.GFavBaseHoverUrl;

@@ -30,6 +30,8 @@ struct FavBrowseContext {
     QMenu *MenuTopNewspaper = nullptr, *MenuCovinienceSameScreenSetting = nullptr;
     QAction *MenuConviiTSameScreen = nullptr;
     std::function<void()> showPage;          // brings the page's tab to the front
+    // A click on this page's left pane ends the net search's batch of result pages.
+    std::function<void()> endSearchBatch;
     std::function<void()> restoreTopHeight;  // the top panel at the height the download page sets
     // A site opened here: the IP page's host and the WebGUI page's URL box take it, the net
     // search's URL box and the download page's local file are emptied.
@@ -54,6 +56,9 @@ public:
 
     // Opens a site (http or https only) on the left of this page.
     void NavNewspaper(const std::string &Url);
+    // Another page hands a site over: it shows in this page's address box and opens on the left
+    // as the page's own "go" does.
+    void browseSite(const std::string &Url);
 
     void FavoritesMenuUrlClick(QAction *Sender, const QString &Url);
     void FavoritesTradMenuUrlClick(QAction *Sender, const QString &Url);

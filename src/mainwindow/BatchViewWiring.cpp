@@ -1,7 +1,8 @@
 // What the batch viewer reaches of the window: the shared state, the message box, the WebGUI
-// page it hands local pages to and the download page's boxes a chosen link fills.
+// page it hands local pages to and the other pages' verbs a chosen link calls.
 #include "batchview/BatchViewPage.h"
 #include "mainwindow/FormHelpers.h"
+#include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
 #include "webgui/WebGuiPage.h"
@@ -22,19 +23,22 @@ BatchViewContext TAMainForm::batchViewContext()
         // as they are (cut to two rows, they stayed so until a restart).
         setSearchLeftWidth(*this, state_.GSearchLeftWidth);
     };
-    c.setGuiEditorUrl = [this](const QString &url) { gui.ComboBoxGUIEditorURL->setEditText(url); };
+    c.setGuiEditorUrl = [this](const QString &url) {
+        pageVerbs(*this).webGui.takeUrl(url); // the page handed to the editor is the one it edits
+    };
     c.openInWebGui = [this](const std::string &path) {
         if (webGuiPage) webGuiPage->OpenFile(path);
     };
-    c.setNotObtainedUrl = [this](const QString &url) { dl.EditCanNotObtainedSeverUrl->setText(url); };
+    c.setNotObtainedUrl = [this](const QString &url) {
+        pageVerbs(*this).download.takeNotObtainedUrl(url); // its repair tools start from the missing page
+    };
     c.showLinkElsewhere = [this](const QString &url) {
-        dl.ComboBoxUrl->setEditText(url);
-        dl.ComboBoxURLDirect->setEditText(url);
-        gui.ComboBoxGUIEditorURL->setEditText(url);
-        dl.ComboBoxBatchDownloadURL->setEditText(url);
-        SetMainBaseDir(*this, toSjis(dl.ComboBoxUrl->currentText()));
-        dl.BtnEditHTMLPageSaveFolder->clear();
-        dl.LabelDownloadedFile->clear();
+        // A link chosen in the viewer becomes the page the download and editing pages work on.
+        PageVerbs v = pageVerbs(*this);
+        v.download.takeUrl(url, DownloadPageBox | DownloadLinkBox | DownloadBatchBox); // download it, alone or in a batch
+        v.webGui.takeUrl(url);                                                         // edit it
+        SetMainBaseDir(*this, toSjis(v.download.pageUrl()));
+        v.download.forgetSavedPage(); // the saved page was another page's
     };
     c.reportPagesLeftLoading = [this](const BatchPagesLeft &left) { ReportBatchPagesLeftLoading(*this, left); };
     c.openInDesktopBrowser = [this](const std::string &url) { OpenInDesktopBrowser(this, url); };

@@ -1,11 +1,9 @@
 #include "mainwindow/ConviPage.h"
+#include "mainwindow/FormControls.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/MainMenuHandlers.h"
-#include "netsearch/NetSearchButtons.h"
-#include "netsearch/NetSearchPage.h"
 #include "favbrowse/SiteUrls.h"
-#include "mainwindow/TAMainForm.h"
-#include "netsearch/TargetTabs.h"
+#include "netsearch/NetSearchButtons.h"
+#include "state/AppState.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "base/StrUtils.h"
@@ -22,11 +20,9 @@ namespace {
 constexpr int kStopLateTab = 5;
 } // namespace
 
-void OnceGoSamePage(TAMainForm &form) { OnceGoSamePage(form.menu.MenuConviiTSameScreen, form.net.btnOnceBaseBrowse); }
-
-ConviPage::ConviPage(TAMainForm &form) : QObject(&form), f_(form)
+ConviPage::ConviPage(ConviControls &c, ConviContext ctx, QObject *parent)
+    : QObject(parent), c_(c), ctx_(std::move(ctx))
 {
-    auto &c = f_.convi;
     c.PanelPageControlMainTopTab20Convi->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     c.edOneScreenUrl->setEditable(true);
     c.edOneScreenUrl->setMinimumWidth(400);
@@ -68,7 +64,7 @@ ConviPage::ConviPage(TAMainForm &form) : QObject(&form), f_(form)
 bool ConviPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
-        auto &c = f_.convi;
+        auto &c = c_;
         if (watched == c.EditWikipedia)
             SetEditImeMode(c.EditWikipedia, nullptr, KeywordImeOnEnter(c.RadioGroupWikipedia->itemIndex()));
         else if (watched == c.EditYouTube)
@@ -79,7 +75,7 @@ bool ConviPage::eventFilter(QObject *watched, QEvent *event)
 
 TWebbrowser *ConviPage::siteBrowser(int Index) const
 {
-    auto &c = f_.convi;
+    auto &c = c_;
     TWebbrowser *const rows[] = {c.WebBrowserYahooMain, c.WebBrowserYahooDic,  c.WebBrowserYahooMap,
                                  c.WebBrowserGoogleMap, c.WebBrowserWikipedia, c.WebBrowserNikoniko,
                                  c.WebBrowserYoutube,   c.WebBrowserUstream,   c.WebBrowserUstweet,
@@ -87,7 +83,7 @@ TWebbrowser *ConviPage::siteBrowser(int Index) const
     return Index >= 0 && Index < 10 ? rows[Index] : nullptr;
 }
 
-int ConviPage::currentIndex() const { return f_.convi.PageControlMainTopTab20ConviTop->currentIndex(); }
+int ConviPage::currentIndex() const { return c_.PageControlMainTopTab20ConviTop->currentIndex(); }
 
 void ConviPage::SiteBrowserInit()
 {
@@ -100,9 +96,8 @@ void ConviPage::SiteBrowserInit()
 
 void ConviPage::PageControlMainTopTab20ConviTopChange()
 {
-    auto &st = f_.state();
-    st.GDefaultHomeUrl = ConviHomeUrl(currentIndex(), SiteBase());
-    f_.netSearchPage->tabs().SetTargetUrlCaption(st.GDefaultHomeUrl);
+    ctx_.state->GDefaultHomeUrl = ConviHomeUrl(currentIndex(), SiteBase());
+    ctx_.setTargetUrlCaption(ctx_.state->GDefaultHomeUrl);
 }
 
 void ConviPage::SiteRefresh()
@@ -131,45 +126,47 @@ void ConviPage::btnOneScreenStopClick()
 
 void ConviPage::sbSiteOpenIEClick()
 {
-    const std::string u = f_.state().GDefaultHomeUrl;
-    if (IsHttpUrl(u)) OpenInDesktopBrowser(&f_, u);
+    const std::string u = ctx_.state->GDefaultHomeUrl;
+    if (IsHttpUrl(u)) ctx_.openInDesktopBrowser(u);
 }
 
-void ConviPage::sbSiteExitClick() { f_.mainMenuHandlers->MenuFileCloseClick(); }
+void ConviPage::sbSiteExitClick() { ctx_.closeMainWindow(); }
 
-void ConviPage::btnSiteUrl2Click()
+void ConviPage::btnSiteUrl2Click() { ctx_.browseOnSearchLeft(c_.edOneScreenUrl->currentText()); }
+
+TWebbrowser *ConviPage::browseOnBasicTab(const QString &Url)
 {
-    f_.net.edGoogleURL->setEditText(f_.convi.edOneScreenUrl->currentText());
-    f_.frame.PageControlMainTop->setCurrentWidget(f_.frame.PageControlMainTopTab00GoogleSearch);
-    f_.net.PageControlBaseBrowser->setCurrentWidget(f_.net.PageControlBaseBrowserTab01Browser);
-    f_.netSearchPage->sbForceMainGoClick();
+    c_.PageControlMainTopTab20ConviTop->setCurrentWidget(c_.PageControlMainTopTab20ConviTopTab01Yahoo);
+    c_.WebBrowserYahooMain->Navigate(Url);
+    c_.edOneScreenUrl->setEditText(Url);
+    return c_.WebBrowserYahooMain;
 }
 
 void ConviPage::sbOneScreenGoUrlClick()
 {
-    const std::string url = Trim(toSjis(f_.convi.edOneScreenUrl->currentText()));
-    if (IsHttpUrl(url)) f_.convi.WebBrowserYahooMain->Navigate(fromSjis(url));
+    const std::string url = Trim(toSjis(c_.edOneScreenUrl->currentText()));
+    if (IsHttpUrl(url)) c_.WebBrowserYahooMain->Navigate(fromSjis(url));
 }
 
-void ConviPage::btnOneScreenUrlPasteClick() { f_.convi.edOneScreenUrl->setEditText(QApplication::clipboard()->text()); }
+void ConviPage::btnOneScreenUrlPasteClick() { c_.edOneScreenUrl->setEditText(QApplication::clipboard()->text()); }
 
 void ConviPage::sbOneScreenOpenIEClick()
 {
-    const std::string url = Trim(toSjis(f_.convi.edOneScreenUrl->currentText()));
-    if (IsHttpUrl(url)) OpenInDesktopBrowser(&f_, url);
+    const std::string url = Trim(toSjis(c_.edOneScreenUrl->currentText()));
+    if (IsHttpUrl(url)) ctx_.openInDesktopBrowser(url);
 }
 
-void ConviPage::sbBackOneScreendUrlClick() { BrowserGoBackSafe(f_.convi.WebBrowserYahooMain); }
+void ConviPage::sbBackOneScreendUrlClick() { BrowserGoBackSafe(c_.WebBrowserYahooMain); }
 
 void ConviPage::WebBrowserYahooMainDocumentComplete()
 {
-    const QString url = f_.convi.WebBrowserYahooMain->LocationURL();
-    if (url != QLatin1String("about:blank")) f_.convi.edOneScreenUrl->setEditText(url);
+    const QString url = c_.WebBrowserYahooMain->LocationURL();
+    if (url != QLatin1String("about:blank")) c_.edOneScreenUrl->setEditText(url);
 }
 
 void ConviPage::btnGowikipediaClick()
 {
-    auto &c = f_.convi;
+    auto &c = c_;
     const std::string text = toSjis(c.EditWikipedia->text());
     if (text.empty()) return;
     const EncyclopediaQuery q = EncyclopediaQueryUrl(text, c.RadioGroupWikipedia->itemIndex(), SiteBase());
@@ -177,43 +174,43 @@ void ConviPage::btnGowikipediaClick()
     c.EditWikipedia->setText(fromSjis(q.text));
     c.EditWikipediaUrl->setText(fromSjis(q.url));
     c.WebBrowserWikipedia->Navigate(fromSjis(q.url));
-    f_.state().GSiteQuery = q.url;
+    ctx_.state->GSiteQuery = q.url;
 }
 
 void ConviPage::btnEditWikipediaPasteClick()
 {
-    f_.convi.EditWikipedia->setText(QApplication::clipboard()->text());
-    f_.convi.EditWikipedia->setFocus();
+    c_.EditWikipedia->setText(QApplication::clipboard()->text());
+    c_.EditWikipedia->setFocus();
     btnGowikipediaClick();
 }
 
 void ConviPage::btnEditWikipediaClearClick()
 {
-    f_.convi.EditWikipedia->clear();
-    f_.convi.EditWikipedia->setFocus();
+    c_.EditWikipedia->clear();
+    c_.EditWikipedia->setFocus();
 }
 
 void ConviPage::btnGoYouTubeClick()
 {
-    auto &c = f_.convi;
+    auto &c = c_;
     const std::string url = VideoQueryUrl(toSjis(c.EditYouTube->text()), SiteBase());
     if (url.empty()) return;
     c.EditYouTubeUrl->setText(fromSjis(url));
     c.WebBrowserYoutube->Navigate(fromSjis(url));
-    f_.state().GSiteQuery = url;
+    ctx_.state->GSiteQuery = url;
 }
 
 // Pastes, as its encyclopedia twin does: copying the box would overwrite what the user
 // meant to paste.
 void ConviPage::btnYouTubePasteClick()
 {
-    f_.convi.EditYouTube->setText(QApplication::clipboard()->text());
-    f_.convi.EditYouTube->setFocus();
+    c_.EditYouTube->setText(QApplication::clipboard()->text());
+    c_.EditYouTube->setFocus();
     btnGoYouTubeClick();
 }
 
 void ConviPage::btnYouTubeClearClick()
 {
-    f_.convi.EditYouTube->clear();
-    f_.convi.EditYouTube->setFocus();
+    c_.EditYouTube->clear();
+    c_.EditYouTube->setFocus();
 }

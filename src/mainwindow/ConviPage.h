@@ -3,19 +3,32 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <string>
 
-class TAMainForm;
+struct AppState;
+struct ConviControls;
 class TWebbrowser;
 
-// The net search's one-shot "same left pane" switch is used up: it is unchecked and its
-// button is given back.
-void OnceGoSamePage(TAMainForm &form);
+// What the page needs of the window.
+struct ConviContext {
+    AppState *state = nullptr;
+    // The window's caption shows the site a sub-tab stands for.
+    std::function<void(const std::string &Url)> setTargetUrlCaption;
+    std::function<void(const std::string &Url)> openInDesktopBrowser;
+    std::function<void()> closeMainWindow;
+    // The net search page comes to the front and its left pane loads Url.
+    std::function<void(const QString &Url)> browseOnSearchLeft;
+};
 
 class ConviPage : public QObject {
     Q_OBJECT
 public:
-    explicit ConviPage(TAMainForm &form);
+    ConviPage(ConviControls &c, ConviContext ctx, QObject *parent = nullptr);
+
+    // Another page hands a site over: the basic sub-tab comes to the front, shows Url in its
+    // box and loads it; its browser, so the caller can wait for the page.
+    TWebbrowser *browseOnBasicTab(const QString &Url);
 
     // The browser of sub-tab Index (0 to 9); nullptr outside.
     TWebbrowser *siteBrowser(int Index) const;
@@ -51,5 +64,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TAMainForm &f_;
+    ConviControls &c_;
+    ConviContext ctx_;
 };

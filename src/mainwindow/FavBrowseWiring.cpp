@@ -1,8 +1,10 @@
 // What the favourites page reaches of the window: its menus, the shared state, the other
-// pages' boxes a site opened there fills, and the panes its other favourites menus open in.
+// pages' verbs a site opened there calls, and the panes its other favourites menus open in.
 #include "favbrowse/FavBrowsePage.h"
 #include "mainwindow/FormHelpers.h"
+#include "mainwindow/ConviPage.h"
 #include "mainwindow/MainMenuHandlers.h"
+#include "mainwindow/PageVerbs.h"
 #include "netsearch/NetSearchPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/TargetTabs.h"
@@ -22,12 +24,16 @@ FavBrowseContext TAMainForm::favBrowseContext()
     c.MenuCovinienceSameScreenSetting = menu.MenuCovinienceSameScreenSetting;
     c.MenuConviiTSameScreen = menu.MenuConviiTSameScreen;
     c.showPage = [this] { frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab13FavariteBrowse); };
-    c.restoreTopHeight = [this] { setPanelMainTopHeight(dl.SpinEditMainTopPanelHeight->value()); };
+    c.endSearchBatch = [this] { pageVerbs(*this).netSearch.endBatch(); };
+    c.restoreTopHeight = [this] { setPanelMainTopHeight(pageVerbs(*this).download.standardTopHeight()); };
     c.showSiteElsewhere = [this](const QString &url) {
-        ip.edtHost->setEditText(url);
-        net.edGoogleURL->setEditText(QString());
-        gui.ComboBoxGUIEditorURL->setEditText(url);
-        dl.BtnEditDownloadLocalFile->clear();
+        // A site opened on the favourites page: the pages that work on a site take it, and
+        // the addresses of the page before it are let go.
+        PageVerbs v = pageVerbs(*this);
+        v.ip.takeHost(url);             // look its site up
+        v.netSearch.clearUrl();         // the search's address was another page's
+        v.webGui.takeUrl(url);          // edit it
+        v.download.forgetLocalFile();   // the local file was another page's
     };
     c.setGuiUrl = [this](const std::string &url) { SetGUIUrl(*this, url); };
     c.setTargetUrlCaption = [this](const std::string &url) {
@@ -35,25 +41,19 @@ FavBrowseContext TAMainForm::favBrowseContext()
     };
     // A favourite shown in an ordinary pane of another page: that page in front, the pane
     // navigating, its box and the window's caption showing the URL.
-    auto openIn = [this](QWidget *page, QTabWidget *tabs, QWidget *tab, TWebbrowser *wb, QComboBox *box,
-                         const QString &url) {
-        frame.PageControlMainTop->setCurrentWidget(page);
-        tabs->setCurrentWidget(tab);
-        wb->Navigate(url);
-        box->setEditText(url);
+    auto shown = [this](TWebbrowser *wb, const QString &url) {
         netSearchPage->tabs().SetTargetUrlCaption(toSjis(url));
         WaitForClickedPage(wb);
     };
-    c.openInSearchAux = [this, openIn](const QString &url) {
-        openIn(frame.PageControlMainTopTab00GoogleSearch, net.PageControlBaseBrowser,
-               net.PageControlBaseBrowserTab12BrowserSideAux, net.WebBrowserTrad,
-               net.EditPageControlBaseBrowserTab12BrowserTrad, url);
+    c.openInSearchAux = [this, shown](const QString &url) {
+        frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab00GoogleSearch);
+        shown(pageVerbs(*this).netSearch.browseInAuxPane(url), url);
     };
-    c.openInConvi = [this, openIn](const QString &url) {
-        openIn(frame.PageControlMainTopTab20Convi, convi.PageControlMainTopTab20ConviTop,
-               convi.PageControlMainTopTab20ConviTopTab01Yahoo, convi.WebBrowserYahooMain, convi.edOneScreenUrl, url);
+    c.openInConvi = [this, shown](const QString &url) {
+        frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab20Convi);
+        shown(conviPage->browseOnBasicTab(url), url);
     };
-    c.sameScreenChanged = [this](bool checked) { net.btnOnceBaseBrowse->setEnabled(!checked); };
+    c.sameScreenChanged = [this](bool checked) { pageVerbs(*this).netSearch.offerSameScreenOnce(!checked); };
     c.watchPageOpens = [this](TWebbrowser *wb) { watchPageOpens(wb); };
     c.openInDesktopBrowser = [this](const std::string &url) { OpenInDesktopBrowser(this, url); };
     c.closeMainWindow = [this] { mainMenuHandlers->MenuFileCloseClick(); };

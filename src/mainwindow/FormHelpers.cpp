@@ -2,6 +2,7 @@
 #include "download/PageNames.h"
 #include "net/LinkRouting.h"
 #include "mainwindow/TAMainForm.h"
+#include "mainwindow/PageVerbs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/TWebbrowser.h"
 #include "platform/QtSjis.h"
@@ -226,8 +227,10 @@ void SetMainBaseDir(TAMainForm &form, const std::string &Url)
         dl.ComboBoxBatchDownloadURL->setEditText(page);
         dl.ComboBoxURLDirect->setEditText(page);
         dl.EditWebFile->setText(page);
-        form.gui.ComboBoxGUIEditorURL->setEditText(page);
-        form.ip.edtHost->setEditText(page);
+        // The download page's page is the one to edit and to look up.
+        PageVerbs v = pageVerbs(form);
+        v.webGui.takeUrl(page);
+        v.ip.takeHost(page);
     }
     if (n.BaseWebDir) dl.EditBaseWebDir->setText(fromSjis(*n.BaseWebDir));
     if (n.RelativeUpToOne) dl.RadioGroupRemoveRelativeUp->setItemIndex(1);
@@ -267,10 +270,11 @@ void btnDownloadURLPasteClick(TAMainForm &form)
 void SetGUIUrl(TAMainForm &form, const std::string &Url)
 {
     const QString u = fromSjis(Url);
-    form.gui.ComboBoxGUIEditorURL->setEditText(u);
-    form.dl.BtnEditHTMLPageSaveFolder->clear();
-    form.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(u);
-    form.ip.edtHost->setEditText(u);
+    PageVerbs v = pageVerbs(form);
+    v.webGui.takeUrl(u);            // edit it
+    v.download.forgetSaveFolder();  // the page saved before was another page's
+    v.batch.takeUrl(u);             // view its links
+    v.ip.takeHost(u);               // look its site up
 }
 
 void setSearchLeftWidth(TAMainForm &form, int w)

@@ -5,6 +5,7 @@
 #include "batchview/BatchView.h"
 #include "batchview/BatchViewPage.h"
 #include "mainwindow/FormHelpers.h"
+#include "mainwindow/PageVerbs.h"
 #include "netsearch/PaneDocument.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/TAMainForm.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <memory>
 
 namespace {
@@ -64,18 +66,16 @@ MainMenuHandlers::MainMenuHandlers(TAMainForm &form) : QObject(&form), f_(form)
     // MenuFileClose is wired to the window's close by the window itself.
 
     connect(f_.frame.PageControlMainTop, &QTabWidget::currentChanged, this, &MainMenuHandlers::PageControlMainTopChange);
-    connect(f_.net.PageControlBaseBrowser, &QTabWidget::currentChanged, this,
-            &MainMenuHandlers::PageControlBaseBrowserChange);
+    pageVerbs(f_).netSearch.whenBaseTabChanges(this, [this] { PageControlBaseBrowserChange(); });
     connect(f_.frame.PageControlMainBody, &QTabWidget::currentChanged, this, &MainMenuHandlers::PageControlMainBodyChange);
 
     connect(f_.TimerWhoisServer, &QTimer::timeout, this, &MainMenuHandlers::TimerWhoisServerTimer);
     connect(f_.TimerGUIIndent, &QTimer::timeout, this, &MainMenuHandlers::TimerGUIIndentTimer);
     connect(f_.TimerGUILocalIndent, &QTimer::timeout, this, &MainMenuHandlers::TimerGUILocalIndentTimer);
 
-    for (QSpinBox *s : {static_cast<QSpinBox *>(f_.dl.SpinEditMainTopPanelHeight),
-                        static_cast<QSpinBox *>(f_.batch.SpinEditLinkList), static_cast<QSpinBox *>(f_.batch.SpinEditLinkStart),
-                        static_cast<QSpinBox *>(f_.batch.SpinEditLinkCount)})
-        CommonkeyPress(s);
+    const PageVerbs v = pageVerbs(f_);
+    CommonkeyPress(v.download.standardTopHeightField());
+    for (QSpinBox *s : v.batch.numberFields()) CommonkeyPress(s);
 }
 
 void MainMenuHandlers::MenuFileCloseClick()
@@ -85,7 +85,7 @@ void MainMenuHandlers::MenuFileCloseClick()
 
 void MainMenuHandlers::MenuViewSearchInfoPanelClick(bool checked)
 {
-    f_.net.PanelPageControlMainTopTab00GoogleSearchRight->setVisible(!checked);
+    pageVerbs(f_).netSearch.showInfoPanel(!checked);
 }
 
 void MainMenuHandlers::MenuViewMaximizedClick(bool checked)
@@ -101,23 +101,13 @@ void MainMenuHandlers::MenuViewStdTopHeightClick(bool checked)
 
 void MainMenuHandlers::MenuViewSearchListClick(bool checked)
 {
-    auto &n = f_.net;
-    if (checked) {
-        n.RadioGroupSearchNoList->setItemIndex(1);
-        n.Splitter92->show();
-        n.ListBoxBaseBrowser->show();
-        const int total = std::max(n.Splitter92->width(), 261);
-        n.Splitter92->setSizes({260, total - 260});
-    } else {
-        n.RadioGroupSearchNoList->setItemIndex(0);
-        n.ListBoxBaseBrowser->hide();
-    }
+    pageVerbs(f_).netSearch.showResultList(checked);
 }
 
 void MainMenuHandlers::storePaneSizes()
 {
     AppState &st = f_.state();
-    st.GSearchTopHeight = f_.net.PanelPageControlMainTopTab00GoogleSearchTop->height();
+    st.GSearchTopHeight = pageVerbs(f_).netSearch.topPanelHeight();
     st.GMainTopHeight = f_.panelMainTopHeight();
     st.GSearchLeftWidth = searchLeftWidth(f_);
 }
@@ -142,8 +132,7 @@ void MainMenuHandlers::MenuSettingsInitialyzeClick()
 void MainMenuHandlers::MenuR2LTopClick()
 {
     f_.frame.PageControlMainTop->setCurrentWidget(f_.frame.PageControlMainTopTab00GoogleSearch);
-    f_.net.PageControlBaseBrowser->setCurrentWidget(f_.net.PageControlBaseBrowserTab01Browser);
-    f_.net.sbForceMainGo->click();
+    pageVerbs(f_).netSearch.goLeft();
 }
 
 void MainMenuHandlers::PageControlMainTopChange()
@@ -151,12 +140,12 @@ void MainMenuHandlers::PageControlMainTopChange()
     if (changing_ || !f_.state().GFormShown) return;
     ChangeGuard guard(changing_);
     auto &fr = f_.frame;
-    auto &dl = f_.dl;
+    PageVerbs v = pageVerbs(f_);
     AppState &st = f_.state();
     QWidget *page = fr.PageControlMainTop->currentWidget();
     if (!page) return;
     const QString name = page->objectName();
-    const int spin = dl.SpinEditMainTopPanelHeight->value();
+    const int spin = v.download.standardTopHeight();
     fr.PageControlMainBody->hide();
 
     if (page == fr.PageControlMainTopTab00GoogleSearch) {
@@ -167,45 +156,29 @@ void MainMenuHandlers::PageControlMainTopChange()
         // The download page works with the lower tabs: " メイン ", " image/CSS " and the lists after a run.
         fr.PageControlMainBody->show();
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab01Main);
-        dl.WebBrowserMain->setMinimumWidth(0);
-        if (!f_.net.edGoogleURL->currentText().isEmpty()) dl.ComboBoxUrl->setEditText(f_.net.edGoogleURL->currentText());
-        // A page the browser was given without loading it is the page's current page.
-        if (dl.ComboBoxUrl->currentText().isEmpty()) dl.ComboBoxUrl->setEditText(dl.WebBrowserMain->pendingUrl());
-        dl.ComboBoxDirectUrl->setEditText(dl.ComboBoxUrl->currentText());
-        dl.LabelDownloadedFile->setText(QStringLiteral(
-            "ﾀﾞｳﾝﾛｰﾄﾞが終わらない場合は「 ﾀﾞｳﾝﾛｰﾄﾞ中止 」ﾎﾞﾀﾝをｸﾘｯｸしてください（ﾌﾟﾛｸﾞﾗﾑを閉じても中止されます） "));
-        const QString url = dl.ComboBoxUrl->currentText();
-        if (!dl.CheckBoxInhibitBrowser->isChecked() && !url.isEmpty()) {
-            // The HTML is read when the new page has arrived, not from the page being left.
-            auto conn = std::make_shared<QMetaObject::Connection>();
-            *conn = connect(dl.WebBrowserMain, &TWebbrowser::DocumentComplete, this, [this, conn](const QString &) {
-                disconnect(*conn);
-                showMainPageHtml();
-            });
-            dl.WebBrowserMain->Navigate(url);
-        } else {
-            showMainPageHtml();
-        }
+        // The search's address is the page to download: the user moved on with it.
+        QPointer<MainMenuHandlers> self(this);
+        v.download.pageShown(v.netSearch.url(), [self](TWebbrowser *browser) {
+            if (self) self->showMainPageHtml(browser);
+        });
     } else if (page == fr.PageControlMainTopTab02CSS || page == fr.PageControlMainTopTab03GettAllImage ||
                page == fr.PageControlMainTopTab11Desc) {
         f_.MainScreen();
     } else if (page == fr.PageControlMainTopTab06WebGUI) {
         fr.PageControlMainBody->show();
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab07DHTMLEditor);
-        f_.gui.PageControlWebGUITop->setCurrentWidget(f_.gui.PageControlWebGUITopTab01Main);
-        f_.gui.PageControlGUIRight->setCurrentWidget(f_.gui.PageControlGUIRightTab02AllHTMLSrc);
-        f_.gui.PanelPageControlMainBodyDHTMLTop->setFixedHeight(250);
+        v.webGui.showFront();
+        v.webGui.setEditAreaHeight(250);
     } else if (page == fr.PageControlMainTopTab07BatchPageView) {
         f_.MainScreen();
         // The page comes at once: the URL box already holds what the right pane was given, so
         // a right-pane page that never finishes is not waited for.
-        auto &b = f_.batch;
-        const std::string text = toSjis(b.EditPanelPanelPageControlMainTopTab07BatchPageView->text());
+        const std::string text = toSjis(v.batch.url());
         if (text.empty()) {
-            b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Navigate(QStringLiteral("about:blank"));
+            v.batch.blankBasePage();
         } else {
             setSearchLeftWidth(f_, st.GSearchLeftWidth);
-            b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
+            v.batch.clearLinks();
             if (HoldsHttpScheme(text))
                 f_.batchViewPage->PageShown();
             else if (!IsLocalPathText(text) && !IsHttpUrl(text))
@@ -218,7 +191,7 @@ void MainMenuHandlers::PageControlMainTopChange()
     } else if (page == fr.PageControlMainTopTab08WebCodeConversion) {
         f_.MainScreen();
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab09WebCode);
-        f_.ip.PageControlTraceRoute->setCurrentWidget(f_.ip.PageControlTraceRouteTab01WebBrowser);
+        v.ip.showTraceBrowser();
         f_.traceRoutePage->TraceAllClear();
     } else if (page == fr.PageControlMainTopTab20Convi) {
         if (!st.GSiteBrowsersReady && f_.conviPage) {
@@ -229,34 +202,32 @@ void MainMenuHandlers::PageControlMainTopChange()
     if (const int h = mainTopHeightForPage(name, spin)) f_.setPanelMainTopHeight(h);
 }
 
-void MainMenuHandlers::showMainPageHtml()
+void MainMenuHandlers::showMainPageHtml(TWebbrowser *browser)
 {
-    auto &dl = f_.dl;
-    const std::string html = GetWebBrowserHTMLSrc(dl.WebBrowserMain);
+    const std::string html = GetWebBrowserHTMLSrc(browser);
     TitleElement te;
     const std::string title = FindTitleElement(html, te) ? html.substr(te.TextBegin, te.TextEnd - te.TextBegin) : std::string();
     f_.StatusBar1->setPanelText(1, QStringLiteral(" 【 ") + fromSjis(title) + QStringLiteral(" 】"));
     const std::string charset = DeclaredCharsetLabel(html);
     f_.StatusBar1->setPanelText(0, charset.empty() ? QString()
                                                    : QStringLiteral(" 【 ") + fromSjis(charset) + QStringLiteral(" 】"));
-    dl.RichEditpageHTML->setText(html);
-    ColorHTMLRichEdit(dl.RichEditpageHTML);
+    pageVerbs(f_).download.showPageSource(html);
 }
 
 void MainMenuHandlers::PageControlBaseBrowserChange()
 {
     if (changing_ || !f_.state().GFormShown) return;
-    auto &n = f_.net;
-    QWidget *page = n.PageControlBaseBrowser->currentWidget();
-    if (page == n.PageControlBaseBrowserTab06HTMLAll) {
-        n.WebBrowserPageControlBaseBrowserTab06HTML->Navigate(fromSjis(f_.state().GQueryUrl));
+    NetSearchVerbs search = pageVerbs(f_).netSearch;
+    switch (search.currentBaseTab()) {
+    case SearchBaseTab::QueryHtml:
+        search.showQueryHtml(fromSjis(f_.state().GQueryUrl));
         setSearchLeftWidth(f_, 1000);
-    } else if (page == n.PageControlBaseBrowserTab13Html) {
-        TWebbrowser *target = f_.currentTargetBrowser() ? f_.currentTargetBrowser() : n.TargetBrowser;
-        const std::string html = GetWebBrowserHTMLSrc(target);
-        if (html.empty()) return;
-        n.RichEditPageControlBaseBrowserTab13Html->setText(html);
-        ColorHTMLRichEdit(n.RichEditPageControlBaseBrowserTab13Html);
+        break;
+    case SearchBaseTab::TargetHtml:
+        if (const std::string html = search.targetHtml(); !html.empty()) search.showTargetHtml(html);
+        break;
+    case SearchBaseTab::Other:
+        break;
     }
 }
 
@@ -265,31 +236,29 @@ void MainMenuHandlers::PageControlMainBodyChange()
     if (changing_ || !f_.state().GFormShown) return;
     ChangeGuard guard(changing_);
     auto &fr = f_.frame;
-    auto &dl = f_.dl;
-    auto &gui = f_.gui;
+    PageVerbs v = pageVerbs(f_);
     QWidget *page = fr.PageControlMainBody->currentWidget();
-    const int area = gui.SpinEditGUIAreaHeight->value();
+    const int area = v.webGui.editAreaSetting();
     if (page == fr.PageControlMainBodyTab01Main) {
         f_.setPanelMainTopHeight(30);
-        gui.PanelPageControlMainBodyDHTMLTop->setFixedHeight(area);
+        v.webGui.setEditAreaHeight(area);
         // The editing area's height belongs to the WebGUI page's own status bar; in the main
         // one it took the place of the page's charset.
-        gui.StatusBar->setPanelText(0, QStringLiteral(" H: [ ") + QString::number(area) + QStringLiteral(" ]"));
+        v.webGui.reportEditAreaHeight(area);
     } else if (page == fr.PageControlMainBodyTab02PageInnerFile) {
         f_.setPanelMainTopHeight(30);
-        gui.PanelPageControlMainBodyDHTMLTop->setFixedHeight(area);
-        dl.PageControlMainBodyTab02PageInnerFileRight->setCurrentWidget(dl.PageControlMainBodyTab02PageInnerFileRightTab01TryDownLoad);
+        v.webGui.setEditAreaHeight(area);
+        v.download.showTryDownloadTab();
     } else if (page == fr.PageControlMainBodyTab03CSSUrl) {
-        dl.PageControlPanelPageControlMainBodyTab09CantObtainedRight->setCurrentWidget(
-            dl.PageControlMainBodyTab09CantObtainedRightTab01ExistFile);
+        v.download.showExistingFileTab();
     } else if (page == fr.PageControlMainBodyTab04GetwebFileList) {
-        dl.PageControlMainBodyTab04GetwebFileListRight->setCurrentWidget(dl.PageControlMainBodyTab04GetwebFileListRightTab01CSSText);
+        v.download.showCssTextTab();
     } else if (page == fr.PageControlMainBodyTab05DownloadText || page == fr.PageControlMainBodyTab08Util) {
         f_.setPanelMainTopHeight(30);
     } else if (page == fr.PageControlMainBodyTab07DHTMLEditor) {
-        gui.PageControlWebGUITop->setCurrentWidget(gui.PageControlWebGUITopTab01Main);
+        v.webGui.showBrowsingTab();
         f_.setPanelMainTopHeight(30);
-        gui.PanelPageControlMainBodyDHTMLTop->setFixedHeight(120);
+        v.webGui.setEditAreaHeight(120);
     } else if (page == fr.PageControlMainBodyTab09WebCode) {
         fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab08WebCodeConversion);
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab09WebCode);

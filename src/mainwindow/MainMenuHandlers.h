@@ -5,6 +5,7 @@
 #include <QString>
 
 class TAMainForm;
+class TWebbrowser;
 
 // The height PanelMainTop ends with when a page of PageControlMainTop is chosen; 0 when the
 // page sets none (it keeps what it had). `spinHeight` is SpinEditMainTopPanelHeight's value.
@@ -34,8 +35,9 @@ public:
     void TimerGUILocalIndentTimer();
 
 private:
-    // The download page shows the page's HTML once WebBrowserMain has it.
-    void showMainPageHtml();
+    // The download page shows the page's HTML once its browser has it; the status bar names
+    // the page's title and charset.
+    void showMainPageHtml(TWebbrowser *browser);
     void storePaneSizes();
 
     TAMainForm &f_;

@@ -1,10 +1,11 @@
 // What the net search reaches of the window: the shared state, the one-shot switch, the wait
-// window, the status bar, and the other pages' boxes that a search, a click or a chosen link
-// fills.
+// window, the status bar, and the other pages' verbs that a search, a click or a chosen link
+// calls.
 #include "favbrowse/FavBrowsePage.h"
 #include "mainwindow/ConviPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/MainMenuHandlers.h"
+#include "mainwindow/PageVerbs.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "htmledit/TProfDHTMLEdit2.h"
@@ -12,7 +13,6 @@
 #include "netsearch/NetSearchPage.h"
 #include "netsearch/TargetTabs.h"
 #include "platform/QtSjis.h"
-#include "platform/RichEditTools.h"
 #include <QApplication>
 
 TWebbrowser *TAMainForm::currentTargetBrowser() const
@@ -44,97 +44,115 @@ NetSearchContext TAMainForm::netSearchContext()
         frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab01Main);
         frame.PageControlMainBody->setCurrentWidget(frame.PageControlMainBodyTab01Main);
         MainScreen();
-        dl.WebBrowserMain->resize(600, dl.WebBrowserMain->height());
+        pageVerbs(*this).download.widenBrowser();
     };
     c.watchPageOpens = [this](TWebbrowser *wb) { watchPageOpens(wb); };
     c.reportPagesLeftLoading = [this](const BatchPagesLeft &left) { ReportBatchPagesLeftLoading(*this, left); };
 
-    c.clearIpDomain = [this] { ip.EditDomain->clear(); };
+    // Each event below hands its address to the pages that take one, a line a page, with why
+    // that page takes it. The pages' verbs write their own boxes.
+    c.clearIpDomain = [this] {
+        pageVerbs(*this).ip.clearDomain(); // a new search's site is looked up afresh
+    };
     c.clearDownloadUrlLists = [this] {
-        dl.ComboBoxUrl->clear();
-        dl.ComboBoxDirectUrl->clear();
-        ClearItemList(ip.edtHost);
+        // A new search: the pages' lists of earlier addresses start afresh.
+        PageVerbs v = pageVerbs(*this);
+        v.download.clearUrlLists(); // its page and direct boxes offer the search's links only
+        v.ip.clearHostList();       // so does its site box
     };
     c.clearUrlBoxesElsewhere = [this] {
-        for (QComboBox *box : {dl.ComboBoxDirectUrl, gui.ComboBoxGUIEditorURL, dl.ComboBoxUrl, ip.edtHost}) {
-            box->clear();
-            box->setEditText(QString());
-        }
-        batch.EditPanelPanelPageControlMainTopTab07BatchPageView->clear();
-        ClearItemList(batch.EditPanelPanelPageControlMainTopTab07BatchPageView);
-        batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Navigate(QStringLiteral("about:blank"));
-        batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
+        // The search's address lists are emptied: no page keeps an address from before.
+        PageVerbs v = pageVerbs(*this);
+        v.download.clearUrlBoxes(); // its page and direct boxes
+        v.webGui.clearUrls();       // the editor's address
+        v.ip.clearHosts();          // the site box
+        v.batch.clearUrls();        // the viewer's address, base page and links
         // A fresh document only over an editor with nothing unsaved: a search never wipes the
         // user's page.
         if (TProfDHTMLEdit2 *ed = state_.GActiveEditor; ed && !ed->IsDirty()) ed->NewDocument();
     };
     c.setGuiUrl = [this](const std::string &url) { SetGUIUrl(*this, url); };
-    c.setGuiEditorUrl = [this](const QString &url) { gui.ComboBoxGUIEditorURL->setEditText(url); };
-    c.setBatchUrl = [this](const QString &url) { batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(url); };
+    c.setGuiEditorUrl = [this](const QString &url) {
+        pageVerbs(*this).webGui.takeUrl(url); // the page to edit is the one the search shows
+    };
+    c.setBatchUrl = [this](const QString &url) {
+        pageVerbs(*this).batch.takeUrl(url); // the viewer lists the links of the page shown
+    };
     c.setDownloadPageUrl = [this](const std::string &url) {
-        dl.ComboBoxUrl->setEditText(fromSjis(url));
+        pageVerbs(*this).download.takeUrl(fromSjis(url), DownloadPageBox); // the page to download
         SetMainBaseDir(*this, url);
     };
     c.clearDownloadedFile = [this] {
-        dl.BtnEditHTMLPageSaveFolder->setText(QString());
-        dl.LabelDownloadedFile->setText(QString());
+        pageVerbs(*this).download.forgetSavedPage(); // the saved page was another page's
     };
     c.offerClickedLink = [this](const QString &source, const QString &url) {
-        dl.ComboBoxURLDirect->setEditText(source);
-        for (QWidget *box : std::initializer_list<QWidget *>{dl.ComboBoxUrl, dl.ComboBoxDirectUrl, gui.ComboBoxGUIEditorURL,
-                                                            batch.EditPanelPanelPageControlMainTopTab07BatchPageView,
-                                                            ip.edtHost})
-            AddItemOnce(box, url);
-        dl.ListBoxFrameSet->clear();
+        // A link clicked in the left pane: the pages that work on an address offer it in
+        // their lists; the download page's link box shows where it was clicked.
+        PageVerbs v = pageVerbs(*this);
+        v.download.takeUrl(source, DownloadLinkBox); // its source view starts from the clicked page
+        v.download.offerUrl(url);                    // a page or direct download may take the link
+        v.webGui.offerUrl(url);                      // so may the editor
+        v.batch.offerUrl(url);                       // and the viewer
+        v.ip.offerHost(url);                         // and the site lookup
+        v.download.clearFrameSet();                  // the frames listed were the last page's
     };
     c.spreadTargetUrl = [this](const QString &url) {
-        dl.ComboBoxUrl->setEditText(url);
-        gui.ComboBoxGUIEditorURL->setEditText(url);
-        batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(url);
-        dl.EditDownloadLWebFileIndividual->setText(url);
-        dl.ComboBoxURLDirect->setEditText(url);
-        ip.edtHost->setEditText(url);
+        // A page opened in the right pane becomes the page every page works on.
+        PageVerbs v = pageVerbs(*this);
+        v.download.takeUrl(url, DownloadPageBox | DownloadSingleFileBox | DownloadLinkBox); // download it or a file
+        v.webGui.takeUrl(url); // edit it
+        v.batch.takeUrl(url);  // view its links
+        v.ip.takeHost(url);    // look its site up
     };
     c.spreadHistoryUrl = [this](const QString &url) {
-        dl.ComboBoxUrl->setEditText(url);
-        gui.ComboBoxGUIEditorURL->setEditText(url);
-        batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(url);
-        ip.edtHost->setEditText(url);
+        // An address chosen from the link history: the pages that open a page take it.
+        PageVerbs v = pageVerbs(*this);
+        v.download.takeUrl(url, DownloadPageBox); // download it
+        v.webGui.takeUrl(url);                    // edit it
+        v.batch.takeUrl(url);                     // view its links
+        v.ip.takeHost(url);                       // look its site up
     };
     c.openOnDownloadPage = [this](const QString &url) {
-        dl.ComboBoxUrl->setEditText(url);
-        dl.ComboBoxDirectUrl->setEditText(url);
-        gui.ComboBoxGUIEditorURL->setEditText(url);
-        ip.edtHost->setEditText(url);
-        batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(url);
-        SetMainBaseDir(*this, toSjis(dl.ComboBoxUrl->currentText()));
-        dl.BtnEditHTMLPageSaveFolder->clear();
-        dl.LabelDownloadedFile->clear();
-        dl.WebBrowserMain->Navigate(dl.ComboBoxUrl->currentText());
+        // The address becomes the download page's page, shown there at once; the other pages
+        // take it too, so each works on the page the user moved on with.
+        PageVerbs v = pageVerbs(*this);
+        v.download.takeUrl(url, DownloadPageBox | DownloadDirectBox); // its page and direct download
+        v.webGui.takeUrl(url);                                        // edit it
+        v.ip.takeHost(url);                                           // look its site up
+        v.batch.takeUrl(url);                                         // view its links
+        SetMainBaseDir(*this, toSjis(v.download.pageUrl()));
+        v.download.forgetSavedPage(); // the saved page was another page's
+        v.download.browsePage();      // the page is shown where it is downloaded
         frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab01Main);
         frame.PageControlMainBody->setCurrentWidget(frame.PageControlMainBodyTab01Main);
         setPanelMainTopHeight(400);
-        dl.WebBrowserMain->resize(600, dl.WebBrowserMain->height());
+        v.download.widenBrowser();
     };
     c.copyUrlToDownloadPage = [this](const QString &url) {
-        dl.ComboBoxUrl->setEditText(url);
-        gui.ComboBoxGUIEditorURL->setEditText(url);
-        SetMainBaseDir(*this, toSjis(dl.ComboBoxUrl->currentText()));
-        dl.BtnEditHTMLPageSaveFolder->setText(QString());
-        dl.LabelDownloadedFile->setText(QString());
+        // The address becomes the download page's page without loading it; the editor takes it
+        // as the page that would be edited after the download.
+        PageVerbs v = pageVerbs(*this);
+        v.download.takeUrl(url, DownloadPageBox);
+        v.webGui.takeUrl(url);
+        SetMainBaseDir(*this, toSjis(v.download.pageUrl()));
+        v.download.forgetSavedPage(); // the saved page was another page's
         frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab01Main);
     };
-    c.holdForDownloadPage = [this](const QString &url) { dl.WebBrowserMain->setPendingUrl(url); };
-    c.showTargetHtml = [this](const std::string &html) { SetColouredHtml(dl.RichEditpageHTML, html); };
-    c.reportPageNotObtained = [this] { dl.MemoDownloadText->setPlainText(QStringLiteral("取得できませんでした")); };
+    c.holdForDownloadPage = [this](const QString &url) {
+        pageVerbs(*this).download.holdPage(url); // loaded when the user turns to that page
+    };
+    c.showTargetHtml = [this](const std::string &html) {
+        pageVerbs(*this).download.showPageHtml(html); // its source view shows the page shown
+    };
+    c.reportPageNotObtained = [this] {
+        pageVerbs(*this).download.reportPageNotObtained(); // its text view says why it stays empty
+    };
     c.browseOnFavouritesPage = [this](const std::string &url) {
         if (favBrowsePage) favBrowsePage->NavNewspaper(url);
     };
     c.moveToFavouritesPage = [this](const std::string &url) {
-        fav.edFavUrl->setEditText(fromSjis(url));
         frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab13FavariteBrowse);
-        fav.PageControlBrowseLeft->setCurrentWidget(fav.PageControlFavBrowseLeftTab01Browse);
-        if (favBrowsePage) favBrowsePage->sbFavNavClick();
+        if (favBrowsePage) favBrowsePage->browseSite(url);
     };
     return c;
 }

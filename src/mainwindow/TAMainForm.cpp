@@ -235,7 +235,7 @@ void TAMainForm::FormCreate()
     mainMenuHandlers = new MainMenuHandlers(*this);
     createNetSearchPages();
     favBrowsePage = new FavBrowsePage(fav, favBrowseContext(), this);
-    conviPage = new ConviPage(*this);
+    conviPage = new ConviPage(convi, conviContext(), this);
     const TConvPageContext convCtx{&state_.GConvText, &state_.GConvFile, &state_.GConvSaveFile,
                                    [this](int h) { setPanelMainTopHeight(h); },
                                    [this] { menu.MenuFileClose->trigger(); }};

@@ -23,6 +23,7 @@ class NetSearchButtons;
 class FavBrowsePage;
 struct FavBrowseContext;
 struct NetSearchContext;
+struct ConviContext;
 class ConviPage;
 class CodeConvertPage;
 class WebCodePage;
@@ -154,6 +155,7 @@ private:
     BatchViewContext batchViewContext();   // what the batch viewer needs of the window
     FavBrowseContext favBrowseContext();   // what the favourites page needs of the window
     NetSearchContext netSearchContext();   // what the net search needs of the window
+    ConviContext conviContext();           // what the convenient page needs of the window
     void createNetSearchPages();           // the net search's pages, wired to the window
     void wireWebGuiEditors();           // the WebGUI page's editor hooks
     void createWebGuiEditors();         // the three editors, their engine pages deferred

@@ -5,6 +5,7 @@
 #include "mainwindow/SmallForms.h"
 #include "download/DownloadEngine.h"
 #include "mainwindow/FormHelpers.h"
+#include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
 #include "nettools/TWhoisForm.h"
 #include "htmledit/TProfDHTMLEdit2.h"
@@ -25,6 +26,7 @@ WebGuiPageContext TAMainForm::webGuiContext()
     c.state = &state_;
     c.BtnEditDownloadLocalFile = dl.BtnEditDownloadLocalFile;
     c.StatusBar1 = StatusBar1;
+    c.tabClosed = [this] { pageVerbs(*this).netSearch.restartTargetTabCount(); };
     c.TimerGUILocalIndent = TimerGUILocalIndent;
     c.TimerWhoisServer = TimerWhoisServer;
     c.TimerGUIIndent = TimerGUIIndent;
@@ -72,7 +74,7 @@ WebGuiPageContext TAMainForm::webGuiContext()
         frame.PageControlMainBody->setCurrentWidget(frame.PageControlMainBodyTab07DHTMLEditor);
     };
     c.closeIE = [this] {
-        if (dl.RadioGroupCloseAllIEBeforeOpen->itemIndex() == 1) CloseIEWindows(ReadIEValue(QStringLiteral("Version")));
+        if (pageVerbs(*this).download.closesBrowserWindowsFirst()) CloseIEWindows(ReadIEValue(QStringLiteral("Version")));
     };
     // The source viewer is made the first time it is asked for.
     auto viewer = [this](bool make) -> TFormSource * {

@@ -33,6 +33,8 @@ struct WebGuiPageContext {
     AppState *state = nullptr;
     TBtnEdit *BtnEditDownloadLocalFile = nullptr;  // the download page's local-file box, shown on " 閲覧  "
     TStatusBar *StatusBar1 = nullptr;
+    // A tab of this page closed: the net search counts its right-pane tabs afresh from one.
+    std::function<void()> tabClosed;
     QTimer *TimerGUILocalIndent = nullptr, *TimerWhoisServer = nullptr, *TimerGUIIndent = nullptr;
     TWebbrowser *WebBrowserDownload = nullptr;  // reads a frameset's frames
     // The batch viewer's link list, which a URL open fills with the page's links.

@@ -108,7 +108,7 @@ bool WebGuiPage::CloseTab(int NoAsk)
     for (TRichEdit *r : {c_.RichEditPageControlGUIRightSelectedSrc, c_.RichEditPageControlGUIRightEntireSrc,
                          c_.RichEditPageControlGUIRightAltEntireSrc, c_.RichEditRichEditPageControlGUIRightSelectedHtml})
         r->clear();
-    if (st().GTargetTabCount > 1) st().GTargetTabCount = 1;
+    if (ctx_.tabClosed) ctx_.tabClosed();
     return true;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each src/ folder is one library and may include only the folders below it; so may its CMake
 # library link only those. An include or a link against this table is an edge upward (or
-# sideways) that would let two libraries depend on each other.
+# sideways) that would let two libraries depend on each other. The window's wiring reaches
+# the pages only through their verbs and contexts.
 # Usage: include_directions.sh [SOURCE_ROOT]   (default: the repository holding this script)
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -62,5 +63,18 @@ while read -r name folder links; do
         fi
     done
 done < <(sed -nE 's/^[[:space:]]*vk_library\(([A-Za-z0-9_]+)[[:space:]]+([^[:space:])]+)[[:space:]]*([^)]*)\).*/\1 \2 \3/p' "$root/CMakeLists.txt")
+
+# The window reaches a page only through the page's verbs and its context: the wiring files
+# hand a page's controls to that page's context, and otherwise never touch another page's
+# controls ("box->..."), neither to write nor to read them.
+pages='net|dl|rep|doc|fav|batch|gui|conv|ip|convi'
+for file in "$root"/src/mainwindow/*Wiring.cpp "$root"/src/mainwindow/ConviPage.cpp \
+    "$root"/src/mainwindow/MainMenuHandlers.cpp; do
+    [[ -e $file ]] || continue
+    while IFS= read -r hit; do
+        echo "${file#"$root"/}:${hit%%:*}: reaches into a page's controls; ask the page by a verb"
+        fail=1
+    done < <(grep -nE "(^|[^A-Za-z0-9_.])(f_\.)?($pages)\.[A-Za-z0-9_]+->" "$file")
+done
 
 exit $fail

@@ -5,8 +5,8 @@
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "net/WebFetch.h"
+#include "support/MainWindow.h"
 #include <QLocale>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
@@ -32,8 +32,8 @@ TEST(AcceptLanguage, EveryRequestAsksForJapaneseThenEnglish)
         srv.server().Get(p, [](const httplib::Request &, httplib::Response &res) { res.set_content("x", "text/plain"); });
     srv.start();
 
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.net.TargetBrowser->Navigate(QString::fromStdString(srv.url("/page")));

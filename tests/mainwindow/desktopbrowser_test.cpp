@@ -5,14 +5,14 @@
 #include "netsearch/ResultSourcePage.h"
 #include "mainwindow/TAMainForm.h"
 #include "net/WebFetch.h"
-#include <QTemporaryDir>
+#include "support/MainWindow.h"
 #include <functional>
 #include <gtest/gtest.h>
 
 TEST(DesktopBrowser, AFailedLaunchIsReportedByEveryCaller)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     const QString url = QStringLiteral("http://127.0.0.1:9/page.html");
     const struct {
         const char *caller;

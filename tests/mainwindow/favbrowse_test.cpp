@@ -15,6 +15,7 @@
 #include "support/UserClick.h"
 #include "support/WaitUntil.h"
 #include "net/WebFetch.h"
+#include "support/MainWindow.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -71,23 +72,25 @@ void writeShortcut(const QString &path, const std::string &url)
 }
 
 // A window whose home folder and sites are the test's own.
-struct Form {
-    QTemporaryDir dir, home;
+// The home folder with its favourites and the sites' base, in place before the window reads them.
+struct FavHome {
+    QTemporaryDir home;
     EnvVar homeVar, siteVar;
-    std::unique_ptr<TAMainForm> form;
-    explicit Form(const std::string &siteBase, const std::function<void(const QString &)> &favorites = {})
+    FavHome(const std::string &siteBase, const std::function<void(const QString &)> &favorites)
         : homeVar("HOME", home.path().toUtf8()), siteVar("VK_SITE_BASE", QByteArray::fromStdString(siteBase))
     {
         if (favorites) {
             QDir(home.path()).mkpath(QStringLiteral("Favorites"));
             favorites(home.path() + QStringLiteral("/Favorites"));
         }
-        form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
-    ~Form() { form->close(); }
-    TAMainForm *operator->() { return form.get(); }
+};
+
+struct Form : FavHome, MainWindow {
+    explicit Form(const std::string &siteBase, const std::function<void(const QString &)> &favorites = {})
+        : FavHome(siteBase, favorites)
+    {
+    }
     FavBrowsePage &fav() { return *form->favBrowsePage; }
 };
 

@@ -6,6 +6,7 @@
 #include "base/FileUtils.h"
 #include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
+#include "support/MainWindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -93,8 +94,8 @@ TEST(FormHelpers, NumberFieldKeys)
                 {Qt::Key_Return, QStringLiteral("\r"), true}};
     for (const auto &r : rows) EXPECT_EQ(CommonkeyPressAccepts(r.key, {}, r.text), r.accepted) << r.key;
 
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     TSpinEdit *spin = f.batch.SpinEditLinkStart;
     spin->setValue(12);
     spin->show();
@@ -109,8 +110,8 @@ TEST(FormHelpers, NumberFieldKeys)
 
 TEST(FormHelpers, CaptionsAndStatus)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     const QString before = f.windowTitle();
     SetFormCaption(f, "about:blank");
     EXPECT_EQ(f.windowTitle(), before);
@@ -160,8 +161,8 @@ TEST(FormHelpers, CaptionsAndStatus)
 
 TEST(FormHelpers, PageChangeHeightsAndMenus)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.dl.SpinEditMainTopPanelHeight->setValue(555);
@@ -209,8 +210,8 @@ TEST(FormHelpers, PageChangeHeightsAndMenus)
 
 TEST(FormHelpers, BatchPageTakesLocalPathsAndTellsOfOtherText)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     QStringList shown;

@@ -12,13 +12,13 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
 #include <functional>
 #include "support/WaitUntil.h"
+#include "support/MainWindow.h"
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -64,9 +64,8 @@ TEST(NetSearchRoad, SearchListsResultsAndLeftClicksOpenThemInTheRightPane)
     const std::string base = srv.url("/search");
     setenv("VK_SEARCH_ENGINE_BASE", base.c_str(), 1);
 
-    QTemporaryDir dir;
-    auto form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-    TAMainForm &f = *form;
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     auto &n = f.net;
@@ -184,21 +183,15 @@ void dispatch(TWebbrowser *wb, const char *id, const char *type, int count = 1)
                                   .arg(count));
 }
 
-struct SearchedWindow {
-    QTemporaryDir dir;
-    std::unique_ptr<TAMainForm> form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-    TAMainForm &f = *form;
+struct SearchedWindow : MainWindow {
     bool ready = false;
     SearchedWindow()
     {
-        f.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         f.net.edGoogleSearch->setEditText(QStringLiteral("clicks"));
         f.net.CheckBoxBatchSearchBrowse->setChecked(true);
         QTest::mouseClick(f.net.btnGoogleSearch, Qt::LeftButton);
         ready = waitUntil([&] { return f.net.ListBoxPageControlBaseBrowserTab08SearchList->count() == 3; }, 20000);
     }
-    ~SearchedWindow() { f.close(); }
     bool idle(TWebbrowser *wb, const QString &url) const
     {
         return waitUntil([&] { return wb->LocationURL() == url && !wb->Busy(); }, 15000);

@@ -8,8 +8,8 @@
 #include "support/UserClick.h"
 #include "support/WaitUntil.h"
 #include "net/WebFetch.h"
+#include "support/MainWindow.h"
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -54,13 +54,13 @@ const char *const kRequests[][2] = {
 TEST(NewWindow, APaneWithoutARuleShowsTheRequestedPageItself)
 {
     Site site;
-    QTemporaryDir dir;
+    MainWindow w(false);
     std::vector<std::string> outside;
     const BrowserLauncher previous = SetBrowserLauncher([&](const std::vector<std::string> &a) {
         outside.push_back(a.back());
         return true;
     });
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    TAMainForm &f = w.f;
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     const int windows = int(QApplication::topLevelWidgets().size());
@@ -87,8 +87,8 @@ TEST(NewWindow, APaneWithoutARuleShowsTheRequestedPageItself)
 TEST(NewWindow, ABatchViewerPageOpensTheRequestInATabOfItsOwn)
 {
     Site site;
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab07BatchPageView);
@@ -116,8 +116,8 @@ TEST(NewWindow, ABatchViewerPageOpensTheRequestInATabOfItsOwn)
 TEST(NewWindow, APageOpensNoWindowOnItsOwnButTheUsersClickStillOpensOne)
 {
     Site site;
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     auto *pc = f.net.TargetPageControl;

@@ -5,11 +5,11 @@
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
 #include "platform/TRichEdit.h"
+#include "support/MainWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -45,8 +45,8 @@ TEST(BtnEdit, ClickOnlyWhenReleasedOnTheButton)
 
 TEST(FormSource, PlaceWordWrapBlackAndCopy)
 {
-    QTemporaryDir dir;
-    TAMainForm main(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &main = w.f;
     const std::string ini = main.state().GSettingsFile;
     TFormSource src;
 

@@ -1,0 +1,29 @@
+#include "batchview/BatchViewVerbs.h"
+#include "batchview/BatchViewControls.h"
+#include "platform/BoxItems.h"
+
+void BatchViewVerbs::takeUrl(const QString &Url) { c_.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(Url); }
+
+void BatchViewVerbs::offerUrl(const QString &Url) { AddItemOnce(c_.EditPanelPanelPageControlMainTopTab07BatchPageView, Url); }
+
+void BatchViewVerbs::clearUrls()
+{
+    c_.EditPanelPanelPageControlMainTopTab07BatchPageView->clear();
+    ClearItemList(c_.EditPanelPanelPageControlMainTopTab07BatchPageView);
+    c_.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Navigate(QStringLiteral("about:blank"));
+    c_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
+}
+
+QString BatchViewVerbs::url() const { return c_.EditPanelPanelPageControlMainTopTab07BatchPageView->text(); }
+
+void BatchViewVerbs::blankBasePage()
+{
+    c_.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Navigate(QStringLiteral("about:blank"));
+}
+
+void BatchViewVerbs::clearLinks() { c_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear(); }
+
+QList<QSpinBox *> BatchViewVerbs::numberFields() const
+{
+    return {c_.SpinEditLinkList, c_.SpinEditLinkStart, c_.SpinEditLinkCount};
+}

@@ -1,0 +1,8 @@
+#include "mainwindow/PageVerbs.h"
+#include "mainwindow/TAMainForm.h"
+
+PageVerbs pageVerbs(TAMainForm &form)
+{
+    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui), BatchViewVerbs(form.batch), IpToolsVerbs(form.ip),
+            NetSearchVerbs(form.net, form.netSearchPage)};
+}

@@ -1,0 +1,92 @@
+#include "netsearch/NetSearchVerbs.h"
+#include "netsearch/NetSearchControls.h"
+#include "netsearch/NetSearchPage.h"
+#include "netsearch/PaneDocument.h"
+#include "netsearch/TargetTabs.h"
+#include "state/AppState.h"
+#include "platform/RichEditTools.h"
+#include <algorithm>
+
+void NetSearchVerbs::clearUrl() { c_.edGoogleURL->setEditText(QString()); }
+
+void NetSearchVerbs::browseOnLeft(const QString &Url)
+{
+    c_.edGoogleURL->setEditText(Url);
+    c_.PageControlBaseBrowser->setCurrentWidget(c_.PageControlBaseBrowserTab01Browser);
+    if (page_) page_->sbForceMainGoClick();
+}
+
+TWebbrowser *NetSearchVerbs::browseInAuxPane(const QString &Url)
+{
+    c_.PageControlBaseBrowser->setCurrentWidget(c_.PageControlBaseBrowserTab12BrowserSideAux);
+    c_.WebBrowserTrad->Navigate(Url);
+    c_.EditPageControlBaseBrowserTab12BrowserTrad->setEditText(Url);
+    return c_.WebBrowserTrad;
+}
+
+void NetSearchVerbs::offerSameScreenOnce(bool Offered) { c_.btnOnceBaseBrowse->setEnabled(Offered); }
+
+void NetSearchVerbs::endBatch()
+{
+    if (page_) page_->context().state->GBatchMode = false;
+}
+
+void NetSearchVerbs::restartTargetTabCount()
+{
+    if (!page_) return;
+    int &count = page_->context().state->GTargetTabCount;
+    if (count > 1) count = 1;
+}
+
+QString NetSearchVerbs::url() const { return c_.edGoogleURL->currentText(); }
+
+void NetSearchVerbs::goLeft()
+{
+    c_.PageControlBaseBrowser->setCurrentWidget(c_.PageControlBaseBrowserTab01Browser);
+    c_.sbForceMainGo->click();
+}
+
+void NetSearchVerbs::showInfoPanel(bool Shown) { c_.PanelPageControlMainTopTab00GoogleSearchRight->setVisible(Shown); }
+
+void NetSearchVerbs::showResultList(bool Shown)
+{
+    if (Shown) {
+        c_.RadioGroupSearchNoList->setItemIndex(1);
+        c_.Splitter92->show();
+        c_.ListBoxBaseBrowser->show();
+        const int total = std::max(c_.Splitter92->width(), 261);
+        c_.Splitter92->setSizes({260, total - 260});
+    } else {
+        c_.RadioGroupSearchNoList->setItemIndex(0);
+        c_.ListBoxBaseBrowser->hide();
+    }
+}
+
+int NetSearchVerbs::topPanelHeight() const { return c_.PanelPageControlMainTopTab00GoogleSearchTop->height(); }
+
+SearchBaseTab NetSearchVerbs::currentBaseTab() const
+{
+    QWidget *page = c_.PageControlBaseBrowser->currentWidget();
+    if (page == c_.PageControlBaseBrowserTab06HTMLAll) return SearchBaseTab::QueryHtml;
+    if (page == c_.PageControlBaseBrowserTab13Html) return SearchBaseTab::TargetHtml;
+    return SearchBaseTab::Other;
+}
+
+void NetSearchVerbs::whenBaseTabChanges(QObject *Receiver, std::function<void()> Changed)
+{
+    QObject::connect(c_.PageControlBaseBrowser, &QTabWidget::currentChanged, Receiver, [Changed] { Changed(); });
+}
+
+void NetSearchVerbs::showQueryHtml(const QString &Url) { c_.WebBrowserPageControlBaseBrowserTab06HTML->Navigate(Url); }
+
+std::string NetSearchVerbs::targetHtml() const
+{
+    TWebbrowser *shown = page_ ? page_->tabs().currentTargetBrowser() : nullptr;
+    return GetWebBrowserHTMLSrc(shown ? shown : c_.TargetBrowser);
+}
+
+void NetSearchVerbs::showTargetHtml(const std::string &Html)
+{
+    c_.RichEditPageControlBaseBrowserTab13Html->setText(Html);
+    ColorHTMLRichEdit(c_.RichEditPageControlBaseBrowserTab13Html);
+}

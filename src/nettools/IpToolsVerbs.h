@@ -1,0 +1,27 @@
+// What the other pages ask of the IP-address page: they hand it a site or empty its boxes
+// through these verbs, and never write its boxes.
+#pragma once
+#include <QString>
+
+struct IpToolsControls;
+
+class IpToolsVerbs {
+public:
+    explicit IpToolsVerbs(IpToolsControls &c) : c_(c) {}
+
+    // The site box shows Url.
+    void takeHost(const QString &Url);
+    // Url joins the site box's item list, once.
+    void offerHost(const QString &Url);
+    // The site box's item list starts afresh; its text stays.
+    void clearHostList();
+    // The site box is emptied: items and text.
+    void clearHosts();
+    // The domain taken from an earlier site is forgotten.
+    void clearDomain();
+    // The trace's browser tab in front.
+    void showTraceBrowser();
+
+private:
+    IpToolsControls &c_;
+};

@@ -1,0 +1,30 @@
+#include "webgui/WebGuiPageVerbs.h"
+#include "platform/BoxItems.h"
+#include "webgui/WebGuiControls.h"
+
+void WebGuiPageVerbs::takeUrl(const QString &Url) { c_.ComboBoxGUIEditorURL->setEditText(Url); }
+
+void WebGuiPageVerbs::offerUrl(const QString &Url) { AddItemOnce(c_.ComboBoxGUIEditorURL, Url); }
+
+void WebGuiPageVerbs::clearUrls()
+{
+    c_.ComboBoxGUIEditorURL->clear();
+    c_.ComboBoxGUIEditorURL->setEditText(QString());
+}
+
+void WebGuiPageVerbs::showFront()
+{
+    showBrowsingTab();
+    c_.PageControlGUIRight->setCurrentWidget(c_.PageControlGUIRightTab02AllHTMLSrc);
+}
+
+void WebGuiPageVerbs::showBrowsingTab() { c_.PageControlWebGUITop->setCurrentWidget(c_.PageControlWebGUITopTab01Main); }
+
+int WebGuiPageVerbs::editAreaSetting() const { return c_.SpinEditGUIAreaHeight->value(); }
+
+void WebGuiPageVerbs::setEditAreaHeight(int Height) { c_.PanelPageControlMainBodyDHTMLTop->setFixedHeight(Height); }
+
+void WebGuiPageVerbs::reportEditAreaHeight(int Height)
+{
+    c_.StatusBar->setPanelText(0, QStringLiteral(" H: [ ") + QString::number(Height) + QStringLiteral(" ]"));
+}
