@@ -34,7 +34,7 @@ rule src/encoding/SjisBytes.h 'ASCII lower-casing (asciiLower, asciiLowerBytes)'
     "'A' && \\w+ <= 'Z'.*(\\+ 32\\b|- 'A' \\+ 'a'|\\+ \\('a' - 'A'\\)|\\| 0x20)"
 rule src/encoding/SjisBytes.h 'HTML whitespace (isHtmlSpace)' \
     "== ' ' \\|\\| \\w+ == '\\\\t'.*== '\\\\f'"
-rule src/encoding/JCode.cpp 'a UTF-8 literal made Shift_JIS (sj)' \
+rule src/encoding/JCodeUtf8.cpp 'a UTF-8 literal made Shift_JIS (sj)' \
     'Utf8ToAnsi\("(?:[^"\\]|\\.)*"\)|\bsjisOf\s*\('
 # Private helpers under a name of their own: one that does what a home does is that home;
 # one that does something else says what in its name.
