@@ -155,7 +155,11 @@ public:
     std::string GlobalFile;   // GGlobalFile: the page file written
     std::string KeptPageFile; // the user's file the page would have replaced, kept as it was
     std::string PageCharset;  // GPageCharset
-    std::string PageHtml;     // the rewritten page, as RichEditpageHTML shows it
+    std::string PageHtml;     // the rewritten page, as written
+    std::string PageEncoding; // the encoding the page was read in (a Western one: the page is kept in it)
+    // The page as RichEditpageHTML shows it: a page kept in its Western encoding read in it, so
+    // that its bytes are not shown as the Shift_JIS they are not.
+    std::string PageHtmlShown() const { return ShownAsSjis({PageHtml, PageEncoding}); }
 
     // --- whole-page run -------------------------------------------------------------------
     // Steps 1 to 4 with the stop checks, the re-rooting of the saved style sheets and the

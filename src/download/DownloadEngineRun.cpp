@@ -725,6 +725,7 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
     const std::string declared = DeclaredCharsetIn(raw);
     PageCharset = declared == "utf-8" ? "UTF-8" : declared == "euc-jp" ? "EUC-JP" : declared == "iso-2022-jp" ? "JIS" : "Shitf_JIS";
 
+    PageEncoding = Opt.CharCodeMode == 0 ? decodedPage(raw, contentType).Encoding : std::string();
     std::string T = Opt.CharCodeMode == 0 ? decodedPage(raw, contentType).Sjis
                                           : ConvertFetchedToSjis(raw, contentType, Opt.CharCodeMode, FetchedKind::Html);
     InfoLabel = sj("【 ") + Url + sj("  】");

@@ -197,6 +197,30 @@ TEST(DownloadAllRoad, HtmlOnlyGivesTheButtonBackWhateverTheResult)
     EXPECT_FALSE(exists(w.save + QStringLiteral("/img/a.png"))); // the page alone
 }
 
+// A page kept in its Western encoding shows in the source view as it reads, not as its bytes
+// read as Shift_JIS (half-width katakana for "é").
+TEST(DownloadAllRoad, APageKeptInItsWesternEncodingShowsAsItReads)
+{
+    FixtureSite site;
+    site.put("/site/latin.html",
+             "<html><head><meta charset=\"iso-8859-1\"><title>t</title></head><body><p>Caf\xE9 \xA9 2026</p></body></html>\n",
+             "text/html");
+    DownloadAllWindow w;
+    auto &dl = w.f.dl;
+    for (QPushButton *button : {dl.btnPageHTMLDownload, dl.btnDownloadAll}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        const QString folder = w.save + QStringLiteral("/") + button->objectName();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        dl.BtnEditHTMLPageSaveFolder->setText(folder + QStringLiteral("/"));
+        dl.RichEditpageHTML->clear();
+        w.setUrl(site.url("/site/latin.html"));
+        dl.BtnEditLocalFilename->setText(QStringLiteral("latin.html"));
+        ASSERT_EQ(w.run(button), 0);
+        const QString shown = fromSjis(dl.RichEditpageHTML->text());
+        EXPECT_TRUE(shown.contains(QStringLiteral("Caf&#233; &#169; 2026"))) << shown.toStdString();
+    }
+}
+
 // The two result lines tell of the last run only: a good run of either kind leaves no line of
 // an earlier failure beside its own.
 TEST(DownloadAllRoad, AGoodRunLeavesNoLineOfAnEarlierFailure)

@@ -730,7 +730,7 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
         for (int i = 0; i < dl.ListBoxDownloadedCSSFile->count(); ++i)
             cssFiles.push_back(toSjis(dl.ListBoxDownloadedCSSFile->item(i)->text()));
         e.AdjustCSSDownloadFile(cssFiles, std::max(0, dl.RadioGroupRemoveCSSRoot->itemIndex()));
-        dl.RichEditpageHTML->setTextWhenShown(e.PageHtml);
+        dl.RichEditpageHTML->setTextWhenShown(e.PageHtmlShown());
         // The lower page shows the run's lists now: the saved page is coloured when looked at.
         ColorHTMLRichEditWhenShown(dl.RichEditpageHTML);
         dl.LabelDownloadedFile->setText(fromSjis(SavedPageLabel(Url, e.GlobalFile, e.KeptPageFile)));
@@ -809,7 +809,7 @@ void DownloadAllPage::btnPageHTMLDownloadClick()
             dl.LabelDownloadedFile->clear();
             if (r >= 0) {
                 askAboutHeldFiles();
-                dl.RichEditpageHTML->setTextWhenShown(e.PageHtml);
+                dl.RichEditpageHTML->setTextWhenShown(e.PageHtmlShown());
                 st.GGlobalFile = e.GlobalFile;
                 if (dl.CheckBoxOpenIE->isChecked() && !st.GGlobalFile.empty()) OpenUrlInBrowser(st.GGlobalFile);
                 dl.CheckBoxInhibitBaseDir->setChecked(false);
