@@ -397,6 +397,21 @@ struct CodeConvertPage::Save {
     std::atomic<std::size_t> written{0};
 };
 
+// The window a long read or save shows its progress in, its "中止" wired to Stop; it closes itself
+// when closed.
+QProgressDialog *CodeConvertPage::progressDialog(const QString &Label, void (CodeConvertPage::*Stop)())
+{
+    auto *dlg = new QProgressDialog(Label, QStringLiteral("中止"), 0, 100, c_.MemoPageControlMainBodyTab08UtilRight->window());
+    dlg->setWindowTitle(QStringLiteral("文字ｺｰﾄﾞ変換"));
+    dlg->setWindowModality(Qt::NonModal);
+    dlg->setMinimumDuration(0);
+    dlg->setAutoClose(false);
+    dlg->setAutoReset(false);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dlg, &QProgressDialog::canceled, this, Stop);
+    return dlg;
+}
+
 SaveResult CodeConvertPage::writeFile(const PieceSource &Next, const std::string &FileName, std::size_t Size)
 {
     if (Size < backgroundFrom) return SaveTextFileInPieces(Next, FileName);
@@ -404,15 +419,7 @@ SaveResult CodeConvertPage::writeFile(const PieceSource &Next, const std::string
     Save &s = *save_;
     for (TLargeMemo *m : {c_.MemoPageControlMainBodyTab08UtilLeft, c_.MemoPageControlMainBodyTab08UtilRight})
         m->setReadOnly(true);
-    auto *dlg = new QProgressDialog(QStringLiteral("保存中 [ ") + fromSjis(FileName) + QStringLiteral(" ]"),
-                                    QStringLiteral("中止"), 0, 100, c_.MemoPageControlMainBodyTab08UtilRight->window());
-    dlg->setWindowTitle(QStringLiteral("文字ｺｰﾄﾞ変換"));
-    dlg->setWindowModality(Qt::NonModal);
-    dlg->setMinimumDuration(0);
-    dlg->setAutoClose(false);
-    dlg->setAutoReset(false);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dlg, &QProgressDialog::canceled, this, &CodeConvertPage::CancelSave);
+    QProgressDialog *dlg = progressDialog(QStringLiteral("保存中 [ ") + fromSjis(FileName) + QStringLiteral(" ]"), &CodeConvertPage::CancelSave);
     dlg->show();
     QPointer<QProgressDialog> progress = dlg;
     auto *poll = new QTimer(dlg);
@@ -592,15 +599,7 @@ void CodeConvertPage::startLoad(const std::string &FileName)
                                                                  QStringLiteral(" ]"));
     // The panes no longer hold what was saved.
     c_.StatusBarPageControlMainBodyTab08Util->setPanelText(2, QString());
-    auto *dlg = new QProgressDialog(QStringLiteral("読み込み中 [ ") + fromSjis(FileName) + QStringLiteral(" ]"),
-                                    QStringLiteral("中止"), 0, 100, c_.MemoPageControlMainBodyTab08UtilRight->window());
-    dlg->setWindowTitle(QStringLiteral("文字ｺｰﾄﾞ変換"));
-    dlg->setWindowModality(Qt::NonModal);
-    dlg->setMinimumDuration(0);
-    dlg->setAutoClose(false);
-    dlg->setAutoReset(false);
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dlg, &QProgressDialog::canceled, this, &CodeConvertPage::CancelLoad);
+    QProgressDialog *dlg = progressDialog(QStringLiteral("読み込み中 [ ") + fromSjis(FileName) + QStringLiteral(" ]"), &CodeConvertPage::CancelLoad);
     dlg->show();
     l.progress = dlg;
 

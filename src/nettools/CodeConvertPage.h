@@ -80,6 +80,7 @@ public:
 private:
     struct Load;
     struct Save;
+    QProgressDialog *progressDialog(const QString &Label, void (CodeConvertPage::*Stop)());
     // The file's pieces written, off the window's thread from backgroundFrom bytes on.
     SaveResult writeFile(const PieceSource &Next, const std::string &FileName, std::size_t Size);
     void showOpened(const std::string &FileName);

@@ -2,6 +2,7 @@
 // within a bound, and a stop pressed while the run works on the page is honoured at once.
 #include "download/DownloadEngine.h"
 #include "support/FixtureSite.h"
+#include "support/Gzip.h"
 #include "support/TestHttpServer.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
@@ -116,28 +117,6 @@ TEST(HugePage, ARunOnAHugeAttributeWithinTheBoundEndsAndAStopInItsWorkIsHonoured
         EXPECT_FALSE(exists(dir.path().toStdString() + "/index.html"));
     }
 }
-
-#include <zlib.h>
-
-namespace {
-
-// Bytes gzip-compressed, as a server sends an answer with "Content-Encoding: gzip".
-std::string gzipped(const std::string &Bytes)
-{
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, static_cast<uLong>(Bytes.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Bytes.data()));
-    z.avail_in = static_cast<uInt>(Bytes.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-} // namespace
 
 TEST(HugePage, APageThatUnpacksBeyondItsBoundAndARedirectLoopFailWithTheirReasons)
 {

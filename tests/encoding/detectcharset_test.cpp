@@ -15,19 +15,6 @@
 
 namespace {
 
-const char* name(TCharset c)
-{
-    switch (c) {
-    case TCharset::Sjis: return "Shift_JIS";
-    case TCharset::Euc: return "EUC-JP";
-    case TCharset::Utf8: return "UTF-8";
-    case TCharset::Jis: return "ISO-2022-JP";
-    case TCharset::Utf16Le: return "UTF-16LE";
-    case TCharset::Utf16Be: return "UTF-16BE";
-    default: return "unknown";
-    }
-}
-
 // 日本語の辞書です。 in each encoding.
 const std::string kSjis = "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x8e\xab\x8f\x91\x82\xc5\x82\xb7\x81\x42";
 const std::string kEuc = "\xc6\xfc\xcb\xdc\xb8\xec\xa4\xce\xbc\xad\xbd\xf1\xa4\xc7\xa4\xb9\xa1\xa3";
@@ -68,7 +55,7 @@ TEST(DetectCharset, CluesInOrder)
         {"empty", "", TCharset::Sjis},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(name(DetectCharset(c.text)), name(c.want)) << c.what;
+        EXPECT_STREQ(CharsetDisplayName(DetectCharset(c.text)), CharsetDisplayName(c.want)) << c.what;
 }
 
 // "自動" reads the undeclared texts as what they are, declarations named Shift_JIS.
@@ -147,7 +134,7 @@ TEST(DetectCharset, RealTextsInEveryEncoding)
                                                                : run(std::string("iconv -c -f UTF-8 -t ") + e.iconvName, t.utf8);
             ++total;
             const TCharset got = DetectCharset(bytes);
-            EXPECT_STREQ(name(got), name(e.want)) << t.what << " in " << e.iconvName;
+            EXPECT_STREQ(CharsetDisplayName(got), CharsetDisplayName(e.want)) << t.what << " in " << e.iconvName;
             if (got != e.want)
                 continue;
             ++right;
