@@ -122,6 +122,18 @@ void walkJapaneseOut(std::string_view Utf8, TJapaneseOut To, PutFn&& Put, AsciiF
     }
 }
 
+// A character the output lacks, as the caller asked: a numeric reference, or "?".
+void appendMissing(std::string& out, std::uint32_t u, TSjisMissing How)
+{
+    if (How == TSjisMissing::HtmlRef) {
+        out += "&#";
+        out += std::to_string(u);
+        out += ';';
+    } else {
+        out += '?';
+    }
+}
+
 } // namespace
 
 std::string Utf8ToJapanese(std::string_view Utf8, TJapaneseOut To, TSjisMissing How)
@@ -133,12 +145,8 @@ std::string Utf8ToJapanese(std::string_view Utf8, TJapaneseOut To, TSjisMissing 
         [&](std::string_view bytes, std::uint32_t u) {
             if (!bytes.empty()) {
                 out.append(bytes);
-            } else if (How == TSjisMissing::HtmlRef) {
-                out += "&#";
-                out += std::to_string(u);
-                out += ';';
             } else {
-                out += '?';
+                appendMissing(out, u, How);
             }
         },
         [&](std::size_t from, std::size_t to) { out.append(Utf8.data() + from, to - from); });
@@ -156,12 +164,8 @@ std::string Utf8WithHeldOnly(std::string_view Utf8, TJapaneseOut To, TSjisMissin
         [&](std::string_view bytes, std::uint32_t u) {
             if (!bytes.empty()) {
                 AppendUtf8(out, static_cast<char32_t>(u));
-            } else if (How == TSjisMissing::HtmlRef) {
-                out += "&#";
-                out += std::to_string(u);
-                out += ';';
             } else {
-                out += '?';
+                appendMissing(out, u, How);
             }
         },
         [&](std::size_t from, std::size_t to) { out.append(Utf8.data() + from, to - from); });

@@ -89,15 +89,34 @@ std::size_t jisTextEnd(std::string_view S)
     return n;
 }
 
+// What the last escape of an ISO-2022-JP text chose: ASCII, JIS X 0201 Roman or JIS X 0208.
+enum class JisMode { Ascii, Roman, TwoByte };
+
+// An escape the readers know (ESC $ B or @, ESC ( B or J) at i: the mode it chooses taken and i
+// moved past it; false, nothing taken, for any other byte.
+inline bool takeJisEscape(const u8* p, std::size_t& i, std::size_t n, JisMode& mode)
+{
+    if (p[i] != 0x1B || i + 2 >= n) return false;
+    const u8 a = p[i + 1], c = p[i + 2];
+    if (a == '$' && (c == 'B' || c == '@'))
+        mode = JisMode::TwoByte;
+    else if (a == '(' && (c == 'B' || c == 'J'))
+        mode = c == 'B' ? JisMode::Ascii : JisMode::Roman;
+    else
+        return false;
+    i += 3;
+    return true;
+}
+
 } // namespace
 
 bool JisReadsAsCp932(std::string_view S)
 {
     const std::size_t n = jisTextEnd(S);
     const u8* p = reinterpret_cast<const u8*>(S.data());
-    enum { Ascii, Roman, TwoByte } mode = Ascii;
+    JisMode mode = JisMode::Ascii;
     for (std::size_t i = 0; i < n;) {
-        if (mode == Ascii) {
+        if (mode == JisMode::Ascii) {
             // Nothing to look at until the next escape.
             const void* esc = std::memchr(p + i, 0x1B, n - i);
             if (!esc)
@@ -105,26 +124,15 @@ bool JisReadsAsCp932(std::string_view S)
             i = static_cast<std::size_t>(static_cast<const u8*>(esc) - p);
         }
         const u8 b = p[i];
-        if (b == 0x1B && i + 2 < n) {
-            const u8 a = p[i + 1], c = p[i + 2];
-            if (a == '$' && (c == 'B' || c == '@')) {
-                mode = TwoByte;
-                i += 3;
-                continue;
-            }
-            if (a == '(' && (c == 'B' || c == 'J')) {
-                mode = c == 'B' ? Ascii : Roman;
-                i += 3;
-                continue;
-            }
-        }
-        if (mode == TwoByte && isJisByte(b) && i + 1 < n && isJisByte(p[i + 1])) {
+        if (takeJisEscape(p, i, n, mode))
+            continue;
+        if (mode == JisMode::TwoByte && isJisByte(b) && i + 1 < n && isJisByte(p[i + 1])) {
             if (jisTableForm(b, p[i + 1]))
                 return false;
             i += 2;
             continue;
         }
-        if (mode == Roman && (b == 0x5C || b == 0x7E))
+        if (mode == JisMode::Roman && (b == 0x5C || b == 0x7E))
             return false;
         ++i;
     }
@@ -271,24 +279,13 @@ std::string JisToUtf8ByJisTable(const std::string& S)
     const std::size_t n = jisTextEnd(S);
     const u8* p = reinterpret_cast<const u8*>(S.data());
     ByteSink out(n + n / 2 + 16);
-    enum { Ascii, Roman, TwoByte } mode = Ascii;
+    JisMode mode = JisMode::Ascii;
     // Three bytes a byte at most.
     convertInChunks(out, n, 3, [p, n, t, &mode](std::size_t& i, std::size_t, char*& o) {
         const u8 b = p[i];
-        if (b == 0x1B && i + 2 < n) {
-            const u8 a = p[i + 1], c = p[i + 2];
-            if (a == '$' && (c == 'B' || c == '@')) {
-                mode = TwoByte;
-                i += 3;
-                return;
-            }
-            if (a == '(' && (c == 'B' || c == 'J')) {
-                mode = c == 'B' ? Ascii : Roman;
-                i += 3;
-                return;
-            }
-        }
-        if (mode == TwoByte) {
+        if (takeJisEscape(p, i, n, mode))
+            return;
+        if (mode == JisMode::TwoByte) {
             if (isJisByte(b) && i + 1 < n && isJisByte(p[i + 1])) {
                 // By the row/cell arithmetic alone, as JisToSjis reads it.
                 putJisCodeUtf8(*t, nullptr, o, b, p[i + 1]);
@@ -297,7 +294,7 @@ std::string JisToUtf8ByJisTable(const std::string& S)
                 putUtf8(o, b < 0x21 ? b : 0x30FB);
                 ++i;
             }
-        } else if (mode == Roman && (b == 0x5C || b == 0x7E)) {
+        } else if (mode == JisMode::Roman && (b == 0x5C || b == 0x7E)) {
             // JIS X 0201 Roman: "¥" and "‾" where ASCII has "\" and "~".
             putUtf8(o, b == 0x5C ? 0xA5 : 0x203E);
             ++i;
