@@ -5,15 +5,13 @@
 #include "mainwindow/MainMenuHandlers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
-#include "netsearch/NetSearchPage.h"
-#include "netsearch/TargetTabs.h"
 
 ConviContext TAMainForm::conviContext()
 {
     ConviContext c;
     c.state = &state_;
     c.setTargetUrlCaption = [this](const std::string &url) {
-        if (netSearchPage) netSearchPage->tabs().SetTargetUrlCaption(url);
+        pageVerbs(*this).netSearch.showTargetCaption(url);
     };
     c.openInDesktopBrowser = [this](const std::string &url) { OpenInDesktopBrowser(this, url); };
     c.closeMainWindow = [this] { mainMenuHandlers->MenuFileCloseClick(); };

@@ -5,9 +5,7 @@
 #include "mainwindow/ConviPage.h"
 #include "mainwindow/MainMenuHandlers.h"
 #include "mainwindow/PageVerbs.h"
-#include "netsearch/NetSearchPage.h"
 #include "mainwindow/TAMainForm.h"
-#include "netsearch/TargetTabs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include <QMenuBar>
@@ -37,12 +35,12 @@ FavBrowseContext TAMainForm::favBrowseContext()
     };
     c.setGuiUrl = [this](const std::string &url) { SetGUIUrl(*this, url); };
     c.setTargetUrlCaption = [this](const std::string &url) {
-        if (netSearchPage) netSearchPage->tabs().SetTargetUrlCaption(url);
+        pageVerbs(*this).netSearch.showTargetCaption(url);
     };
     // A favourite shown in an ordinary pane of another page: that page in front, the pane
     // navigating, its box and the window's caption showing the URL.
     auto shown = [this](TWebbrowser *wb, const QString &url) {
-        netSearchPage->tabs().SetTargetUrlCaption(toSjis(url));
+        pageVerbs(*this).netSearch.showTargetCaption(toSjis(url));
         WaitForClickedPage(wb);
     };
     c.openInSearchAux = [this, shown](const QString &url) {

@@ -1,7 +1,6 @@
 // What the net search reaches of the window: the shared state, the one-shot switch, the wait
 // window, the status bar, and the other pages' verbs that a search, a click or a chosen link
 // calls.
-#include "favbrowse/FavBrowsePage.h"
 #include "mainwindow/ConviPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/MainMenuHandlers.h"
@@ -148,11 +147,11 @@ NetSearchContext TAMainForm::netSearchContext()
         pageVerbs(*this).download.reportPageNotObtained(); // its text view says why it stays empty
     };
     c.browseOnFavouritesPage = [this](const std::string &url) {
-        if (favBrowsePage) favBrowsePage->NavNewspaper(url);
+        pageVerbs(*this).favourites.browseOnLeft(url);
     };
     c.moveToFavouritesPage = [this](const std::string &url) {
         frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab13FavariteBrowse);
-        if (favBrowsePage) favBrowsePage->browseSite(url);
+        pageVerbs(*this).favourites.takeSite(url);
     };
     return c;
 }

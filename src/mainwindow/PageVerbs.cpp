@@ -4,5 +4,5 @@
 PageVerbs pageVerbs(TAMainForm &form)
 {
     return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui), BatchViewVerbs(form.batch), IpToolsVerbs(form.ip),
-            NetSearchVerbs(form.net, form.netSearchPage)};
+            NetSearchVerbs(form.net, form.netSearchPage), FavBrowseVerbs(form.favBrowsePage)};
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "batchview/BatchViewVerbs.h"
 #include "download/pages/DownloadPageVerbs.h"
+#include "favbrowse/FavBrowseVerbs.h"
 #include "netsearch/NetSearchVerbs.h"
 #include "nettools/IpToolsVerbs.h"
 #include "webgui/WebGuiPageVerbs.h"
@@ -15,6 +16,7 @@ struct PageVerbs {
     BatchViewVerbs batch;
     IpToolsVerbs ip;
     NetSearchVerbs netSearch;
+    FavBrowseVerbs favourites;
 };
 
 PageVerbs pageVerbs(TAMainForm &form);

@@ -90,3 +90,8 @@ void NetSearchVerbs::showTargetHtml(const std::string &Html)
     c_.RichEditPageControlBaseBrowserTab13Html->setText(Html);
     ColorHTMLRichEdit(c_.RichEditPageControlBaseBrowserTab13Html);
 }
+
+void NetSearchVerbs::showTargetCaption(const std::string &Url)
+{
+    if (page_) page_->tabs().SetTargetUrlCaption(Url);
+}

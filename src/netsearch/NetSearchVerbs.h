@@ -48,6 +48,8 @@ public:
     // The right pane's page (the one a link last opened in, else the first).
     std::string targetHtml() const;
     void showTargetHtml(const std::string &Html);
+    // The window's caption names Url, the page a pane of another page now shows.
+    void showTargetCaption(const std::string &Url);
 
 private:
     NetSearchControls &c_;
