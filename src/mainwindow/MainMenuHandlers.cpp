@@ -10,7 +10,6 @@
 #include "mainwindow/Settings.h"
 #include "mainwindow/TAMainForm.h"
 #include "nettools/TWhoisForm.h"
-#include "nettools/TraceRoutePage.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
@@ -192,7 +191,7 @@ void MainMenuHandlers::PageControlMainTopChange()
         f_.MainScreen();
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab09WebCode);
         v.ip.showTraceBrowser();
-        f_.traceRoutePage->TraceAllClear();
+        v.ip.clearTrace();
     } else if (page == fr.PageControlMainTopTab20Convi) {
         if (!st.GSiteBrowsersReady && f_.conviPage) {
             f_.conviPage->SiteBrowserInit();

@@ -3,6 +3,6 @@
 
 PageVerbs pageVerbs(TAMainForm &form)
 {
-    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui), BatchViewVerbs(form.batch), IpToolsVerbs(form.ip),
+    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui), BatchViewVerbs(form.batch), IpToolsVerbs(form.ip, form.traceRoutePage),
             NetSearchVerbs(form.net, form.netSearchPage), FavBrowseVerbs(form.favBrowsePage)};
 }

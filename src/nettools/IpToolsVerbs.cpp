@@ -1,5 +1,6 @@
 #include "nettools/IpToolsVerbs.h"
 #include "nettools/IpToolsControls.h"
+#include "nettools/TraceRoutePage.h"
 #include "platform/BoxItems.h"
 
 void IpToolsVerbs::takeHost(const QString &Url) { c_.edtHost->setEditText(Url); }
@@ -17,3 +18,8 @@ void IpToolsVerbs::clearHosts()
 void IpToolsVerbs::clearDomain() { c_.EditDomain->clear(); }
 
 void IpToolsVerbs::showTraceBrowser() { c_.PageControlTraceRoute->setCurrentWidget(c_.PageControlTraceRouteTab01WebBrowser); }
+
+void IpToolsVerbs::clearTrace()
+{
+    if (trace_) trace_->TraceAllClear();
+}

@@ -4,10 +4,12 @@
 #include <QString>
 
 struct IpToolsControls;
+class TraceRoutePage;
 
 class IpToolsVerbs {
 public:
-    explicit IpToolsVerbs(IpToolsControls &c) : c_(c) {}
+    // Trace may be null while the window is built; the trace's verbs then do nothing.
+    IpToolsVerbs(IpToolsControls &c, TraceRoutePage *Trace) : c_(c), trace_(Trace) {}
 
     // The site box shows Url.
     void takeHost(const QString &Url);
@@ -21,7 +23,10 @@ public:
     void clearDomain();
     // The trace's browser tab in front.
     void showTraceBrowser();
+    // The trace's hops, lists and boxes start afresh.
+    void clearTrace();
 
 private:
     IpToolsControls &c_;
+    TraceRoutePage *trace_;
 };
