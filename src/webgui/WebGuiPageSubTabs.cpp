@@ -111,8 +111,7 @@ void WebGuiPage::PageControlWebGUITopChange()
         GJavaTabBuilt = true;
     } else if (page == c_.PageControlWebGUITopTab08Ahref) {
         if (GLinkTabBuilt) return;
-        StringList &list = st().list(SharedList::GDocLinkList);
-        list.clear();
+        StringList list(true); // ascending, each address once
         c_.ListBoxLinkList->clear();
         if (TProfDHTMLEdit2 *ed = st().GActiveEditor) {
             StringList links;
@@ -125,8 +124,7 @@ void WebGuiPage::PageControlWebGUITopChange()
         GLinkTabBuilt = true;
     } else if (page == c_.PageControlWebGUITopTab10ImageList) {
         if (GImageTabBuilt) return;
-        StringList &list = st().list(SharedList::GDocLinkList);
-        list.clear();
+        StringList list(true); // ascending, each address once
         c_.ListBoxImageList->clear();
         c_.ListBoxBackGroundList->clear();
         if (TProfDHTMLEdit2 *ed = st().GActiveEditor) {

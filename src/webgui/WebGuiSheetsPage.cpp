@@ -501,9 +501,6 @@ void WebGuiSheetsPage::btnGetGUICSSFileClick()
     else if (tab == c_.PageControlWebGUITopTab05CSSRightTab03Inner) text = c_.MemoGUICSSInner->text();
     if (text.empty()) return;
     const std::string base = toSjis(c_.EditGUICSS->text());
-    AppState &st = *ctx_.state;
-    st.list(SharedList::GCssUrlList).clear();
-    st.list(SharedList::GCssTextLines).clear();
     std::set<std::string> found;
     for (auto [left, right] : {std::pair{"@import ", ";"}, std::pair{"url(", ")"}}) {
         std::vector<std::string> targets;
@@ -511,10 +508,7 @@ void WebGuiSheetsPage::btnGetGUICSSFileClick()
         for (const std::string &t : targets)
             if (PosText(".css", LowerCase(t)) > 0) found.insert(Trim(t));
     }
-    for (const std::string &u : found) {
-        st.list(SharedList::GCssUrlList).add(u);
-        c_.ListBoxGUICSS->addItem(fromSjis(u));
-    }
+    for (const std::string &u : found) c_.ListBoxGUICSS->addItem(fromSjis(u));
     setItems(c_.ListBoxGUICSS, TidySheetList(listItems(c_.ListBoxGUICSS)));
 }
 
