@@ -277,20 +277,6 @@ void SetGUIUrl(TAMainForm &form, const std::string &Url)
     v.ip.takeHost(u);               // look its site up
 }
 
-void setSearchLeftWidth(TAMainForm &form, int w)
-{
-    QSplitter *sp = form.net.SplitterGoogleSearch;
-    const int total = std::max(sp->width(), w + 1);
-    sp->setSizes({w, std::max(0, total - w)});
-    form.net.PanelPageControlMainTopTab00GoogleSearchLeft->setProperty("vkWidth", w);
-}
-
-int searchLeftWidth(TAMainForm &form)
-{
-    const QVariant v = form.net.PanelPageControlMainTopTab00GoogleSearchLeft->property("vkWidth");
-    return v.isValid() ? v.toInt() : form.net.PanelPageControlMainTopTab00GoogleSearchLeft->width();
-}
-
 QRect FitWindowGeometry(const QRect &Asked, const QRect &Available)
 {
     QRect r(Asked.topLeft(), Asked.size().boundedTo(Available.size()));

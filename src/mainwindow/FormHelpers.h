@@ -79,7 +79,3 @@ int FitPanelHeight(int Asked, int Content, int Room);
 // height changes, so the panes below keep at least a third of the window's height.
 void setSearchTopHeight(TAMainForm &form, int H);
 void fitSearchTopHeight(TAMainForm &form);
-
-// The width of the search page's left panel (it lives in a splitter).
-void setSearchLeftWidth(TAMainForm &form, int w);
-int searchLeftWidth(TAMainForm &form);

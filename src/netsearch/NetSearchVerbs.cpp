@@ -90,3 +90,17 @@ void NetSearchVerbs::showTargetHtml(const std::string &Html)
     c_.RichEditPageControlBaseBrowserTab13Html->setText(Html);
     ColorHTMLRichEdit(c_.RichEditPageControlBaseBrowserTab13Html);
 }
+
+void NetSearchVerbs::setLeftWidth(int Width)
+{
+    QSplitter *sp = c_.SplitterGoogleSearch;
+    const int total = std::max(sp->width(), Width + 1);
+    sp->setSizes({Width, std::max(0, total - Width)});
+    c_.PanelPageControlMainTopTab00GoogleSearchLeft->setProperty("vkWidth", Width);
+}
+
+int NetSearchVerbs::leftWidth() const
+{
+    const QVariant v = c_.PanelPageControlMainTopTab00GoogleSearchLeft->property("vkWidth");
+    return v.isValid() ? v.toInt() : c_.PanelPageControlMainTopTab00GoogleSearchLeft->width();
+}
