@@ -21,7 +21,7 @@ BatchViewContext TAMainForm::batchViewContext()
         setPanelMainTopHeight(800);
         // The net-search page's option rows are its own: opening an index page leaves them
         // as they are (cut to two rows, they stayed so until a restart).
-        setSearchLeftWidth(*this, state_.GSearchLeftWidth);
+        pageVerbs(*this).netSearch.setLeftWidth(state_.GSearchLeftWidth);
     };
     c.setGuiEditorUrl = [this](const QString &url) {
         pageVerbs(*this).webGui.takeUrl(url); // the page handed to the editor is the one it edits

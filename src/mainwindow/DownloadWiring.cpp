@@ -1,10 +1,11 @@
 // What the download pages reach of the window: the shared state, the controls of the frame
-// and of the WebGUI page they fill or turn to, the window's resets and messages, the source
-// viewer, the hidden editor and the WebGUI page's opens.
+// they turn to, the other pages' verbs, the window's resets and messages, the source viewer,
+// the hidden editor and the WebGUI page's opens.
 #include "download/pages/DownloadPageContext.h"
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "mainwindow/BrowserWindows.h"
 #include "mainwindow/FormHelpers.h"
+#include "mainwindow/PageVerbs.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
@@ -28,15 +29,19 @@ DownloadPageContext TAMainForm::downloadContext()
     c.frame.PageControlMainBodyTab05DownloadText = frame.PageControlMainBodyTab05DownloadText;
     c.frame.PageControlMainBodyTab07DHTMLEditor = frame.PageControlMainBodyTab07DHTMLEditor;
     c.frame.PageControlMainBodyTab09CantObtained = frame.PageControlMainBodyTab09CantObtained;
-    c.gui.ComboBoxGUIEditorURL = gui.ComboBoxGUIEditorURL;
-    c.gui.cbDownloadURL = gui.cbDownloadURL;
-    c.gui.RadioGroupHTMLNodePosition = gui.RadioGroupHTMLNodePosition;
-    c.gui.RadioGroupEmptyElement = gui.RadioGroupEmptyElement;
-    c.gui.WebBrowserDownload = gui.WebBrowserDownload;
-    c.gui.PanelPageControlMainBodyDHTMLTop = gui.PanelPageControlMainBodyDHTMLTop;
-    c.gui.PageControlWebGUITop = gui.PageControlWebGUITop;
-    c.gui.PageControlWebGUITopTab07Frame = gui.PageControlWebGUITopTab07Frame;
-    c.EditPanelPanelPageControlMainTopTab07BatchPageView = batch.EditPanelPanelPageControlMainTopTab07BatchPageView;
+    c.webGui.nodePosition = [this] { return pageVerbs(*this).webGui.nodePosition(); };
+    c.webGui.emptyElement = [this] { return pageVerbs(*this).webGui.emptyElement(); };
+    c.webGui.describeNodePosition = [this](const QString &Title, const QStringList &Choices) {
+        pageVerbs(*this).webGui.describeNodePosition(Title, Choices);
+    };
+    c.webGui.describeEmptyElement = [this](const QString &Title, const QStringList &Choices) {
+        pageVerbs(*this).webGui.describeEmptyElement(Title, Choices);
+    };
+    c.webGui.takeUrl = [this](const QString &Url) { pageVerbs(*this).webGui.takeUrl(Url); };
+    c.webGui.browseFrameset = [this](const QString &Url) { pageVerbs(*this).webGui.browseFrameset(Url); };
+    c.webGui.showFrameTab = [this] { pageVerbs(*this).webGui.showFrameTab(); };
+    c.webGui.setEditAreaHeight = [this](int Height) { pageVerbs(*this).webGui.setEditAreaHeight(Height); };
+    c.batchTakeUrl = [this](const QString &Url) { pageVerbs(*this).batch.takeUrl(Url); };
     c.targetBrowser = [this] { return currentTargetBrowser() ? currentTargetBrowser() : net.TargetBrowser; };
 
     c.ListBoxAllClear = [this] { ListBoxAllClear(); };
@@ -60,11 +65,7 @@ DownloadPageContext TAMainForm::downloadContext()
     // hundreds of times a run and let the run's end overtake its last list changes.
     c.processState = [this](const std::string &State) { ShowProcessState(*this, State); };
 
-    c.setMainBaseDir = [this](const std::string &Url) { SetMainBaseDir(*this, Url); };
-    c.setLocalFileName = [this](const std::string &Url, std::string &LocalFolder) {
-        SetLocalFileName(*this, Url, LocalFolder);
-    };
-    c.urlPasteAndMakeLocalFile = [this](const std::string &Url) { URLPasteAndMakeLocalFile(*this, Url); };
+    c.handOnPage = [this](const QString &Page) { HandOnDownloadPage(*this, Page); };
 
     c.tempEditorSource = [this](const QString &Url, QString &Source) {
         TProfDHTMLEdit2 *ed = state_.GTempEditor;

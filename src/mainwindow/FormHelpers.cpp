@@ -1,6 +1,4 @@
 #include "mainwindow/FormHelpers.h"
-#include "download/PageNames.h"
-#include "net/LinkRouting.h"
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/PageVerbs.h"
 #include "platform/BrowserWaits.h"
@@ -11,10 +9,6 @@
 #include "net/WebFetch.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include "platform/Controls.h"
 #include <QMessageBox>
@@ -218,53 +212,14 @@ void CommonkeyPress(QSpinBox *spin)
 
 void SetMainBaseDir(TAMainForm &form, const std::string &Url)
 {
-    auto &dl = form.dl;
-    const MainBaseDirNames n = MainBaseDirNamesOf(Url, toSjis(dl.BtnEditLocalFilename->text()));
-    if (n.Spread) {
-        const QString page = fromSjis(RemoveGoogleUrl(urlToSjis(dl.ComboBoxUrl->currentText())));
-        dl.EditPageUrl->setText(page);
-        dl.ComboBoxDirectUrl->setEditText(page);
-        dl.ComboBoxBatchDownloadURL->setEditText(page);
-        dl.ComboBoxURLDirect->setEditText(page);
-        dl.EditWebFile->setText(page);
-        // The download page's page is the one to edit and to look up.
-        PageVerbs v = pageVerbs(form);
-        v.webGui.takeUrl(page);
-        v.ip.takeHost(page);
-    }
-    if (n.BaseWebDir) dl.EditBaseWebDir->setText(fromSjis(*n.BaseWebDir));
-    if (n.RelativeUpToOne) dl.RadioGroupRemoveRelativeUp->setItemIndex(1);
-    if (n.Label) dl.LabelDownloadedFile->setText(fromSjis(*n.Label));
-    if (n.LocalName) dl.BtnEditLocalFilename->setText(fromSjis(*n.LocalName));
+    if (const std::optional<QString> page = pageVerbs(form).download.setMainBaseDir(Url)) HandOnDownloadPage(form, *page);
 }
 
-void SetLocalFileName(TAMainForm &form, const std::string &Url, std::string &LocalFolder)
+void HandOnDownloadPage(TAMainForm &form, const QString &Page)
 {
-    auto &dl = form.dl;
-    const FrameNames n = FrameNamesOf(Url, toSjis(dl.BtnEditLocalFilename->text()));
-    if (n.BaseWebDir) dl.EditBaseWebDir->setText(fromSjis(*n.BaseWebDir));
-    if (n.CopyPageUrl) {
-        dl.EditPageUrl->setText(dl.ComboBoxUrl->currentText());
-        dl.ComboBoxDirectUrl->setEditText(dl.ComboBoxUrl->currentText());
-    }
-    if (n.Label) dl.LabelDownloadedFile->setText(fromSjis(*n.Label));
-    if (n.LocalName) dl.BtnEditLocalFilename->setText(fromSjis(*n.LocalName));
-    LocalFolder = n.LocalFolder;
-}
-
-void URLPasteAndMakeLocalFile(TAMainForm &form, const std::string &Url)
-{
-    auto &dl = form.dl;
-    const SingleDownloadNames n = SingleDownloadNamesOf(Url, toSjis(dl.BtnEditHTMLPageSaveFolder->text()));
-    if (!n.Changed) return;
-    dl.LabelWebFile->setText(fromSjis(n.WebFile));
-    dl.EditDownloadLWebFileIndividual->setText(fromSjis(n.WebFile));
-    dl.BtnEditDownloadLocalFileIndividual->setText(fromSjis(n.LocalPath));
-}
-
-void btnDownloadURLPasteClick(TAMainForm &form)
-{
-    URLPasteAndMakeLocalFile(form, toSjis(QGuiApplication::clipboard()->text()));
+    PageVerbs v = pageVerbs(form);
+    v.webGui.takeUrl(Page);
+    v.ip.takeHost(Page);
 }
 
 void SetGUIUrl(TAMainForm &form, const std::string &Url)
@@ -275,20 +230,6 @@ void SetGUIUrl(TAMainForm &form, const std::string &Url)
     v.download.forgetSaveFolder();  // the page saved before was another page's
     v.batch.takeUrl(u);             // view its links
     v.ip.takeHost(u);               // look its site up
-}
-
-void setSearchLeftWidth(TAMainForm &form, int w)
-{
-    QSplitter *sp = form.net.SplitterGoogleSearch;
-    const int total = std::max(sp->width(), w + 1);
-    sp->setSizes({w, std::max(0, total - w)});
-    form.net.PanelPageControlMainTopTab00GoogleSearchLeft->setProperty("vkWidth", w);
-}
-
-int searchLeftWidth(TAMainForm &form)
-{
-    const QVariant v = form.net.PanelPageControlMainTopTab00GoogleSearchLeft->property("vkWidth");
-    return v.isValid() ? v.toInt() : form.net.PanelPageControlMainTopTab00GoogleSearchLeft->width();
 }
 
 QRect FitWindowGeometry(const QRect &Asked, const QRect &Available)

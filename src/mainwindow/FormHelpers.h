@@ -1,6 +1,6 @@
 // Small routines of the main window that every page uses: folder creation with a status
 // text, the missing-folder message, captions, the process-state panel, the charset label
-// rename, number-only fields, and the download page's URL hand-over.
+// rename, number-only fields, and the download page's address handed on.
 #pragma once
 #include "platform/BoxItems.h"
 #include "platform/BrowserWaits.h"
@@ -57,15 +57,11 @@ QString BatchPagesLeftLoadingText(const QStringList &Urls);
 bool CommonkeyPressAccepts(int key, Qt::KeyboardModifiers mods, const QString &text);
 void CommonkeyPress(QSpinBox *spin);
 
-// The download page's current page: the URL box's text (unwrapped from a search engine's
-// redirect) is copied to the other URL boxes, and the base web folder and the local file
-// name are derived from Url (download/PageNames.h has the rules).
+// The download page takes Url as its current page (DownloadPageVerbs::setMainBaseDir), and
+// the address it spread goes on to the other pages.
 void SetMainBaseDir(TAMainForm &form, const std::string &Url);
-// The same for a frame page; LocalFolder gets the page's folder ("a/b/").
-void SetLocalFileName(TAMainForm &form, const std::string &Url, std::string &LocalFolder);
-// The individual-download fields from one URL, and the same from the clipboard.
-void URLPasteAndMakeLocalFile(TAMainForm &form, const std::string &Url);
-void btnDownloadURLPasteClick(TAMainForm &form);
+// The download page's page is the one the WebGUI page edits and the IP tools look up.
+void HandOnDownloadPage(TAMainForm &form, const QString &Page);
 void SetGUIUrl(TAMainForm &form, const std::string &Url);
 
 // Where the window goes: the size it asks for, never more than the available area, and
@@ -79,7 +75,3 @@ int FitPanelHeight(int Asked, int Content, int Room);
 // height changes, so the panes below keep at least a third of the window's height.
 void setSearchTopHeight(TAMainForm &form, int H);
 void fitSearchTopHeight(TAMainForm &form);
-
-// The width of the search page's left panel (it lives in a splitter).
-void setSearchLeftWidth(TAMainForm &form, int w);
-int searchLeftWidth(TAMainForm &form);

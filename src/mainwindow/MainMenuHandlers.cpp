@@ -108,7 +108,7 @@ void MainMenuHandlers::storePaneSizes()
     AppState &st = f_.state();
     st.GSearchTopHeight = pageVerbs(f_).netSearch.topPanelHeight();
     st.GMainTopHeight = f_.panelMainTopHeight();
-    st.GSearchLeftWidth = searchLeftWidth(f_);
+    st.GSearchLeftWidth = pageVerbs(f_).netSearch.leftWidth();
 }
 
 void MainMenuHandlers::MenuViewSearchPaneSettingClick()
@@ -150,7 +150,7 @@ void MainMenuHandlers::PageControlMainTopChange()
     if (page == fr.PageControlMainTopTab00GoogleSearch) {
         f_.StatusBar1->setPanelText(0, QString());
         f_.MainScreen();
-        setSearchLeftWidth(f_, st.GSearchLeftWidth);
+        v.netSearch.setLeftWidth(st.GSearchLeftWidth);
     } else if (page == fr.PageControlMainTopTab01Main) {
         // The download page works with the lower tabs: " メイン ", " image/CSS " and the lists after a run.
         fr.PageControlMainBody->show();
@@ -176,7 +176,7 @@ void MainMenuHandlers::PageControlMainTopChange()
         if (text.empty()) {
             v.batch.blankBasePage();
         } else {
-            setSearchLeftWidth(f_, st.GSearchLeftWidth);
+            v.netSearch.setLeftWidth(st.GSearchLeftWidth);
             v.batch.clearLinks();
             if (HoldsHttpScheme(text))
                 f_.batchViewPage->PageShown();
@@ -220,7 +220,7 @@ void MainMenuHandlers::PageControlBaseBrowserChange()
     switch (search.currentBaseTab()) {
     case SearchBaseTab::QueryHtml:
         search.showQueryHtml(fromSjis(f_.state().GQueryUrl));
-        setSearchLeftWidth(f_, 1000);
+        search.setLeftWidth(1000);
         break;
     case SearchBaseTab::TargetHtml:
         if (const std::string html = search.targetHtml(); !html.empty()) search.showTargetHtml(html);

@@ -1,5 +1,6 @@
 #include "mainwindow/Settings.h"
 #include "mainwindow/FormHelpers.h"
+#include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
@@ -148,7 +149,7 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
         r.add("TopWidth", IniType::Integer, [&st] { return std::to_string(st.GSearchLeftWidth); },
               [&st, &f](const std::string &s) {
                   st.GSearchLeftWidth = IniParseInt(s, 0);
-                  setSearchLeftWidth(f, st.GSearchLeftWidth);
+                  pageVerbs(f).netSearch.setLeftWidth(st.GSearchLeftWidth);
               },
               R::PositiveElse, 450);
     }

@@ -1,4 +1,5 @@
 #include "mainwindow/TAMainForm.h"
+#include "mainwindow/PageVerbs.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/DescriptionText.h"
 #include "mainwindow/ConviPage.h"
@@ -278,6 +279,7 @@ void TAMainForm::FormCreate()
     const DownloadPageContext dlCtx = downloadContext(); // with the " CSS " tab's runs
     downloadAllPage = new DownloadAllPage(dlControls, dlCtx, this);
     browserDocPage = new BrowserDocPage(dlControls, dlCtx, this);
+    pageVerbs(*this).webGui.keepUrlListFitted();
     cssToolsPage = new CssToolsPage(dlControls, dlCtx, this);
     downloadRepairPage = new DownloadRepairPage(dlControls, dlCtx, this);
     webGuiPage = new WebGuiPage(gui, webGuiContext(), this);

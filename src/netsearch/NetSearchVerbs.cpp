@@ -95,3 +95,17 @@ void NetSearchVerbs::showTargetCaption(const std::string &Url)
 {
     if (page_) page_->tabs().SetTargetUrlCaption(Url);
 }
+
+void NetSearchVerbs::setLeftWidth(int Width)
+{
+    QSplitter *sp = c_.SplitterGoogleSearch;
+    const int total = std::max(sp->width(), Width + 1);
+    sp->setSizes({Width, std::max(0, total - Width)});
+    c_.PanelPageControlMainTopTab00GoogleSearchLeft->setProperty("vkWidth", Width);
+}
+
+int NetSearchVerbs::leftWidth() const
+{
+    const QVariant v = c_.PanelPageControlMainTopTab00GoogleSearchLeft->property("vkWidth");
+    return v.isValid() ? v.toInt() : c_.PanelPageControlMainTopTab00GoogleSearchLeft->width();
+}

@@ -39,6 +39,10 @@ public:
     void showInfoPanel(bool Shown);
     void showResultList(bool Shown);
     int topPanelHeight() const;
+    // The width of the left panel beside the panes: the one last asked for (the page may be
+    // too narrow to give it yet), else the width it has.
+    void setLeftWidth(int Width);
+    int leftWidth() const;
 
     // The tabs below the search: which one is in front, a call when another is turned to, and
     // what the two that show sources show.

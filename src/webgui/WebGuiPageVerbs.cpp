@@ -1,5 +1,6 @@
 #include "webgui/WebGuiPageVerbs.h"
 #include "platform/BoxItems.h"
+#include "platform/ComboDropDown.h"
 #include "webgui/WebGuiControls.h"
 
 void WebGuiPageVerbs::takeUrl(const QString &Url) { c_.ComboBoxGUIEditorURL->setEditText(Url); }
@@ -11,6 +12,8 @@ void WebGuiPageVerbs::clearUrls()
     c_.ComboBoxGUIEditorURL->clear();
     c_.ComboBoxGUIEditorURL->setEditText(QString());
 }
+
+void WebGuiPageVerbs::keepUrlListFitted() { KeepDroppedWidthFitted(c_.ComboBoxGUIEditorURL); }
 
 void WebGuiPageVerbs::showFront()
 {
@@ -27,4 +30,35 @@ void WebGuiPageVerbs::setEditAreaHeight(int Height) { c_.PanelPageControlMainBod
 void WebGuiPageVerbs::reportEditAreaHeight(int Height)
 {
     c_.StatusBar->setPanelText(0, QStringLiteral(" H: [ ") + QString::number(Height) + QStringLiteral(" ]"));
+}
+
+int WebGuiPageVerbs::nodePosition() const { return c_.RadioGroupHTMLNodePosition->itemIndex(); }
+
+int WebGuiPageVerbs::emptyElement() const { return c_.RadioGroupEmptyElement->itemIndex(); }
+
+namespace {
+void describe(TRadioGroup *r, const QString &Title, const QStringList &Choices)
+{
+    if (r->itemCount() == 0) r->setItems(Choices);
+    if (r->title().isEmpty()) r->setTitle(Title);
+    if (r->itemIndex() < 0) r->setItemIndex(0);
+}
+} // namespace
+
+void WebGuiPageVerbs::describeNodePosition(const QString &Title, const QStringList &Choices)
+{
+    describe(c_.RadioGroupHTMLNodePosition, Title, Choices);
+}
+
+void WebGuiPageVerbs::describeEmptyElement(const QString &Title, const QStringList &Choices)
+{
+    describe(c_.RadioGroupEmptyElement, Title, Choices);
+}
+
+void WebGuiPageVerbs::showFrameTab() { c_.PageControlWebGUITop->setCurrentWidget(c_.PageControlWebGUITopTab07Frame); }
+
+void WebGuiPageVerbs::browseFrameset(const QString &Url)
+{
+    c_.cbDownloadURL->setEditText(Url);
+    c_.WebBrowserDownload->Navigate(Url);
 }

@@ -2,6 +2,7 @@
 // box through these verbs, and never write its boxes.
 #pragma once
 #include <QString>
+#include <QStringList>
 
 struct WebGuiControls;
 
@@ -15,6 +16,8 @@ public:
     void offerUrl(const QString &Url);
     // The address box is emptied: items and text.
     void clearUrls();
+    // The address box's dropped list stays as wide as its widest address.
+    void keepUrlListFitted();
 
     // The page is turned to: its browsing tab in front, the whole source on the right.
     void showFront();
@@ -25,6 +28,19 @@ public:
     void setEditAreaHeight(int Height);
     // The page's own status bar names the editing area's height.
     void reportEditAreaHeight(int Height);
+
+    // Two options on the browsing tab that a whole-page download follows: where the folder of
+    // a saved page's local files is written (0: left as it is), and what an empty "src"
+    // becomes (0: left, 1: a mark). The download page describes them: a title and choices
+    // where they have none yet, the first choice until the user picks one.
+    int nodePosition() const;
+    int emptyElement() const;
+    void describeNodePosition(const QString &Title, const QStringList &Choices);
+    void describeEmptyElement(const QString &Title, const QStringList &Choices);
+    // The frameset tab in front.
+    void showFrameTab();
+    // The frameset tab's address box shows Url and its browser loads it.
+    void browseFrameset(const QString &Url);
 
 private:
     WebGuiControls &c_;

@@ -6,6 +6,7 @@
 #include "download/UrlMapper.h"
 #include "download/pages/DownloadCssPage.h"
 #include "mainwindow/FormHelpers.h"
+#include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
 #include "support/FixtureSite.h"
@@ -86,7 +87,7 @@ TEST(DownloadCssRoad, ALinkFillsThePageNamesThroughTheControls)
     EXPECT_EQ(dl.EditPageUrl->text(), QStringLiteral("http://www.example.jp/a/b.html"));
 
     dl.BtnEditHTMLPageSaveFolder->setText(QStringLiteral("/save/"));
-    URLPasteAndMakeLocalFile(f, "http://www.example.jp/a/img/x.png?v=1");
+    pageVerbs(f).download.pasteSingleFileUrl("http://www.example.jp/a/img/x.png?v=1");
     EXPECT_EQ(dl.BtnEditDownloadLocalFileIndividual->text(), QStringLiteral("/save/a/img/x.png_v=1"));
     EXPECT_EQ(dl.LabelWebFile->text(), QStringLiteral("http://www.example.jp/a/img/x.png?v=1"));
 }

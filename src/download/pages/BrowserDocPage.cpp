@@ -115,7 +115,6 @@ BrowserDocPage::BrowserDocPage(DownloadPageControls c, DownloadPageContext ctx, 
     connect(dl.ComboBoxUrl->lineEdit(), &QLineEdit::returnPressed, this, confirmed);
     connect(dl.ComboBoxUrl, &QComboBox::textActivated, this, confirmed);
     KeepDroppedWidthFitted(dl.ComboBoxUrl);
-    KeepDroppedWidthFitted(ctx_.gui.ComboBoxGUIEditorURL);
 }
 
 void BrowserDocPage::layoutPage()

@@ -7,6 +7,7 @@
 #include "download/SaveTree.h"
 #include "download/pages/BrowserDocPage.h"
 #include "download/pages/DownloadCssPage.h"
+#include "download/pages/DownloadPageVerbs.h"
 #include "platform/FlowLayout.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
@@ -131,7 +132,6 @@ bool DownloadAllPage::eventFilter(QObject *watched, QEvent *event) { return QObj
 void DownloadAllPage::layoutPage()
 {
     auto &dl = c_.dl;
-    auto &g = ctx_.gui;
     dl.CheckBoxDoNotEmptyFolder->setText(QStringLiteral(" ﾌｫﾙﾀﾞｰを「 空 」にしない"));
     dl.CheckBoxHtm->setText(QStringLiteral("htmlﾌｧｲﾙの拡張子をMSの” ．ｈｔｍ ”とする"));
     dl.CheckBoxSaveLocalFile->setText(QStringLiteral("保存する"));
@@ -144,9 +144,10 @@ void DownloadAllPage::layoutPage()
         if (r->title().isEmpty()) r->setTitle(title);
         if (r->itemIndex() < 0) r->setItemIndex(0);
     };
-    radio(g.RadioGroupHTMLNodePosition, QStringLiteral(" HTMLﾛｰｶﾙ・ﾌｧｲﾙのﾌｫﾙﾀﾞｰの位置  "),
-          {QStringLiteral("何もしない"), QStringLiteral("絶対ﾊﾟｽ「 例：　d：/download/・・/・・/ 」に置換する"),
-           QStringLiteral("ＵＲＬのﾙｰﾄからのﾃﾞｨﾚｸﾄﾘと同じ位置のﾌｫﾙﾀﾞｰとする")});
+    ctx_.webGui.describeNodePosition(
+        QStringLiteral(" HTMLﾛｰｶﾙ・ﾌｧｲﾙのﾌｫﾙﾀﾞｰの位置  "),
+        {QStringLiteral("何もしない"), QStringLiteral("絶対ﾊﾟｽ「 例：　d：/download/・・/・・/ 」に置換する"),
+         QStringLiteral("ＵＲＬのﾙｰﾄからのﾃﾞｨﾚｸﾄﾘと同じ位置のﾌｫﾙﾀﾞｰとする")});
     radio(dl.RadioGroupRemoveLinkCSSRoot, QStringLiteral(" HTMLｿｰｽ内の 「 <link href=\"/・・\" 」 の” / ” の処理 "),
           {QStringLiteral("除去する"), QStringLiteral("何もしない"), QStringLiteral("．．／・・・"),
            QStringLiteral("絶対ﾊﾟｽ「 例：　d：/download/・・/・・/ 」に置換する")});
@@ -158,8 +159,8 @@ void DownloadAllPage::layoutPage()
           {QStringLiteral("除く"), QStringLiteral("何もしない（ 残す ）")});
     radio(dl.RadioGroupWebHreffRoot, QStringLiteral("  HTMLｿｰｽ内の 「 <a href=\"・・\"　>  "),
           {QStringLiteral("除く"), QStringLiteral("「 ＠@ 」に置き換える"), QStringLiteral("何もしない")});
-    radio(g.RadioGroupEmptyElement, QStringLiteral(" 「 <img src=” ” （ 空 ） 」の場合の処理 "),
-          {QStringLiteral("何もしない"), QStringLiteral("「 ■■■ 」を挿入する")});
+    ctx_.webGui.describeEmptyElement(QStringLiteral(" 「 <img src=” ” （ 空 ） 」の場合の処理 "),
+                                     {QStringLiteral("何もしない"), QStringLiteral("「 ■■■ 」を挿入する")});
     radio(dl.RadioGroupCSSJavaChangeChaCode, QStringLiteral(" Javascriptﾌｧｲﾙ( *.js )の文字ｺｰﾄﾞの処理  "),
           {QStringLiteral("何もしない"), QStringLiteral("Shift_JISに変換する")});
     radio(dl.RadioGroupIEOpenWithTargetUrl, QStringLiteral(" ﾀｰｹﾞｯﾄのWebﾍﾟｰｼﾞ  "),
@@ -374,13 +375,13 @@ void DownloadAllPage::readPipelineOptions()
     o.PageUrlText = toSjis(dl.ComboBoxUrl->currentText());
     o.SaveFolderBox = saveFolder();
     o.BaseWebDir = toSjis(dl.EditBaseWebDir->text());
-    o.HTMLNodePosition = std::max(0, ctx_.gui.RadioGroupHTMLNodePosition->itemIndex());
+    o.HTMLNodePosition = std::max(0, ctx_.webGui.nodePosition());
     o.RemoveLinkCSSRoot = std::max(0, dl.RadioGroupRemoveLinkCSSRoot->itemIndex());
     o.RomoveHTMLSrcRoot = std::max(0, dl.RadioGroupRomoveHTMLSrcRoot->itemIndex());
     o.RemoveHrefRoot = std::max(0, dl.RadioGroupRemoveHrefRoot->itemIndex());
     o.RemoveUrlRelative = std::max(0, dl.RadioGroupRemoveUrlRelative->itemIndex());
     o.WebHreffRoot = std::max(0, dl.RadioGroupWebHreffRoot->itemIndex());
-    o.EmptyElement = std::max(0, ctx_.gui.RadioGroupEmptyElement->itemIndex());
+    o.EmptyElement = std::max(0, ctx_.webGui.emptyElement());
     o.CSSJavaChangeChaCode = std::max(0, dl.RadioGroupCSSJavaChangeChaCode->itemIndex());
     o.MadeFromTail = st.GMadeFromTail.empty() ? o.MadeFromTail : st.GMadeFromTail;
     o.DoNotEmptyFolder = dl.CheckBoxDoNotEmptyFolder->isChecked();
@@ -426,7 +427,7 @@ void DownloadAllPage::btnDownloadAllClick()
         } else if (dl.BtnEditLocalFilename->text().isEmpty()) {
             dl.BtnEditLocalFilename->setText(QStringLiteral("index.html"));
         }
-        ctx_.setMainBaseDir(url);
+        setMainBaseDir(url);
     }
     std::string name = toSjis(dl.BtnEditLocalFilename->text());
     if (const std::size_t g = name.find("gif3"); g != std::string::npos) name.erase(g, 4);
@@ -434,7 +435,7 @@ void DownloadAllPage::btnDownloadAllClick()
     // An empty name stays empty: the driver names the page "index.html" without a question.
     if (!name.empty() && (e == ".asp" || e == ".cgi" || e.empty())) name = ChangeFileExtension(name, ".html");
     dl.BtnEditLocalFilename->setText(fromSjis(name));
-    ctx_.setMainBaseDir(url);
+    setMainBaseDir(url);
     DownloadAllHTMLFile();
 }
 
@@ -582,8 +583,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
                 ctx_.appTitleCaption(P);
                 ctx_.StatusBar1->setPanelText(4, QStringLiteral(" [ ") + fromSjis(P) + QStringLiteral(" ]"));
                 dl.btnDownloadAll->setEnabled(true);
-                ctx_.gui.cbDownloadURL->setEditText(fromSjis(url));
-                ctx_.gui.WebBrowserDownload->Navigate(fromSjis(url));
+                ctx_.webGui.browseFrameset(fromSjis(url));
                 ctx_.message(QStringLiteral("Framesetﾌｧｲﾙです。各HTMLを個別にﾀﾞｳﾝﾛｰﾄﾞしてください"));
                 lastResult_ = 0;
                 saveFramesetCopy(url, folder, fileNameOf(P));
@@ -615,9 +615,9 @@ void DownloadAllPage::saveFramesetCopy(const std::string &Url, const std::string
     // The WebGUI page takes the frameset over: its frames are listed there.
     ctx_.frame.PageControlMainTop->setCurrentWidget(ctx_.frame.PageControlMainTopTab06WebGUI);
     ctx_.frame.PageControlMainBody->setCurrentWidget(ctx_.frame.PageControlMainBodyTab07DHTMLEditor);
-    ctx_.gui.PageControlWebGUITop->setCurrentWidget(ctx_.gui.PageControlWebGUITopTab07Frame);
+    ctx_.webGui.showFrameTab();
     ctx_.setPanelMainTopHeight(100);
-    ctx_.gui.PanelPageControlMainBodyDHTMLTop->setFixedHeight(700);
+    ctx_.webGui.setEditAreaHeight(700);
     if (ctx_.openFramesetInWebGui) ctx_.openFramesetInWebGui(Url);
 }
 
@@ -742,7 +742,7 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
         ctx_.StatusBar1->setPanelText(3, QStringLiteral(" 【 ") + fromSjis(Url) + QStringLiteral(" 】"));
         const QString plain = fromSjis(RemoveGoogleUrl(Url));
         dl.ComboBoxDirectUrl->setEditText(plain);
-        ctx_.gui.ComboBoxGUIEditorURL->setEditText(plain);
+        ctx_.webGui.takeUrl(plain);
         dl.BtnEditDownloadLocalFile->setText(fromSjis(st.GGlobalFile));
         dl.btnDownloadStop->setEnabled(true);
         // Files fetched but not written: how many and why.
@@ -848,7 +848,7 @@ void DownloadAllPage::ListBoxFrameSetClick()
         std::string N = fileNameOf(UrlToLocalFileName(S));
         if (!extOf(N).empty()) N = ChangeFileExtension(N, ".html");
         std::string LF;
-        ctx_.setLocalFileName(S, LF);
+        DownloadPageVerbs(dl).setLocalFileName(S, LF);
         if (dl.CheckBoxIfameHTML->isChecked()) N = ChangeFileExtension(N, ".html");
         dl.BtnEditLocalFilename->setText(fromSjis(N));
         if (!dl.CheckBoxDontDownload->isChecked()) {
@@ -868,6 +868,11 @@ void DownloadAllPage::btnSaveFolderClearClick()
     if (!css_.running()) dl.btnDownloadAll->setEnabled(true);
 }
 
+void DownloadAllPage::setMainBaseDir(const std::string &Url)
+{
+    if (const std::optional<QString> page = DownloadPageVerbs(c_.dl).setMainBaseDir(Url)) ctx_.handOnPage(*page);
+}
+
 void DownloadAllPage::BtnEditLocalFilenameClarClick() { c_.dl.BtnEditLocalFilename->clear(); }
 
 void DownloadAllPage::BtnEditLocalFilenameKeyDown()
@@ -884,10 +889,10 @@ void DownloadAllPage::btnDownAllPasteClick()
     ctx_.FileReset();
     dl.ComboBoxUrl->setEditText(t);
     dl.ComboBoxURLDirect->setEditText(t);
-    ctx_.gui.ComboBoxGUIEditorURL->setEditText(t);
-    ctx_.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(t);
+    ctx_.webGui.takeUrl(t);
+    ctx_.batchTakeUrl(t);
     dl.ComboBoxBatchDownloadURL->setEditText(t);
-    ctx_.setMainBaseDir(toSjis(t));
+    setMainBaseDir(toSjis(t));
     dl.BtnEditHTMLPageSaveFolder->clear();
     dl.LabelDownloadedFile->clear();
     // The pasted page is shown beside its source: the user asked for it.

@@ -29,6 +29,7 @@ public:
     DownloadAllPage(DownloadPageControls c, DownloadPageContext ctx, QObject *parent = nullptr);
 
     DownloadAllDialogs dialogs = DownloadAllDialogs::system();
+    const DownloadPageContext &context() const { return ctx_; }
 
     void btnDownloadAllClick();
     void DownloadAllHTMLFile();
@@ -74,6 +75,9 @@ private:
     // The frameset's own copy under a name the user chooses, then the WebGUI page with its frames.
     void saveFramesetCopy(const std::string &Url, const std::string &Folder, const std::string &Name);
     std::string saveFolder() const;
+    // The page's own boxes take Url as the current page; the address they spread goes on to
+    // the other pages.
+    void setMainBaseDir(const std::string &Url);
 
     AppState &state() const { return *ctx_.state; }
 

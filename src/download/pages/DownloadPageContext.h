@@ -1,12 +1,13 @@
 // What the download pages need of the main window, built by the window: the subsystem's own
-// controls, the few controls of other pages they fill or turn to, the shared state, and the
-// window's routines as callbacks. The pages never reach the window itself.
+// controls, the shared state, the window's routines and the other pages' verbs as callbacks.
+// The pages never reach the window itself, nor another page's controls.
 #pragma once
 #include "download/DocToolsControls.h"
 #include "download/DownloadControls.h"
 #include "download/RepairControls.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 
@@ -38,16 +39,19 @@ struct DownloadPageContext {
                   *PageControlMainBodyTab02PageInnerFile = nullptr, *PageControlMainBodyTab05DownloadText = nullptr,
                   *PageControlMainBodyTab07DHTMLEditor = nullptr, *PageControlMainBodyTab09CantObtained = nullptr;
     } frame;
-    // The WebGUI page's controls that the download page fills, reads or shows.
+    // What the download page asks of the WebGUI page: the two options of that page a save
+    // follows (where the folder of local files is written, what an empty "src" becomes), given
+    // their title and choices; its address box to show an address; a frameset shown on its
+    // frameset tab; that tab in front; and the height of its editing area.
     struct {
-        TComboBox *ComboBoxGUIEditorURL = nullptr, *cbDownloadURL = nullptr;
-        TRadioGroup *RadioGroupHTMLNodePosition = nullptr, *RadioGroupEmptyElement = nullptr;
-        TWebbrowser *WebBrowserDownload = nullptr;
-        TPanel *PanelPageControlMainBodyDHTMLTop = nullptr;
-        TPageControl *PageControlWebGUITop = nullptr;
-        TTabSheet *PageControlWebGUITopTab07Frame = nullptr;
-    } gui;
-    TEdit *EditPanelPanelPageControlMainTopTab07BatchPageView = nullptr; // the batch viewer's URL box
+        std::function<int()> nodePosition, emptyElement;
+        std::function<void(const QString &, const QStringList &)> describeNodePosition, describeEmptyElement;
+        std::function<void(const QString &)> takeUrl, browseFrameset;
+        std::function<void()> showFrameTab;
+        std::function<void(int)> setEditAreaHeight;
+    } webGui;
+    // The batch viewer's address box shows an address.
+    std::function<void(const QString &)> batchTakeUrl;
     // The right pane's browser in front.
     std::function<TWebbrowser *()> targetBrowser;
 
@@ -70,10 +74,8 @@ struct DownloadPageContext {
     // (the run goes on off the window's thread), so it shows without turning the loop again.
     std::function<void(const std::string &)> processState;
 
-    // The page's URL handed to the other pages' boxes, and the names derived from it.
-    std::function<void(const std::string &)> setMainBaseDir;
-    std::function<void(const std::string &, std::string &)> setLocalFileName;
-    std::function<void(const std::string &)> urlPasteAndMakeLocalFile;
+    // The page's address, once spread to the page's own boxes, handed to the other pages.
+    std::function<void(const QString &)> handOnPage;
 
     // The hidden editor loads Url (an http(s) page; "" keeps what it has) and gives its
     // source; false when there is no such editor yet.

@@ -1,6 +1,9 @@
 #include "download/pages/DownloadPageVerbs.h"
 #include "download/DownloadControls.h"
+#include "download/PageNames.h"
+#include "net/UrlMap.h"
 #include "platform/BoxItems.h"
+#include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include <memory>
 
@@ -115,4 +118,46 @@ void DownloadPageVerbs::showExistingFileTab()
 void DownloadPageVerbs::showCssTextTab()
 {
     c_.PageControlMainBodyTab04GetwebFileListRight->setCurrentWidget(c_.PageControlMainBodyTab04GetwebFileListRightTab01CSSText);
+}
+
+std::optional<QString> DownloadPageVerbs::setMainBaseDir(const std::string &Url)
+{
+    std::optional<QString> spread;
+    const MainBaseDirNames n = MainBaseDirNamesOf(Url, toSjis(c_.BtnEditLocalFilename->text()));
+    if (n.Spread) {
+        const QString page = fromSjis(RemoveGoogleUrl(urlToSjis(c_.ComboBoxUrl->currentText())));
+        c_.EditPageUrl->setText(page);
+        c_.ComboBoxDirectUrl->setEditText(page);
+        c_.ComboBoxBatchDownloadURL->setEditText(page);
+        c_.ComboBoxURLDirect->setEditText(page);
+        c_.EditWebFile->setText(page);
+        spread = page;
+    }
+    if (n.BaseWebDir) c_.EditBaseWebDir->setText(fromSjis(*n.BaseWebDir));
+    if (n.RelativeUpToOne) c_.RadioGroupRemoveRelativeUp->setItemIndex(1);
+    if (n.Label) c_.LabelDownloadedFile->setText(fromSjis(*n.Label));
+    if (n.LocalName) c_.BtnEditLocalFilename->setText(fromSjis(*n.LocalName));
+    return spread;
+}
+
+void DownloadPageVerbs::setLocalFileName(const std::string &Url, std::string &LocalFolder)
+{
+    const FrameNames n = FrameNamesOf(Url, toSjis(c_.BtnEditLocalFilename->text()));
+    if (n.BaseWebDir) c_.EditBaseWebDir->setText(fromSjis(*n.BaseWebDir));
+    if (n.CopyPageUrl) {
+        c_.EditPageUrl->setText(c_.ComboBoxUrl->currentText());
+        c_.ComboBoxDirectUrl->setEditText(c_.ComboBoxUrl->currentText());
+    }
+    if (n.Label) c_.LabelDownloadedFile->setText(fromSjis(*n.Label));
+    if (n.LocalName) c_.BtnEditLocalFilename->setText(fromSjis(*n.LocalName));
+    LocalFolder = n.LocalFolder;
+}
+
+void DownloadPageVerbs::pasteSingleFileUrl(const std::string &Url)
+{
+    const SingleDownloadNames n = SingleDownloadNamesOf(Url, toSjis(c_.BtnEditHTMLPageSaveFolder->text()));
+    if (!n.Changed) return;
+    c_.LabelWebFile->setText(fromSjis(n.WebFile));
+    c_.EditDownloadLWebFileIndividual->setText(fromSjis(n.WebFile));
+    c_.BtnEditDownloadLocalFileIndividual->setText(fromSjis(n.LocalPath));
 }

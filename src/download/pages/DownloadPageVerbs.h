@@ -3,6 +3,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QSpinBox;
@@ -64,6 +65,16 @@ public:
     void showTryDownloadTab();
     void showExistingFileTab();
     void showCssTextTab();
+
+    // The page's current page: the page box's text (unwrapped from a search engine's redirect)
+    // is spread to its other address boxes, and the base web folder and the local file name
+    // are derived from Url (download/PageNames.h has the rules). The address spread, when one
+    // was, so the caller can hand it to the other pages.
+    std::optional<QString> setMainBaseDir(const std::string &Url);
+    // The same for a frame page; LocalFolder gets the page's folder ("a/b/").
+    void setLocalFileName(const std::string &Url, std::string &LocalFolder);
+    // The individual download's fields from one file's URL.
+    void pasteSingleFileUrl(const std::string &Url);
 
 private:
     DownloadControls &c_;

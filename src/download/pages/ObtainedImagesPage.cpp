@@ -1,6 +1,7 @@
 #include "download/pages/ObtainedImagesPage.h"
 #include "state/AppState.h"
 #include "base/PathGuard.h"
+#include "download/pages/DownloadPageVerbs.h"
 #include "download/pages/EnterFilter.h"
 #include "download/ObtainedImages.h"
 #include "download/RepairText.h"
@@ -350,7 +351,7 @@ void ObtainedImagesPage::btnTranfer2IndividualClick()
 
 void ObtainedImagesPage::btnRemakeLocalFileClick()
 {
-    ctx_.urlPasteAndMakeLocalFile(toSjis(c_.dl.EditDownloadLWebFileIndividual->text()));
+    DownloadPageVerbs(c_.dl).pasteSingleFileUrl(toSjis(c_.dl.EditDownloadLWebFileIndividual->text()));
 }
 
 void ObtainedImagesPage::btnGetFromBaseUrlClick()
