@@ -4,13 +4,12 @@
 // cut by the edge of the top area.
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
+#include "support/MainWindow.h"
 #include "support/WaitUntil.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
-#include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,12 +34,9 @@ TEST(DownloadAllLayout, TheSavedPageLineAndTheStepStandWhole)
     const char *steps[] = {"1 - Make Image and CSS", "2 - CSS download", "3 - Image download", "4 - HTML download"};
     for (const QSize screen : {QSize(1024, 768), QSize(1557, 864)}) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()).toStdString());
-        QTemporaryDir dir;
-        TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-        f.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-        f.fitToScreen(QRect(QPoint(0, 0), screen), true);
-        ASSERT_TRUE(waitUntil([&] { return f.frameGeometry().size() == screen; }, 5000));
+        MainWindow w;
+        TAMainForm &f = w.f;
+        ASSERT_TRUE(w.fitTo(screen));
         f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab01Main);
         QString why;
         if (screen.width() >= 1557) {
@@ -82,6 +78,5 @@ TEST(DownloadAllLayout, TheSavedPageLineAndTheStepStandWhole)
             ASSERT_NE(panel, nullptr) << step;
             EXPECT_TRUE(waitUntil([&] { return (why = cutText(panel)).isEmpty(); }, 3000)) << why.toStdString();
         }
-        f.close();
     }
 }

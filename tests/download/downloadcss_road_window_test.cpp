@@ -10,6 +10,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
 #include "support/FixtureSite.h"
+#include "support/MainWindow.h"
 #include "support/WaitUntil.h"
 #include "html/CssScan.h"
 #include "base/FileUtils.h"
@@ -53,8 +54,8 @@ bool runDone(TAMainForm &f) { return !f.downloadCssPage->running() && f.dl.btnGe
 
 TEST(DownloadCssRoad, ALinkFillsThePageNamesThroughTheControls)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     const struct {
         const char *url, *base, *name;
@@ -94,7 +95,8 @@ TEST(DownloadCssRoad, ALinkFillsThePageNamesThroughTheControls)
 
 TEST(DownloadCssRoad, CollectAndDownloadTheStyleSheetsIntoAFreshFolder)
 {
-    QTemporaryDir dir;
+    MainWindow w(false);
+    QTemporaryDir &dir = w.dir;
     const QString top = dir.filePath(QStringLiteral("work"));
     QDir().mkpath(top + QStringLiteral("/save"));
     QDir().mkpath(top + QStringLiteral("/sentinel"));
@@ -111,9 +113,8 @@ TEST(DownloadCssRoad, CollectAndDownloadTheStyleSheetsIntoAFreshFolder)
               "<html><body><img src=\"img/a1.png\"><script>var i = new Image(); i.src = 'img/only-in-pane.png';"
               "document.body.appendChild(i);</script></body></html>",
               "text/html");
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    w.show();
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab02CSS);
 
@@ -204,7 +205,8 @@ TEST(DownloadCssRoad, CollectAndDownloadTheStyleSheetsIntoAFreshFolder)
 TEST(DownloadCssRoad, TheTabsOwnButtonsFillTheirBoxesAndTheImageStepRunsAlone)
 {
     FixtureSite site;
-    QTemporaryDir dir;
+    MainWindow w(false);
+    QTemporaryDir &dir = w.dir;
     const QString page = dir.filePath(QStringLiteral("page")), css = dir.filePath(QStringLiteral("css"));
     QDir().mkpath(page);
     QDir().mkpath(css);
@@ -213,7 +215,7 @@ TEST(DownloadCssRoad, TheTabsOwnButtonsFillTheirBoxesAndTheImageStepRunsAlone)
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
         earlier.write("kept");
     }
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     int picks = 0;
     f.downloadCssPage->pickFolder = [&](const std::string &) {

@@ -4,16 +4,16 @@
 #include "download/pages/DownloadRepairPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
+#include "support/MainWindow.h"
 #include "support/TestFiles.h"
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(RepairCssUrl, TheButtonRunsOverTheFolderAndListsTheSheets)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     auto &rp = f.rep;
     // The tab holds its controls, the ones the download page's list declared among them.
@@ -22,7 +22,7 @@ TEST(RepairCssUrl, TheButtonRunsOverTheFolderAndListsTheSheets)
     EXPECT_EQ(dl.EditCSSURLSearch->text(), QStringLiteral("url(/"));
     EXPECT_EQ(dl.EditCSSUrlReplace->text(), QStringLiteral("url(../"));
 
-    const QString site = dir.filePath(QStringLiteral("site"));
+    const QString site = w.dir.filePath(QStringLiteral("site"));
     writeFile(site + QStringLiteral("/css/a.css"), "b{background:url(/img/b.gif)}");
     writeFile(site + QStringLiteral("/top.css"), "@import url(/css/a.css);");
     dl.BtnEditPageControlMainBodyCSSUrl->setText(site + QStringLiteral("/"));
@@ -36,8 +36,8 @@ TEST(RepairCssUrl, TheButtonRunsOverTheFolderAndListsTheSheets)
 
 TEST(RepairCssUrl, AMissingFolderIsSaidAndAnEmptyBoxDoesNothing)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     QStringList shown;
     setMessageBoxHook([&](const QString &t) { shown << t; });
@@ -47,7 +47,7 @@ TEST(RepairCssUrl, AMissingFolderIsSaidAndAnEmptyBoxDoesNothing)
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(dl.BtnEditCSSLocalFolder->text(), QStringLiteral("/somewhere/"));
 
-    dl.BtnEditPageControlMainBodyCSSUrl->setText(dir.filePath(QStringLiteral("nowhere")));
+    dl.BtnEditPageControlMainBodyCSSUrl->setText(w.dir.filePath(QStringLiteral("nowhere")));
     f.rep.btnCSSUrlReplaceExecute->click();
     setMessageBoxHook({});
     ASSERT_EQ(shown.size(), 1);

@@ -12,19 +12,19 @@
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
 #include "support/FixtureSite.h"
+#include "support/MainWindow.h"
 #include "support/TestFiles.h"
 #include "support/WaitUntil.h"
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 TEST(RepairImages, SearchFindsEachHitInTurnThenNothing)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     auto &rp = f.rep;
     EXPECT_TRUE(f.frame.PageControlMainBodyTab02PageInnerFile->isAncestorOf(rp.btnSearch));
@@ -52,8 +52,8 @@ TEST(RepairImages, SingleFileButtonsFetchOffTheWindowThread)
 {
     FixtureSite site;
     site.put("/site/img/Logo A.PNG", FixtureSite::png(), "image/png");
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     auto &rp = f.rep;
     ObtainedImagesPage *page = f.downloadRepairPage->images;
@@ -62,11 +62,11 @@ TEST(RepairImages, SingleFileButtonsFetchOffTheWindowThread)
 
     // "ﾌｧｲﾙへﾀﾞｳﾝﾛｰﾄﾞ": the folder must exist; the name keeps its case.
     dl.EditDownloadLWebFileIndividual->setText(fromSjis(site.url("/site/img/Logo%20A.PNG")));
-    dl.BtnEditDownloadLocalFileIndividual->setText(dir.filePath(QStringLiteral("nope/")));
+    dl.BtnEditDownloadLocalFileIndividual->setText(w.dir.filePath(QStringLiteral("nope/")));
     rp.btnIndividualDownloadCheck->click();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].contains(QStringLiteral("%3")));
-    const QString save = dir.filePath(QStringLiteral("save/"));
+    const QString save = w.dir.filePath(QStringLiteral("save/"));
     QDir().mkpath(save);
     dl.BtnEditDownloadLocalFileIndividual->setText(save);
     rp.btnIndividualDownloadCheck->click();
@@ -121,8 +121,8 @@ TEST(RepairImages, SingleFileButtonsFetchOffTheWindowThread)
 TEST(RepairImages, ImageListAgainReusesTheImageStepAndEnablesTheButton)
 {
     FixtureSite site;
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     auto &rp = f.rep;
     QStringList shown;
@@ -137,7 +137,7 @@ TEST(RepairImages, ImageListAgainReusesTheImageStepAndEnablesTheButton)
     EXPECT_EQ(shown[2], QStringLiteral("ﾍﾟｰｼﾞUrlが「 空 」です"));
     setMessageBoxHook({});
 
-    const QString save = dir.filePath(QStringLiteral("save/"));
+    const QString save = w.dir.filePath(QStringLiteral("save/"));
     QDir().mkpath(save);
     dl.BtnEditHTMLPageSaveFolder->setText(save);
     bool finished = false;
@@ -153,14 +153,14 @@ TEST(RepairImages, ImageListAgainReusesTheImageStepAndEnablesTheButton)
 
 TEST(RepairImages, ExistingFilesWithBlanksHeightMenuAndSheetClicks)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     auto &rp = f.rep;
     ObtainedImagesPage *page = f.downloadRepairPage->images;
 
     // A name with blanks, as the post-run list keeps it.
-    const QString folder = dir.filePath(QStringLiteral("a b/css/"));
+    const QString folder = w.dir.filePath(QStringLiteral("a b/css/"));
     writeFile(folder + QStringLiteral("my sheet.css"), ".x { color: red; }\r\n");
     dl.ListBoxAbsExistFile->addItem(QStringLiteral("my sheet.css") + QString(28, QLatin1Char(' ')) + folder);
     dl.ListBoxAbsExistFile->setCurrentRow(0);
@@ -169,7 +169,7 @@ TEST(RepairImages, ExistingFilesWithBlanksHeightMenuAndSheetClicks)
     EXPECT_EQ(rp.PageControlMainBodyTab02PageInnerFileLeft->currentWidget(), rp.PageControlMainBodyTab02PageInnerFileLeftTab03Text);
 
     // The height applies and is written only on Enter, within 20 to 1000.
-    const QString ini = dir.filePath(QStringLiteral("VORNKYMB.inf"));
+    const QString ini = w.dir.filePath(QStringLiteral("VORNKYMB.inf"));
     writeFile(ini, "[PageHTML]\r\nMainTopPanelHeight=650\r\n");
     f.state().GSettingsFile = toSjis(ini);
     TSpinEdit *spin = dl.SpinEditMainTopPanelHeight;
@@ -185,24 +185,24 @@ TEST(RepairImages, ExistingFilesWithBlanksHeightMenuAndSheetClicks)
     EXPECT_EQ(TIniFile(toSjis(ini)).ReadInteger("PageHTML", "MainTopPanelHeight"), 1000);
 
     // The "Folder" menu.
-    page->pickFolder = [&](const std::string &) { return toSjis(dir.path()); };
+    page->pickFolder = [&](const std::string &) { return toSjis(w.dir.path()); };
     page->MenuFolderSetDefaultFolder->trigger();
-    EXPECT_EQ(f.state().GSaveDefaultFolder, toSjis(dir.path()) + "/");
+    EXPECT_EQ(f.state().GSaveDefaultFolder, toSjis(w.dir.path()) + "/");
     page->pickFolder = [](const std::string &) { return std::string(); };
     page->MenuFolderSetDefaultFolder->trigger();
-    EXPECT_EQ(f.state().GSaveDefaultFolder, toSjis(dir.path()) + "/");
+    EXPECT_EQ(f.state().GSaveDefaultFolder, toSjis(w.dir.path()) + "/");
     page->MenuFolderViewDefaultFolder->trigger();
     page->MenuFoldeRemoveDefaultFolder->trigger();
     EXPECT_TRUE(f.state().GSaveDefaultFolder.empty());
 
     // A downloaded sheet's line fills the individual download with its folder inside the box.
-    dl.BtnEditDownloadDirectFolder->setText(dir.path() + QStringLiteral("/"));
+    dl.BtnEditDownloadDirectFolder->setText(w.dir.path() + QStringLiteral("/"));
     dl.BtnEditDownloadDirectLocalFilename->setText(QStringLiteral("old.css"));
     dl.ListBoxCSSDownloadedFile->addItem(QStringLiteral("http://h/site/css/a.css\t○◎ /x/site/css/a.css"));
     dl.ListBoxCSSDownloadedFile->setCurrentRow(0);
     page->ListBoxCSSDownloadedFileClick();
     EXPECT_EQ(dl.ComboBoxURLDirect->currentText(), QStringLiteral("http://h/site/css/a.css"));
-    EXPECT_EQ(dl.BtnEditDownloadDirectFolder->text(), dir.path() + QStringLiteral("/site/css/"));
+    EXPECT_EQ(dl.BtnEditDownloadDirectFolder->text(), w.dir.path() + QStringLiteral("/site/css/"));
     EXPECT_TRUE(dl.BtnEditDownloadDirectLocalFilename->text().isEmpty());
 
     rp.btnClearListBoxFrameSet->click();
@@ -213,21 +213,21 @@ TEST(RepairImages, StyleSheetImagesListedAndDownloadedWithFallbacks)
 {
     FixtureSite site;
     site.put("/site/css/img/only-here.png", FixtureSite::png(), "image/png");
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     auto &rp = f.rep;
     CssImagePage *page = f.downloadRepairPage->cssImages;
     EXPECT_TRUE(f.frame.PageControlMainBodyTab06GetDowloadImageFile->isAncestorOf(dl.MemoBatchDownloadCSS));
 
-    const QString sheet = dir.filePath(QStringLiteral("sheets/a.css"));
+    const QString sheet = w.dir.filePath(QStringLiteral("sheets/a.css"));
     writeFile(sheet, ".a { background: url(/site/img/root.png) }\r\n.b { background: url('../img/only-here.png') }\r\n"
                      ".c { background: url(img/deep/none.gif) }\r\n");
     page->pickOpenFile = [&](const std::string &) { return toSjis(sheet); };
     dl.BtnEditBatchCSSFilename->buttonClicked();
     EXPECT_EQ(dl.BtnEditBatchCSSFilename->text(), sheet);
     dl.ComboBoxBatchDownloadURL->setEditText(fromSjis(site.url("/site/css/a.css")));
-    const QString out = dir.filePath(QStringLiteral("out/"));
+    const QString out = w.dir.filePath(QStringLiteral("out/"));
     QDir().mkpath(out);
     dl.BtnEditBatchDownloadFolder->setText(out);
 
@@ -273,16 +273,16 @@ TEST(RepairImages, TheNoImagesNoteIsNoReferenceToDownload)
     site.put("/site/plain.html", "<html><head><link rel=\"stylesheet\" href=\"plain.css\"></head><body>p</body></html>",
              "text/html");
     site.put("/site/plain.css", "p { color: #123456; }\n", "text/css");
-    QTemporaryDir dir;
     DownloadEngine e;
     ASSERT_EQ(e.MainTopGetPageImageCSS(site.url("/site/plain.html"), 0), 0);
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     for (const std::string &l : e.Lines("ListBoxDownloadMainBodyObtainImageFile"))
         dl.ListBoxDownloadMainBodyObtainImageFile->addItem(fromSjis(l));
     ASSERT_EQ(dl.ListBoxDownloadMainBodyObtainImageFile->count(), 1);
     dl.ComboBoxBatchDownloadURL->setEditText(fromSjis(site.url("/site/plain.css")));
-    dl.BtnEditBatchDownloadFolder->setText(dir.path() + QStringLiteral("/"));
+    dl.BtnEditBatchDownloadFolder->setText(w.dir.path() + QStringLiteral("/"));
     const std::size_t before = site.log().size();
     f.rep.btnDownloadIndividual->click();
     ASSERT_TRUE(waitUntil([&] { return !f.downloadRepairPage->cssImages->running(); }, 20000));

@@ -7,22 +7,22 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
 #include "support/FixtureSite.h"
+#include "support/MainWindow.h"
 #include "support/TestFiles.h"
 #include "support/WaitUntil.h"
 #include "encoding/JCode.h"
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(RepairIndividual, SaveButtonFetchesOffTheWindowThreadAndShowsTheOutcome)
 {
     FixtureSite site;
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     IndividualDownloadPage *page = f.downloadRepairPage->individual;
-    const QString save = dir.filePath(QStringLiteral("save/"));
+    const QString save = w.dir.filePath(QStringLiteral("save/"));
     dl.BtnEditDownloadDirectFolder->setText(save);
 
     dl.ComboBoxURLDirect->setEditText(QString::fromStdString(site.url("/site/")));
@@ -56,11 +56,11 @@ TEST(RepairIndividual, SaveButtonFetchesOffTheWindowThreadAndShowsTheOutcome)
 
 TEST(RepairIndividual, EnterInTheWebFileHandsItToTheIndividualTab)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     IndividualDownloadPage *page = f.downloadRepairPage->individual;
-    const QString save = dir.path() + QStringLiteral("/site/");
+    const QString save = w.dir.path() + QStringLiteral("/site/");
     dl.BtnEditHTMLPageSaveFolder->setText(save);
     dl.EditWebFile->setText(QStringLiteral("http://h"));
     page->EditWebFileKeyDown();
@@ -79,17 +79,17 @@ TEST(RepairIndividual, EnterInTheWebFileHandsItToTheIndividualTab)
 
 TEST(RepairIndividual, ViewingAnObtainedSheetConvertsItOnceAndKeepsTheOriginal)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     TListBox *list = dl.ListBoxPageControlMainBodyTab04GetwebFileListCSS;
-    const QString css = dir.filePath(QStringLiteral("s/my sheet.css"));
-    const QString js = dir.filePath(QStringLiteral("s/app.js"));
+    const QString css = w.dir.filePath(QStringLiteral("s/my sheet.css"));
+    const QString js = w.dir.filePath(QStringLiteral("s/app.js"));
     const std::string cssBytes = "@charset \"UTF-8\";\n.a:after{content:\"日本\"}\n/* utf-8 */\n";
     const std::string jsBytes = "var c = \"utf-8\"; // 日本\n";
     writeFile(css, cssBytes);
     writeFile(js, jsBytes);
-    list->addItem(QStringLiteral("http://h/x.png\t○") + dir.filePath(QStringLiteral("s/x.png")));
+    list->addItem(QStringLiteral("http://h/x.png\t○") + w.dir.filePath(QStringLiteral("s/x.png")));
     list->addItem(QStringLiteral("http://h/s/my sheet.css\t○◎  ") + css);
     list->addItem(QStringLiteral("http://h/s/app.js\t○") + js);
 
@@ -103,8 +103,8 @@ TEST(RepairIndividual, ViewingAnObtainedSheetConvertsItOnceAndKeepsTheOriginal)
         list->setCurrentRow(2);
         f.downloadRepairPage->individual->ListBoxPageControlMainBodyTab04GetwebFileListCSSClick();
     }
-    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("s/ZZmy sheet.css"))), cssBytes);
-    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("s/ZZapp.js"))), jsBytes);
+    EXPECT_EQ(readFile(w.dir.filePath(QStringLiteral("s/ZZmy sheet.css"))), cssBytes);
+    EXPECT_EQ(readFile(w.dir.filePath(QStringLiteral("s/ZZapp.js"))), jsBytes);
     const std::string sheet = readFile(css);
     EXPECT_NE(sheet.find("@charset \"Shift_JIS\""), std::string::npos) << sheet;
     EXPECT_NE(sheet.find(Utf8ToAnsi("日本")), std::string::npos);

@@ -6,17 +6,17 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
 #include "support/FixtureSite.h"
+#include "support/MainWindow.h"
 #include "support/WaitUntil.h"
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 TEST(RepairNotFound, TheRunButtonFillsTheListsOffTheWindowThread)
 {
     FixtureSite site;
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &f = w.f;
     auto &dl = f.dl;
     auto &rp = f.rep;
     NotFoundPage *page = f.downloadRepairPage->notFound;
@@ -34,14 +34,14 @@ TEST(RepairNotFound, TheRunButtonFillsTheListsOffTheWindowThread)
     dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile->addItem(QStringLiteral("none.gif"));
 
     rp.btnDownLoadNotFoundFile->click();
-    dl.BtnEditTriedWebFileSaveFolder->setText(dir.filePath(QStringLiteral("missing")));
+    dl.BtnEditTriedWebFileSaveFolder->setText(w.dir.filePath(QStringLiteral("missing")));
     rp.btnDownLoadNotFoundFile->click();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0], QStringLiteral("「保存」ﾌｫﾙﾀﾞｰが指定されていません"));
     EXPECT_TRUE(shown[1].contains(QStringLiteral("%6")));
     setMessageBoxHook({});
 
-    dl.BtnEditTriedWebFileSaveFolder->setText(dir.path() + QStringLiteral("/"));
+    dl.BtnEditTriedWebFileSaveFolder->setText(w.dir.path() + QStringLiteral("/"));
     rp.btnNitFoundFileStop->setEnabled(false);
     rp.btnDownLoadNotFoundFile->click();
     EXPECT_TRUE(page->running());
@@ -52,7 +52,7 @@ TEST(RepairNotFound, TheRunButtonFillsTheListsOffTheWindowThread)
     EXPECT_TRUE(dl.ListBoxFoundWebFile->item(0)->text().startsWith(QString::fromStdString(site.url("/site/img/bg.gif"))));
     EXPECT_GE(dl.ListBoxTriedWebFile->count(), 1);
     EXPECT_GE(dl.ListBoxWeb2WinFile->count(), 2);
-    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/site/img/bg.gif")));
+    EXPECT_TRUE(QFileInfo::exists(w.dir.path() + QStringLiteral("/site/img/bg.gif")));
     EXPECT_GE(dl.ListstBoxPageControlMainBodyTab04GetwebFileListListBoxObatained->count(), 1);
     EXPECT_EQ(f.state().list(SharedList::GNotFoundDownloadList).count(), 1);
     EXPECT_EQ(dl.PageControlPanelPageControlMainBodyTab09CantObtainedRight->currentWidget(),
@@ -61,9 +61,8 @@ TEST(RepairNotFound, TheRunButtonFillsTheListsOffTheWindowThread)
 
 TEST(RepairNotFound, AnItemIsEditedInPlace)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-    f.show();
+    MainWindow w;
+    TAMainForm &f = w.f;
     TListBox *names = f.dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile;
     f.frame.PageControlMainBody->show();
     f.frame.PageControlMainBody->setCurrentWidget(f.frame.PageControlMainBodyTab09CantObtained);
@@ -83,5 +82,7 @@ TEST(RepairNotFound, AnItemIsEditedInPlace)
     EXPECT_EQ(names->item(1)->text(), QStringLiteral("c.gif"));
     EXPECT_EQ(names->item(0)->text(), QStringLiteral("a.gif"));
     EXPECT_EQ(page->listEditor(), nullptr);
-    EXPECT_TRUE(waitUntil([&] { return ed.isNull(); }, 5000));
+    // Deleted later from inside the press's delivery: outside any event loop, only a wait that
+    // sends deferred deletes itself lets it go.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ed.isNull(); }, 5000));
 }

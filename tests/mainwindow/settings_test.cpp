@@ -5,6 +5,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
+#include "support/MainWindow.h"
 #include "support/WaitUntil.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
@@ -28,17 +29,6 @@ void spit(const QString &path, const std::string &bytes)
     f.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
-std::unique_ptr<TAMainForm> makeForm(const QTemporaryDir &dir)
-{
-    return std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-}
-
-void showForm(TAMainForm &f)
-{
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-}
-
 const SettingKey &keyOf(const std::vector<SettingKey> &keys, const std::string &sec, const std::string &key)
 {
     for (const SettingKey &k : keys)
@@ -46,25 +36,18 @@ const SettingKey &keyOf(const std::vector<SettingKey> &keys, const std::string &
     throw std::runtime_error("no key " + sec + "/" + key);
 }
 
-struct MessageSpy {
-    QStringList texts;
-    MessageSpy() { setMessageBoxHook([this](const QString &t) { texts << t; }); }
-    ~MessageSpy() { setMessageBoxHook({}); }
-};
-
 } // namespace
 
 TEST(Settings, EveryKeySurvivesRestartThroughTheMenu)
 {
     QTemporaryDir dir;
     const std::string base = toSjis(dir.path()) + "/";
-    auto a = makeForm(dir);
-    showForm(*a);
-    const std::vector<SettingKey> keysA = settingKeys(*a);
+    auto a = std::make_unique<MainWindow>(dir.path());
+    const std::vector<SettingKey> keysA = settingKeys(a->f);
 
     // A value for every key that differs from what a fresh window holds.
-    auto fresh = makeForm(dir);
-    const std::vector<SettingKey> keysFresh = settingKeys(*fresh);
+    auto fresh = std::make_unique<MainWindow>(dir.path(), false);
+    const std::vector<SettingKey> keysFresh = settingKeys(fresh->f);
     std::map<std::string, std::string> expected;
     int n = 0;
     for (size_t i = 0; i < keysA.size(); ++i) {
@@ -97,13 +80,12 @@ TEST(Settings, EveryKeySurvivesRestartThroughTheMenu)
     }
     fresh.reset();
     // The Settings menu stores the pane sizes into their globals before writing.
-    a->menu.MenuSettingsSave->trigger();
+    a->f.menu.MenuSettingsSave->trigger();
     for (const char *key : {"WebSearch/PanelHeight", "WebSearch/TopHeight", "WebSearch/TopWidth", "PanelMainTop/Height"})
         expected[key] = keyOf(keysA, std::string(key).substr(0, std::string(key).find('/')),
                               std::string(key).substr(std::string(key).find('/') + 1))
                             .get();
-    const std::string spin = std::to_string(a->dl.SpinEditMainTopPanelHeight->value());
-    a->close();
+    const std::string spin = std::to_string(a->f.dl.SpinEditMainTopPanelHeight->value());
     a.reset();
 
     TIniFile ini(base + "VORNKYMB.inf");
@@ -111,8 +93,7 @@ TEST(Settings, EveryKeySurvivesRestartThroughTheMenu)
     EXPECT_EQ(ini.ReadString("WebSearch", "PageHeight"), spin);
     EXPECT_EQ(ini.ReadString("NetSearch", "Height"), spin);
 
-    auto b = makeForm(dir);
-    showForm(*b);
+    MainWindow b(dir.path());
     for (const SettingKey &k : settingKeys(*b)) {
         if (!k.readable) continue;
         const std::string id = std::string(k.section) + "/" + k.key;
@@ -128,17 +109,15 @@ TEST(Settings, EveryKeySurvivesRestartThroughTheMenu)
     EXPECT_EQ(b->dl.MemoBatchDownloadCSS->toPlainText(), QStringLiteral("line1\nline2"));
     EXPECT_EQ(b->net.PanelPageControlMainTopTab00GoogleSearchTop->height(),
               expected["Menu/StdTopHeight"] == "1" ? 70 : 420);
-    b->close();
 }
 
 TEST(Settings, ReadRulesTable)
 {
-    QTemporaryDir dir;
-    const std::string base = toSjis(dir.path()) + "/";
-    QDir().mkpath(dir.filePath(QStringLiteral("pages")));
+    MainWindow f(false);
+    const std::string base = toSjis(f.dir.path()) + "/";
+    QDir().mkpath(f.dir.filePath(QStringLiteral("pages")));
     const std::string pages = base + "pages";
     const std::string file = base + "VORNKYMB.inf";
-    auto f = makeForm(dir);
     auto &st = f->state();
 
     const struct {
@@ -248,21 +227,20 @@ TEST(Settings, ReadRulesTable)
 
 TEST(Settings, SaveFailureIsReportedAndMenuWithoutFileDoesNothing)
 {
-    QTemporaryDir dir;
-    auto f = makeForm(dir);
-    MessageSpy spy;
-    const QString asFolder = dir.filePath(QStringLiteral("VORNKYMB.inf"));
+    MainWindow f(false);
+    MessagesSeen spy;
+    const QString asFolder = f.dir.filePath(QStringLiteral("VORNKYMB.inf"));
     QDir().mkpath(asFolder);
     f->state().GSettingsFile = toSjis(asFolder);
     f->menu.MenuSettingsSave->trigger();
-    ASSERT_EQ(spy.texts.size(), 1);
-    EXPECT_TRUE(spy.texts[0].contains(QStringLiteral("設定ファイルに書き込めませんでした")));
+    ASSERT_EQ(spy.messages.size(), 1);
+    EXPECT_TRUE(spy.messages[0].contains(QStringLiteral("設定ファイルに書き込めませんでした")));
 
     f->state().GSettingsFile.clear();
     f->state().GSearchTopHeight = -99;
     f->menu.MenuSettingsSave->trigger();
     EXPECT_EQ(f->state().GSearchTopHeight, -99);
-    EXPECT_EQ(spy.texts.size(), 1);
+    EXPECT_EQ(spy.messages.size(), 1);
 }
 
 TEST(Settings, UrlHistoryRoundTrip)
@@ -352,8 +330,7 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
                                 "[PanelMainTop]\r\nHeight=500\r\n");
     spit(dir.filePath(QStringLiteral("VORNKYMB.inf")), file);
 
-    auto f = makeForm(dir);
-    showForm(*f);
+    MainWindow f(dir.path());
     auto &st = f->state();
     EXPECT_EQ(st.GProjectFile, base + "project.pcp");
     EXPECT_EQ(st.GGlobalFile, base + "global.inf");
@@ -418,7 +395,6 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
     EXPECT_EQ(ini.ReadString("WebSearch", "Keyword"), sj("検索 語"));
     EXPECT_EQ(ini.ReadString("Tracert", "Hostname"), "host.example.jp");
     EXPECT_EQ(ini.ReadString("NetSearch", "Count"), "9");
-    f->close();
 }
 
 // Settings files damaged as crashes and editors damage them, each through a real start: the
@@ -430,11 +406,10 @@ TEST(Settings, DamagedFileStartsWithDefaultsAndIsKeptAsACopyBeforeTheNextSave)
     // A whole file as the program writes it, with a few options changed.
     std::string whole;
     {
-        QTemporaryDir dir;
-        auto f = makeForm(dir);
+        MainWindow f(false);
         f->net.edGoogleSearch->setEditText(QStringLiteral("検索語"));
         f->net.SpinEditBatchBrowseCount->setValue(7);
-        const std::string file = toSjis(dir.filePath(QStringLiteral("VORNKYMB.inf")));
+        const std::string file = toSjis(f.dir.filePath(QStringLiteral("VORNKYMB.inf")));
         ASSERT_TRUE(SaveIniSettings(*f, file));
         whole = TIniFile(file).read().text();
     }
@@ -463,15 +438,14 @@ TEST(Settings, DamagedFileStartsWithDefaultsAndIsKeptAsACopyBeforeTheNextSave)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("VORNKYMB.inf"));
         spit(path, r.bytes);
-        MessageSpy spy;
+        MessagesSeen spy;
         {
-            auto f = makeForm(dir);
-            showForm(*f);
+            MainWindow f(dir.path());
             EXPECT_EQ(f->settingsDamage, r.damage);
             if (r.damage != IniDamage::None) {
-                ASSERT_TRUE(waitUntil([&] { return !spy.texts.isEmpty(); }, 5000));
-                EXPECT_TRUE(spy.texts[0].contains(QStringLiteral("設定ファイルが壊れています"))) << spy.texts[0].toStdString();
-                EXPECT_TRUE(spy.texts[0].contains(QStringLiteral("VORNKYMB.inf.bak")));
+                ASSERT_TRUE(waitUntil([&] { return !spy.messages.isEmpty(); }, 5000));
+                EXPECT_TRUE(spy.messages[0].contains(QStringLiteral("設定ファイルが壊れています"))) << spy.messages[0].toStdString();
+                EXPECT_TRUE(spy.messages[0].contains(QStringLiteral("VORNKYMB.inf.bak")));
             }
             // Defaults where the file gave nothing: the list is made, five pages a batch, and
             // the url( replacement pair.
@@ -485,9 +459,8 @@ TEST(Settings, DamagedFileStartsWithDefaultsAndIsKeptAsACopyBeforeTheNextSave)
             if (r.damage != IniDamage::None) {
                 EXPECT_TRUE(f->StatusBar1->currentMessage().contains(QStringLiteral("VORNKYMB.inf.bak")));
             }
-            f->close();
         }
-        EXPECT_EQ(spy.texts.size(), r.damage == IniDamage::None ? 0 : 1) << "one message";
+        EXPECT_EQ(spy.messages.size(), r.damage == IniDamage::None ? 0 : 1) << "one message";
         QFile bak(path + QStringLiteral(".bak"));
         EXPECT_EQ(bak.exists(), r.damage != IniDamage::None);
         if (bak.exists()) {
@@ -507,12 +480,10 @@ TEST(Settings, DamagedFileStartsWithDefaultsAndIsKeptAsACopyBeforeTheNextSave)
         EXPECT_EQ(doc.value("WebSearch", "Keyword", ""), r.keywordRead ? sj("検索語") : std::string());
 
         // The next start finds nothing to say.
-        auto again = makeForm(dir);
-        showForm(*again);
+        MainWindow again(dir.path());
         EXPECT_EQ(again->settingsDamage, IniDamage::None);
         QTest::qWait(50);
-        EXPECT_EQ(spy.texts.size(), r.damage == IniDamage::None ? 0 : 1);
-        again->close();
+        EXPECT_EQ(spy.messages.size(), r.damage == IniDamage::None ? 0 : 1);
     }
 }
 
@@ -524,20 +495,16 @@ TEST(Settings, AFolderNamedOutsideShiftJisHoldsTheSettings)
     const QString prog = dir.filePath(QStringLiteral("José Müller 😀"));
     ASSERT_TRUE(QDir().mkpath(prog));
     {
-        TAMainForm a(prog + QStringLiteral("/vornkym"));
-        showForm(a);
-        a.net.edGoogleSearch->setEditText(QStringLiteral("検索語"));
-        MessageSpy spy;
-        a.menu.MenuSettingsSave->trigger();
-        EXPECT_TRUE(spy.texts.isEmpty()) << (spy.texts.isEmpty() ? std::string() : spy.texts[0].toStdString());
-        a.close();
+        MainWindow a(prog);
+        a->net.edGoogleSearch->setEditText(QStringLiteral("検索語"));
+        MessagesSeen spy;
+        a->menu.MenuSettingsSave->trigger();
+        EXPECT_TRUE(spy.messages.isEmpty()) << (spy.messages.isEmpty() ? std::string() : spy.messages[0].toStdString());
     }
     EXPECT_TRUE(QFile::exists(prog + QStringLiteral("/VORNKYMB.inf")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("José Müller 😀")});
-    TAMainForm b(prog + QStringLiteral("/vornkym"));
-    showForm(b);
-    EXPECT_EQ(b.net.edGoogleSearch->currentText(), QStringLiteral("検索語"));
-    b.close();
+    MainWindow b(prog);
+    EXPECT_EQ(b->net.edGoogleSearch->currentText(), QStringLiteral("検索語"));
 }
 
 // Words whose Shift_JIS bytes are valid UTF-8 as well ("瘡蓋", "爛熟"), typed as the keyword or
@@ -550,24 +517,20 @@ TEST(Settings, WordsWhoseShiftJisReadsAsUtf8TooComeBackAsTyped)
         QTemporaryDir dir;
         const QString folder = dir.filePath(word);
         ASSERT_TRUE(QDir().mkpath(folder));
-        MessageSpy spy;
+        MessagesSeen spy;
         {
-            auto a = makeForm(dir);
-            showForm(*a);
+            MainWindow a(dir.path());
             a->net.edGoogleSearch->setEditText(word);
             a->dl.BtnEditDownloadDirectFolder->setText(folder);
             a->menu.MenuSettingsSave->trigger();
-            a->close();
         }
-        auto b = makeForm(dir);
-        showForm(*b);
+        MainWindow b(dir.path());
         EXPECT_EQ(b->settingsDamage, IniDamage::None);
         EXPECT_EQ(b->net.edGoogleSearch->currentText(), word);
         EXPECT_EQ(b->dl.BtnEditDownloadDirectFolder->text(), folder);
         QTest::qWait(50);
-        EXPECT_TRUE(spy.texts.isEmpty()) << (spy.texts.isEmpty() ? std::string() : spy.texts[0].toStdString());
+        EXPECT_TRUE(spy.messages.isEmpty()) << (spy.messages.isEmpty() ? std::string() : spy.messages[0].toStdString());
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("VORNKYMB.inf.bak"))));
-        b->close();
     }
 }
 
@@ -583,7 +546,7 @@ TEST(Settings, ADamagedFileIsKeptOnceWhicheverWriterComesFirst)
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
         spit(fromSjis(file), damaged);
-        auto f = makeForm(dir);
+        MainWindow f(dir.path(), false);
         LoadIniSettings(*f, file);
         EXPECT_NE(f->settingsDamage, IniDamage::None);
         TIniFile page(file);

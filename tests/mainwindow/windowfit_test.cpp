@@ -11,8 +11,6 @@
 #include <QTabBar>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(WindowFit, GeometryAndPanelHeightRules)
@@ -39,10 +37,8 @@ TEST(WindowFit, TheWindowFitsEveryScreenSizeWithThePanesFillingIt)
         for (bool firstStart : {true, false}) {
             SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(screen.width()).arg(screen.height())
                              .arg(firstStart ? QStringLiteral("first start") : QStringLiteral("later start")).toStdString());
-            QTemporaryDir dir;
-            TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-            f.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+            MainWindow w;
+            TAMainForm &f = w.f;
             const QRect area(QPoint(0, 0), screen);
             f.fitToScreen(area, firstStart);
             // The window with its frame lies inside the area.
@@ -76,7 +72,6 @@ TEST(WindowFit, TheWindowFitsEveryScreenSizeWithThePanesFillingIt)
                 EXPECT_LE(gap, 110) << p.options->objectName().toStdString();
                 EXPECT_LE(p.options->height(), TRowClipper::contentHeight(p.options) + 4) << p.options->objectName().toStdString();
             }
-            f.close();
         }
     }
 }

@@ -1,5 +1,6 @@
-// The main window for a test, over a settings folder of its own: shown offscreen and waited for
-// (MainWindow(false): the test sets it up or looks at it before its show), closed at the end.
+// The main window for a test, over a settings folder of its own or one given: shown offscreen
+// and waited for (MainWindow(false): the test sets it up or looks at it before its show), closed
+// at the end.
 // A page's fixture derives from it, after MessagesSeen and LaunchesSeen when messages and the
 // desktop browser's opens are to be recorded instead of shown: bases are built in the order
 // named, so the recording is in place before the window exists and outlives it.
@@ -7,6 +8,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
 #include "net/WebFetch.h"
+#include "support/WaitUntil.h"
 #include "webgui/WebGuiPage.h"
 #include <QMessageBox>
 #include <QStringList>
@@ -42,12 +44,18 @@ struct LaunchesSeen {
 
 struct MainWindow {
     QTemporaryDir dir;
-    std::unique_ptr<TAMainForm> form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-    TAMainForm &f = *form;
-    explicit MainWindow(bool Show = true)
+    std::unique_ptr<TAMainForm> form;
+    TAMainForm &f;
+    explicit MainWindow(bool Show = true) : MainWindow(QString(), Show) {}
+    // Over the settings in the program folder Folder (empty: dir), which the caller keeps so that a
+    // next window starts where this one saved.
+    explicit MainWindow(const QString &Folder, bool Show = true)
+        : form(std::make_unique<TAMainForm>((Folder.isEmpty() ? dir.path() : Folder) + QStringLiteral("/vornkym"))), f(*form)
     {
         if (Show) show();
     }
+    // A path given as a literal would otherwise be taken for Show.
+    MainWindow(const char *, bool = true) = delete;
     ~MainWindow()
     {
         // A test that left an edit ends without the question.
@@ -61,5 +69,13 @@ struct MainWindow {
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
     }
+    // Fits the shown window to a screen of that size as a first start does; false when its frame
+    // did not take the whole size.
+    bool fitTo(QSize Screen)
+    {
+        f.fitToScreen(QRect(QPoint(0, 0), Screen), true);
+        return waitUntil([&] { return f.frameGeometry().size() == Screen; }, 5000);
+    }
     TAMainForm *operator->() const { return form.get(); }
+    TAMainForm &operator*() const { return *form; }
 };

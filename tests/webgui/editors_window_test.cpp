@@ -7,20 +7,19 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
 #include "state/AppState.h"
+#include "support/MainWindow.h"
 #include "support/WaitUntil.h"
 #include "base/FileUtils.h"
 #include "webgui/WebGuiPage.h"
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
-#include <memory>
 #include <gtest/gtest.h>
 
 TEST(WebGuiEditors, FormCreateMakesTheFirstTabAndTheHiddenEditors)
 {
-    QTemporaryDir dir;
-    TAMainForm form(dir.filePath(QStringLiteral("vornkym")));
+    MainWindow w(false);
+    TAMainForm &form = w.f;
     AppState &st = form.state();
     ASSERT_NE(st.GActiveEditor, nullptr);
     ASSERT_NE(st.GTempEditor, nullptr);
@@ -31,7 +30,6 @@ TEST(WebGuiEditors, FormCreateMakesTheFirstTabAndTheHiddenEditors)
     EXPECT_TRUE(form.dl.PageControlmainBodyRightTab02Download->isAncestorOf(st.GTempEditor));
     EXPECT_TRUE(form.gui.PageControlGUIRightTab03OrgHTMLSrcRightTab06CurrentEditor->isAncestorOf(st.GCurrentEditor));
     EXPECT_TRUE(waitUntil([&] { return st.GActiveEditor->DocumentReady(); }, 20000));
-    form.close();
 }
 
 // Text typed into the first tab is a change like any other: opening a file by name asks before
@@ -39,12 +37,8 @@ TEST(WebGuiEditors, FormCreateMakesTheFirstTabAndTheHiddenEditors)
 // is not there leaves the tab as it was.
 TEST(WebGuiEditors, TypedTextInTheFirstTabSurvivesOpeningAFile)
 {
-    QTemporaryDir dir;
-    QStringList messages;
-    setMessageBoxHook([&](const QString &t) { messages << t; });
-    auto form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    MessagesSeen seen;
+    MainWindow form;
     form->frame.PageControlMainTop->setCurrentWidget(form->frame.PageControlMainTopTab06WebGUI);
     WebGuiPage &page = *form->webGuiPage;
     AppState &st = form->state();
@@ -72,16 +66,16 @@ TEST(WebGuiEditors, TypedTextInTheFirstTabSurvivesOpeningAFile)
     ASSERT_TRUE(waitUntil([&] { return ed->IsDirty(); }, 30000)) << "the typing was not counted as a change";
 
     // A name that is not there: told, and the tab untouched.
-    form->dl.BtnEditDownloadLocalFile->setText(dir.filePath(QStringLiteral("missing.html")));
+    form->dl.BtnEditDownloadLocalFile->setText(form.dir.filePath(QStringLiteral("missing.html")));
     page.btnOpenFileDirectClick();
-    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(seen.messages.size(), 1);
     EXPECT_EQ(tabs->count(), 1);
     EXPECT_EQ(tabs->currentWidget(), first);
     EXPECT_TRUE(bodyText(ed).contains(QStringLiteral("typed")));
     EXPECT_TRUE(ed->IsDirty());
 
     // A file that is there: the changed tab is not given up without a "yes".
-    const std::string path = toSjis(dir.filePath(QStringLiteral("opened.html")));
+    const std::string path = toSjis(form.dir.filePath(QStringLiteral("opened.html")));
     std::ofstream(ToSystemPath(path), std::ios::binary) << "<html><head><title>o</title></head><body><p>from file</p></body></html>";
     form->dl.BtnEditDownloadLocalFile->setText(fromSjis(path));
     page.btnOpenFileDirectClick();
@@ -107,23 +101,17 @@ TEST(WebGuiEditors, TypedTextInTheFirstTabSurvivesOpeningAFile)
     EXPECT_FALSE(opened->IsDirty());
 
     // A missing name through the open routine leaves the opened tab's page as it was.
-    page.GUIFileOpenCommon(toSjis(dir.filePath(QStringLiteral("missing.html"))));
+    page.GUIFileOpenCommon(toSjis(form.dir.filePath(QStringLiteral("missing.html"))));
     EXPECT_EQ(tabs->count(), 2);
     EXPECT_TRUE(bodyText(opened).contains(QStringLiteral("from file")));
     EXPECT_TRUE(bodyText(ed).contains(QStringLiteral("typed")));
-    form->close();
-    form.reset();
-    setMessageBoxHook({});
 }
 
 // Clearing the URL boxes (a new search, closing the right pane's tabs) starts a fresh page in
 // the current editor only when that editor holds nothing unsaved.
 TEST(WebGuiEditors, ClearingTheUrlBoxesNeverWipesAnUnsavedPage)
 {
-    QTemporaryDir dir;
-    auto form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    MainWindow form;
     TProfDHTMLEdit2 *ed = form->state().GActiveEditor;
     ASSERT_TRUE(waitUntil([&] { return ed->DocumentReady(); }, 30000));
     const auto bodyText = [&] { return ed->evalDoc(QStringLiteral("return document.body.textContent;")).toString(); };
@@ -138,5 +126,4 @@ TEST(WebGuiEditors, ClearingTheUrlBoxesNeverWipesAnUnsavedPage)
     ed->SetDirty(false);
     form->netSearchPage->tabs().ClearUrlListBox();
     EXPECT_TRUE(waitUntil([&] { return ed->DocumentReady() && bodyText().isEmpty(); }, 30000));
-    form->close();
 }

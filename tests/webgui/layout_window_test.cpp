@@ -5,6 +5,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "webgui/WebGuiPage.h"
 #include "webgui/WebGuiEditorIo.h"
+#include "support/MainWindow.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
 
@@ -19,7 +20,6 @@
 #include <QSplitter>
 #include <QSpinBox>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -123,13 +123,11 @@ QStringList pageProblems(TAMainForm &f, bool large)
     return problems;
 }
 
-// Shows the window at a screen's size with the WebGUI page in front; false when it did not get there.
-bool showWebGuiAt(TAMainForm &f, QSize screen)
+// Fits the shown window to a screen's size with the WebGUI page in front; false when it did not get there.
+bool showWebGuiAt(MainWindow &w, QSize screen)
 {
-    f.show();
-    if (!QTest::qWaitForWindowExposed(&f)) return false;
-    f.fitToScreen(QRect(QPoint(0, 0), screen), true);
-    if (!waitUntil([&] { return f.frameGeometry().size() == screen; }, 5000)) {
+    TAMainForm &f = w.f;
+    if (!w.fitTo(screen)) {
         ADD_FAILURE() << f.frameGeometry().width() << "x" << f.frameGeometry().height();
         return false;
     }
@@ -146,9 +144,9 @@ TEST(WebGuiLayout, EverySubTabFitsTheScreen)
     } screens[] = {{{1600, 1000}, true}, {{1024, 768}, false}};
     for (const auto &s : screens) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(s.screen.width()).arg(s.screen.height()).toStdString());
-        QTemporaryDir dir;
-        TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-        ASSERT_TRUE(showWebGuiAt(f, s.screen));
+        MainWindow w;
+        TAMainForm &f = w.f;
+        ASSERT_TRUE(showWebGuiAt(w, s.screen));
         ASSERT_TRUE(waitUntil([&] { return f.frame.PageControlMainBodyTab07DHTMLEditor->isVisible(); }, 5000));
         auto &g = f.gui;
 
@@ -183,7 +181,6 @@ TEST(WebGuiLayout, EverySubTabFitsTheScreen)
             g.PanelPageControlMainBodyDHTMLTop->setFixedHeight(asked);
             EXPECT_TRUE(waitUntil(fits, 3000)) << problems.join(QStringLiteral("\n")).toStdString();
         }
-        f.close();
     }
 }
 
@@ -204,9 +201,9 @@ int linesShown(QAbstractScrollArea *pane)
 // them scrolled away.
 TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-    ASSERT_TRUE(showWebGuiAt(f, QSize(1024, 768)));
+    MainWindow w;
+    TAMainForm &f = w.f;
+    ASSERT_TRUE(showWebGuiAt(w, QSize(1024, 768)));
     auto &g = f.gui;
     for (int i = 0; i < 30; ++i) g.ListBoxGUISaveFinal->addItem(QStringLiteral("<p>line %1</p>").arg(i));
     QWidget *editor = g.PageControlGUILeft->currentWidget();
@@ -247,16 +244,15 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
     EXPECT_TRUE(waitUntil([&] {
         return check({{g.ListBoxGUISaveFinal, 10}, {g.RichEditPageControlGUIRightEntireSrc, 3}}, buttons + barButtons());
     }, 3000)) << problems.join(QStringLiteral("\n")).toStdString();
-    f.close();
 }
 // At 1024x768 each analysis sub-tab shows its list right under its buttons, its start in sight
 // without scrolling the sub-tab (the charset choice stands beside the lists, not above them),
 // and ten lines of it once the sub-tab is brought forward; its buttons and charset choice whole.
 TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-    ASSERT_TRUE(showWebGuiAt(f, QSize(1024, 768)));
+    MainWindow w;
+    TAMainForm &f = w.f;
+    ASSERT_TRUE(showWebGuiAt(w, QSize(1024, 768)));
     auto &g = f.gui;
     const struct {
         QWidget *tab;
@@ -312,7 +308,6 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
     EXPECT_GE(linesShown(g.ListBoxImageList), 3);
     g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab08Ahref);
     EXPECT_TRUE(waitUntil([&] { return linesShown(g.ListBoxLinkList) >= 10; }, 3000));
-    f.close();
 }
 
 // Every road to the page gives it the same layout at 1024x768: reached as the lower tab under
@@ -322,9 +317,9 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
 // by the file's name there.
 TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-    ASSERT_TRUE(showWebGuiAt(f, QSize(1024, 768)));
+    MainWindow w;
+    TAMainForm &f = w.f;
+    ASSERT_TRUE(showWebGuiAt(w, QSize(1024, 768)));
     auto &g = f.gui;
     auto &fr = f.frame;
     ASSERT_TRUE(waitUntil([&] { return pageProblems(f, false).isEmpty(); }, 3000)) << pageProblems(f, false).join(u'\n').toStdString();
@@ -370,7 +365,7 @@ TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
     fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab07DHTMLEditor);
     EXPECT_TRUE(waitUntil(same, 3000)) << layout().toStdString();
 
-    const QString file = dir.filePath(QStringLiteral("p.html"));
+    const QString file = w.dir.filePath(QStringLiteral("p.html"));
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("<html><head><title>t</title></head><body><p>x</p></body></html>");
@@ -398,16 +393,15 @@ TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
     fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab01Main);
     EXPECT_TRUE(waitUntil([&] { return fr.PanelMainTop->height() >= fr.PanelMainTop->minimumHeight() && fr.PanelMainTop->minimumHeight() > 100; }, 3000))
         << fr.PanelMainTop->height() << " " << fr.PanelMainTop->minimumHeight();
-    f.close();
 }
 
 // At 1024x768 a source text's sub-tab brought forward shows ten lines of it: " HTMLｿｰｽ ",
 // " Head ", " Body " and the joined style sheets of " CSS ".
 TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSourceTextShowsTenLines)
 {
-    QTemporaryDir dir;
-    TAMainForm f(dir.filePath(QStringLiteral("vornkym")));
-    ASSERT_TRUE(showWebGuiAt(f, QSize(1024, 768)));
+    MainWindow w;
+    TAMainForm &f = w.f;
+    ASSERT_TRUE(showWebGuiAt(w, QSize(1024, 768)));
     auto &g = f.gui;
     const struct {
         QWidget *tab;
@@ -422,5 +416,4 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSourceTextShowsTenLines
         EXPECT_TRUE(waitUntil([&] { return c.text->isVisible() && linesShown(c.text) >= 10; }, 3000))
             << linesShown(c.text) << " lines in " << c.text->viewport()->height() << " px";
     }
-    f.close();
 }

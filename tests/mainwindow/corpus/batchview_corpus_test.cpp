@@ -23,6 +23,7 @@
 #include "netsearch/TargetTabs.h"
 #include "html/HtmlFixups.h"
 #include "platform/QtSjis.h"
+#include "support/MainWindow.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 
@@ -378,11 +379,8 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
     server.start();
     const std::string serverRoot = server.url("/");
 
-    QTemporaryDir dir;
-    auto form = std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-    TAMainForm &f = *form;
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    MainWindow w;
+    TAMainForm &f = w.f;
     BatchViewControls &b = f.batch;
     auto &n = f.net;
     AppState &st = f.state();

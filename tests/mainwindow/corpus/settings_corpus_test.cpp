@@ -20,6 +20,7 @@
 #include "platform/Controls.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
+#include "support/MainWindow.h"
 #include "support/WaitUntil.h"
 #include "encoding/JCode.h"
 
@@ -28,7 +29,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <climits>
 #include <filesystem>
@@ -77,12 +77,6 @@ std::string firstDifference(const std::string &a, const std::string &b)
     };
     return "at byte " + std::to_string(i) + ":\n  first:  " + show(a) + "\n  second: " + show(b);
 }
-
-struct MessageSpy {
-    QStringList texts;
-    MessageSpy() { setMessageBoxHook([this](const QString &t) { texts << t; }); }
-    ~MessageSpy() { setMessageBoxHook({}); }
-};
 
 // Texts the file format has to carry whole. Every string option takes one of them in turn.
 const std::vector<std::string> &textValues()
@@ -192,17 +186,6 @@ std::map<std::string, std::string> valuesOf(TAMainForm &f)
     return out;
 }
 
-std::unique_ptr<TAMainForm> makeForm(const QTemporaryDir &dir)
-{
-    return std::make_unique<TAMainForm>(dir.filePath(QStringLiteral("vornkym")));
-}
-
-void showForm(TAMainForm &f)
-{
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-}
-
 // The sizes the window takes from its own layout at every start and writes from it at every
 // save: the file does not decide them.
 bool layoutSize(const std::string &id)
@@ -232,20 +215,18 @@ const FormPlace kPlace{INT_MIN, INT_MAX, 0, -1};
 // Folders and files the paths name are made under pathsDir.
 void writeExoticFile(const QTemporaryDir &progDir, const QTemporaryDir &pathsDir, Written &w)
 {
-    auto fresh = makeForm(progDir);
-    w.start = valuesOf(*fresh);
-    for (const SettingKey &k : settingKeys(*fresh)) w.startKey[idOf(k)] = k.get();
+    auto fresh = std::make_unique<MainWindow>(progDir.path(), false);
+    w.start = valuesOf(fresh->f);
+    for (const SettingKey &k : settingKeys(fresh->f)) w.startKey[idOf(k)] = k.get();
     fresh.reset();
-    auto a = makeForm(progDir);
-    showForm(*a);
-    const std::map<std::string, std::string> set = setExoticValues(*a, pathsDir.path().toStdString(), w.start);
-    a->menu.MenuSettingsSave->trigger();
+    auto a = std::make_unique<MainWindow>(progDir.path());
+    const std::map<std::string, std::string> set = setExoticValues(a->f, pathsDir.path().toStdString(), w.start);
+    a->f.menu.MenuSettingsSave->trigger();
     // The file's other sections: the WebGUI page's URL history and the source viewer's place.
     TComboBox history;
     for (const std::string &t : historyItems()) history.addItem(fromSjis(t));
-    EXPECT_TRUE(ComoBoxSaveToINI(a->state().GSettingsFile, "registedGUIUrl", &history));
-    EXPECT_TRUE(WriteFormSourcePlace(a->state().GSettingsFile, kPlace));
-    a->close();
+    EXPECT_TRUE(ComoBoxSaveToINI(a->f.state().GSettingsFile, "registedGUIUrl", &history));
+    EXPECT_TRUE(WriteFormSourcePlace(a->f.state().GSettingsFile, kPlace));
     a.reset();
     w.bytes = slurp(progDir.filePath(QStringLiteral("VORNKYMB.inf")).toStdString());
     const IniDocument doc(w.bytes);
@@ -693,23 +674,21 @@ TEST_F(Corpus, RoundTripThroughARestart)
     for (const std::string &id : w.ids)
         if (!layoutSize(id)) { EXPECT_NE(w.value.at(id), w.start.at(id)) << id << ": the value set is the start value"; }
 
-    auto b = makeForm(*progDir);
-    showForm(*b);
-    EXPECT_EQ(b->settingsDamage, IniDamage::None);
-    const std::map<std::string, std::string> back = valuesOf(*b);
+    auto b = std::make_unique<MainWindow>(progDir->path());
+    EXPECT_EQ(b->f.settingsDamage, IniDamage::None);
+    const std::map<std::string, std::string> back = valuesOf(b->f);
     for (const std::string &id : w.ids)
         if (!layoutSize(id)) { EXPECT_EQ(back.at(id), w.value.at(id)) << id << ": " << firstDifference(w.value.at(id), back.at(id)); }
     TComboBox history;
-    ComoBoxLoadFromINI(b->state().GSettingsFile, "registedGUIUrl", &history);
+    ComoBoxLoadFromINI(b->f.state().GSettingsFile, "registedGUIUrl", &history);
     std::vector<std::string> items;
     for (int i = 0; i < history.count(); ++i) items.push_back(toSjis(history.itemText(i)));
     EXPECT_EQ(items, historyItems());
     FormPlace place;
-    ASSERT_TRUE(ReadFormSourcePlace(b->state().GSettingsFile, place));
+    ASSERT_TRUE(ReadFormSourcePlace(b->f.state().GSettingsFile, place));
     EXPECT_EQ(std::vector<int>({place.top, place.left, place.width, place.height}),
               std::vector<int>({kPlace.top, kPlace.left, kPlace.width, kPlace.height}));
-    b->menu.MenuSettingsSave->trigger();
-    b->close();
+    b->f.menu.MenuSettingsSave->trigger();
     b.reset();
     const std::string second = slurp(progDir->filePath(QStringLiteral("VORNKYMB.inf")).toStdString());
     EXPECT_TRUE(withoutLayoutSizes(second) == withoutLayoutSizes(w.bytes))
@@ -722,8 +701,7 @@ TEST_F(Corpus, EveryDamageReadsWhatCameThroughAndIsKeptBeforeTheFirstSave)
     QElapsedTimer t;
     t.start();
     size_t ran = 0, failed = 0;
-    QTemporaryDir dir;
-    auto form = makeForm(dir);
+    MainWindow form(false);
     for (size_t i = 0; i < damages.size(); ++i) {
         if (!mine(i)) continue;
         ++ran;
@@ -755,7 +733,7 @@ TEST_F(Corpus, AFewDamagesThroughARealStart)
         QTemporaryDir dir;
         const std::string sysFile = dir.filePath(QStringLiteral("VORNKYMB.inf")).toStdString();
         spit(sysFile, d.bytes);
-        MessageSpy spy;
+        MessagesSeen spy;
         // Posted after the window's own start-up work, so the start's message comes first.
         auto settled = [] {
             bool done = false;
@@ -765,11 +743,10 @@ TEST_F(Corpus, AFewDamagesThroughARealStart)
         std::map<std::string, std::string> held;
         IniDamage damage;
         {
-            auto f = makeForm(dir);
-            showForm(*f);
+            MainWindow f(dir.path());
             ASSERT_TRUE(settled());
             damage = f->settingsDamage;
-            EXPECT_EQ(spy.texts.size(), damage == IniDamage::None ? 0 : 1);
+            EXPECT_EQ(spy.messages.size(), damage == IniDamage::None ? 0 : 1);
             if (d.tell == Tell::Never) { EXPECT_EQ(damage, IniDamage::None); }
             if (d.tell == Tell::Always) { EXPECT_NE(damage, IniDamage::None); }
             EXPECT_EQ(slurp(sysFile), d.bytes) << "nothing written before the save";
@@ -779,16 +756,14 @@ TEST_F(Corpus, AFewDamagesThroughARealStart)
                     EXPECT_EQ(held.at(id), written->value.at(id)) << id;
                 }
             f->menu.MenuSettingsSave->trigger();
-            f->close();
         }
         if (damage != IniDamage::None) EXPECT_TRUE(slurp(sysFile + ".bak") == d.bytes) << "the copy is the damaged file";
         else EXPECT_FALSE(fs::exists(sysFile + ".bak"));
         EXPECT_EQ(IniCheckBytes(slurp(sysFile), false), IniDamage::None);
-        auto again = makeForm(dir);
-        showForm(*again);
+        MainWindow again(dir.path());
         ASSERT_TRUE(settled());
         EXPECT_EQ(again->settingsDamage, IniDamage::None);
-        EXPECT_EQ(spy.texts.size(), damage == IniDamage::None ? 0 : 1) << "the next start is quiet";
+        EXPECT_EQ(spy.messages.size(), damage == IniDamage::None ? 0 : 1) << "the next start is quiet";
         const std::map<std::string, std::string> back = valuesOf(*again);
         for (const std::string &id : written->ids) {
             // An empty individual folder takes the page's save folder at every start (the
@@ -796,7 +771,6 @@ TEST_F(Corpus, AFewDamagesThroughARealStart)
             if (id == "Individual/Folder" && held.at(id).empty()) continue;
             if (!layoutSize(id)) { EXPECT_EQ(back.at(id), held.at(id)) << id; }
         }
-        again->close();
     }
     EXPECT_EQ(ran, chosen.size()) << "a chosen damage is no longer in the table";
 }
