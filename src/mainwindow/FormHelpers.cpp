@@ -242,39 +242,12 @@ QRect FitWindowGeometry(const QRect &Asked, const QRect &Available)
     return r;
 }
 
-int FitPanelHeight(int Asked, int Content, int Room)
-{
-    return std::max(0, std::min({Asked, Content, Room}));
-}
-
 void setSearchTopHeight(TAMainForm &form, int H)
 {
-    form.net.PanelPageControlMainTopTab00GoogleSearchTop->setProperty("vkAskedHeight", H);
-    fitSearchTopHeight(form);
+    pageVerbs(form).netSearch.setTopHeight(H, form.frame.PageControlMainTopTab00GoogleSearch, form.height());
 }
 
 void fitSearchTopHeight(TAMainForm &form)
 {
-    TPanel *top = form.net.PanelPageControlMainTopTab00GoogleSearchTop;
-    const QVariant asked = top->property("vkAskedHeight");
-    if (!asked.isValid()) return;
-    // The panes' third counts from the window; the URL rows and the status bar keep theirs.
-    QWidget *page = form.frame.PageControlMainTopTab00GoogleSearch;
-    int others = form.net.PanelPageControlMainTopTab00GoogleSearchRight->sizeHint().height() +
-                 form.net.StatusBarGoogle->sizeHint().height();
-    if (QLayout *lay = page->layout()) others += 3 * std::max(0, lay->spacing());
-    // A page not on the screen has no height of its own yet: it is fitted when it shows.
-    // A page scrolled sideways loses its scroll bar's height.
-    int pageHeight = page->height();
-    if (auto *pageArea = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)) pageHeight = pageArea->viewport()->height();
-    const int room = page->isVisible() ? pageHeight - others - form.height() / 3 : asked.toInt();
-    // The options keep their rows whole; where the window is too low for them, the area
-    // holding them takes the room left and scrolls.
-    const int content = TRowClipper::contentHeight(top);
-    top->setFixedHeight(FitPanelHeight(asked.toInt(), content, asked.toInt()));
-    QWidget *view = top->parentWidget();
-    if (auto *area = view ? qobject_cast<QScrollArea *>(view->parentWidget()) : nullptr) {
-        area->setFixedHeight(FitPanelHeight(asked.toInt(), content, room));
-        area->updateGeometry();
-    }
+    pageVerbs(form).netSearch.fitTopHeight(form.frame.PageControlMainTopTab00GoogleSearch, form.height());
 }

@@ -67,10 +67,6 @@ void SetGUIUrl(TAMainForm &form, const std::string &Url);
 // Where the window goes: the size it asks for, never more than the available area, and
 // inside that area (left where it is when it already lies inside).
 QRect FitWindowGeometry(const QRect &Asked, const QRect &Available);
-// The height of a panel sized in pixels above the panes: what it asks for, no more than its
-// content needs (no empty band below the options), no more than Room (what leaves the panes
-// their share), never below 0.
-int FitPanelHeight(int Asked, int Content, int Room);
 // The search page's top panel asked to be H high; it is fitted now and whenever the page's
 // height changes, so the panes below keep at least a third of the window's height.
 void setSearchTopHeight(TAMainForm &form, int H);

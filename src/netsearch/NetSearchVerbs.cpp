@@ -4,7 +4,10 @@
 #include "netsearch/PaneDocument.h"
 #include "netsearch/TargetTabs.h"
 #include "state/AppState.h"
+#include "platform/Controls.h"
 #include "platform/RichEditTools.h"
+#include <QLayout>
+#include <QScrollArea>
 #include <algorithm>
 
 void NetSearchVerbs::clearUrl() { c_.edGoogleURL->setEditText(QString()); }
@@ -108,4 +111,35 @@ int NetSearchVerbs::leftWidth() const
 {
     const QVariant v = c_.PanelPageControlMainTopTab00GoogleSearchLeft->property("vkWidth");
     return v.isValid() ? v.toInt() : c_.PanelPageControlMainTopTab00GoogleSearchLeft->width();
+}
+
+void NetSearchVerbs::setTopHeight(int Height, QWidget *Page, int WindowHeight)
+{
+    c_.PanelPageControlMainTopTab00GoogleSearchTop->setProperty("vkAskedHeight", Height);
+    fitTopHeight(Page, WindowHeight);
+}
+
+void NetSearchVerbs::fitTopHeight(QWidget *Page, int WindowHeight)
+{
+    TPanel *top = c_.PanelPageControlMainTopTab00GoogleSearchTop;
+    const QVariant asked = top->property("vkAskedHeight");
+    if (!asked.isValid()) return;
+    // The panes' third counts from the window; the URL rows and the status bar keep theirs.
+    int others = c_.PanelPageControlMainTopTab00GoogleSearchRight->sizeHint().height() +
+                 c_.StatusBarGoogle->sizeHint().height();
+    if (QLayout *lay = Page->layout()) others += 3 * std::max(0, lay->spacing());
+    // A page not on the screen has no height of its own yet: it is fitted when it shows.
+    // A page scrolled sideways loses its scroll bar's height.
+    int pageHeight = Page->height();
+    if (auto *pageArea = Page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)) pageHeight = pageArea->viewport()->height();
+    const int room = Page->isVisible() ? pageHeight - others - WindowHeight / 3 : asked.toInt();
+    // The options keep their rows whole; where the window is too low for them, the area
+    // holding them takes the room left and scrolls.
+    const int content = TRowClipper::contentHeight(top);
+    top->setFixedHeight(FitPanelHeight(asked.toInt(), content, asked.toInt()));
+    QWidget *view = top->parentWidget();
+    if (auto *area = view ? qobject_cast<QScrollArea *>(view->parentWidget()) : nullptr) {
+        area->setFixedHeight(FitPanelHeight(asked.toInt(), content, room));
+        area->updateGeometry();
+    }
 }

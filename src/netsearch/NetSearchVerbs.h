@@ -9,6 +9,7 @@
 struct NetSearchControls;
 class NetSearchPage;
 class QObject;
+class QWidget;
 class TWebbrowser;
 
 // The tabs below the search that the window fills when they are turned to.
@@ -42,6 +43,11 @@ public:
     // The width of the left panel beside the panes: the one last asked for (the page may be
     // too narrow to give it yet), else the width it has.
     void setLeftWidth(int Width);
+    // The top panel asked to be Height high, fitted at once and again by fitTopHeight whenever
+    // Page (the tab that holds the search) changes its height, so that the panes below keep at
+    // least a third of WindowHeight.
+    void setTopHeight(int Height, QWidget *Page, int WindowHeight);
+    void fitTopHeight(QWidget *Page, int WindowHeight);
     int leftWidth() const;
 
     // The tabs below the search: which one is in front, a call when another is turned to, and

@@ -469,6 +469,11 @@ QList<TRowClipper::Row> TRowClipper::rows(QWidget *panel, const QList<QPointer<Q
     return out;
 }
 
+int FitPanelHeight(int Asked, int Content, int Room)
+{
+    return std::max(0, std::min({Asked, Content, Room}));
+}
+
 int TRowClipper::contentHeight(QWidget *panel)
 {
     auto *box = qobject_cast<QBoxLayout *>(panel->layout());

@@ -216,6 +216,11 @@ private:
     int buttonWidth_ = 19;
 };
 
+// The height of a panel sized in pixels above the panes: what it asks for, no more than its
+// content needs (no empty band below the options), no more than Room (what leaves the panes
+// their share), never below 0.
+int FitPanelHeight(int Asked, int Content, int Room);
+
 // Keeps a panel of fixed height readable: the rows of its flow layout that do not fit whole
 // are hidden, and shown again when the panel grows, instead of every row being squeezed.
 class TRowClipper : public QObject {

@@ -2,6 +2,7 @@
 // reachable, the panes with at least a third of the height and no empty band above them.
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
+#include "platform/Controls.h"
 #include "platform/FlowLayout.h"
 #include "support/MainWindow.h"
 #include "support/QtPrinters.h"
