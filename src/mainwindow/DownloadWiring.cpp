@@ -42,7 +42,7 @@ DownloadPageContext TAMainForm::downloadContext()
     c.webGui.showFrameTab = [this] { pageVerbs(*this).webGui.showFrameTab(); };
     c.webGui.setEditAreaHeight = [this](int Height) { pageVerbs(*this).webGui.setEditAreaHeight(Height); };
     c.batchTakeUrl = [this](const QString &Url) { pageVerbs(*this).batch.takeUrl(Url); };
-    c.targetBrowser = [this] { return currentTargetBrowser() ? currentTargetBrowser() : net.TargetBrowser; };
+    c.targetBrowser = [this] { return pageVerbs(*this).netSearch.targetBrowser(); };
 
     c.ListBoxAllClear = [this] { ListBoxAllClear(); };
     c.FileReset = [this] { FileReset(); };

@@ -143,3 +143,9 @@ void NetSearchVerbs::fitTopHeight(QWidget *Page, int WindowHeight)
         area->updateGeometry();
     }
 }
+
+TWebbrowser *NetSearchVerbs::targetBrowser() const
+{
+    TWebbrowser *shown = page_ ? page_->tabs().currentTargetBrowser() : nullptr;
+    return shown ? shown : c_.TargetBrowser;
+}

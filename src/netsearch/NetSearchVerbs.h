@@ -60,6 +60,8 @@ public:
     void showTargetHtml(const std::string &Html);
     // The window's caption names Url, the page a pane of another page now shows.
     void showTargetCaption(const std::string &Url);
+    // The right pane's browser a link or the batch last opened in, else its first.
+    TWebbrowser *targetBrowser() const;
 
 private:
     NetSearchControls &c_;
