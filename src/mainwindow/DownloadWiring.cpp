@@ -5,6 +5,7 @@
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "mainwindow/BrowserWindows.h"
 #include "mainwindow/FormHelpers.h"
+#include "mainwindow/PageVerbs.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
@@ -95,6 +96,7 @@ DownloadPageContext TAMainForm::downloadContext()
     c.openFileInWebGui = [this](const std::string &File) {
         if (webGuiPage) webGuiPage->OpenFile(File);
     };
+    c.showLocalFile = [this](const QString &File) { pageVerbs(*this).webGui.showLocalFile(File); };
     c.ieOpenLocalFile = [this] {
         if (browserDocPage) browserDocPage->btnIEOpenLocalFileClick();
     };

@@ -1,5 +1,5 @@
-// What the WebGUI page's tools reach of the window: the shared state, the page's local file, the
-// download page's URL boxes and lists, and the message box.
+// What the WebGUI page's tools reach of the window: the shared state, the download page's URL
+// boxes and lists, and the message box.
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
 #include "webgui/WebGuiTools.h"
@@ -8,7 +8,6 @@ WebGuiToolsContext TAMainForm::webGuiToolsContext()
 {
     WebGuiToolsContext c;
     c.state = &state_;
-    c.BtnEditDownloadLocalFile = dl.BtnEditDownloadLocalFile;
     c.ComboBoxURLDirect = dl.ComboBoxURLDirect;
     c.ComboBoxUrl = dl.ComboBoxUrl;
     c.ListBoxObtainedCSS = dl.ListBoxObtainedCSS;

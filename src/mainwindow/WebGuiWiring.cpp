@@ -1,5 +1,5 @@
-// What the WebGUI page reaches of the window: the shared state, the download page's local-file
-// box, the status bar, the timers, the message box and the notice window.
+// What the WebGUI page reaches of the window: the shared state, the download page's and the
+// batch viewer's lists, the status bar, the timers, the message box and the notice window.
 #include "batchview/BatchViewPage.h"
 #include "mainwindow/BrowserWindows.h"
 #include "mainwindow/SmallForms.h"
@@ -24,7 +24,6 @@ WebGuiPageContext TAMainForm::webGuiContext()
 {
     WebGuiPageContext c;
     c.state = &state_;
-    c.BtnEditDownloadLocalFile = dl.BtnEditDownloadLocalFile;
     c.StatusBar1 = StatusBar1;
     c.tabClosed = [this] { pageVerbs(*this).netSearch.restartTargetTabCount(); };
     c.TimerGUILocalIndent = TimerGUILocalIndent;

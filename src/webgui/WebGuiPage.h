@@ -21,7 +21,6 @@
 #include <vector>
 
 struct AppState;
-class TBtnEdit;
 class TProfDHTMLEdit2;
 class TListBox;
 class TRadioGroup;
@@ -31,7 +30,6 @@ class TWebbrowser;
 
 struct WebGuiPageContext {
     AppState *state = nullptr;
-    TBtnEdit *BtnEditDownloadLocalFile = nullptr;  // the download page's local-file box, shown on " 閲覧  "
     TStatusBar *StatusBar1 = nullptr;
     // A tab of this page closed: the net search counts its right-pane tabs afresh from one.
     std::function<void()> tabClosed;

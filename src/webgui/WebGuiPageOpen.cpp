@@ -82,7 +82,7 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
         tell(QStringLiteral("URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）"));
         return;
     }
-    if (ctx_.BtnEditDownloadLocalFile) ctx_.BtnEditDownloadLocalFile->setText(QString());
+    c_.BtnEditDownloadLocalFile->setText(QString());
     s.GGUIRawHtml.clear();
     if (ctx_.resetLists) ctx_.resetLists();
     GAltBodySourceShown = false;
@@ -442,8 +442,8 @@ void WebGuiPage::MenuFileOpenClick(bool closeCurrent)
     std::string folder;
     if (!st().GGUILastFile.empty())
         folder = folderPart(st().GGUILastFile);
-    else if (ctx_.BtnEditDownloadLocalFile && FolderExists(folderPart(pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed()))))
-        folder = folderPart(pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed()));
+    else if (FolderExists(folderPart(pathToSjis(c_.BtnEditDownloadLocalFile->text().trimmed()))))
+        folder = folderPart(pathToSjis(c_.BtnEditDownloadLocalFile->text().trimmed()));
     const std::string name = dialogs.openHtml(c_.PageControlGUILeft, folder);
     if (name.empty()) return;
     openLocal(name, closeCurrent);
@@ -451,8 +451,7 @@ void WebGuiPage::MenuFileOpenClick(bool closeCurrent)
 
 void WebGuiPage::btnOpenFileDirectClick()
 {
-    if (!ctx_.BtnEditDownloadLocalFile) return;
-    const std::string name = pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
+    const std::string name = pathToSjis(c_.BtnEditDownloadLocalFile->text().trimmed());
     if (!FileExists(name)) {
         tell(q(st().GMsgPathNotFound) + QStringLiteral("\r\n【 %1 】").arg(qp(name)));
         return;
@@ -463,8 +462,7 @@ void WebGuiPage::btnOpenFileDirectClick()
 
 void WebGuiPage::sbGUILocalIEOpenClick()
 {
-    if (!ctx_.BtnEditDownloadLocalFile) return;
-    const std::string name = pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
+    const std::string name = pathToSjis(c_.BtnEditDownloadLocalFile->text().trimmed());
     if (FileExists(name)) OpenUrlInBrowser(name);
 }
 
@@ -644,7 +642,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
 
     namePageInLabels(qp(FileName));
     c_.EditGUISearchWord->setText(q(folderPart(FileName)));
-    if (ctx_.BtnEditDownloadLocalFile) ctx_.BtnEditDownloadLocalFile->setText(qp(FileName));
+    c_.BtnEditDownloadLocalFile->setText(qp(FileName));
     c_.ComboBoxGUIEditorURL->setEditText(QString());
 
     progress(QStringLiteral("ｿｰｽを表示中… 【 %1 】").arg(qp(FileName)));
@@ -702,8 +700,8 @@ void WebGuiPage::loadHiddenEditor(bool url)
     std::string target;
     if (url)
         target = urlToSjis(c_.ComboBoxGUIEditorURL->currentText().trimmed());
-    else if (ctx_.BtnEditDownloadLocalFile)
-        target = pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
+    else
+        target = pathToSjis(c_.BtnEditDownloadLocalFile->text().trimmed());
     if (target.empty()) target = s.GGUIFile;
     if (target.empty()) return;
     if (!hidden) {
@@ -759,7 +757,7 @@ void WebGuiPage::sbWebGUIEditorOpenIEClick()
 
 void WebGuiPage::btnGUIEditorLocalFileClick()
 {
-    if (ctx_.BtnEditDownloadLocalFile) ctx_.BtnEditDownloadLocalFile->setText(QGuiApplication::clipboard()->text());
+    c_.BtnEditDownloadLocalFile->setText(QGuiApplication::clipboard()->text());
 }
 
 // --- the opened page's style sheets --------------------------------------------------------------

@@ -28,3 +28,7 @@ void WebGuiPageVerbs::reportEditAreaHeight(int Height)
 {
     c_.StatusBar->setPanelText(0, QStringLiteral(" H: [ ") + QString::number(Height) + QStringLiteral(" ]"));
 }
+
+void WebGuiPageVerbs::showLocalFile(const QString &File) { c_.BtnEditDownloadLocalFile->setText(File); }
+
+void WebGuiPageVerbs::forgetLocalFile() { c_.BtnEditDownloadLocalFile->clear(); }

@@ -1,5 +1,5 @@
-// What the other pages ask of the WebGUI page: they hand it an address or empty its address
-// box through these verbs, and never write its boxes.
+// What the other pages ask of the WebGUI page: they hand it an address or a local file
+// through these verbs, and never write its boxes.
 #pragma once
 #include <QString>
 
@@ -25,6 +25,11 @@ public:
     void setEditAreaHeight(int Height);
     // The page's own status bar names the editing area's height.
     void reportEditAreaHeight(int Height);
+
+    // The local-file box names File, the page the next open or save starts from.
+    void showLocalFile(const QString &File);
+    // The local file is forgotten: the box is emptied.
+    void forgetLocalFile();
 
 private:
     WebGuiControls &c_;

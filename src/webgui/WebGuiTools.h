@@ -8,14 +8,12 @@
 #include <string>
 
 class QWidget;
-class TBtnEdit;
 class TComboBox;
 class TListBox;
 struct AppState;
 
 struct WebGuiToolsContext {
     AppState *state = nullptr;
-    TBtnEdit *BtnEditDownloadLocalFile = nullptr;  // the page's local file
     TComboBox *ComboBoxURLDirect = nullptr;        // the download page's URL box
     TComboBox *ComboBoxUrl = nullptr;              // the search page's URL box
     TListBox *ListBoxObtainedCSS = nullptr, *ListBoxCSSLocalFilename = nullptr, *ListBoxFrameSet = nullptr,

@@ -41,8 +41,6 @@ void DownloadPageVerbs::forgetSavedPage()
 
 void DownloadPageVerbs::forgetSaveFolder() { c_.BtnEditHTMLPageSaveFolder->clear(); }
 
-void DownloadPageVerbs::forgetLocalFile() { c_.BtnEditDownloadLocalFile->clear(); }
-
 void DownloadPageVerbs::clearFrameSet() { c_.ListBoxFrameSet->clear(); }
 
 QString DownloadPageVerbs::pageUrl() const { return c_.ComboBoxUrl->currentText(); }

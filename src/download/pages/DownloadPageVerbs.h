@@ -35,8 +35,6 @@ public:
     void forgetSavedPage();
     // The saved page's folder alone.
     void forgetSaveFolder();
-    // The local file the WebGUI tools would read is forgotten.
-    void forgetLocalFile();
     void clearFrameSet();
     QString pageUrl() const;
     // The page's browser is given Url without loading it; the page loads it when shown.
