@@ -132,7 +132,7 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     // The first click after an open shows the editor's body there.
     GAltBodySourceShown = false;
     GUIScreen(url);
-    if (ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView) {
+    if (ctx_.batchTakeLinks) {
         StringList links;
         if (loaded) ed->GetLinkList(&links);
         // The viewer opens what it is given: each link as the address it names from this page,
@@ -146,9 +146,7 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
             for (int i = 0; i < links.count(); ++i) out << EntryAddress(q(links[i]), q(url), base).toString();
             return out;
         });
-        ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
-        ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->addItems(items);
-        if (ctx_.SpinEditLinkList) ctx_.SpinEditLinkList->setValue(int(items.size()) - 1);
+        ctx_.batchTakeLinks(items);
     }
     c_.LabelGUICSS->setText(q(sj("【 ") + s.GGUIFile + sj(" 】")));
     if (loaded) ed->SetBrowseMode(true);
@@ -663,7 +661,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     std::string folderMsg;
     // The pane holds what was just shown: not read back.
     checkRemoveFolderIn(paneShown_, folderMsg);
-    GetCSS(ctx_.ListBoxComprehensiveCSSList);
+    if (ctx_.setPageSheets) ctx_.setPageSheets(sheetReferences());
 
     StatusbarHomeURL();
     GUIApptitle();
@@ -785,13 +783,20 @@ QStringList WebGuiPage::sheetLinks()
     return out;
 }
 
+QStringList WebGuiPage::sheetReferences()
+{
+    QStringList refs;
+    for (QString h : sheetLinks()) {
+        if (h.startsWith(QLatin1Char('/'))) h.remove(0, 1);
+        if (!h.isEmpty()) refs << h;
+    }
+    return refs;
+}
+
 int WebGuiPage::GetCSS(TListBox *List)
 {
     if (!List) return 0;
     List->clear();
-    for (QString h : sheetLinks()) {
-        if (h.startsWith(QLatin1Char('/'))) h.remove(0, 1);
-        if (!h.isEmpty()) List->addItem(h);
-    }
+    for (const QString &h : sheetReferences()) List->addItem(h);
     return List->count();
 }

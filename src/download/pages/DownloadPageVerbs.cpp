@@ -114,3 +114,24 @@ void DownloadPageVerbs::showCssTextTab()
 {
     c_.PageControlMainBodyTab04GetwebFileListRight->setCurrentWidget(c_.PageControlMainBodyTab04GetwebFileListRightTab01CSSText);
 }
+
+void DownloadPageVerbs::addObtainedSheets(const QStringList &Lines)
+{
+    for (const QString &l : Lines) c_.ListBoxObtainedCSS->addItem(l);
+}
+
+void DownloadPageVerbs::addSheetLocalNames(const QStringList &Lines)
+{
+    for (const QString &l : Lines) c_.ListBoxCSSLocalFilename->addItem(l);
+}
+
+void DownloadPageVerbs::addFrames(const QStringList &Urls)
+{
+    for (const QString &u : Urls) c_.ListBoxFrameSet->addItem(u);
+}
+
+QStringList DownloadPageVerbs::pageSheets() const { return c_.ListBoxComprehensiveCSSList->lines(); }
+
+void DownloadPageVerbs::setPageSheets(const QStringList &Sheets) { c_.ListBoxComprehensiveCSSList->setLines(Sheets); }
+
+int DownloadPageVerbs::webCharCode() const { return c_.RadioGroupWebCharCode->itemIndex(); }

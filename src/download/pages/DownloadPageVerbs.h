@@ -2,6 +2,7 @@
 // address lists or read its current page through these verbs, and never write its boxes.
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 
@@ -62,6 +63,17 @@ public:
     void showTryDownloadTab();
     void showExistingFileTab();
     void showCssTextTab();
+
+    // Lines join the lists of the sheets obtained, of their local names and of the frames.
+    void addObtainedSheets(const QStringList &Lines);
+    void addSheetLocalNames(const QStringList &Lines);
+    void addFrames(const QStringList &Urls);
+    // The style sheets a page refers to (" ﾍﾟｰｼﾞが参照するＣＳＳ "): what the list holds, and
+    // the list made to hold Sheets.
+    QStringList pageSheets() const;
+    void setPageSheets(const QStringList &Sheets);
+    // The item chosen under " 文字ｺｰﾄﾞ ": how a fetched page's text is read.
+    int webCharCode() const;
 
 private:
     DownloadControls &c_;
