@@ -3,6 +3,6 @@
 
 PageVerbs pageVerbs(TAMainForm &form)
 {
-    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui), BatchViewVerbs(form.batch), IpToolsVerbs(form.ip),
-            NetSearchVerbs(form.net, form.netSearchPage)};
+    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui, form.state()), BatchViewVerbs(form.batch),
+            IpToolsVerbs(form.ip), NetSearchVerbs(form.net, form.netSearchPage)};
 }

@@ -1,5 +1,6 @@
 #include "webgui/WebGuiPageVerbs.h"
 #include "platform/BoxItems.h"
+#include "state/AppState.h"
 #include "webgui/WebGuiControls.h"
 
 void WebGuiPageVerbs::takeUrl(const QString &Url) { c_.ComboBoxGUIEditorURL->setEditText(Url); }
@@ -32,3 +33,11 @@ void WebGuiPageVerbs::reportEditAreaHeight(int Height)
 void WebGuiPageVerbs::showLocalFile(const QString &File) { c_.BtnEditDownloadLocalFile->setText(File); }
 
 void WebGuiPageVerbs::forgetLocalFile() { c_.BtnEditDownloadLocalFile->clear(); }
+
+void WebGuiPageVerbs::takeHandedFile(const std::string &Path)
+{
+    state_.GGUIFile = Path;
+    state_.GGUIDocName = Path;
+}
+
+void WebGuiPageVerbs::setLinkViewIndex(int Index) { state_.GLinkViewIndex = Index; }

@@ -1,13 +1,15 @@
-// What the other pages ask of the WebGUI page: they hand it an address or a local file
-// through these verbs, and never write its boxes.
+// What the other pages ask of the WebGUI page: they hand it an address, a local file or a page
+// they opened for it through these verbs, and never write its boxes or its state.
 #pragma once
 #include <QString>
+#include <string>
 
+struct AppState;
 struct WebGuiControls;
 
 class WebGuiPageVerbs {
 public:
-    explicit WebGuiPageVerbs(WebGuiControls &c) : c_(c) {}
+    WebGuiPageVerbs(WebGuiControls &c, AppState &State) : c_(c), state_(State) {}
 
     // The editor's address box shows Url.
     void takeUrl(const QString &Url);
@@ -30,7 +32,12 @@ public:
     void showLocalFile(const QString &File);
     // The local file is forgotten: the box is emptied.
     void forgetLocalFile();
+    // A local page another page had opened here (Path, Shift_JIS) is the page's document.
+    void takeHandedFile(const std::string &Path);
+    // The link a batch went on to last, where the page's link list takes up.
+    void setLinkViewIndex(int Index);
 
 private:
     WebGuiControls &c_;
+    AppState &state_;
 };
