@@ -139,7 +139,7 @@ bool editorTabs(TAMainForm &form)
 
     // A 1 MB page through "ﾌｧｲﾙ名で開く": from the click to filled source panes.
     const std::string big = fileOf(999, 1 << 20);
-    form.dl.BtnEditDownloadLocalFile->setText(fromSjis(big));
+    form.gui.BtnEditDownloadLocalFile->setText(fromSjis(big));
     QElapsedTimer t;
     t.start();
     form.gui.btnOpenFileDirect->click();

@@ -267,7 +267,7 @@ void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, const std::s
     AppState &st = form.state();
     if (!passesOnly) r.plain = plainLoad(file);
     if (!opened) {
-        form.dl.BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
+        form.gui.BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
         watch.start();
         double t0 = wallMs();
         form.gui.btnOpenFileDirect->click();
@@ -363,7 +363,7 @@ const char *verdict(bool ok) { return ok ? "met" : "NOT MET"; }
 double readyAfterOpen(TAMainForm &form, const std::string &file)
 {
     AppState &st = form.state();
-    form.dl.BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
+    form.gui.BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
     form.gui.btnOpenFileDirect->click();
     if (!waitFor([&] { return form.gui.RichEditPageControlGUIRightEntireSrc->hasText(); }, 300000)) return -1;
     const double t0 = wallMs();

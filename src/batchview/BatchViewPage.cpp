@@ -266,9 +266,7 @@ void BatchViewPage::OpenFileInWebGuiEditor(const std::string &Path)
         const QScopedValueRollback<bool> quiet(handingOver_, true);
         ctx_.openInWebGui(path);
     }
-    AppState &st = *ctx_.state;
-    st.GGUIFile = path;
-    st.GGUIDocName = path;
+    if (ctx_.handFileToWebGui) ctx_.handFileToWebGui(path);
 }
 
 void BatchViewPage::btnBatchHrefListClick()
@@ -279,7 +277,7 @@ void BatchViewPage::btnBatchHrefListClick()
     if (b.CheckBoxCloseTabBeforeBatchView->isChecked()) closeAllTabs();
     const QScopedValueRollback<bool> running(batchRunning_, true);
     const int r = HrefOutput(b.SpinEditLinkStart->value());
-    ctx_.state->GLinkViewIndex = r;
+    if (ctx_.setLinkViewIndex) ctx_.setLinkViewIndex(r);
     b.SpinEditLinkStart->setValue(r + 1);
 }
 

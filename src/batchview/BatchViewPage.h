@@ -31,6 +31,10 @@ struct BatchViewContext {
     std::function<void(const QString &)> setGuiEditorUrl;  // the WebGUI page's URL box
     // The WebGUI page opens a local page in the background (nothing when there is no page).
     std::function<void(const std::string &Path)> openInWebGui;
+    // ...and takes it as its document (its file and name), whether it opened it or not.
+    std::function<void(const std::string &Path)> handFileToWebGui;
+    // A batch went on to link Index last: where the WebGUI page's link list takes up.
+    std::function<void(int Index)> setLinkViewIndex;
     // A link chosen from the list: the download page's "not obtained" server box takes it...
     std::function<void(const QString &)> setNotObtainedUrl;
     // ...and, when it is shown, the download and WebGUI pages' URL boxes and names.

@@ -27,3 +27,10 @@ QList<QSpinBox *> BatchViewVerbs::numberFields() const
 {
     return {c_.SpinEditLinkList, c_.SpinEditLinkStart, c_.SpinEditLinkCount};
 }
+
+void BatchViewVerbs::takeLinks(const QStringList &Links)
+{
+    c_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
+    c_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->addItems(Links);
+    c_.SpinEditLinkList->setValue(int(Links.size()) - 1);
+}

@@ -3,6 +3,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QSpinBox;
 
@@ -26,6 +27,9 @@ public:
     void clearLinks();
     // The page's number fields, for the window's one key filter.
     QList<QSpinBox *> numberFields() const;
+    // The link list holds Links, another page's links to go through; the count field shows
+    // one less than their number.
+    void takeLinks(const QStringList &Links);
 
 private:
     BatchViewControls &c_;

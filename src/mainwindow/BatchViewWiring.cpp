@@ -29,6 +29,8 @@ BatchViewContext TAMainForm::batchViewContext()
     c.openInWebGui = [this](const std::string &path) {
         if (webGuiPage) webGuiPage->OpenFile(path);
     };
+    c.handFileToWebGui = [this](const std::string &path) { pageVerbs(*this).webGui.takeHandedFile(path); };
+    c.setLinkViewIndex = [this](int index) { pageVerbs(*this).webGui.setLinkViewIndex(index); };
     c.setNotObtainedUrl = [this](const QString &url) {
         pageVerbs(*this).download.takeNotObtainedUrl(url); // its repair tools start from the missing page
     };

@@ -96,6 +96,7 @@ DownloadPageContext TAMainForm::downloadContext()
     c.openFileInWebGui = [this](const std::string &File) {
         if (webGuiPage) webGuiPage->OpenFile(File);
     };
+    c.showLocalFile = [this](const QString &File) { pageVerbs(*this).webGui.showLocalFile(File); };
     c.ieOpenLocalFile = [this] {
         if (browserDocPage) browserDocPage->btnIEOpenLocalFileClick();
     };

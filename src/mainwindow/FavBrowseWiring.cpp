@@ -31,7 +31,7 @@ FavBrowseContext TAMainForm::favBrowseContext()
         v.ip.takeHost(url);             // look its site up
         v.netSearch.clearUrl();         // the search's address was another page's
         v.webGui.takeUrl(url);          // edit it
-        v.download.forgetLocalFile();   // the local file was another page's
+        v.webGui.forgetLocalFile();     // the local file was another page's
     };
     c.setGuiUrl = [this](const std::string &url) { SetGUIUrl(*this, url); };
     c.setTargetUrlCaption = [this](const std::string &url) {

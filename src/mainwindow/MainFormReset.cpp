@@ -101,7 +101,7 @@ void TAMainForm::ReleaseInitialize()
           dl.EditImageSearch, dl.EditDownloadLWebFileIndividual,
           static_cast<QLineEdit *>(dl.BtnEditDownloadLocalFileIndividual), dl.EditSelecetedServerDirectory,
           static_cast<QLineEdit *>(dl.BtnEditTriedWebFileSaveFolder), dl.EditCanNotObtainedSeverUrl,
-          dl.EditCanNotObtainedWebUrl, static_cast<QLineEdit *>(dl.BtnEditDownloadLocalFile),
+          dl.EditCanNotObtainedWebUrl, static_cast<QLineEdit *>(gui.BtnEditDownloadLocalFile),
           static_cast<QLineEdit *>(dl.BtnEditDownloadDirectFolder),
           static_cast<QLineEdit *>(dl.BtnEditDownloadDirectLocalFilename), gui.EditSearcGUISrcKeyWord,
           gui.EditGUISearchWord, gui.EditGUIReplaceWord, gui.EditSearcGUIOrgSrcKeyWord,

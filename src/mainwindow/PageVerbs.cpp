@@ -3,6 +3,7 @@
 
 PageVerbs pageVerbs(TAMainForm &form)
 {
-    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui), BatchViewVerbs(form.batch), IpToolsVerbs(form.ip, form.traceRoutePage),
-            NetSearchVerbs(form.net, form.netSearchPage), FavBrowseVerbs(form.favBrowsePage)};
+    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui, form.state()), BatchViewVerbs(form.batch),
+            IpToolsVerbs(form.ip, form.traceRoutePage), NetSearchVerbs(form.net, form.netSearchPage),
+            FavBrowseVerbs(form.favBrowsePage)};
 }

@@ -126,7 +126,7 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     r.text("Target", f.fav.edFavTarget);
     r.section = "GUIEditor";
     r.text("WebUrl", gui.ComboBoxGUIEditorURL);
-    r.path("File", dl.BtnEditDownloadLocalFile);
+    r.path("File", gui.BtnEditDownloadLocalFile);
     r.number("AreaHeight", gui.SpinEditGUIAreaHeight);
     r.radio("Indentation", gui.RadioGroupTDIndentation);
     r.radio("HTMLOption", gui.RadioGroupGUIHTMLOption);

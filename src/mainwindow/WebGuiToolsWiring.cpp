@@ -1,6 +1,7 @@
-// What the WebGUI page's tools reach of the window: the shared state, the page's local file, the
-// download page's URL boxes and lists, and the message box.
+// What the WebGUI page's tools reach of the window: the shared state, the download page's verbs
+// for its address boxes and lists, and the message box.
 #include "mainwindow/FormHelpers.h"
+#include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
 #include "webgui/WebGuiTools.h"
 
@@ -8,13 +9,13 @@ WebGuiToolsContext TAMainForm::webGuiToolsContext()
 {
     WebGuiToolsContext c;
     c.state = &state_;
-    c.BtnEditDownloadLocalFile = dl.BtnEditDownloadLocalFile;
-    c.ComboBoxURLDirect = dl.ComboBoxURLDirect;
-    c.ComboBoxUrl = dl.ComboBoxUrl;
-    c.ListBoxObtainedCSS = dl.ListBoxObtainedCSS;
-    c.ListBoxCSSLocalFilename = dl.ListBoxCSSLocalFilename;
-    c.ListBoxFrameSet = dl.ListBoxFrameSet;
-    c.ListBoxComprehensiveCSSList = dl.ListBoxComprehensiveCSSList;
+    c.downloadTakeLinkUrl = [this](const QString &url) { pageVerbs(*this).download.takeUrl(url, DownloadLinkBox); };
+    c.downloadTakePageUrl = [this](const QString &url) { pageVerbs(*this).download.takeUrl(url, DownloadPageBox); };
+    c.addObtainedSheets = [this](const QStringList &lines) { pageVerbs(*this).download.addObtainedSheets(lines); };
+    c.addSheetLocalNames = [this](const QStringList &lines) { pageVerbs(*this).download.addSheetLocalNames(lines); };
+    c.addFrames = [this](const QStringList &urls) { pageVerbs(*this).download.addFrames(urls); };
+    c.pageSheets = [this] { return pageVerbs(*this).download.pageSheets(); };
+    c.setPageSheets = [this](const QStringList &sheets) { pageVerbs(*this).download.setPageSheets(sheets); };
     c.message = [this](const QString &text) { ShowMessageBox(this, text); };
     return c;
 }

@@ -1,5 +1,5 @@
-// What the WebGUI page reaches of the window: the shared state, the download page's local-file
-// box, the status bar, the timers, the message box and the notice window.
+// What the WebGUI page reaches of the window: the shared state, the batch viewer's and the
+// download page's verbs, the status bar, the timers, the message box and the notice window.
 #include "batchview/BatchViewPage.h"
 #include "mainwindow/BrowserWindows.h"
 #include "mainwindow/SmallForms.h"
@@ -24,17 +24,15 @@ WebGuiPageContext TAMainForm::webGuiContext()
 {
     WebGuiPageContext c;
     c.state = &state_;
-    c.BtnEditDownloadLocalFile = dl.BtnEditDownloadLocalFile;
     c.StatusBar1 = StatusBar1;
     c.tabClosed = [this] { pageVerbs(*this).netSearch.restartTargetTabCount(); };
     c.TimerGUILocalIndent = TimerGUILocalIndent;
     c.TimerWhoisServer = TimerWhoisServer;
     c.TimerGUIIndent = TimerGUIIndent;
     c.WebBrowserDownload = gui.WebBrowserDownload;
-    c.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView = batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView;
-    c.SpinEditLinkList = batch.SpinEditLinkList;
-    c.ListBoxComprehensiveCSSList = dl.ListBoxComprehensiveCSSList;
-    c.RadioGroupWebCharCode = dl.RadioGroupWebCharCode;
+    c.batchTakeLinks = [this](const QStringList &links) { pageVerbs(*this).batch.takeLinks(links); };
+    c.setPageSheets = [this](const QStringList &sheets) { pageVerbs(*this).download.setPageSheets(sheets); };
+    c.webCharCode = [this] { return pageVerbs(*this).download.webCharCode(); };
     c.baseHref = [](const std::string &html) { return GetBaseHref(html); };
     c.resetLists = [this] {
         ListBoxAllClear();

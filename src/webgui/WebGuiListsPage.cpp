@@ -192,8 +192,10 @@ void WebGuiListsPage::btnGetFrameSetClick()
 void WebGuiListsPage::btnSetFrameSetClick()
 {
     btnGetFrameSetClick();
-    if (!ctx_.ListBoxFrameSet) return;
-    for (int i = 1; i < c_.ListBoxFrameURL->count(); ++i) ctx_.ListBoxFrameSet->addItem(c_.ListBoxFrameURL->item(i)->text());
+    if (!ctx_.addFrames) return;
+    QStringList frames;
+    for (int i = 1; i < c_.ListBoxFrameURL->count(); ++i) frames << c_.ListBoxFrameURL->item(i)->text();
+    ctx_.addFrames(frames);
 }
 
 void WebGuiListsPage::ListBoxFrameURLClick()
@@ -208,9 +210,9 @@ void WebGuiListsPage::ListBoxFrameURLClick()
         c_.cbDownloadURL->setEditText(fromSjis(t.Target));
         c_.ComboBoxGUIEditorURL->setEditText(fromSjis(t.Target));
     } else {
-        for (QComboBox *b : {static_cast<QComboBox *>(c_.cbDownloadURL), static_cast<QComboBox *>(c_.ComboBoxGUIEditorURL),
-                             static_cast<QComboBox *>(ctx_.ComboBoxUrl)})
-            if (b) b->setEditText(fromSjis(item));
+        for (QComboBox *b : {static_cast<QComboBox *>(c_.cbDownloadURL), static_cast<QComboBox *>(c_.ComboBoxGUIEditorURL)})
+            b->setEditText(fromSjis(item));
+        if (ctx_.downloadTakePageUrl) ctx_.downloadTakePageUrl(fromSjis(item));
         busy_ = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         std::string text = FetchTextWaiting(item);

@@ -21,27 +21,23 @@
 #include <vector>
 
 struct AppState;
-class TBtnEdit;
 class TProfDHTMLEdit2;
 class TListBox;
-class TRadioGroup;
-class TSpinEdit;
 class TStatusBar;
 class TWebbrowser;
 
 struct WebGuiPageContext {
     AppState *state = nullptr;
-    TBtnEdit *BtnEditDownloadLocalFile = nullptr;  // the download page's local-file box, shown on " 閲覧  "
     TStatusBar *StatusBar1 = nullptr;
     // A tab of this page closed: the net search counts its right-pane tabs afresh from one.
     std::function<void()> tabClosed;
     QTimer *TimerGUILocalIndent = nullptr, *TimerWhoisServer = nullptr, *TimerGUIIndent = nullptr;
     TWebbrowser *WebBrowserDownload = nullptr;  // reads a frameset's frames
     // The batch viewer's link list, which a URL open fills with the page's links.
-    TListBox *ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView = nullptr;
-    TSpinEdit *SpinEditLinkList = nullptr;
-    TListBox *ListBoxComprehensiveCSSList = nullptr;  // the download page's style-sheet list
-    TRadioGroup *RadioGroupWebCharCode = nullptr;     // the download page's " 文字ｺｰﾄﾞ "
+    std::function<void(const QStringList &)> batchTakeLinks;
+    // The download page's list of the style sheets a page refers to, which an open fills.
+    std::function<void(const QStringList &)> setPageSheets;
+    std::function<int()> webCharCode;  // the download page's " 文字ｺｰﾄﾞ " choice
     std::function<std::string(const std::string &)> baseHref;  // the base href of a page text
     std::function<void()> resetLists;                          // the form's lists and page files emptied
     std::function<void(const std::string &)> setFormCaption;   // the window caption for a document
@@ -195,7 +191,9 @@ public:
     // The same over a text the pane is known to hold.
     void checkRemoveFolderIn(const std::string &text, std::string &Msg);
     void CloseIE();
-    // The style-sheet addresses of the current editor's document into List; the count.
+    // The style-sheet addresses of the current editor's document, one leading "/" removed.
+    QStringList sheetReferences();
+    // The same into List; the count.
     int GetCSS(TListBox *List);
     // The style sheets the editor's document links, "\\" written "/"; List stays as it is
     // without a document.

@@ -311,7 +311,7 @@ void WebGuiPage::layoutPage()
     QWidget *tab = c_.PageControlWebGUITopTab01Main;
     auto *area = tab->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
     QWidget *host = area ? area->widget() : tab;
-    if (ctx_.BtnEditDownloadLocalFile) ctx_.BtnEditDownloadLocalFile->setParent(host);
+    c_.BtnEditDownloadLocalFile->setParent(host);
     delete host->layout();  // the rows the builder made; the controls stay
     auto *v = new QVBoxLayout(host);
     // Tight: at 1024x768 the URL row, the file row and the toolbar's two lines stand whole
@@ -335,10 +335,11 @@ void WebGuiPage::layoutPage()
     row({new QLabel(QStringLiteral("URL"), host), c_.ComboBoxGUIEditorURL, c_.btnGUIEditorURLPaste, c_.btnGUIEditorURLNavigate,
          c_.sbWebGUIEditorOpenIE},
         c_.ComboBoxGUIEditorURL);
-    if (ctx_.BtnEditDownloadLocalFile) ctx_.BtnEditDownloadLocalFile->setMinimumWidth(300);
-    row({new QLabel(QStringLiteral("ﾛｰｶﾙ・ﾌｧｲﾙ"), host), ctx_.BtnEditDownloadLocalFile, c_.btnGUIEditorLocalFile,
+    c_.BtnEditDownloadLocalFile->setMinimumWidth(300);
+    c_.BtnEditDownloadLocalFile->button()->hide();  // no handler serves its "..."
+    row({new QLabel(QStringLiteral("ﾛｰｶﾙ・ﾌｧｲﾙ"), host), c_.BtnEditDownloadLocalFile, c_.btnGUIEditorLocalFile,
          c_.btnGUIEditorURLOpen, c_.btnOpenFileDirect, c_.sbGUILocalIEOpen},
-        ctx_.BtnEditDownloadLocalFile);
+        c_.BtnEditDownloadLocalFile);
     // The toolbar's buttons (the opens' saves and the re-indentation) flow in as few lines as
     // the width allows, so they stand whole under the local-file row on a small screen.
     if (QLayout *bar = c_.ToolBar1->layout(); bar && !dynamic_cast<TFlowLayout *>(bar)) {

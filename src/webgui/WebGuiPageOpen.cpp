@@ -82,7 +82,7 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
         tell(QStringLiteral("URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）"));
         return;
     }
-    if (ctx_.BtnEditDownloadLocalFile) ctx_.BtnEditDownloadLocalFile->setText(QString());
+    c_.BtnEditDownloadLocalFile->setText(QString());
     s.GGUIRawHtml.clear();
     if (ctx_.resetLists) ctx_.resetLists();
     GAltBodySourceShown = false;
@@ -132,7 +132,7 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     // The first click after an open shows the editor's body there.
     GAltBodySourceShown = false;
     GUIScreen(url);
-    if (ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView) {
+    if (ctx_.batchTakeLinks) {
         StringList links;
         if (loaded) ed->GetLinkList(&links);
         // The viewer opens what it is given: each link as the address it names from this page,
@@ -146,9 +146,7 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
             for (int i = 0; i < links.count(); ++i) out << EntryAddress(q(links[i]), q(url), base).toString();
             return out;
         });
-        ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
-        ctx_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->addItems(items);
-        if (ctx_.SpinEditLinkList) ctx_.SpinEditLinkList->setValue(int(items.size()) - 1);
+        ctx_.batchTakeLinks(items);
     }
     c_.LabelGUICSS->setText(q(sj("【 ") + s.GGUIFile + sj(" 】")));
     if (loaded) ed->SetBrowseMode(true);
@@ -442,8 +440,8 @@ void WebGuiPage::MenuFileOpenClick(bool closeCurrent)
     std::string folder;
     if (!st().GGUILastFile.empty())
         folder = folderPart(st().GGUILastFile);
-    else if (ctx_.BtnEditDownloadLocalFile && FolderExists(folderPart(pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed()))))
-        folder = folderPart(pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed()));
+    else if (FolderExists(folderPart(pathToSjis(c_.BtnEditDownloadLocalFile->text().trimmed()))))
+        folder = folderPart(pathToSjis(c_.BtnEditDownloadLocalFile->text().trimmed()));
     const std::string name = dialogs.openHtml(c_.PageControlGUILeft, folder);
     if (name.empty()) return;
     openLocal(name, closeCurrent);
@@ -451,8 +449,7 @@ void WebGuiPage::MenuFileOpenClick(bool closeCurrent)
 
 void WebGuiPage::btnOpenFileDirectClick()
 {
-    if (!ctx_.BtnEditDownloadLocalFile) return;
-    const std::string name = pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
+    const std::string name = pathToSjis(c_.BtnEditDownloadLocalFile->text().trimmed());
     if (!FileExists(name)) {
         tell(q(st().GMsgPathNotFound) + QStringLiteral("\r\n【 %1 】").arg(qp(name)));
         return;
@@ -463,8 +460,7 @@ void WebGuiPage::btnOpenFileDirectClick()
 
 void WebGuiPage::sbGUILocalIEOpenClick()
 {
-    if (!ctx_.BtnEditDownloadLocalFile) return;
-    const std::string name = pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
+    const std::string name = pathToSjis(c_.BtnEditDownloadLocalFile->text().trimmed());
     if (FileExists(name)) OpenUrlInBrowser(name);
 }
 
@@ -644,7 +640,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
 
     namePageInLabels(qp(FileName));
     c_.EditGUISearchWord->setText(q(folderPart(FileName)));
-    if (ctx_.BtnEditDownloadLocalFile) ctx_.BtnEditDownloadLocalFile->setText(qp(FileName));
+    c_.BtnEditDownloadLocalFile->setText(qp(FileName));
     c_.ComboBoxGUIEditorURL->setEditText(QString());
 
     progress(QStringLiteral("ｿｰｽを表示中… 【 %1 】").arg(qp(FileName)));
@@ -665,7 +661,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     std::string folderMsg;
     // The pane holds what was just shown: not read back.
     checkRemoveFolderIn(paneShown_, folderMsg);
-    GetCSS(ctx_.ListBoxComprehensiveCSSList);
+    if (ctx_.setPageSheets) ctx_.setPageSheets(sheetReferences());
 
     StatusbarHomeURL();
     GUIApptitle();
@@ -702,8 +698,8 @@ void WebGuiPage::loadHiddenEditor(bool url)
     std::string target;
     if (url)
         target = urlToSjis(c_.ComboBoxGUIEditorURL->currentText().trimmed());
-    else if (ctx_.BtnEditDownloadLocalFile)
-        target = pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed());
+    else
+        target = pathToSjis(c_.BtnEditDownloadLocalFile->text().trimmed());
     if (target.empty()) target = s.GGUIFile;
     if (target.empty()) return;
     if (!hidden) {
@@ -759,7 +755,7 @@ void WebGuiPage::sbWebGUIEditorOpenIEClick()
 
 void WebGuiPage::btnGUIEditorLocalFileClick()
 {
-    if (ctx_.BtnEditDownloadLocalFile) ctx_.BtnEditDownloadLocalFile->setText(QGuiApplication::clipboard()->text());
+    c_.BtnEditDownloadLocalFile->setText(QGuiApplication::clipboard()->text());
 }
 
 // --- the opened page's style sheets --------------------------------------------------------------
@@ -787,13 +783,20 @@ QStringList WebGuiPage::sheetLinks()
     return out;
 }
 
+QStringList WebGuiPage::sheetReferences()
+{
+    QStringList refs;
+    for (QString h : sheetLinks()) {
+        if (h.startsWith(QLatin1Char('/'))) h.remove(0, 1);
+        if (!h.isEmpty()) refs << h;
+    }
+    return refs;
+}
+
 int WebGuiPage::GetCSS(TListBox *List)
 {
     if (!List) return 0;
     List->clear();
-    for (QString h : sheetLinks()) {
-        if (h.startsWith(QLatin1Char('/'))) h.remove(0, 1);
-        if (!h.isEmpty()) List->addItem(h);
-    }
+    for (const QString &h : sheetReferences()) List->addItem(h);
     return List->count();
 }

@@ -210,7 +210,7 @@ void WebGuiPage::btnGUISaveLocalHTMLSrcWihtIndentClick()
     if (ext != ".html" && ext != ".htm") name = ChangeFileExtension(name, ".html");
     if (overwriteDeclined(name)) return;
     const std::string url = Trim(urlToSjis(c_.ComboBoxGUIEditorURL->currentText()));
-    const std::string local = ctx_.BtnEditDownloadLocalFile ? pathToSjis(ctx_.BtnEditDownloadLocalFile->text()) : std::string();
+    const std::string local = pathToSjis(c_.BtnEditDownloadLocalFile->text());
     CloseIE();
     s.GWebRoot.clear();
     const std::string charset = importsCharset(ed);

@@ -157,7 +157,7 @@ void WebGuiPage::btnMakeGUIRTReloadClick()
     AppState &s = st();
     TProfDHTMLEdit2 *ed = s.GActiveEditor;
     if (ed && ed->IsHttpDocument()) return;
-    const std::string box = ctx_.BtnEditDownloadLocalFile ? Trim(pathToSjis(ctx_.BtnEditDownloadLocalFile->text())) : std::string();
+    const std::string box = Trim(pathToSjis(c_.BtnEditDownloadLocalFile->text()));
     if (box.empty()) {
         MenuFileOpenClick();
         return;

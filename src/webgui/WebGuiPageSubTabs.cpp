@@ -178,7 +178,7 @@ void WebGuiPage::btnGUIReloadClick()
     c_.SearchKeyWord->clear();
     const std::string &raw = s.GGUIRawHtml;
     std::string text;
-    switch (ctx_.RadioGroupWebCharCode ? ctx_.RadioGroupWebCharCode->itemIndex() : 0) {
+    switch (ctx_.webCharCode ? ctx_.webCharCode() : 0) {
     case 1: text = EucToSjisB(raw); break;
     case 2:
         try {

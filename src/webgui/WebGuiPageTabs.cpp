@@ -147,8 +147,8 @@ void WebGuiPage::PageControlGUILeftChange()
     if (ctx_.setFormCaption) ctx_.setFormCaption(s.GGUIFile);
     if (IsHttpUrl(s.GGUIFile))
         c_.ComboBoxGUIEditorURL->setEditText(q(s.GGUIFile));
-    else if (ctx_.BtnEditDownloadLocalFile)
-        ctx_.BtnEditDownloadLocalFile->setText(qp(s.GGUIFile));
+    else
+        c_.BtnEditDownloadLocalFile->setText(qp(s.GGUIFile));
     ed->SetBrowseMode(false);
     SetRichText(c_.MemoHTMLSrc, q(EditorSourceSjis(ed)));
     if (c_.MemoHTMLSrc->text().empty()) c_.MemoHTMLSrc->setText(MemoHTMLOrg);

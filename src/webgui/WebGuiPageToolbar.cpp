@@ -70,7 +70,7 @@ void WebGuiPage::ToolButton2Click()
         if (IsHttpUrl(url)) OpenUrlInBrowser(url);
         return;
     }
-    const std::string file = ctx_.BtnEditDownloadLocalFile ? Trim(pathToSjis(ctx_.BtnEditDownloadLocalFile->text())) : std::string();
+    const std::string file = Trim(pathToSjis(c_.BtnEditDownloadLocalFile->text()));
     if (FileExists(file)) OpenUrlInBrowser(file);
 }
 

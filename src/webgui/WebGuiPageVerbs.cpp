@@ -1,6 +1,7 @@
 #include "webgui/WebGuiPageVerbs.h"
 #include "platform/BoxItems.h"
 #include "platform/ComboDropDown.h"
+#include "state/AppState.h"
 #include "webgui/WebGuiControls.h"
 
 void WebGuiPageVerbs::takeUrl(const QString &Url) { c_.ComboBoxGUIEditorURL->setEditText(Url); }
@@ -62,3 +63,14 @@ void WebGuiPageVerbs::browseFrameset(const QString &Url)
     c_.cbDownloadURL->setEditText(Url);
     c_.WebBrowserDownload->Navigate(Url);
 }
+void WebGuiPageVerbs::showLocalFile(const QString &File) { c_.BtnEditDownloadLocalFile->setText(File); }
+
+void WebGuiPageVerbs::forgetLocalFile() { c_.BtnEditDownloadLocalFile->clear(); }
+
+void WebGuiPageVerbs::takeHandedFile(const std::string &Path)
+{
+    state_.GGUIFile = Path;
+    state_.GGUIDocName = Path;
+}
+
+void WebGuiPageVerbs::setLinkViewIndex(int Index) { state_.GLinkViewIndex = Index; }

@@ -1,14 +1,16 @@
-// What the other pages ask of the WebGUI page: they hand it an address or empty its address
-// box through these verbs, and never write its boxes.
+// What the other pages ask of the WebGUI page: they hand it an address, a local file or a page
+// they opened for it through these verbs, and never write its boxes or its state.
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <string>
 
+struct AppState;
 struct WebGuiControls;
 
 class WebGuiPageVerbs {
 public:
-    explicit WebGuiPageVerbs(WebGuiControls &c) : c_(c) {}
+    WebGuiPageVerbs(WebGuiControls &c, AppState &State) : c_(c), state_(State) {}
 
     // The editor's address box shows Url.
     void takeUrl(const QString &Url);
@@ -41,7 +43,16 @@ public:
     void showFrameTab();
     // The frameset tab's address box shows Url and its browser loads it.
     void browseFrameset(const QString &Url);
+    // The local-file box names File, the page the next open or save starts from.
+    void showLocalFile(const QString &File);
+    // The local file is forgotten: the box is emptied.
+    void forgetLocalFile();
+    // A local page another page had opened here (Path, Shift_JIS) is the page's document.
+    void takeHandedFile(const std::string &Path);
+    // The link a batch went on to last, where the page's link list takes up.
+    void setLinkViewIndex(int Index);
 
 private:
     WebGuiControls &c_;
+    AppState &state_;
 };

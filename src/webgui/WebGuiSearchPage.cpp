@@ -323,8 +323,7 @@ void WebGuiSearchPage::MemoBodyResizeRequest() { paneTextChanged(RowBody, 0, c_.
 
 void WebGuiSearchPage::btnSaveHTMLSrClick()
 {
-    const std::string file =
-        ctx_.BtnEditDownloadLocalFile ? pathToSjis(ctx_.BtnEditDownloadLocalFile->text().trimmed()) : std::string();
+    const std::string file = pathToSjis(c_.BtnEditDownloadLocalFile->text().trimmed());
     if (file.empty()) {
         btnSaveHTMLSrWithNameClick();
         return;

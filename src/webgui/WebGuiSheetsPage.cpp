@@ -37,13 +37,15 @@ std::vector<std::string> listItems(const TListBox *l)
     return items;
 }
 
-void setItems(TListBox *l, const std::vector<std::string> &items)
+QStringList sjisLines(const std::vector<std::string> &items)
 {
     QStringList lines;
     lines.reserve(qsizetype(items.size()));
     for (const std::string &s : items) lines << fromSjis(s);
-    l->setLines(std::move(lines));
+    return lines;
 }
+
+void setItems(TListBox *l, const std::vector<std::string> &items) { l->setLines(sjisLines(items)); }
 
 std::string banner(const std::string &name) { return sj("/*********■■【 ") + name + sj(" 】●● **********/"); }
 std::string separator() { return "/* " + std::string(77, '=') + " */"; }
@@ -231,7 +233,7 @@ std::string WebGuiSheetsPage::ComprehensiveListBoxGUICSS(const std::string &Url)
         if (IsHtmlPageText(text))
             return banner(ref) + "\r\n\r\n" + notOnServer() + "\r\n" + separator() + "\r\n\r\n";
         ref = abs;
-        if (ctx_.ComboBoxURLDirect) ctx_.ComboBoxURLDirect->setEditText(fromSjis(abs));
+        if (ctx_.downloadTakeLinkUrl) ctx_.downloadTakeLinkUrl(fromSjis(abs));
         const int slash = LastSlashPosB(abs);
         c_.EditGUICSS->setText(fromSjis(abs.substr(0, std::size_t(std::max(slash, 0)))));
     } else if (IsHttpUrl(ref)) {
@@ -243,8 +245,8 @@ std::string WebGuiSheetsPage::ComprehensiveListBoxGUICSS(const std::string &Url)
         if (!FileExists(ref)) {
             tell(fromSjis(st.GMsgPathNotFound) + QStringLiteral("\r\n\r\n【 ") + fromSjis(ref) + QStringLiteral(" 】\r\n\r\n") +
                  fromSjis(st.GMsgSearchOtherPath));
-            if (ctx_.ComboBoxURLDirect)
-                ctx_.ComboBoxURLDirect->setEditText(c_.ComboBoxGUIEditorURL->currentText() + fromSjis(orig));
+            if (ctx_.downloadTakeLinkUrl)
+                ctx_.downloadTakeLinkUrl(c_.ComboBoxGUIEditorURL->currentText() + fromSjis(orig));
             return "";
         }
         text = LoadTextFile(ref);
@@ -267,7 +269,7 @@ std::string WebGuiSheetsPage::ComprehensiveListBoxGUIJAVA(const std::string &Url
         st.list(SharedList::GFileLines).clear();
         text = fetch(abs);
         if (IsHtmlPageText(text)) return banner(abs) + "\r\n\r\n" + notOnServer() + "\r\n\r\n";
-        if (ctx_.ComboBoxURLDirect) ctx_.ComboBoxURLDirect->setEditText(fromSjis(abs));
+        if (ctx_.downloadTakeLinkUrl) ctx_.downloadTakeLinkUrl(fromSjis(abs));
     } else if (IsHttpUrl(ref)) {
         text = fetch(ref);
         if (IsHtmlPageText(text)) return "";
@@ -417,16 +419,17 @@ void WebGuiSheetsPage::btnSaveGUIJavFileClick()
     if (!r.ok()) tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(fromSjis(r.Path), fromSjis(SaveStatusText(b))));
 }
 
-int WebGuiSheetsPage::GUICSSLocalFile2TextView(const std::string &BaseFile, int, TListBox *ListBox, int)
+int WebGuiSheetsPage::GUICSSLocalFile2TextView(const std::string &BaseFile)
 {
-    if (!ListBox || ListBox->count() == 0) return -1;
-    const LocalSheetsView v = LocalSheetsOfPage(BaseFile, listItems(ListBox));
-    if (ctx_.ListBoxObtainedCSS)
-        for (const std::string &l : v.Obtained) ctx_.ListBoxObtainedCSS->addItem(fromSjis(l));
-    if (ctx_.ListBoxCSSLocalFilename)
-        for (const std::string &l : v.LocalNames) ctx_.ListBoxCSSLocalFilename->addItem(fromSjis(l));
+    const QStringList refs = ctx_.pageSheets ? ctx_.pageSheets() : QStringList();
+    if (refs.isEmpty()) return -1;
+    std::vector<std::string> items;
+    for (const QString &r : refs) items.push_back(toSjis(r));
+    const LocalSheetsView v = LocalSheetsOfPage(BaseFile, items);
+    if (ctx_.addObtainedSheets) ctx_.addObtainedSheets(sjisLines(v.Obtained));
+    if (ctx_.addSheetLocalNames) ctx_.addSheetLocalNames(sjisLines(v.LocalNames));
     setItems(c_.ListBoxGUICSSAll, v.Sheets);
-    setItems(ListBox, v.Sheets);
+    if (ctx_.setPageSheets) ctx_.setPageSheets(sjisLines(v.Sheets));
     c_.MemoGUICSS->setText(v.Text);
     c_.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All->setText(v.Text);
     return -1;
@@ -434,11 +437,10 @@ int WebGuiSheetsPage::GUICSSLocalFile2TextView(const std::string &BaseFile, int,
 
 void WebGuiSheetsPage::localPageOpened(const std::string &FileName)
 {
-    TListBox *refs = ctx_.ListBoxComprehensiveCSSList;
-    if (!refs) return;
-    page_.GetCSS(refs);
+    if (!ctx_.setPageSheets || !ctx_.pageSheets) return;
+    ctx_.setPageSheets(page_.sheetReferences());
     TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor;
-    if ((!e || !e->IsHttpDocument()) && refs->count() > 0) GUICSSLocalFile2TextView(EditorReferenceFile(e, FileName), 0, refs, 0);
+    if ((!e || !e->IsHttpDocument()) && !ctx_.pageSheets().isEmpty()) GUICSSLocalFile2TextView(EditorReferenceFile(e, FileName));
 }
 
 // --- colours and references of a sheet ------------------------------------------------------------

@@ -33,9 +33,9 @@ public:
     // One reference as a banner block; "" when nothing could be read.
     std::string ComprehensiveListBoxGUICSS(const std::string &Url);
     std::string ComprehensiveListBoxGUIJAVA(const std::string &Url);
-    // The local page's sheets with their imports (the caller passes the page file and the list
-    // of its sheet references, which receives the sheets found). Always -1.
-    int GUICSSLocalFile2TextView(const std::string &BaseFile, int, TListBox *ListBox, int);
+    // The local page's sheets with their imports: the page is BaseFile, its sheet references
+    // the download page's list of them, which receives the sheets found. Always -1.
+    int GUICSSLocalFile2TextView(const std::string &BaseFile);
     // The style-sheet references of the editor's document into List, one leading "/" taken
     // off each; the number listed.
     // A local page just opened: its sheets listed for the download page and joined here.

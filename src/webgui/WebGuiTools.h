@@ -1,25 +1,26 @@
 // What the WebGUI page's search, style-sheet and list tools reach outside the page: the shared
-// state, the download page's boxes and lists they write, the message box, and the dialogs
-// (replaceable so tests run without them).
+// state, the download page's verbs for the boxes and lists they fill, the message box, and the
+// dialogs (replaceable so tests run without them).
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 
 class QWidget;
-class TBtnEdit;
-class TComboBox;
-class TListBox;
 struct AppState;
 
 struct WebGuiToolsContext {
     AppState *state = nullptr;
-    TBtnEdit *BtnEditDownloadLocalFile = nullptr;  // the page's local file
-    TComboBox *ComboBoxURLDirect = nullptr;        // the download page's URL box
-    TComboBox *ComboBoxUrl = nullptr;              // the search page's URL box
-    TListBox *ListBoxObtainedCSS = nullptr, *ListBoxCSSLocalFilename = nullptr, *ListBoxFrameSet = nullptr,
-             *ListBoxComprehensiveCSSList = nullptr;
+    // The download page's address boxes: the one its source view and direct save start from,
+    // and the page a whole-page download takes.
+    std::function<void(const QString &)> downloadTakeLinkUrl, downloadTakePageUrl;
+    // The download page's lists a local page's sheets and a frameset's frames join.
+    std::function<void(const QStringList &)> addObtainedSheets, addSheetLocalNames, addFrames;
+    // The download page's list of the style sheets a page refers to: read, and made afresh.
+    std::function<QStringList()> pageSheets;
+    std::function<void(const QStringList &)> setPageSheets;
     std::function<void(const QString &)> message;  // a modal message box
 };
 

@@ -45,7 +45,8 @@ struct Rig {
     AppState state;
     QTemporaryDir data;
     QStringList messages, guiUrls, notObtained, elsewhere;
-    std::vector<std::string> handedOver;
+    std::vector<std::string> handedOver, handedFiles;
+    std::vector<int> linkViewIndexes;
     QStringList leftLoading;
     int layouts = 0;
     std::unique_ptr<BatchViewPage> page;
@@ -65,6 +66,8 @@ struct Rig {
         ctx.showIndexLayout = [this] { ++layouts; };
         ctx.setGuiEditorUrl = [this](const QString &u) { guiUrls << u; };
         ctx.openInWebGui = [this](const std::string &p) { handedOver.push_back(p); };
+        ctx.handFileToWebGui = [this](const std::string &p) { handedFiles.push_back(p); };
+        ctx.setLinkViewIndex = [this](int i) { linkViewIndexes.push_back(i); };
         ctx.setNotObtainedUrl = [this](const QString &u) { notObtained << u; };
         ctx.showLinkElsewhere = [this](const QString &u) { elsewhere << u; };
         ctx.reportPagesLeftLoading = [this](const BatchPagesLeft &left) {
@@ -113,7 +116,7 @@ TEST(BatchViewPage, AnIndexPageIsListedAndABatchOpensItsPagesInTabsNamingThoseLe
     }
     EXPECT_TRUE(waitUntil([&] { return s.pagesAsked >= 2; }, 15000));
     EXPECT_EQ(r.leftLoading, QStringList{s.url("/never/1")});
-    EXPECT_EQ(r.state.GLinkViewIndex, 4);
+    EXPECT_EQ(r.linkViewIndexes, std::vector<int>{4});
     EXPECT_EQ(r.c.SpinEditLinkStart->value(), 5);
 
     // Close-all leaves the index tab alone.
@@ -170,5 +173,5 @@ TEST(BatchViewPage, ALocalIndexWithAnInlineFrameIsListedFromItsCopyAndHandedToTh
     EXPECT_TRUE(r.lines()[0].endsWith(QUrl::fromLocalFile(pages.path() + QStringLiteral("/ch1.html")).toString()))
         << r.lines()[0].toStdString();
     EXPECT_TRUE(r.lines()[1].endsWith(s.url("/p/1.html")));
-    EXPECT_EQ(r.state.GGUIFile, copy);
+    EXPECT_EQ(r.handedFiles, std::vector<std::string>{copy});
 }

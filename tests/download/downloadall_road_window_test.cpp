@@ -86,6 +86,8 @@ TEST(DownloadAllRoad, TheFixturePageLandsWithTheStatusAndTheListsAndASecondRunKe
     EXPECT_EQ(w.f.StatusBar1->panelText(5), QStringLiteral(" [ 4 - HTML download ]"));
     EXPECT_TRUE(exists(w.save + QStringLiteral("/index.html")));
     EXPECT_EQ(w.f.state().GGlobalFile, toSjis(w.save + QStringLiteral("/index.html")));
+    // The WebGUI page's local file is the page just saved.
+    EXPECT_EQ(w.f.gui.BtnEditDownloadLocalFile->text(), w.save + QStringLiteral("/index.html"));
     // Every attempt, newest on top; the not-obtained page in front.
     ASSERT_GT(dl.ListBoxBodyImageDownloaded->count(), 5);
     EXPECT_TRUE(dl.ListBoxBodyImageDownloaded->item(0)->text().startsWith(dl.LabelWebFile->text()));
@@ -471,7 +473,7 @@ TEST(DownloadAllRoad, TheSmallButtonsOfThePageDoWhatTheySay)
     QTest::mouseClick(dl.BtnEditLocalFilename->button(), Qt::LeftButton);
     EXPECT_EQ(dl.BtnEditHTMLPageSaveFolder->text(), w.save + QStringLiteral("/sub/"));
     EXPECT_EQ(dl.BtnEditLocalFilename->text(), QStringLiteral("page.html"));
-    for (TBtnEdit *b : {dl.BtnEditDownloadLocalFile, dl.BtnEditDownloadDirectLocalFilename, dl.BtnEditTriedWebFileSaveFolder,
+    for (TBtnEdit *b : {w.f.gui.BtnEditDownloadLocalFile, dl.BtnEditDownloadDirectLocalFilename, dl.BtnEditTriedWebFileSaveFolder,
                         dl.BtnEditPageControlMainBodyCSSUrl, dl.BtnEditPageControlMainBodyHTMLFolder})
         EXPECT_FALSE(b->button()->isVisibleTo(b)) << b->objectName().toStdString();
 

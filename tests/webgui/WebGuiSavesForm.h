@@ -59,7 +59,7 @@ struct Form : LaunchesSeen, MessagesSeen, MainWindow {
     // Opens the file as "ﾌｧｲﾙ名で開く" does.
     void open(const std::string &file)
     {
-        form->dl.BtnEditDownloadLocalFile->setText(fromSjis(file));
+        form->gui.BtnEditDownloadLocalFile->setText(fromSjis(file));
         page().btnOpenFileDirectClick();
     }
 };

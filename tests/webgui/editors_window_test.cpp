@@ -66,7 +66,7 @@ TEST(WebGuiEditors, TypedTextInTheFirstTabSurvivesOpeningAFile)
     ASSERT_TRUE(waitUntil([&] { return ed->IsDirty(); }, 30000)) << "the typing was not counted as a change";
 
     // A name that is not there: told, and the tab untouched.
-    form->dl.BtnEditDownloadLocalFile->setText(form.dir.filePath(QStringLiteral("missing.html")));
+    form->gui.BtnEditDownloadLocalFile->setText(form.dir.filePath(QStringLiteral("missing.html")));
     page.btnOpenFileDirectClick();
     EXPECT_EQ(seen.messages.size(), 1);
     EXPECT_EQ(tabs->count(), 1);
@@ -77,7 +77,7 @@ TEST(WebGuiEditors, TypedTextInTheFirstTabSurvivesOpeningAFile)
     // A file that is there: the changed tab is not given up without a "yes".
     const std::string path = toSjis(form.dir.filePath(QStringLiteral("opened.html")));
     std::ofstream(ToSystemPath(path), std::ios::binary) << "<html><head><title>o</title></head><body><p>from file</p></body></html>";
-    form->dl.BtnEditDownloadLocalFile->setText(fromSjis(path));
+    form->gui.BtnEditDownloadLocalFile->setText(fromSjis(path));
     page.btnOpenFileDirectClick();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(tabs->count(), 1);

@@ -108,7 +108,7 @@ QStringList pageProblems(TAMainForm &f, bool large)
     if (g.PageControlWebGUITop->currentWidget() == g.PageControlWebGUITopTab01Main) {
         // The URL box, the local-file box that "ﾌｧｲﾙ名で開く" reads, the toolbar and the charset
         // choice stand here.
-        QList<QWidget *> rows = {g.ComboBoxGUIEditorURL, f.dl.BtnEditDownloadLocalFile, g.btnOpenFileDirect,
+        QList<QWidget *> rows = {g.ComboBoxGUIEditorURL, f.gui.BtnEditDownloadLocalFile, g.btnOpenFileDirect,
                                  g.RadioGroupGULocalFileICharCode, g.ToolBar1};
         for (QAbstractButton *b : g.RadioGroupGULocalFileICharCode->findChildren<QAbstractButton *>()) rows << b;
         for (QWidget *w : rows) {
@@ -116,7 +116,7 @@ QStringList pageProblems(TAMainForm &f, bool large)
             problems << cutReason(w, !large);
         }
         if (large)
-            for (QWidget *w : {static_cast<QWidget *>(g.ComboBoxGUIEditorURL), static_cast<QWidget *>(f.dl.BtnEditDownloadLocalFile)})
+            for (QWidget *w : {static_cast<QWidget *>(g.ComboBoxGUIEditorURL), static_cast<QWidget *>(f.gui.BtnEditDownloadLocalFile)})
                 if (w->width() < 300) problems << QStringLiteral("%1 only %2 px wide").arg(nameOf(w)).arg(w->width());
     }
     problems.removeAll(QString());
@@ -221,7 +221,7 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
         return problems.isEmpty();
     };
     // The toolbar under the local-file row (the saves and the re-indentation) stands whole too.
-    QList<QWidget *> openRows = {g.btnGUIEditorURLOpen, g.btnOpenFileDirect, g.sbGUILocalIEOpen, f.dl.BtnEditDownloadLocalFile, g.ToolBar1};
+    QList<QWidget *> openRows = {g.btnGUIEditorURLOpen, g.btnOpenFileDirect, g.sbGUILocalIEOpen, f.gui.BtnEditDownloadLocalFile, g.ToolBar1};
     for (QAbstractButton *b : g.ToolBar1->findChildren<QAbstractButton *>())
         if (b->isVisibleTo(g.ToolBar1)) openRows << b;
     EXPECT_TRUE(waitUntil([&] { return check({{g.RichEditPageControlGUIRightEntireSrc, 10}}, openRows); }, 3000))
@@ -329,7 +329,7 @@ TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
     const int band = g.PanelPageControlMainBodyDHTMLTop->height(), editor = g.PageControlGUILeft->height();
     // The rows a user opens and saves with stand whole on every road.
     QList<QWidget *> openRows = {g.ComboBoxGUIEditorURL, g.btnGUIEditorURLOpen, g.btnOpenFileDirect, g.sbGUILocalIEOpen,
-                                 f.dl.BtnEditDownloadLocalFile, g.ToolBar1};
+                                 f.gui.BtnEditDownloadLocalFile, g.ToolBar1};
     for (QAbstractButton *b : g.ToolBar1->findChildren<QAbstractButton *>())
         if (b->isVisibleTo(g.ToolBar1)) openRows << b;
     const auto whole = [&] {
@@ -370,7 +370,7 @@ TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("<html><head><title>t</title></head><body><p>x</p></body></html>");
     out.close();
-    f.dl.BtnEditDownloadLocalFile->setText(file);
+    f.gui.BtnEditDownloadLocalFile->setText(file);
     f.webGuiPage->btnOpenFileDirectClick();
     EXPECT_TRUE(waitUntil(same, 3000)) << "after an open: " << layout().toStdString();
 
@@ -382,7 +382,7 @@ TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
 
     // On its own top tab, a page opened by its typed name ("ﾌｧｲﾙ名で開く"), once the editor
     // holds it.
-    f.dl.BtnEditDownloadLocalFile->setText(file);
+    f.gui.BtnEditDownloadLocalFile->setText(file);
     QTest::mouseClick(g.btnOpenFileDirect, Qt::LeftButton);
     ASSERT_TRUE(WaitEditorReady(f.state().GActiveEditor));
     EXPECT_TRUE(waitUntil(same, 3000)) << "after an open on its top tab: " << layout().toStdString();

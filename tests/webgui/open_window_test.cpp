@@ -124,7 +124,7 @@ TEST(WebGuiOpen, RefusedFileKeepsThePageShown)
 {
     Form f;
     const std::string a = f.file("a.html", letterPage("alpha"));
-    f.form->dl.BtnEditDownloadLocalFile->setText(fromSjis(a));
+    f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(a));
     f.page().btnOpenFileDirectClick();
     ASSERT_TRUE(WaitEditorReady(f.st().GActiveEditor));
     QTabWidget *tabs = f.gui().PageControlGUILeft;
@@ -142,7 +142,7 @@ TEST(WebGuiOpen, RefusedFileKeepsThePageShown)
     };
     for (const Case &c : cases) {
         f.page().dialogs.ask = [&c](QWidget *, const QString &, bool) { return c.answer; };
-        f.form->dl.BtnEditDownloadLocalFile->setText(fromSjis(f.file(c.name, c.text)));
+        f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(f.file(c.name, c.text)));
         f.page().btnOpenFileDirectClick();
         EXPECT_EQ(tabs->count(), count) << c.name;
         EXPECT_EQ(tabs->tabText(tabs->currentIndex()), caption) << c.name;

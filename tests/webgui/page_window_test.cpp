@@ -485,7 +485,7 @@ TEST(WebGuiPage, RowPasteButtonsAndStyleSheets)
     // The local-file row and the replace boxes take the clipboard as it is.
     QGuiApplication::clipboard()->setText(QStringLiteral(" /tmp/a b.html"));
     g.btnGUIEditorLocalFile->click();
-    EXPECT_EQ(f.form->dl.BtnEditDownloadLocalFile->text(), QStringLiteral(" /tmp/a b.html"));
+    EXPECT_EQ(f.form->gui.BtnEditDownloadLocalFile->text(), QStringLiteral(" /tmp/a b.html"));
     g.btnEditRemoveFolderPaste->click();
     g.btnGUIReplaceWordPaste->click();
     EXPECT_EQ(g.EditGUISearchWord->text(), QStringLiteral(" /tmp/a b.html"));
@@ -504,7 +504,7 @@ TEST(WebGuiPage, RowPasteButtonsAndStyleSheets)
     EXPECT_EQ(list.item(1)->text(), QStringLiteral("css/b.css"));
 
     // The browser button shows the local page; save-as shows the saved file.
-    f.form->dl.BtnEditDownloadLocalFile->setText(fromSjis(f.path("sheets.html")));
+    f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(f.path("sheets.html")));
     g.ToolButton2->click();
     ASSERT_EQ(f.opened.size(), 1u);
     EXPECT_EQ(f.opened[0], f.path("sheets.html"));

@@ -264,12 +264,12 @@ TEST(WebGuiSaves, FileNamesOutsideShiftJisStayTheUsersOwn)
         out.write("<html><head><meta charset=\"utf-8\"><title>\xE5\x90\x8D</title></head><body><p>\xE6\x9C\xAC</p></body></html>\n");
         out.close();
         f.messages.clear();
-        f.form->dl.BtnEditDownloadLocalFile->setText(full);
+        f.form->gui.BtnEditDownloadLocalFile->setText(full);
         f.page().btnOpenFileDirectClick();
         EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
         ASSERT_TRUE(f.st().GActiveEditor && f.st().GActiveEditor->LoadedWhole());
         EXPECT_EQ(pathFromSjis(f.st().GGUIFile), full);
-        EXPECT_EQ(f.form->dl.BtnEditDownloadLocalFile->text(), full);
+        EXPECT_EQ(f.form->gui.BtnEditDownloadLocalFile->text(), full);
         f.gui().ToolButtonSave->click();
         EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
         QFile in(full);

@@ -275,7 +275,7 @@ TEST(WebGuiSearch, SaveAsIsKeepsOneBackup)
     Form f;
     auto &g = f.gui();
     const std::string top = f.file("top.html", "v0");
-    f.form->dl.BtnEditDownloadLocalFile->setText(fromSjis(top));
+    f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(top));
     g.MemoHTMLSrc->setText("v1");
     g.btnSaveHTMLSr->click();
     EXPECT_EQ(readFile(top), "v1");
@@ -300,7 +300,7 @@ TEST(WebGuiSearch, SaveAsIsKeepsOneBackup)
     // A backup that cannot be written: the page stays as it was and the user is told.
     const std::string r = f.file("r.html", "old");
     ASSERT_TRUE(QDir().mkpath(fromSjis(f.path("YY_r.html"))));
-    f.form->dl.BtnEditDownloadLocalFile->setText(fromSjis(r));
+    f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(r));
     g.MemoHTMLSrc->setText("new");
     g.btnSaveHTMLSr->click();
     ASSERT_EQ(f.messages.size(), 2);
@@ -309,7 +309,7 @@ TEST(WebGuiSearch, SaveAsIsKeepsOneBackup)
     EXPECT_FALSE(g.StatusBar->panelText(2).contains(QStringLiteral("Replace")));
 
     // No local file: the save asks for a name.
-    f.form->dl.BtnEditDownloadLocalFile->clear();
+    f.form->gui.BtnEditDownloadLocalFile->clear();
     f.saveAs = f.path("fresh.html");
     g.btnSaveHTMLSr->click();
     EXPECT_EQ(readFile(f.path("fresh.html")), "new");

@@ -165,7 +165,7 @@ TEST(WebGuiSheets, LocalPageSheetsAndMissingSheet)
     f.file("site/html/sub/a.css", "s{}\r\n");
     TListBox *refs = f.form->dl.ListBoxComprehensiveCSSList;
     refs->addItems({QStringLiteral("a.css"), QStringLiteral("sub/a.css"), QStringLiteral("b.css")});
-    f.sheets().GUICSSLocalFile2TextView(page, 0, refs, 0);
+    f.sheets().GUICSSLocalFile2TextView(page);
     const std::string text = g.MemoGUICSS->text();
     auto count = [&](const std::string &s) { return occurrences(text, s); };
     EXPECT_EQ(count(SheetFileBlock(f.path("site/html/common.css"), "c{}\r\n")), 1) << text;
@@ -361,4 +361,13 @@ TEST(WebGuiLists, LinksAndFrames)
     EXPECT_EQ(frames, (QStringList{QString::fromStdString(srv.url("/frames.html")), QString::fromStdString(srv.url("/left.html")),
                                    QString::fromStdString(srv.url("/right.html"))}));
     EXPECT_NE(g.RichEditFrame->text().find("left"), std::string::npos) << g.RichEditFrame->text();
+
+    // Its frames join the download page's frame list, after what it held.
+    TListBox *frameSet = f.form->dl.ListBoxFrameSet;
+    frameSet->addItem(QStringLiteral("http://kept.jp/"));
+    const QStringList joined = frameSet->lines() + QStringList{QString::fromStdString(srv.url("/left.html")),
+                                                               QString::fromStdString(srv.url("/right.html"))};
+    g.cbDownloadURL->setEditText(QString::fromStdString(srv.url("/frames.html")));
+    g.btnSetFrameSet->click();
+    EXPECT_EQ(frameSet->lines(), joined);
 }

@@ -338,7 +338,7 @@ TEST(WebGuiUrl, EveryOpenLeavesTheEditorInTheModeOfItsRoad)
     ASSERT_TRUE(WaitEditorReady(ed));
     EXPECT_TRUE(ed->BrowseMode());
 
-    f.form->dl.BtnEditDownloadLocalFile->setText(fromSjis(path));
+    f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(path));
     f.page().btnOpenFileDirectClick();
     ASSERT_EQ(f.gui().PageControlGUILeft->count(), 1);
     ed = f.st().GActiveEditor;
@@ -756,7 +756,7 @@ TEST(WebGuiUrl, TheCharsetPanelAgreesOnEveryRoad)
         std::ofstream(ToSystemPath(path), std::ios::binary | std::ios::trunc) << page;
         f.open(srv.url("/u.html"));
         EXPECT_EQ(panel(), "[ UTF-8 ]");
-        f.form->dl.BtnEditDownloadLocalFile->setText(fromSjis(path));
+        f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(path));
         f.page().btnOpenFileDirectClick();
         EXPECT_EQ(panel(), "[ UTF-8 ]");
         // The marked save goes to another file: the page is still the UTF-8 one.

@@ -307,9 +307,8 @@ void DownloadAllPage::layoutPage()
     box->insertWidget(box->count() - (page->property("vkTrailingStretch").toBool() ? 1 : 0), lists);
 
     // The boxes whose "..." no handler serves show none.
-    for (TBtnEdit *b : {dl.BtnEditDownloadLocalFile, dl.BtnEditDownloadDirectLocalFilename,
-                        dl.BtnEditPageControlMainBodyCSSUrl, dl.BtnEditPageControlMainBodyHTMLFolder,
-                        dl.BtnEditTriedWebFileSaveFolder})
+    for (TBtnEdit *b : {dl.BtnEditDownloadDirectLocalFilename, dl.BtnEditPageControlMainBodyCSSUrl,
+                        dl.BtnEditPageControlMainBodyHTMLFolder, dl.BtnEditTriedWebFileSaveFolder})
         b->button()->hide();
     // The page's own "…" chooses the folder; the box's "..." picks a file whose folder it takes.
     dl.BtnEditHTMLPageSaveFolder->setToolTip(QStringLiteral("ﾌｧｲﾙを選んで、そのﾌｫﾙﾀﾞｰを保存ﾌｫﾙﾀﾞｰにする"));
@@ -743,7 +742,7 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
         const QString plain = fromSjis(RemoveGoogleUrl(Url));
         dl.ComboBoxDirectUrl->setEditText(plain);
         ctx_.webGui.takeUrl(plain);
-        dl.BtnEditDownloadLocalFile->setText(fromSjis(st.GGlobalFile));
+        if (ctx_.showLocalFile) ctx_.showLocalFile(fromSjis(st.GGlobalFile));
         dl.btnDownloadStop->setEnabled(true);
         // Files fetched but not written: how many and why.
         if (!e.Message.empty()) ctx_.message(fromSjis(e.Message));

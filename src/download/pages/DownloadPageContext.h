@@ -90,6 +90,8 @@ struct DownloadPageContext {
     std::function<void()> clearWebGui;
     std::function<void(const std::string &)> openFramesetInWebGui;
     std::function<void(const std::string &)> openFileInWebGui;
+    // The WebGUI page's local-file box shows the page a whole-page download saved.
+    std::function<void(const QString &)> showLocalFile;
 
     // The " メイン " tab's buttons, whose page is built after the whole-page download.
     std::function<void()> ieOpenLocalFile, browseSideNavigate;

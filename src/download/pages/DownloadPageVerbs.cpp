@@ -44,8 +44,6 @@ void DownloadPageVerbs::forgetSavedPage()
 
 void DownloadPageVerbs::forgetSaveFolder() { c_.BtnEditHTMLPageSaveFolder->clear(); }
 
-void DownloadPageVerbs::forgetLocalFile() { c_.BtnEditDownloadLocalFile->clear(); }
-
 void DownloadPageVerbs::clearFrameSet() { c_.ListBoxFrameSet->clear(); }
 
 QString DownloadPageVerbs::pageUrl() const { return c_.ComboBoxUrl->currentText(); }
@@ -161,3 +159,24 @@ void DownloadPageVerbs::pasteSingleFileUrl(const std::string &Url)
     c_.EditDownloadLWebFileIndividual->setText(fromSjis(n.WebFile));
     c_.BtnEditDownloadLocalFileIndividual->setText(fromSjis(n.LocalPath));
 }
+
+void DownloadPageVerbs::addObtainedSheets(const QStringList &Lines)
+{
+    for (const QString &l : Lines) c_.ListBoxObtainedCSS->addItem(l);
+}
+
+void DownloadPageVerbs::addSheetLocalNames(const QStringList &Lines)
+{
+    for (const QString &l : Lines) c_.ListBoxCSSLocalFilename->addItem(l);
+}
+
+void DownloadPageVerbs::addFrames(const QStringList &Urls)
+{
+    for (const QString &u : Urls) c_.ListBoxFrameSet->addItem(u);
+}
+
+QStringList DownloadPageVerbs::pageSheets() const { return c_.ListBoxComprehensiveCSSList->lines(); }
+
+void DownloadPageVerbs::setPageSheets(const QStringList &Sheets) { c_.ListBoxComprehensiveCSSList->setLines(Sheets); }
+
+int DownloadPageVerbs::webCharCode() const { return c_.RadioGroupWebCharCode->itemIndex(); }

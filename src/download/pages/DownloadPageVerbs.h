@@ -2,6 +2,7 @@
 // address lists or read its current page through these verbs, and never write its boxes.
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,8 +37,6 @@ public:
     void forgetSavedPage();
     // The saved page's folder alone.
     void forgetSaveFolder();
-    // The local file the WebGUI tools would read is forgotten.
-    void forgetLocalFile();
     void clearFrameSet();
     QString pageUrl() const;
     // The page's browser is given Url without loading it; the page loads it when shown.
@@ -75,6 +74,16 @@ public:
     void setLocalFileName(const std::string &Url, std::string &LocalFolder);
     // The individual download's fields from one file's URL.
     void pasteSingleFileUrl(const std::string &Url);
+    // Lines join the lists of the sheets obtained, of their local names and of the frames.
+    void addObtainedSheets(const QStringList &Lines);
+    void addSheetLocalNames(const QStringList &Lines);
+    void addFrames(const QStringList &Urls);
+    // The style sheets a page refers to (" ﾍﾟｰｼﾞが参照するＣＳＳ "): what the list holds, and
+    // the list made to hold Sheets.
+    QStringList pageSheets() const;
+    void setPageSheets(const QStringList &Sheets);
+    // The item chosen under " 文字ｺｰﾄﾞ ": how a fetched page's text is read.
+    int webCharCode() const;
 
 private:
     DownloadControls &c_;

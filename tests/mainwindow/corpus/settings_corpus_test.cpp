@@ -170,8 +170,8 @@ std::map<std::string, std::string> setExoticValues(TAMainForm &f, const std::str
     // The WebGUI page's local file takes any name a file dialog gives, Shift_JIS or not.
     const std::string page = base + "/" + pathNames()[1] + ".html";
     spit(page, "<html></html>");
-    f.dl.BtnEditDownloadLocalFile->setText(QString::fromStdString(page));
-    set["GUIEditor/File"] = f.dl.BtnEditDownloadLocalFile->text().toStdString();
+    f.gui.BtnEditDownloadLocalFile->setText(QString::fromStdString(page));
+    set["GUIEditor/File"] = f.gui.BtnEditDownloadLocalFile->text().toStdString();
     return set;
 }
 
@@ -182,7 +182,7 @@ std::map<std::string, std::string> valuesOf(TAMainForm &f)
     std::map<std::string, std::string> out;
     for (const SettingKey &k : settingKeys(f))
         if (k.readable) out[idOf(k)] = k.get();
-    out["GUIEditor/File"] = f.dl.BtnEditDownloadLocalFile->text().toStdString();
+    out["GUIEditor/File"] = f.gui.BtnEditDownloadLocalFile->text().toStdString();
     return out;
 }
 
