@@ -64,17 +64,55 @@ while read -r name folder links; do
     done
 done < <(sed -nE 's/^[[:space:]]*vk_library\(([A-Za-z0-9_]+)[[:space:]]+([^[:space:])]+)[[:space:]]*([^)]*)\).*/\1 \2 \3/p' "$root/CMakeLists.txt")
 
-# The window reaches a page only through the page's verbs and its context: the wiring files
-# hand a page's controls to that page's context, and otherwise never touch another page's
-# controls ("box->..."), neither to write nor to read them.
+# The wiring and the window's routines never touch a page's controls ("box->..."), neither to
+# write nor to read them: they hand a page's controls to that page's context, and ask by verbs.
 pages='net|dl|rep|doc|fav|batch|gui|conv|ip|convi'
 for file in "$root"/src/mainwindow/*Wiring.cpp "$root"/src/mainwindow/ConviPage.cpp \
-    "$root"/src/mainwindow/MainMenuHandlers.cpp; do
+    "$root"/src/mainwindow/MainMenuHandlers.cpp "$root"/src/mainwindow/FormHelpers.cpp; do
     [[ -e $file ]] || continue
     while IFS= read -r hit; do
         echo "${file#"$root"/}:${hit%%:*}: reaches into a page's controls; ask the page by a verb"
         fail=1
-    done < <(grep -nE "(^|[^A-Za-z0-9_.])(f_\.)?($pages)\.[A-Za-z0-9_]+->" "$file")
+    done < <(grep -nE "(^|[^A-Za-z0-9_.])((f_|form)\.)?($pages)\.[A-Za-z0-9_]+->" "$file")
 done
+
+# The window reaches a page only through the page's verbs and its context. Each wiring file
+# wires one page: it hands that page's controls to the page's context and calls on that page's
+# objects; any other page it asks by a verb (pageVerbs), never naming that page's controls or
+# objects, neither to write nor to read them. The window's frame and menus are its own, as is
+# the convenient page (it lives in the window's folder). The window's other routines
+# (FormHelpers.cpp, MainMenuHandlers.cpp) wire no page: they too ask by verbs.
+declare -A groups=(
+    [net]=netsearch [dl]=download [rep]=download [doc]=download [fav]=favbrowse [batch]=batchview
+    [gui]=webgui [conv]=nettools [ip]=nettools
+)
+declare -A objects=(
+    [netSearchPage]=netsearch [netSearchButtons]=netsearch [resultSourcePage]=netsearch
+    [downloadCssPage]=download [downloadAllPage]=download [downloadRepairPage]=download
+    [browserDocPage]=download [cssToolsPage]=download [favBrowsePage]=favbrowse [batchViewPage]=batchview
+    [webGuiPage]=webgui [webGuiTools]=webgui [webGuiEditorTabs]=webgui [codeConvertPage]=nettools
+    [webCodePage]=nettools [whoisPage]=nettools [traceRoutePage]=nettools
+)
+declare -A wires=(
+    [NetSearchWiring.cpp]=netsearch [DownloadWiring.cpp]=download [FavBrowseWiring.cpp]=favbrowse
+    [BatchViewWiring.cpp]=batchview [WebGuiWiring.cpp]=webgui [WebGuiToolsWiring.cpp]=webgui
+    [ConviWiring.cpp]=- [ConviPage.cpp]=- [FormHelpers.cpp]=- [MainMenuHandlers.cpp]=-
+)
+obj_names=$(IFS='|'; echo "${!objects[*]}")
+reaches=$(for name in "${!wires[@]}"; do
+    file=$root/src/mainwindow/$name
+    [[ -e $file ]] || continue
+    own=${wires[$name]}
+    while IFS=: read -r line group; do
+        [[ ${groups[$group]} == "$own" ]] && continue
+        echo "src/mainwindow/$name:$line: names the ${groups[$group]} page's controls ($group.); ask the page by a verb"
+    done < <(grep -noE "(^|[^A-Za-z0-9_.>])((f_|form)\.)?(net|dl|rep|doc|fav|batch|gui|conv|ip)\.[A-Za-z0-9_]+" "$file" |
+             sed -E 's/^([0-9]+):.*(^|[^A-Za-z0-9_])(net|dl|rep|doc|fav|batch|gui|conv|ip)\.[A-Za-z0-9_]+$/\1:\3/; s/^([0-9]+):(.*[^A-Za-z0-9_]|)(net|dl|rep|doc|fav|batch|gui|conv|ip)\.[A-Za-z0-9_]+$/\1:\3/')
+    while IFS=: read -r line obj; do
+        [[ ${objects[$obj]} == "$own" ]] && continue
+        echo "src/mainwindow/$name:$line: calls on the ${objects[$obj]} page's $obj; ask the page by a verb"
+    done < <(grep -noE "\b($obj_names)\b" "$file")
+done | sort -u | sort -t: -k1,1 -k2,2n)
+[[ -z $reaches ]] || { echo "$reaches"; fail=1; }
 
 exit $fail
