@@ -1,6 +1,7 @@
 #include "batchview/BatchViewVerbs.h"
 #include "batchview/BatchViewControls.h"
 #include "platform/BoxItems.h"
+#include "batchview/BatchViewPage.h"
 
 void BatchViewVerbs::takeUrl(const QString &Url) { c_.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(Url); }
 
@@ -34,3 +35,10 @@ void BatchViewVerbs::takeLinks(const QStringList &Links)
     c_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->addItems(Links);
     c_.SpinEditLinkList->setValue(int(Links.size()) - 1);
 }
+
+void BatchViewVerbs::pageShown()
+{
+    if (page_) page_->PageShown();
+}
+
+bool BatchViewVerbs::handingOver() const { return page_ && page_->handingOver(); }

@@ -8,10 +8,12 @@
 class QSpinBox;
 
 struct BatchViewControls;
+class BatchViewPage;
 
 class BatchViewVerbs {
 public:
-    explicit BatchViewVerbs(BatchViewControls &c) : c_(c) {}
+    // Page may be null while the window is built; the page's own verbs then do nothing.
+    BatchViewVerbs(BatchViewControls &c, BatchViewPage *Page) : c_(c), page_(Page) {}
 
     // The viewer's address box shows Url; nothing loads until the page is shown.
     void takeUrl(const QString &Url);
@@ -31,6 +33,12 @@ public:
     // one less than their number.
     void takeLinks(const QStringList &Links);
 
+    // The page is turned to with an address: its base page loads and its links are listed.
+    void pageShown();
+    // A file is being handed from here to the WebGUI page: its messages go to the status bar.
+    bool handingOver() const;
+
 private:
     BatchViewControls &c_;
+    BatchViewPage *page_;
 };

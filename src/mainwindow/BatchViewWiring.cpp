@@ -5,7 +5,6 @@
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
-#include "webgui/WebGuiPage.h"
 
 BatchViewContext TAMainForm::batchViewContext()
 {
@@ -26,9 +25,7 @@ BatchViewContext TAMainForm::batchViewContext()
     c.setGuiEditorUrl = [this](const QString &url) {
         pageVerbs(*this).webGui.takeUrl(url); // the page handed to the editor is the one it edits
     };
-    c.openInWebGui = [this](const std::string &path) {
-        if (webGuiPage) webGuiPage->OpenFile(path);
-    };
+    c.openInWebGui = [this](const std::string &path) { pageVerbs(*this).webGui.openFile(path); };
     c.handFileToWebGui = [this](const std::string &path) { pageVerbs(*this).webGui.takeHandedFile(path); };
     c.setLinkViewIndex = [this](int index) { pageVerbs(*this).webGui.setLinkViewIndex(index); };
     c.setNotObtainedUrl = [this](const QString &url) {

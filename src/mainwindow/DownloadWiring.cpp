@@ -10,7 +10,6 @@
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "download/pages/BrowserDocPage.h"
-#include "webgui/WebGuiPage.h"
 
 DownloadPageContext TAMainForm::downloadContext()
 {
@@ -85,17 +84,9 @@ DownloadPageContext TAMainForm::downloadContext()
     // Only the program's own windows are closed; other programs' windows are never touched.
     c.closeIE = [] { CloseIEWindows(ReadIEValue(QStringLiteral("Version"))); };
 
-    c.clearWebGui = [this] {
-        if (!webGuiPage) return;
-        webGuiPage->CloseTab(1); // never a question during a download: a modified tab is kept
-        webGuiPage->GUIAllClear();
-    };
-    c.openFramesetInWebGui = [this](const std::string &Url) {
-        if (webGuiPage && webGuiPage->OpenURL(Url) == -1 && webGuiPage->FrameSetOpened) webGuiPage->FrameSetOpened(Url);
-    };
-    c.openFileInWebGui = [this](const std::string &File) {
-        if (webGuiPage) webGuiPage->OpenFile(File);
-    };
+    c.clearWebGui = [this] { pageVerbs(*this).webGui.clearForDownload(); };
+    c.openFramesetInWebGui = [this](const std::string &Url) { pageVerbs(*this).webGui.openFrameset(Url); };
+    c.openFileInWebGui = [this](const std::string &File) { pageVerbs(*this).webGui.openFile(File); };
     c.showLocalFile = [this](const QString &File) { pageVerbs(*this).webGui.showLocalFile(File); };
     c.ieOpenLocalFile = [this] {
         if (browserDocPage) browserDocPage->btnIEOpenLocalFileClick();

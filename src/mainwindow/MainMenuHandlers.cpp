@@ -1,9 +1,7 @@
 #include "mainwindow/MainMenuHandlers.h"
 #include "netsearch/TargetTabs.h"
-#include "webgui/WebGuiPage.h"
 #include "mainwindow/ConviPage.h"
 #include "batchview/BatchView.h"
-#include "batchview/BatchViewPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "netsearch/PaneDocument.h"
@@ -179,7 +177,7 @@ void MainMenuHandlers::PageControlMainTopChange()
             v.netSearch.setLeftWidth(st.GSearchLeftWidth);
             v.batch.clearLinks();
             if (HoldsHttpScheme(text))
-                f_.batchViewPage->PageShown();
+                v.batch.pageShown();
             else if (!IsLocalPathText(text) && !IsHttpUrl(text))
                 ShowMessageBox(&f_, QStringLiteral("URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）"));
         }
@@ -275,11 +273,11 @@ void MainMenuHandlers::TimerWhoisServerTimer()
 void MainMenuHandlers::TimerGUIIndentTimer()
 {
     f_.TimerGUIIndent->stop();
-    if (f_.webGuiPage) f_.webGuiPage->TimerGUIIndentTimer();
+    pageVerbs(f_).webGui.reindentTimerFired(true);
 }
 
 void MainMenuHandlers::TimerGUILocalIndentTimer()
 {
     f_.TimerGUILocalIndent->stop();
-    if (f_.webGuiPage) f_.webGuiPage->TimerGUILocalIndentTimer();
+    pageVerbs(f_).webGui.reindentTimerFired(false);
 }

@@ -3,7 +3,7 @@
 
 PageVerbs pageVerbs(TAMainForm &form)
 {
-    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui, form.state()), BatchViewVerbs(form.batch),
+    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui, form.state(), form.webGuiPage), BatchViewVerbs(form.batch, form.batchViewPage),
             IpToolsVerbs(form.ip, form.traceRoutePage), NetSearchVerbs(form.net, form.netSearchPage),
             FavBrowseVerbs(form.favBrowsePage)};
 }

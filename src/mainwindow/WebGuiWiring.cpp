@@ -1,6 +1,5 @@
 // What the WebGUI page reaches of the window: the shared state, the batch viewer's and the
 // download page's verbs, the status bar, the timers, the message box and the notice window.
-#include "batchview/BatchViewPage.h"
 #include "mainwindow/BrowserWindows.h"
 #include "mainwindow/SmallForms.h"
 #include "download/DownloadEngine.h"
@@ -48,7 +47,7 @@ WebGuiPageContext TAMainForm::webGuiContext()
     };
     // While the batch viewer hands a file over, a message goes to the status bar instead.
     c.message = [this](const QString &text) {
-        if (batchViewPage && batchViewPage->handingOver())
+        if (pageVerbs(*this).batch.handingOver())
             StatusBar1->setPanelText(2, text);
         else
             ShowMessageBox(this, text);
@@ -67,7 +66,7 @@ WebGuiPageContext TAMainForm::webGuiContext()
         TimerWhoisServer->start();
     };
     c.showPage = [this] {
-        if (batchViewPage && batchViewPage->handingOver()) return;
+        if (pageVerbs(*this).batch.handingOver()) return;
         setPanelMainTopHeight(30);
         frame.PageControlMainBody->setCurrentWidget(frame.PageControlMainBodyTab07DHTMLEditor);
     };

@@ -3,6 +3,7 @@
 #include "platform/ComboDropDown.h"
 #include "state/AppState.h"
 #include "webgui/WebGuiControls.h"
+#include "webgui/WebGuiPage.h"
 
 void WebGuiPageVerbs::takeUrl(const QString &Url) { c_.ComboBoxGUIEditorURL->setEditText(Url); }
 
@@ -74,3 +75,29 @@ void WebGuiPageVerbs::takeHandedFile(const std::string &Path)
 }
 
 void WebGuiPageVerbs::setLinkViewIndex(int Index) { state_.GLinkViewIndex = Index; }
+
+void WebGuiPageVerbs::openFile(const std::string &File)
+{
+    if (page_) page_->OpenFile(File);
+}
+
+void WebGuiPageVerbs::openFrameset(const std::string &Url)
+{
+    if (page_ && page_->OpenURL(Url) == -1 && page_->FrameSetOpened) page_->FrameSetOpened(Url);
+}
+
+void WebGuiPageVerbs::clearForDownload()
+{
+    if (!page_) return;
+    page_->CloseTab(1);
+    page_->GUIAllClear();
+}
+
+void WebGuiPageVerbs::reindentTimerFired(bool Url)
+{
+    if (!page_) return;
+    if (Url)
+        page_->TimerGUIIndentTimer();
+    else
+        page_->TimerGUILocalIndentTimer();
+}

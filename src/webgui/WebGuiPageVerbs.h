@@ -7,10 +7,12 @@
 
 struct AppState;
 struct WebGuiControls;
+class WebGuiPage;
 
 class WebGuiPageVerbs {
 public:
-    WebGuiPageVerbs(WebGuiControls &c, AppState &State) : c_(c), state_(State) {}
+    // Page may be null while the window is built; the verbs that open or clear then do nothing.
+    WebGuiPageVerbs(WebGuiControls &c, AppState &State, WebGuiPage *Page) : c_(c), state_(State), page_(Page) {}
 
     // The editor's address box shows Url.
     void takeUrl(const QString &Url);
@@ -51,8 +53,20 @@ public:
     void takeHandedFile(const std::string &Path);
     // The link a batch went on to last, where the page's link list takes up.
     void setLinkViewIndex(int Index);
+    // A local page (File, Shift_JIS) opens in the editor.
+    void openFile(const std::string &File);
+    // Url opens in the editor; a frameset, which the editor does not open, goes to the page's
+    // frameset tab instead.
+    void openFrameset(const std::string &Url);
+    // The page starts afresh for a download: its tabs closed without a question (a modified
+    // tab is kept), its panes and lists emptied.
+    void clearForDownload();
+    // The window's re-indent timers went off: the hidden editor takes the page opened last
+    // (Url: the address row's page, else the local file).
+    void reindentTimerFired(bool Url);
 
 private:
     WebGuiControls &c_;
     AppState &state_;
+    WebGuiPage *page_;
 };
