@@ -70,6 +70,8 @@ WebGuiPageContext TAMainForm::webGuiContext()
         setPanelMainTopHeight(30);
         frame.PageControlMainBody->setCurrentWidget(frame.PageControlMainBodyTab07DHTMLEditor);
     };
+    c.takeDownloadPageFile = [this](const std::string &file) { state_.GGlobalFile = file; };
+    c.forgetDownloadWebRoot = [this] { state_.GWebRoot.clear(); };
     c.closeIE = [this] {
         if (pageVerbs(*this).download.closesBrowserWindowsFirst()) CloseIEWindows(ReadIEValue(QStringLiteral("Version")));
     };

@@ -38,6 +38,11 @@ struct WebGuiPageContext {
     // The download page's list of the style sheets a page refers to, which an open fills.
     std::function<void(const QStringList &)> setPageSheets;
     std::function<int()> webCharCode;  // the download page's " 文字ｺｰﾄﾞ " choice
+    // The download page's page file becomes File, the page opened here, which its repairs and
+    // its browser then work on.
+    std::function<void(const std::string &)> takeDownloadPageFile;
+    // The download page's web root is forgotten: a page saved here has none.
+    std::function<void()> forgetDownloadWebRoot;
     std::function<std::string(const std::string &)> baseHref;  // the base href of a page text
     std::function<void()> resetLists;                          // the form's lists and page files emptied
     std::function<void(const std::string &)> setFormCaption;   // the window caption for a document

@@ -170,7 +170,7 @@ void WebGuiPage::sbGUITDCheckSaveClick()
     const std::string charset = s.GActiveEditor ? s.GActiveEditor->GetImportsCharset().toStdString() : std::string();
     const std::string text = KeepImportsCharset(IndentSaveText(lines), charset);
     const SaveResult r = SaveChosenFile(name, text);
-    s.GWebRoot.clear();
+    if (ctx_.forgetDownloadWebRoot) ctx_.forgetDownloadWebRoot();
     if (r.ok()) {
         NotePageWritten(r.Path);
         s.GGUISaveFile = r.Path;

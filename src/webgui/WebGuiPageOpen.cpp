@@ -631,7 +631,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     s.GGUIFile = FileName;
     s.GGUIDocName = FileName;
     s.GGUILastFile = FileName;
-    s.GGlobalFile = FileName;
+    if (ctx_.takeDownloadPageFile) ctx_.takeDownloadPageFile(FileName);
 
     tabs->setTabText(tabs->indexOf(tab), QString::number(tabs->count()) + QLatin1Char('[') +
                                              q(LocalFileCaptionName(FileName)) + QLatin1Char(']'));

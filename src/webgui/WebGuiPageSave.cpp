@@ -212,7 +212,7 @@ void WebGuiPage::btnGUISaveLocalHTMLSrcWihtIndentClick()
     const std::string url = Trim(urlToSjis(c_.ComboBoxGUIEditorURL->currentText()));
     const std::string local = pathToSjis(c_.BtnEditDownloadLocalFile->text());
     CloseIE();
-    s.GWebRoot.clear();
+    if (ctx_.forgetDownloadWebRoot) ctx_.forgetDownloadWebRoot();
     const std::string charset = importsCharset(ed);
     const std::string text =
         KeepImportsCharset(MarkedSaveText(head, body, toSjis(c_.EditGUISearchWord->text()),

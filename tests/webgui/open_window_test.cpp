@@ -184,6 +184,19 @@ TEST(WebGuiOpen, StatusAndCaptionNameThePageOpened)
     EXPECT_FALSE(f.form->StatusBar1->panelText(3).contains(QStringLiteral("a.html")));
 }
 
+// A file opened here is the download page's page too (its repairs and browser work on it), and the
+// local-file box names it.
+TEST(WebGuiOpen, AFileOpenedIsHandedToTheDownloadPage)
+{
+    Form f;
+    const std::string a = f.file("a.html", letterPage("alpha"));
+    f.st().GGlobalFile = "before.html";
+    f.page().GUIFileOpenCommon(a);
+    ASSERT_TRUE(WaitEditorReady(f.st().GActiveEditor));
+    EXPECT_EQ(f.st().GGlobalFile, a);
+    EXPECT_EQ(pathToSjis(f.gui().BtnEditDownloadLocalFile->text()), a);
+}
+
 // An empty file's head holds no text (a browser would move it into the body), and the folder check lists the paths of
 // tag values, not a quote in the text.
 TEST(WebGuiOpen, EmptyFileAndLocalFolderHits)
