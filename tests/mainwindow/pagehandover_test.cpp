@@ -7,38 +7,49 @@
 #include "netsearch/NetSearchPage.h"
 #include "platform/QtSjis.h"
 #include "support/MainWindow.h"
+#include <QComboBox>
+#include <QLineEdit>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+// Every address box an event may fill, each page's, with a bit of its own.
+enum : unsigned {
+    Page = 1, Direct = 2, Link = 4, SingleFile = 8, Batch = 16, Editor = 32, Frameset = 64, Viewer = 128, Site = 256
+};
+struct Box {
+    unsigned id;
+    const char *name;
+    std::function<QString()> text;
+    std::function<void(const QString &)> set;
+};
+std::vector<Box> addressBoxes(TAMainForm &f)
+{
+    auto combo = [](unsigned id, const char *name, QComboBox *c) {
+        return Box{id, name, [c] { return c->currentText(); }, [c](const QString &t) { c->setEditText(t); }};
+    };
+    auto edit = [](unsigned id, const char *name, QLineEdit *e) {
+        return Box{id, name, [e] { return e->text(); }, [e](const QString &t) { e->setText(t); }};
+    };
+    return {combo(Page, "download page", f.dl.ComboBoxUrl),
+            combo(Direct, "direct download", f.dl.ComboBoxDirectUrl),
+            combo(Link, "link source", f.dl.ComboBoxURLDirect),
+            edit(SingleFile, "single file", f.dl.EditDownloadLWebFileIndividual),
+            combo(Batch, "batch download", f.dl.ComboBoxBatchDownloadURL),
+            combo(Editor, "WebGUI", f.gui.ComboBoxGUIEditorURL),
+            combo(Frameset, "WebGUI frameset", f.gui.cbDownloadURL),
+            edit(Viewer, "batch viewer", f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView),
+            combo(Site, "IP page", f.ip.edtHost)};
+}
+} // namespace
 
 TEST(PageHandOver, EachSearchEventFillsItsPagesBoxesAndNoOthers)
 {
     MainWindow w(false);
     TAMainForm &f = w.f;
     const NetSearchContext &ctx = f.netSearchPage->context();
-    enum : unsigned { Page = 1, Direct = 2, Link = 4, SingleFile = 8, Batch = 16, Editor = 32, Viewer = 64, Site = 128 };
-    struct Box {
-        unsigned id;
-        const char *name;
-        std::function<QString()> text;
-        std::function<void(const QString &)> set;
-    };
-    const Box boxes[] = {
-        {Page, "download page", [&] { return f.dl.ComboBoxUrl->currentText(); },
-         [&](const QString &t) { f.dl.ComboBoxUrl->setEditText(t); }},
-        {Direct, "direct download", [&] { return f.dl.ComboBoxDirectUrl->currentText(); },
-         [&](const QString &t) { f.dl.ComboBoxDirectUrl->setEditText(t); }},
-        {Link, "link source", [&] { return f.dl.ComboBoxURLDirect->currentText(); },
-         [&](const QString &t) { f.dl.ComboBoxURLDirect->setEditText(t); }},
-        {SingleFile, "single file", [&] { return f.dl.EditDownloadLWebFileIndividual->text(); },
-         [&](const QString &t) { f.dl.EditDownloadLWebFileIndividual->setText(t); }},
-        {Batch, "batch download", [&] { return f.dl.ComboBoxBatchDownloadURL->currentText(); },
-         [&](const QString &t) { f.dl.ComboBoxBatchDownloadURL->setEditText(t); }},
-        {Editor, "WebGUI", [&] { return f.gui.ComboBoxGUIEditorURL->currentText(); },
-         [&](const QString &t) { f.gui.ComboBoxGUIEditorURL->setEditText(t); }},
-        {Viewer, "batch viewer", [&] { return f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->text(); },
-         [&](const QString &t) { f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(t); }},
-        {Site, "IP page", [&] { return f.ip.edtHost->currentText(); }, [&](const QString &t) { f.ip.edtHost->setEditText(t); }},
-    };
+    const std::vector<Box> boxes = addressBoxes(f);
     const QString url = QStringLiteral("http://127.0.0.1:9/new.html"), old = QStringLiteral("http://127.0.0.1:9/old.html");
     const struct {
         const char *event;
@@ -65,30 +76,7 @@ TEST(PageHandOver, EachDownloadPageEventFillsItsPagesBoxesAndNoOthers)
     MainWindow w(false);
     TAMainForm &f = w.f;
     const DownloadPageContext &ctx = f.downloadAllPage->context();
-    enum : unsigned { Page = 1, Direct = 2, Link = 4, Batch = 8, Editor = 16, Frameset = 32, Viewer = 64, Site = 128 };
-    struct Box {
-        unsigned id;
-        const char *name;
-        std::function<QString()> text;
-        std::function<void(const QString &)> set;
-    };
-    const Box boxes[] = {
-        {Page, "download page", [&] { return f.dl.ComboBoxUrl->currentText(); },
-         [&](const QString &t) { f.dl.ComboBoxUrl->setEditText(t); }},
-        {Direct, "direct download", [&] { return f.dl.ComboBoxDirectUrl->currentText(); },
-         [&](const QString &t) { f.dl.ComboBoxDirectUrl->setEditText(t); }},
-        {Link, "link source", [&] { return f.dl.ComboBoxURLDirect->currentText(); },
-         [&](const QString &t) { f.dl.ComboBoxURLDirect->setEditText(t); }},
-        {Batch, "batch download", [&] { return f.dl.ComboBoxBatchDownloadURL->currentText(); },
-         [&](const QString &t) { f.dl.ComboBoxBatchDownloadURL->setEditText(t); }},
-        {Editor, "WebGUI", [&] { return f.gui.ComboBoxGUIEditorURL->currentText(); },
-         [&](const QString &t) { f.gui.ComboBoxGUIEditorURL->setEditText(t); }},
-        {Frameset, "WebGUI frameset", [&] { return f.gui.cbDownloadURL->currentText(); },
-         [&](const QString &t) { f.gui.cbDownloadURL->setEditText(t); }},
-        {Viewer, "batch viewer", [&] { return f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->text(); },
-         [&](const QString &t) { f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(t); }},
-        {Site, "IP page", [&] { return f.ip.edtHost->currentText(); }, [&](const QString &t) { f.ip.edtHost->setEditText(t); }},
-    };
+    const std::vector<Box> boxes = addressBoxes(f);
     const QString url = QStringLiteral("http://127.0.0.1:9/a/new.html"), old = QStringLiteral("http://127.0.0.1:9/old.html");
     const struct {
         const char *event;
