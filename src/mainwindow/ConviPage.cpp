@@ -2,7 +2,6 @@
 #include "mainwindow/FormControls.h"
 #include "mainwindow/FormHelpers.h"
 #include "favbrowse/SiteUrls.h"
-#include "netsearch/NetSearchButtons.h"
 #include "state/AppState.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"

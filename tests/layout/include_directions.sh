@@ -79,7 +79,7 @@ done
 # The window reaches a page only through the page's verbs and its context. Each wiring file
 # wires one page: it hands that page's controls to the page's context and calls on that page's
 # objects; any other page it asks by a verb (pageVerbs), never naming that page's controls or
-# objects, neither to write nor to read them. The window's frame and menus are its own, as is
+# objects, neither to write nor to read them, nor including that page's page classes. The window's frame and menus are its own, as is
 # the convenient page (it lives in the window's folder). The window's other routines
 # (FormHelpers.cpp, MainMenuHandlers.cpp) wire no page: they too ask by verbs.
 declare -A groups=(
@@ -112,6 +112,13 @@ reaches=$(for name in "${!wires[@]}"; do
         [[ ${objects[$obj]} == "$own" ]] && continue
         echo "src/mainwindow/$name:$line: calls on the ${objects[$obj]} page's $obj; ask the page by a verb"
     done < <(grep -noE "\b($obj_names)\b" "$file")
+    # Nor does it include another page's page classes; that page's verbs come with PageVerbs.h.
+    while IFS=: read -r line folder header; do
+        [[ $folder == "$own" || $folder == mainwindow ]] && continue
+        echo "src/mainwindow/$name:$line: includes the $folder page's $header; ask the page by a verb"
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file" |
+             sed -nE 's%^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"([a-z]+)/(pages/[A-Za-z0-9_]+\.h|[A-Za-z0-9_]*(Page|Pages|Buttons|EditorTabs)\.h)".*%\1:\2:\3%p' |
+             grep -vE ':(pages/)?[A-Za-z0-9_]*(Verbs|Context)\.h$')
 done | sort -u | sort -t: -k1,1 -k2,2n)
 [[ -z $reaches ]] || { echo "$reaches"; fail=1; }
 
