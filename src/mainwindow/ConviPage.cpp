@@ -1,4 +1,5 @@
 #include "mainwindow/ConviPage.h"
+#include "platform/KeywordIme.h"
 #include "mainwindow/FormControls.h"
 #include "mainwindow/FormHelpers.h"
 #include "favbrowse/SiteUrls.h"

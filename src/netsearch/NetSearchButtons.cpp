@@ -21,16 +21,6 @@ namespace {
 QString trimmed(const QString &s) { return fromSjis(Trim(toSjis(s))); }
 } // namespace
 
-KeywordImeMode KeywordImeOnEnter(int RadioGroupIme)
-{
-    return RadioGroupIme == 1 ? KeywordImeMode::Japanese : KeywordImeMode::Off;
-}
-
-KeywordImeMode KeywordImeOnClick(int RadioGroupIme)
-{
-    return RadioGroupIme == 1 ? KeywordImeMode::Japanese : KeywordImeMode::Unchanged;
-}
-
 NetSearchButtons::NetSearchButtons(NetSearchControls &c, NetSearchPage &search, NetSearchContext ctx, QObject *parent)
     : QObject(parent), c_(c), search_(search), ctx_(std::move(ctx))
 {
@@ -80,18 +70,6 @@ bool NetSearchButtons::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::MouseButtonPress) edGoogleSearchClick();
     }
     return QObject::eventFilter(watched, event);
-}
-
-void SetEditImeMode(QLineEdit *Edit, QWidget *HintsOwner, KeywordImeMode Mode)
-{
-    if (Mode == KeywordImeMode::Unchanged || !Edit) return;
-    QWidget *owner = HintsOwner ? HintsOwner : Edit;
-    const bool on = Mode == KeywordImeMode::Japanese;
-    Edit->setAttribute(Qt::WA_InputMethodEnabled, on);
-    Qt::InputMethodHints h = owner->inputMethodHints() & ~(Qt::ImhLatinOnly | Qt::ImhPreferLatin);
-    if (!on) h |= Qt::ImhLatinOnly | Qt::ImhPreferLatin;
-    owner->setInputMethodHints(h);
-    if (Edit->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImHints);
 }
 
 // The combo's line edit takes its hints from the combo.
