@@ -42,6 +42,22 @@ std::vector<Box> addressBoxes(TAMainForm &f)
             edit(Viewer, "batch viewer", f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView),
             combo(Site, "IP page", f.ip.edtHost)};
 }
+// Each event runs over boxes all holding Old: the boxes it names then hold After, every other box Old.
+struct Event {
+    const char *event;
+    std::function<void()> run;
+    unsigned takes;
+    QString after;
+};
+void expectEachEventFillsItsBoxes(TAMainForm &f, const std::vector<Event> &Events, const QString &Old)
+{
+    const std::vector<Box> boxes = addressBoxes(f);
+    for (const Event &e : Events) {
+        for (const Box &b : boxes) b.set(Old);
+        e.run();
+        for (const Box &b : boxes) EXPECT_EQ(b.text(), (e.takes & b.id) ? e.after : Old) << e.event << ": " << b.name;
+    }
+}
 } // namespace
 
 TEST(PageHandOver, EachSearchEventFillsItsPagesBoxesAndNoOthers)
@@ -49,26 +65,17 @@ TEST(PageHandOver, EachSearchEventFillsItsPagesBoxesAndNoOthers)
     MainWindow w(false);
     TAMainForm &f = w.f;
     const NetSearchContext &ctx = f.netSearchPage->context();
-    const std::vector<Box> boxes = addressBoxes(f);
-    const QString url = QStringLiteral("http://127.0.0.1:9/new.html"), old = QStringLiteral("http://127.0.0.1:9/old.html");
-    const struct {
-        const char *event;
-        std::function<void()> run;
-        unsigned takes;
-        QString after;
-    } rows[] = {
-        {"a page opened in the right pane", [&] { ctx.spreadTargetUrl(url); }, Page | Link | SingleFile | Editor | Viewer | Site,
-         url},
-        {"a link chosen from the history", [&] { ctx.spreadHistoryUrl(url); }, Page | Editor | Viewer | Site, url},
-        {"the search's address lists emptied", [&] { ctx.clearUrlBoxesElsewhere(); }, Page | Direct | Editor | Viewer | Site,
-         QString()},
-    };
-    for (const auto &r : rows) {
-        for (const Box &b : boxes) b.set(old);
-        r.run();
-        for (const Box &b : boxes)
-            EXPECT_EQ(b.text(), (r.takes & b.id) ? r.after : old) << r.event << ": " << b.name;
-    }
+    const QString url = QStringLiteral("http://127.0.0.1:9/new.html");
+    expectEachEventFillsItsBoxes(
+        f,
+        {
+            {"a page opened in the right pane", [&] { ctx.spreadTargetUrl(url); },
+             Page | Link | SingleFile | Editor | Viewer | Site, url},
+            {"a link chosen from the history", [&] { ctx.spreadHistoryUrl(url); }, Page | Editor | Viewer | Site, url},
+            {"the search's address lists emptied", [&] { ctx.clearUrlBoxesElsewhere(); },
+             Page | Direct | Editor | Viewer | Site, QString()},
+        },
+        QStringLiteral("http://127.0.0.1:9/old.html"));
 }
 
 TEST(PageHandOver, EachDownloadPageEventFillsItsPagesBoxesAndNoOthers)
@@ -76,31 +83,28 @@ TEST(PageHandOver, EachDownloadPageEventFillsItsPagesBoxesAndNoOthers)
     MainWindow w(false);
     TAMainForm &f = w.f;
     const DownloadPageContext &ctx = f.downloadAllPage->context();
-    const std::vector<Box> boxes = addressBoxes(f);
-    const QString url = QStringLiteral("http://127.0.0.1:9/a/new.html"), old = QStringLiteral("http://127.0.0.1:9/old.html");
-    const struct {
-        const char *event;
-        std::function<void()> run;
-        unsigned takes;
-    } rows[] = {
-        {"the download page's own base folder", [&] {
-             f.dl.ComboBoxUrl->setEditText(url);
-             pageVerbs(f).download.setMainBaseDir(toSjis(url));
-         }, Page | Direct | Link | Batch},
-        {"the window's base folder, handed on", [&] {
-             f.dl.ComboBoxUrl->setEditText(url);
-             SetMainBaseDir(f, toSjis(url));
-         }, Page | Direct | Link | Batch | Editor | Site},
-        {"the page handed on", [&] { ctx.handOnPage(url); }, Editor | Site},
-        {"the editor's address", [&] { ctx.webGui.takeUrl(url); }, Editor},
-        {"a frameset shown", [&] { ctx.webGui.browseFrameset(url); }, Frameset},
-        {"the batch viewer's address", [&] { ctx.batchTakeUrl(url); }, Viewer},
-    };
-    for (const auto &r : rows) {
-        for (const Box &b : boxes) b.set(old);
-        r.run();
-        for (const Box &b : boxes) EXPECT_EQ(b.text(), (r.takes & b.id) ? url : old) << r.event << ": " << b.name;
-    }
+    const QString url = QStringLiteral("http://127.0.0.1:9/a/new.html");
+    expectEachEventFillsItsBoxes(
+        f,
+        {
+            {"the download page's own base folder",
+             [&] {
+                 f.dl.ComboBoxUrl->setEditText(url);
+                 pageVerbs(f).download.setMainBaseDir(toSjis(url));
+             },
+             Page | Direct | Link | Batch, url},
+            {"the window's base folder, handed on",
+             [&] {
+                 f.dl.ComboBoxUrl->setEditText(url);
+                 SetMainBaseDir(f, toSjis(url));
+             },
+             Page | Direct | Link | Batch | Editor | Site, url},
+            {"the page handed on", [&] { ctx.handOnPage(url); }, Editor | Site, url},
+            {"the editor's address", [&] { ctx.webGui.takeUrl(url); }, Editor, url},
+            {"a frameset shown", [&] { ctx.webGui.browseFrameset(url); }, Frameset, url},
+            {"the batch viewer's address", [&] { ctx.batchTakeUrl(url); }, Viewer, url},
+        },
+        QStringLiteral("http://127.0.0.1:9/old.html"));
     // The spread address is the one handed on; nothing is spread when Url names no page.
     f.dl.ComboBoxUrl->setEditText(url);
     EXPECT_EQ(pageVerbs(f).download.setMainBaseDir(toSjis(url)), std::optional<QString>(url));
