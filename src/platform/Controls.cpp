@@ -355,6 +355,13 @@ int TRadioGroup::itemCount() const { return group_->buttons().size(); }
 
 int TRadioGroup::itemIndex() const { return index_; }
 
+void TRadioGroup::describe(const QString &Title, const QStringList &Items)
+{
+    if (itemCount() == 0) setItems(Items);
+    if (title().isEmpty()) setTitle(Title);
+    if (itemIndex() < 0) setItemIndex(0);
+}
+
 void TRadioGroup::setItemIndex(int index)
 {
     if (index == index_) return;

@@ -149,6 +149,9 @@ public:
     int itemCount() const;
     int itemIndex() const;
     void setItemIndex(int index);
+    // Title and Items where the group has none yet (settings read earlier keep theirs), and the
+    // first item until one is chosen.
+    void describe(const QString &Title, const QStringList &Items);
     // The items fill Count columns, top to bottom and then left to right.
     void setColumns(int Count);
 signals:

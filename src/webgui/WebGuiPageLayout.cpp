@@ -541,11 +541,7 @@ void WebGuiPage::layoutFileListTabs()
 // settings but not shown as an empty box.
 void WebGuiPage::labelOptions()
 {
-    auto radio = [](TRadioGroup *r, const QString &title, const QStringList &items) {
-        if (r->itemCount() == 0) r->setItems(items);
-        if (r->title().isEmpty()) r->setTitle(title);
-        if (r->itemIndex() < 0) r->setItemIndex(0);
-    };
+    auto radio = [](TRadioGroup *r, const QString &title, const QStringList &items) { r->describe(title, items); };
     radio(c_.RadioGroupGULocalFileICharCode, QStringLiteral(" Web/ﾛｰｶﾙ・ﾌｧｲﾙの「 文字ｺｰﾄﾞ（ CharSet ） 」  "),
           {QStringLiteral("自動"), QStringLiteral("EUC-JP"), QStringLiteral("UTF-8"), QStringLiteral("Shift_JIS"),
            QStringLiteral("UTF-8N")});

@@ -38,23 +38,14 @@ int WebGuiPageVerbs::nodePosition() const { return c_.RadioGroupHTMLNodePosition
 
 int WebGuiPageVerbs::emptyElement() const { return c_.RadioGroupEmptyElement->itemIndex(); }
 
-namespace {
-void describe(TRadioGroup *r, const QString &Title, const QStringList &Choices)
-{
-    if (r->itemCount() == 0) r->setItems(Choices);
-    if (r->title().isEmpty()) r->setTitle(Title);
-    if (r->itemIndex() < 0) r->setItemIndex(0);
-}
-} // namespace
-
 void WebGuiPageVerbs::describeNodePosition(const QString &Title, const QStringList &Choices)
 {
-    describe(c_.RadioGroupHTMLNodePosition, Title, Choices);
+    c_.RadioGroupHTMLNodePosition->describe(Title, Choices);
 }
 
 void WebGuiPageVerbs::describeEmptyElement(const QString &Title, const QStringList &Choices)
 {
-    describe(c_.RadioGroupEmptyElement, Title, Choices);
+    c_.RadioGroupEmptyElement->describe(Title, Choices);
 }
 
 void WebGuiPageVerbs::showFrameTab() { c_.PageControlWebGUITop->setCurrentWidget(c_.PageControlWebGUITopTab07Frame); }

@@ -139,11 +139,7 @@ void DownloadAllPage::layoutPage()
     dl.CheckBoxOpenIE->setText(QStringLiteral("IEで表示する"));
     dl.CheckBoxOpenIEWithWeb->setText(QStringLiteral("WebもIEで表示する"));
     dl.CheckBoxGoImmediate->setText(QStringLiteral("ﾌｫﾙﾀﾞｰ設定後、実行する"));
-    auto radio = [](TRadioGroup *r, const QString &title, const QStringList &items) {
-        if (r->itemCount() == 0) r->setItems(items);
-        if (r->title().isEmpty()) r->setTitle(title);
-        if (r->itemIndex() < 0) r->setItemIndex(0);
-    };
+    auto radio = [](TRadioGroup *r, const QString &title, const QStringList &items) { r->describe(title, items); };
     ctx_.webGui.describeNodePosition(
         QStringLiteral(" HTMLﾛｰｶﾙ・ﾌｧｲﾙのﾌｫﾙﾀﾞｰの位置  "),
         {QStringLiteral("何もしない"), QStringLiteral("絶対ﾊﾟｽ「 例：　d：/download/・・/・・/ 」に置換する"),
