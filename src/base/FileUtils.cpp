@@ -433,6 +433,13 @@ int WholeFileWriter::commit()
     noteFolderAsLeft(dirFd_);
     if (::close(fd_) != 0 && !err_) err_ = errno == EINTR ? 0 : errno;
     fd_ = -1;
+    // The new name lives in the folder: until the folder reaches the disk too, a power cut
+    // brings the old file back under it. The file is in place whatever this flush answers.
+    if (!syncLater_) {
+        writeStep("sync folder");
+        while (::fsync(dirFd_) != 0 && errno == EINTR) {
+        }
+    }
     return err_;
 }
 

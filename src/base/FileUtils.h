@@ -24,12 +24,12 @@ std::string FromSystemName(const std::string &Utf8Name);
 
 // --- whole-or-nothing writes -------------------------------------------------------------
 //
-// Every file the program writes goes through WholeFileWriter: the bytes go to a new hidden
-// file ".vk-tmp-*" beside the target (created exclusively, so no name that is there already,
-// link or not, is written through), are flushed to the disk and renamed over the target only
-// when whole. Killed, powered off or out of space at any moment, the target is the old file
-// or the whole new one. A hidden file is locked while its write runs; one whose writer died
-// is removed by the next write into its folder.
+// Every file the program writes goes through WholeFileWriter: the bytes go to a new hidden file ".vk-tmp-*"
+// beside the target (created exclusively, so no name that is there already, link or not, is written through),
+// are flushed to the disk and renamed over the target only when whole, and the folder that holds the new name
+// is flushed after. Killed, powered off or out of space at any moment, the target is the old file or the
+// whole new one. A hidden file is locked while its write runs; one whose writer died is removed by the next
+// write into its folder.
 
 // What a link standing at the target's own name means.
 enum class LinkAtName {
@@ -94,7 +94,7 @@ int OpenFolderInside(int RootFd, const std::string &SysRealRoot, const std::stri
                      const std::function<void(const std::string &)> &Made = {});
 
 // Called at each step of every whole-file write ("open", "write", "sync" unless it syncs later,
-// "rename") and at a run's one flush ("sync all"), so that a test can stop the process at any
+// "rename", "sync folder" unless it syncs later) and at a run's one flush ("sync all"), so that a test can stop the process at any
 // of them. Null (the default) calls nothing.
 using WriteStepHook = void (*)(const char *Step);
 void SetWriteStepHook(WriteStepHook Hook);

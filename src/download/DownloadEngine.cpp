@@ -459,6 +459,8 @@ void DownloadEngine::BeginRun(bool KeepFetches)
     prefixes_.clear();
     mappers_.clear();
     trees_.clear();
+    keptListed_.clear();
+    KeptUserFiles = 0;
     Stop = closed_.load();
 }
 
@@ -638,9 +640,22 @@ UrlMapper &DownloadEngine::Mapper(const std::string &Folder)
     return *it->second;
 }
 
+std::string DownloadEngine::keptSummary() const
+{
+    if (KeptUserFiles == 0) return {};
+    return sj("変更されていたﾌｧｲﾙ: ") + std::to_string(KeptUserFiles) + sj(" 個（元の名前の前に「YY_」を付けて残しました）");
+}
+
 void DownloadEngine::finishTrees()
 {
     for (auto &[root, tree] : trees_) {
+        // A file of the user's that the run wrote over is named with the copy that keeps it.
+        for (const auto &[file, copy] : tree->KeptFiles())
+            if (keptListed_.insert(file).second) {
+                ++KeptUserFiles;
+                Add("ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile",
+                    file + sj("\t■ 変更されていたので「") + fileNameOf(copy) + sj("」として残しました"));
+            }
         if (!holdManifest_) tree->SaveManifest();
         for (const std::string &d : tree->CreatedFolders())
             if (std::find(created_.begin(), created_.end(), d) == created_.end()) created_.push_back(d);

@@ -174,6 +174,7 @@ public:
     int AdjustCSSDownloadFile(const std::vector<std::string> &Files, int RemoveCSSRootItem);
     std::string Message;      // a message box text for the window, "" when none
     int WriteFailures = 0;    // files of this run fetched but not written
+    int KeptUserFiles = 0;    // files of this run changed since an earlier run wrote them, kept as "YY_" + name
     std::string MainPageFile; // GMainPageFile
     // Re-roots every style sheet this run saved so that each reference names the file saved
     // for it, relative to the sheet's own file. Files: the sheets' paths (all when empty).
@@ -260,6 +261,8 @@ private:
     // "書き込めなかったﾌｧｲﾙ: N 個" with the reasons met, "" when every file was written.
     std::string writeFailureSummary() const;
     std::vector<std::string> writeReasons_;
+    std::set<std::string> keptListed_; // the user's versions kept beside, already listed
+    std::string keptSummary() const;
     void status(const std::string &Text);
     struct SheetFile {
         std::string Rel, Url;

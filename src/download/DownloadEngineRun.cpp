@@ -984,5 +984,13 @@ int DownloadEngine::DownloadAll(const std::string &Url, const std::string &Local
         if (!text.empty()) tree.Write(root + "/" + listName, text, "");
     }
     finishTrees();
+    // The user hears which of their edits now lie beside the fresh copy.
+    if (KeptUserFiles > 0) {
+        std::string names;
+        for (const auto &[file, copy] : tree.KeptFiles())
+            names += "\r\n  " + (file.size() > root.size() ? file.substr(root.size() + 1) : file) + " -> " + fileNameOf(copy);
+        status(keptSummary());
+        Message += (Message.empty() ? "" : "\r\n") + keptSummary() + names;
+    }
     return 0;
 }

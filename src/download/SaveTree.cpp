@@ -5,6 +5,7 @@
 #include "base/PathGuard.h"
 #include "platform/OffWindowThread.h"
 #include "encoding/SjisLiteral.h"
+#include <QCryptographicHash>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -34,11 +35,71 @@ SaveTree::SaveTree(const std::string &Root, bool HoldUsersFiles) : root_(Root), 
         if (tab == std::string::npos || tab == 0) continue;
         const std::string rel = line.substr(0, tab);
         if (!IsPathBelowRoot(root_, rel)) continue;
-        if (rel.back() == '/')
+        if (rel.back() == '/') {
             folders_.insert(rel);
-        else
-            entries_[rel] = line.substr(tab + 1);
+            continue;
+        }
+        // "URL", or "URL <tab> size <tab> digest"; a line of an older manifest has no stamp, and
+        // its file is then one the program cannot vouch for.
+        std::string url = line.substr(tab + 1);
+        Stamp stamp;
+        const std::size_t t2 = url.rfind('\t');
+        const std::size_t t1 = t2 == std::string::npos || t2 == 0 ? std::string::npos : url.rfind('\t', t2 - 1);
+        if (t1 != std::string::npos) {
+            const std::string size = url.substr(t1 + 1, t2 - t1 - 1), digest = url.substr(t2 + 1);
+            const bool sizeOk = !size.empty() && size.size() < 20 &&
+                                std::all_of(size.begin(), size.end(), [](char c) { return c >= '0' && c <= '9'; });
+            const bool digestOk = digest.size() == 64 && std::all_of(digest.begin(), digest.end(), [](char c) {
+                                      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                                  });
+            if (sizeOk && digestOk) {
+                stamp.Size = std::stoull(size);
+                stamp.Digest = digest;
+                url.resize(t1);
+            }
+        }
+        entries_[rel] = url;
+        stamps_[rel] = stamp;
     }
+}
+
+SaveTree::Stamp SaveTree::stampOf(const std::string &Bytes)
+{
+    Stamp s;
+    s.Size = Bytes.size();
+    s.Digest = QCryptographicHash::hash(QByteArrayView(Bytes.data(), static_cast<qsizetype>(Bytes.size())),
+                                        QCryptographicHash::Sha256)
+                   .toHex()
+                   .toStdString();
+    return s;
+}
+
+namespace {
+// The size and digest of what an open file holds, read from its start; none when it cannot be read.
+std::optional<std::pair<unsigned long long, std::string>> digestOfFd(int fd)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    unsigned long long size = 0;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        h.addData(QByteArrayView(buf, n));
+        size += static_cast<unsigned long long>(n);
+    }
+    return std::make_pair(size, h.result().toHex().toStdString());
+}
+} // namespace
+
+std::string SaveTree::manifestLine(const std::string &Rel) const
+{
+    std::string line = Rel + "\t";
+    if (const auto e = entries_.find(Rel); e != entries_.end()) line += e->second;
+    if (const auto s = stamps_.find(Rel); s != stamps_.end() && !s->second.Digest.empty())
+        line += "\t" + std::to_string(s->second.Size) + "\t" + s->second.Digest;
+    return line;
 }
 
 namespace {
@@ -162,12 +223,120 @@ SaveResult SaveTree::Write(const std::string &AbsPath, const std::string &Bytes,
     }
     // The same bytes for the same URL again (a sheet the page names twice, a re-rooting that
     // changes nothing): the file stays as it is. A replace costs the system a new file and a
-    // flush of its data, and a run writes many files twice.
-    if (auto it = entries_.find(rel); it != entries_.end() && it->second == Url && holdsBytes(AbsPath, Bytes)) {
+    // flush of its data, and a run writes many files twice. A file an older manifest named
+    // without a stamp is known again from here on.
+    if (known != entries_.end() && known->second == Url && holdsBytes(AbsPath, Bytes)) {
+        if (Stamp &s = stamps_[rel]; s.Digest.empty()) {
+            s = stampOf(Bytes);
+            journal(manifestLine(rel));
+            dirty_ = true;
+        }
         r.Status = SaveStatus::Saved;
         return r;
     }
+    // A recorded file changed since the program wrote it (by hand, or by the WebGUI page's
+    // overwrite save) is the user's now. It is copied to "YY_" + its name before the new bytes
+    // take the name, as the page's own saves keep the user's version beside the page: the
+    // folder then holds a fresh copy of the site under the names its pages link to, and the
+    // user's edit under the name the other saves use for it.
+    if (known != entries_.end() && !asWritten(rel) && !holdsBytes(AbsPath, Bytes) && !keepUsersVersion(AbsPath, rel)) {
+        if (hold_) {
+            auto it = std::find_if(held_.begin(), held_.end(), [&](const Held &h) { return h.AbsPath == AbsPath; });
+            if (it == held_.end()) held_.push_back({AbsPath, Bytes, Url});
+            else *it = {AbsPath, Bytes, Url};
+            r.Status = SaveStatus::Saved;
+        } else {
+            r.Error = EEXIST;
+            r.Status = SaveStatus::WriteFailed;
+        }
+        return r;
+    }
     return writeNow(AbsPath, Bytes, Url);
+}
+
+std::optional<SaveTree::Stamp> SaveTree::fileStamp(const std::string &Rel)
+{
+    const std::size_t slash = Rel.rfind('/');
+    const int dirFd = openFolder(slash == std::string::npos ? root_ : root_ + "/" + Rel.substr(0, slash), false);
+    if (dirFd < 0) return std::nullopt;
+    const std::string name = ToSystemPath(slash == std::string::npos ? Rel : Rel.substr(slash + 1));
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    ::close(dirFd);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    std::optional<Stamp> out;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        if (const auto d = digestOfFd(fd)) out = Stamp{d->first, d->second};
+    ::close(fd);
+    return out;
+}
+
+bool SaveTree::asWritten(const std::string &Rel)
+{
+    // Only a plain file holds bytes of the user's that a write could lose: a link at the name is
+    // replaced, and where it leads stays as it is.
+    const std::optional<Stamp> now = fileStamp(Rel);
+    if (!now) return true;
+    const auto it = stamps_.find(Rel);
+    return it != stamps_.end() && !it->second.Digest.empty() && it->second.Size == now->Size &&
+           it->second.Digest == now->Digest;
+}
+
+bool SaveTree::keepUsersVersion(const std::string &AbsPath, const std::string &Rel)
+{
+    const std::size_t slash = AbsPath.rfind('/');
+    const std::string folder = AbsPath.substr(0, slash), name = AbsPath.substr(slash + 1);
+    const int dirFd = openFolder(folder, false);
+    if (dirFd < 0) return false;
+    const std::string sysName = ToSystemPath(name), sysBackup = ToSystemPath("YY_" + name);
+    const int in = ::openat(dirFd, sysName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        ::close(dirFd);
+        return false;
+    }
+    const auto mine = digestOfFd(in);
+    bool ok = mine.has_value();
+    bool copy = ok;
+    // The backup's name may take the user's version when it is free, holds these bytes already,
+    // or holds the program's own copy of this file (the WebGUI page's first overwrite save puts
+    // the downloaded page there). Anything else there is the user's as well, and stays.
+    struct stat st;
+    if (ok && ::fstatat(dirFd, sysBackup.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        ok = false;
+        if (S_ISREG(st.st_mode)) {
+            const int b = ::openat(dirFd, sysBackup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            const auto there = b >= 0 ? digestOfFd(b) : std::nullopt;
+            if (b >= 0) ::close(b);
+            const auto rec = stamps_.find(Rel);
+            if (there && *there == *mine) {
+                ok = true;
+                copy = false;
+            } else if (there && rec != stamps_.end() && !rec->second.Digest.empty() && there->first == rec->second.Size &&
+                       there->second == rec->second.Digest) {
+                ok = true;
+            }
+        }
+    }
+    if (ok && copy) {
+        // The user's document: flushed to the disk before it takes its name, not with the run.
+        WholeFileWriter w(dirFd, sysBackup, LinkAtName::Replace);
+        char buf[65536];
+        for (off_t at = 0; w.ok();) {
+            const ssize_t n = ::pread(in, buf, sizeof buf, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            w.write(buf, static_cast<std::size_t>(n));
+            at += n;
+        }
+        ok = ok && w.ok() && w.commit() == 0;
+    }
+    ::close(in);
+    ::close(dirFd);
+    if (ok) kept_.emplace_back(AbsPath, folder + "/YY_" + name);
+    return ok;
 }
 
 bool SaveTree::holdsBytes(const std::string &AbsPath, const std::string &Bytes) const
@@ -265,15 +434,29 @@ SaveResult SaveTree::writeNow(const std::string &AbsPath, const std::string &Byt
     // that a run killed at any moment leaves no file of its own that the next run would take
     // for the user's.
     const std::string rel = AbsPath.substr(root_.size() + 1);
+    const auto before = stamps_.find(rel);
+    const std::optional<Stamp> stampBefore = before == stamps_.end() ? std::nullopt : std::optional<Stamp>(before->second);
+    const auto urlBefore = entries_.find(rel);
+    const std::optional<std::string> urlWas =
+        urlBefore == entries_.end() ? std::nullopt : std::optional<std::string>(urlBefore->second);
     {
         WholeFileWriter w(dirFd, name, LinkAtName::Replace);
         ::close(dirFd);
         w.syncLater(); // flushed with the run's other files when the manifest is saved
         w.write(Bytes);
-        if (w.ok()) journal(rel + "\t" + Url);
+        if (w.ok()) {
+            entries_[rel] = Url;
+            stamps_[rel] = stampOf(Bytes);
+            journal(manifestLine(rel));
+        }
         r.Error = w.ok() ? w.commit() : w.error();
     } // a failed write's hidden file is gone before its folders are
     if (r.Error != 0) {
+        // The file there is still the one recorded before.
+        if (urlWas) entries_[rel] = *urlWas;
+        else entries_.erase(rel);
+        if (stampBefore) stamps_[rel] = *stampBefore;
+        else stamps_.erase(rel);
         r.Status = r.Error == ENAMETOOLONG ? SaveStatus::TooLong : SaveStatus::WriteFailed;
         undoFolders();
         return r;
@@ -320,7 +503,7 @@ bool SaveTree::SaveManifest()
 {
     if (!dirty_) return true;
     std::string text;
-    for (const auto &[rel, url] : entries_) text += rel + "\t" + url + "\r\n";
+    for (const auto &[rel, url] : entries_) text += manifestLine(rel) + "\r\n";
     for (const std::string &f : folders_) text += f + "\t-\r\n";
     if (text.empty()) {
         // Nothing recorded: no manifest is left in the folder, not even an empty one.
@@ -386,12 +569,21 @@ int SaveTree::EmptyRecorded()
         ::close(fd);
         return gone;
     };
+    std::map<std::string, std::string> stay;
     for (const auto &[rel, url] : entries_) {
         const std::string abs = ConfinePathToRoot(root_, root_ + "/" + rel);
         if (abs.empty()) continue;
+        // Only what is still as the program wrote it goes: a file changed since, or one the
+        // manifest holds no stamp of, may hold the user's work.
+        if (!asWritten(rel)) {
+            stay[rel] = url;
+            leftInPlace_.push_back(abs);
+            continue;
+        }
         removed += removeAt(rel, false);
     }
-    entries_.clear();
+    entries_ = stay;
+    for (auto it = stamps_.begin(); it != stamps_.end();) it = stay.count(it->first) ? std::next(it) : stamps_.erase(it);
     // Deepest first, and only when empty: a folder that holds the user's files stays.
     std::vector<std::string> folders(folders_.begin(), folders_.end());
     std::sort(folders.begin(), folders.end(),

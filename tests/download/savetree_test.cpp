@@ -126,9 +126,12 @@ TEST(SaveTree, LinksInTheSaveFolderLeadNothingOutside)
     EXPECT_EQ(readAll(root + "/real/b.css"), "sheet");
 
     // Emptying what a run wrote never reaches through a link either.
-    overwriteBehindTheTree(root + "/.vornkym-files", "img/keep.html\thttp://h/k\r\na.html\thttp://h/a.html\r\n");
+    {
+        std::ofstream manifest(root + "/.vornkym-files", std::ios::binary | std::ios::app);
+        manifest << "img/keep.html\thttp://h/k\r\n";
+    }
     SaveTree again(root, false);
-    EXPECT_EQ(again.EmptyRecorded(), 1);
+    EXPECT_EQ(again.EmptyRecorded(), 2); // a.html and inner/b.css, never img/keep.html
     EXPECT_EQ(readAll(outside + "/keep.html"), "the user's");
 }
 
@@ -201,10 +204,12 @@ TEST(SaveTree, ARunsFilesReachTheDiskInOneFlushAndTheUsersDocumentsEachInTheirOw
     EXPECT_EQ(count("rename"), 4);
     EXPECT_EQ(stepsSeen().back(), "sync all");
     EXPECT_EQ(readAll(root + "/img/b.png"), "/img/b.png");
-    // A document of the user's own is flushed before it takes its name.
+    // A document of the user's own is flushed before it takes its name, and the folder that
+    // holds the name after, so that a power cut cannot bring the old file back.
     stepsSeen().clear();
     EXPECT_EQ(WriteFileWhole(root + "/mine.html", "mine"), 0);
-    EXPECT_EQ(stepsSeen(), (std::vector<std::string>{"open", "write", "sync", "rename"}));
+    EXPECT_EQ(stepsSeen(), (std::vector<std::string>{"open", "write", "sync", "rename", "sync folder"}));
+    EXPECT_EQ(readAll(root + "/mine.html"), "mine");
     SetWriteStepHook(nullptr);
 }
 
@@ -239,4 +244,121 @@ TEST(SaveTree, FailureTextsTakeTheSystemsReason)
     odd.Error = 12345;
     EXPECT_EQ(SaveFailureReason(odd), SystemErrorText(12345));
     EXPECT_NE(SaveFailureText(odd).find("12345"), std::string::npos);
+}
+
+// --- the user's edits between runs ---------------------------------------------------------
+
+namespace {
+void writeBytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+} // namespace
+
+// A second run into the same folder: a file edited since the first (by hand, or by the WebGUI
+// page's overwrite save, which moves the downloaded page to "YY_" + its name first) keeps the
+// user's bytes beside the fresh copy; a file nobody touched is simply fetched anew; a name the
+// user holds something else under is never written over.
+TEST(SaveTree, ASecondRunKeepsWhatTheUserChangedBesideTheFreshCopy)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    const std::string page = root + "/index.html", sheet = root + "/css/style.css", image = root + "/img/a.png";
+    {
+        SaveTree first(root, true);
+        ASSERT_TRUE(first.Write(page, "<html>v1</html>", "http://h/").ok());
+        ASSERT_TRUE(first.Write(sheet, "a{color:red}\r\n", "http://h/css/style.css").ok());
+        ASSERT_TRUE(first.Write(image, "PNG1", "http://h/img/a.png").ok());
+        ASSERT_TRUE(first.SaveManifest());
+    }
+    // The WebGUI save: the old page to its backup, the edit in its place. A rule added by hand.
+    writeBytes(root + "/YY_index.html", readAll(page));
+    writeBytes(page, "<html>my edit</html>");
+    writeBytes(sheet, "a{color:red}\r\n.mine{color:blue}\r\n");
+    // Emptied with the default options, then written again: the edits survive beside.
+    {
+        SaveTree second(root, true);
+        EXPECT_EQ(second.EmptyRecorded(), 1);
+        EXPECT_FALSE(std::filesystem::exists(image));
+        EXPECT_EQ(readAll(page), "<html>my edit</html>");
+        ASSERT_TRUE(second.Write(page, "<html>v2</html>", "http://h/").ok());
+        ASSERT_TRUE(second.Write(sheet, "a{color:green}\r\n", "http://h/css/style.css").ok());
+        ASSERT_TRUE(second.Write(image, "PNG2", "http://h/img/a.png").ok());
+        ASSERT_TRUE(second.SaveManifest());
+        EXPECT_TRUE(second.HeldFiles().empty());
+        EXPECT_EQ(second.KeptFiles(), (std::vector<std::pair<std::string, std::string>>{
+                                          {page, root + "/YY_index.html"}, {sheet, root + "/css/YY_style.css"}}));
+    }
+    EXPECT_EQ(readAll(page), "<html>v2</html>");
+    EXPECT_EQ(readAll(root + "/YY_index.html"), "<html>my edit</html>");
+    EXPECT_EQ(readAll(sheet), "a{color:green}\r\n");
+    EXPECT_EQ(readAll(root + "/css/YY_style.css"), "a{color:red}\r\n.mine{color:blue}\r\n");
+    EXPECT_EQ(readAll(image), "PNG2");
+
+    // Without emptying the folder first, the same: an edit is kept before the write.
+    writeBytes(image, "PNG2 retouched");
+    {
+        SaveTree third(root, true);
+        ASSERT_TRUE(third.Write(image, "PNG3", "http://h/img/a.png").ok());
+        EXPECT_EQ(third.KeptFiles().size(), 1u);
+        ASSERT_TRUE(third.SaveManifest());
+    }
+    EXPECT_EQ(readAll(root + "/img/YY_a.png"), "PNG2 retouched");
+    EXPECT_EQ(readAll(image), "PNG3");
+
+    // The backup's name holding an earlier edit of the user's: nothing is written until asked.
+    writeBytes(sheet, "edited once more");
+    {
+        SaveTree fourth(root, true);
+        EXPECT_EQ(fourth.EmptyRecorded(), 2); // the page and the image, as they were written
+        ASSERT_TRUE(fourth.Write(sheet, "a{}", "http://h/css/style.css").ok());
+        EXPECT_EQ(fourth.HeldFiles(), std::vector<std::string>{sheet});
+        EXPECT_TRUE(fourth.KeptFiles().empty());
+        SaveTree plain(root, false);
+        const SaveResult refused = plain.Write(sheet, "a{}", "http://h/css/style.css");
+        EXPECT_FALSE(refused.ok());
+        EXPECT_EQ(refused.Error, EEXIST);
+    }
+    EXPECT_EQ(readAll(sheet), "edited once more");
+    EXPECT_EQ(readAll(root + "/css/YY_style.css"), "a{color:red}\r\n.mine{color:blue}\r\n");
+    // The user's copies are no files of the program's: a later run never removes them.
+    EXPECT_EQ(SaveTree(root).Entries().count("YY_index.html"), 0u);
+    EXPECT_TRUE(std::filesystem::exists(root + "/YY_index.html"));
+}
+
+// A manifest written before files carried a stamp: its lines still read, its files are kept
+// unless the run fetches the very same bytes again, and it knows them from then on.
+TEST(SaveTree, AnOlderManifestWithoutStampsKeepsItsFilesUnlessFetchedAlike)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    std::filesystem::create_directories(root + "/css");
+    writeBytes(root + "/index.html", "<html>same</html>");
+    writeBytes(root + "/css/style.css", "a{} /* mine */");
+    writeBytes(root + "/gone.png", "PNG");
+    writeBytes(root + "/.vornkym-files", "index.html\thttp://h/\r\ncss/style.css\thttp://h/css/style.css\r\n"
+                                         "gone.png\thttp://h/gone.png\r\ncss/\t-\r\n");
+    {
+        SaveTree run(root, true);
+        EXPECT_EQ(run.Entries().at("css/style.css"), "http://h/css/style.css");
+        EXPECT_EQ(run.EmptyRecorded(), 0);
+        EXPECT_EQ(run.LeftInPlace().size(), 3u);
+        ASSERT_TRUE(run.Write(root + "/index.html", "<html>same</html>", "http://h/").ok());
+        ASSERT_TRUE(run.Write(root + "/css/style.css", "a{}", "http://h/css/style.css").ok());
+        ASSERT_TRUE(run.SaveManifest());
+        EXPECT_TRUE(run.HeldFiles().empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(root + "/YY_index.html"));
+    EXPECT_EQ(readAll(root + "/css/YY_style.css"), "a{} /* mine */");
+    EXPECT_EQ(readAll(root + "/css/style.css"), "a{}");
+    EXPECT_EQ(readAll(root + "/gone.png"), "PNG");
+    // Written or fetched alike, now stamped: the next run removes them; the unknown one stays.
+    SaveTree next(root, true);
+    EXPECT_EQ(next.Entries().at("index.html"), "http://h/");
+    EXPECT_EQ(next.EmptyRecorded(), 2);
+    EXPECT_FALSE(std::filesystem::exists(root + "/index.html"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/css/style.css"));
+    EXPECT_EQ(readAll(root + "/gone.png"), "PNG");
+    EXPECT_EQ(readAll(root + "/css/YY_style.css"), "a{} /* mine */");
 }
