@@ -37,6 +37,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include "support/Gzip.h"
+#include "support/FilesUnder.h"
+#include "webgui/WebGuiEditorIo.h"
 
 namespace {
 
@@ -106,6 +108,52 @@ TEST(DownloadAllRoad, TheFixturePageLandsWithTheStatusAndTheListsAndASecondRunKe
     ASSERT_EQ(w.run(dl.btnDownloadAll), 0);
     EXPECT_EQ(readSys(w.save + QStringLiteral("/mine.txt")), "mine");
     EXPECT_TRUE(exists(w.save + QStringLiteral("/index.html")));
+}
+
+// The page edited on the WebGUI page and saved over, a rule added to a sheet by hand, then the
+// same page downloaded into the same folder with the default options: the user's bytes stay
+// beside the fresh copy under "YY_" + name, the run says so, and what nobody touched is fetched
+// anew.
+TEST(DownloadAllRoad, ASecondRunKeepsTheFilesTheUserEditedBesideTheFreshCopy)
+{
+    FixtureSite site;
+    DownloadAllWindow w;
+    auto &dl = w.f.dl;
+    w.setUrl(site.pageUrl());
+    w.pickAnswer = w.save;
+    QTest::mouseClick(dl.btnHTMLPageSaveFolder, Qt::LeftButton);
+    ASSERT_FALSE(dl.CheckBoxDoNotEmptyFolder->isChecked());
+    ASSERT_EQ(w.run(dl.btnDownloadAll), 0);
+    const QString page = w.save + QStringLiteral("/index.html"), sheet = w.save + QStringLiteral("/css/b.css"),
+                  image = w.save + QStringLiteral("/img/a1.png");
+    const std::string fetchedPage = readSys(page), fetchedSheet = readSys(sheet);
+    ASSERT_NE(fetchedSheet, "<missing>") << filesUnder(w.save).join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(readSys(image), FixtureSite::png());
+
+    const std::string edited = fetchedPage + "\r\n<!-- my note -->\r\n";
+    ASSERT_TRUE(SavePageOverFile(toSjis(page), edited).Save.ok());
+    const std::string byHand = fetchedSheet + ".mine { color: blue; }\n";
+    {
+        QFile f(sheet);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(".mine { color: blue; }\n");
+    }
+    site.put("/site/img/a1.png", FixtureSite::gif(), "image/png");
+    w.messages.clear();
+
+    ASSERT_EQ(w.run(dl.btnDownloadAll), 0);
+    EXPECT_EQ(readSys(w.save + QStringLiteral("/YY_index.html")), edited);
+    EXPECT_EQ(readSys(w.save + QStringLiteral("/css/YY_b.css")), byHand);
+    EXPECT_EQ(readSys(page), fetchedPage);
+    EXPECT_EQ(readSys(sheet), fetchedSheet);
+    EXPECT_EQ(readSys(image), FixtureSite::gif());
+    EXPECT_FALSE(exists(w.save + QStringLiteral("/img/YY_a1.png")));
+    ASSERT_EQ(w.messages.size(), 1);
+    EXPECT_TRUE(w.messages.front().contains(QStringLiteral("変更されていたﾌｧｲﾙ: 2 個"))) << w.messages.front().toStdString();
+    EXPECT_TRUE(w.messages.front().contains(QStringLiteral("YY_b.css"))) << w.messages.front().toStdString();
+    const auto kept = dl.ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile->findItems(
+        QStringLiteral("変更されていたので「YY_index.html」として残しました"), Qt::MatchContains);
+    EXPECT_EQ(kept.size(), 1);
 }
 
 TEST(DownloadAllRoad, AFolderChosenWithGoImmediateStartsTheRun)
