@@ -691,7 +691,8 @@ void DownloadAllPage::askAboutHeldFiles()
         }
         if (held.size() > 20) list += QStringLiteral("\n  ほか %1 個").arg(held.size() - 20);
         const QString text = QStringLiteral("保存ﾌｫﾙﾀﾞｰにある次のﾌｧｲﾙは、このﾌﾟﾛｸﾞﾗﾑが書いたものでないか、"
-                                            "先のﾀﾞｳﾝﾛｰﾄﾞで別のURLから保存したものです。"
+                                            "先のﾀﾞｳﾝﾛｰﾄﾞで別のURLから保存したものか、先のﾀﾞｳﾝﾛｰﾄﾞのあとで変更されたもの"
+                                            "（「YY_」を付けた控えの名前にも別のﾌｧｲﾙがあります）です。"
                                             "ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙで置き換えますか？") +
                              list;
         e.ResolveHeldUserFiles(dialogs.ask(ctx_.window, text, false) == QMessageBox::Yes);
