@@ -309,6 +309,10 @@ TEST(WebGuiSaves, APageNotReadWholeIsWrittenOverOnlyAfterAQuestion)
         {"the bytes FF FD inside Shift_JIS",
          "<html><head><title>t</title></head><body><p>" + Utf8ToAnsi("日本語") + "\xFF\xFD</p></body></html>\n",
          QStringLiteral("Shift_JIS として読めないﾊﾞｲﾄが 2 個")},
+        {"the bytes FF FD inside a page that declares Shift_JIS",
+         "<html><head><meta charset=\"Shift_JIS\"><title>t</title></head><body><p>" + Utf8ToAnsi("日本語") +
+             "\xFF\xFD</p></body></html>\n",
+         QStringLiteral("Shift_JIS として読めないﾊﾞｲﾄが 2 個")},
         {"well-formed Shift_JIS codes that stand for no character (85 40, FC CB)",
          "<html><head><title>t</title></head><body><p>" + Utf8ToAnsi("日本語") + "\x85\x40 \xFC\xCB</p></body></html>\n",
          QStringLiteral("Shift_JIS として読めないﾊﾞｲﾄが 4 個")},
