@@ -13,9 +13,12 @@ std::string NormalizeHtmlForSjis(const std::string &Html)
     for (const HtmlToken &t : ScanHtml(Html)) {
         std::string tok = Html.substr(t.begin, t.end - t.begin);
         if (t.isMarkup() && t.kind != HtmlToken::Kind::Comment) {
+            // A script's or sheet link's charset names the encoding of the file it loads, not
+            // the page's: it stays as written.
+            const bool label = t.kind == HtmlToken::Kind::StartTag && (t.name == "script" || t.name == "link");
             int k = 0;
             for (const char *cs : {"charset=EUC-JP", "charset=euc-jp", "charset=UTF-8", "charset=utf-8", "charset=Shift-JIS"}) {
-                if (!charsetDone[k] && tok.find(cs) != std::string::npos) {
+                if (!label && !charsetDone[k] && tok.find(cs) != std::string::npos) {
                     tok = ReplaceFirst(tok, cs, "charset=Shift_JIS");
                     charsetDone[k] = true;
                 }

@@ -459,8 +459,9 @@ std::vector<HtmlToken> tokensThrough(std::string_view Text, std::size_t Through)
     }
 }
 
-// The edits of the declarations among the tokens of Text that begin before Through.
-std::vector<Edit> charsetDeclEdits(const std::string& Text, std::size_t Through)
+// The edits of the declarations among the tokens of Text that begin before Through. Without
+// Labels a script's or link's charset attribute is left as written.
+std::vector<Edit> charsetDeclEdits(const std::string& Text, std::size_t Through, bool Labels = true)
 {
     std::vector<Edit> edits;
     for (const HtmlToken& t : tokensThrough(Text, Through)) {
@@ -472,6 +473,8 @@ std::vector<Edit> charsetDeclEdits(const std::string& Text, std::size_t Through)
         }
         // Only a tag that names a charset somewhere is read attribute by attribute.
         if (t.kind != HtmlToken::Kind::StartTag || sjisFindNoCase(text, "charset") == npos)
+            continue;
+        if (!Labels && (t.name == "script" || t.name == "link"))
             continue;
         for (const HtmlAttr& a : ParseTagAttrs(text)) {
             if (!a.hasValue)
@@ -506,6 +509,15 @@ std::string RewriteCharsetDeclsToSjis(const std::string& Text)
 {
     const std::size_t through = declarationsEnd(Text);
     return through ? applyEdits(Text, charsetDeclEdits(Text, through)) : Text;
+}
+
+std::string RewritePageCharsetDeclsToSjis(std::string&& Text)
+{
+    const std::size_t through = declarationsEnd(Text);
+    if (!through)
+        return std::move(Text);
+    const std::vector<Edit> edits = charsetDeclEdits(Text, through, false);
+    return edits.empty() ? std::move(Text) : applyEdits(Text, edits);
 }
 
 std::string RewriteCharsetNamesToSjis(const std::string& Text)

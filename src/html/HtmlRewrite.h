@@ -51,6 +51,10 @@ std::string RestructureHead(const std::string& Html);
 std::string RewriteCharsetDeclsToSjis(const std::string& Text);
 // The same, handing a text with nothing to rewrite back without a copy.
 std::string RewriteCharsetDeclsToSjis(std::string&& Text);
+// The page's own declarations only (<meta>, the XML declaration): the charset attribute of a
+// <script> or <link> names the encoding of the file it loads, which a save of the page leaves
+// as it is, so the label stays as written.
+std::string RewritePageCharsetDeclsToSjis(std::string&& Text);
 // For style sheets: every "EUC-JP" and "UTF-8" (any case) becomes "Shift_JIS".
 std::string RewriteCharsetNamesToSjis(const std::string& Text);
 

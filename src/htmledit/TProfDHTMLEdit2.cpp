@@ -45,6 +45,63 @@ using namespace htmledit;
 
 namespace {
 const QString kAboutBlank = QStringLiteral("about:blank");
+
+// Which double-byte codes of an encoding stand for no character as the program reads them: such
+// a code is well formed, but reads as "・" (Shift_JIS 85 40, FC CB) and is as lost to a save as
+// a broken byte. Keyed by the code's last two bytes; made once, off the window's thread.
+std::vector<bool> unmappedTable(bool Euc, bool Supplementary)
+{
+    std::vector<bool> t(0x10000, false);
+    const auto read = [&](std::string code) {
+        const std::string u = Euc ? EucToUtf8(code) : SjisToUtf8(code);
+        return u.compare(0, 3, "\xE3\x83\xBB") == 0 || u.find('?') != std::string::npos || u.find("\xEF\xBF\xBD") != std::string::npos;
+    };
+    for (unsigned a = 0x81; a <= 0xFE; ++a)
+        for (unsigned b = 0x40; b <= 0xFE; ++b) {
+            if (Euc ? a < 0xA1 || b < 0xA1 : (a > 0x9F && a < 0xE0) || a > 0xFC || b == 0x7F || b > 0xFC) continue;
+            std::string code;
+            if (Supplementary) code += '\x8F';
+            code += char(a);
+            code += char(b);
+            // The middle dot itself is a character.
+            const bool dot = !Supplementary && (Euc ? a == 0xA1 && b == 0xA6 : a == 0x81 && b == 0x45);
+            t[a << 8 | b] = !dot && read(code);
+        }
+    return t;
+}
+
+// The bytes of well-formed codes that read as no character (two or three a code).
+std::size_t unmappedCodeBytes(std::string_view Bytes, TCharset Charset)
+{
+    if (Charset != TCharset::Sjis && Charset != TCharset::Euc) return 0;
+    static const std::vector<bool> sjis = unmappedTable(false, false), euc = unmappedTable(true, false),
+                                   euc0212 = unmappedTable(true, true);
+    const auto *p = reinterpret_cast<const unsigned char *>(Bytes.data());
+    const std::size_t n = Bytes.size();
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned c = p[i];
+        if (c < 0x80) continue;
+        if (Charset == TCharset::Sjis) {
+            const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+            if (!lead || i + 1 == n) continue;
+            const unsigned t = p[i + 1];
+            if (t < 0x40 || t == 0x7F || t > 0xFC) continue;
+            if (sjis[c << 8 | t]) bytes += 2;
+            ++i;
+        } else if (c == 0x8E) {
+            ++i;
+        } else if (c == 0x8F) {
+            if (i + 2 >= n || p[i + 1] < 0xA1 || p[i + 1] == 0xFF || p[i + 2] < 0xA1 || p[i + 2] == 0xFF) continue;
+            if (euc0212[p[i + 1] << 8 | p[i + 2]]) bytes += 3;
+            i += 2;
+        } else if (c >= 0xA1 && c <= 0xFE && i + 1 < n && p[i + 1] >= 0xA1 && p[i + 1] <= 0xFE) {
+            if (euc[c << 8 | p[i + 1]]) bytes += 2;
+            ++i;
+        }
+    }
+    return bytes;
+}
 const quint32 kWorld = QWebEngineScript::ApplicationWorld;
 
 QString svgUrl(const QString &svg)
@@ -599,10 +656,12 @@ bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path)
         const TCharset charset = DetectCharset(bytes);
         // A UTF-16 page's bytes are no markup to look into before they are decoded.
         const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;
-        unread = utf16 ? 0 : UnreadableBytes(bytes, charset);
+        unread = utf16 ? 0 : UnreadableBytes(bytes, charset) + unmappedCodeBytes(bytes, charset);
         read = charset;
         const std::string closed = utf16 ? bytes : CloseEmptyXhtmlElements(bytes);
-        if (!guessed && closed.size() == bytes.size()) return std::nullopt;
+        // A page with unreadable bytes is read as the program reads it, so that they become what
+        // the overwrite's question names ("・"), not what the engine made of them.
+        if (!guessed && closed.size() == bytes.size() && unread == 0) return std::nullopt;
         const std::string utf8 = ConvertTextToUtf8(closed);
         return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     });

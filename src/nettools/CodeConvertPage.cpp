@@ -408,7 +408,12 @@ QProgressDialog *CodeConvertPage::progressDialog(const QString &Label, void (Cod
     dlg->setAutoClose(false);
     dlg->setAutoReset(false);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dlg, &QProgressDialog::canceled, this, Stop);
+    connect(dlg, &QProgressDialog::canceled, this, [this, dlg, Stop] {
+        // Closed with its window (the program ending closes every window) it is no "中止": a
+        // save the user asked for finishes.
+        if (const QWidget *w = dlg->parentWidget(); w && !w->isVisible()) return;
+        (this->*Stop)();
+    });
     return dlg;
 }
 
@@ -450,8 +455,9 @@ SaveResult CodeConvertPage::writeFile(const PieceSource &Next, const std::string
                 return true;
             };
             return SaveTextFileInPieces(cut, FileName, &s.stop);
-        },
-        &s.stop);
+        });
+    // Only "中止" stops it: the program's end, the window closed meanwhile, waits for the save
+    // to finish, so that nothing the user asked to save is lost unasked.
     if (polling) polling->stop();
     if (progress) progress->close();
     for (TLargeMemo *m : {c_.MemoPageControlMainBodyTab08UtilLeft, c_.MemoPageControlMainBodyTab08UtilRight})
@@ -652,6 +658,13 @@ void CodeConvertPage::finishLoad(bool cancelled)
     for (TLargeMemo *m : {c_.MemoPageControlMainBodyTab08UtilLeft, c_.MemoPageControlMainBodyTab08UtilRight})
         m->setReadOnly(false);
     if (cancelled) {
+        // The panes were emptied for the read: the page holds no file now, so an overwrite asks
+        // for a name rather than write the typed text over the file read before.
+        ctx_.GConvFile->clear();
+        ctx_.GConvText->reset();
+        readCode_ = sourceCode_ = -1;
+        readMark_ = sourceDecoded_ = sourceUtf8_ = sourceIsFile_ = rightEdited_ = false;
+        utf16Form_ = TCharset::Utf16Le;
         c_.StatusBarPageControlMainBodyTab08Util->setPanelText(1, QStringLiteral(" 中止しました [ ") + fromSjis(l->file) +
                                                                      QStringLiteral(" ]"));
     } else {

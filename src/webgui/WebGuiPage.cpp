@@ -82,7 +82,10 @@ WebGuiDialogs WebGuiDialogs::system()
     d.ask = [](QWidget *parent, const QString &text, bool withCancel) {
         auto buttons = QMessageBox::Yes | QMessageBox::No;
         if (withCancel) buttons |= QMessageBox::Cancel;
-        return int(QMessageBox::question(parent, QApplication::applicationName(), text, buttons));
+        // A question without a cancel asks before an edit or a file is lost: Enter gives "いいえ",
+        // the answer that loses nothing.
+        return int(QMessageBox::question(parent, QApplication::applicationName(), text, buttons,
+                                         withCancel ? QMessageBox::NoButton : QMessageBox::No));
     };
     return d;
 }

@@ -289,3 +289,61 @@ TEST(RepairImages, TheNoImagesNoteIsNoReferenceToDownload)
     EXPECT_EQ(site.log().size(), before) << ::testing::PrintToString(site.log());
     EXPECT_EQ(dl.ListBoxDownloadMainBodyObtainImageFileWeb->count(), 0);
 }
+
+// A style sheet is read in its own encoding (its byte-order mark, its @charset, its bytes) and
+// "上書き保存" and "名前を付けて保存" write it back so: only the references change, never the bytes
+// of its text. A character its encoding lacks is said, not written as "?".
+TEST(RepairImages, AStyleSheetIsWrittenBackInItsOwnEncoding)
+{
+    struct Window : MessagesSeen, MainWindow {
+        Window() : MainWindow(false) {}
+    } w;
+    TAMainForm &f = w.f;
+    auto &dl = f.dl;
+    auto &rp = f.rep;
+    CssImagePage *page = f.downloadRepairPage->cssImages;
+    const std::string rule = ".a { background: url(/img/a.png) }\r\n", edited = ".a { background: url(img/a.png) }\r\n";
+    const struct {
+        const char *name;
+        std::string head, comment;  // "/* のコメント */" in the sheet's encoding
+    } sheets[] = {
+        {"utf8", "", "\xE3\x81\xAE\xE3\x82\xB3\xE3\x83\xA1\xE3\x83\xB3\xE3\x83\x88"},
+        {"utf8-mark", "\xEF\xBB\xBF", "\xE3\x81\xAE\xE3\x82\xB3\xE3\x83\xA1\xE3\x83\xB3\xE3\x83\x88"},
+        {"euc", "@charset \"EUC-JP\";\r\n", "\xA4\xCE\xA5\xB3\xA5\xE1\xA5\xF3\xA5\xC8"},
+        {"sjis", "", "\x82\xCC\x83\x52\x83\x81\x83\x93\x83\x67"},
+    };
+    for (const auto &s : sheets) {
+        SCOPED_TRACE(s.name);
+        const QString sheet = w.dir.filePath(QString::fromLatin1(s.name) + QStringLiteral(".css"));
+        const QString copy = w.dir.filePath(QString::fromLatin1(s.name) + QStringLiteral("-copy.css"));
+        const std::string text = s.head + "/* " + s.comment + " */\r\n";
+        writeFile(sheet, text + rule);
+        page->pickOpenFile = [&](const std::string &) { return toSjis(sheet); };
+        page->pickSaveFile = [&](const std::string &) { return toSjis(copy); };
+        dl.BtnEditBatchCSSFilename->buttonClicked();
+        EXPECT_TRUE(dl.MemoBatchDownloadCSS->toPlainText().contains(QStringLiteral("/* のコメント */"))) << "read in its own encoding";
+        rp.btnListBoxPageControlTab06GetDowloadImageFileTab01Remove->click();
+        rp.btnListBoxPageControlTab06GetDowloadImageFileTab01Save->click();
+        rp.btnListBoxPageControlTab06GetDowloadImageFileTab01SaveAs->click();
+        EXPECT_EQ(readFile(sheet), text + edited);
+        EXPECT_EQ(readFile(copy), text + edited);
+
+        // The file's text on the " image/CSS " tab, as the file's encoding reads it.
+        dl.ListBoxAbsExistFile->clear();
+        const QString name = QString::fromLatin1(s.name) + QStringLiteral(".css");
+        dl.ListBoxAbsExistFile->addItem(name + QString(40 - name.size(), QLatin1Char(' ')) + w.dir.path() + QStringLiteral("/"));
+        dl.ListBoxAbsExistFile->setCurrentRow(0);
+        f.downloadRepairPage->images->ListBoxAbsExistFileClick();
+        EXPECT_TRUE(rp.MemoPageControlMainBodyTab02PageInnerFileLeftTab03Text->toPlainText().contains(QStringLiteral("のコメント")));
+    }
+    ASSERT_TRUE(w.messages.isEmpty()) << w.messages.join(QStringLiteral("\n")).toStdString();
+
+    // The Shift_JIS sheet holds no Hangul: it is said, and the sheet keeps its bytes.
+    const QString sjisSheet = w.dir.filePath(QStringLiteral("sjis.css"));
+    const std::string before = readFile(sjisSheet);
+    rp.MemoBatchDownloadCSSSave->setPlainText(QStringLiteral("/* 한 */"));
+    rp.btnListBoxPageControlTab06GetDowloadImageFileTab01Save->click();
+    EXPECT_EQ(readFile(sjisSheet), before);
+    ASSERT_EQ(w.messages.size(), 1);
+    EXPECT_TRUE(w.messages[0].contains(QStringLiteral("Shift_JIS"))) << w.messages[0].toStdString();
+}

@@ -98,6 +98,11 @@ TEST(HtmlText, NormalizeHtmlForSjis)
         {"charset=utf-8 <meta content=\"text/html; charset=utf-8\"><meta content=\"text/html; charset=utf-8\">",
          "charset=utf-8 <meta content=\"text/html; charset=Shift_JIS\"><meta content=\"text/html; charset=utf-8\">"},
         {"<pre>display_charset=UTF-8 NAME=\"x\"</pre>", "<pre>display_charset=UTF-8 NAME=\"x\"</pre>"},
+        // A script's or sheet link's label names its own file: kept, and the page's declaration still renamed.
+        {"<script charset=UTF-8 src=a.js></script><link rel=stylesheet charset=EUC-JP href=s.css>"
+         "<meta content=\"text/html; charset=UTF-8\">",
+         "<script charset=UTF-8 src=a.js></script><link rel=stylesheet charset=EUC-JP href=s.css>"
+         "<meta content=\"text/html; charset=Shift_JIS\">"},
         {"<HTML><TITLE>t</TITLE></HTML>", "<html><TITLE>t</title></html>"},
         {"<SCRIPT>a&amp;nbsp;b</SCRIPT><a NAME=\"n\">", "<script>a&nbsp;b</SCRIPT><a name=\"n\">"},
         {"a<^^>b", "a<br />b"},

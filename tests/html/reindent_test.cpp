@@ -883,3 +883,20 @@ TEST(Reindent, OneLineHeadKeepsItsOrder)
             }
         }
 }
+
+// A script's or sheet link's charset names the file it loads, which the re-indent save leaves
+// as it is: only the page's own declaration becomes Shift_JIS, and a label stays as written.
+TEST(Reindent, LabelsOfScriptsAndSheetsStayAsWritten)
+{
+    const std::string head = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
+                             "<title>t</title><script type=\"text/javascript\" charset=\"UTF-8\" src=\"a.js\"></script>"
+                             "<link rel=\"stylesheet\" charset=\"EUC-JP\" href=\"s.css\"></head>\r\n";
+    const std::string page = head + "<body><p>x</p></body></html>\r\n";
+    const IndentSourceParts parts = SplitIndentSource(page);
+    for (const std::string& out : {run(page, ReindentOptions{}).Text,
+                                   RunIndentation(parts.Body, parts.Head, identity, 0, ReindentOptions{}, {}).Text}) {
+        EXPECT_NE(out.find("charset=Shift_JIS\""), std::string::npos) << out;
+        EXPECT_NE(out.find("charset=\"UTF-8\" src=\"a.js\""), std::string::npos) << out;
+        EXPECT_NE(out.find("charset=\"EUC-JP\" href=\"s.css\""), std::string::npos) << out;
+    }
+}

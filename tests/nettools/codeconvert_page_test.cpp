@@ -9,6 +9,7 @@
 #include "ConvOracle.h"
 #include "net/WebFetch.h"
 
+#include <QApplication>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QDir>
@@ -223,8 +224,37 @@ TEST(CodeConvertPage, ALargeFileLoadsInTheBackgroundAndStops)
     EXPECT_FALSE(b.page->Loading());
     EXPECT_TRUE(b.c.MemoPageControlMainBodyTab08UtilLeft->toPlainText().isEmpty());
     EXPECT_TRUE(b.c.MemoPageControlMainBodyTab08UtilRight->toPlainText().isEmpty());
-    EXPECT_EQ(b.file, "before.txt");
+    EXPECT_EQ(b.file, "") << "neither file is the page's now";
     EXPECT_EQ(b.panel(1), QStringLiteral(" 中止しました [ ") + QString::fromStdString(src) + QStringLiteral(" ]"));
+}
+
+// After a stopped read the panes are empty and hold no file: "上書き保存" of what is typed then
+// asks for a name, and the file read before keeps its bytes.
+TEST(CodeConvertPage, AnOverwriteAfterAStoppedReadAsksForAName)
+{
+    QTemporaryDir dir;
+    const std::string a = dir.filePath(QStringLiteral("a.txt")).toStdString();
+    const std::string b = dir.filePath(QStringLiteral("b.txt")).toStdString();
+    const std::string aBytes = "\x93\xfa\x96\x7b\x8c\xea A\r\n";
+    writeBytes(a, aBytes);
+    writeBytes(b, std::string(64 << 10, 'b'));
+
+    Host h;
+    h.page->UtilFileOpen(a, 0);
+    ASSERT_EQ(h.file, a);
+    h.page->backgroundFrom = 1024;
+    h.page->UtilFileOpen(b, 0);
+    ASSERT_TRUE(h.page->Loading());
+    h.page->CancelLoad();
+    ASSERT_TRUE(h.c.MemoPageControlMainBodyTab08UtilRight->isEmpty());
+
+    h.c.MemoPageControlMainBodyTab08UtilRight->setPlainText(QStringLiteral("typed"));
+    h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+    EXPECT_EQ(h.saveAsked, 1) << "a name is asked for";
+    EXPECT_TRUE(readBytes(a) == aBytes) << "the file read before is not written over";
+    // The text read before is no source of a conversion either.
+    h.c.btnUtilCodeConversion->click();
+    EXPECT_EQ(h.right(), "typed");
 }
 
 // A large save writes off the window's thread with progress and "中止": the window answers
@@ -279,6 +309,53 @@ TEST(CodeConvertPage, ALargeSaveWritesInTheBackgroundAndAStopLeavesTheFileWhole)
     ASSERT_TRUE(h.page->UtilSaveFile(out));
     EXPECT_GT(pieces, 1);
     EXPECT_TRUE(readBytes(out) == text);
+}
+
+// The window closed while a large save writes: the program's end waits for the save, and the
+// file holds the whole text the user asked to save.
+TEST(CodeConvertPage, ClosingTheWindowDuringALargeSaveLetsItFinish)
+{
+    QTemporaryDir dir;
+    const std::string out = dir.filePath(QStringLiteral("saved.txt")).toStdString();
+    writeBytes(out, "old\r\n");
+    std::string text;
+    for (int i = 0; text.size() < (3u << 20); ++i) text += "日本語の文章 " + std::to_string(i) + "\r\n";
+
+    Host h;
+    h.page->backgroundFrom = 1u << 20;
+    h.c.RadioGroupUtilOut->setItemIndex(cvUtf8);
+    h.c.MemoPageControlMainBodyTab08UtilRight->setText(std::make_shared<std::string>(text), TextBytes::Utf8);
+    // The first piece waits until the window has been closed.
+    std::atomic<bool> closed{false};
+    std::atomic<int> pieces{0};
+    h.page->savePieceHanded = [&] {
+        if (pieces++ == 0)
+            for (int k = 0; k < 2000 && !closed; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    // As the program ends: with its last window.
+    const QMetaObject::Connection ending =
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, &QCoreApplication::quit);
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [&] {
+        if (!h.page->Saving()) return;
+        close.stop();
+        h.root.close();
+        closed = true;
+    });
+    close.start(10);
+    std::optional<bool> saved;
+    QTimer::singleShot(0, [&] { saved = h.page->UtilSaveFile(out); });
+    // A bound, should the close never end the loop.
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    bound.start(60000);
+    QApplication::exec();
+    QObject::disconnect(ending);
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(*saved);
+    EXPECT_TRUE(readBytes(out) == text) << "the save was cut off by the close";
 }
 
 // A name the save routine refuses is reported as not saved, with its cause, and neither global

@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QDir>
 #include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -72,4 +74,30 @@ TEST(WebGuiQuit, NothingIsAskedWithoutEdits)
     QCoreApplication::processEvents();
     EXPECT_TRUE(q.asked.isEmpty());
     EXPECT_FALSE(q.form->isVisible());
+}
+
+// The question itself, as the program shows it: Enter gives "いいえ", so a key pressed by habit
+// keeps the edit and the window.
+TEST(WebGuiQuit, EnterOnTheQuestionKeepsTheEdit)
+{
+    QuitForm q;
+    q.form->webGuiPage->dialogs = WebGuiDialogs::system();
+    ASSERT_TRUE(waitUntil([&] { return q.editor() && q.editor()->DocumentReady(); }, 30000));
+    q.editor()->SetDirty(true);
+    QString shown;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        press.stop();
+        shown = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    press.start(10);
+    q.form->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.contains(QStringLiteral("変更されています。終了してよろしいですか？"))) << shown.toStdString();
+    EXPECT_TRUE(q.form->isVisible());
+    EXPECT_TRUE(q.editor()->IsDirty());
+    q.form->webGuiPage->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
 }

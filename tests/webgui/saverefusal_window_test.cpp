@@ -309,6 +309,13 @@ TEST(WebGuiSaves, APageNotReadWholeIsWrittenOverOnlyAfterAQuestion)
         {"the bytes FF FD inside Shift_JIS",
          "<html><head><title>t</title></head><body><p>" + Utf8ToAnsi("日本語") + "\xFF\xFD</p></body></html>\n",
          QStringLiteral("Shift_JIS として読めないﾊﾞｲﾄが 2 個")},
+        {"the bytes FF FD inside a page that declares Shift_JIS",
+         "<html><head><meta charset=\"Shift_JIS\"><title>t</title></head><body><p>" + Utf8ToAnsi("日本語") +
+             "\xFF\xFD</p></body></html>\n",
+         QStringLiteral("Shift_JIS として読めないﾊﾞｲﾄが 2 個")},
+        {"well-formed Shift_JIS codes that stand for no character (85 40, FC CB)",
+         "<html><head><title>t</title></head><body><p>" + Utf8ToAnsi("日本語") + "\x85\x40 \xFC\xCB</p></body></html>\n",
+         QStringLiteral("Shift_JIS として読めないﾊﾞｲﾄが 4 個")},
     };
     const std::string file = f.path("site/page.html"), backup = f.path("site/YY_page.html");
     QStringList asked;
@@ -368,6 +375,11 @@ TEST(WebGuiSaves, APageNotReadWholeIsWrittenOverOnlyAfterAQuestion)
         EXPECT_EQ(asked.size(), 1);
         EXPECT_EQ(f.gui().StatusBar->panelText(2), QStringLiteral("Saved!!"));
         EXPECT_NE(readFile(file), r.bytes);
+        // What the question named stands where the bytes were, never a control character.
+        const std::string written = readFile(file);
+        EXPECT_EQ(written.find('\x1A'), std::string::npos) << written;
+        EXPECT_TRUE(written.find(Utf8ToAnsi("・")) != std::string::npos || written.find("&#65533;") != std::string::npos)
+            << written;
         EXPECT_EQ(readFile(backup), r.bytes) << "the backup is the file the editor could not read whole";
         // Written whole now: the next overwrite asks nothing.
         asked.clear();

@@ -458,6 +458,21 @@ TEST(WebGuiSavedResult, ThePagesOwnScriptsAndSheetsReadAsBefore)
         EXPECT_TRUE(f.messages[0].contains(QStringLiteral("imp.css"))) << f.messages[0].toStdString();
         EXPECT_FALSE(f.messages[0].contains(QStringLiteral("w.js"))) << f.messages[0].toStdString();
     }
+
+    // The page the first save wrote, re-indented and saved: the labels that save gave its sheet
+    // name that file's encoding, not the page's, and stay; the sheet still reads as UTF-8.
+    f.open(file);
+    if (f.form->TimerGUILocalIndent->isActive()) {
+        f.form->TimerGUILocalIndent->stop();
+        f.page().TimerGUILocalIndentTimer();
+    }
+    ASSERT_TRUE(waitUntil([&] { return f.st().GIndentSourceReady; }, 120000));
+    f.page().btnGUITDCheckClick();
+    f.saveAs = folder + "reindented.html";
+    f.page().sbGUITDCheckSaveClick();
+    const std::string again = readFile(f.saveAs);
+    EXPECT_NE(again.find("href=\"s.css\" charset=\"UTF-8\""), std::string::npos) << again;
+    EXPECT_EQ(scriptAndSheetText(f.saveAs), site);
 }
 
 namespace {

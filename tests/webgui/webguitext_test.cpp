@@ -800,6 +800,8 @@ TEST(WebGuiText, MarkedSaveKeepsTheCharsetOfLinkedFiles)
          "<meta charset=\"Shift_JIS\""},
         {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\"><link rel=\"stylesheet\" href=\"s.css\" charset=\"EUC-JP\">",
          "href=\"s.css\" charset=\"EUC-JP\"", "charset=Shift_JIS\""},
+        {"<meta charset=\"utf-8\"><script src=\"a.js\" charset=UTF-8></script>", "<script src=\"a.js\" charset=UTF-8>",
+         "<meta charset=\"Shift_JIS\""},
     };
     for (const auto &r : rows) {
         const std::string marked =

@@ -7,7 +7,10 @@
 #include "base/FileUtils.h"
 #include "html/HtmlRewrite.h"
 #include "base/StrUtils.h"
+#include "encoding/JCode.h"
+#include "encoding/TextConverter.h"
 #include <QClipboard>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -15,12 +18,19 @@
 namespace {
 
 
-// A memo's lines as a file holds them: Shift_JIS, each line ended by CR LF.
-std::string memoText(const TMemo *memo)
+// A memo's lines as UTF-8, each line ended by CR LF.
+std::string memoUtf8(const TMemo *memo)
 {
     const QString t = memo->toPlainText();
     if (t.isEmpty()) return {};
-    return ReplaceAll(toSjis(t), "\n", "\r\n") + "\r\n";
+    const QByteArray u = t.toUtf8();
+    return ReplaceAll(std::string(u.constData(), std::size_t(u.size())), "\n", "\r\n") + "\r\n";
+}
+
+std::string swapUtf16Order(std::string b)
+{
+    for (std::size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
+    return b;
 }
 
 std::string absoluteFolder(const std::string &Box)
@@ -122,28 +132,60 @@ void CssImagePage::btnDownloadIndividualClick()
 
 void CssImagePage::btnListBoxPageControlTab06GetDowloadImageFileTab01RemoveClick()
 {
-    const std::string t = toSjis(c_.dl.MemoBatchDownloadCSS->toPlainText());
-    c_.rep.MemoBatchDownloadCSSSave->setPlainText(fromSjis(RemoveCssUrlRoots(t)));
+    // Worked on the characters (as UTF-8, whose bytes outside ASCII are never a reference's),
+    // so that a character Shift_JIS lacks stays itself.
+    const QByteArray u = c_.dl.MemoBatchDownloadCSS->toPlainText().toUtf8();
+    const std::string t = RemoveCssUrlRoots(std::string(u.constData(), std::size_t(u.size())));
+    c_.rep.MemoBatchDownloadCSSSave->setPlainText(QString::fromUtf8(t.data(), qsizetype(t.size())));
+}
+
+bool CssImagePage::sheetBytes(const TMemo *Memo, const std::string &File, std::string &Out)
+{
+    Out.clear();
+    const std::string utf8 = memoUtf8(Memo);
+    if (utf8.empty()) return true;
+    // The sheet is written in the encoding it was read in: its @charset, or what a browser
+    // made of its bytes, still holds for what is written.
+    switch (sheetCharset_) {
+    case TCharset::Utf8: Out = (sheetMark_ ? "\xEF\xBB\xBF" : "") + utf8; return true;
+    case TCharset::Utf16Le: Out = Utf8ToUtf16LeBytes(utf8, "\xFF\xFE"); return true;
+    case TCharset::Utf16Be: Out = swapUtf16Order(Utf8ToUtf16LeBytes(utf8, "\xFF\xFE")); return true;
+    default: break;
+    }
+    const TJapaneseOut to = sheetCharset_ == TCharset::Euc   ? TJapaneseOut::Euc
+                            : sheetCharset_ == TCharset::Jis ? TJapaneseOut::Jis
+                                                             : TJapaneseOut::Sjis;
+    if (to == TJapaneseOut::Sjis ? !Utf8FitsSjis(utf8) : !LackingIn(utf8, to).empty()) {
+        ctx_.message(QStringLiteral("ｽﾀｲﾙｼｰﾄの文字ｺｰﾄﾞ（ %1 ）で書けない文字があるため、保存しませんでした   【 %2 】")
+                         .arg(QString::fromUtf8(CharsetDisplayName(sheetCharset_ == TCharset::Unknown ? TCharset::Sjis
+                                                                                                      : sheetCharset_)),
+                              fromSjis(File)));
+        return false;
+    }
+    Out = Utf8ToJapanese(utf8, to, TSjisMissing::Question);
+    return true;
 }
 
 void CssImagePage::btnListBoxPageControlTab06GetDowloadImageFileTab01SaveClick()
 {
-    const std::string text = memoText(c_.rep.MemoBatchDownloadCSSSave);
     const std::string file = Trim(toSjis(c_.dl.BtnEditBatchCSSFilename->text()));
-    if (text.empty() || file.empty()) return;
+    if (c_.rep.MemoBatchDownloadCSSSave->toPlainText().isEmpty() || file.empty()) return;
+    std::string text;
+    if (!sheetBytes(c_.rep.MemoBatchDownloadCSSSave, file, text) || text.empty()) return;
     if (!SaveTextFile(text, file).ok())
         ctx_.message(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + fromSjis(file) + QStringLiteral(" 】"));
 }
 
 void CssImagePage::btnListBoxPageControlTab06GetDowloadImageFileTab01SaveAsClick()
 {
-    const std::string text = memoText(c_.rep.MemoBatchDownloadCSSSave);
-    if (text.empty()) return;
+    if (c_.rep.MemoBatchDownloadCSSSave->toPlainText().isEmpty()) return;
     const std::string proposal = toSjis(c_.dl.BtnEditBatchCSSFilename->text());
     const std::string file = pickSaveFile ? pickSaveFile(proposal)
                                           : toSjis(QFileDialog::getSaveFileName(ctx_.window, QString(), fromSjis(proposal),
                                                                             QStringLiteral("CSS (*.css);;* (*)")));
     if (file.empty()) return;
+    std::string text;
+    if (!sheetBytes(c_.rep.MemoBatchDownloadCSSSave, file, text) || text.empty()) return;
     if (!SaveTextFile(text, file).ok())
         ctx_.message(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + fromSjis(file) + QStringLiteral(" 】"));
 }
@@ -151,10 +193,19 @@ void CssImagePage::btnListBoxPageControlTab06GetDowloadImageFileTab01SaveAsClick
 void CssImagePage::loadSheet(const std::string &File)
 {
     c_.dl.BtnEditBatchCSSFilename->setText(fromSjis(File));
-    std::string text = LoadTextFile(File);
+    QFile f(pathFromSjis(File));
+    const QByteArray raw = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const std::string bytes(raw.constData(), std::size_t(raw.size()));
+    // A sheet is read in its own encoding: its byte-order mark, its @charset, else what its
+    // bytes are; a save writes it back so.
+    sheetCharset_ = DetectCharset(bytes);
+    sheetMark_ = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    QString text = QString::fromUtf8(ConvertTextToUtf8(bytes));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     // Loaded as lines: the last line end starts no empty line.
-    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
-    c_.dl.MemoBatchDownloadCSS->setPlainText(fromSjis(ReplaceAll(text, "\r\n", "\n")));
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    c_.dl.MemoBatchDownloadCSS->setPlainText(text);
 }
 
 void CssImagePage::BtnEditBatchCSSFilenameButtonClick()

@@ -3,6 +3,7 @@
 // a URL, and the sheet's references edited and saved.
 #pragma once
 #include "download/pages/DownloadPageContext.h"
+#include "encoding/TextConverter.h"
 #include "platform/BackgroundJob.h"
 #include <QObject>
 #include <functional>
@@ -38,6 +39,9 @@ signals:
 
 private:
     void loadSheet(const std::string &File);
+    // The save memo's text as the loaded sheet's encoding writes it; false (the user told) when
+    // that encoding lacks some of its characters.
+    bool sheetBytes(const TMemo *Memo, const std::string &File, std::string &Out);
     std::vector<std::string> references() const;
 
     AppState &state() const { return *ctx_.state; }
@@ -45,4 +49,8 @@ private:
     DownloadPageControls c_;
     DownloadPageContext ctx_;
     BackgroundJob job_;
+    // The encoding of the sheet loaded last, and whether it began with UTF-8's byte-order mark;
+    // text typed with no sheet loaded is written in Shift_JIS.
+    TCharset sheetCharset_ = TCharset::Sjis;
+    bool sheetMark_ = false;
 };

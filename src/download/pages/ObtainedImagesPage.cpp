@@ -13,6 +13,7 @@
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
 #include "net/WebFetch.h"
+#include "encoding/TextConverter.h"
 #include <QLabel>
 #include <QClipboard>
 #include <algorithm>
@@ -282,7 +283,9 @@ void ObtainedImagesPage::ListBoxAbsExistFileClick()
     const std::string path = AbsExistLinePath(line);
     if (!FileExists(path)) return;
     if (IsCssOrJsPath(LowerCase(path))) {
-        rp.MemoPageControlMainBodyTab02PageInnerFileLeftTab03Text->setPlainText(fromSjis(ReadFileBytes(path)));
+        // Shown in the file's own encoding (a UTF-8 sheet is no Shift_JIS text).
+        rp.MemoPageControlMainBodyTab02PageInnerFileLeftTab03Text->setPlainText(
+            QString::fromUtf8(ConvertTextToUtf8(ReadFileBytes(path))));
         rp.PageControlMainBodyTab02PageInnerFileLeft->setCurrentWidget(rp.PageControlMainBodyTab02PageInnerFileLeftTab03Text);
     } else {
         dl.WebBrowserFoundLocalImageFile->Navigate(QUrl::fromLocalFile(fromSjis(path)).toString());

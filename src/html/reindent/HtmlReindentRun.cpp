@@ -384,7 +384,7 @@ std::string prepareIndentSource(const std::string& Source, const std::string& He
             textEnd = joined.find("</head>");
         if (textEnd == headEnd)
             joined = RestructureHead(joined);
-        headPart = trimLinesOutsideRaw(RewriteCharsetDeclsToSjis(joined));
+        headPart = trimLinesOutsideRaw(RewritePageCharsetDeclsToSjis(std::move(joined)));
     }
     std::string src = escapeTitleText(closeUnpairedQuotes(headPart + body));
     if (!endsWithHtmlEnd(src))
