@@ -22,6 +22,18 @@ const std::string kUtf8 = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe8\
                           "\xe3\x81\x99\xe3\x80\x82";
 const std::string kJis = "\x1b$BF|K\\8l$N<-=q$G$9!#\x1b(B";
 
+// UTF-16 bytes without a byte-order mark.
+std::string utf16(std::u16string_view w, bool bigEndian)
+{
+    std::string b;
+    for (const char16_t c : w) {
+        const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+        b += bigEndian ? hi : lo;
+        b += bigEndian ? lo : hi;
+    }
+    return b;
+}
+
 } // namespace
 
 TEST(DetectCharset, CluesInOrder)
@@ -34,6 +46,12 @@ TEST(DetectCharset, CluesInOrder)
     const Case cases[] = {
         {"a byte-order mark beats the declaration", "\xEF\xBB\xBF<meta charset=euc-jp>" + kEuc, TCharset::Utf8},
         {"UTF-16 by its mark", std::string("\xFF\xFE<\0", 4), TCharset::Utf16Le},
+        {"UTF-16LE without a mark, by its zero bytes", utf16(u"<p>日本語の域</p>\r\n", false), TCharset::Utf16Le},
+        {"UTF-16BE without a mark", utf16(u"<p>日本語の域</p>\r\n", true), TCharset::Utf16Be},
+        {"UTF-16BE of Japanese alone, by its line ends", utf16(u"日本語の文章です。\r\n一　二\r\n", true), TCharset::Utf16Be},
+        {"UTF-16LE of Japanese alone", utf16(u"日本語の文章です。\r\n一　二\r\n", false), TCharset::Utf16Le},
+        {"a stray NUL in Shift_JIS is no UTF-16", "word " + kSjis + std::string(1, '\0') + "ab\r\n", TCharset::Sjis},
+        {"nor in ASCII", std::string("plain text\0\r\nmore text\r\n", 25), TCharset::Sjis},
         {"the declaration beats bytes that read in it", "<meta charset=shift_jis>" + kEuc, TCharset::Sjis},
         {"a declaration the bytes contradict gives way to them", "<meta charset=euc-jp>" + kUtf8, TCharset::Utf8},
         {"... and to the next declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta charset=Shift_JIS>" + kSjis,
@@ -65,6 +83,9 @@ TEST(DetectCharset, AutoConvertsByIt)
     EXPECT_EQ(hex(ConvertTextToSjis(kUtf8 + "\n", ccmAuto)), hex(kSjis + "\r\n"));
     EXPECT_EQ(hex(ConvertTextToSjis(kJis + "\n", ccmAuto)), hex(kSjis + "\r\n"));
     EXPECT_EQ(hex(ConvertTextToSjis(kSjis + "\n", ccmAuto)), hex(kSjis + "\r\n"));
+    // UTF-16 without a mark is decoded before any line end is looked at.
+    for (const bool be : {false, true})
+        EXPECT_EQ(hex(ConvertTextToSjis(utf16(u"日本語の辞書です。\r\na\r\n", be), ccmAuto)), hex(kSjis + "\r\na\r\n"));
 }
 
 namespace {

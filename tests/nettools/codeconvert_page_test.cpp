@@ -607,6 +607,34 @@ TEST(CodeConvertPage, OverwriteKeepsTheEncodingTheFileWasReadIn)
     EXPECT_EQ(readBytes(file), sjisDamaged);
 }
 
+// A UTF-16 text without a byte-order mark, in either order, read by "自動" or "Unicode": the
+// right pane shows its characters, and "上書き保存" by "そのまま" writes the same bytes back (its
+// line ends are found in its characters, never in its bytes). A text of Japanese alone is
+// known by its line ends.
+TEST(CodeConvertPage, UnmarkedUtf16IsReadInItsOrderAndOverwrittenAsItWas)
+{
+    QTemporaryDir dir;
+    Host h;
+    const std::string file = dir.filePath(QStringLiteral("u16.txt")).toStdString();
+    h.openName = file;
+    const std::string texts[] = {"Line 1: 日本語の域 ｶﾅ ①\r\n2行目 abc\r\n", "日本語の文章です。\r\n地域の二行目\r\n"};
+    for (const std::string &text : texts)
+        for (const char *order : {"UTF-16LE", "UTF-16BE"})
+            for (int item : {int(cvAuto), int(cvUtf16)}) {
+                SCOPED_TRACE(std::string(order) + (item == cvAuto ? " by 自動: " : " by Unicode: ") + text);
+                const std::string bytes = must(std::string("iconv -f UTF-8 -t ") + order, text);
+                writeBytes(file, bytes);
+                h.questions.clear();
+                h.c.RadioGroupUtilCharCode->setItemIndex(item);
+                h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+                EXPECT_EQ(hex(h.right()), hex(must("iconv -f UTF-8 -t CP932", text)));
+                h.c.RadioGroupUtilOut->setItemIndex(cvAuto);
+                h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+                EXPECT_EQ(hex(readBytes(file)), hex(bytes));
+                EXPECT_TRUE(h.questions.empty());
+            }
+}
+
 namespace {
 
 // One character (UTF-8) through iconv to an encoding; nullopt when the encoding lacks it.
@@ -724,7 +752,6 @@ TEST(CodeConvertPage, EveryButtonAndOutputItemAgreesWithIconv)
     h.openName = file;
     for (const Source &src : sources) {
         for (int readItem : {src.item, int(cvAuto)}) {
-            if (readItem == cvAuto && src.item == cvUtf16 && !IsUtf16File(src.bytes)) continue; // "自動" needs the mark
             const std::string what = std::string(src.what) + (readItem == cvAuto ? " by \"自動\"" : "");
             SCOPED_TRACE(what);
             writeBytes(file, src.bytes);
