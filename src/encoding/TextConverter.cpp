@@ -2,6 +2,7 @@
 #include "encoding/DamagedBytes.h"
 
 #include "encoding/JCode.h"
+#include "encoding/JCodeInternal.h"
 #include "encoding/SjisBytes.h"
 
 #include <algorithm>
@@ -463,6 +464,137 @@ void readEucAndSjis(std::string_view s, Reading& euc, Reading& sjis)
     }
 }
 
+// How unlikely each character is in Japanese text, in about bits, for judging between two
+// readings of the same bytes: kana and the common kanji cheap, the rarer kanji and the symbols
+// dearer, codes no character has and characters code page 932 lacks dearest. Half-width
+// katakana come in words: the first of a run costs more than those after it.
+namespace cost {
+constexpr int kAscii = 4, kHalfKanaFirst = 10, kHalfKanaNext = 5, kUserDefined = 22, kUnmapped = 24,
+              kNotCp932 = 26, kControl = 20, kLetterBeside = 4;
+
+// Japanese seldom puts a Latin letter, a digit or a sign such as "@" or "[" straight beside a
+// kana or kanji; a Shift_JIS trail byte (0x40-0x7E) read as ASCII often does. A path's "\"
+// and "_" are as common beside either.
+struct Beside {
+    int last = 0; // 1 such an ASCII character, 2 a character outside ASCII, 0 anything else
+    int cost(bool ascii, unsigned b)
+    {
+        const int now = !ascii ? 2 : (b >= '0' && b <= '9') || (b >= 0x40 && b <= 0x7E && b != '\\' && b != '_') ? 1 : 0;
+        const int c = (now == 1 && last == 2) || (now == 2 && last == 1) ? kLetterBeside : 0;
+        last = now;
+        return c;
+    }
+};
+
+// A double-byte code page 932 code (lead * 256 + trail).
+int ofPair(unsigned code)
+{
+    const unsigned lead = code >> 8, trail = code & 0xFF;
+    const jcode_detail::Cp932Tables* t = jcode_detail::cp932Tables();
+    if (lead >= 0xF0 && lead <= 0xF9)
+        return kUserDefined;
+    if (t && t->pair[lead - 0x80][trail] == jcode_detail::Cp932Tables::kNone)
+        return kUnmapped;
+    if (lead >= 0xED && lead != 0xEF)
+        return 16; // IBM extensions and their NEC-selected copies
+    const unsigned row = ((lead - (lead < 0xA0 ? 0x70u : 0xB0u)) * 2u - (trail < 0x9F ? 1u : 0u)) & 0xFFu;
+    switch (row) {
+    case 0x21: return 7;  // punctuation
+    case 0x22: return 10; // symbols
+    case 0x23: return 8;  // full-width digits and letters
+    case 0x24: return 5;  // hiragana
+    case 0x25: return 6;  // katakana
+    case 0x26:
+    case 0x27: return 11; // Greek, Cyrillic
+    case 0x28:
+    case 0x2D: return 12; // box drawing, the NEC row
+    default: break;
+    }
+    if (row >= 0x30 && row <= 0x4F)
+        return 11; // level-1 kanji
+    if (row >= 0x50 && row <= 0x74)
+        return 15; // level-2 kanji
+    return kUnmapped;
+}
+
+int ofSingle(unsigned b, bool& inKanaRun)
+{
+    const bool kana = b >= 0xA1 && b <= 0xDF;
+    const bool next = inKanaRun;
+    inKanaRun = kana;
+    if (kana)
+        return next ? kHalfKanaNext : kHalfKanaFirst;
+    if (b == 0x09 || b == 0x0A || b == 0x0D || (b >= 0x20 && b < 0x7F))
+        return kAscii;
+    return kControl;
+}
+
+// The text read as code page 932; a byte that begins no character costs as a code none has.
+long sjisReading(std::string_view s)
+{
+    const u8* p = reinterpret_cast<const u8*>(s.data());
+    long c = 0;
+    bool run = false;
+    Beside beside;
+    for (std::size_t i = 0; i < s.size();) {
+        const u8 b = p[i];
+        c += beside.cost(b < 0x80, b);
+        if (isSjisLead(b) && i + 1 < s.size() && isSjisTrail(p[i + 1])) {
+            c += ofPair(unsigned(b) << 8 | p[i + 1]);
+            run = false;
+            i += 2;
+        } else {
+            c += b >= 0x80 && !isSjisHalfKana(b) ? (run = false, kUnmapped) : ofSingle(b, run);
+            ++i;
+        }
+    }
+    return c;
+}
+
+// The text read as UTF-8, each character costed as its code page 932 form; a byte that
+// begins no character costs as a code none has.
+long utf8Reading(std::string_view s)
+{
+    const jcode_detail::Cp932Tables* t = jcode_detail::cp932Tables();
+    const u8* p = reinterpret_cast<const u8*>(s.data());
+    long c = 0;
+    bool run = false;
+    Beside beside;
+    for (std::size_t i = 0; i < s.size();) {
+        const u8 b = p[i];
+        c += beside.cost(b < 0x80, b);
+        if (b < 0x80) {
+            c += ofSingle(b, run);
+            ++i;
+            continue;
+        }
+        const std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        std::size_t one = 0;
+        if (len == 0 || i + len > s.size() || !scanUtf8(s.substr(i, len), true, false, 1, one)) {
+            c += kUnmapped;
+            run = false;
+            ++i;
+            continue;
+        }
+        char32_t u = len == 2 ? (b & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu)
+                   : len == 3 ? (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu)
+                              : 0x10000;
+        const std::uint16_t code = t && u < 0x10000 ? t->rev[u] : jcode_detail::Cp932Tables::kNone;
+        if (code == jcode_detail::Cp932Tables::kNone || code < 0x80) {
+            c += kNotCp932;
+            run = false;
+        } else if (code < 0x100) {
+            c += ofSingle(code, run);
+        } else {
+            c += ofPair(code);
+            run = false;
+        }
+        i += len;
+    }
+    return c;
+}
+} // namespace cost
+
 // What the zero bytes of a text say of it as UTF-16 without a byte-order mark. Its ASCII
 // characters and line ends leave a zero byte in the high half of their units, where no text in
 // a byte encoding holds one; a LF unit (0A 00 or 00 0A at a unit's place) stands for a text of
@@ -806,6 +938,11 @@ const char* CharsetDisplayName(TCharset Charset)
     case TCharset::Unknown: break;
     }
     return "";
+}
+
+long Utf8OddsOverSjis(std::string_view Text)
+{
+    return cost::sjisReading(Text) - cost::utf8Reading(Text);
 }
 
 TCharset DetectCharset(std::string_view Text)

@@ -51,6 +51,13 @@ const char* CharsetDisplayName(TCharset Charset);
 // Unknown.
 TCharset DetectCharset(std::string_view Text);
 
+// How much likelier, in about bits, the text is as Japanese read as UTF-8 than read as
+// Shift_JIS (code page 932); negative when the Shift_JIS reading is the likelier. Each reading
+// is judged by its characters (kana and common kanji likely; rare kanji, symbols, half-width
+// katakana out of a run, characters code page 932 lacks and bytes that begin none unlikely),
+// not by whether its bytes are valid: for bytes that are both, as short Japanese words often are.
+long Utf8OddsOverSjis(std::string_view Text);
+
 // Every declaration that names a Japanese or Unicode encoding made to name To, unless it
 // names To already (letter case ignored). Declarations are: the XML declaration's encoding
 // at the start of the text, "charset" in a meta tag of the head (the HTML5 attribute in
