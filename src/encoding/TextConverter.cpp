@@ -365,31 +365,13 @@ std::pair<std::size_t, std::size_t> utf8Evidence(std::string_view s)
     return {sequences, bad};
 }
 
-// How likely a JIS X 0208 row (0x21-0x7E) is in Japanese prose: kana first, then the common
-// kanji, symbols, the rarer kanji; rows no standard fills count against.
-int rowWeight(unsigned row)
-{
-    if (row == 0x24 || row == 0x25)
-        return 4; // hiragana, katakana
-    if (row >= 0x30 && row <= 0x4F)
-        return 3; // level-1 kanji
-    if (row == 0x21)
-        return 2; // punctuation
-    if (row <= 0x28 || (row >= 0x50 && row <= 0x74) || row == 0x2D)
-        return 1; // symbols, level-2 kanji, the NEC row
-    if (row >= 0x79 && row <= 0x7C)
-        return 0; // IBM extensions
-    return -4;
-}
-
 struct Reading {
     std::size_t errors = 0, chars = 0;
-    long score = 0;
     std::size_t ss2Like = 0; // Shift_JIS: pairs that are EUC-JP's half-width katakana as well
 };
 
-// The text read as EUC-JP and as Shift_JIS (CP932), each reading scored by how plausible its
-// characters are. A character cut off by the end counts for nothing.
+// The text read as EUC-JP and as Shift_JIS (CP932): how many characters each reads and how many
+// bytes begin none. A character cut off by the end counts for nothing.
 void readEucAndSjis(std::string_view s, Reading& euc, Reading& sjis)
 {
     const u8* p = reinterpret_cast<const u8*>(s.data());
@@ -415,10 +397,8 @@ void readEucAndSjis(std::string_view s, Reading& euc, Reading& sjis)
         }
         ++euc.chars;
         if (isEuc(b) && i + 1 < n && isEuc(p[i + 1])) {
-            euc.score += rowWeight(b - 0x80u);
             i += 2;
         } else if (b == 0x8E && i + 1 < n && p[i + 1] >= 0xA1 && p[i + 1] <= 0xDF) {
-            euc.score += 1;
             i += 2;
         } else if (b == 0x8F && i + 2 < n && isEuc(p[i + 1]) && isEuc(p[i + 2])) {
             i += 3;
@@ -440,19 +420,9 @@ void readEucAndSjis(std::string_view s, Reading& euc, Reading& sjis)
         }
         ++sjis.chars;
         if (isSjisHalfKana(b)) {
-            sjis.score += 1;
             ++i;
         } else if (isSjisLead(b) && i + 1 < n && isSjisTrail(p[i + 1])) {
-            const u8 t = p[i + 1];
-            if (b >= 0xF0 && b <= 0xF9)
-                sjis.score -= 4; // the user-defined area
-            else if (b >= 0xFA)
-                ; // IBM extensions
-            else {
-                const unsigned row = ((b - (b < 0xA0 ? 0x70u : 0xB0u)) * 2u - (t < 0x9F ? 1u : 0u)) & 0xFFu;
-                sjis.score += rowWeight(row);
-            }
-            if (b == 0x8E && isSjisHalfKana(t))
+            if (b == 0x8E && isSjisHalfKana(p[i + 1]))
                 ++sjis.ss2Like;
             i += 2;
         } else if (isSjisLead(b) && i + 1 >= n) {
@@ -469,7 +439,7 @@ void readEucAndSjis(std::string_view s, Reading& euc, Reading& sjis)
 // dearer, codes no character has and characters code page 932 lacks dearest. Half-width
 // katakana come in words: the first of a run costs more than those after it.
 namespace cost {
-constexpr int kAscii = 4, kHalfKanaFirst = 10, kHalfKanaNext = 5, kUserDefined = 22, kUnmapped = 24,
+constexpr int kAscii = 4, kHalfKanaFirst = 9, kHalfKanaNext = 4, kHalfKanaOdd = 8, kUserDefined = 22, kUnmapped = 24,
               kNotCp932 = 26, kControl = 20, kLetterBeside = 4;
 
 // Japanese seldom puts a Latin letter, a digit or a sign such as "@" or "[" straight beside a
@@ -517,13 +487,26 @@ int ofPair(unsigned code)
     return kUnmapped;
 }
 
-int ofSingle(unsigned b, bool& inKanaRun)
+// A byte alone; Kana is the half-width katakana byte before it (0 for none). A mark that
+// follows a sound (a small kana, "ｰ", "ﾞ", "ﾟ") where none can take it, and "ｦ", the particle,
+// within a word, are what EUC-JP's Greek and Cyrillic rows give read as Shift_JIS.
+int ofSingle(unsigned b, unsigned& kana)
 {
-    const bool kana = b >= 0xA1 && b <= 0xDF;
-    const bool next = inKanaRun;
-    inKanaRun = kana;
-    if (kana)
-        return next ? kHalfKanaNext : kHalfKanaFirst;
+    const unsigned prev = kana;
+    kana = b >= 0xA1 && b <= 0xDF ? b : 0;
+    if (kana) {
+        int c = prev ? kHalfKanaNext : kHalfKanaFirst;
+        const bool sound = prev >= 0xB1 && prev <= 0xDD && prev != 0xB0;
+        if (b == 0xA6)
+            c += 4;
+        else if (b == 0xDE)
+            c += prev == 0xB3 || (prev >= 0xB6 && prev <= 0xC4) || (prev >= 0xCA && prev <= 0xCE) ? 0 : kHalfKanaOdd;
+        else if (b == 0xDF)
+            c += prev >= 0xCA && prev <= 0xCE ? 0 : kHalfKanaOdd;
+        else if ((b >= 0xA7 && b <= 0xB0) && !(sound || prev == 0xDE || prev == 0xDF || (b == 0xB0 && prev == 0xB0)))
+            c += kHalfKanaOdd;
+        return c;
+    }
     if (b == 0x09 || b == 0x0A || b == 0x0D || (b >= 0x20 && b < 0x7F))
         return kAscii;
     return kControl;
@@ -534,17 +517,17 @@ long sjisReading(std::string_view s)
 {
     const u8* p = reinterpret_cast<const u8*>(s.data());
     long c = 0;
-    bool run = false;
+    unsigned run = 0;
     Beside beside;
     for (std::size_t i = 0; i < s.size();) {
         const u8 b = p[i];
         c += beside.cost(b < 0x80, b);
         if (isSjisLead(b) && i + 1 < s.size() && isSjisTrail(p[i + 1])) {
             c += ofPair(unsigned(b) << 8 | p[i + 1]);
-            run = false;
+            run = 0;
             i += 2;
         } else {
-            c += b >= 0x80 && !isSjisHalfKana(b) ? (run = false, kUnmapped) : ofSingle(b, run);
+            c += b >= 0x80 && !isSjisHalfKana(b) ? (run = 0, kUnmapped) : ofSingle(b, run);
             ++i;
         }
     }
@@ -558,7 +541,7 @@ long utf8Reading(std::string_view s)
     const jcode_detail::Cp932Tables* t = jcode_detail::cp932Tables();
     const u8* p = reinterpret_cast<const u8*>(s.data());
     long c = 0;
-    bool run = false;
+    unsigned run = 0;
     Beside beside;
     for (std::size_t i = 0; i < s.size();) {
         const u8 b = p[i];
@@ -572,7 +555,7 @@ long utf8Reading(std::string_view s)
         std::size_t one = 0;
         if (len == 0 || i + len > s.size() || !scanUtf8(s.substr(i, len), true, false, 1, one)) {
             c += kUnmapped;
-            run = false;
+            run = 0;
             ++i;
             continue;
         }
@@ -582,14 +565,52 @@ long utf8Reading(std::string_view s)
         const std::uint16_t code = t && u < 0x10000 ? t->rev[u] : jcode_detail::Cp932Tables::kNone;
         if (code == jcode_detail::Cp932Tables::kNone || code < 0x80) {
             c += kNotCp932;
-            run = false;
+            run = 0;
         } else if (code < 0x100) {
             c += ofSingle(code, run);
         } else {
             c += ofPair(code);
-            run = false;
+            run = 0;
         }
         i += len;
+    }
+    return c;
+}
+// The text read as EUC-JP, each JIS X 0208 code costed as its code page 932 form, a JIS X
+// 0212 code as a rare kanji; a byte that begins no character costs as a code none has.
+long eucReading(std::string_view s)
+{
+    const u8* p = reinterpret_cast<const u8*>(s.data());
+    const std::size_t n = s.size();
+    auto isEuc = [](u8 c) { return c >= 0xA1 && c <= 0xFE; };
+    long c = 0;
+    unsigned run = 0;
+    Beside beside;
+    for (std::size_t i = 0; i < n;) {
+        const u8 b = p[i];
+        c += beside.cost(b < 0x80, b);
+        if (b < 0x80) {
+            c += ofSingle(b, run);
+            ++i;
+        } else if (b == 0x8E && i + 1 < n && isSjisHalfKana(p[i + 1])) {
+            c += ofSingle(p[i + 1], run);
+            i += 2;
+        } else if (isEuc(b) && i + 1 < n && isEuc(p[i + 1])) {
+            const unsigned row = b - 0x80u, cell = p[i + 1] - 0x80u;
+            const unsigned lead = ((row + 1) >> 1) + (row <= 0x5E ? 0x70u : 0xB0u);
+            const unsigned trail = cell + (row & 1 ? (cell >= 0x60 ? 0x20u : 0x1Fu) : 0x7Eu);
+            c += ofPair(lead << 8 | trail);
+            run = 0;
+            i += 2;
+        } else if (b == 0x8F && i + 2 < n && isEuc(p[i + 1]) && isEuc(p[i + 2])) {
+            c += 18;
+            run = 0;
+            i += 3;
+        } else {
+            c += kUnmapped;
+            run = 0;
+            ++i;
+        }
     }
     return c;
 }
@@ -709,8 +730,13 @@ TCharset charsetOfBytes(std::string_view s)
     // half-width katakana in EUC-JP (Shift_JIS text never uses the kanji of one lead byte alone).
     if (euc.errors == 0 && sjis.chars > 1 && sjis.ss2Like == sjis.chars)
         return TCharset::Euc;
-    if (euc.score != sjis.score)
-        return euc.score > sjis.score ? TCharset::Euc : TCharset::Sjis;
+    // Both read with as many errors (none, as a rule): the likelier Japanese text decides, not
+    // validity; half-width katakana in Shift_JIS give way to EUC-JP's Greek letters or kanji
+    // where they stand as those would, not as katakana words do.
+    const std::string_view head = s.substr(0, std::size_t(1) << 16);
+    const long eucCost = cost::eucReading(head), sjisCost = cost::sjisReading(head);
+    if (eucCost != sjisCost)
+        return eucCost < sjisCost ? TCharset::Euc : TCharset::Sjis;
     return TCharset::Unknown;
 }
 

@@ -76,6 +76,36 @@ TEST(DetectCharset, CluesInOrder)
         EXPECT_STREQ(CharsetDisplayName(DetectCharset(c.text)), CharsetDisplayName(c.want)) << c.what;
 }
 
+// Bytes valid both as EUC-JP and as Shift_JIS are read as the likelier Japanese text, not as
+// whichever is valid first: an undeclared page of 1 KB, mostly ASCII, with a few Greek letters
+// and "日本" in EUC-JP reads in Shift_JIS as half-width katakana where katakana words never
+// stand ("ΑA" as "ｦ｡A"); katakana words in Shift_JIS stay Shift_JIS.
+TEST(DetectCharset, ValidBothWaysReadsAsTheLikelierJapanese)
+{
+    std::string prose;
+    while (prose.size() < 900)
+        prose += "The quick brown fox jumps over the lazy dog, again and again. ";
+    // ΑA, Β, Γ, δ and ε, 日本 in EUC-JP.
+    const std::string greek = "<p>\xA6\xA1" "A, \xA6\xA2, \xA6\xA3, \xA6\xC4 and \xA6\xC5, \xC6\xFC\xCB\xDC</p>\n";
+    const std::string page = "<html><head><title>Letters</title></head><body>\n<p>" + prose + "</p>\n" + greek +
+                             "</body></html>\n";
+    const struct {
+        const char* what;
+        std::string text;
+        TCharset want;
+    } rows[] = {
+        {"EUC-JP page with Greek letters and 日本", page, TCharset::Euc},
+        {"EUC-JP Greek letters alone", "alpha \xA6\xC1, beta \xA6\xC2, \xA6\xA1\xA6\xA2\xA6\xA3\n", TCharset::Euc},
+        {"EUC-JP Cyrillic", "\xA7\xA1\xA7\xD1 text\n", TCharset::Euc},
+        {"Shift_JIS katakana words ﾃﾞｰﾀ and ﾌｧｲﾙ", "\xC3\xDE\xB0\xC0 \xCC\xA7\xB2\xD9\n", TCharset::Sjis},
+    };
+    for (const auto& r : rows)
+        EXPECT_STREQ(CharsetDisplayName(DetectCharset(r.text)), CharsetDisplayName(r.want)) << r.what;
+    // "自動" writes the letters back as themselves.
+    EXPECT_EQ(hex(ConvertTextToSjis(greek, ccmAuto)),
+              hex(std::string("<p>\x83\x9F" "A, \x83\xA0, \x83\xA1, \x83\xC2 and \x83\xC3, \x93\xFA\x96\x7B</p>\r\n")));
+}
+
 // "自動" reads the undeclared texts as what they are, declarations named Shift_JIS.
 TEST(DetectCharset, AutoConvertsByIt)
 {
