@@ -346,13 +346,14 @@ std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int Re
         q += std::string("このﾌｧｲﾙは「") + ConvCodeName(ReadCode) + "」で読み込みました。「" + ConvCodeName(OutCode) +
              "」で上書きすると文字ｺｰﾄﾞが変わります。\n";
     }
-    if (Overwrite && !FormChanges.empty())
+    // A character written as another is changed in a new file as much as in the old one.
+    if (!FormChanges.empty())
         q += charactersLine(FormChanges, OutCode, "別の文字として保存される");
     if (!Lacking.empty()) {
         q += charactersLine(Lacking, OutCode, "表せない");
         q += Html ? "数値文字参照（&#番号;）にして保存します。\n" : "それぞれ「?」にして保存します。\n";
         // A page keeps its characters as references: only an overwrite asks about them.
-        if (Html && !Overwrite) return {};
+        if (Html && !Overwrite && FormChanges.empty()) return {};
     }
     if (q.empty()) return q;
     return q + (Overwrite ? "上書き保存しますか？" : "保存しますか？");

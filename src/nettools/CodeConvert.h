@@ -126,9 +126,9 @@ TLacking ConvLacking(std::string_view Pane, bool PaneIsUtf8, int OutCode);
 // The characters of the right pane that the output item holds only in another form
 // (FormChangesIn): none but for "EUC-JP" and "ISO(JIS)".
 TLacking ConvFormChanges(std::string_view Pane, bool PaneIsUtf8, int OutCode);
-// The question asked before a save writes "?" for characters its output lacks, or an
-// overwrite changes the file's encoding (ReadCode -1 or the same as OutCode: no change) or the
-// form of some characters (FormChanges), as UTF-8; "" when there is nothing to ask.
+// The question asked before a save writes "?" for characters its output lacks or changes the
+// form of some characters (FormChanges), or an overwrite changes the file's encoding (ReadCode
+// -1 or the same as OutCode: no change), as UTF-8; "" when there is nothing to ask.
 // Damaged: the file overwritten held bytes its encoding cannot read, which the read replaced.
 std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int ReadCode, bool Overwrite,
                          bool Damaged = false, const TLacking &FormChanges = {});

@@ -309,7 +309,7 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
     const char *declName = SaveCharsetName(out) ? SaveCharsetName(out) : "Shift_JIS";
     const bool asRead = Overwrite && sourceIsFile_ && !rightEdited_ && letterCase != 1 && !damaged && source &&
                         out == sourceCode_ && out != cvUtf16 && !HasCharsetDeclsToRename(*source, declName);
-    const TLacking forms = Overwrite && !asRead ? ConvFormChanges(pane, paneUtf8, out) : TLacking{};
+    const TLacking forms = !asRead ? ConvFormChanges(pane, paneUtf8, out) : TLacking{};
     const std::string question =
         asRead ? std::string() : SaveQuestion(lacking, html, out, Overwrite ? readCode_ : -1, Overwrite, damaged, forms);
     if (!question.empty() &&

@@ -635,6 +635,40 @@ TEST(CodeConvertPage, UnmarkedUtf16IsReadInItsOrderAndOverwrittenAsItWas)
             }
 }
 
+// JIS X 0212 "～" (8F A2 B7) is the one EUC-JP code that reads as a character code page 932
+// holds under another code (81 60, JIS X 0208's "〜" A1 C1), which EUC-JP then writes: every road
+// that would write it so asks first, "名前を付けて保存" as well as "上書き保存", by "そのまま" as
+// by "EUC-JP"; "no" writes nothing.
+TEST(CodeConvertPage, TheJisX0212TildeIsNotWrittenAsAnotherUnasked)
+{
+    QTemporaryDir dir;
+    Host h;
+    const std::string dict = must("iconv -f UTF-8 -t EUC-JP", "10～20 /ten to twenty/\r\n");
+    ASSERT_NE(dict.find("\x8F\xA2\xB7"), std::string::npos);
+    const std::string file = dir.filePath(QStringLiteral("dict.txt")).toStdString();
+    const std::string copy = dir.filePath(QStringLiteral("copy.txt")).toStdString();
+    writeBytes(file, dict);
+    h.openName = file;
+    h.saveName = copy;
+    for (int out : {int(cvAuto), int(cvEuc)}) {
+        SCOPED_TRACE(out);
+        std::remove(copy.c_str());
+        h.c.RadioGroupUtilCharCode->setItemIndex(cvAuto);
+        h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+        h.c.RadioGroupUtilOut->setItemIndex(out);
+        h.questions.clear();
+        h.answer = false;
+        h.c.ToolButtonPageControlMainBodyTab08UtisaveWithName->click();
+        ASSERT_EQ(h.questions.size(), 1u);
+        EXPECT_TRUE(h.questions[0].contains(QStringLiteral("「EUC-JP」では別の文字として保存される文字が 1 個あります（～）")))
+            << h.questions[0].toStdString();
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(copy)));
+        h.answer = true;
+        h.c.ToolButtonPageControlMainBodyTab08UtisaveWithName->click();
+        EXPECT_EQ(readBytes(copy), must("iconv -f UTF-8 -t EUC-JP", "10〜20 /ten to twenty/\r\n"));
+    }
+}
+
 namespace {
 
 // One character (UTF-8) through iconv to an encoding; nullopt when the encoding lacks it.
