@@ -496,7 +496,7 @@ int ofSingle(unsigned b, unsigned& kana)
     kana = b >= 0xA1 && b <= 0xDF ? b : 0;
     if (kana) {
         int c = prev ? kHalfKanaNext : kHalfKanaFirst;
-        const bool sound = prev >= 0xB1 && prev <= 0xDD && prev != 0xB0;
+        const bool sound = prev >= 0xB1 && prev <= 0xDD;
         if (b == 0xA6)
             c += 4;
         else if (b == 0xDE)
@@ -576,6 +576,7 @@ long utf8Reading(std::string_view s)
     }
     return c;
 }
+
 // The text read as EUC-JP, each JIS X 0208 code costed as its code page 932 form, a JIS X
 // 0212 code as a rare kanji; a byte that begins no character costs as a code none has.
 long eucReading(std::string_view s)
