@@ -2,6 +2,7 @@
 #include "encoding/DamagedBytes.h"
 
 #include "encoding/JCode.h"
+#include "encoding/JCodeInternal.h"
 #include "encoding/SjisBytes.h"
 
 #include <algorithm>
@@ -364,31 +365,13 @@ std::pair<std::size_t, std::size_t> utf8Evidence(std::string_view s)
     return {sequences, bad};
 }
 
-// How likely a JIS X 0208 row (0x21-0x7E) is in Japanese prose: kana first, then the common
-// kanji, symbols, the rarer kanji; rows no standard fills count against.
-int rowWeight(unsigned row)
-{
-    if (row == 0x24 || row == 0x25)
-        return 4; // hiragana, katakana
-    if (row >= 0x30 && row <= 0x4F)
-        return 3; // level-1 kanji
-    if (row == 0x21)
-        return 2; // punctuation
-    if (row <= 0x28 || (row >= 0x50 && row <= 0x74) || row == 0x2D)
-        return 1; // symbols, level-2 kanji, the NEC row
-    if (row >= 0x79 && row <= 0x7C)
-        return 0; // IBM extensions
-    return -4;
-}
-
 struct Reading {
     std::size_t errors = 0, chars = 0;
-    long score = 0;
     std::size_t ss2Like = 0; // Shift_JIS: pairs that are EUC-JP's half-width katakana as well
 };
 
-// The text read as EUC-JP and as Shift_JIS (CP932), each reading scored by how plausible its
-// characters are. A character cut off by the end counts for nothing.
+// The text read as EUC-JP and as Shift_JIS (CP932): how many characters each reads and how many
+// bytes begin none. A character cut off by the end counts for nothing.
 void readEucAndSjis(std::string_view s, Reading& euc, Reading& sjis)
 {
     const u8* p = reinterpret_cast<const u8*>(s.data());
@@ -414,10 +397,8 @@ void readEucAndSjis(std::string_view s, Reading& euc, Reading& sjis)
         }
         ++euc.chars;
         if (isEuc(b) && i + 1 < n && isEuc(p[i + 1])) {
-            euc.score += rowWeight(b - 0x80u);
             i += 2;
         } else if (b == 0x8E && i + 1 < n && p[i + 1] >= 0xA1 && p[i + 1] <= 0xDF) {
-            euc.score += 1;
             i += 2;
         } else if (b == 0x8F && i + 2 < n && isEuc(p[i + 1]) && isEuc(p[i + 2])) {
             i += 3;
@@ -439,19 +420,9 @@ void readEucAndSjis(std::string_view s, Reading& euc, Reading& sjis)
         }
         ++sjis.chars;
         if (isSjisHalfKana(b)) {
-            sjis.score += 1;
             ++i;
         } else if (isSjisLead(b) && i + 1 < n && isSjisTrail(p[i + 1])) {
-            const u8 t = p[i + 1];
-            if (b >= 0xF0 && b <= 0xF9)
-                sjis.score -= 4; // the user-defined area
-            else if (b >= 0xFA)
-                ; // IBM extensions
-            else {
-                const unsigned row = ((b - (b < 0xA0 ? 0x70u : 0xB0u)) * 2u - (t < 0x9F ? 1u : 0u)) & 0xFFu;
-                sjis.score += rowWeight(row);
-            }
-            if (b == 0x8E && isSjisHalfKana(t))
+            if (b == 0x8E && isSjisHalfKana(p[i + 1]))
                 ++sjis.ss2Like;
             i += 2;
         } else if (isSjisLead(b) && i + 1 >= n) {
@@ -463,10 +434,284 @@ void readEucAndSjis(std::string_view s, Reading& euc, Reading& sjis)
     }
 }
 
+// How unlikely each character is in Japanese text, in about bits, for judging between two
+// readings of the same bytes: kana and the common kanji cheap, the rarer kanji and the symbols
+// dearer, codes no character has and characters code page 932 lacks dearest. Half-width
+// katakana come in words: the first of a run costs more than those after it.
+namespace cost {
+constexpr int kAscii = 4, kHalfKanaFirst = 9, kHalfKanaNext = 4, kHalfKanaOdd = 8, kUserDefined = 22, kUnmapped = 24,
+              kNotCp932 = 26, kControl = 20, kLetterBeside = 4;
+
+// Japanese seldom puts a Latin letter, a digit or a sign such as "@" or "[" straight beside a
+// kana or kanji; a Shift_JIS trail byte (0x40-0x7E) read as ASCII often does. A path's "\"
+// and "_" are as common beside either.
+struct Beside {
+    int last = 0; // 1 such an ASCII character, 2 a character outside ASCII, 0 anything else
+    int cost(bool ascii, unsigned b)
+    {
+        const int now = !ascii ? 2 : (b >= '0' && b <= '9') || (b >= 0x40 && b <= 0x7E && b != '\\' && b != '_') ? 1 : 0;
+        const int c = (now == 1 && last == 2) || (now == 2 && last == 1) ? kLetterBeside : 0;
+        last = now;
+        return c;
+    }
+};
+
+// A double-byte code page 932 code (lead * 256 + trail).
+int ofPair(unsigned code)
+{
+    const unsigned lead = code >> 8, trail = code & 0xFF;
+    const jcode_detail::Cp932Tables* t = jcode_detail::cp932Tables();
+    if (lead >= 0xF0 && lead <= 0xF9)
+        return kUserDefined;
+    if (t && t->pair[lead - 0x80][trail] == jcode_detail::Cp932Tables::kNone)
+        return kUnmapped;
+    if (lead >= 0xED && lead != 0xEF)
+        return 16; // IBM extensions and their NEC-selected copies
+    const unsigned row = ((lead - (lead < 0xA0 ? 0x70u : 0xB0u)) * 2u - (trail < 0x9F ? 1u : 0u)) & 0xFFu;
+    switch (row) {
+    case 0x21: return 7;  // punctuation
+    case 0x22: return 10; // symbols
+    case 0x23: return 8;  // full-width digits and letters
+    case 0x24: return 5;  // hiragana
+    case 0x25: return 6;  // katakana
+    case 0x26:
+    case 0x27: return 11; // Greek, Cyrillic
+    case 0x28:
+    case 0x2D: return 12; // box drawing, the NEC row
+    default: break;
+    }
+    if (row >= 0x30 && row <= 0x4F)
+        return 11; // level-1 kanji
+    if (row >= 0x50 && row <= 0x74)
+        return 15; // level-2 kanji
+    return kUnmapped;
+}
+
+// A byte alone; Kana is the half-width katakana byte before it (0 for none). A mark that
+// follows a sound (a small kana, "ｰ", "ﾞ", "ﾟ") where none can take it, and "ｦ", the particle,
+// within a word, are what EUC-JP's Greek and Cyrillic rows give read as Shift_JIS.
+int ofSingle(unsigned b, unsigned& kana)
+{
+    const unsigned prev = kana;
+    kana = b >= 0xA1 && b <= 0xDF ? b : 0;
+    if (kana) {
+        int c = prev ? kHalfKanaNext : kHalfKanaFirst;
+        const bool sound = prev >= 0xB1 && prev <= 0xDD;
+        if (b == 0xA6)
+            c += 4;
+        else if (b == 0xDE)
+            c += prev == 0xB3 || (prev >= 0xB6 && prev <= 0xC4) || (prev >= 0xCA && prev <= 0xCE) ? 0 : kHalfKanaOdd;
+        else if (b == 0xDF)
+            c += prev >= 0xCA && prev <= 0xCE ? 0 : kHalfKanaOdd;
+        else if ((b >= 0xA7 && b <= 0xB0) && !(sound || prev == 0xDE || prev == 0xDF || (b == 0xB0 && prev == 0xB0)))
+            c += kHalfKanaOdd;
+        return c;
+    }
+    if (b == 0x09 || b == 0x0A || b == 0x0D || (b >= 0x20 && b < 0x7F))
+        return kAscii;
+    return kControl;
+}
+
+// The text read as code page 932; a byte that begins no character costs as a code none has.
+long sjisReading(std::string_view s)
+{
+    const u8* p = reinterpret_cast<const u8*>(s.data());
+    long c = 0;
+    unsigned run = 0;
+    Beside beside;
+    for (std::size_t i = 0; i < s.size();) {
+        const u8 b = p[i];
+        c += beside.cost(b < 0x80, b);
+        if (isSjisLead(b) && i + 1 < s.size() && isSjisTrail(p[i + 1])) {
+            c += ofPair(unsigned(b) << 8 | p[i + 1]);
+            run = 0;
+            i += 2;
+        } else {
+            c += b >= 0x80 && !isSjisHalfKana(b) ? (run = 0, kUnmapped) : ofSingle(b, run);
+            ++i;
+        }
+    }
+    return c;
+}
+
+// The text read as UTF-8, each character costed as its code page 932 form; a byte that
+// begins no character costs as a code none has.
+long utf8Reading(std::string_view s)
+{
+    const jcode_detail::Cp932Tables* t = jcode_detail::cp932Tables();
+    const u8* p = reinterpret_cast<const u8*>(s.data());
+    long c = 0;
+    unsigned run = 0;
+    Beside beside;
+    for (std::size_t i = 0; i < s.size();) {
+        const u8 b = p[i];
+        c += beside.cost(b < 0x80, b);
+        if (b < 0x80) {
+            c += ofSingle(b, run);
+            ++i;
+            continue;
+        }
+        const std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        std::size_t one = 0;
+        if (len == 0 || i + len > s.size() || !scanUtf8(s.substr(i, len), true, false, 1, one)) {
+            c += kUnmapped;
+            run = 0;
+            ++i;
+            continue;
+        }
+        char32_t u = len == 2 ? (b & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu)
+                   : len == 3 ? (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu)
+                              : 0x10000;
+        const std::uint16_t code = t && u < 0x10000 ? t->rev[u] : jcode_detail::Cp932Tables::kNone;
+        if (code == jcode_detail::Cp932Tables::kNone || code < 0x80) {
+            c += kNotCp932;
+            run = 0;
+        } else if (code < 0x100) {
+            c += ofSingle(code, run);
+        } else {
+            c += ofPair(code);
+            run = 0;
+        }
+        i += len;
+    }
+    return c;
+}
+
+// The text read as EUC-JP, each JIS X 0208 code costed as its code page 932 form, a JIS X
+// 0212 code as a rare kanji; a byte that begins no character costs as a code none has.
+long eucReading(std::string_view s)
+{
+    const u8* p = reinterpret_cast<const u8*>(s.data());
+    const std::size_t n = s.size();
+    auto isEuc = [](u8 c) { return c >= 0xA1 && c <= 0xFE; };
+    long c = 0;
+    unsigned run = 0;
+    Beside beside;
+    for (std::size_t i = 0; i < n;) {
+        const u8 b = p[i];
+        c += beside.cost(b < 0x80, b);
+        if (b < 0x80) {
+            c += ofSingle(b, run);
+            ++i;
+        } else if (b == 0x8E && i + 1 < n && isSjisHalfKana(p[i + 1])) {
+            c += ofSingle(p[i + 1], run);
+            i += 2;
+        } else if (isEuc(b) && i + 1 < n && isEuc(p[i + 1])) {
+            const unsigned row = b - 0x80u, cell = p[i + 1] - 0x80u;
+            const unsigned lead = ((row + 1) >> 1) + (row <= 0x5E ? 0x70u : 0xB0u);
+            const unsigned trail = cell + (row & 1 ? (cell >= 0x60 ? 0x20u : 0x1Fu) : 0x7Eu);
+            c += ofPair(lead << 8 | trail);
+            run = 0;
+            i += 2;
+        } else if (b == 0x8F && i + 2 < n && isEuc(p[i + 1]) && isEuc(p[i + 2])) {
+            c += 18;
+            run = 0;
+            i += 3;
+        } else {
+            c += kUnmapped;
+            run = 0;
+            ++i;
+        }
+    }
+    return c;
+}
+} // namespace cost
+
+// What the zero bytes of a text say of it as UTF-16 without a byte-order mark. Its ASCII
+// characters and line ends leave a zero byte in the high half of their units, where no text in
+// a byte encoding holds one; a LF unit (0A 00 or 00 0A at a unit's place) stands for a text of
+// lines even when it is Japanese throughout. A stray NUL in a byte-encoded text, or a binary
+// file, has neither the units of lines nor zeros in one half of most units.
+struct Utf16Evidence {
+    std::size_t units = 0;
+    std::size_t zeroHigh[2] = {0, 0}; // [0] little-endian, [1] big-endian: units 00xx, xx not 0
+    std::size_t lines[2] = {0, 0};    // LF units in that order
+    std::size_t bad[2] = {0, 0};      // control characters, NUL units, U+FFFE and U+FFFF
+    std::size_t kana[2] = {0, 0};     // kana and Japanese punctuation, which no byte order swaps into
+    std::size_t lfBytes = 0;
+};
+
+Utf16Evidence utf16Evidence(std::string_view s)
+{
+    Utf16Evidence e;
+    // The start of a long text is enough to judge it by.
+    const std::size_t n = std::min<std::size_t>(s.size(), std::size_t(1) << 16) / 2 * 2;
+    const u8* p = reinterpret_cast<const u8*>(s.data());
+    e.units = n / 2;
+    for (std::size_t i = 0; i < n; i += 2) {
+        e.lfBytes += (p[i] == 0x0A) + (p[i + 1] == 0x0A);
+        for (int be = 0; be < 2; ++be) {
+            const unsigned hi = be ? p[i] : p[i + 1], lo = be ? p[i + 1] : p[i];
+            const unsigned u = hi << 8 | lo;
+            if (hi == 0 && lo != 0)
+                ++e.zeroHigh[be];
+            if (u == 0x0A)
+                ++e.lines[be];
+            if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0C && u != 0x0D) || u >= 0xFFFE)
+                ++e.bad[be];
+            if ((u >= 0x3000 && u <= 0x30FF) || (u >= 0xFF01 && u <= 0xFF9F))
+                ++e.kana[be];
+        }
+    }
+    return e;
+}
+
+// The byte order the evidence favours: little-endian unless big-endian shows more.
+bool favoursBigEndian(const Utf16Evidence& e)
+{
+    // A LF unit is never a character in the other order (U+0A00 is unassigned).
+    if (e.lines[0] != e.lines[1])
+        return e.lines[1] > e.lines[0];
+    const std::size_t le = e.zeroHigh[0] + e.lines[0], be = e.zeroHigh[1] + e.lines[1];
+    if (le != be)
+        return be > le;
+    if (e.bad[0] != e.bad[1])
+        return e.bad[1] < e.bad[0];
+    return e.kana[1] > e.kana[0];
+}
+
+// UTF-16 without a byte-order mark, and its order; Unknown for a text of a byte encoding.
+TCharset unmarkedUtf16(std::string_view s)
+{
+    if (s.size() < 2 || !std::memchr(s.data(), 0, std::min<std::size_t>(s.size(), std::size_t(1) << 16)))
+        return TCharset::Unknown;
+    const Utf16Evidence e = utf16Evidence(s);
+    const int o = favoursBigEndian(e) ? 1 : 0;
+    // A text of lines: most LF bytes are LF units (the rest are halves of characters such as
+    // "上" 4E 0A), where a byte-encoded text has one LF unit at most beside a stray NUL.
+    const bool lines = e.lines[o] > 0 && e.lines[o] * 2 >= e.lfBytes;
+    // A text of one line, mostly ASCII. Zeros in the other half of a unit are the odd
+    // character ("一" 4E 00, the ideographic space 30 00), never as many as its ASCII.
+    const bool mostlyAscii = e.zeroHigh[o] * 4 >= e.units && e.zeroHigh[1 - o] * 4 <= e.zeroHigh[o];
+    if (!(lines || mostlyAscii) || e.bad[o] * 64 > e.units)
+        return TCharset::Unknown;
+    return o ? TCharset::Utf16Be : TCharset::Utf16Le;
+}
+
+// Where a UTF-16 text's units begin and their order: by its byte-order mark, else by what its
+// zero bytes say (Utf16ByteOrder).
+std::size_t utf16Start(std::string_view Bytes, bool& BigEndian)
+{
+    BigEndian = false;
+    if (Bytes.size() >= 2) {
+        const auto b0 = static_cast<u8>(Bytes[0]), b1 = static_cast<u8>(Bytes[1]);
+        if (b0 == 0xFF && b1 == 0xFE)
+            return 2;
+        if (b0 == 0xFE && b1 == 0xFF) {
+            BigEndian = true;
+            return 2;
+        }
+    }
+    BigEndian = favoursBigEndian(utf16Evidence(Bytes));
+    return 0;
+}
+
 // What the bytes say when the text declares nothing: Unknown when they cannot tell (nothing
 // outside ASCII, or EUC-JP and Shift_JIS equally good).
 TCharset charsetOfBytes(std::string_view s)
 {
+    if (const TCharset utf16 = unmarkedUtf16(s); utf16 != TCharset::Unknown)
+        return utf16;
     if (hasJisEscapes(s))
         return TCharset::Jis;
     std::size_t multiByte = 0;
@@ -486,8 +731,13 @@ TCharset charsetOfBytes(std::string_view s)
     // half-width katakana in EUC-JP (Shift_JIS text never uses the kanji of one lead byte alone).
     if (euc.errors == 0 && sjis.chars > 1 && sjis.ss2Like == sjis.chars)
         return TCharset::Euc;
-    if (euc.score != sjis.score)
-        return euc.score > sjis.score ? TCharset::Euc : TCharset::Sjis;
+    // Both read with as many errors (none, as a rule): the likelier Japanese text decides, not
+    // validity; half-width katakana in Shift_JIS give way to EUC-JP's Greek letters or kanji
+    // where they stand as those would, not as katakana words do.
+    const std::string_view head = s.substr(0, std::size_t(1) << 16);
+    const long eucCost = cost::eucReading(head), sjisCost = cost::sjisReading(head);
+    if (eucCost != sjisCost)
+        return eucCost < sjisCost ? TCharset::Euc : TCharset::Sjis;
     return TCharset::Unknown;
 }
 
@@ -717,6 +967,11 @@ const char* CharsetDisplayName(TCharset Charset)
     return "";
 }
 
+long Utf8OddsOverSjis(std::string_view Text)
+{
+    return cost::sjisReading(Text) - cost::utf8Reading(Text);
+}
+
 TCharset DetectCharset(std::string_view Text)
 {
     if (const TCharset declared = DeclaredCharset(Text); declared != TCharset::Unknown)
@@ -808,19 +1063,23 @@ std::string RenameCharsetDeclsCopy(std::string_view Text, std::string_view To)
     return out;
 }
 
+TCharset Utf16ByteOrder(std::string_view Bytes)
+{
+    if (const TCharset mark = DeclaredCharset(Bytes.substr(0, 2)); mark == TCharset::Utf16Le || mark == TCharset::Utf16Be)
+        return mark;
+    return favoursBigEndian(utf16Evidence(Bytes)) ? TCharset::Utf16Be : TCharset::Utf16Le;
+}
+
+bool IsUtf16Text(std::string_view Bytes)
+{
+    const TCharset mark = DeclaredCharset(Bytes.substr(0, 2));
+    return mark == TCharset::Utf16Le || mark == TCharset::Utf16Be || unmarkedUtf16(Bytes) != TCharset::Unknown;
+}
+
 std::string Utf16BytesToSjis(std::string Bytes, bool CrLfLineEnds)
 {
-    std::size_t at = 0;
     bool bigEndian = false;
-    if (Bytes.size() >= 2) {
-        const auto b0 = static_cast<u8>(Bytes[0]), b1 = static_cast<u8>(Bytes[1]);
-        if (b0 == 0xFF && b1 == 0xFE) {
-            at = 2;
-        } else if (b0 == 0xFE && b1 == 0xFF) {
-            at = 2;
-            bigEndian = true;
-        }
-    }
+    const std::size_t at = utf16Start(Bytes, bigEndian);
     // The text is decoded into its own buffer: a character never takes more bytes in
     // Shift_JIS than in UTF-16, so no second large buffer is needed. Big-endian units are
     // swapped there first.
@@ -833,26 +1092,6 @@ std::string Utf16BytesToSjis(std::string Bytes, bool CrLfLineEnds)
     return Bytes;
 }
 
-namespace {
-
-// Where a UTF-16 text's units begin and their order, by its byte-order mark (little-endian
-// without one).
-std::size_t utf16Start(std::string_view Bytes, bool& BigEndian)
-{
-    BigEndian = false;
-    if (Bytes.size() >= 2) {
-        const auto b0 = static_cast<u8>(Bytes[0]), b1 = static_cast<u8>(Bytes[1]);
-        if (b0 == 0xFF && b1 == 0xFE)
-            return 2;
-        if (b0 == 0xFE && b1 == 0xFF) {
-            BigEndian = true;
-            return 2;
-        }
-    }
-    return 0;
-}
-
-} // namespace
 
 bool IsWholeUtf8(std::string_view S) { return isStrictUtf8(S, true); }
 
@@ -919,7 +1158,7 @@ std::string ConvertTextToSjis(const std::string& Text, int Mode)
     // UTF-16 first: its bytes 0x0A and 0x0D can be halves of any character, so line ends are
     // looked at only once it is Shift_JIS.
     const TCharset mark = Text.size() >= 2 ? DeclaredCharset(std::string_view(Text).substr(0, 3)) : TCharset::Unknown;
-    if (mark == TCharset::Utf16Le || mark == TCharset::Utf16Be)
+    if (mark == TCharset::Utf16Le || mark == TCharset::Utf16Be || (Mode == ccmAuto && unmarkedUtf16(Text) != TCharset::Unknown))
         return rewriteDeclsToSjis(normalizeLineEnds(Utf16BytesToSjis(Text)));
 
     std::string T = normalizeLineEnds(Text);

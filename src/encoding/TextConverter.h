@@ -42,13 +42,21 @@ std::size_t UnreadableBytes(std::string_view Text, TCharset Charset);
 const char* CharsetDisplayName(TCharset Charset);
 
 // The encoding of a text as it comes, judged in this order: a byte-order mark, the
-// declaration (DeclaredCharset); then, for a text that declares nothing, its bytes:
-// ISO-2022-JP escapes, valid UTF-8 holding multi-byte sequences, EUC-JP against Shift_JIS by
-// which reads with fewer errors and more plausible characters (a long text by its first few
+// declaration (DeclaredCharset); then, for a text that declares nothing, its bytes: UTF-16
+// without a mark by its zero bytes (IsUtf16Text), ISO-2022-JP escapes, valid UTF-8 holding
+// multi-byte sequences, EUC-JP against Shift_JIS by which reads with fewer errors and more
+// plausible characters (a long text by its first few
 // thousand such characters; a character cut off by the end is forgiven); when the bytes cannot
 // tell (nothing outside ASCII), the charset words anywhere in the text; else Shift_JIS. Never
 // Unknown.
 TCharset DetectCharset(std::string_view Text);
+
+// How much likelier, in about bits, the text is as Japanese read as UTF-8 than read as
+// Shift_JIS (code page 932); negative when the Shift_JIS reading is the likelier. Each reading
+// is judged by its characters (kana and common kanji likely; rare kanji, symbols, half-width
+// katakana out of a run, characters code page 932 lacks and bytes that begin none unlikely),
+// not by whether its bytes are valid: for bytes that are both, as short Japanese words often are.
+long Utf8OddsOverSjis(std::string_view Text);
 
 // Every declaration that names a Japanese or Unicode encoding made to name To, unless it
 // names To already (letter case ignored). Declarations are: the XML declaration's encoding
@@ -69,8 +77,15 @@ std::string RenameOtherCharsetDecls(std::string Text, std::string_view To);
 // letters, whether or not its bytes bear it out; "" when it declares none.
 std::string FirstDeclaredCharsetName(std::string_view Text);
 
-// UTF-16 bytes to Shift_JIS: FF FE little-endian, FE FF big-endian, no mark little-endian;
-// the mark is not part of the text, an odd last byte is dropped, and what Shift_JIS lacks
+// The byte order of UTF-16 bytes: their byte-order mark, else the half of the units their zero
+// bytes (ASCII, line ends) stand in; little-endian when nothing tells.
+TCharset Utf16ByteOrder(std::string_view Bytes);
+// Whether the bytes are UTF-16: a byte-order mark, or without one zero bytes in one half of
+// the units as ASCII and line ends leave them (a stray NUL in a text of a byte encoding is not).
+bool IsUtf16Text(std::string_view Bytes);
+
+// UTF-16 bytes to Shift_JIS: FF FE little-endian, FE FF big-endian, no mark in the order
+// Utf16ByteOrder finds; the mark is not part of the text, an odd last byte is dropped, and what Shift_JIS lacks
 // becomes "?". Line ends are left as they are, or with CrLfLineEnds every one (CR LF, a lone
 // CR, a lone LF) made CR LF in the same pass.
 std::string Utf16BytesToSjis(std::string Bytes, bool CrLfLineEnds = false);

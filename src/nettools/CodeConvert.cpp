@@ -76,12 +76,11 @@ std::string FinishConvText(std::string Sjis)
 
 bool IsUtf16File(std::string_view FileBytes)
 {
-    const TCharset mark = DeclaredCharset(FileBytes.substr(0, 2));
-    return mark == TCharset::Utf16Le || mark == TCharset::Utf16Be;
+    return IsUtf16Text(FileBytes);
 }
 
 TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, std::string Utf16AsUtf8,
-                         TCharset Utf16Mark)
+                         TCharset Utf16Mark, TCharset Utf16Order)
 {
     TConvRead r;
     std::string s;
@@ -100,9 +99,11 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
             r.Source = std::move(FileBytes);
             utf8 = std::move(Utf16AsUtf8);
             r.Utf16Mark = Utf16Mark;
+            r.Utf16Order = Utf16Order == TCharset::Utf16Be ? Utf16Order : TCharset::Utf16Le;
         } else {
             const TCharset mark = DeclaredCharset(std::string_view(FileBytes).substr(0, 2));
             r.Utf16Mark = mark == TCharset::Utf16Le || mark == TCharset::Utf16Be ? mark : TCharset::Unknown;
+            r.Utf16Order = Utf16ByteOrder(FileBytes);
             if (!Utf16BytesFitSjis(FileBytes)) utf8 = Utf16BytesToUtf8(FileBytes, true);
             r.Source = Utf16BytesToSjis(std::move(FileBytes), true);
         }
@@ -345,13 +346,14 @@ std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int Re
         q += std::string("このﾌｧｲﾙは「") + ConvCodeName(ReadCode) + "」で読み込みました。「" + ConvCodeName(OutCode) +
              "」で上書きすると文字ｺｰﾄﾞが変わります。\n";
     }
-    if (Overwrite && !FormChanges.empty())
+    // A character written as another is changed in a new file as much as in the old one.
+    if (!FormChanges.empty())
         q += charactersLine(FormChanges, OutCode, "別の文字として保存される");
     if (!Lacking.empty()) {
         q += charactersLine(Lacking, OutCode, "表せない");
         q += Html ? "数値文字参照（&#番号;）にして保存します。\n" : "それぞれ「?」にして保存します。\n";
         // A page keeps its characters as references: only an overwrite asks about them.
-        if (Html && !Overwrite) return {};
+        if (Html && !Overwrite && FormChanges.empty()) return {};
     }
     if (q.empty()) return q;
     return q + (Overwrite ? "上書き保存しますか？" : "保存しますか？");
@@ -589,11 +591,13 @@ bool ReadFileBytes(const std::string &FileName, std::string &Bytes)
 }
 
 bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
-                  const std::atomic<bool> *Cancel, std::atomic<int> *Percent, std::string *Utf8, TCharset *Utf16Mark)
+                  const std::atomic<bool> *Cancel, std::atomic<int> *Percent, std::string *Utf8, TCharset *Utf16Mark,
+                  TCharset *Utf16Order)
 {
     Bytes.clear();
     if (Utf8) Utf8->clear();
     if (Utf16Mark) *Utf16Mark = TCharset::Unknown;
+    if (Utf16Order) *Utf16Order = TCharset::Unknown;
     Form = TConvBytes::Raw;
     // Whether a UTF-16 text holds a character its Shift_JIS form lacks.
     bool lossy = false;
@@ -642,8 +646,10 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
                 // takes more bytes than UTF-16 for the same text.
                 Form = TConvBytes::Utf16Decoded;
                 const TCharset mark = DeclaredCharset(first.substr(0, 2));
-                bigEndian = mark == TCharset::Utf16Be;
-                if (Utf16Mark && (mark == TCharset::Utf16Le || bigEndian)) *Utf16Mark = mark;
+                // Without a mark, the order is the one the zero bytes of the first piece show.
+                bigEndian = Utf16ByteOrder(first) == TCharset::Utf16Be;
+                if (Utf16Mark && (mark == TCharset::Utf16Le || mark == TCharset::Utf16Be)) *Utf16Mark = mark;
+                if (Utf16Order) *Utf16Order = bigEndian ? TCharset::Utf16Be : TCharset::Utf16Le;
                 Bytes.reserve(size + 64);
                 if (mark == TCharset::Utf16Le || mark == TCharset::Utf16Be) {
                     p += 2;

@@ -59,12 +59,14 @@ struct TConvRead {
     // A UTF-16 text holding characters Shift_JIS lacks, as UTF-8 with CR LF line ends and its
     // declarations as they were: the left pane and the page's source then show them too.
     std::string SourceUtf8;
-    // A UTF-16 text's byte-order mark (Utf16Le, Utf16Be; Unknown for none): "そのまま" writes
-    // the text in that form again.
+    // A UTF-16 text's byte-order mark (Utf16Le, Utf16Be; Unknown for none) and the order its
+    // units were read in: "そのまま" writes the text in that form again.
     TCharset Utf16Mark = TCharset::Unknown;
+    TCharset Utf16Order = TCharset::Utf16Le;
 };
 
-// Whether the bytes begin with a UTF-16 byte-order mark (either order).
+// Whether the bytes are UTF-16: a byte-order mark (either order), or the zero bytes of a text
+// without one (IsUtf16Text).
 bool IsUtf16File(std::string_view FileBytes);
 
 // A file's bytes read by the encoding item: Source is the bytes with CR LF line ends (for
@@ -79,9 +81,11 @@ enum class TConvBytes {
     Utf16Decoded, // a UTF-16 text decoded to Shift_JIS, every line end CR LF
 };
 // For Form Utf16Decoded, Utf16AsUtf8 is the text as UTF-8 when it holds characters Shift_JIS
-// lacks, and Utf16Mark its byte-order mark (ReadConvFile gives both).
+// lacks, Utf16Mark its byte-order mark and Utf16Order the order it was decoded in (ReadConvFile
+// gives all three).
 TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form = TConvBytes::Raw,
-                         std::string Utf16AsUtf8 = {}, TCharset Utf16Mark = TCharset::Unknown);
+                         std::string Utf16AsUtf8 = {}, TCharset Utf16Mark = TCharset::Unknown,
+                         TCharset Utf16Order = TCharset::Unknown);
 // The clipboard's text (Shift_JIS) through the same last steps.
 std::string FinishConvText(std::string Sjis);
 
@@ -122,9 +126,9 @@ TLacking ConvLacking(std::string_view Pane, bool PaneIsUtf8, int OutCode);
 // The characters of the right pane that the output item holds only in another form
 // (FormChangesIn): none but for "EUC-JP" and "ISO(JIS)".
 TLacking ConvFormChanges(std::string_view Pane, bool PaneIsUtf8, int OutCode);
-// The question asked before a save writes "?" for characters its output lacks, or an
-// overwrite changes the file's encoding (ReadCode -1 or the same as OutCode: no change) or the
-// form of some characters (FormChanges), as UTF-8; "" when there is nothing to ask.
+// The question asked before a save writes "?" for characters its output lacks or changes the
+// form of some characters (FormChanges), or an overwrite changes the file's encoding (ReadCode
+// -1 or the same as OutCode: no change), as UTF-8; "" when there is nothing to ask.
 // Damaged: the file overwritten held bytes its encoding cannot read, which the read replaced.
 std::string SaveQuestion(const TLacking &Lacking, bool Html, int OutCode, int ReadCode, bool Overwrite,
                          bool Damaged = false, const TLacking &FormChanges = {});
@@ -171,13 +175,13 @@ size_t FileBytesCapacity(size_t Size);
 bool ReadFileBytes(const std::string &FileName, std::string &Bytes);
 // A file read for ReadConvSource by the encoding item, a piece at a time, each piece made
 // what ReadConvSource makes of it first: every line end CR LF, and a UTF-16 text (item
-// "Unicode", or "自動" on a file with a UTF-16 byte-order mark) decoded to Shift_JIS. So the
+// "Unicode", or "自動" on a file IsUtf16File finds UTF-16) decoded to Shift_JIS. So the
 // text is written once, never moved or decoded again, and a UTF-16 file never takes its own
 // size in memory. Form says which was done. Cancel, when set, stops the read with what was
 // read so far; Percent follows it. Utf8, when given, receives a UTF-16 text as UTF-8 (every
 // line end CR LF) when it holds characters Shift_JIS lacks, else "", and Utf16Mark a UTF-16
-// text's byte-order mark (Utf16Le, Utf16Be; Unknown for none). False when the file cannot be
-// opened or read.
+// text's byte-order mark (Utf16Le, Utf16Be; Unknown for none), Utf16Order the order its units
+// were read in (by the mark, else by its zero bytes). False when the file cannot be opened or read.
 bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
                   const std::atomic<bool> *Cancel = nullptr, std::atomic<int> *Percent = nullptr,
-                  std::string *Utf8 = nullptr, TCharset *Utf16Mark = nullptr);
+                  std::string *Utf8 = nullptr, TCharset *Utf16Mark = nullptr, TCharset *Utf16Order = nullptr);

@@ -183,15 +183,16 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
         }
         std::string bytes, utf8;
         TConvBytes form;
-        TCharset utf16Mark = TCharset::Unknown;
+        TCharset utf16Mark = TCharset::Unknown, utf16Order = TCharset::Unknown;
         const int charCode = c_.RadioGroupUtilCharCode->itemIndex();
         // A missing file reads as an empty text; one that is there but unreadable changes nothing.
-        if (!ReadConvFile(FileName, charCode, bytes, form, nullptr, nullptr, &utf8, &utf16Mark) && FileExists(FileName)) {
+        if (!ReadConvFile(FileName, charCode, bytes, form, nullptr, nullptr, &utf8, &utf16Mark, &utf16Order) &&
+            FileExists(FileName)) {
             c_.StatusBarPageControlMainBodyTab08Util->setPanelText(
                 1, QStringLiteral(" 読み込めませんでした [ ") + fromSjis(FileName) + QStringLiteral(" ]"));
             return 0;
         }
-        show(prepare(ReadConvSource(std::move(bytes), charCode, form, std::move(utf8), utf16Mark)));
+        show(prepare(ReadConvSource(std::move(bytes), charCode, form, std::move(utf8), utf16Mark, utf16Order)));
     } else {
         // The right pane as UTF-8 when the text holds characters Shift_JIS lacks, else Shift_JIS:
         // the pane shows every character (a no-break space too); a save writes what Shift_JIS
@@ -203,6 +204,7 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
         readCode_ = sourceCode_ = -1;
         readMark_ = sourceUtf8_ = sourceIsFile_ = false;
         utf16Form_ = TCharset::Utf16Le;
+        utf16UnmarkedBe_ = false;
         // The clipboard's text is characters, not bytes of some encoding.
         sourceDecoded_ = true;
         if (fromSjis(toSjis(clip)) != clip) {
@@ -230,6 +232,7 @@ CodeConvertPage::Prepared CodeConvertPage::prepare(TConvRead r)
     p.readMark = r.Utf8Mark;
     p.sourceDecoded = r.Read == cvUtf16;
     p.utf16Mark = r.Utf16Mark;
+    p.utf16Order = r.Utf16Order;
     // A UTF-16 text's characters that Shift_JIS lacks are shown on the left too.
     const bool leftUtf8 = !r.SourceUtf8.empty();
     p.source = std::make_shared<const std::string>(leftUtf8 ? std::move(r.SourceUtf8) : std::move(r.Source));
@@ -250,6 +253,7 @@ void CodeConvertPage::show(Prepared p)
     readMark_ = p.readMark;
     sourceDecoded_ = p.sourceDecoded;
     utf16Form_ = p.readCode == cvUtf16 ? p.utf16Mark : TCharset::Utf16Le;
+    utf16UnmarkedBe_ = p.readCode == cvUtf16 && p.utf16Order == TCharset::Utf16Be;
     sourceUtf8_ = p.left.encoding() == TextBytes::Utf8;
     sourceIsFile_ = true;
     c_.MemoPageControlMainBodyTab08UtilLeft->setText(std::move(p.left));
@@ -305,7 +309,7 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
     const char *declName = SaveCharsetName(out) ? SaveCharsetName(out) : "Shift_JIS";
     const bool asRead = Overwrite && sourceIsFile_ && !rightEdited_ && letterCase != 1 && !damaged && source &&
                         out == sourceCode_ && out != cvUtf16 && !HasCharsetDeclsToRename(*source, declName);
-    const TLacking forms = Overwrite && !asRead ? ConvFormChanges(pane, paneUtf8, out) : TLacking{};
+    const TLacking forms = !asRead ? ConvFormChanges(pane, paneUtf8, out) : TLacking{};
     const std::string question =
         asRead ? std::string() : SaveQuestion(lacking, html, out, Overwrite ? readCode_ : -1, Overwrite, damaged, forms);
     if (!question.empty() &&
@@ -316,6 +320,7 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
     // A UTF-16 file overwritten or saved by "そのまま" keeps its byte order, and its lack of a
     // byte-order mark.
     const TCharset utf16Form = out == cvUtf16 && (item == cvAuto || Overwrite) ? utf16Form_ : TCharset::Utf16Le;
+    const bool utf16Be = utf16Form == TCharset::Utf16Be || (utf16Form == TCharset::Unknown && utf16UnmarkedBe_);
     // The pieces of the file, handed to the write one by one; bytes made whole first are kept here.
     std::string built;
     PieceSource next;
@@ -333,7 +338,8 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
     } else if (utf16Form != TCharset::Utf16Le) {
         std::string b = paneUtf8 ? BuildUtf8PaneSaveBytes(pane, out, letterCase)
                                  : BuildSaveBytes(*memoSjisShared(right), out, letterCase);
-        writeWhole(utf16Form == TCharset::Utf16Be ? SwapUtf16Order(std::move(b)) : b.substr(2));
+        if (utf16Be) b = SwapUtf16Order(std::move(b));
+        writeWhole(utf16Form == TCharset::Unknown ? b.substr(2) : std::move(b));
     } else if ((out == cvUtf8 || out == cvUtf8N) && paneUtf8 && letterCase != 1 && !HasCharsetDeclsToRename(pane, "UTF-8") &&
                lineEndGrowth(pane) == 0) {
         // A UTF-8 pane whose declarations and line ends are what the file takes is the file
@@ -386,6 +392,7 @@ bool CodeConvertPage::UtilSaveFile(const std::string &FileName, bool Overwrite)
     sourceIsFile_ = asRead;
     if (!asRead) readMark_ = !mark.empty();
     utf16Form_ = utf16Form;
+    utf16UnmarkedBe_ = utf16Be && utf16Form == TCharset::Unknown;
     if (c_.CheckBoxOpenIEAfterConversion->isChecked() && FileExists(r.Path)) OpenUrlInBrowser(r.Path);
     return true;
 }
@@ -624,11 +631,12 @@ void CodeConvertPage::startLoad(const std::string &FileName)
         [this, &l] {
             std::string bytes, utf8;
             TConvBytes form;
-            TCharset utf16Mark = TCharset::Unknown;
-            if (!ReadConvFile(l.file, l.charCode, bytes, form, &l.cancel, &l.readPercent, &utf8, &utf16Mark))
+            TCharset utf16Mark = TCharset::Unknown, utf16Order = TCharset::Unknown;
+            if (!ReadConvFile(l.file, l.charCode, bytes, form, &l.cancel, &l.readPercent, &utf8, &utf16Mark, &utf16Order))
                 l.unreadable = true;
             else if (!l.cancel)
-                l.prepared = prepare(ReadConvSource(std::move(bytes), l.charCode, form, std::move(utf8), utf16Mark));
+                l.prepared = prepare(
+                    ReadConvSource(std::move(bytes), l.charCode, form, std::move(utf8), utf16Mark, utf16Order));
         },
         [this, gen] {
             if (load_ && load_->generation == gen) loadConverted();

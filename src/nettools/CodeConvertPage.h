@@ -96,7 +96,7 @@ private:
         LargeText left, right;
         int readCode = -1;
         bool readMark = false, sourceDecoded = false;
-        TCharset utf16Mark = TCharset::Unknown;
+        TCharset utf16Mark = TCharset::Unknown, utf16Order = TCharset::Utf16Le;
     };
     static Prepared prepare(TConvRead r);
     void show(Prepared p);
@@ -113,10 +113,11 @@ private:
     bool readMark_ = false, sourceDecoded_ = false, sourceUtf8_ = false, sourceIsFile_ = false;
     // The item of the encoding the page's source was read in (-1: the clipboard), which the
     // saves do not change; the form of UTF-16 the file holds (Utf16Le with its mark as a save
-    // writes it, Utf16Be, Unknown for no mark); whether the right pane changed since a read
-    // filled it.
+    // writes it, Utf16Be, Unknown for no mark) and, for no mark, whether its units are
+    // big-endian; whether the right pane changed since a read filled it.
     int sourceCode_ = -1;
     TCharset utf16Form_ = TCharset::Utf16Le;
+    bool utf16UnmarkedBe_ = false;
     bool rightEdited_ = false;
     // Why the last save wrote nothing, for the status bar; "" after a save that was declined.
     std::string saveFailure_;

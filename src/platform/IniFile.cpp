@@ -4,6 +4,7 @@
 #include "encoding/JCode.h"
 #include "base/LineEnds.h"
 #include "encoding/SjisBytes.h"
+#include "encoding/TextConverter.h"
 #include "encoding/SjisLiteral.h"
 
 #include <cerrno>
@@ -143,11 +144,17 @@ bool programSjis(std::string_view s)
     }
 }
 
+// How much likelier (in about bits) bytes valid both ways must be as Japanese read as UTF-8
+// before they are taken for UTF-8. Shift_JIS is what the program writes, and a file of its own
+// read as UTF-8 would lose its values; Japanese words in Shift_JIS that are valid UTF-8 too
+// ("瘡蓋" as E1 8C 8A 57, "閨房" as "聖[") come within a few bits of their UTF-8 reading, a
+// word typed in UTF-8 ("写真", which reads as "蜀咏悄") seldom does.
+constexpr long kUtf8Margin = 10;
+
 // Valid UTF-8 holding at least one multi-byte character, or a UTF-8 byte-order mark, that
-// cannot be the Shift_JIS this program writes. Many Japanese words in Shift_JIS are valid
-// UTF-8 too ("瘡蓋" as E1 8C 8A 57), and so are half-width katakana in pairs; read as UTF-8,
-// such a value would be lost. Read as Shift_JIS, a UTF-8 file that happens to be valid
-// Shift_JIS as well keeps its bytes: what the reader cannot tell costs no byte.
+// cannot be the Shift_JIS this program writes or is much likelier Japanese read as UTF-8.
+// Read as Shift_JIS, a UTF-8 file that is as likely Shift_JIS keeps its bytes: what the
+// reader cannot tell costs no byte.
 bool looksUtf8(std::string_view s)
 {
     if (s.substr(0, 3) == "\xEF\xBB\xBF") return true;
@@ -163,7 +170,7 @@ bool looksUtf8(std::string_view s)
         multi = multi || n > 1;
         i += n;
     }
-    return multi && !programSjis(s);
+    return multi && (!programSjis(s) || Utf8OddsOverSjis(s) >= kUtf8Margin);
 }
 
 // Bytes that begin with a UTF-16 byte-order mark; *bigEndian tells which.

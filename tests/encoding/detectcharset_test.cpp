@@ -22,6 +22,18 @@ const std::string kUtf8 = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe8\
                           "\xe3\x81\x99\xe3\x80\x82";
 const std::string kJis = "\x1b$BF|K\\8l$N<-=q$G$9!#\x1b(B";
 
+// UTF-16 bytes without a byte-order mark.
+std::string utf16(std::u16string_view w, bool bigEndian)
+{
+    std::string b;
+    for (const char16_t c : w) {
+        const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+        b += bigEndian ? hi : lo;
+        b += bigEndian ? lo : hi;
+    }
+    return b;
+}
+
 } // namespace
 
 TEST(DetectCharset, CluesInOrder)
@@ -34,6 +46,12 @@ TEST(DetectCharset, CluesInOrder)
     const Case cases[] = {
         {"a byte-order mark beats the declaration", "\xEF\xBB\xBF<meta charset=euc-jp>" + kEuc, TCharset::Utf8},
         {"UTF-16 by its mark", std::string("\xFF\xFE<\0", 4), TCharset::Utf16Le},
+        {"UTF-16LE without a mark, by its zero bytes", utf16(u"<p>日本語の域</p>\r\n", false), TCharset::Utf16Le},
+        {"UTF-16BE without a mark", utf16(u"<p>日本語の域</p>\r\n", true), TCharset::Utf16Be},
+        {"UTF-16BE of Japanese alone, by its line ends", utf16(u"日本語の文章です。\r\n一　二\r\n", true), TCharset::Utf16Be},
+        {"UTF-16LE of Japanese alone", utf16(u"日本語の文章です。\r\n一　二\r\n", false), TCharset::Utf16Le},
+        {"a stray NUL in Shift_JIS is no UTF-16", "word " + kSjis + std::string(1, '\0') + "ab\r\n", TCharset::Sjis},
+        {"nor in ASCII", std::string("plain text\0\r\nmore text\r\n", 25), TCharset::Sjis},
         {"the declaration beats bytes that read in it", "<meta charset=shift_jis>" + kEuc, TCharset::Sjis},
         {"a declaration the bytes contradict gives way to them", "<meta charset=euc-jp>" + kUtf8, TCharset::Utf8},
         {"... and to the next declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta charset=Shift_JIS>" + kSjis,
@@ -58,6 +76,36 @@ TEST(DetectCharset, CluesInOrder)
         EXPECT_STREQ(CharsetDisplayName(DetectCharset(c.text)), CharsetDisplayName(c.want)) << c.what;
 }
 
+// Bytes valid both as EUC-JP and as Shift_JIS are read as the likelier Japanese text, not as
+// whichever is valid first: an undeclared page of 1 KB, mostly ASCII, with a few Greek letters
+// and "日本" in EUC-JP reads in Shift_JIS as half-width katakana where katakana words never
+// stand ("ΑA" as "ｦ｡A"); katakana words in Shift_JIS stay Shift_JIS.
+TEST(DetectCharset, ValidBothWaysReadsAsTheLikelierJapanese)
+{
+    std::string prose;
+    while (prose.size() < 900)
+        prose += "The quick brown fox jumps over the lazy dog, again and again. ";
+    // ΑA, Β, Γ, δ and ε, 日本 in EUC-JP.
+    const std::string greek = "<p>\xA6\xA1" "A, \xA6\xA2, \xA6\xA3, \xA6\xC4 and \xA6\xC5, \xC6\xFC\xCB\xDC</p>\n";
+    const std::string page = "<html><head><title>Letters</title></head><body>\n<p>" + prose + "</p>\n" + greek +
+                             "</body></html>\n";
+    const struct {
+        const char* what;
+        std::string text;
+        TCharset want;
+    } rows[] = {
+        {"EUC-JP page with Greek letters and 日本", page, TCharset::Euc},
+        {"EUC-JP Greek letters alone", "alpha \xA6\xC1, beta \xA6\xC2, \xA6\xA1\xA6\xA2\xA6\xA3\n", TCharset::Euc},
+        {"EUC-JP Cyrillic", "\xA7\xA1\xA7\xD1 text\n", TCharset::Euc},
+        {"Shift_JIS katakana words ﾃﾞｰﾀ and ﾌｧｲﾙ", "\xC3\xDE\xB0\xC0 \xCC\xA7\xB2\xD9\n", TCharset::Sjis},
+    };
+    for (const auto& r : rows)
+        EXPECT_STREQ(CharsetDisplayName(DetectCharset(r.text)), CharsetDisplayName(r.want)) << r.what;
+    // "自動" writes the letters back as themselves.
+    EXPECT_EQ(hex(ConvertTextToSjis(greek, ccmAuto)),
+              hex(std::string("<p>\x83\x9F" "A, \x83\xA0, \x83\xA1, \x83\xC2 and \x83\xC3, \x93\xFA\x96\x7B</p>\r\n")));
+}
+
 // "自動" reads the undeclared texts as what they are, declarations named Shift_JIS.
 TEST(DetectCharset, AutoConvertsByIt)
 {
@@ -65,6 +113,9 @@ TEST(DetectCharset, AutoConvertsByIt)
     EXPECT_EQ(hex(ConvertTextToSjis(kUtf8 + "\n", ccmAuto)), hex(kSjis + "\r\n"));
     EXPECT_EQ(hex(ConvertTextToSjis(kJis + "\n", ccmAuto)), hex(kSjis + "\r\n"));
     EXPECT_EQ(hex(ConvertTextToSjis(kSjis + "\n", ccmAuto)), hex(kSjis + "\r\n"));
+    // UTF-16 without a mark is decoded before any line end is looked at.
+    for (const bool be : {false, true})
+        EXPECT_EQ(hex(ConvertTextToSjis(utf16(u"日本語の辞書です。\r\na\r\n", be), ccmAuto)), hex(kSjis + "\r\na\r\n"));
 }
 
 namespace {

@@ -684,6 +684,68 @@ TEST(CodeConvertPage, OverwriteKeepsTheEncodingTheFileWasReadIn)
     EXPECT_EQ(readBytes(file), sjisDamaged);
 }
 
+// A UTF-16 text without a byte-order mark, in either order, read by "自動" or "Unicode": the
+// right pane shows its characters, and "上書き保存" by "そのまま" writes the same bytes back (its
+// line ends are found in its characters, never in its bytes). A text of Japanese alone is
+// known by its line ends.
+TEST(CodeConvertPage, UnmarkedUtf16IsReadInItsOrderAndOverwrittenAsItWas)
+{
+    QTemporaryDir dir;
+    Host h;
+    const std::string file = dir.filePath(QStringLiteral("u16.txt")).toStdString();
+    h.openName = file;
+    const std::string texts[] = {"Line 1: 日本語の域 ｶﾅ ①\r\n2行目 abc\r\n", "日本語の文章です。\r\n地域の二行目\r\n"};
+    for (const std::string &text : texts)
+        for (const char *order : {"UTF-16LE", "UTF-16BE"})
+            for (int item : {int(cvAuto), int(cvUtf16)}) {
+                SCOPED_TRACE(std::string(order) + (item == cvAuto ? " by 自動: " : " by Unicode: ") + text);
+                const std::string bytes = must(std::string("iconv -f UTF-8 -t ") + order, text);
+                writeBytes(file, bytes);
+                h.questions.clear();
+                h.c.RadioGroupUtilCharCode->setItemIndex(item);
+                h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+                EXPECT_EQ(hex(h.right()), hex(must("iconv -f UTF-8 -t CP932", text)));
+                h.c.RadioGroupUtilOut->setItemIndex(cvAuto);
+                h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();
+                EXPECT_EQ(hex(readBytes(file)), hex(bytes));
+                EXPECT_TRUE(h.questions.empty());
+            }
+}
+
+// JIS X 0212 "～" (8F A2 B7) is the one EUC-JP code that reads as a character code page 932
+// holds under another code (81 60, JIS X 0208's "〜" A1 C1), which EUC-JP then writes: every road
+// that would write it so asks first, "名前を付けて保存" as well as "上書き保存", by "そのまま" as
+// by "EUC-JP"; "no" writes nothing.
+TEST(CodeConvertPage, TheJisX0212TildeIsNotWrittenAsAnotherUnasked)
+{
+    QTemporaryDir dir;
+    Host h;
+    const std::string dict = must("iconv -f UTF-8 -t EUC-JP", "10～20 /ten to twenty/\r\n");
+    ASSERT_NE(dict.find("\x8F\xA2\xB7"), std::string::npos);
+    const std::string file = dir.filePath(QStringLiteral("dict.txt")).toStdString();
+    const std::string copy = dir.filePath(QStringLiteral("copy.txt")).toStdString();
+    writeBytes(file, dict);
+    h.openName = file;
+    h.saveName = copy;
+    for (int out : {int(cvAuto), int(cvEuc)}) {
+        SCOPED_TRACE(out);
+        std::remove(copy.c_str());
+        h.c.RadioGroupUtilCharCode->setItemIndex(cvAuto);
+        h.c.ToolButtonPageControlMainBodyTab08UtilOpen->click();
+        h.c.RadioGroupUtilOut->setItemIndex(out);
+        h.questions.clear();
+        h.answer = false;
+        h.c.ToolButtonPageControlMainBodyTab08UtisaveWithName->click();
+        ASSERT_EQ(h.questions.size(), 1u);
+        EXPECT_TRUE(h.questions[0].contains(QStringLiteral("「EUC-JP」では別の文字として保存される文字が 1 個あります（～）")))
+            << h.questions[0].toStdString();
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(copy)));
+        h.answer = true;
+        h.c.ToolButtonPageControlMainBodyTab08UtisaveWithName->click();
+        EXPECT_EQ(readBytes(copy), must("iconv -f UTF-8 -t EUC-JP", "10〜20 /ten to twenty/\r\n"));
+    }
+}
+
 namespace {
 
 // One character (UTF-8) through iconv to an encoding; nullopt when the encoding lacks it.
@@ -801,7 +863,6 @@ TEST(CodeConvertPage, EveryButtonAndOutputItemAgreesWithIconv)
     h.openName = file;
     for (const Source &src : sources) {
         for (int readItem : {src.item, int(cvAuto)}) {
-            if (readItem == cvAuto && src.item == cvUtf16 && !IsUtf16File(src.bytes)) continue; // "自動" needs the mark
             const std::string what = std::string(src.what) + (readItem == cvAuto ? " by \"自動\"" : "");
             SCOPED_TRACE(what);
             writeBytes(file, src.bytes);

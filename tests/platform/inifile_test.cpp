@@ -201,6 +201,10 @@ TEST_F(IniFileTest, DamageOfAFile)
         {"Shift_JIS that is valid UTF-8 too", Utf8ToAnsi("[WebSearch]\r\nKeyword=瘡蓋\r\n"), false, IniDamage::None},
         {"two such words and a folder", Utf8ToAnsi("[A]\r\nK=爛熟\r\nF=/home/u/瘡蓋\r\n"), false, IniDamage::None},
         {"such a word cut inside a character", Utf8ToAnsi("[A]\r\nK=瘡蓋\r\nF=爛熟").substr(0, 16), false, IniDamage::Truncated},
+        {"Shift_JIS \"閨房\", valid UTF-8 as \"聖[\"", Utf8ToAnsi("[Paths]\r\nFolder=閨房\r\n"), false, IniDamage::None},
+        // UTF-8 words typed by hand that are valid Shift_JIS too: "写真" reads as "蜀咏悄".
+        {"UTF-8 that is valid Shift_JIS too", "[Paths]\r\nFolder=写真\r\n", false, IniDamage::Utf8},
+        {"... in a path", "[Paths]\r\nFolder=/home/u/地図\r\nKeyword=会議\r\n", false, IniDamage::Utf8},
         {"UTF-16LE with its mark", AnsiToUtf16LeBytes("[Sec]\r\nA=1\r\n", "\xFF\xFE"), false, IniDamage::Utf16},
         {"UTF-16BE with its mark", std::string("\xFE\xFF\0[\0S\0]", 8), false, IniDamage::Utf16},
     };

@@ -99,6 +99,15 @@ inline std::vector<std::string> PackageFiles(const std::vector<std::string> &Pac
     return files;
 }
 
+// The dictionary of the package edict (EUC-JP, a headword at the start of each line); "" and
+// "edict" added to Missing when it is not installed.
+inline std::string EdictFile(std::string &Missing)
+{
+    for (std::string &f : PackageFiles({"edict"}, {"/edict"}, Missing)) return f;
+    if (Missing.find("edict") == std::string::npos) Missing += (Missing.empty() ? "" : ", ") + std::string("edict");
+    return {};
+}
+
 // The Japanese message catalogues of CataloguePackages, sorted.
 inline std::vector<std::string> JapaneseCatalogues(std::string &Missing)
 {
