@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     TShowMessageForm ShowMessageForm;
     TWhoisForm WhoisForm;
     AMainForm.show();
-    TAMainForm::endWithLastWindow(app);
+    TAMainForm::endWithMainWindow();
     const int rc = app.exec();
     TWebbrowser::setTerminating(true);
     return rc;

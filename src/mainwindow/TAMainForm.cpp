@@ -59,9 +59,9 @@ TAMainForm::~TAMainForm()
     state_.FreeStringList();
 }
 
-void TAMainForm::endWithLastWindow(QApplication &App)
+void TAMainForm::endWithMainWindow()
 {
-    QObject::connect(&App, &QGuiApplication::lastWindowClosed, &App, &QCoreApplication::quit);
+    endsApplication_ = true;
 }
 
 QString TAMainForm::longTitle()
@@ -430,6 +430,7 @@ void TAMainForm::closeEvent(QCloseEvent *e)
     }
     FormClose();
     e->accept();
+    if (endsApplication_) QCoreApplication::exit(0);
 }
 
 void TAMainForm::FormClose()

@@ -140,9 +140,11 @@ public:
     static QString longTitle();
     // The program's icon (compiled in): the window's, and the one the desktop entry names.
     static QIcon programIcon();
-    // The application's event loop ends when its last window has closed, asked outright: Qt's
-    // own quit at that moment may be held back while a wait of the window's still unwinds.
-    static void endWithLastWindow(QApplication &App);
+    // The application's event loop ends when the main window has closed, whatever small window
+    // is still up (the notice windows stand apart from it and only hide themselves), asked
+    // outright: Qt's own quit at the last window's close may be held back while a wait of the
+    // window's still unwinds.
+    static void endWithMainWindow();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -181,6 +183,7 @@ private:
     QString programPath_;
     bool shownOnce_ = false;
     bool quitConfirmed_ = false;  // the user agreed to end with unsaved edits
+    static inline bool endsApplication_ = false; // the main window's close ends the event loop
 };
 
 // The version label and the "4 to 7" flag from a browser version text such as "8.0";

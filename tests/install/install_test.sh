@@ -47,9 +47,12 @@ entry=$root/share/applications/vornkym.desktop
 [ -f "$entry" ] || fail "no desktop entry share/applications/vornkym.desktop"
 command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed (desktop-file-utils: scripts/install-deps test)"
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
-for line in '^Name\[ja\]=.*[^ -~]' '^Exec=vornkym$' '^Icon=vornkym$' '^StartupWMClass=vornkym$'; do
+for line in '^Name\[ja\]=.*[^ -~]' '^Icon=vornkym$' '^StartupWMClass=vornkym$'; do
   grep -qP "$line" "$entry" || fail "the desktop entry has no line matching $line"
 done
+# The entry starts the launcher it installed by its path under the prefix (the staging folder is
+# no part of it), not through PATH, which need not hold the prefix's bin/.
+grep -qxF "Exec=$prefix/bin/vornkym" "$entry" || fail "the desktop entry does not start $prefix/bin/vornkym: $(grep '^Exec=' "$entry")"
 icons=$root/share/icons/hicolor
 [ -s "$icons/scalable/apps/vornkym.svg" ] || fail "no scalable icon"
 for s in 16 24 32 48 64 128 256; do
@@ -89,14 +92,20 @@ want="./opt ./opt/vornkym-install-test ./opt/vornkym-install-test/share ./opt/vo
 [ "$left" = "$want" ] || fail "the staged uninstall left: $left"
 
 # A prefix install made twice, then taken away: the prefix folder it made is gone, its parent
-# (which was there) stays empty.
+# (which was there) stays empty. The prefix holds a blank, so the desktop entry's Exec line quotes
+# the launcher's path.
 mkdir "$tmp/home2"
+mine="$tmp/home2/my vk"
 for _ in 1 2; do
-  mk install PREFIX="$tmp/home2/vk" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; fail "make install into a prefix"; }
+  mk install PREFIX="$mine" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; fail "make install into a prefix"; }
 done
-[ -x "$tmp/home2/vk/bin/vornkym" ] || fail "no launcher in the prefix install"
+[ -x "$mine/bin/vornkym" ] || fail "no launcher in the prefix install"
+entry=$mine/share/applications/vornkym.desktop
+desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
+grep -qxF "Exec=\"$mine/bin/vornkym\"" "$entry" ||
+  fail "the desktop entry does not start the launcher under a prefix with a blank: $(grep '^Exec=' "$entry")"
 # Taken away with no build folder at all: the install's own record says what it put there.
-mk uninstall BUILD="$tmp/nobuild" PREFIX="$tmp/home2/vk" >"$tmp/uninstall.log" 2>&1 ||
+mk uninstall BUILD="$tmp/nobuild" PREFIX="$mine" >"$tmp/uninstall.log" 2>&1 ||
   { cat "$tmp/uninstall.log"; fail "make uninstall of the prefix install without a build folder"; }
 [ -d "$tmp/home2" ] || fail "make uninstall removed the prefix's parent, which it did not make"
 [ -z "$(ls -A "$tmp/home2")" ] || fail "make uninstall left: $(cd "$tmp/home2" && find . | tr '\n' ' ')"

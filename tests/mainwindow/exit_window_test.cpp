@@ -1,9 +1,12 @@
-// Closing the window ends the program whatever still runs: a lookup or a whois query whose name
-// server never answers, the WebGUI page's open of a page with a 24 MB attribute. Each case runs
+// Closing the window ends the program whatever still runs or stands: a lookup or a whois query
+// whose name server never answers, the WebGUI page's open of a page with a 24 MB attribute, the
+// small windows that stand apart from the main window. Each case runs
 // in a child process of this program (the same test binary, one case named by VK_EXIT_CHILD),
 // which says when it closed its window; the parent then waits for the child to end, bounded well
 // below what the waits left running would take (30 s a query, or many seconds of the open).
+#include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
+#include "nettools/TWhoisForm.h"
 #include "nettools/WhoisPage.h"
 #include "support/HeavyPages.h"
 #include "support/MainWindow.h"
@@ -11,15 +14,20 @@
 #include "support/WaitUntil.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -31,9 +39,42 @@ struct ChildEnd {
     qint64 afterCloseMs = -1;
     int exitCode = -1;
     QString output;
+    std::size_t started = 0;   // the child's own processes (the engine's) at its close
+    std::vector<qint64> left;  // those still there after the bound
 };
 
-// Runs the child case and times its end from the close it reports.
+// The processes started under Pid, theirs included: the browser engine's.
+std::vector<qint64> descendants(qint64 Pid)
+{
+    std::vector<qint64> out, todo{Pid};
+    while (!todo.empty()) {
+        const qint64 p = todo.back();
+        todo.pop_back();
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(p));
+        for (const QString &t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile f(tasks.filePath(t + QStringLiteral("/children")));
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray &c : f.readAll().split(' '))
+                if (const qint64 pid = c.trimmed().toLongLong(); pid > 0) {
+                    out.push_back(pid);
+                    todo.push_back(pid);
+                }
+        }
+    }
+    return out;
+}
+
+// Gone, or ended and waiting only to be reaped.
+bool processGone(qint64 Pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(Pid));
+    if (!f.open(QIODevice::ReadOnly)) return true;
+    const QByteArray stat = f.readAll();
+    const qsizetype end = stat.lastIndexOf(')');
+    return end < 0 || stat.mid(end + 2, 1) == "Z";
+}
+
+// Runs the child case and times its end, and its engine's, from the close it reports.
 ChildEnd runChild(const char *Case)
 {
     ChildEnd r;
@@ -59,12 +100,23 @@ ChildEnd runChild(const char *Case)
     }
     QElapsedTimer afterClose;
     afterClose.start();
+    const std::vector<qint64> engine = descendants(p.processId());
+    r.started = engine.size();
     r.ended = p.waitForFinished(kEndBoundMs);
     r.afterCloseMs = afterClose.elapsed();
     if (!r.ended) {
         p.kill();
         p.waitForFinished(10000);
     }
+    const auto left = [&] {
+        r.left.clear();
+        for (qint64 pid : engine)
+            if (!processGone(pid)) r.left.push_back(pid);
+        return r.left.empty();
+    };
+    if (r.ended && waitUntil(left, int(std::max<qint64>(0, kEndBoundMs - afterClose.elapsed()))))
+        r.afterCloseMs = afterClose.elapsed();
+    for (qint64 pid : r.left) ::kill(pid_t(pid), SIGKILL);
     r.output += QString::fromLocal8Bit(p.readAll());
     r.exitCode = p.exitCode();
     return r;
@@ -75,8 +127,12 @@ void expectEndsSoon(const char *Case)
     const ChildEnd r = runChild(Case);
     ASSERT_TRUE(r.closed) << Case << ": the child never closed its window\n" << r.output.right(3000).toStdString();
     EXPECT_TRUE(r.ended) << Case << ": still running " << kEndBoundMs << " ms after its window closed";
+    EXPECT_TRUE(r.left.empty()) << Case << ": " << r.left.size() << " of its engine's processes still there "
+                                << kEndBoundMs << " ms after its window closed";
     EXPECT_EQ(r.exitCode, 0) << Case << "\n" << r.output.right(3000).toStdString();
-    std::printf("%s: ended %lld ms after its window closed\n", Case, static_cast<long long>(r.afterCloseMs));
+    if (r.ended && r.left.empty())
+        std::printf("%s: ended with its %zu processes %lld ms after its window closed\n", Case, r.started,
+                    static_cast<long long>(r.afterCloseMs));
 }
 
 // Closes the window once Ready holds, polled from the event loop the road's own wait runs.
@@ -138,6 +194,23 @@ void runCase(const std::string &c)
         f->gui.btnGUIEditorURLNavigate->click();
         ASSERT_TRUE(waitUntil([&] { return !f->isVisible(); }, 60000));
         EXPECT_FALSE(f->gui.RichEditPageControlGUIRightEntireSrc->hasText()) << "the open went on after the close";
+    } else if (c == "notice") {
+        MainWindow f;
+        TWhoisForm *notice = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *n = qobject_cast<TWhoisForm *>(w)) notice = n;
+            if (auto *m = qobject_cast<TShowMessageForm *>(w)) m->show();
+        }
+        ASSERT_TRUE(notice);
+        // The re-indentation asked for before a page is ready shows its notice in the whois
+        // window, which hides itself after a while: no close.
+        f->gui.btnGUITDCheck->click();
+        ASSERT_TRUE(notice->isVisible());
+        ASSERT_EQ(notice->windowTitle(), QStringLiteral("ｲﾝﾃﾞﾝﾄ整形"));
+        f->menu.MenuFileClose->trigger();
+        std::printf("window closed\n");
+        std::fflush(stdout);
+        ASSERT_TRUE(waitUntil([&] { return !f->isVisible(); }, 60000));
     } else {
         ADD_FAILURE() << "no such case: " << c;
     }
@@ -145,16 +218,23 @@ void runCase(const std::string &c)
 }  // namespace
 
 // The child: one case, chosen by VK_EXIT_CHILD, run from the application's event loop as the
-// program runs its window (the last window's close ends that loop); skipped when run on its own.
+// program runs its window, beside the small windows the program makes; skipped when run on its own.
 TEST(ExitChild, Case)
 {
     const char *which = std::getenv("VK_EXIT_CHILD");
     if (!which) GTEST_SKIP() << "runs as the child of the Exit tests";
     const std::string c = which;
-    TAMainForm::endWithLastWindow(*qApp);
+    TAMainForm::endWithMainWindow();
+    // The small windows as the program makes them: windows of their own, up as long as its loop runs.
+    TFormWaitForBrowser wait;
+    TShowMessageForm message;
+    TWhoisForm notice;
     QTimer::singleShot(0, [c] { runCase(c); });
     QApplication::exec();
 }
+
+// "終了" while the re-indentation's notice and the message window stand beside the window.
+TEST(Exit, WithTheSmallWindowsUp) { expectEndsSoon("notice"); }
 
 // The open of a page of one 24 MB attribute, closed while the editor loads it.
 TEST(Exit, DuringTheWebGuiOpenOfAHugePage) { expectEndsSoon("webgui"); }
