@@ -333,7 +333,9 @@ QVariant TProfDHTMLEdit2::evalDoc(const QString &Script)
         QElapsedTimer t;
         t.start();
         int bound = 20;
-        while (t.elapsed() < std::min(ms, 5000) && !browser_->evalSync(QStringLiteral("1"), bound, kWorld).isValid())
+        // The program's end answers no probe: the loop would run out its whole bound.
+        while (t.elapsed() < std::min(ms, 5000) && !TWebbrowser::terminating() &&
+               !browser_->evalSync(QStringLiteral("1"), bound, kWorld).isValid())
             bound = std::min(bound * 2, 320);
         probedGeneration_ = documentGeneration();
     }

@@ -50,6 +50,9 @@
 
 TAMainForm::TAMainForm(const QString &programPath, QWidget *parent) : QMainWindow(parent), programPath_(programPath)
 {
+    // A window made is a program that runs: an earlier window's close in this process ended
+    // only that one.
+    TWebbrowser::setTerminating(false);
     FormCreate();
 }
 
@@ -76,6 +79,29 @@ QIcon TAMainForm::programIcon()
         icon.addFile(QStringLiteral(":/vornkym/%1x%1/apps/vornkym.png").arg(size), QSize(size, size));
     return icon;
 }
+
+// Drops the user's input to every window of the program once the main window has closed; goes
+// with the window.
+class TAMainForm::InputAfterClose : public QObject {
+public:
+    explicit InputAfterClose(QObject *parent) : QObject(parent) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::InputMethod: return TWebbrowser::terminating();
+        default: return false;
+        }
+    }
+};
 
 namespace {
 // The lower page control lives in a panel of its own in the splitter; while the control is
@@ -428,6 +454,10 @@ void TAMainForm::closeEvent(QCloseEvent *e)
         e->ignore();
         return;
     }
+    // The close is the program's end: every wait ends now rather than once the loop has
+    // unwound, and the user's input (a click queued meanwhile) goes nowhere.
+    TWebbrowser::setTerminating(true);
+    if (!inputDropped_) inputDropped_ = new InputAfterClose(this);
     FormClose();
     e->accept();
     if (endsApplication_) QCoreApplication::exit(0);

@@ -152,6 +152,8 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    class InputAfterClose;
+    InputAfterClose *inputDropped_ = nullptr;  // set by the close
     WebGuiPageContext webGuiContext();  // what the WebGUI page needs of the window
     DownloadPageContext downloadContext(); // what the download pages need of the window
     BatchViewContext batchViewContext();   // what the batch viewer needs of the window

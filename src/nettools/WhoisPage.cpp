@@ -9,10 +9,13 @@
 #include "net/UrlMap.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 WhoisPage::WhoisPage(IpToolsControls &c, TWhoisCli &cli, TWhoisPageContext ctx, QObject *parent)
     : QObject(parent), c_(c), cli_(cli), ctx_(std::move(ctx))
@@ -36,7 +39,55 @@ WhoisPage::WhoisPage(IpToolsControls &c, TWhoisCli &cli, TWhoisPageContext ctx, 
         connect(le, &QLineEdit::returnPressed, this, [this] { QueryEditKeyDown(13); });
 }
 
-void WhoisPage::addLine(const QString &line) { c_.DisplayMemo->appendPlainText(line); }
+namespace {
+// Lines a pass of the window puts into the view at most: a long record laid out in one edit
+// holds the window; a piece of this many lays out in a few milliseconds.
+constexpr qsizetype kPieceLines = 256;
+// The time a pass takes pieces for before the window answers again.
+constexpr qint64 kPassMs = 15;
+}  // namespace
+
+void WhoisPage::addLine(const QString &line)
+{
+    if (waiting_.isEmpty() && line.count(QLatin1Char('\n')) < kPieceLines) {
+        c_.DisplayMemo->appendPlainText(line);
+        return;
+    }
+    // A long record goes in a piece at a time, the window answering between pieces; what comes
+    // after it waits its turn.
+    const bool idle = waiting_.isEmpty();
+    waiting_ += line.split(QLatin1Char('\n'));
+    if (idle) QTimer::singleShot(0, this, [this, feed = feed_] { showWaiting(feed); });
+}
+
+void WhoisPage::showWaiting(unsigned feed)
+{
+    if (feed != feed_) return;
+    QElapsedTimer pass;
+    pass.start();
+    while (!waiting_.isEmpty() && pass.elapsed() < kPassMs) {
+        const qsizetype n = std::min(kPieceLines, waiting_.size());
+        c_.DisplayMemo->appendPlainText(waiting_.mid(0, n).join(QLatin1Char('\n')));
+        waiting_.remove(0, n);
+    }
+    if (!waiting_.isEmpty()) {
+        QTimer::singleShot(0, this, [this, feed] { showWaiting(feed); });
+        return;
+    }
+    // Each step may add lines of its own, which then wait for the view again.
+    auto steps = std::move(afterShown_);
+    afterShown_.clear();
+    for (auto &step : steps) {
+        if (waiting_.isEmpty()) step();
+        else afterShown_.push_back(std::move(step));
+    }
+}
+
+void WhoisPage::whenShown(std::function<void()> Step)
+{
+    if (waiting_.isEmpty()) Step();
+    else afterShown_.push_back(std::move(Step));
+}
 
 QString WhoisErrorText(int Error, const QString &Server)
 {
@@ -92,6 +143,10 @@ void WhoisPage::btnWhoisStartClick()
         query = Trim(toSjis(c_.EditDomain->text()));
         if (query.empty()) return;
     }
+    ++feed_;
+    waiting_.clear();
+    afterShown_.clear();
+    finishing_ = false;
     c_.DisplayMemo->clear();
     c_.btnWhoisStart->setEnabled(false);
     c_.btnWhoisCancel->setEnabled(true);
@@ -131,7 +186,7 @@ void WhoisPage::btnWhoisCancelClick()
 {
     ++pending_; // a queued next server of the chain is not asked
     cli_.Abort();
-    if (running_) {
+    if (running_ && !finishing_) {
         // Between two servers of a chain the client had nothing running to report.
         addLine(QStringLiteral("中止しました"));
         finishChain();
@@ -163,22 +218,33 @@ void WhoisPage::WhoisCli1QueryDone(int Error)
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-        // A server that said nothing leaves no empty line. The answer goes in as one edit: a
-        // line at a time, each laid out on its own, would hold the window on a long record.
+        // A server that said nothing leaves no empty line. The answer goes in as a few large
+        // edits, not a line at a time (each laid out on its own) nor as one (laid out in one pass).
         if (!answer.empty()) addLine(text);
-        if (Error == 0) {
-            // The next server is asked from the loop, once the socket has finished with this one.
-            const std::string next = WhoisReferral(answer);
-            if (!next.empty() && chain_.Next(next)) {
-                cli_.Host = next;
-                const unsigned token = ++pending_;
-                auto alive = alive_;
-                QTimer::singleShot(0, this, [this, alive, token] {
-                    if (!*alive || token != pending_ || !running_) return;
-                    cli_.StartQuery();
-                });
-                return;
-            }
+        // What follows the record (the next server, the error line, the end) comes once the
+        // record is in the view; a cancel meanwhile makes it stale.
+        whenShown([this, Error, answer, token = pending_] {
+            if (token == pending_) afterAnswer(Error, answer);
+        });
+        return;
+    }
+    afterAnswer(Error, std::string());
+}
+
+void WhoisPage::afterAnswer(int Error, const std::string &answer)
+{
+    if (Error == 0) {
+        // The next server is asked from the loop, once the socket has finished with this one.
+        const std::string next = WhoisReferral(answer);
+        if (!next.empty() && chain_.Next(next)) {
+            cli_.Host = next;
+            const unsigned token = ++pending_;
+            auto alive = alive_;
+            QTimer::singleShot(0, this, [this, alive, token] {
+                if (!*alive || token != pending_ || !running_) return;
+                cli_.StartQuery();
+            });
+            return;
         }
     }
     if (Error != 0) addLine(WhoisErrorText(Error, fromSjis(cli_.Host)));
@@ -187,6 +253,13 @@ void WhoisPage::WhoisCli1QueryDone(int Error)
 
 void WhoisPage::finishChain()
 {
+    finishing_ = true;
+    whenShown([this] { endChain(); });
+}
+
+void WhoisPage::endChain()
+{
+    finishing_ = false;
     running_ = false;
     c_.btnWhoisStart->setEnabled(true);
     c_.btnWhoisCancel->setEnabled(false);

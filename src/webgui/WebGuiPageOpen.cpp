@@ -267,7 +267,7 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
     setStatus(0, std::string());
     // The open's bound, said from its start: the fetch's own and the editor's wait and load.
     openStop_->store(false);
-    closing_ = false;  // an open asked for is the window in use
+    closing_ = TWebbrowser::terminating();  // an open asked for is the window in use, unless it has closed
     openClock_.start();
     TProfDHTMLEdit2 *const editor = s.GActiveEditor;
     openDeadline_ = GetHttpTimeouts().TotalMs + (editor ? kBrowserWaitMs + editor->LoadBoundMs() : 0);
@@ -519,6 +519,8 @@ bool WebGuiPage::openLocal(const std::string &FileName, bool closeCurrent)
     st().GGUIBackupFile.clear();
     btnbtnGUITDClearClick();
     OpenFileText(FileName, text);
+    // The window closed during the open: nothing more of it runs.
+    if (closing_) return false;
     c_.PageControlGUIRight->setCurrentWidget(c_.PageControlGUIRightTab02AllHTMLSrc);
     if (LocalPageOpened) LocalPageOpened(FileName);
     return true;
@@ -532,7 +534,7 @@ int WebGuiPage::OpenFile(const std::string &FileName, int, int, int)
 int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
 {
     AppState &s = st();
-    closing_ = false;  // an open asked for is the window in use
+    closing_ = TWebbrowser::terminating();  // an open asked for is the window in use, unless it has closed
     // Every caller (the open buttons, the batch viewer, the not-obtained page, a local
     // address in the URL row) replaces the whole page: no pane or sub-tab keeps the last one.
     GUIEditorClearAll();

@@ -1,9 +1,10 @@
 // Closing the window ends the program whatever still runs or stands: a lookup or a whois query
 // whose name server never answers, the WebGUI page's open of a page with a 24 MB attribute, the
-// small windows that stand apart from the main window. Each case runs
-// in a child process of this program (the same test binary, one case named by VK_EXIT_CHILD),
-// which says when it closed its window; the parent then waits for the child to end, bounded well
-// below what the waits left running would take (30 s a query, or many seconds of the open).
+// open of a local page by its name (whose later steps, and a click given after the close, must not
+// run), the small windows that stand apart from the main window. Each case runs in a child process
+// of this program (the same test binary, one case named by VK_EXIT_CHILD), which says when it
+// closed its window; the parent then waits for the child to end, bounded well below what the waits
+// left running would take (30 s a query, or many seconds of the open).
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "nettools/TWhoisForm.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTimer>
@@ -211,6 +214,42 @@ void runCase(const std::string &c)
         std::printf("window closed\n");
         std::fflush(stdout);
         ASSERT_TRUE(waitUntil([&] { return !f->isVisible(); }, 60000));
+    } else if (c == "local") {
+        // A 2 MB page opened by its file name, the window closed while the editor loads it.
+        QTemporaryDir pages;
+        const QString file = pages.filePath(QStringLiteral("big.html"));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray::fromStdString(links(70000)));
+        }
+        MainWindow f;
+        f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab06WebGUI);
+        f->gui.BtnEditDownloadLocalFile->setText(file);
+        // The open's last step, and what a click given after the close would start.
+        bool closed = false;
+        int stepsAfterClose = 0;
+        const auto opened = f->webGuiPage->LocalPageOpened;
+        f->webGuiPage->LocalPageOpened = [&](const std::string &name) {
+            if (closed) ++stepsAfterClose;
+            if (opened) opened(name);
+        };
+        CloseWhen close(*f.form, [&] {
+            closed = f->gui.StatusBar->panelText(2).contains(QStringLiteral("読み込み中"));
+            return closed;
+        });
+        // Once closed, a click on the open button (the user's, queued meanwhile) starts nothing.
+        QTimer again;
+        QObject::connect(&again, &QTimer::timeout, [&] {
+            if (!closed) return;
+            again.stop();
+            QTest::mouseClick(f->gui.btnOpenFileDirect, Qt::LeftButton);
+        });
+        again.start(20);
+        f->gui.btnOpenFileDirect->click();
+        ASSERT_TRUE(waitUntil([&] { return !f->isVisible(); }, 60000));
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(stepsAfterClose, 0) << "the open went on after the close";
     } else {
         ADD_FAILURE() << "no such case: " << c;
     }
@@ -238,6 +277,8 @@ TEST(Exit, WithTheSmallWindowsUp) { expectEndsSoon("notice"); }
 
 // The open of a page of one 24 MB attribute, closed while the editor loads it.
 TEST(Exit, DuringTheWebGuiOpenOfAHugePage) { expectEndsSoon("webgui"); }
+// A local page's open by its file name, closed while the editor loads it.
+TEST(Exit, DuringTheOpenOfALocalPage) { expectEndsSoon("local"); }
 
 class ExitNetns : public testing::Test {
 protected:

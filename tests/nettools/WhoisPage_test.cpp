@@ -10,8 +10,10 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -189,10 +191,12 @@ TEST_F(WhoisRoad, ASilentServerIsCutOffWithoutAnEmptyLine)
                                      QStringLiteral("ｻｰﾊﾞの応答が終わらないため、打ち切りました")}));
 }
 
-// An answer past the bound (some 35,000 lines) is cut there and shown whole up to the cut, put
-// into the view in one edit, not a line at a time: each line an edit and a layout of its own
-// holds the window on such a record.
-TEST_F(WhoisRoad, AnAnswerCutAtItsBoundGoesIntoTheViewInOneEdit)
+// An answer past the bound (some 35,000 lines) is cut there and shown whole up to the cut, in
+// order, in a few edits of many lines each: not a line at a time (each an edit and a layout of
+// its own), nor in one edit, which lays the whole record out in one pass of the window. The
+// window answers between the pieces: an event queued when the first piece is in runs before
+// the last one is.
+TEST_F(WhoisRoad, AnAnswerCutAtItsBoundGoesIntoTheViewInPiecesTheWindowAnsweringBetween)
 {
     std::string answer;
     for (int i = 0; answer.size() < (std::size_t(1) << 20) + 4096; ++i)
@@ -200,16 +204,30 @@ TEST_F(WhoisRoad, AnAnswerCutAtItsBoundGoesIntoTheViewInOneEdit)
     ScriptedServer one("127.0.0.5", 0, [&](const std::string &) { return answer; });
     ASSERT_TRUE(one.ok());
     PageRig r(one.port());
-    int edits = 0;
-    QObject::connect(r.c.DisplayMemo->document(), &QTextDocument::contentsChange, [&](int, int, int) { ++edits; });
+    int edits = 0, mostLines = 0, linesWhenAnswered = -1;
+    QObject::connect(r.c.DisplayMemo->document(), &QTextDocument::contentsChange, [&](int at, int, int added) {
+        ++edits;
+        const QTextDocument *d = r.c.DisplayMemo->document();
+        const int from = d->findBlock(at).blockNumber();
+        const int to = d->findBlock(std::min(at + added, d->characterCount() - 1)).blockNumber();
+        mostLines = std::max(mostLines, to - from);
+        // A queued event, asked once the record has begun to come in.
+        if (linesWhenAnswered < 0 && d->blockCount() > 1000) {
+            linesWhenAnswered = 0;
+            QTimer::singleShot(0, [&] { linesWhenAnswered = r.c.DisplayMemo->document()->blockCount(); });
+        }
+    });
     r.start(QStringLiteral("whois.one.test"));
     ASSERT_TRUE(r.waitIdle());
     const QStringList m = r.memo();
     ASSERT_GT(m.size(), 30000);
-    EXPECT_EQ(m[3], QStringLiteral("line 0: registrant data"));
+    for (int i : {0, 1, 20000, 30000}) EXPECT_EQ(m[i + 3], QStringLiteral("line %1: registrant data").arg(i));
     EXPECT_TRUE(m.last().contains(QStringLiteral("打ち切"))) << m.last().toStdString();
-    // The page's own lines are a few edits of their own (the query, the connection, the cut).
-    EXPECT_LE(edits, 10) << "the answer went in a line at a time";
+    EXPECT_EQ(r.company, r.c.DisplayMemo->toPlainText()) << "the copy waits for the whole record";
+    EXPECT_LE(edits, 1000) << "the answer went in a line at a time";
+    EXPECT_LE(mostLines, 1000) << "the answer went in as one edit";
+    EXPECT_GT(linesWhenAnswered, 0) << "the queued event never ran";
+    EXPECT_LT(linesWhenAnswered, m.size()) << "the window answered only once the whole record was in";
 }
 
 std::string fromUtf8(const char *to, const std::string &utf8)

@@ -8,6 +8,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
 #include "net/WebFetch.h"
+#include "platform/TWebbrowser.h"
 #include "support/WaitUntil.h"
 #include "webgui/WebGuiPage.h"
 #include <QMessageBox>
@@ -61,6 +62,9 @@ struct MainWindow {
         // A test that left an edit ends without the question.
         if (f.webGuiPage) f.webGuiPage->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
         f.close();
+        form.reset();
+        // The close ended that window's program alone: what the test does next waits as before.
+        TWebbrowser::setTerminating(false);
     }
     MainWindow(const MainWindow &) = delete;
     MainWindow &operator=(const MainWindow &) = delete;
