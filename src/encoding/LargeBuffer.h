@@ -2,7 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 // Makes S N bytes long without writing the bytes it gains, for a writer that fills them next:
 // zero-filled first, every byte of a conversion's output would be written twice.
@@ -12,5 +16,23 @@ inline void ResizeForWriting(std::string &S, std::size_t N)
     S.resize_and_overwrite(N, [](char *, std::size_t n) { return n; });
 #else
     S.resize(N);
+#endif
+}
+
+// Asks the system to back the room of a large text S is about to be filled with by large pages
+// where it can: a text of tens of megabytes written into fresh memory otherwise takes a page
+// fault every four kilobytes, which costs more than the conversion that fills it. Only whole
+// large pages inside the room are asked for, so nothing outside it is touched; a system
+// without them ignores the request.
+inline void AdviseLargeRoom(std::string &S)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLarge = std::uintptr_t(1) << 21;
+    if (S.capacity() < 2 * kLarge) return;
+    const auto from = (reinterpret_cast<std::uintptr_t>(S.data()) + kLarge - 1) & ~(kLarge - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(S.data()) + S.capacity()) & ~(kLarge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)S;
 #endif
 }
