@@ -37,6 +37,7 @@ public:
     {
         buf_ = spareBufferFor(capacity);
         buf_.reserve(capacity < 16 ? 16 : capacity);
+        AdviseLargeRoom(buf_);
         p_ = end_ = buf_.data();
     }
     void need(std::size_t k)
@@ -77,6 +78,7 @@ public:
     std::string take()
     {
         buf_.resize(static_cast<std::size_t>(p_ - buf_.data()));
+        ReleaseLargeRoomTail(buf_);
         return std::move(buf_);
     }
 
@@ -85,8 +87,10 @@ private:
     void grow(std::size_t k)
     {
         const std::size_t used = static_cast<std::size_t>(p_ - buf_.data());
-        if (used + k > buf_.capacity())
+        if (used + k > buf_.capacity()) {
             buf_.reserve(std::max(used + k, buf_.capacity() * 2));
+            AdviseLargeRoom(buf_);
+        }
         // A step past the estimate would move the whole text to a buffer twice its size.
         const std::size_t size = std::min(used + std::max(k, kStep), buf_.capacity());
         ResizeForWriting(buf_, size);

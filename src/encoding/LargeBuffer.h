@@ -1,6 +1,7 @@
 // Room for a text that a writer fills next.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,23 @@ inline void AdviseLargeRoom(std::string &S)
     const auto from = (reinterpret_cast<std::uintptr_t>(S.data()) + kLarge - 1) & ~(kLarge - 1);
     const auto to = (reinterpret_cast<std::uintptr_t>(S.data()) + S.capacity()) & ~(kLarge - 1);
     if (to > from) ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)S;
+#endif
+}
+
+// Gives back the large pages' room past S's text once S is filled: a large page is filled whole
+// at its first touch, so up to one beyond the last byte would stay resident for nothing.
+inline void ReleaseLargeRoomTail(std::string &S)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLarge = std::uintptr_t(1) << 21, kPage = std::uintptr_t(1) << 12;
+    if (S.capacity() < 2 * kLarge) return;
+    // The byte after the text is its terminating zero, and stays.
+    const auto from = (reinterpret_cast<std::uintptr_t>(S.data()) + S.size() + 1 + kPage - 1) & ~(kPage - 1);
+    const auto to = std::min((from + kLarge - 1) & ~(kLarge - 1),
+                             (reinterpret_cast<std::uintptr_t>(S.data()) + S.capacity()) & ~(kPage - 1));
+    if (to > from) ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
 #else
     (void)S;
 #endif

@@ -720,6 +720,7 @@ bool readConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
                 bigEndian = mark == TCharset::Utf16Be;
                 if (Utf16Mark && (mark == TCharset::Utf16Le || bigEndian)) *Utf16Mark = mark;
                 Bytes.reserve(size + 64);
+                AdviseLargeRoom(Bytes);
                 if (mark == TCharset::Utf16Le || mark == TCharset::Utf16Be) {
                     p += 2;
                     got -= 2;
@@ -800,7 +801,11 @@ bool readConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
         if (end) break;
     }
     ::close(fd);
-    if (Conv && Form == TConvBytes::LinesUnified && !(Cancel && *Cancel)) Conv->convert(Bytes, Bytes.size());
+    if (Conv && Form == TConvBytes::LinesUnified && !(Cancel && *Cancel)) {
+        Conv->convert(Bytes, Bytes.size());
+        ReleaseLargeRoomTail(Conv->text);
+    }
+    ReleaseLargeRoomTail(Bytes);
     if (lossy && Utf8 && !(Cancel && *Cancel)) {
         // Read again, only for a text that needs it: most UTF-16 texts fit Shift_JIS, and
         // their read stays one pass in pieces.
