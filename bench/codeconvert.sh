@@ -118,8 +118,8 @@ echo
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 # Ratios of CPU seconds (user and system: what the process itself spent, steadier than wall time
 # on a shared machine) and of wall seconds, each of medians; page faults and peak memory of
-# both; the peak against the input file. Targets: CPU at most 1.5x the command's, the read's peak
-# at most 2x the file.
+# both; the peak against the input file. Targets: CPU at most 1.5x the command's, the 50 MB
+# read's peak at most 2x the file (the page holds the source and its converted text: about 1.9x).
 printf '\n%-14s %-9s %7s %8s %8s %7s %7s %9s %9s %8s %8s %7s\n' "path" "file" "in MB" "ours cpu" "iconv" "cpu" "wall" \
     "ours flt" "iconv flt" "ours MB" "iconv MB" "peak/in"
 whole() { # path, file stem, input suffix, iconv from, iconv to
@@ -146,7 +146,8 @@ whole() { # path, file stem, input suffix, iconv from, iconv to
     wr=$(awk -v a="$o" -v b="$t" 'BEGIN { printf "%.2f", a / b }')
     pr=$(awk -v k="$om" -v s="$size" 'BEGIN { printf "%.2f", k * 1024 / s }')
     awk -v r="$cr" 'BEGIN { exit !(r <= 1.5) }' || verdict="$verdict cpu MISSED"
-    case $1 in Read*) awk -v r="$pr" -v s="$size" 'BEGIN { exit !(r <= 2.0 || s < 4e6) }' || verdict="$verdict peak MISSED" ;; esac
+    # The peak's target is the 50 MB text's, where the process's own few megabytes do not count.
+    case $1-$2 in Read*-big50) awk -v r="$pr" 'BEGIN { exit !(r <= 2.0) }' || verdict="$verdict peak MISSED" ;; esac
     printf '%-14s %-9s %7.1f %8.3f %8.3f %6sx %6sx %9s %9s %8.1f %8.1f %6sx%s\n' "$1" "$2" "$(awk -v s="$size" 'BEGIN { print s / 1e6 }')" \
         "$ocpu" "$tcpu" "$cr" "$wr" "$(printf '%s\n' "${of[@]}" | median)" "$(printf '%s\n' "${tf[@]}" | median)" \
         "$(awk -v k="$om" 'BEGIN { print k / 1024 }')" "$(awk -v k="$tm" 'BEGIN { print k / 1024 }')" "$pr" "${verdict:-}"

@@ -23,18 +23,20 @@ inline void ResizeForWriting(std::string &S, std::size_t N)
 // Asks the system to back the room of a large text S is about to be filled with by large pages
 // where it can: a text of tens of megabytes written into fresh memory otherwise takes a page
 // fault every four kilobytes, which costs more than the conversion that fills it. Only whole
-// large pages inside the room are asked for, so nothing outside it is touched; a system
-// without them ignores the request.
-inline void AdviseLargeRoom(std::string &S)
+// large pages inside the room's first Filled bytes are asked for (the text will fill at least
+// those), so that none is taken past the text's end; a system without them ignores the request.
+inline void AdviseLargeRoom(std::string &S, std::size_t Filled = std::size_t(-1))
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t kLarge = std::uintptr_t(1) << 21;
-    if (S.capacity() < 2 * kLarge) return;
+    const std::size_t room = std::min(S.capacity(), Filled);
+    if (room < 2 * kLarge) return;
     const auto from = (reinterpret_cast<std::uintptr_t>(S.data()) + kLarge - 1) & ~(kLarge - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(S.data()) + S.capacity()) & ~(kLarge - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(S.data()) + room) & ~(kLarge - 1);
     if (to > from) ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 #else
     (void)S;
+    (void)Filled;
 #endif
 }
 

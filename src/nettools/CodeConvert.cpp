@@ -93,6 +93,7 @@ struct PieceConversion {
     bool keeps = true;
     size_t at = 0; // source bytes converted so far
     bool started = false;
+    size_t fileSize = 0; // the source is at least this long
     // Converts the source's bytes from at up to End (a line's end, or the text's).
     void convert(const std::string &Source, size_t End);
 };
@@ -658,6 +659,8 @@ void PieceConversion::convert(const std::string &Source, size_t End)
     else wrote = EucToUtf8ByJisTableInto(piece, o);
     text.resize(used + wrote);
     at = End;
+    // Large pages for the room the text will fill by its rate so far, a little short of it.
+    if (at < fileSize) AdviseLargeRoom(text, size_t(double(text.size()) / double(at) * double(fileSize) * 0.98));
 }
 
 namespace {
@@ -720,7 +723,8 @@ bool readConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
                 bigEndian = mark == TCharset::Utf16Be;
                 if (Utf16Mark && (mark == TCharset::Utf16Le || bigEndian)) *Utf16Mark = mark;
                 Bytes.reserve(size + 64);
-                AdviseLargeRoom(Bytes);
+                // Shift_JIS takes about half the bytes of UTF-16.
+                AdviseLargeRoom(Bytes, size / 2);
                 if (mark == TCharset::Utf16Le || mark == TCharset::Utf16Be) {
                     p += 2;
                     got -= 2;
@@ -729,13 +733,14 @@ bool readConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
                 // Room for the line ends made CR LF.
                 Form = TConvBytes::LinesUnified;
                 Bytes.reserve(FileBytesCapacity(size));
-                AdviseLargeRoom(Bytes);
+                // Line ends only lengthen the file's bytes.
+                AdviseLargeRoom(Bytes, size);
                 // The Shift_JIS text, sized once: no larger than the source but for EUC-JP's
                 // damaged bytes, and room for a last piece converted whole.
                 if (Conv) {
                     // An EUC-JP text may go to UTF-8, half as long again.
                     Conv->text.reserve((Conv->code == cvEuc ? 2 : 1) * FileBytesCapacity(size) + 8 * kPiece);
-                    AdviseLargeRoom(Conv->text);
+                    Conv->fileSize = size;
                 }
             }
         }
@@ -773,7 +778,7 @@ bool readConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             const size_t room = (got - i) + lineEndGrowth(std::string_view(p + i, got - i));
             if (Bytes.capacity() < used + room) {
                 Bytes.reserve(std::max(Bytes.capacity() * 2, used + room));
-                AdviseLargeRoom(Bytes);
+                AdviseLargeRoom(Bytes, used + room);
             }
             ResizeForWriting(Bytes, used + room);
             char *o = Bytes.data() + used;
