@@ -56,3 +56,23 @@ inline void ReleaseLargeRoomTail(std::string &S)
     (void)S;
 #endif
 }
+
+// Has the system back the pages of S's room from From to To (offsets from S's start) in one call,
+// before a writer fills them: where each first touch of a page traps on its own (a virtual
+// machine's memory), one call for many pages costs about half as much. Pages holding text stay
+// as they are; nothing past the room is asked for. A system without the call ignores it.
+inline void PopulateRoom(std::string &S, std::size_t From, std::size_t To)
+{
+#if defined(__linux__)
+    constexpr int kPopulateWrite = 23; // MADV_POPULATE_WRITE, Linux 5.14
+    constexpr std::uintptr_t kPage = std::uintptr_t(1) << 12;
+    const auto base = reinterpret_cast<std::uintptr_t>(S.data());
+    const auto from = (base + From) & ~(kPage - 1);
+    const auto to = std::min((base + To + kPage - 1) & ~(kPage - 1), (base + S.capacity()) & ~(kPage - 1));
+    if (to > from) ::madvise(reinterpret_cast<void *>(from), to - from, kPopulateWrite);
+#else
+    (void)S;
+    (void)From;
+    (void)To;
+#endif
+}

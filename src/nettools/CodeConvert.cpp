@@ -94,6 +94,7 @@ struct PieceConversion {
     size_t at = 0; // source bytes converted so far
     bool started = false;
     size_t fileSize = 0; // the source is at least this long
+    size_t populated = 0; // text's room backed already
     // Converts the source's bytes from at up to End (a line's end, or the text's).
     void convert(const std::string &Source, size_t End);
 };
@@ -647,9 +648,14 @@ void PieceConversion::convert(const std::string &Source, size_t End)
     const size_t used = text.size();
     if (text.capacity() < used + most) {
         text.reserve(std::max(text.capacity() * 2, used + most));
+        populated = used;
         AdviseLargeRoom(text);
     }
     ResizeForWriting(text, used + most);
+    if (populated < used + most) {
+        PopulateRoom(text, std::max(populated, used), used + most);
+        populated = used + most;
+    }
     char *o = text.data() + used;
     size_t wrote;
     if (code != cvEuc) wrote = Utf8ToAnsiInto(piece, o);
@@ -690,6 +696,7 @@ bool readConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
     size_t held = 0;     // bytes kept from the last piece at the start of this one
     bool skipLf = false; // the last piece ended in a CR, already written as CR LF
     size_t total = 0;
+    size_t populated = 0; // Bytes' room backed already
     for (;;) {
         if (Cancel && *Cancel) break;
         // A full piece unless the file ends: the first one shows a byte-order mark whole.
@@ -778,9 +785,16 @@ bool readConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             const size_t room = (got - i) + lineEndGrowth(std::string_view(p + i, got - i));
             if (Bytes.capacity() < used + room) {
                 Bytes.reserve(std::max(Bytes.capacity() * 2, used + room));
+                populated = used;
                 AdviseLargeRoom(Bytes, used + room);
             }
             ResizeForWriting(Bytes, used + room);
+            if (populated < used + room) {
+                // A megabyte ahead, never past the file's size: line ends only lengthen it.
+                const size_t upto = std::max(used + room, std::min(size, used + room + (size_t(1) << 20)));
+                PopulateRoom(Bytes, std::max(populated, used), upto);
+                populated = upto;
+            }
             char *o = Bytes.data() + used;
             while (i < got) {
                 const size_t stop = nextLineBreak(p, i, got);
