@@ -84,6 +84,7 @@ public:
 
 private:
     static constexpr std::size_t kStep = 1 << 16;
+    static constexpr std::size_t kPopulateFrom = 1 << 20;
     void grow(std::size_t k)
     {
         const std::size_t used = static_cast<std::size_t>(p_ - buf_.data());
@@ -94,6 +95,9 @@ private:
         // A step past the estimate would move the whole text to a buffer twice its size.
         const std::size_t size = std::min(used + std::max(k, kStep), buf_.capacity());
         ResizeForWriting(buf_, size);
+        // A large text's next step backed in one call rather than a fault a page.
+        if (buf_.capacity() >= kPopulateFrom)
+            PopulateRoom(buf_, used, size);
         p_ = buf_.data() + used;
         end_ = buf_.data() + buf_.size();
     }

@@ -766,6 +766,10 @@ bool readConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             if (!lossy) lossy = !Utf16FitsSjis(std::string_view(p, 2 * units));
             const size_t used = Bytes.size();
             ResizeForWriting(Bytes, used + 2 * units);
+            if (populated < used + 2 * units) {
+                PopulateRoom(Bytes, std::max(populated, used), used + 2 * units);
+                populated = used + 2 * units;
+            }
             Bytes.resize(used + Utf16LeBytesToAnsi(std::string_view(p, 2 * units), Bytes.data() + used, true));
             held = end ? 0 : got - 2 * units;
             if (held) {
