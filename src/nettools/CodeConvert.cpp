@@ -83,10 +83,10 @@ bool IsUtf16File(std::string_view FileBytes)
 namespace {
 
 // What a read converted on the way in (ReadConvFileSource): the text of a "UTF-8", "UTF-8N" or
-// "EUC-JP" read as the right pane takes it. While Keeps, Text is the Shift_JIS text; an EUC-JP
+// "EUC-JP" read as the right pane takes it. While keeps, text is the Shift_JIS text; an EUC-JP
 // text that Shift_JIS would not keep (a JIS X 0212 character, "〜" as its table names it) is
 // UTF-8 by its own table instead, in the same buffer, and a UTF-8 text that Shift_JIS would not
-// keep is the source itself: Text is then empty.
+// keep is the source itself: text is then empty.
 struct PieceConversion {
     int code = cvSjis;
     std::string text;
