@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The character-code page's read and save paths beside glibc's iconv on the same bytes.
-# Usage: bench/codeconvert.sh [build-folder]   (the folder that holds bench/codeconvert_bench)
+# Usage: bench/codeconvert.sh [build-folder] [--whole]   (the folder that holds bench/codeconvert_bench;
+# --whole: the whole processes on real files only)
 # Prints, for each path, the median MB/s of ours and of iconv(3) over five interleaved
 # repetitions in one run, both from memory to a whole text in memory; the ratio ours/iconv
 # against the target 1.0; the iconv command's MB/s on the same bytes in a file (process start
@@ -10,6 +11,7 @@
 # "lf" texts past 32 MB, where glibc maps each buffer afresh).
 set -u
 build=${1:-build}
+only=${2:-}
 bin="$build/bench/codeconvert_bench"
 if [ ! -x "$bin" ]; then
     echo "codeconvert.sh: $bin not built; skipped"
@@ -36,6 +38,8 @@ iconv_seconds() {
     done | sort -g | sed -n 3p
 }
 
+status=0
+if [ "$only" != --whole ]; then
 csv="$work/bench.csv"
 "$bin" --benchmark_format=csv --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true >"$csv" 2>"$work/bench.err" || { cat "$work/bench.err"; exit 1; }
@@ -48,7 +52,6 @@ median_mbs() { # benchmark name
 }
 
 printf '\n%-18s %9s %10s %7s %10s %9s %8s %8s\n' "path" "ours MB/s" "iconv MB/s" "ratio" "cmd MB/s" "input MB" "peak MB" "peak/in"
-status=0
 report() { # path_corpus, iconv from, iconv to, corpus file
     local ours theirs size secs cmd ratio mem verdict="" file="$work/${1##*_}-$4"
     ours=$(median_mbs "BM_$1")
@@ -73,13 +76,15 @@ for set in crlf lf big; do
     report SaveUtf16_$set CP932 UTF-16LE sjis.txt
     report SaveIso2022Jp_$set CP932 ISO-2022-JP sjis.txt
 done
+fi
 
 # Whole processes on real files: the dictionaries edict and kanjidic (scripts/install-deps
 # installs them) and a 50 MB text made from them, each written by iconv into every encoding.
 # The page's read or save of the file (its process started, the file read, converted and
 # written) against the iconv command doing the same conversion; median of five alternating
-# runs each, and the peak memory of both. For reference only: a user converts inside a running
-# window, so a process's start and the kernel's first pages are no target of the page's.
+# runs each, and the peak memory of both. The page's read holds the source and its converted
+# text in fresh memory, where iconv maps the file and reuses one small buffer: on a machine whose
+# first touch of a page is dear that memory is most of the difference.
 if [ ! -r /usr/share/edict/edict ] || [ ! -r /usr/share/edict/kanjidic ]; then
     echo "codeconvert.sh: edict and kanjidic are not installed (scripts/install-deps); real files skipped"
     exit $status
@@ -109,25 +114,43 @@ if [ ! -x "$timer" ]; then
     exit $status
 fi
 median() { sort -g | sed -n 3p; }
-printf '\n%-14s %-9s %8s %9s %9s %7s %9s %9s\n' "path" "file" "in MB" "ours s" "iconv s" "ratio" "ours MB" "iconv MB"
+echo
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+# Ratios of CPU seconds (user and system: what the process itself spent, steadier than wall time
+# on a shared machine) and of wall seconds, each of medians; page faults and peak memory of
+# both; the peak against the input file. Targets: CPU at most 1.5x the command's, the 50 MB
+# read's peak at most 2x the file (the page holds the source and its converted text: about 1.9x).
+printf '\n%-14s %-9s %7s %8s %8s %7s %7s %9s %9s %8s %8s %7s\n' "path" "file" "in MB" "ours cpu" "iconv" "cpu" "wall" \
+    "ours flt" "iconv flt" "ours MB" "iconv MB" "peak/in"
 whole() { # path, file stem, input suffix, iconv from, iconv to
-    local in="$real/$2-$3.txt" ours=() theirs=() om=0 tm=0 i r
+    local in="$real/$2-$3.txt" ow=() tw=() oc=() tc=() of=() tf=() om=0 tm=0 i w c f k
     for i in 1 2 3 4 5; do
-        # process_time: wall seconds from the process's start to its end, and its peak kilobytes.
-        r=$("$timer" "$whole_bin" "$1" "$in" "$work/out-ours")
-        ours+=("${r%% *}")
-        [ "${r##* }" -gt "$om" ] && om=${r##* }
+        # process_time: wall and CPU seconds from the process's start to its end, its minor page
+        # faults and its peak kilobytes.
+        read -r w c f k < <("$timer" "$whole_bin" "$1" "$in" "$work/out-ours")
+        ow+=("$w"); oc+=("$c"); of+=("$f")
+        [ "$k" -gt "$om" ] && om=$k
         # iconv writes the file itself, as ours does: no shell started for a redirection.
-        r=$("$timer" iconv -c -f "$4" -t "$5" -o "$work/out-iconv" "$in")
-        theirs+=("${r%% *}")
-        [ "${r##* }" -gt "$tm" ] && tm=${r##* }
+        read -r w c f k < <("$timer" iconv -c -f "$4" -t "$5" -o "$work/out-iconv" "$in")
+        tw+=("$w"); tc+=("$c"); tf+=("$f")
+        [ "$k" -gt "$tm" ] && tm=$k
     done
-    local o t ratio
-    o=$(printf '%s\n' "${ours[@]}" | median)
-    t=$(printf '%s\n' "${theirs[@]}" | median)
-    ratio=$(awk -v a="$o" -v b="$t" 'BEGIN { printf "%.2f", a / b }')
-    printf '%-14s %-9s %8.1f %9s %9s %6sx %9.1f %9.1f\n' "$1" "$2" "$(stat -c %s "$in" | awk '{ print $1 / 1e6 }')" \
-        "$o" "$t" "$ratio" "$(awk -v k="$om" 'BEGIN { print k / 1024 }')" "$(awk -v k="$tm" 'BEGIN { print k / 1024 }')"
+    local o t ocpu tcpu size verdict=""
+    o=$(printf '%s\n' "${ow[@]}" | median)
+    t=$(printf '%s\n' "${tw[@]}" | median)
+    ocpu=$(printf '%s\n' "${oc[@]}" | median)
+    tcpu=$(printf '%s\n' "${tc[@]}" | median)
+    size=$(stat -c %s "$in")
+    local cr wr pr
+    cr=$(awk -v a="$ocpu" -v b="$tcpu" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+    wr=$(awk -v a="$o" -v b="$t" 'BEGIN { printf "%.2f", a / b }')
+    pr=$(awk -v k="$om" -v s="$size" 'BEGIN { printf "%.2f", k * 1024 / s }')
+    awk -v r="$cr" 'BEGIN { exit !(r <= 1.5) }' || verdict="$verdict cpu MISSED"
+    # The peak's target is the 50 MB text's, where the process's own few megabytes do not count.
+    case $1-$2 in Read*-big50) awk -v r="$pr" 'BEGIN { exit !(r <= 2.0) }' || verdict="$verdict peak MISSED" ;; esac
+    printf '%-14s %-9s %7.1f %8.3f %8.3f %6sx %6sx %9s %9s %8.1f %8.1f %6sx%s\n' "$1" "$2" "$(awk -v s="$size" 'BEGIN { print s / 1e6 }')" \
+        "$ocpu" "$tcpu" "$cr" "$wr" "$(printf '%s\n' "${of[@]}" | median)" "$(printf '%s\n' "${tf[@]}" | median)" \
+        "$(awk -v k="$om" 'BEGIN { print k / 1024 }')" "$(awk -v k="$tm" 'BEGIN { print k / 1024 }')" "$pr" "${verdict:-}"
 }
 for f in kanjidic edict big50; do
     whole ReadEucJp "$f" euc EUC-JP-MS CP932

@@ -29,12 +29,10 @@ const Path kSaves[] = {{"SaveEucJp", cvEuc}, {"SaveUtf8", cvUtf8}, {"SaveUtf16",
 // time) to outFile; false when the file cannot be read or written or PATH is none of them.
 bool run(const char *path, const char *file, const char *outFile, std::string &out, bool &saved)
 {
-    std::string in;
     for (const Path &r : kReads)
         if (std::strcmp(path, r.name) == 0) {
-            TConvBytes form;
-            if (!ReadConvFile(file, r.code, in, form)) return false;
-            TConvRead read = ReadConvSource(std::move(in), r.code, form);
+            TConvRead read;
+            if (!ReadConvFileSource(file, r.code, read)) return false;
             // The right pane as the page keeps it: UTF-8 when the text holds characters
             // Shift_JIS lacks.
             out = !read.Utf8.empty() ? std::move(read.Utf8) : read.TextIsSource ? std::move(read.Source) : std::move(read.OwnText);

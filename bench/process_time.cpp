@@ -1,5 +1,6 @@
 // One run of a command as a whole process, timed from its start to its end: prints the wall
-// seconds and its peak resident kilobytes. bench/codeconvert.sh times both sides with it, so
+// seconds, its CPU seconds (user and system), its minor page faults and its peak resident
+// kilobytes, in that order. bench/codeconvert.sh times both sides with it, so
 // neither carries the shell's own forks and the time tool's start, which take longer than a
 // small file's whole conversion and vary as much from run to run.
 // Usage: process_time COMMAND [ARG...]; the command's output is discarded.
@@ -28,6 +29,9 @@ int main(int argc, char **argv)
     rusage use{};
     if (wait4(pid, &status, 0, &use) != pid) return 2;
     clock_gettime(CLOCK_MONOTONIC, &end);
-    std::printf("%.6f %ld\n", double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9, use.ru_maxrss);
+    const double cpu = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+                       double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    std::printf("%.6f %.6f %ld %ld\n", double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9,
+                cpu, use.ru_minflt, use.ru_maxrss);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool eucByte(const std::string &S, size_t k)
+bool eucByte(std::string_view S, size_t k)
 {
     return k < S.size() && static_cast<unsigned char>(S[k]) >= 0xA1 && static_cast<unsigned char>(S[k]) <= 0xFE;
 }
@@ -15,7 +15,7 @@ bool eucByte(const std::string &S, size_t k)
 // Whether the byte at I begins no EUC-JP unit. Only 0x80-0xA0 and 0xFF can: no unit has them
 // after its first byte, so each is judged by the bytes after it alone. (A lone byte 0xA1-0xFE
 // the converter marks itself, without taking what follows.)
-bool strayAt(const std::string &S, size_t i)
+bool strayAt(std::string_view S, size_t i)
 {
     const auto b = static_cast<unsigned char>(S[i]);
     if (b < 0x80 || (b >= 0xA1 && b <= 0xFE)) return false;
@@ -28,7 +28,7 @@ bool strayAt(const std::string &S, size_t i)
 
 // The first stray byte from I on, or the size. It runs before every read of a large file: eight
 // bytes at a time, looking closer only at a word holding a byte 0x80-0xA0 or 0xFF.
-size_t firstStray(const std::string &S, size_t i)
+size_t firstStray(std::string_view S, size_t i)
 {
     constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     for (; i + 8 <= S.size(); i += 8) {
@@ -67,7 +67,7 @@ std::string MarkStrayEucBytes(const std::string &S)
     return marked;
 }
 
-bool HasStrayEucBytes(const std::string &S)
+bool HasStrayEucBytes(std::string_view S)
 {
     return firstStray(S, 0) < S.size();
 }
@@ -75,6 +75,13 @@ bool HasStrayEucBytes(const std::string &S)
 std::string EucToSjisMarked(const std::string &S)
 {
     return firstStray(S, 0) >= S.size() ? EucToSjis(S) : EucToSjis(MarkStrayEucBytes(S));
+}
+
+size_t EucToSjisMarkedInto(std::string_view S, char *Out)
+{
+    if (firstStray(S, 0) >= S.size()) return EucToSjisInto(S, Out);
+    // Each stray byte is marked by two bytes, which give two: no more than a lone lead byte does.
+    return EucToSjisInto(MarkStrayEucBytes(std::string(S)), Out);
 }
 
 // Skipping three bytes at every ESC lost a terminal's colour sequence and the text after a

@@ -37,6 +37,8 @@ extern const char* const kUtf8ConvertFailedMsg;
 std::string JisToSjis(const std::string& S);
 std::string SjisToJis(const std::string& S, int KanaMode);
 std::string EucToSjis(const std::string& S);
+// The same into Out, which has room for twice S.size() bytes; the bytes written.
+std::size_t EucToSjisInto(std::string_view S, char* Out);
 std::string SjisToEuc(const std::string& S, int KanaMode);
 
 // --- family B ----------------------------------------------------------------------------
@@ -60,6 +62,9 @@ std::string HalfKanaToFullKanaEach(const std::string& S); // one to one
 // UTF-8 to Shift_JIS. Characters Shift_JIS lacks and invalid UTF-8 become "?" each; NUL
 // bytes are kept. Throws ETextConvertError only when the conversion cannot be set up.
 std::string Utf8ToAnsi(const std::string& S);
+// The same into Out, which has room for S.size() bytes (Shift_JIS never takes more than UTF-8);
+// the bytes written. Pieces cut after a line end convert as the whole text does.
+std::size_t Utf8ToAnsiInto(std::string_view S, char* Out);
 // The Shift_JIS form of one code point, as Utf8ToAnsi converts it: below 0x100 one byte, else
 // lead byte * 256 + trail byte; 0xFFFF when Shift_JIS lacks it. Throws as Utf8ToAnsi.
 unsigned SjisCodeOf(char32_t Cp);
@@ -132,6 +137,9 @@ std::string EucToUtf8(const std::string& S);
 // the one form Shift_JIS holds it in. A byte that begins no EUC-JP unit is read as code page 932
 // reads it alone (MarkStrayEucBytes marks such bytes first).
 std::string EucToUtf8ByJisTable(const std::string& S);
+// The same into Out, which has room for three times S.size() bytes; the bytes written. Pieces
+// cut after a line end convert as the whole text does.
+std::size_t EucToUtf8ByJisTableInto(std::string_view S, char* Out);
 std::string JisToUtf8ByJisTable(const std::string& S);
 // Whether JisToUtf8ByJisTable reads the text as JisToSjisByDesignations and code page 932 do:
 // no code named above in two-byte mode and no "\" or "~" after ESC ( J. A scan.

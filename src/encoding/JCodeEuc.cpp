@@ -11,6 +11,42 @@ namespace {
 // EUC-JP, family A: a pair of bytes 0xA1-0xFE, SS2 with a kana byte, SS3 with two bytes
 // (JIS X 0212, no Shift_JIS form: "?"); a lead without its partner becomes "・"; any other
 // byte is copied.
+// One step of eucToSjisA over p[0, n): the unit or run of units at i, at most two bytes out
+// for each byte in.
+[[gnu::always_inline]] inline void eucToSjisAStep(const EucTables* tables, const u8* p, std::size_t n, std::size_t& i,
+                                                  std::size_t end, char*& o)
+{
+    const u8 b = p[i];
+    if (b < 0x80) {
+        i = copyAscii(p, i, end, o);
+    } else if (isEucByte(b)) {
+        if (i + 1 < n && isEucByte(p[i + 1])) {
+            const std::uint16_t s = tables ? tables->dec2[b - 0xA1][p[i + 1] - 0xA1] : 0;
+            if (s)
+                putSjisCode(o, s);
+            else
+                putJisPair(o, b & 0x7F, p[i + 1] & 0x7F);
+            i += 2;
+        } else {
+            putNakaguro(o);
+            ++i;
+        }
+    } else if (b == 0x8E && i + 1 < n && isSjisHalfKana(p[i + 1])) {
+        *o++ = static_cast<char>(p[i + 1]);
+        i += 2;
+    } else if (b == 0x8F && i + 2 < n && isEucByte(p[i + 1]) && isEucByte(p[i + 2])) {
+        const std::uint16_t s = tables ? tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1] : 0;
+        if (s)
+            putSjisCode(o, s);
+        else
+            *o++ = '?';
+        i += 3;
+    } else {
+        *o++ = static_cast<char>(b);
+        ++i;
+    }
+}
+
 std::string eucToSjisA(const std::string& S)
 {
     const EucTables* const tables = eucTables();
@@ -18,35 +54,7 @@ std::string eucToSjisA(const std::string& S)
     const u8* p = reinterpret_cast<const u8*>(S.data());
     ByteSink out(n + std::min(n, kChunk) + 16); // room for the last chunk without growing
     convertInChunks(out, n, 2, [p, n, tables](std::size_t& i, std::size_t end, char*& o) {
-        const u8 b = p[i];
-        if (b < 0x80) {
-            i = copyAscii(p, i, end, o);
-        } else if (isEucByte(b)) {
-            if (i + 1 < n && isEucByte(p[i + 1])) {
-                const std::uint16_t s = tables ? tables->dec2[b - 0xA1][p[i + 1] - 0xA1] : 0;
-                if (s)
-                    putSjisCode(o, s);
-                else
-                    putJisPair(o, b & 0x7F, p[i + 1] & 0x7F);
-                i += 2;
-            } else {
-                putNakaguro(o);
-                ++i;
-            }
-        } else if (b == 0x8E && i + 1 < n && isSjisHalfKana(p[i + 1])) {
-            *o++ = static_cast<char>(p[i + 1]);
-            i += 2;
-        } else if (b == 0x8F && i + 2 < n && isEucByte(p[i + 1]) && isEucByte(p[i + 2])) {
-            const std::uint16_t s = tables ? tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1] : 0;
-            if (s)
-                putSjisCode(o, s);
-            else
-                *o++ = '?';
-            i += 3;
-        } else {
-            *o++ = static_cast<char>(b);
-            ++i;
-        }
+        eucToSjisAStep(tables, p, n, i, end, o);
     });
     return out.take();
 }
@@ -102,6 +110,17 @@ std::string eucToSjisB(const std::string& S)
 std::string EucToSjis(const std::string& S)
 {
     return eucToSjisA(S);
+}
+
+std::size_t EucToSjisInto(std::string_view S, char* Out)
+{
+    const EucTables* const tables = eucTables();
+    const std::size_t n = S.size();
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    char* o = Out;
+    for (std::size_t i = 0; i < n;)
+        eucToSjisAStep(tables, p, n, i, n, o);
+    return static_cast<std::size_t>(o - Out);
 }
 
 std::string EucToSjisB(const std::string& S)
@@ -301,6 +320,48 @@ std::string SjisToEucB(std::string_view S)
 }
 
 
+namespace {
+
+// One step of EucToUtf8ByJisTable over p[0, n): at most three bytes out for each byte in.
+[[gnu::always_inline]] inline void eucToUtf8ByJisTableStep(const Cp932Tables* t, const EucTables* tables, const u8* p,
+                                                           std::size_t n, std::size_t& i, std::size_t end, char*& o)
+{
+    const u8 b = p[i];
+    if (b < 0x80 && t->asciiSame) {
+        i = copyAscii(p, i, end, o);
+        return;
+    }
+    const std::size_t len = eucUnitLen(p, i, n);
+    if (len == 2 && b != 0x8E) {
+        putJisCodeUtf8(*t, tables, o, b & 0x7F, p[i + 1] & 0x7F);
+    } else if (len == 2) {
+        putUtf8(o, t->single[p[i + 1]]);
+    } else if (len == 3) {
+        const std::uint16_t s = tables ? tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1] : 0;
+        const std::uint16_t u = s ? t->pair[(s >> 8) - 0x80][s & 0xFF] : Cp932Tables::kNone;
+        if (u != Cp932Tables::kNone) {
+            putUtf8(o, u);
+        } else {
+            // A JIS X 0212 character code page 932 lacks, as itself.
+            const std::string x = jisX0212Utf8(p + i);
+            if (x.empty()) {
+                *o++ = '?';
+            } else {
+                std::memcpy(o, x.data(), x.size());
+                o += x.size();
+            }
+        }
+    } else {
+        // A lead without its partner; a byte that begins no unit (MarkStrayEucBytes marks
+        // them first) as code page 932 reads it alone.
+        const std::uint16_t u = isEucByte(b) ? Cp932Tables::kNone : t->single[b];
+        putUtf8(o, u == Cp932Tables::kNone ? 0x30FB : u);
+    }
+    i += len;
+}
+
+} // namespace
+
 std::string EucToUtf8ByJisTable(const std::string& S)
 {
     const Cp932Tables* t = cp932Tables();
@@ -313,38 +374,21 @@ std::string EucToUtf8ByJisTable(const std::string& S)
     ByteSink out(n + n / 2 + 16);
     // Three bytes a byte at most.
     convertInChunks(out, n, 3, [p, n, t, tables](std::size_t& i, std::size_t end, char*& o) {
-        const u8 b = p[i];
-        if (b < 0x80 && t->asciiSame) {
-            i = copyAscii(p, i, end, o);
-            return;
-        }
-        const std::size_t len = eucUnitLen(p, i, n);
-        if (len == 2 && b != 0x8E) {
-            putJisCodeUtf8(*t, tables, o, b & 0x7F, p[i + 1] & 0x7F);
-        } else if (len == 2) {
-            putUtf8(o, t->single[p[i + 1]]);
-        } else if (len == 3) {
-            const std::uint16_t s = tables ? tables->dec3[p[i + 1] - 0xA1][p[i + 2] - 0xA1] : 0;
-            const std::uint16_t u = s ? t->pair[(s >> 8) - 0x80][s & 0xFF] : Cp932Tables::kNone;
-            if (u != Cp932Tables::kNone) {
-                putUtf8(o, u);
-            } else {
-                // A JIS X 0212 character code page 932 lacks, as itself.
-                const std::string x = jisX0212Utf8(p + i);
-                if (x.empty()) {
-                    *o++ = '?';
-                } else {
-                    std::memcpy(o, x.data(), x.size());
-                    o += x.size();
-                }
-            }
-        } else {
-            // A lead without its partner; a byte that begins no unit (MarkStrayEucBytes marks
-            // them first) as code page 932 reads it alone.
-            const std::uint16_t u = isEucByte(b) ? Cp932Tables::kNone : t->single[b];
-            putUtf8(o, u == Cp932Tables::kNone ? 0x30FB : u);
-        }
-        i += len;
+        eucToUtf8ByJisTableStep(t, tables, p, n, i, end, o);
     });
     return out.take();
+}
+
+std::size_t EucToUtf8ByJisTableInto(std::string_view S, char* Out)
+{
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    const EucTables* const tables = eucTables();
+    const std::size_t n = S.size();
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    char* o = Out;
+    for (std::size_t i = 0; i < n;)
+        eucToUtf8ByJisTableStep(t, tables, p, n, i, n, o);
+    return static_cast<std::size_t>(o - Out);
 }

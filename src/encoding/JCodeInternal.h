@@ -37,6 +37,7 @@ public:
     {
         buf_ = spareBufferFor(capacity);
         buf_.reserve(capacity < 16 ? 16 : capacity);
+        AdviseLargeRoom(buf_);
         p_ = end_ = buf_.data();
     }
     void need(std::size_t k)
@@ -77,19 +78,26 @@ public:
     std::string take()
     {
         buf_.resize(static_cast<std::size_t>(p_ - buf_.data()));
+        ReleaseLargeRoomTail(buf_);
         return std::move(buf_);
     }
 
 private:
     static constexpr std::size_t kStep = 1 << 16;
+    static constexpr std::size_t kPopulateFrom = 1 << 20;
     void grow(std::size_t k)
     {
         const std::size_t used = static_cast<std::size_t>(p_ - buf_.data());
-        if (used + k > buf_.capacity())
+        if (used + k > buf_.capacity()) {
             buf_.reserve(std::max(used + k, buf_.capacity() * 2));
+            AdviseLargeRoom(buf_);
+        }
         // A step past the estimate would move the whole text to a buffer twice its size.
         const std::size_t size = std::min(used + std::max(k, kStep), buf_.capacity());
         ResizeForWriting(buf_, size);
+        // A large text's next step backed in one call rather than a fault a page.
+        if (buf_.capacity() >= kPopulateFrom)
+            PopulateRoom(buf_, used, size);
         p_ = buf_.data() + used;
         end_ = buf_.data() + buf_.size();
     }

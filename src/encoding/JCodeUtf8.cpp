@@ -11,6 +11,50 @@ std::string sj(const char* utf8)
     return Utf8ToAnsi(utf8);
 }
 
+namespace {
+
+// One step of Utf8ToAnsi over p[0, n): the unit or run of units at i, at most a byte out for
+// each byte in.
+[[gnu::always_inline]] inline void utf8ToSjisStep(const Cp932Tables* t, const u8* p, std::size_t n, std::size_t& i,
+                                                  std::size_t end, char*& o)
+{
+    const u8 b = p[i];
+    if (b < 0x80 && t->asciiSame) {
+        i = copyAscii(p, i, end, o);
+        return;
+    }
+    if (b >= 0xE1 && b <= 0xEF && b != 0xED) {
+        // A run of three-byte characters (Japanese text) in a loop of its own. Leads
+        // E0 and ED bound their second byte more narrowly, and a character without a
+        // Shift_JIS form is written below: both leave the run.
+        std::size_t k = i;
+        while (k < end && k + 2 < n) {
+            const u8 c0 = p[k], c1 = p[k + 1], c2 = p[k + 2];
+            if (c0 < 0xE1 || c0 > 0xEF || c0 == 0xED || (c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80)
+                break;
+            const std::uint16_t s = t->rev[(c0 & 0x0Fu) << 12 | (c1 & 0x3Fu) << 6 | (c2 & 0x3Fu)];
+            if (s == Cp932Tables::kNone)
+                break;
+            putSjis(o, s);
+            k += 3;
+        }
+        if (k > i) {
+            i = k;
+            return;
+        }
+    }
+    const std::size_t len = utf8UnitLen(p + i, n - i);
+    const std::uint32_t u = b < 0x80 ? b : utf8CodePoint(p + i, len);
+    const std::uint16_t s = u < 0x10000 ? t->rev[u] : Cp932Tables::kNone;
+    if (s == Cp932Tables::kNone)
+        *o++ = '?';
+    else
+        putSjis(o, s);
+    i += len;
+}
+
+} // namespace
+
 std::string Utf8ToAnsi(const std::string& S)
 {
     if (S.empty())
@@ -23,42 +67,23 @@ std::string Utf8ToAnsi(const std::string& S)
     ByteSink out(S.size() + 16);
     const std::size_t n = S.size();
     const u8* p = reinterpret_cast<const u8*>(S.data());
-    convertInChunks(out, n, 1, [p, n, t](std::size_t& i, std::size_t end, char*& o) {
-        const u8 b = p[i];
-        if (b < 0x80 && t->asciiSame) {
-            i = copyAscii(p, i, end, o);
-            return;
-        }
-        if (b >= 0xE1 && b <= 0xEF && b != 0xED) {
-            // A run of three-byte characters (Japanese text) in a loop of its own. Leads
-            // E0 and ED bound their second byte more narrowly, and a character without a
-            // Shift_JIS form is written below: both leave the run.
-            std::size_t k = i;
-            while (k < end && k + 2 < n) {
-                const u8 c0 = p[k], c1 = p[k + 1], c2 = p[k + 2];
-                if (c0 < 0xE1 || c0 > 0xEF || c0 == 0xED || (c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80)
-                    break;
-                const std::uint16_t s = t->rev[(c0 & 0x0Fu) << 12 | (c1 & 0x3Fu) << 6 | (c2 & 0x3Fu)];
-                if (s == Cp932Tables::kNone)
-                    break;
-                putSjis(o, s);
-                k += 3;
-            }
-            if (k > i) {
-                i = k;
-                return;
-            }
-        }
-        const std::size_t len = utf8UnitLen(p + i, n - i);
-        const std::uint32_t u = b < 0x80 ? b : utf8CodePoint(p + i, len);
-        const std::uint16_t s = u < 0x10000 ? t->rev[u] : Cp932Tables::kNone;
-        if (s == Cp932Tables::kNone)
-            *o++ = '?';
-        else
-            putSjis(o, s);
-        i += len;
-    });
+    convertInChunks(out, n, 1, [p, n, t](std::size_t& i, std::size_t end, char*& o) { utf8ToSjisStep(t, p, n, i, end, o); });
     return out.take();
+}
+
+std::size_t Utf8ToAnsiInto(std::string_view S, char* Out)
+{
+    if (S.empty())
+        return 0;
+    const Cp932Tables* t = cp932Tables();
+    if (!t)
+        throw ETextConvertError(kUtf8ConvertFailedMsg);
+    const std::size_t n = S.size();
+    const u8* p = reinterpret_cast<const u8*>(S.data());
+    char* o = Out;
+    for (std::size_t i = 0; i < n;)
+        utf8ToSjisStep(t, p, n, i, n, o);
+    return static_cast<std::size_t>(o - Out);
 }
 
 unsigned SjisCodeOf(char32_t Cp)

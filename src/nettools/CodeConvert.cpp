@@ -79,8 +79,32 @@ bool IsUtf16File(std::string_view FileBytes)
     return IsUtf16Text(FileBytes);
 }
 
-TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, std::string Utf16AsUtf8,
-                         TCharset Utf16Mark, TCharset Utf16Order)
+namespace {
+
+// What a read converted on the way in (ReadConvFileSource): the text of a "UTF-8", "UTF-8N" or
+// "EUC-JP" read as the right pane takes it. While keeps, text is the Shift_JIS text; an EUC-JP
+// text that Shift_JIS would not keep (a JIS X 0212 character, "〜" as its table names it) is
+// UTF-8 by its own table instead, in the same buffer, and a UTF-8 text that Shift_JIS would not
+// keep is the source itself: text is then empty.
+struct PieceConversion {
+    int code = cvSjis;
+    std::string text;
+    bool keeps = true;
+    size_t at = 0; // source bytes converted so far
+    bool started = false;
+    size_t fileSize = 0; // the source is at least this long
+    size_t populated = 0; // text's room backed already
+    // Converts the source's bytes from at up to End (a line's end, or the text's).
+    void convert(const std::string &Source, size_t End);
+};
+
+bool streamsConversion(int CharCode)
+{
+    return CharCode == cvUtf8 || CharCode == cvUtf8N || CharCode == cvEuc;
+}
+
+TConvRead readConvSource(std::string FileBytes, int CharCode, TConvBytes Form, std::string Utf16AsUtf8,
+                         TCharset Utf16Mark, TCharset Utf16Order, PieceConversion *Pre)
 {
     TConvRead r;
     std::string s;
@@ -135,9 +159,10 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
         const bool utf8Source = CharCode == cvUtf8 || CharCode == cvUtf8N || (CharCode == cvAuto && detected == TCharset::Utf8);
         if (utf8Source) {
             const size_t mark = r.Utf8Mark || r.Source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-            if (!Utf8FitsSjis(std::string_view(r.Source).substr(mark))) utf8 = r.Source.substr(mark);
+            if (!(Pre ? Pre->keeps : Utf8FitsSjis(std::string_view(r.Source).substr(mark)))) utf8 = r.Source.substr(mark);
         } else if (r.Read == cvEuc || r.Read == cvJis) {
-            utf8 = jisFamilyUtf8(r.Source, r.Read);
+            if (Pre && !Pre->keeps) utf8 = std::move(Pre->text);
+            else if (!Pre) utf8 = jisFamilyUtf8(r.Source, r.Read);
         }
         if (!utf8.empty()) {
             r.Utf8 = RenameCharsetDecls(std::move(utf8), "Shift_JIS");
@@ -149,12 +174,12 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
             break;
         case cvSjis: asIs = true; break;
         case cvEuc:
-            s = EucToSjisMarked(r.Source);
+            s = Pre ? std::move(Pre->text) : EucToSjisMarked(r.Source);
             unified = true;
             break;
         case cvUtf8:
         case cvUtf8N:
-            s = utf8TextToSjis(r.Source);
+            s = Pre ? std::move(Pre->text) : utf8TextToSjis(r.Source);
             unified = true;
             break;
         case cvJis:
@@ -179,6 +204,15 @@ TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, s
     if (!unified) s = NormalizeLineBreaks(std::move(s));
     r.OwnText = RenameCharsetDecls(std::move(s), "Shift_JIS");
     return r;
+}
+
+} // namespace
+
+TConvRead ReadConvSource(std::string FileBytes, int CharCode, TConvBytes Form, std::string Utf16AsUtf8,
+                         TCharset Utf16Mark, TCharset Utf16Order)
+{
+    return readConvSource(std::move(FileBytes), CharCode, Form, std::move(Utf16AsUtf8), Utf16Mark, Utf16Order,
+                          nullptr);
 }
 
 std::string ConvertLeftToRight(const std::string &Source, int OutCode)
@@ -590,9 +624,59 @@ bool ReadFileBytes(const std::string &FileName, std::string &Bytes)
     return true;
 }
 
-bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
+void PieceConversion::convert(const std::string &Source, size_t End)
+{
+    if (!started) {
+        started = true;
+        // A UTF-8 byte-order mark is no character of the text.
+        if (code != cvEuc && Source.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
+    }
+    if (End <= at || (code != cvEuc && !keeps)) return;
+    std::string_view piece(Source.data() + at, End - at);
+    if (keeps && !(code == cvEuc ? EucReadsAsCp932(piece) : Utf8FitsSjis(piece))) {
+        keeps = false;
+        if (code != cvEuc) {
+            // The pane takes the source as it stands.
+            std::string().swap(text);
+            return;
+        }
+        // The text goes to UTF-8 by its own table, from its start again, over the pages the
+        // Shift_JIS text took.
+        text.clear();
+        piece = std::string_view(Source.data(), End);
+    }
+    // Shift_JIS takes no more bytes than UTF-8; from EUC-JP a lone byte may take two, and UTF-8
+    // three.
+    const size_t most = (code != cvEuc ? 1 : keeps ? 2 : 3) * piece.size();
+    const size_t used = text.size();
+    if (text.capacity() < used + most) {
+        text.reserve(std::max(text.capacity() * 2, used + most));
+        populated = used;
+        AdviseLargeRoom(text);
+    }
+    ResizeForWriting(text, used + most);
+    if (populated < used + most) {
+        PopulateRoom(text, std::max(populated, used), used + most);
+        populated = used + most;
+    }
+    char *o = text.data() + used;
+    size_t wrote;
+    if (code != cvEuc) wrote = Utf8ToAnsiInto(piece, o);
+    else if (keeps) wrote = EucToSjisMarkedInto(piece, o);
+    // Stray bytes marked first, as the whole text's conversion marks them.
+    else if (HasStrayEucBytes(piece)) wrote = EucToUtf8ByJisTableInto(MarkStrayEucBytes(std::string(piece)), o);
+    else wrote = EucToUtf8ByJisTableInto(piece, o);
+    text.resize(used + wrote);
+    at = End;
+    // Large pages for the room the text will fill by its rate so far, a little short of it.
+    if (at < fileSize) AdviseLargeRoom(text, size_t(double(text.size()) / double(at) * double(fileSize) * 0.98));
+}
+
+namespace {
+
+bool readConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
                   const std::atomic<bool> *Cancel, std::atomic<int> *Percent, std::string *Utf8, TCharset *Utf16Mark,
-                  TCharset *Utf16Order)
+                  TCharset *Utf16Order, PieceConversion *Conv)
 {
     Bytes.clear();
     if (Utf8) Utf8->clear();
@@ -616,6 +700,7 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
     size_t held = 0;     // bytes kept from the last piece at the start of this one
     bool skipLf = false; // the last piece ended in a CR, already written as CR LF
     size_t total = 0;
+    size_t populated = 0; // Bytes' room backed already
     for (;;) {
         if (Cancel && *Cancel) break;
         // A full piece unless the file ends: the first one shows a byte-order mark whole.
@@ -651,6 +736,8 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
                 if (Utf16Mark && (mark == TCharset::Utf16Le || mark == TCharset::Utf16Be)) *Utf16Mark = mark;
                 if (Utf16Order) *Utf16Order = bigEndian ? TCharset::Utf16Be : TCharset::Utf16Le;
                 Bytes.reserve(size + 64);
+                // Shift_JIS takes about half the bytes of UTF-16.
+                AdviseLargeRoom(Bytes, size / 2);
                 if (mark == TCharset::Utf16Le || mark == TCharset::Utf16Be) {
                     p += 2;
                     got -= 2;
@@ -659,6 +746,15 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
                 // Room for the line ends made CR LF.
                 Form = TConvBytes::LinesUnified;
                 Bytes.reserve(FileBytesCapacity(size));
+                // Line ends only lengthen the file's bytes.
+                AdviseLargeRoom(Bytes, size);
+                // The Shift_JIS text, sized once: no larger than the source but for EUC-JP's
+                // damaged bytes, and room for a last piece converted whole.
+                if (Conv) {
+                    // An EUC-JP text may go to UTF-8, half as long again.
+                    Conv->text.reserve((Conv->code == cvEuc ? 2 : 1) * FileBytesCapacity(size) + 8 * kPiece);
+                    Conv->fileSize = size;
+                }
             }
         }
         held = 0;
@@ -676,6 +772,10 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             if (!lossy) lossy = !Utf16FitsSjis(std::string_view(p, 2 * units));
             const size_t used = Bytes.size();
             ResizeForWriting(Bytes, used + 2 * units);
+            if (populated < used + 2 * units) {
+                PopulateRoom(Bytes, std::max(populated, used), used + 2 * units);
+                populated = used + 2 * units;
+            }
             Bytes.resize(used + Utf16LeBytesToAnsi(std::string_view(p, 2 * units), Bytes.data() + used, true));
             held = end ? 0 : got - 2 * units;
             if (held) {
@@ -693,8 +793,18 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
             // before, was zero-filled for nothing: the whole text written once more.
             const size_t used = Bytes.size();
             const size_t room = (got - i) + lineEndGrowth(std::string_view(p + i, got - i));
-            if (Bytes.capacity() < used + room) Bytes.reserve(std::max(Bytes.capacity() * 2, used + room));
+            if (Bytes.capacity() < used + room) {
+                Bytes.reserve(std::max(Bytes.capacity() * 2, used + room));
+                populated = used;
+                AdviseLargeRoom(Bytes, used + room);
+            }
             ResizeForWriting(Bytes, used + room);
+            if (populated < used + room) {
+                // A megabyte ahead, never past the file's size: line ends only lengthen it.
+                const size_t upto = std::max(used + room, std::min(size, used + room + (size_t(1) << 20)));
+                PopulateRoom(Bytes, std::max(populated, used), upto);
+                populated = upto;
+            }
             char *o = Bytes.data() + used;
             while (i < got) {
                 const size_t stop = nextLineBreak(p, i, got);
@@ -708,11 +818,23 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
                 i += p[i] == '\r' && i + 1 < got && p[i + 1] == '\n' ? 2 : 1;
             }
             Bytes.resize(size_t(o - Bytes.data()));
+            // The piece's whole lines converted while they are still in the processor's cache.
+            // Bytes before this piece hold no line end not converted yet.
+            if (Conv && !end) {
+                const char *b = Bytes.data();
+                if (const void *last = ::memrchr(b + used, '\n', Bytes.size() - used))
+                    Conv->convert(Bytes, size_t(static_cast<const char *>(last) - b) + 1);
+            }
         }
         if (Percent && size) *Percent = int(std::min<size_t>(100, total * 100 / size));
         if (end) break;
     }
     ::close(fd);
+    if (Conv && Form == TConvBytes::LinesUnified && !(Cancel && *Cancel)) {
+        Conv->convert(Bytes, Bytes.size());
+        ReleaseLargeRoomTail(Conv->text);
+    }
+    ReleaseLargeRoomTail(Bytes);
     if (lossy && Utf8 && !(Cancel && *Cancel)) {
         // Read again, only for a text that needs it: most UTF-16 texts fit Shift_JIS, and
         // their read stays one pass in pieces.
@@ -720,5 +842,32 @@ bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes,
         if (!ReadFileBytes(FileName, raw)) return false;
         *Utf8 = Utf16BytesToUtf8(raw, true);
     }
+    return true;
+}
+
+} // namespace
+
+bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
+                  const std::atomic<bool> *Cancel, std::atomic<int> *Percent, std::string *Utf8, TCharset *Utf16Mark,
+                  TCharset *Utf16Order)
+{
+    return readConvFile(FileName, CharCode, Bytes, Form, Cancel, Percent, Utf8, Utf16Mark, Utf16Order, nullptr);
+}
+
+bool ReadConvFileSource(const std::string &FileName, int CharCode, TConvRead &Read, const std::atomic<bool> *Cancel,
+                        std::atomic<int> *Percent)
+{
+    std::string bytes, utf8;
+    TConvBytes form;
+    TCharset utf16Mark = TCharset::Unknown, utf16Order = TCharset::Unknown;
+    PieceConversion conv;
+    conv.code = CharCode;
+    PieceConversion *pre = streamsConversion(CharCode) ? &conv : nullptr;
+    if (!readConvFile(FileName, CharCode, bytes, form, Cancel, Percent, &utf8, &utf16Mark, &utf16Order, pre)) return false;
+    if (Cancel && *Cancel) return true;
+    // A file that turned out to be UTF-16 (none of these items reads it so) or a read cut short
+    // is read as before.
+    if (form != TConvBytes::LinesUnified || !conv.started) pre = nullptr;
+    Read = readConvSource(std::move(bytes), CharCode, form, std::move(utf8), utf16Mark, utf16Order, pre);
     return true;
 }

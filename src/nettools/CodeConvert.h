@@ -185,3 +185,10 @@ bool ReadFileBytes(const std::string &FileName, std::string &Bytes);
 bool ReadConvFile(const std::string &FileName, int CharCode, std::string &Bytes, TConvBytes &Form,
                   const std::atomic<bool> *Cancel = nullptr, std::atomic<int> *Percent = nullptr,
                   std::string *Utf8 = nullptr, TCharset *Utf16Mark = nullptr, TCharset *Utf16Order = nullptr);
+// ReadConvFile and ReadConvSource in one. A read by "UTF-8", "UTF-8N" or "EUC-JP" converts each
+// piece of whole lines as it comes, while it is still in the processor's cache, into the one
+// buffer of the Shift_JIS text: the text is not gone over whole a second time, and no buffer
+// grows by copying. Read is what ReadConvSource gives, byte for byte; it is left as it was when
+// the read is cancelled. False when the file cannot be opened or read.
+bool ReadConvFileSource(const std::string &FileName, int CharCode, TConvRead &Read,
+                        const std::atomic<bool> *Cancel = nullptr, std::atomic<int> *Percent = nullptr);

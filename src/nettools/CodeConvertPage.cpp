@@ -181,18 +181,18 @@ int CodeConvertPage::UtilFileOpen(const std::string &FileName, int Source)
             startLoad(FileName);
             return 0;
         }
-        std::string bytes, utf8;
-        TConvBytes form;
-        TCharset utf16Mark = TCharset::Unknown, utf16Order = TCharset::Unknown;
+        TConvRead read;
         const int charCode = c_.RadioGroupUtilCharCode->itemIndex();
         // A missing file reads as an empty text; one that is there but unreadable changes nothing.
-        if (!ReadConvFile(FileName, charCode, bytes, form, nullptr, nullptr, &utf8, &utf16Mark, &utf16Order) &&
-            FileExists(FileName)) {
-            c_.StatusBarPageControlMainBodyTab08Util->setPanelText(
-                1, QStringLiteral(" 読み込めませんでした [ ") + fromSjis(FileName) + QStringLiteral(" ]"));
-            return 0;
+        if (!ReadConvFileSource(FileName, charCode, read)) {
+            if (FileExists(FileName)) {
+                c_.StatusBarPageControlMainBodyTab08Util->setPanelText(
+                    1, QStringLiteral(" 読み込めませんでした [ ") + fromSjis(FileName) + QStringLiteral(" ]"));
+                return 0;
+            }
+            read = ReadConvSource(std::string(), charCode);
         }
-        show(prepare(ReadConvSource(std::move(bytes), charCode, form, std::move(utf8), utf16Mark, utf16Order)));
+        show(prepare(std::move(read)));
     } else {
         // The right pane as UTF-8 when the text holds characters Shift_JIS lacks, else Shift_JIS:
         // the pane shows every character (a no-break space too); a save writes what Shift_JIS
@@ -629,14 +629,9 @@ void CodeConvertPage::startLoad(const std::string &FileName)
     l.worker = platform::OffWindowStart(
         this,
         [this, &l] {
-            std::string bytes, utf8;
-            TConvBytes form;
-            TCharset utf16Mark = TCharset::Unknown, utf16Order = TCharset::Unknown;
-            if (!ReadConvFile(l.file, l.charCode, bytes, form, &l.cancel, &l.readPercent, &utf8, &utf16Mark, &utf16Order))
-                l.unreadable = true;
-            else if (!l.cancel)
-                l.prepared = prepare(
-                    ReadConvSource(std::move(bytes), l.charCode, form, std::move(utf8), utf16Mark, utf16Order));
+            TConvRead read;
+            if (!ReadConvFileSource(l.file, l.charCode, read, &l.cancel, &l.readPercent)) l.unreadable = true;
+            else if (!l.cancel) l.prepared = prepare(std::move(read));
         },
         [this, gen] {
             if (load_ && load_->generation == gen) loadConverted();

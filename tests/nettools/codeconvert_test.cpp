@@ -460,6 +460,58 @@ TEST(CodeConvertLines, FastWalksAgreeWithThePlainRules)
             }
 }
 
+// The read that converts each piece of whole lines as it comes gives, field for field, what the
+// whole text read and converted at once gives: for the corpus in every encoding it streams, and
+// for texts whose telling bytes fall around the 64 KB pieces (a character cut by a piece, a CR
+// ending one, a byte-order mark, damaged bytes, an EUC-JP "〜" or JIS X 0212 character and a
+// UTF-8 "©" that Shift_JIS would not keep, met only in a late piece).
+TEST(CodeConvertRead, StreamedReadGivesTheWholeReadsText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = (dir.path() + QStringLiteral("/t.txt")).toStdString();
+    std::vector<std::pair<std::string, std::string>> cases; // what, file bytes
+    for (const Master &m : masters()) {
+        const std::string lf = ReplaceAll(m.sjis, "\r\n", "\n");
+        cases.push_back({std::string(m.name) + " EUC-JP", must("iconv -c -f CP932 -t EUC-JP-MS", lf)});
+        cases.push_back({std::string(m.name) + " UTF-8", must("iconv -c -f CP932 -t UTF-8", lf)});
+        cases.push_back({std::string(m.name) + " UTF-8 with a mark", "\xEF\xBB\xBF" + must("iconv -c -f CP932 -t UTF-8", m.sjis)});
+    }
+    const std::string piece = std::string(1 << 16, 'a');
+    const char *const late[] = {
+        "\xE3\x81\x82\xE3\x81\x84",   // UTF-8 kana
+        "\xC2\xA9",                     // UTF-8 "©": Shift_JIS would not keep it
+        "\xE3\x81",                     // a UTF-8 character cut off
+        "\xA4\xA2\xA4\xA4",             // EUC-JP kana
+        "\xA1\xC1",                     // EUC-JP "〜" by its own table
+        "\x8F\xAB\xA1",                 // EUC-JP JIS X 0212 "ǎ"
+        "\x80\x8E\x8F\xA4",             // damaged EUC-JP
+        "\r",                            // a CR whose LF may begin the next piece
+        "<meta charset=UTF-8>",           // a declaration
+    };
+    for (size_t at : {size_t(100), (size_t(1) << 16) - 3, (size_t(1) << 16) - 1, size_t(1) << 16, (size_t(2) << 16) + 1})
+        for (const char *l : late)
+            for (const char *end : {"\n", "\r\n", "\r", ""}) {
+                std::string t = piece.substr(0, at % 7) + "\n" + std::string(at, 'x').substr(0, at - at % 7) + l + end;
+                t += std::string(200000, 'b') + "\n" + l + "\xA4\xA2\n";
+                cases.push_back({"late " + hex(l) + " at " + std::to_string(at) + " then " + hex(end), t});
+            }
+    for (const auto &[what, bytes] : cases) {
+        writeBytes(file, bytes);
+        for (int code : {cvEuc, cvUtf8, cvUtf8N, cvSjis, cvAuto}) {
+            SCOPED_TRACE(what + ", item " + std::to_string(code));
+            TConvRead streamed;
+            ASSERT_TRUE(ReadConvFileSource(file, code, streamed));
+            const TConvRead whole = ReadConvSource(bytes, code);
+            expectBytes(streamed.Source, whole.Source, "the source");
+            expectBytes(streamed.Utf8, whole.Utf8, "the UTF-8 pane");
+            expectBytes(streamed.text(), whole.text(), "the Shift_JIS pane");
+            EXPECT_EQ(streamed.Read, whole.Read);
+            EXPECT_EQ(streamed.Utf8Mark, whole.Utf8Mark);
+        }
+    }
+}
+
 // Damaged EUC-JP and ISO-2022-JP files (a log with colour sequences, a cut download): the damaged
 // bytes alone give way, in the read and in the left-to-right conversion.
 TEST(CodeConvertRead, DamagedBytesGiveWayAlone)
