@@ -440,6 +440,8 @@ SaveResult CodeConvertPage::writeFile(const PieceSource &Next, const std::string
     });
     poll->start(100);
     QPointer<QTimer> polling = poll;
+    // Only "中止" stops it: the program's end, the window closed meanwhile, waits for the save
+    // to finish, so that nothing the user asked to save is lost unasked.
     const SaveResult r = platform::OffWindowWait(
         platform::Input::Taken,
         [&] {
@@ -463,8 +465,6 @@ SaveResult CodeConvertPage::writeFile(const PieceSource &Next, const std::string
             };
             return SaveTextFileInPieces(cut, FileName, &s.stop);
         });
-    // Only "中止" stops it: the program's end, the window closed meanwhile, waits for the save
-    // to finish, so that nothing the user asked to save is lost unasked.
     if (polling) polling->stop();
     if (progress) progress->close();
     for (TLargeMemo *m : {c_.MemoPageControlMainBodyTab08UtilLeft, c_.MemoPageControlMainBodyTab08UtilRight})
