@@ -2,7 +2,7 @@
 // thread's longest pass of its event loop by its own CPU time while the record goes into the
 // view and is painted, and its copy kept for the search page (target: under 100 ms), beside the
 // same record put in as one edit.
-// Usage: whoisview_bench [--runs=N]
+// Usage: [VK_PASSES=1] whoisview_bench [--runs=N]   (VK_PASSES: every pass over 50 ms is printed)
 #include "nettools/IpToolsControls.h"
 #include "nettools/TWhoisForm.h"
 #include "nettools/WhoisCli.h"
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     root.resize(1200, 900);
     root.show();
     waitFor([] { return false; }, 300);
-    PassWatch watch;
+    PassWatch watch(std::getenv("VK_PASSES") != nullptr);
     std::printf("whoisview_bench: a record of %.2f MB; load average at start %s\n", double(answer.size()) / 1048576.0,
                 loadAverage().c_str());
     bool ok = true;

@@ -49,6 +49,8 @@ constexpr qint64 kPassMs = 15;
 
 void WhoisPage::addLine(const QString &line)
 {
+    if (!record_.isEmpty()) record_ += QLatin1Char('\n');
+    record_ += line;
     if (waiting_.isEmpty() && line.count(QLatin1Char('\n')) < kPieceLines) {
         c_.DisplayMemo->appendPlainText(line);
         return;
@@ -144,6 +146,7 @@ void WhoisPage::btnWhoisStartClick()
         if (query.empty()) return;
     }
     ++feed_;
+    record_.clear();
     waiting_.clear();
     afterShown_.clear();
     finishing_ = false;
@@ -268,7 +271,9 @@ void WhoisPage::endChain()
         auto close = ctx_.closeMainWindow;
         QTimer::singleShot(0, this, [close] { close(); });
     }
-    const QString all = c_.DisplayMemo->toPlainText();
+    // The view's text as it was added: reading a long record back out of the view would hold
+    // the window again.
+    const QString &all = record_;
     const QString lower = all.toLower();
     if (all.contains(QStringLiteral("公開している")) || all.contains(QStringLiteral("参考")) ||
         lower.contains(QStringLiteral("no match")) || lower.contains(QStringLiteral("not match")) ||

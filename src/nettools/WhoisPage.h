@@ -67,6 +67,7 @@ private:
     TWhoisChain chain_;
     bool running_ = false;
     bool finishing_ = false;  // the chain has ended; its last lines are still going into the view
+    QString record_;          // the view's text since the query began, as added
     QStringList waiting_;     // lines not yet in the view, in order
     std::vector<std::function<void()>> afterShown_;
     unsigned feed_ = 0;       // a new query makes the pieces still queued for the view stale
