@@ -215,14 +215,23 @@ std::string longStyle()
     return css;
 }
 
+// Over a megabyte in characters as well as in bytes, in any of its encodings: the editor hands it
+// over in slices and the window's work on its text leaves the window's thread. Long runs of plain
+// text keep the engine's part small; each paragraph still holds Japanese, a link and an image.
 std::string bigPage()
 {
     std::string s = "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"UTF-8\">\n<title>大きな頁</title>\n"
                     "<link rel=\"stylesheet\" href=\"css/big.css\">\n</head>\n<body>\n";
-    for (int i = 0; s.size() < 2 * 1024 * 1024; ++i)
-        s += "<p id=\"p" + std::to_string(i) + "\">段落 " + std::to_string(i) +
-             " の本文です。<a href=\"part/p" + std::to_string(i % 40) + ".html\">次へ</a> <img src=\"img/i" +
-             std::to_string(i % 9) + ".png\" alt=\"図" + std::to_string(i) + "\"></p>\n";
+    std::string text;
+    for (int k = 0; k < 8; ++k) text += " The body of this paragraph runs on with the same sentence.";
+    std::size_t characters = 0;
+    for (int i = 0; characters < (std::size_t(1) << 20) + (std::size_t(1) << 17); ++i) {
+        const std::string p = "<p id=\"p" + std::to_string(i) + "\">段落 " + std::to_string(i) + " の本文です。" + text +
+                              " <a href=\"part/p" + std::to_string(i % 40) + ".html\">次へ</a> <img src=\"img/i" +
+                              std::to_string(i % 9) + ".png\" alt=\"図" + std::to_string(i) + "\"></p>\n";
+        s += p;
+        characters += std::size_t(std::count_if(p.begin(), p.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    }
     return s + "</body>\n</html>\n";
 }
 
@@ -272,7 +281,7 @@ const std::vector<Fixture> &fixtures()
          "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Marks \xC2\xA9 2024</title>\n</head>\n"
          "<body>\n<p>a\xC2\xA0" "b \xE2\x80\x94 c \xC2\xA9 d \xF0\x9F\x98\x80 e</p>\n</body>\n</html>\n",
          true},
-        {"2 MB page", "big/index.html", bigPage(), true},
+        {"page over a megabyte", "big/index.html", bigPage(), true},
         // No head element: each save writes the body once (the head part was the whole page).
         {"no head element", "headless/index.html",
          "<html><meta charset=\"utf-8\"><title>T</title><body>\n<a href=\"/foobar-0.1.tar.gz#md5=1\">bad old link</a>\n</body></html>\n", true},
