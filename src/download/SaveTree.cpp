@@ -365,6 +365,16 @@ bool SaveTree::holdsBytes(const std::string &AbsPath, const std::string &Bytes) 
 SaveResult SaveTree::WriteOver(const std::string &AbsPath, const std::string &Bytes, const std::string &Url)
 {
     if (Bytes.empty() || ConfinePathToRoot(root_, AbsPath) != AbsPath) return Write(AbsPath, Bytes, Url);
+    // A repair replaces what the program put there; a file the user put there or changed since
+    // is kept beside first, as for a download, and is never lost to the repair.
+    const std::string rel = AbsPath.substr(root_.size() + 1);
+    if (!asWritten(rel) && !holdsBytes(AbsPath, Bytes) && !keepUsersVersion(AbsPath, rel)) {
+        SaveResult r;
+        r.Path = AbsPath;
+        r.Error = EEXIST;
+        r.Status = SaveStatus::WriteFailed;
+        return r;
+    }
     return writeNow(AbsPath, Bytes, Url);
 }
 
