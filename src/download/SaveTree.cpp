@@ -260,15 +260,17 @@ std::optional<SaveTree::Stamp> SaveTree::fileStamp(const std::string &Rel)
     const int dirFd = openFolder(slash == std::string::npos ? root_ : root_ + "/" + Rel.substr(0, slash), false);
     if (dirFd < 0) return std::nullopt;
     const std::string name = ToSystemPath(slash == std::string::npos ? Rel : Rel.substr(slash + 1));
-    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    ::close(dirFd);
-    if (fd < 0) return std::nullopt;
     struct stat st;
-    std::optional<Stamp> out;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        if (const auto d = digestOfFd(fd)) out = Stamp{d->first, d->second};
+    const bool plain = ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    const int fd = plain ? ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    ::close(dirFd);
+    if (!plain) return std::nullopt;
+    // A file there that cannot be read matches no stamp: it is kept, never taken for the program's.
+    Stamp unreadable{~0ULL, std::string()};
+    if (fd < 0) return unreadable;
+    const auto d = digestOfFd(fd);
     ::close(fd);
-    return out;
+    return d ? Stamp{d->first, d->second} : unreadable;
 }
 
 bool SaveTree::asWritten(const std::string &Rel)
@@ -365,6 +367,16 @@ bool SaveTree::holdsBytes(const std::string &AbsPath, const std::string &Bytes) 
 SaveResult SaveTree::WriteOver(const std::string &AbsPath, const std::string &Bytes, const std::string &Url)
 {
     if (Bytes.empty() || ConfinePathToRoot(root_, AbsPath) != AbsPath) return Write(AbsPath, Bytes, Url);
+    // A repair replaces what the program put there; a file the user put there or changed since
+    // is kept beside first, as for a download, and is never lost to the repair.
+    const std::string rel = AbsPath.substr(root_.size() + 1);
+    if (!asWritten(rel) && !holdsBytes(AbsPath, Bytes) && !keepUsersVersion(AbsPath, rel)) {
+        SaveResult r;
+        r.Path = AbsPath;
+        r.Error = EEXIST;
+        r.Status = SaveStatus::WriteFailed;
+        return r;
+    }
     return writeNow(AbsPath, Bytes, Url);
 }
 

@@ -42,7 +42,9 @@ public:
     // holds something else of the user's, the write is held as a file the manifest does not
     // name (or, without HoldUsersFiles, refused with EEXIST).
     SaveResult Write(const std::string &AbsPath, const std::string &Bytes, const std::string &Url);
-    // As Write, replacing whatever is there: for a repair the user asked for on files of the folder.
+    // As Write, replacing what the manifest says the program put there, whatever its URL: for a
+    // repair the user asked for on files of the folder. A file the user put there or changed since is kept as
+    // "YY_" + its name first; where that name holds something else, nothing is written (EEXIST).
     SaveResult WriteOver(const std::string &AbsPath, const std::string &Bytes, const std::string &Url);
     // The user's files that writes of this object would have replaced, in order.
     std::vector<std::string> HeldFiles() const;

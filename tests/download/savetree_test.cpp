@@ -362,3 +362,34 @@ TEST(SaveTree, AnOlderManifestWithoutStampsKeepsItsFilesUnlessFetchedAlike)
     EXPECT_EQ(readAll(root + "/gone.png"), "PNG");
     EXPECT_EQ(readAll(root + "/css/YY_style.css"), "a{} /* mine */");
 }
+
+// A repair writes over what the program put there, but a file the user put in its place since
+// is kept beside first, and one whose backup name is taken is left alone.
+TEST(SaveTree, ARepairKeepsAFileTheUserPutInItsPlace)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    const std::string ours = root + "/img/found.png", mine = root + "/css/lost.css", taken = root + "/x.css";
+    {
+        SaveTree run(root, false);
+        ASSERT_TRUE(run.Write(ours, "PNG1", "http://h/img/found.png").ok());
+        ASSERT_TRUE(run.SaveManifest());
+    }
+    std::filesystem::create_directories(root + "/css");
+    writeBytes(mine, "my own sheet");
+    writeBytes(taken, "my x");
+    writeBytes(root + "/YY_x.css", "my older x");
+    {
+        SaveTree repair(root, false);
+        EXPECT_TRUE(repair.WriteOver(ours, "PNG2", "http://h/img/found.png").ok());
+        EXPECT_TRUE(repair.WriteOver(mine, "a{}", "http://h/css/lost.css").ok());
+        EXPECT_EQ(repair.WriteOver(taken, "x{}", "http://h/x.css").Error, EEXIST);
+        ASSERT_TRUE(repair.SaveManifest());
+    }
+    EXPECT_EQ(readAll(ours), "PNG2");
+    EXPECT_FALSE(std::filesystem::exists(root + "/img/YY_found.png"));
+    EXPECT_EQ(readAll(mine), "a{}");
+    EXPECT_EQ(readAll(root + "/css/YY_lost.css"), "my own sheet");
+    EXPECT_EQ(readAll(taken), "my x");
+    EXPECT_EQ(readAll(root + "/YY_x.css"), "my older x");
+}
