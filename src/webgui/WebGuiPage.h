@@ -249,6 +249,7 @@ private:
     void applyPanelHeight();
     int panelRoom(bool dragged = false) const;
     int wholeRows(int h) const;
+    int openRowsHeight() const;
     int rowsHeight() const;
     void layoutFileListTabs();
     void layoutSourceTextTabs();
