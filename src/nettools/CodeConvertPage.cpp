@@ -98,9 +98,10 @@ CodeConvertPage::CodeConvertPage(CodeConvertControls &c, TConvPageContext ctx, Q
     out[0] = QStringLiteral("そのまま");
     c.RadioGroupUtilOut->setItems(out);
     c.RadioGroupLetterCase->setItems({QStringLiteral("何もしない"), QStringLiteral("小文字に変換")});
-    // The encoding groups lie in one row of columns, the letter case in two.
-    for (TRadioGroup *g : {c.RadioGroupUtilCharCode, c.RadioGroupUtilOut, c.RadioGroupLetterCase})
-        if (auto *box = qobject_cast<QBoxLayout *>(g->layout())) box->setDirection(QBoxLayout::LeftToRight);
+    // The encoding groups stand side by side in two lines each, the letter case in one, so that
+    // at 1024x768 the panes below keep their lines and the page's status bar stays in sight.
+    for (TRadioGroup *g : {c.RadioGroupUtilCharCode, c.RadioGroupUtilOut}) g->setColumns(4);
+    c.RadioGroupLetterCase->setColumns(2);
     // Three rows: the tools, the two encodings, the output options and buttons.
     QWidget *top = c.PanelPageControlMainBodyTab08UtilTop;
     delete top->layout();

@@ -160,6 +160,8 @@ public:
 
     // --- sub-tabs -------------------------------------------------------------------------------
     void PageControlWebGUITopChange();
+    // A sub-tab brought forward while an open ran is built once the page has come.
+    void subTabWhenPageCame();
     void btnGUIReloadClick();
     void btnPageControlWebGUITopTab02MakeColorClick();
     void btnPageControlWebGUITopTab02MakeBlackClick();
@@ -249,6 +251,7 @@ private:
     void applyPanelHeight();
     int panelRoom(bool dragged = false) const;
     int wholeRows(int h) const;
+    int openRowsHeight() const;
     int rowsHeight() const;
     void layoutFileListTabs();
     void layoutSourceTextTabs();
@@ -321,6 +324,8 @@ private:
     qint64 openDeadline_ = 0;
     std::shared_ptr<std::atomic<bool>> openStop_ = std::make_shared<std::atomic<bool>>(false);
     bool opening_ = false;
+    int pageComing_ = 0;            // a local page is being loaded and its panes filled
+    bool subTabAfterOpen_ = false;  // a sub-tab waits for the page that comes
     bool closing_ = false;  // the window closes: an open unwinds at its next step
     std::string fetched_;          // the opened URL's raw text, fetched once per open
     bool fetchOk_ = false;

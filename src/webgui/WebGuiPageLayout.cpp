@@ -40,8 +40,11 @@ int tenLines(const QAbstractScrollArea *pane)
     int line = fm.lineSpacing();
     if (auto *list = qobject_cast<const TListBox *>(pane))
         line = list->count() > 0 ? std::max(line, list->sizeHintForRow(0)) : line + 4;
-    const int frame = pane->height() - pane->viewport()->height();
-    return 10 * line + std::max(frame, 2 * pane->frameWidth()) + 8;
+    int frame = std::max(pane->height() - pane->viewport()->height(), 2 * pane->frameWidth());
+    // A long line brings the horizontal scroll bar later: its room is kept from the start.
+    if (pane->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !pane->horizontalScrollBar()->isVisible())
+        frame += pane->horizontalScrollBar()->sizeHint().height();
+    return 10 * line + frame + 8;
 }
 
 // The largest pane of a page: the one whose lines count.
@@ -139,7 +142,12 @@ void WebGuiPage::applyPanelHeight()
         h = std::max(h, rows);
     }
     h = std::min(h, panelRoom(dragged));
-    if (c_.PageControlWebGUITop->currentWidget() == c_.PageControlWebGUITopTab01Main) h = wholeRows(h);
+    if (c_.PageControlWebGUITop->currentWidget() == c_.PageControlWebGUITopTab01Main) {
+        h = wholeRows(h);
+        // The rows a user opens and saves with stay whole whatever the panes below ask, unless
+        // the user dragged the band smaller.
+        if (!dragged) h = std::max(h, std::min(openRowsHeight(), panelRoom(true)));
+    }
     appliedHeight_ = h;
     if (panel->height() != h || panel->minimumHeight() != h || panel->maximumHeight() != h) panel->setFixedHeight(h);
 }
@@ -155,6 +163,23 @@ int WebGuiPage::rowsHeight() const
     const int width = area->viewport()->width() > 0 ? area->viewport()->width() : tab->width();
     const int h = host->hasHeightForWidth() ? host->heightForWidth(width) : -1;
     return (h > 0 ? h : host->sizeHint().height()) + 2 * area->frameWidth();
+}
+
+// The height of the sub-tabs that shows the rows of " 閲覧  " down to the toolbar whole: the
+// URL row, the local-file row and the toolbar with its opens, saves and re-indentation.
+int WebGuiPage::openRowsHeight() const
+{
+    QWidget *tab = c_.PageControlWebGUITopTab01Main;
+    auto *area = tab->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    QWidget *host = area ? area->widget() : tab;
+    QLayout *rows = host->layout();
+    if (!rows || !tab->isVisible()) return 0;
+    const int at = rows->indexOf(c_.ToolBar1);
+    if (at < 0) return 0;
+    const QRect bar = rows->itemAt(at)->geometry();
+    if (bar.isEmpty()) return 0;
+    const int around = c_.PanelPageControlMainBodyDHTMLTop->height() - (area ? area->viewport()->height() : tab->height());
+    return bar.bottom() + 1 + 1 + around;
 }
 
 // A height for the sub-tabs at which the rows of " 閲覧  " that show are whole: the edge falls
@@ -375,6 +400,8 @@ void WebGuiPage::layoutPage()
 
     layoutFileListTabs();
     layoutSourceTextTabs();
+    // The label above the sub-tabs is never given a text: it takes no row from the panes.
+    if (c_.LabelPanelPageControlMainBodyDHTMLTop->text().isEmpty()) c_.LabelPanelPageControlMainBodyDHTMLTop->hide();
 
     // The editor and the source panes share the width; no splitter of the page lets a pane or
     // a toolbar row shrink to nothing.

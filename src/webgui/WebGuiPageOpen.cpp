@@ -34,6 +34,7 @@
 #include <QClipboard>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -203,6 +204,7 @@ public:
         page_.c_.btnGUIEditorURLNavigate->setText(caption_);
         page_.c_.StatusBar->clearMessage();
         page_.opening_ = false;
+        page_.subTabWhenPageCame();
     }
     OpenWait(const OpenWait &) = delete;
     OpenWait &operator=(const OpenWait &) = delete;
@@ -539,6 +541,11 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     // address in the URL row) replaces the whole page: no pane or sub-tab keeps the last one.
     GUIEditorClearAll();
     GUIAllClear();
+    ++pageComing_;
+    const auto came = qScopeGuard([this] {
+        --pageComing_;
+        subTabWhenPageCame();
+    });
     GAltBodySourceShown = false;
     QTabWidget *tabs = c_.PageControlGUILeft;
     if (tabs->count() == 0 || !isFreshTab(tabs->currentWidget())) {

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTabWidget>
+#include <QTimer>
 
 using namespace webgui_page;
 
@@ -47,6 +48,11 @@ void WebGuiPage::PageControlWebGUITopChange()
         return;
     }
     setPanelHeight(600);
+    // The page is not there yet: a sub-tab built now would stay empty after the open.
+    if (opening_ || pageComing_ > 0) {
+        subTabAfterOpen_ = true;
+        return;
+    }
     const std::string source = currentSource();
     if (page == c_.PageControlWebGUITopTab02HTMLSrc) {
         if (GHtmlSrcTabBuilt) return;
@@ -138,6 +144,16 @@ void WebGuiPage::PageControlWebGUITopChange()
         StatusbarHomeURL();
         GImageTabBuilt = true;
     }
+}
+
+void WebGuiPage::subTabWhenPageCame()
+{
+    if (!subTabAfterOpen_) return;
+    QTimer::singleShot(0, this, [this] {
+        if (!subTabAfterOpen_ || opening_ || pageComing_ > 0) return;
+        subTabAfterOpen_ = false;
+        PageControlWebGUITopChange();
+    });
 }
 
 // The CSS and JAVA sub-tabs name the page opened from its open on, not from their first visit.

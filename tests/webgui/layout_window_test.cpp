@@ -310,51 +310,19 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
     EXPECT_TRUE(waitUntil([&] { return linesShown(g.ListBoxLinkList) >= 10; }, 3000));
 }
 
-// Every road to the page gives it the same layout at 1024x768: reached as the lower tab under
-// "Webﾍﾟｰｼﾞのﾀﾞｳﾝﾛｰﾄﾞ", after an open there, and on its top tab after the batch viewer, the band
-// holds at least the rows it holds on its own top tab (the URL row, the file row and the
-// toolbar whole), and the editor and the whole source show ten lines; so it does after an open
-// by the file's name there.
-TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
+// The top page's "終了" stands whole beside the tab strip, taking no row from the page below,
+// and only while that top page is in front; back on the download page's own lower tab, its run
+// controls are in sight again. (The page's rows and panes on every road to it are walked in
+// tests/mainwindow/layout_walk_window_test.cpp.)
+TEST(WebGuiLayout, TheExitStandsBesideTheTabsAndTheDownloadPageGetsItsRoomBack)
 {
     MainWindow w;
     TAMainForm &f = w.f;
     ASSERT_TRUE(showWebGuiAt(w, QSize(1024, 768)));
-    auto &g = f.gui;
     auto &fr = f.frame;
-    ASSERT_TRUE(waitUntil([&] { return pageProblems(f, false).isEmpty(); }, 3000)) << pageProblems(f, false).join(u'\n').toStdString();
-    // The main status bar with a Japanese text takes no row from the page.
-    f.StatusBar1->setPanelText(3, QStringLiteral(" 【 頁 】"));
-    QTest::qWait(200);
-    const int band = g.PanelPageControlMainBodyDHTMLTop->height(), editor = g.PageControlGUILeft->height();
-    // The rows a user opens and saves with stand whole on every road.
-    QList<QWidget *> openRows = {g.ComboBoxGUIEditorURL, g.btnGUIEditorURLOpen, g.btnOpenFileDirect, g.sbGUILocalIEOpen,
-                                 f.gui.BtnEditDownloadLocalFile, g.ToolBar1};
-    for (QAbstractButton *b : g.ToolBar1->findChildren<QAbstractButton *>())
-        if (b->isVisibleTo(g.ToolBar1)) openRows << b;
-    const auto whole = [&] {
-        for (QWidget *w : openRows)
-            if (!cutReason(w, false).isEmpty()) return false;
-        return true;
-    };
-    const auto same = [&] {
-        QWidget *ed = g.PageControlGUILeft->currentWidget();
-        return g.PanelPageControlMainBodyDHTMLTop->height() >= band && ed->height() >= 10 * ed->fontMetrics().lineSpacing() &&
-               linesShown(g.RichEditPageControlGUIRightEntireSrc) >= 10 && whole() && pageProblems(f, false).isEmpty();
-    };
-    const auto layout = [&] {
-        return QStringLiteral("band %1 (own %2), editor %3 (own %4)\n")
-                   .arg(g.PanelPageControlMainBodyDHTMLTop->height())
-                   .arg(band)
-                   .arg(g.PageControlGUILeft->height())
-                   .arg(editor) +
-               pageProblems(f, false).join(u'\n');
-    };
-    // The top page's "終了" stands whole beside the tab strip, taking no row from the page below,
-    // and only while that top page is in front.
     QWidget *exit = fr.sbWebGUITopFrameExit;
+    ASSERT_TRUE(waitUntil([&] { return exit->isVisible(); }, 3000));
     const QRect exitAt(exit->mapTo(fr.PageControlMainTop, QPoint(0, 0)), exit->size());
-    EXPECT_TRUE(exit->isVisible());
     EXPECT_TRUE(fr.PageControlMainTop->rect().contains(exitAt))
         << exitAt.y() << "+" << exitAt.height() << " in " << fr.PageControlMainTop->height();
     EXPECT_GE(exit->height(), exit->fontMetrics().height() + 4);
@@ -363,32 +331,6 @@ TEST(WebGuiLayout, EveryRoadToThePageKeepsItsRowsWhole)
     EXPECT_FALSE(fr.sbWebGUITopFrameExit->isVisible());
     QTest::qWait(100);
     fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab07DHTMLEditor);
-    EXPECT_TRUE(waitUntil(same, 3000)) << layout().toStdString();
-
-    const QString file = w.dir.filePath(QStringLiteral("p.html"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("<html><head><title>t</title></head><body><p>x</p></body></html>");
-    out.close();
-    f.gui.BtnEditDownloadLocalFile->setText(file);
-    f.webGuiPage->btnOpenFileDirectClick();
-    EXPECT_TRUE(waitUntil(same, 3000)) << "after an open: " << layout().toStdString();
-
-    // The top tab again, after the batch viewer.
-    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab07BatchPageView);
-    QTest::qWait(100);
-    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab06WebGUI);
-    EXPECT_TRUE(waitUntil(same, 3000)) << "after the batch viewer: " << layout().toStdString();
-
-    // On its own top tab, a page opened by its typed name ("ﾌｧｲﾙ名で開く"), once the editor
-    // holds it.
-    f.gui.BtnEditDownloadLocalFile->setText(file);
-    QTest::mouseClick(g.btnOpenFileDirect, Qt::LeftButton);
-    ASSERT_TRUE(WaitEditorReady(f.state().GActiveEditor));
-    EXPECT_TRUE(waitUntil(same, 3000)) << "after an open on its top tab: " << layout().toStdString();
-
-    // Back on the download page's own lower tab, its run controls are in sight again.
-    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab01Main);
     QTest::qWait(100);
     fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab01Main);
     EXPECT_TRUE(waitUntil([&] { return fr.PanelMainTop->height() >= fr.PanelMainTop->minimumHeight() && fr.PanelMainTop->minimumHeight() > 100; }, 3000))

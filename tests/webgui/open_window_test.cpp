@@ -334,3 +334,35 @@ TEST(WebGuiOpen, StatusBarShowsTheLoadsProgress)
     EXPECT_FALSE(f.gui().StatusBar->panelText(2).contains(QStringLiteral("読み込み中")));
     EXPECT_FALSE(f.gui().RichEditPageControlGUIRightEntireSrc->text().empty());
 }
+
+// A sub-tab the user brings forward while a local page is still coming shows that page once it
+// has come, and keeps it after " 閲覧  " and back.
+TEST(WebGuiOpen, SubTabClickedDuringTheOpenShowsThePage)
+{
+    Form f;
+    auto &g = f.gui();
+    const struct {
+        QWidget *tab;
+        TRichEdit *text;
+        const char *part;
+    } cases[] = {{g.PageControlWebGUITopTab03Head, g.Memohead, "title-"},
+                 {g.PageControlWebGUITopTab02HTMLSrc, g.MemoHTMLSrc, "title-"},
+                 {g.PageControlWebGUITopTab04Body, g.MemoBody, "word-"}};
+    char letter = 'a';
+    for (const auto &c : cases) {
+        const std::string x(1, letter++);
+        SCOPED_TRACE(c.text->objectName().toStdString());
+        const std::string page = f.file(x + ".html", letterPage(x));
+        f.show(g.PageControlWebGUITopTab01Main);
+        // Runs inside the open's first wait.
+        QTimer::singleShot(0, &f.f, [&] { f.show(c.tab); });
+        f.page().GUIFileOpenCommon(page);
+        const std::string want = c.part + x;
+        const auto holds = [&] { return c.text->text().find(want) != std::string::npos; };
+        // The open may bring " 閲覧  " forward at its end; the sub-tab still in front shows the page.
+        if (g.PageControlWebGUITop->currentWidget() == c.tab) EXPECT_TRUE(waitUntil(holds, 5000)) << c.text->text();
+        f.show(g.PageControlWebGUITopTab01Main);
+        f.show(c.tab);
+        EXPECT_TRUE(waitUntil(holds, 5000)) << c.text->text();
+    }
+}
