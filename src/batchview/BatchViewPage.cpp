@@ -147,18 +147,20 @@ void BatchViewPage::relistIndexPage()
     TWebbrowser *wb = c_.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView;
     if (!relistWhenLoaded_ || batchRunning_ || relisting_) return;
     const QScopedValueRollback<bool> once(relisting_, true);
-    if (wb->Busy()) {
-        // Still loading: the list grows with the links the page has shown.
-        std::vector<std::string> now;
-        if (CollectDocumentLinks(wb, now) && int(now.size()) != c_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count())
-            buildLinkList(false);
-        return;
-    }
+    const bool loading = wb->Busy();
     // The end of a load the next one cut short holds no document: the next end lists it.
-    if (!wb->hasDocument()) return;
-    relistWhenLoaded_ = false;
-    relistTimer_->stop();
-    buildLinkList(false);
+    if (!loading && !wb->hasDocument()) return;
+    // A page that gave no answer (the engine was busy) is asked again at the next look; the
+    // list keeps what it shows meanwhile.
+    std::vector<std::string> now;
+    if (!CollectDocumentLinks(wb, now)) return;
+    if (!loading) {
+        relistWhenLoaded_ = false;
+        relistTimer_->stop();
+    } else if (int(now.size()) == c_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count()) {
+        return;  // still loading: the list grows with the links the page has shown
+    }
+    showLinkList(now, false);
 }
 
 void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick() { openBoxPage(true); }
@@ -196,10 +198,17 @@ void BatchViewPage::openBoxPage(bool Reopen)
 
 void BatchViewPage::buildLinkList(bool showFixedTab)
 {
+    std::vector<std::string> now;
+    CollectDocumentLinks(c_.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView, now);
+    showLinkList(now, showFixedTab);
+}
+
+void BatchViewPage::showLinkList(const std::vector<std::string> &Links, bool showFixedTab)
+{
     auto &b = c_;
     StringList &links = ctx_.state->list(SharedList::GDocLinkList);
     links.clear();
-    CollectDocumentLinks(b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView, links);
+    for (const auto &l : Links) links.add(l);
     auto *list = b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView;
     list->clear();
     QStringList lines;

@@ -100,6 +100,8 @@ private:
     // Rebuilds the link list from the index browser's document; ShowFixedTab brings the index
     // tab to the front.
     void buildLinkList(bool ShowFixedTab = true);
+    // The links read from the index page become GDocLinkList and the list's lines.
+    void showLinkList(const std::vector<std::string> &Links, bool ShowFixedTab);
     bool stopPressed() const;
     // The navigate button's work; Reopen: a page still loading from the box's address is asked
     // for again.
