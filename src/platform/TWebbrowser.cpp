@@ -153,18 +153,7 @@ void TWebbrowser::ensureView()
         "if(document.querySelector('object,embed'))void document.documentElement.getBoundingClientRect();});"));
     page_->scripts().insert(layout);
     connect(page_, &QWebEnginePage::loadStarted, this, &TWebbrowser::onLoadStarted);
-    // The engine tells of a load's end while it is still ending it, and a script's answer waits
-    // until it is done: a handler that reads the page then (the batch viewer's list, a sink's
-    // links) would get nothing. The end is handled once the engine is done, and only when no
-    // load was asked for or begun meanwhile: then it is that earlier load's, not the pane's.
-    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        engineLoading_ = false;
-        ++owedStart_;  // a start still owed belongs to the load that has now ended
-        QTimer::singleShot(0, this, [this, ok, gen = generation_] {
-            if (generation_ == gen) onLoadFinished(ok);
-            else if (stopSettling_) loadDeferred();  // the stopped load has ended
-        });
-    });
+    connect(page_, &QWebEnginePage::loadFinished, this, &TWebbrowser::onLoadFinished);
     connect(page_, &QWebEnginePage::linkHovered, this, &TWebbrowser::StatusTextChange);
     connect(page_, &QWebEnginePage::titleChanged, this, &TWebbrowser::TitleChange);
     connect(page_, &QWebEnginePage::newWindowRequested, this, &TWebbrowser::onNewWindow);
@@ -273,6 +262,7 @@ void TWebbrowser::onLoadStarted()
 
 void TWebbrowser::onLoadFinished(bool ok)
 {
+    engineLoading_ = false;
     if (stopSettling_) {
         // The stopped load has ended: a load asked for meanwhile goes now, and this end is
         // not that load's.

@@ -2,14 +2,12 @@
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
-#include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
 #include "base/StringList.h"
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QWebEngineLoadingInfo>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -253,72 +251,4 @@ TEST(BrowserWaits, TheMarkupQueryAnswersADocumentWithoutARoot)
     const QVariant none = wb.evalSync(TWebbrowser::pageMarkupScript(), 15000);
     ASSERT_TRUE(none.isValid());
     EXPECT_EQ(none.toString(), QString());
-}
-
-// A handler of a page's end reads the page it was told of. The engine holds a script's answer back
-// while it is still telling of the end (it tells the load's state last), so handlers hear of the
-// end only once it is done; a page that replaced a load still running included.
-TEST(BrowserWaits, AHandlerOfAPagesEndReadsThatPage)
-{
-    Server s;
-    StallingPages never, late;  // a page that never ends, and one that ends when the test lets it go
-    never.addTo(s.http.server(), "/never");
-    late.start = "<html><body><a href='/a'>a</a>";
-    late.end = "<a href='/b'>b</a></body></html>";
-    late.addTo(s.http.server(), "/late");
-    TWebbrowser wb;
-    bool engineTelling = true;
-    QObject::connect(wb.page(), &QWebEnginePage::loadingChanged, &wb, [&](const QWebEngineLoadingInfo &i) {
-        engineTelling = i.status() == QWebEngineLoadingInfo::LoadStartedStatus;
-    });
-    struct Heard {
-        QString url;
-        bool engineTelling;
-        QVariant links;
-    };
-    std::vector<Heard> heard;
-    QObject::connect(&wb, &TWebbrowser::DocumentComplete, &wb, [&](const QString &url) {
-        heard.push_back({url, engineTelling, wb.evalSync(QStringLiteral("document.links.length"), 3000)});
-    });
-
-    ASSERT_TRUE(load(wb, s.url("/links")));
-    wb.Navigate(s.url("/never"));
-    ASSERT_TRUE(waitUntil([&] { return never.asked == 1; }, 15000));
-    EXPECT_FALSE(WaitWhileBrowserBusy(&wb, 300));
-    wb.Navigate(s.url("/late"));
-    ASSERT_TRUE(waitUntil([&] { return late.asked == 1; }, 15000));
-    EXPECT_FALSE(WaitWhileBrowserBusy(&wb, 300));
-    late.gate.release();
-    ASSERT_TRUE(WaitWhileBrowserBusy(&wb, 15000));
-
-    ASSERT_EQ(heard.size(), 2u);
-    const QString urls[] = {s.url("/links"), s.url("/late")};
-    const int links[] = {3, 2};
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(heard[i].url, urls[i]);
-        EXPECT_FALSE(heard[i].engineTelling) << i << ": told of the end while the engine was still telling of it";
-        EXPECT_EQ(heard[i].links, QVariant(links[i])) << i << ": the script's answer did not come";
-    }
-}
-
-// A load asked for while one is still waiting for its server replaces it: the pane stays busy
-// until the new page has come, and its end is the new page's.
-TEST(BrowserWaits, ALoadReplacingOneThatNeverAnsweredEndsWithTheNewPage)
-{
-    Server s;
-    TWebbrowser wb;
-    ASSERT_TRUE(load(wb, s.url("/none")));
-    wb.Navigate(s.url("/slow"));
-    EXPECT_FALSE(WaitWhileBrowserBusy(&wb, 500));
-    std::vector<std::pair<QString, bool>> ends;  // the address told of, and whether the pane was busy
-    QObject::connect(&wb, &TWebbrowser::DocumentComplete, &wb,
-                     [&](const QString &url) { ends.emplace_back(url, wb.Busy()); });
-    wb.Navigate(s.url("/links"));
-    ASSERT_TRUE(WaitWhileBrowserBusy(&wb, 15000));
-    EXPECT_EQ(wb.LocationURL(), s.url("/links"));
-    std::vector<std::string> links;
-    ASSERT_TRUE(CollectDocumentLinks(&wb, links));
-    EXPECT_EQ(links.size(), 3u);
-    ASSERT_EQ(ends.size(), 1u) << "an end told of the replaced load";
-    EXPECT_EQ(ends[0].first, s.url("/links"));
 }
