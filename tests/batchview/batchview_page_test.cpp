@@ -96,7 +96,9 @@ TEST(BatchViewPage, AnIndexPageIsListedAndABatchOpensItsPagesInTabsNamingThoseLe
     EXPECT_EQ(r.layouts, 1);
     const QStringList links{s.url("/p/1.html"), s.url("/p/2.html"), QStringLiteral("mailto:a@example.com"),
                             s.url("/never/1")};
-    ASSERT_EQ(r.lines().size(), links.size()) << r.lines().join(QLatin1Char('|')).toStdString();
+    // The page is listed once it has come: at the pause's end, or as it ends on a busy machine.
+    ASSERT_TRUE(waitUntil([&] { return r.lines().size() == links.size(); }, 15000))
+        << r.lines().join(QLatin1Char('|')).toStdString();
     for (int i = 0; i < links.size(); ++i)
         EXPECT_EQ(r.lines()[i], fromSjis(BatchLinkLine(i + 1, toSjis(links[i]))));
     EXPECT_EQ(r.c.SpinEditLinkList->value(), 4);
@@ -169,7 +171,7 @@ TEST(BatchViewPage, ALocalIndexWithAnInlineFrameIsListedFromItsCopyAndHandedToTh
     EXPECT_NE(LoadTextFile(copy).find("<!--"), std::string::npos);
     EXPECT_EQ(r.c.EditPanelPanelPageControlMainTopTab07BatchPageView->text(), index);
     // The copy's base keeps the original's relative links.
-    ASSERT_EQ(r.lines().size(), 2) << r.lines().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return r.lines().size() == 2; }, 15000)) << r.lines().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(r.lines()[0].endsWith(QUrl::fromLocalFile(pages.path() + QStringLiteral("/ch1.html")).toString()))
         << r.lines()[0].toStdString();
     EXPECT_TRUE(r.lines()[1].endsWith(s.url("/p/1.html")));

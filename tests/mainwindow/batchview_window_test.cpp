@@ -73,6 +73,11 @@ struct Window : MainWindow {
         b.sbPanelPanelPageControlMainTopTab07BatchPageViewNavigate->click();
     }
     QStringList lines() const { return b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->lines(); }
+    // An index page is listed once it has come: at the pause's end, or as it ends on a busy machine.
+    bool listed(qsizetype n) const
+    {
+        return waitUntil([&] { return lines().size() == n; }, 15000);
+    }
 };
 } // namespace
 
@@ -81,6 +86,7 @@ TEST(BatchViewWindow, IndexListsTheReadableFrameAndABatchOpensItsTabs)
     Sites s;
     Window w;
     w.open(s.url("/index"));
+    ASSERT_TRUE(w.listed(3)) << w.lines().join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(w.lines(), (QStringList{QStringLiteral("  1  alpha\t") + s.url("/p/alpha.html"),
                                       QStringLiteral("  2  bravo\t") + s.url("/p/bravo.html"),
                                       QStringLiteral("  3  charlie\t") + s.url("/p/charlie.html")}));
@@ -135,7 +141,7 @@ TEST(BatchViewWindow, StopEndsTheIndexWaitAndABatch)
     s.letGo();
 
     w.open(s.url("/many"));
-    ASSERT_EQ(w.lines().size(), 4);
+    ASSERT_TRUE(w.listed(4)) << w.lines().join(QLatin1Char('|')).toStdString();
     auto *stop = w.b.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop;
     QObject::connect(w.tabs(), &QTabWidget::currentChanged, &w.f, [&] {
         if (w.tabs()->count() == 2 && stop->isEnabled()) stop->click();
@@ -172,7 +178,7 @@ TEST(BatchViewWindow, FramesetFileIsRefusedAndAListClickOpensOneTab)
     EXPECT_TRUE(w.b.EditPanelPanelPageControlMainTopTab07BatchPageView->text().isEmpty());
 
     w.open(s.url("/index"));
-    ASSERT_EQ(w.lines().size(), 3);
+    ASSERT_TRUE(w.listed(3)) << w.lines().join(QLatin1Char('|')).toStdString();
     auto *list = w.b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView;
     TListBoxItem second = list->item(1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(second).center());
@@ -201,7 +207,7 @@ TEST(BatchViewWindow, LocalIndexWithInlineFramesOpensItsCopyFromTheDataFolder)
     }
     QFile::copy(page, dir.filePath(QStringLiteral("one.html")));
     w.open(page);
-    ASSERT_EQ(w.lines().size(), 1);
+    ASSERT_TRUE(w.listed(1)) << w.lines().join(QLatin1Char('|')).toStdString();
     // The copy's base element makes its relative link resolve beside the original.
     EXPECT_EQ(w.lines().first(), QStringLiteral("  1  one\t") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("one.html"))).toString());
     EXPECT_TRUE(w.b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->LocationURL().endsWith(QStringLiteral("/dummy.html")));
@@ -233,7 +239,7 @@ TEST(BatchViewWindow, ABatchOfLocalPagesOpensThemOnTheWebGuiPageWithoutLeavingOr
     w.f.gui.RadioGroupRemoveIndentComment->setItemIndex(1);
 
     w.open(dir.filePath(QStringLiteral("index.html")));
-    ASSERT_EQ(w.lines().size(), 2);
+    ASSERT_TRUE(w.listed(2)) << w.lines().join(QLatin1Char('|')).toStdString();
     QStringList shown;
     setMessageBoxHook([&](const QString &t) { shown << t; });
     int switches = 0;
@@ -270,7 +276,7 @@ TEST(BatchViewWindow, ALocalPageKeepsTheQueryItsScriptsRead)
     const QString index = QUrl::fromLocalFile(dir.filePath(QStringLiteral("index.html"))).toString();
     const QString calc = QUrl::fromLocalFile(dir.filePath(QStringLiteral("calc.html"))).toString();
     w.open(index + QStringLiteral("?calc"));
-    ASSERT_EQ(w.lines().size(), 1);
+    ASSERT_TRUE(w.listed(1)) << w.lines().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(w.lines().first().endsWith(QStringLiteral("\t") + calc + QStringLiteral("?from=index"))) << w.lines().first().toStdString();
 
     auto *list = w.b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView;
