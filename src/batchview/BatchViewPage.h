@@ -59,6 +59,9 @@ public:
     // The page's tab was chosen: opens the URL box's page as the navigate button does, but a
     // page still loading from that address is listed as it stands, not asked for again.
     void PageShown();
+    // Whether the list still follows the index page: listed before the page ended, it is listed
+    // again once the page's end has been read.
+    bool listFollowsPage() const { return relistWhenLoaded_; }
     void btnPanelPageControlMainTopTab07BatchPageViewTopLinkListClick();
     void sbPanelPanelPageControlMainTopTab07BatchPageViewOppenFileClick();
     void btnBatchHrefListClick();

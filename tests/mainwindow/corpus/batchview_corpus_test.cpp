@@ -440,8 +440,10 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
             b.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(QString::fromStdString(road.address));
             b.sbPanelPanelPageControlMainTopTab07BatchPageViewNavigate->click();
             // The click lists the page after a short pause, and again when a page still loading
-            // then ends: the views are compared with the whole page, so its end is waited for.
-            if (!waitUntil([&] { return !b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Busy(); }, 30000))
+            // then ends: the views are compared with the whole page, so its end, and the list made
+            // from it, are waited for.
+            if (!waitUntil([&] { return !b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Busy() &&
+                                        !f.batchViewPage->listFollowsPage(); }, 30000))
                 fail("index", "the page never finished");
 
             phase("index");
