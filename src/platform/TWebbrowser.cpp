@@ -263,6 +263,9 @@ void TWebbrowser::onLoadStarted()
 void TWebbrowser::onLoadFinished(bool ok)
 {
     engineLoading_ = false;
+    // A start the pane still owes belongs to the load that has now ended: told after its end,
+    // it would leave the pane busy for good.
+    ++owedStart_;
     if (stopSettling_) {
         // The stopped load has ended: a load asked for meanwhile goes now, and this end is
         // not that load's.
