@@ -154,6 +154,9 @@ void TWebbrowser::ensureView()
     page_->scripts().insert(layout);
     connect(page_, &QWebEnginePage::loadStarted, this, &TWebbrowser::onLoadStarted);
     connect(page_, &QWebEnginePage::loadFinished, this, &TWebbrowser::onLoadFinished);
+    connect(page_, &QWebEnginePage::urlChanged, this, [this] {
+        if (sameDocument_) endSameDocument(sameDocument_);
+    });
     connect(page_, &QWebEnginePage::linkHovered, this, &TWebbrowser::StatusTextChange);
     connect(page_, &QWebEnginePage::titleChanged, this, &TWebbrowser::TitleChange);
     connect(page_, &QWebEnginePage::newWindowRequested, this, &TWebbrowser::onNewWindow);
@@ -191,7 +194,25 @@ void TWebbrowser::Navigate(const QString &url)
         });
         return;
     }
+    // A move to an anchor of the page shown is made within its document: the engine reports
+    // no start and no end, only the new address, and the pane would stay busy for good.
+    const bool sameDocument = !page_->isLoading() && target.hasFragment() &&
+                              target.adjusted(QUrl::RemoveFragment) == page_->url().adjusted(QUrl::RemoveFragment);
     page_->load(target);
+    if (sameDocument) {
+        sameDocument_ = generation_;
+        // The address does not change when the anchor is the one shown already.
+        QTimer::singleShot(kSameDocumentSettleMs, this, [this, gen = generation_] { endSameDocument(gen); });
+    }
+}
+
+void TWebbrowser::endSameDocument(quint64 gen)
+{
+    if (sameDocument_ != gen) return;
+    sameDocument_ = 0;
+    // A load asked for or begun since has an end of its own.
+    if (generation_ != gen || engineLoading_ || page_->isLoading()) return;
+    onLoadFinished(true);
 }
 
 void TWebbrowser::loadDeferred()

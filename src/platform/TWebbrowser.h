@@ -131,6 +131,7 @@ private:
     void onLoadFinished(bool ok);
     void onNewWindow(QWebEngineNewWindowRequest &request);
     void loadDeferred();
+    void endSameDocument(quint64 gen);
 
     QWebEngineView *view_ = nullptr;
     TWebPage *page_ = nullptr;
@@ -150,4 +151,8 @@ private:
     bool stopSettling_ = false;
     QUrl deferred_;
     static constexpr int kStopSettleMs = 300;
+    // The load generation of a move within the shown document that was asked for and has not
+    // ended; 0 when none. The engine reports no start and no end for such a move.
+    quint64 sameDocument_ = 0;
+    static constexpr int kSameDocumentSettleMs = 300;
 };

@@ -252,3 +252,25 @@ TEST(BrowserWaits, TheMarkupQueryAnswersADocumentWithoutARoot)
     ASSERT_TRUE(none.isValid());
     EXPECT_EQ(none.toString(), QString());
 }
+
+// A move to an anchor of the page shown stays within its document: the engine tells of no load,
+// and the pane ends it as a load, at the anchor's address, also when it is the anchor shown.
+TEST(BrowserWaits, AMoveToAnAnchorOfThePageShownEndsAsALoad)
+{
+    Server s;
+    TWebbrowser wb;
+    ASSERT_TRUE(load(wb, s.url("/links")));
+    for (const char *to : {"/links#a", "/links#b", "/links#b"}) {
+        SCOPED_TRACE(to);
+        QSignalSpy done(&wb, &TWebbrowser::DocumentComplete);
+        wb.Navigate(s.url(to));
+        EXPECT_TRUE(WaitWhileBrowserBusy(&wb, 15000));
+        ASSERT_TRUE(done.count() > 0 || done.wait(15000));
+        EXPECT_EQ(done.count(), 1);
+        EXPECT_EQ(done.last().at(0).toString(), s.url(to));
+        EXPECT_EQ(wb.LocationURL(), s.url(to));
+    }
+    // The same address without its anchor is a load of its own, which the engine ends.
+    EXPECT_TRUE(load(wb, s.url("/links")));
+    EXPECT_EQ(wb.LocationURL(), s.url("/links"));
+}
