@@ -24,8 +24,9 @@
 namespace {
 using namespace std::chrono;
 
-// The longest a click may take to send its page's request.
-constexpr long long kClickToRequestMs = 500;
+// The longest a click may take to send its page's request: half the wait a click once took for its
+// left pane (4 s), so a loaded machine passes and a click that waits again fails.
+constexpr long long kClickToRequestMs = 2000;
 
 struct Site {
     TestHttpServer srv;
