@@ -8,6 +8,7 @@
 #include "nettools/WhoisCli.h"
 #include "nettools/WhoisPage.h"
 #include "platform/FormBuilder.h"
+#include "platform/TextInPasses.h"
 #include "WindowPasses.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ int main(int argc, char **argv)
     QPlainTextEdit companyInfo;
     TWhoisPageContext ctx;
     ctx.whoisForm = [&form] { return &form; };
-    ctx.setCompanyInfo = [&companyInfo](const QString &t) { companyInfo.setPlainText(t); };
+    ctx.setCompanyInfo = [&companyInfo](const QString &t) { SetPlainTextInPasses(&companyInfo, t); };
     WhoisPage page(c, cli, ctx);
     c.PageControlTraceRoute->setCurrentWidget(c.PageControlTraceRouteTab02Whois);
     root.resize(1200, 900);
@@ -72,7 +73,7 @@ int main(int argc, char **argv)
         const double t0 = wallMs();
         cli.WhoisResp = answer;
         page.WhoisCli1QueryDone(0);
-        waitFor([&] { return !page.running(); }, 60000);
+        waitFor([&] { return !page.running() && !FillingInPasses(&companyInfo); }, 60000);
         const double shown = wallMs() - t0;
         waitFor([] { return false; }, 300);
         const double pass = watch.stop().cpuMs;

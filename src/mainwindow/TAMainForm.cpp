@@ -24,6 +24,7 @@
 #include "nettools/WhoisPage.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
+#include "platform/TextInPasses.h"
 #include "platform/TWebbrowser.h"
 #include "webgui/WebGuiEditorTabs.h"
 #include "webgui/WebGuiPage.h"
@@ -279,7 +280,7 @@ void TAMainForm::FormCreate()
             if (auto *f = qobject_cast<TWhoisForm *>(w)) return f;
         return static_cast<TWhoisForm *>(nullptr);
     };
-    whoisCtx.setCompanyInfo = [this](const QString &t) { net.MemoPageControlBaseBrowserTab10CompanyInfo->setPlainText(t); };
+    whoisCtx.setCompanyInfo = [this](const QString &t) { SetPlainTextInPasses(net.MemoPageControlBaseBrowserTab10CompanyInfo, t); };
     UseFixedPitchFont(net.MemoPageControlBaseBrowserTab10CompanyInfo); // the copy of the whois record
     whoisPage = new WhoisPage(ip, *GWhoisCli, whoisCtx, this);
     TTracePageContext traceCtx;

@@ -201,7 +201,7 @@ std::string SetColouredHtml(TRichEdit* RichEdit, const std::string& Sjis)
         QString wide;
         std::string text;
     };
-    const Held h = platform::OffWindowThread(static_cast<qsizetype>(Sjis.size()), [&] {
+    Held h = platform::OffWindowThread(static_cast<qsizetype>(Sjis.size()), [&] {
         Held r;
         r.wide = fromSjis(Sjis);
         std::u16string held;
@@ -227,7 +227,8 @@ std::string SetColouredHtml(TRichEdit* RichEdit, const std::string& Sjis)
     // A new text, as SetRichText reports it.
     if (onChange)
         onChange();
-    return h.text;
+    // Handed over, not copied: a copy of a large page's bytes alone held the window noticeably.
+    return std::move(h.text);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QPointer>
 #include <QFontDatabase>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -325,6 +326,95 @@ TRtfContent RtfContentOf(TqelRTFSyntax& Syntax)
 static constexpr int kLoadedColours = 0x4b43;
 // A line of a coloured text whose colours wait until it is painted or asked about.
 static constexpr int kColoursWaiting = 0x4b44;
+// A display piece of a long line after its first carries this mark beside its colour state. A
+// block that a line end typed or pasted makes starts without it: a line of the text.
+static constexpr int kPiece = 0x40000000;
+// Set on a document that was given pieces, so that others are never searched for them.
+static const char* const kHasPieces = "vkHasPieces";
+
+namespace {
+
+bool isPiece(const QTextBlock& b)
+{
+    const int s = b.userState();
+    return s >= 0 && (s & kPiece) != 0;
+}
+
+int colourState(const QTextBlock& b)
+{
+    const int s = b.userState();
+    if (s < 0)
+        return -1;
+    const int c = s & ~kPiece;
+    return c != 0 ? c : -1;
+}
+
+void setColourState(QTextBlock b, int c)
+{
+    const int piece = isPiece(b) ? kPiece : 0;
+    b.setUserState(c < 0 ? (piece ? kPiece : -1) : (c | piece));
+}
+
+bool isLineEnd(char16_t u)
+{
+    return u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator;
+}
+
+// Text with a line end before every piece of a long line after its first; Starts receives
+// where those pieces begin in it. A surrogate pair is never cut.
+QString cutLongLines(const QString& text, std::vector<int>& starts)
+{
+    starts.clear();
+    const qsizetype n = text.size();
+    bool any = false;
+    for (qsizetype from = 0, i = 0; i <= n && !any; ++i) {
+        if (i < n && !isLineEnd(text[i].unicode()))
+            continue;
+        any = i - from > TRichEdit::kWrapLineBound;
+        from = i + 1;
+    }
+    if (!any)
+        return text;
+    QString out;
+    out.reserve(n + n / TRichEdit::kPieceChars + 1);
+    const QStringView all(text);
+    for (qsizetype from = 0, i = 0; i <= n; ++i) {
+        if (i < n && !isLineEnd(text[i].unicode()))
+            continue;
+        qsizetype at = from;
+        if (i - from > TRichEdit::kWrapLineBound) {
+            while (i - at > TRichEdit::kPieceChars) {
+                qsizetype cut = at + TRichEdit::kPieceChars;
+                if (text[cut - 1].isHighSurrogate())
+                    --cut;
+                out += all.mid(at, cut - at);
+                out += QLatin1Char('\n');
+                starts.push_back(static_cast<int>(out.size()));
+                at = cut;
+            }
+        }
+        out += all.mid(at, std::min(i + 1, n) - at);
+        from = i + 1;
+    }
+    return out;
+}
+
+void markPieces(QTextDocument* doc, const std::vector<int>& starts)
+{
+    doc->setProperty(kHasPieces, !starts.empty());
+    for (const int at : starts)
+        doc->findBlock(at).setUserState(kPiece);
+}
+
+// A document's text, its long lines in pieces.
+void setDocumentText(QTextDocument* doc, const QString& text)
+{
+    std::vector<int> starts;
+    doc->setPlainText(cutLongLines(text, starts));
+    markPieces(doc, starts);
+}
+
+} // namespace
 
 TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -352,6 +442,7 @@ void TRichEdit::watchDocument()
     disconnect(contentsChange_);
     contentsChange_ = connect(QPlainTextEdit::document(), &QTextDocument::contentsChange, this,
                               [this](int from, int removed, int added) {
+                                  piecesFound_ = false;
                                   if (!settingColours_)
                                       clearLoadedColours(from, from + added, removed != added);
                                   if (!settingColours_ && removed != added && colours_) {
@@ -374,15 +465,15 @@ void TRichEdit::clearLoadedColours(int from, int to, bool wholeLines)
         const int pos = b.position();
         if (pos > to || (pos == to && !wholeLines))
             break;
-        if (b.userState() == kColoursWaiting) {
+        if (colourState(b) == kColoursWaiting) {
             // A line cleared whole never needs its colours; one cleared in part takes them first.
             if (wholeLines || (from <= pos && to >= pos + b.length() - 1)) {
-                b.setUserState(-1);
+                setColourState(b, -1);
                 continue;
             }
             colourWaitingLine(b);
         }
-        if (b.userState() != kLoadedColours)
+        if (colourState(b) != kLoadedColours)
             continue;
         QList<QTextLayout::FormatRange> kept;
         if (!wholeLines) {
@@ -397,7 +488,7 @@ void TRichEdit::clearLoadedColours(int from, int to, bool wholeLines)
         }
         b.layout()->setFormats(kept);
         if (kept.isEmpty())
-            b.setUserState(-1);
+            setColourState(b, -1);
         doc->markContentsDirty(pos, b.length());
     }
     settingColours_ = wasSetting;
@@ -409,7 +500,7 @@ std::optional<QTextCharFormat> TRichEdit::loadedFormatAt(int charIndex) const
     const QTextBlock b = document()->findBlock(p);
     if (b.isValid() && colourWaitingLine(b))
         document()->markContentsDirty(b.position(), b.length());
-    if (!b.isValid() || b.userState() != kLoadedColours)
+    if (!b.isValid() || colourState(b) != kLoadedColours)
         return std::nullopt;
     const int offset = p - b.position();
     for (const QTextLayout::FormatRange& r : b.layout()->formats())
@@ -420,7 +511,98 @@ std::optional<QTextCharFormat> TRichEdit::loadedFormatAt(int charIndex) const
 
 std::string TRichEdit::text() const { return RichRawTextToSjis(rawText()); }
 
-QString TRichEdit::rawText() const { return document()->toRawText(); }
+QString TRichEdit::rawText() const { return withoutPieceBreaks(document()->toRawText(), 0); }
+
+void TRichEdit::findPieces() const
+{
+    const QTextDocument* doc = document();
+    if (piecesFound_)
+        return;
+    piecesFound_ = true;
+    pieceShown_.clear();
+    pieceText_.clear();
+    pieceBlock_.clear();
+    pieceLine_.clear();
+    if (!doc->property(kHasPieces).toBool())
+        return;
+    int n = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), ++n) {
+        if (!isPiece(b))
+            continue;
+        const int k = static_cast<int>(pieceShown_.size()) + 1;
+        pieceShown_.push_back(b.position());
+        pieceText_.push_back(b.position() - k);
+        pieceBlock_.push_back(n);
+        pieceLine_.push_back(n - k);
+    }
+}
+
+int TRichEdit::shownPos(int pos) const
+{
+    findPieces();
+    return pos + static_cast<int>(std::upper_bound(pieceText_.begin(), pieceText_.end(), pos) - pieceText_.begin());
+}
+
+int TRichEdit::textPos(int shown) const
+{
+    findPieces();
+    return shown - static_cast<int>(std::upper_bound(pieceShown_.begin(), pieceShown_.end(), shown) - pieceShown_.begin());
+}
+
+int TRichEdit::textLine(int blockNumber) const
+{
+    findPieces();
+    return blockNumber -
+           static_cast<int>(std::upper_bound(pieceBlock_.begin(), pieceBlock_.end(), blockNumber) - pieceBlock_.begin());
+}
+
+int TRichEdit::shownBlock(int line) const
+{
+    findPieces();
+    return line + static_cast<int>(std::lower_bound(pieceLine_.begin(), pieceLine_.end(), line) - pieceLine_.begin());
+}
+
+QString TRichEdit::withoutPieceBreaks(const QString& shown, int from) const
+{
+    findPieces();
+    auto it = std::lower_bound(pieceShown_.begin(), pieceShown_.end(), from + 1);
+    if (it == pieceShown_.end() || *it - 1 >= from + shown.size())
+        return shown;
+    QString out;
+    out.reserve(shown.size());
+    const QStringView all(shown);
+    qsizetype at = 0;
+    for (; it != pieceShown_.end() && *it - 1 < from + shown.size(); ++it) {
+        const qsizetype cut = *it - 1 - from;
+        out += all.mid(at, cut - at);
+        at = cut + 1;
+    }
+    out += all.mid(at);
+    return out;
+}
+
+QMimeData* TRichEdit::createMimeDataFromSelection() const
+{
+    findPieces();
+    if (pieceShown_.empty())
+        return QPlainTextEdit::createMimeDataFromSelection();
+    // What is copied is the text's, without the breaks of the pieces.
+    const QTextCursor c = QPlainTextEdit::textCursor();
+    QString text = withoutPieceBreaks(c.selectedText(), c.selectionStart());
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
+}
+
+void TRichEdit::setShownText(const QString& text)
+{
+    std::vector<int> starts;
+    QPlainTextEdit::setPlainText(cutLongLines(text, starts));
+    markPieces(QPlainTextEdit::document(), starts);
+    piecesFound_ = false;
+}
 
 std::string RichRawTextToSjis(const QString& raw)
 {
@@ -477,7 +659,7 @@ QTextCursor TRichEdit::textCursor() const
 QString TRichEdit::toPlainText() const
 {
     settle();
-    return QPlainTextEdit::toPlainText();
+    return withoutPieceBreaks(QPlainTextEdit::toPlainText(), 0);
 }
 
 namespace {
@@ -548,6 +730,7 @@ void TRichEdit::replaceDocument(std::unique_ptr<QTextDocument> doc)
         old->setParent(nullptr);
     doc->setParent(this);
     QPlainTextEdit::setDocument(doc.release());
+    piecesFound_ = false;
     if (own)
         retireDocument(old);
     watchDocument();
@@ -557,7 +740,7 @@ void TRichEdit::setPlainText(const QString& text)
 {
     waitingText_.reset();
     colours_.reset();
-    QPlainTextEdit::setPlainText(text);
+    setShownText(text);
     KeepLongLineGlyphs(QPlainTextEdit::document());
 }
 
@@ -585,6 +768,8 @@ bool TRichEdit::setWrapped(bool wrap)
 {
     wrapWanted_ = wrap;
     if (wrap) {
+        findPieces();
+        wrap = pieceShown_.empty();
         for (QTextBlock b = document()->begin(); b.isValid() && wrap; b = b.next())
             wrap = b.length() <= kWrapLineBound;
     }
@@ -603,7 +788,7 @@ void TRichEdit::setWideText(const QString& text)
         setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     }
-    QPlainTextEdit::setPlainText(lines);
+    setShownText(lines);
     KeepLongLineGlyphs(QPlainTextEdit::document());
     if (defFormat_.propertyCount() > 0) {
         QTextCursor c(document());
@@ -616,14 +801,20 @@ std::vector<std::string> TRichEdit::lines() const
 {
     std::vector<std::string> out;
     out.reserve(static_cast<std::size_t>(document()->blockCount()));
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
-        out.push_back(WideToAnsi(b.text().toStdU16String()));
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        if (isPiece(b) && !out.empty())
+            out.back() += WideToAnsi(b.text().toStdU16String());
+        else
+            out.push_back(WideToAnsi(b.text().toStdU16String()));
+    }
     return out;
 }
 
 int TRichEdit::lineCount() const
 {
-    return document()->blockCount();
+    const int blocks = document()->blockCount();
+    findPieces();
+    return blocks - static_cast<int>(pieceShown_.size());
 }
 
 bool TRichEdit::loadFromStream(const std::string& data)
@@ -751,7 +942,7 @@ void colourLine(QTextBlock block, int at, const TLineColours& colours)
                                                    colours.formats[colours.of[std::size_t(i - starts.begin())]]});
     }
     block.layout()->setFormats(ranges);
-    block.setUserState(ranges.isEmpty() ? -1 : kLoadedColours);
+    setColourState(block, ranges.isEmpty() ? -1 : kLoadedColours);
 }
 
 // The text of the runs and the coloured runs of each line, laid into Doc (a plain-text
@@ -761,10 +952,15 @@ void fillColoured(QTextDocument* doc, const TRtfContent& content)
 {
     QString all;
     const TLineColours colours = prepareColours(content, all);
-    doc->setPlainText(all);
+    setDocumentText(doc, all);
     KeepLongLineGlyphs(doc);
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        colourLine(b, b.position(), colours);
+    // A block's place in the text is its place in the view less the pieces' breaks before it.
+    int pieces = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (isPiece(b))
+            ++pieces;
+        colourLine(b, b.position() - pieces, colours);
+    }
     // Lets the layout take the new formats in without reporting a change of the text.
     doc->markContentsDirty(0, doc->characterCount());
 }
@@ -815,10 +1011,10 @@ std::unique_ptr<QTextDocument> TRichEdit::waitingDocument(const QString& text, c
     doc->setDefaultTextOption(look.option);
     doc->setDocumentMargin(look.margin);
     doc->setUndoRedoEnabled(false);
-    doc->setPlainText(text);
+    setDocumentText(doc.get(), text);
     KeepLongLineGlyphs(doc.get());
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        b.setUserState(kColoursWaiting);
+        setColourState(b, kColoursWaiting);
     doc->setUndoRedoEnabled(true);
     return doc;
 }
@@ -843,16 +1039,16 @@ void TRichEdit::showColouredDocument(ColouredDocument doc)
 
 bool TRichEdit::colourWaitingLine(QTextBlock block) const
 {
-    if (block.userState() != kColoursWaiting)
+    if (colourState(block) != kColoursWaiting)
         return false;
     if (!colours_) {
-        block.setUserState(-1);
+        setColourState(block, -1);
         return false;
     }
     auto* self = const_cast<TRichEdit*>(this);
     const bool wasSetting = self->settingColours_;
     self->settingColours_ = true;
-    colourLine(block, block.position(), *colours_);
+    colourLine(block, textPos(block.position()), *colours_);
     self->settingColours_ = wasSetting;
     return true;
 }
@@ -888,13 +1084,13 @@ void TRichEdit::colourAllWaiting(int editFrom, int editEnd, int shift)
     const bool wasSetting = settingColours_;
     settingColours_ = true;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b.userState() != kColoursWaiting)
+        if (colourState(b) != kColoursWaiting)
             continue;
         const int pos = b.position();
         if (pos >= editFrom && pos < editEnd)
-            b.setUserState(-1);
+            setColourState(b, -1);
         else
-            colourLine(b, pos >= editEnd ? pos - shift : pos, *colours_);
+            colourLine(b, textPos(pos) - (pos >= editEnd ? shift : 0), *colours_);
     }
     settingColours_ = wasSetting;
     colours_.reset();
@@ -922,13 +1118,13 @@ QTextCursor TRichEdit::cursorAt(int anchor, int position) const
 
 int TRichEdit::selStart() const
 {
-    return textCursor().selectionStart();
+    return textPos(textCursor().selectionStart());
 }
 
 int TRichEdit::selLength() const
 {
     const QTextCursor c = textCursor();
-    return c.selectionEnd() - c.selectionStart();
+    return textPos(c.selectionEnd()) - textPos(c.selectionStart());
 }
 
 // Moving the selection does not scroll; scrollCaret does, when a caller wants it.
@@ -936,7 +1132,7 @@ void TRichEdit::setSelStart(int charIndex)
 {
     const int v = verticalScrollBar()->value();
     const int h = horizontalScrollBar()->value();
-    const int p = std::clamp(charIndex, 0, maxPosition());
+    const int p = std::clamp(shownPos(std::max(charIndex, 0)), 0, maxPosition());
     setTextCursor(cursorAt(p, p));
     verticalScrollBar()->setValue(v);
     horizontalScrollBar()->setValue(h);
@@ -946,8 +1142,9 @@ void TRichEdit::setSelLength(int length)
 {
     const int v = verticalScrollBar()->value();
     const int h = horizontalScrollBar()->value();
-    const int start = selStart();
-    setTextCursor(cursorAt(start, start + std::max(length, 0)));
+    const int start = textCursor().selectionStart();
+    const int end = shownPos(textPos(start) + std::max(length, 0));
+    setTextCursor(cursorAt(start, end));
     verticalScrollBar()->setValue(v);
     horizontalScrollBar()->setValue(h);
 }
@@ -992,7 +1189,7 @@ void TRichEdit::setRangeAttributes(const std::vector<std::pair<int, int>>& range
     settingColours_ = true;
     c.beginEditBlock();
     for (const auto& [from, to] : ranges) {
-        const int a = std::clamp(from, 0, last), b = std::clamp(to, 0, last);
+        const int a = std::clamp(shownPos(std::max(from, 0)), 0, last), b = std::clamp(shownPos(std::max(to, 0)), 0, last);
         if (a >= b)
             continue;
         clearLoadedColours(a, b, false);
@@ -1011,8 +1208,9 @@ void TRichEdit::setDefAttributes(const QColor& color, bool bold)
     mergeCurrentCharFormat(defFormat_);
 }
 
-QColor TRichEdit::colorAt(int charIndex) const
+QColor TRichEdit::colorAt(int textIndex) const
 {
+    const int charIndex = shownPos(std::max(textIndex, 0));
     if (const auto loaded = loadedFormatAt(charIndex); loaded && loaded->foreground().style() != Qt::NoBrush)
         return loaded->foreground().color();
     const QTextCharFormat f = cursorAt(charIndex, charIndex + 1).charFormat();
@@ -1021,8 +1219,9 @@ QColor TRichEdit::colorAt(int charIndex) const
     return f.foreground().color();
 }
 
-bool TRichEdit::boldAt(int charIndex) const
+bool TRichEdit::boldAt(int textIndex) const
 {
+    const int charIndex = shownPos(std::max(textIndex, 0));
     if (const auto loaded = loadedFormatAt(charIndex))
         return loaded->fontWeight() >= QFont::Bold;
     return cursorAt(charIndex, charIndex + 1).charFormat().fontWeight() >= QFont::Bold;
@@ -1030,24 +1229,27 @@ bool TRichEdit::boldAt(int charIndex) const
 
 int TRichEdit::lineFromChar(int charIndex) const
 {
-    return document()->findBlock(std::clamp(charIndex, 0, maxPosition())).blockNumber();
+    const int p = std::clamp(shownPos(std::max(charIndex, 0)), 0, maxPosition());
+    return textLine(document()->findBlock(p).blockNumber());
 }
 
 int TRichEdit::lineIndex(int line) const
 {
-    const QTextBlock b = document()->findBlockByNumber(line);
-    return b.isValid() ? b.position() : -1;
+    if (line < 0 || line >= lineCount())
+        return -1;
+    const QTextBlock b = document()->findBlockByNumber(shownBlock(line));
+    return b.isValid() ? textPos(b.position()) : -1;
 }
 
 int TRichEdit::firstVisibleLine() const
 {
-    return firstVisibleBlock().blockNumber();
+    return textLine(firstVisibleBlock().blockNumber());
 }
 
 void TRichEdit::setFirstVisibleLine(int line)
 {
     // A scroll step is one display line; with wrapping on, a text line may take several.
-    const QTextBlock b = document()->findBlockByNumber(std::clamp(line, 0, std::max(0, lineCount() - 1)));
+    const QTextBlock b = document()->findBlockByNumber(shownBlock(std::clamp(line, 0, std::max(0, lineCount() - 1))));
     verticalScrollBar()->setValue(b.firstLineNumber());
 }
 

@@ -16,6 +16,12 @@
 // Lines are the text's lines (paragraphs), whether or not the view wraps them (it does not
 // by default).
 //
+// A line longer than kWrapLineBound is shown as display lines of kPieceChars characters each:
+// Qt lays out and shapes a line as one piece, and a line of millions of characters held the
+// window and its memory at every set and paint. The pieces' breaks belong to the view alone:
+// text, positions, lines, selections and colours are those of the text as set, and a line
+// end typed inside a piece is a line end of the text.
+//
 // Colours of a loaded document. Inserting a large page as hundreds of thousands of formatted
 // fragments is many times slower than setting its text, so loadFromStream sets the text and
 // lays each line's coloured runs over it (QTextLayout formats, as a syntax highlighter does).
@@ -38,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+class QMimeData;
 class QTextBlock;
 class TqelRTFSyntax;
 struct TLineColours;
@@ -116,6 +123,7 @@ public:
     // Wrapping to the pane's width lays out a line in time that grows with the square of its
     // length: a pane holding a line longer than this is shown unwrapped instead.
     static constexpr int kWrapLineBound = 20000;
+    static constexpr int kPieceChars = 1000;
     // Wraps to the pane's width unless a line is too long for it; says whether it wraps.
     bool setWrapped(bool wrap);
     // Whether the control holds any text, a waiting one included, without putting it in.
@@ -199,6 +207,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     void settle() const;
@@ -220,6 +229,20 @@ private:
     // Every waiting line takes its colours, but those of the edited lines [EditFrom, EditEnd),
     // which drop them; lines after them have moved by Shift characters.
     void colourAllWaiting(int editFrom, int editEnd, int shift);
+
+    // The display pieces of long lines (see above), found in the document when first needed
+    // after a change: where each piece after a line's first begins in the view, where in the
+    // text, its block and the text's line it belongs to.
+    void findPieces() const;
+    int shownPos(int textPos) const;
+    int textPos(int shownPos) const;
+    int textLine(int blockNumber) const;
+    int shownBlock(int textLine) const;
+    // Text of the view from From (a view position) with the pieces' breaks taken out.
+    QString withoutPieceBreaks(const QString& shown, int from) const;
+    void setShownText(const QString& text);
+    mutable bool piecesFound_ = false;
+    mutable std::vector<int> pieceShown_, pieceText_, pieceBlock_, pieceLine_;
 
     bool wrapWanted_ = false;
     mutable std::optional<std::string> waitingText_;

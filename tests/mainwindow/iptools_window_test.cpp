@@ -6,16 +6,21 @@
 #include "nettools/WhoisCli.h"
 #include "nettools/WhoisPage.h"
 #include "platform/ComboDropDown.h"
+#include "platform/TextInPasses.h"
 #include "support/ScriptedServer.h"
 #include "support/WaitUntil.h"
 #include "support/MainWindow.h"
 
 #include <QAbstractItemView>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +70,39 @@ TEST(IpToolsWindow, ExitButtonClosesTheWindow)
     EXPECT_FALSE(f->isVisible());
 }
 
+// The copy of a long record on the search page goes in over several passes of the window, after
+// the record's own view, and ends as that view's text.
+TEST(IpToolsWindow, ALongWhoisRecordIsCopiedToTheSearchPageWhileTheWindowAnswers)
+{
+    Form f;
+    std::string answer;
+    for (int i = 0; i < 8000; ++i) answer += "line " + std::to_string(i) + ": registrant data of the record\r\n";
+    QPlainTextEdit *memo = f->net.MemoPageControlBaseBrowserTab10CompanyInfo;
+    // A query to a server that is never reached, answered as the client answers.
+    f->ip.WhoisHostEdit->setEditText(QStringLiteral("whois.unreached.invalid"));
+    f->ip.QueryEdit->setEditText(QStringLiteral("example.test"));
+    f->whoisPage->btnWhoisStartClick();
+    f->GWhoisCli->WhoisResp = answer;
+    f->whoisPage->WhoisCli1QueryDone(0);
+    // What the memo holds at each pass of the window after the record's end.
+    std::vector<int> seen;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!f->whoisPage->running()) seen.push_back(memo->blockCount());
+    });
+    tick.start(0);
+    ASSERT_TRUE(waitUntil([&] { return !f->whoisPage->running() && !FillingInPasses(memo); }, 60000));
+    tick.stop();
+    const int lines = f->ip.DisplayMemo->blockCount();
+    ASSERT_GT(lines, 8000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LT(seen.front(), lines) << "the whole copy went in with the record's end";
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](int n) { return n > 1 && n < lines; }))
+        << "no pass of the window came between the copy's pieces";
+    EXPECT_EQ(memo->toPlainText(), f->ip.DisplayMemo->toPlainText());
+    f->whoisPage->btnWhoisCancelClick();
+}
+
 class IpToolsWindowNetns : public testing::Test {
 protected:
     void SetUp() override
@@ -82,7 +120,7 @@ TEST_F(IpToolsWindowNetns, WhoisRecordIsCopiedToTheSearchPage)
     f->ip.WhoisHostEdit->setEditText(QStringLiteral("whois.one.test"));
     f->ip.QueryEdit->setEditText(QStringLiteral("example.test"));
     f->whoisPage->btnWhoisStartClick();
-    ASSERT_TRUE(waitUntil([&] { return !f->whoisPage->running(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !f->whoisPage->running() && !FillingInPasses(f->net.MemoPageControlBaseBrowserTab10CompanyInfo); }, 10000));
     const QString memo = f->net.MemoPageControlBaseBrowserTab10CompanyInfo->toPlainText();
     EXPECT_TRUE(memo.contains(QStringLiteral("Domain Name: EXAMPLE.TEST"))) << memo.toStdString();
     EXPECT_EQ(memo, f->ip.DisplayMemo->toPlainText());

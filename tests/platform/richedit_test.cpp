@@ -8,17 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include "platform/Controls.h"
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -129,34 +132,102 @@ TEST(RichEdit, ColouredDocumentLoadsIntoTheView)
         EXPECT_EQ(v.edit.colorAt(a.index), a.color) << a.index;
 }
 
-// A line beyond the wrap bound keeps its shaped glyphs between paints on every road a text
-// comes in by (set, coloured load, typed or pasted), so a repaint draws it instead of shaping
-// it whole again; other lines keep Qt's default.
-TEST(RichEdit, LongLinesKeepTheirGlyphsOnEveryRoadIn)
+// A line too long to lay out whole is shown in pieces no longer than the wrap bound, on every
+// road a text comes in by (set, coloured, an RTF document read), and whatever callers read or set
+// through the control is the text as it was set: its bytes, lines, positions, selections, colours
+// and what is copied; a line end typed inside a piece is a line end of the text.
+TEST(RichEdit, ALongLineIsShownInPiecesAndReadAsSet)
 {
-    const std::string longLine(TRichEdit::kWrapLineBound + 10, 'x');
-    auto cached = [](TRichEdit& e) {
-        std::vector<bool> out;
-        for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next())
-            out.push_back(b.layout()->cacheEnabled());
-        return out;
-    };
-    const std::vector<bool> shortThenLong{false, true, false};
-    View v;
-    v.edit.setText("short\r\n" + longLine + "\r\nend");
-    EXPECT_EQ(cached(v.edit), shortThenLong) << "setText";
-
+    // A unit of an odd number of characters, so that the pieces' cuts fall on every offset in it
+    // and between the two bytes of a double-byte character.
+    const std::string unit = "<a href=\"x\">" + kNihongo + "</a> " + kSo;
+    const int unitChars = 21;
+    std::string longLine;
+    while (longLine.size() < 3 * TRichEdit::kWrapLineBound)
+        longLine += unit;
+    const std::string text = "first\r\n" + longLine + "\r\n" + kA + "short\r\n" + longLine + "end";
+    const std::vector<std::string> textLines = {"first", longLine, kA + "short", longLine + "end"};
     TqelHTMLRTF writer;
-    writer.SetText("<p>\r\n" + longLine + "\r\n</p>");
-    v.edit.setPlainTextMode(false);
-    ASSERT_TRUE(v.edit.loadFromStream(writer.GetRtfText()));
-    EXPECT_EQ(cached(v.edit), shortThenLong) << "coloured load";
+    writer.SetText(text);
+    const std::string rtf = writer.GetRtfText();
+    const std::vector<std::pair<std::string, std::function<void(TRichEdit&)>>> roads = {
+        {"set", [&](TRichEdit& e) { e.setText(text); }},
+        {"coloured", [&](TRichEdit& e) { ColorHTMLRichEdit((e.setText(text), &e)); }},
+        {"RTF read", [&](TRichEdit& e) {
+             e.setPlainTextMode(false);
+             ASSERT_TRUE(e.loadFromStream(rtf));
+         }},
+    };
+    for (const auto& [road, in] : roads) {
+        View v;
+        in(v.edit);
+        int longest = 0;
+        for (QTextBlock b = v.edit.document()->begin(); b.isValid(); b = b.next())
+            longest = std::max(longest, b.length());
+        EXPECT_LE(longest, TRichEdit::kWrapLineBound) << road;
+        EXPECT_EQ(v.edit.text(), text) << road;
+        EXPECT_EQ(RichRawTextToSjis(v.edit.rawText()), text) << road;
+        EXPECT_EQ(v.edit.toPlainText(), TRichEdit::shownText(text)) << road;
+        EXPECT_EQ(v.edit.lines(), textLines) << road;
+        ASSERT_EQ(v.edit.lineCount(), 4) << road;
+        TSjisCharMap map(text);
+        std::size_t byte = 0;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(v.edit.lineIndex(i), map.charIndex(byte)) << road << " line " << i;
+            EXPECT_EQ(v.edit.lineFromChar(map.charIndex(byte) + 1), i) << road << " line " << i;
+            if (i % 2) {
+                EXPECT_EQ(v.edit.lineFromChar(map.charIndex(byte) + 2 * TRichEdit::kPieceChars + 7), i)
+                    << road << " line " << i;
+            }
+            byte += textLines[std::size_t(i)].size() + 2;
+        }
+        v.edit.setFirstVisibleLine(3);
+        EXPECT_EQ(v.edit.firstVisibleLine(), 3) << road;
 
+        // A selection across a cut, and what a copy of it gives.
+        const int line1 = v.edit.lineIndex(1);
+        const int from = line1 + TRichEdit::kPieceChars - 5;
+        v.edit.setSelStart(from);
+        v.edit.setSelLength(30);
+        EXPECT_EQ(v.edit.selStart(), from) << road;
+        EXPECT_EQ(v.edit.selLength(), 30) << road;
+        v.edit.copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), v.edit.toPlainText().mid(from, 30)) << road;
+
+        // Every unit of the long line has the colours of the first.
+        std::string diff;
+        for (int u = 1; u * unitChars < 3 * TRichEdit::kPieceChars && diff.empty(); ++u)
+            for (int j = 0; j < unitChars && diff.empty(); ++j)
+                if (v.edit.colorAt(line1 + u * unitChars + j) != v.edit.colorAt(line1 + j) ||
+                    v.edit.boldAt(line1 + u * unitChars + j) != v.edit.boldAt(line1 + j))
+                    diff = "unit " + std::to_string(u) + " character " + std::to_string(j);
+        EXPECT_EQ(diff, "") << road;
+
+        // A line end typed inside a piece.
+        const int at = line1 + TRichEdit::kPieceChars + 3 * unitChars + 4;
+        v.edit.setSelStart(at);
+        QTest::keyClick(&v.edit, Qt::Key_Return);
+        std::string typed = text;
+        typed.insert(map.byteOffset(at), "\r\n");
+        EXPECT_EQ(v.edit.text(), typed) << road;
+        EXPECT_EQ(v.edit.lineCount(), 5) << road;
+        EXPECT_EQ(v.edit.lineIndex(2), at + 1) << road;
+    }
+}
+
+// A long line pasted keeps its shaped glyphs between paints, so a repaint draws it instead of
+// shaping it whole again; other lines keep Qt's default.
+TEST(RichEdit, ALongLinePastedKeepsItsGlyphs)
+{
+    View v;
     v.edit.setText("a\r\nb");
     QTextCursor c(v.edit.document());
     c.movePosition(QTextCursor::End);
-    c.insertText(QString::fromStdString(longLine));
-    EXPECT_EQ(cached(v.edit), (std::vector<bool>{false, true})) << "pasted";
+    c.insertText(QString(TRichEdit::kWrapLineBound + 10, QLatin1Char('x')));
+    std::vector<bool> cached;
+    for (QTextBlock b = v.edit.document()->begin(); b.isValid(); b = b.next())
+        cached.push_back(b.layout()->cacheEnabled());
+    EXPECT_EQ(cached, (std::vector<bool>{false, true}));
 }
 
 // The view's text and colours made straight from the tokens are what reading the written
