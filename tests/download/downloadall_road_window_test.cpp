@@ -392,6 +392,49 @@ TEST(DownloadAllRoad, StopDuringTheRunGivesMinusOneAndTheButtonBack)
     EXPECT_EQ(done.takeFirst().at(0).toInt(), -1);
     EXPECT_TRUE(dl.btnDownloadStop->isEnabled());
     EXPECT_TRUE(dl.btnDownloadAll->isEnabled());
+    // The run's own line says it was stopped, not only the page's address.
+    EXPECT_TRUE(dl.LabelDownloadedFile->text().contains(QStringLiteral("中止しました")))
+        << dl.LabelDownloadedFile->text().toStdString();
+}
+
+// The status bar's charset panel names the page of the run that just ended, whatever an earlier
+// page or run left there; a run that fetched no page names none.
+TEST(DownloadAllRoad, TheCharsetPanelNamesThePageOfTheLastRun)
+{
+    FixtureSite site;
+    DownloadAllWindow w;
+    auto &dl = w.f.dl;
+    dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
+    const QString earlier = QStringLiteral(" 【 shift_jis 】");
+    const struct {
+        const char *road;
+        QPushButton *button;
+        const char *path, *name;
+        int result;
+        QString panel;
+    } cases[] = {
+        {"HTML only, a UTF-8 page", dl.btnPageHTMLDownload, "/site/utf8.html", "utf8.html", 0, QStringLiteral(" 【 UTF-8 】")},
+        {"whole page, a UTF-8 page", dl.btnDownloadAll, "/site/utf8.html", "utf8.html", 0, QStringLiteral(" 【 UTF-8 】")},
+        {"HTML only, no page", dl.btnPageHTMLDownload, "/site/none.html", "none.html", -1, QString()},
+        {"whole page, no page", dl.btnDownloadAll, "/site/none.html", "none.html", -1, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.road);
+        // A page on the other roads showed its declaration as the program rewrote it.
+        w.f.StatusBar1->setPanelText(0, earlier);
+        w.setUrl(site.url(c.path));
+        dl.BtnEditLocalFilename->setText(QString::fromUtf8(c.name));
+        ASSERT_EQ(w.run(c.button), c.result);
+        EXPECT_EQ(w.f.StatusBar1->panelText(0), c.panel);
+    }
+    // A page fetched by an earlier run is not this failed run's.
+    w.setUrl(site.url("/site/utf8.html"));
+    dl.BtnEditLocalFilename->setText(QStringLiteral("utf8.html"));
+    ASSERT_EQ(w.run(dl.btnPageHTMLDownload), 0);
+    w.setUrl(site.url("/site/none.html"));
+    dl.BtnEditLocalFilename->setText(QStringLiteral("none.html"));
+    ASSERT_EQ(w.run(dl.btnPageHTMLDownload), -1);
+    EXPECT_EQ(w.f.StatusBar1->panelText(0), QString());
 }
 
 namespace {
