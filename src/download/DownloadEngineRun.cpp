@@ -684,6 +684,8 @@ int DownloadEngine::MainTopPageHTMLdownload(const std::string &Url, const std::s
                                             const std::string &SaveFolder, int SaveFlag)
 {
     const Busy busy(*this);
+    // The charset the window shows is this page's: a fetch that fails names none.
+    PageCharset.clear();
     if (SaveFlag == 1 && Trim(SaveFolder).empty()) return -1;
     const std::string root = absRoot(SaveFolder);
     const std::string BD = Opt.InhibitBaseDir ? relFolder(Opt.BaseWebDir) : std::string();

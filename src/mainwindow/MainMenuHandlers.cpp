@@ -146,14 +146,19 @@ void MainMenuHandlers::PageControlMainTopChange()
     fr.PageControlMainBody->hide();
 
     if (page == fr.PageControlMainTopTab00GoogleSearch) {
+        // The charset and title were of the download page's page.
         f_.StatusBar1->setPanelText(0, QString());
+        f_.StatusBar1->setPanelText(1, QString());
         f_.MainScreen();
         v.netSearch.setLeftWidth(st.GSearchLeftWidth);
     } else if (page == fr.PageControlMainTopTab01Main) {
         // The download page works with the lower tabs: " メイン ", " image/CSS " and the lists after a run.
         fr.PageControlMainBody->show();
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab01Main);
-        // The search's address is the page to download: the user moved on with it.
+        // The search's address is the page to download: the user moved on with it. Its title
+        // and charset stand once it has come; until then none of an earlier page do.
+        f_.StatusBar1->setPanelText(0, QString());
+        f_.StatusBar1->setPanelText(1, QString());
         QPointer<MainMenuHandlers> self(this);
         v.download.pageShown(v.netSearch.url(), [self](TWebbrowser *browser) {
             if (self) self->showMainPageHtml(browser);

@@ -163,7 +163,12 @@ CodeConvertPage::CodeConvertPage(CodeConvertControls &c, TConvPageContext ctx, Q
         t.b->setToolTip(QString::fromUtf8(t.hint));
         connect(t.b, &QToolButton::clicked, this, t.h);
     }
-    connect(c.MemoPageControlMainBodyTab08UtilRight, &TLargeMemo::textChanged, this, [this] { rightEdited_ = true; });
+    connect(c.MemoPageControlMainBodyTab08UtilRight, &TLargeMemo::textChanged, this, [this] {
+        rightEdited_ = true;
+        // The pane changed since: it is no longer the text saved.
+        TStatusBar *bar = c_.StatusBarPageControlMainBodyTab08Util;
+        if (bar->panelText(2).startsWith(QStringLiteral(" Saved!! "))) bar->setPanelText(2, QString());
+    });
     connect(c.btnUtilCodeConversion, &QPushButton::clicked, this, &CodeConvertPage::btnUtilCodeConversionClick);
     connect(c.btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeft, &QPushButton::clicked, this,
             &CodeConvertPage::btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeftClick);

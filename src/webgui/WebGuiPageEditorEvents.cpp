@@ -121,6 +121,8 @@ void WebGuiPage::EditorChange(QObject *Sender)
 {
     TProfDHTMLEdit2 *ed = editorFrom(Sender, st().GActiveEditor);
     if (ed) setStatus(0, sj("[ ") + toSjis(ed->GetCharset()) + sj(" ]"));
+    // Edited again, the page is no longer what was saved.
+    if (ed && ed == st().GActiveEditor && c_.StatusBar->panelText(2) == QStringLiteral("Saved!!")) setStatus(2, std::string());
 }
 
 namespace {

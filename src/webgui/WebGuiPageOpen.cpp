@@ -541,6 +541,9 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     // address in the URL row) replaces the whole page: no pane or sub-tab keeps the last one.
     GUIEditorClearAll();
     GUIAllClear();
+    // The charset panel names the page the editor holds: nothing of an earlier page (nor the
+    // panes' widths written there) while this one comes.
+    setStatus(0, std::string());
     ++pageComing_;
     const auto came = qScopeGuard([this] {
         --pageComing_;

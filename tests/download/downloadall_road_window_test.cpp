@@ -6,6 +6,7 @@
 #include "download/pages/DownloadCssPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
+#include "netsearch/NetSearchPage.h"
 #include "platform/QtSjis.h"
 #include "support/FixtureSite.h"
 #include "support/LoopbackPeer.h"
@@ -35,6 +36,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 #include <gtest/gtest.h>
 #include "support/Gzip.h"
 #include "support/FilesUnder.h"
@@ -392,6 +394,138 @@ TEST(DownloadAllRoad, StopDuringTheRunGivesMinusOneAndTheButtonBack)
     EXPECT_EQ(done.takeFirst().at(0).toInt(), -1);
     EXPECT_TRUE(dl.btnDownloadStop->isEnabled());
     EXPECT_TRUE(dl.btnDownloadAll->isEnabled());
+    // The run's own line says it was stopped, not only the page's address.
+    EXPECT_TRUE(dl.LabelDownloadedFile->text().contains(QStringLiteral("中止しました")))
+        << dl.LabelDownloadedFile->text().toStdString();
+}
+
+// The status bar's charset panel names the page of the run that just ended, whatever an earlier
+// page or run left there; a run that fetched no page names none.
+TEST(DownloadAllRoad, TheCharsetPanelNamesThePageOfTheLastRun)
+{
+    FixtureSite site;
+    DownloadAllWindow w;
+    auto &dl = w.f.dl;
+    dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
+    const QString earlier = QStringLiteral(" 【 shift_jis 】");
+    const struct {
+        const char *road;
+        QPushButton *button;
+        const char *path, *name;
+        int result;
+        QString panel;
+    } cases[] = {
+        {"HTML only, a UTF-8 page", dl.btnPageHTMLDownload, "/site/utf8.html", "utf8.html", 0, QStringLiteral(" 【 UTF-8 】")},
+        {"whole page, a UTF-8 page", dl.btnDownloadAll, "/site/utf8.html", "utf8.html", 0, QStringLiteral(" 【 UTF-8 】")},
+        {"HTML only, no page", dl.btnPageHTMLDownload, "/site/none.html", "none.html", -1, QString()},
+        {"whole page, no page", dl.btnDownloadAll, "/site/none.html", "none.html", -1, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.road);
+        // A page on the other roads showed its declaration as the program rewrote it.
+        w.f.StatusBar1->setPanelText(0, earlier);
+        w.setUrl(site.url(c.path));
+        dl.BtnEditLocalFilename->setText(QString::fromUtf8(c.name));
+        ASSERT_EQ(w.run(c.button), c.result);
+        EXPECT_EQ(w.f.StatusBar1->panelText(0), c.panel);
+    }
+    // A page fetched by an earlier run is not this failed run's.
+    w.setUrl(site.url("/site/utf8.html"));
+    dl.BtnEditLocalFilename->setText(QStringLiteral("utf8.html"));
+    ASSERT_EQ(w.run(dl.btnPageHTMLDownload), 0);
+    w.setUrl(site.url("/site/none.html"));
+    dl.BtnEditLocalFilename->setText(QStringLiteral("none.html"));
+    ASSERT_EQ(w.run(dl.btnPageHTMLDownload), -1);
+    EXPECT_EQ(w.f.StatusBar1->panelText(0), QString());
+}
+
+// A page that comes from the net search to the download page is saved under its own name
+// without a question: the local name a run of the page before left there was that page's.
+TEST(DownloadAllRoad, APageFromTheSearchIsSavedUnderItsOwnNameWithoutAQuestion)
+{
+    FixtureSite site;
+    site.put("/site/first.html", "<html><head><title>first</title></head><body>1</body></html>", "text/html");
+    site.put("/site/second.html", "<html><head><title>second</title></head><body>2</body></html>", "text/html");
+    DownloadAllWindow w;
+    auto &dl = w.f.dl;
+    QStringList asked;
+    w.f.downloadAllPage->dialogs.ask = [&](QWidget *, const QString &text, bool) {
+        asked << text;
+        return int(QMessageBox::Yes);
+    };
+    const NetSearchContext &ctx = w.f.netSearchPage->context();
+    QTabWidget *top = w.f.frame.PageControlMainTop;
+    const QString second = QString::fromStdString(site.url("/site/second.html"));
+    const auto turnToDownloadPage = [&] {
+        top->setCurrentWidget(w.f.frame.PageControlMainTopTab00GoogleSearch);
+        top->setCurrentWidget(w.f.frame.PageControlMainTopTab01Main);
+    };
+    const struct {
+        const char *road;
+        std::function<void()> take;
+    } roads[] = {
+        {"the search's address, the download page turned to",
+         [&] {
+             w.f.net.edGoogleURL->setEditText(second);
+             turnToDownloadPage();
+         }},
+        {"a page opened in the right pane", [&] { ctx.spreadTargetUrl(second); }},
+        {"a link sent to the download page", [&] { ctx.setDownloadPageUrl(toSjis(second)); }},
+        {"opened on the download page", [&] { ctx.openOnDownloadPage(second); }},
+        {"copied to the download page", [&] { ctx.copyUrlToDownloadPage(second); }},
+    };
+    for (const auto &r : roads) {
+        SCOPED_TRACE(r.road);
+        QFile::remove(w.save + QStringLiteral("/second.html"));
+        w.f.net.edGoogleURL->setEditText(QString());
+        top->setCurrentWidget(w.f.frame.PageControlMainTopTab01Main);
+        w.setUrl(site.url("/site/first.html"));
+        dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
+        ASSERT_EQ(w.run(dl.btnDownloadAll), 0);
+        ASSERT_EQ(dl.BtnEditLocalFilename->text(), QStringLiteral("first.html"));
+        asked.clear();
+
+        r.take();
+        top->setCurrentWidget(w.f.frame.PageControlMainTopTab01Main);
+        ASSERT_EQ(dl.ComboBoxUrl->currentText(), second);
+        EXPECT_NE(dl.BtnEditLocalFilename->text(), QStringLiteral("first.html"));
+        // Some roads forget the folder: the page saved before was the other page's.
+        dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
+        ASSERT_EQ(w.run(dl.btnDownloadAll), 0);
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(exists(w.save + QStringLiteral("/second.html")));
+    }
+}
+
+// The status bar's title and charset panels name the download page's page: while a new page
+// comes, and on the search page, they name none of an earlier one.
+TEST(DownloadAllRoad, TheTitleInTheStatusBarIsThePageOnTheDownloadPage)
+{
+    FixtureSite site;
+    site.put("/site/first.html",
+             "<html><head><meta charset=\"utf-8\"><title>first</title></head><body>1</body></html>", "text/html");
+    site.put("/site/second.html", "<html><head><title>second</title></head><body>2</body></html>", "text/html");
+    DownloadAllWindow w;
+    QTabWidget *top = w.f.frame.PageControlMainTop;
+    const auto panel = [&](int i) { return w.f.StatusBar1->panelText(i); };
+    const auto turnTo = [&](const std::string &url) {
+        w.f.net.edGoogleURL->setEditText(QString::fromStdString(url));
+        top->setCurrentWidget(w.f.frame.PageControlMainTopTab00GoogleSearch);
+        EXPECT_EQ(panel(1), QString()) << "the search page shows no title of the download page's page";
+        top->setCurrentWidget(w.f.frame.PageControlMainTopTab01Main);
+    };
+    turnTo(site.url("/site/first.html"));
+    ASSERT_TRUE(waitUntil([&] { return panel(1) == QStringLiteral(" 【 first 】"); }, 30000)) << panel(1).toStdString();
+    EXPECT_FALSE(panel(0).isEmpty());
+
+    // The next page is held at the server: until it comes the panels name no page.
+    site.hold("/site/second.html");
+    turnTo(site.url("/site/second.html"));
+    ASSERT_TRUE(waitUntil([&] { return site.held() > 0; }, 30000));
+    EXPECT_EQ(panel(1), QString());
+    EXPECT_EQ(panel(0), QString());
+    site.release();
+    EXPECT_TRUE(waitUntil([&] { return panel(1) == QStringLiteral(" 【 second 】"); }, 30000)) << panel(1).toStdString();
 }
 
 namespace {

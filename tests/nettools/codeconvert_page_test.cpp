@@ -13,6 +13,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QDir>
+#include <QTest>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -128,6 +129,9 @@ TEST(CodeConvertPage, OpensAnEucFileAndSavesItAsUtf8)
     EXPECT_EQ(h.saveFile, out);
     ASSERT_EQ(h.launched.size(), 1u);
 
+    // Typed into again, the pane is no longer the text saved: the mark goes.
+    QTest::keyClicks(h.c.MemoPageControlMainBodyTab08UtilRight, QStringLiteral("x"));
+    EXPECT_EQ(h.panel(2), QString());
     // The overwrite save writes the edited pane to the same file.
     h.c.MemoPageControlMainBodyTab08UtilRight->setPlainText(QStringLiteral("あ"));
     h.c.ToolButtonPageControlMainBodyTab08UtiSave->click();

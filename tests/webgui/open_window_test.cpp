@@ -335,6 +335,38 @@ TEST(WebGuiOpen, StatusBarShowsTheLoadsProgress)
     EXPECT_FALSE(f.gui().RichEditPageControlGUIRightEntireSrc->text().empty());
 }
 
+// The charset panel names the page the editor holds: while a local page comes, right after the
+// program's start, it shows nothing of what the download page's body tab wrote there (the
+// editing area's height), and the page's own charset once it has come.
+TEST(WebGuiOpen, TheCharsetPanelShowsNoEarlierValueWhileALocalPageComes)
+{
+    Form f;
+    std::string page = "<html><head><meta charset=\"utf-8\"><title>big</title></head><body>\r\n";
+    for (int i = 0; page.size() < 400000; ++i) page += "<p>item " + std::to_string(i) + "</p>\r\n";
+    page += "</body></html>\r\n";
+    const std::string file = f.file("big.html", page);
+    auto &fr = f.form->frame;
+    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab01Main);
+    fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab02PageInnerFile);
+    fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab01Main);
+    ASSERT_TRUE(f.gui().StatusBar->panelText(0).contains(QStringLiteral("H: "))) << f.gui().StatusBar->panelText(0).toStdString();
+    fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab06WebGUI);
+    // What the panel shows while the open's notes stand beside it.
+    QStringList during;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const QString t = f.gui().StatusBar->panelText(0);
+        if (!f.gui().StatusBar->panelText(2).isEmpty() && (during.isEmpty() || during.back() != t)) during << t;
+    });
+    look.start(1);
+    f.page().GUIFileOpenCommon(file);
+    look.stop();
+    const QString charset = f.gui().StatusBar->panelText(0);
+    EXPECT_EQ(charset.toLower(), QStringLiteral("[ utf-8 ]"));
+    ASSERT_FALSE(during.isEmpty());
+    for (const QString &t : during) EXPECT_TRUE(t.isEmpty() || t == charset) << during.join(QLatin1Char('|')).toStdString();
+}
+
 // A sub-tab the user brings forward while a local page is still coming shows that page once it
 // has come, and keeps it after " 閲覧  " and back.
 TEST(WebGuiOpen, SubTabClickedDuringTheOpenShowsThePage)

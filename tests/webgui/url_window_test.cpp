@@ -353,6 +353,29 @@ TEST(WebGuiUrl, EveryOpenLeavesTheEditorInTheModeOfItsRoad)
     EXPECT_TRUE(f.st().GActiveEditor->BrowseMode());
 }
 
+// "Saved!!" tells of the page as it was saved: typed into again, the page is not that any more
+// and the mark goes; the save itself leaves it standing.
+TEST(WebGuiUrl, TheSavedMarkGoesWhenThePageIsEditedAgain)
+{
+    Form f;
+    f.form->frame.PageControlMainTop->setCurrentWidget(f.form->frame.PageControlMainTopTab06WebGUI);
+    QTemporaryDir files;
+    const std::string path = toSjis(files.filePath(QStringLiteral("local.html")));
+    std::ofstream(ToSystemPath(path), std::ios::binary) << "<html><head><title>l</title></head><body><p>local page</p></body></html>";
+    f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(path));
+    f.page().btnOpenFileDirectClick();
+    TProfDHTMLEdit2 *ed = f.st().GActiveEditor;
+    ASSERT_TRUE(WaitEditorReady(ed));
+    const auto saved = [&] { return f.gui().StatusBar->panelText(2) == QStringLiteral("Saved!!"); };
+    ASSERT_TRUE(typeInto(ed, QStringLiteral("first")));
+    f.gui().ToolButtonSave->click();
+    ASSERT_TRUE(saved()) << f.gui().StatusBar->panelText(2).toStdString();
+    ASSERT_TRUE(WaitEditorReady(ed));
+    EXPECT_TRUE(saved()) << "the save is no edit";
+    EXPECT_TRUE(typeInto(ed, QStringLiteral("again")));
+    EXPECT_TRUE(waitUntil([&] { return !saved(); }, 30000));
+}
+
 // A local page with an inline frame, opened with "はい", shows as the same page without the frame:
 // its image and style sheet from its folder, its charset named; the frame loads nothing.
 TEST(WebGuiUrl, AFramedLocalPageShowsLikeThePageWithoutTheFrame)

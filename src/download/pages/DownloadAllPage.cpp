@@ -706,22 +706,26 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
     DownloadEngine &e = css_.engine();
     busy_ = false;
     lastResult_ = r;
+    const bool stopped = r < 0 && e.Stop;
     askAboutHeldFiles();
     // The run's own label (hidden): the " CSS " page's label tells of that page's collection.
     dl.LabelDownloadAllCSS->setText(fromSjis(e.InfoLabel));
     // The line under this run's outcome told of an earlier fetch.
     dl.LabelWebPage->clear();
+    showPageCharset();
     if (r < 0) {
         if (!e.Message.empty()) ctx_.message(fromSjis(e.Message));
-        if (!e.InfoLabel.empty()) dl.LabelDownloadedFile->setText(fromSjis(e.InfoLabel));
+        // A stopped run's line says so: the step it was in left only the page's address there.
+        if (stopped)
+            dl.LabelDownloadedFile->setText(fromSjis(sj("〔 ") + Url + sj(" 〕 -> 【 中止しました 】")));
+        else if (!e.InfoLabel.empty())
+            dl.LabelDownloadedFile->setText(fromSjis(e.InfoLabel));
         dl.btnDownloadStop->setEnabled(true);
     } else {
         const std::string folder = saveFolder();
         st.GGlobalFile = e.GlobalFile;
         if (!st.GFrameSelected) st.GMainPageFile = e.GlobalFile;
         st.GDownloadLocalFile = folder + toSjis(dl.BtnEditLocalFilename->text());
-        st.GPageCharset = e.PageCharset;
-        ctx_.StatusBar1->setPanelText(0, QStringLiteral(" 【 ") + fromSjis(e.PageCharset) + QStringLiteral(" 】"));
         std::vector<std::string> cssFiles;
         for (int i = 0; i < dl.ListBoxDownloadedCSSFile->count(); ++i)
             cssFiles.push_back(toSjis(dl.ListBoxDownloadedCSSFile->item(i)->text()));
@@ -756,6 +760,14 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
     if (dl.btnDownloadAll->isVisible()) dl.btnDownloadAll->setFocus();
     keepRunControlsInSight();
     emit downloadFinished(r);
+}
+
+void DownloadAllPage::showPageCharset()
+{
+    // The page this run fetched, or none: an earlier page's or run's charset is no longer so.
+    const std::string &cs = css_.engine().PageCharset;
+    state().GPageCharset = cs;
+    ctx_.StatusBar1->setPanelText(0, cs.empty() ? QString() : QStringLiteral(" 【 ") + fromSjis(cs) + QStringLiteral(" 】"));
 }
 
 void DownloadAllPage::btnPageHTMLDownloadClick()
@@ -803,6 +815,7 @@ void DownloadAllPage::btnPageHTMLDownloadClick()
             dl.LabelWebPage->setText(fromSjis(e.InfoLabel));
             // The line above told of an earlier run.
             dl.LabelDownloadedFile->clear();
+            showPageCharset();
             if (r >= 0) {
                 askAboutHeldFiles();
                 dl.RichEditpageHTML->setTextWhenShown(e.PageHtmlShown());

@@ -71,6 +71,8 @@ private:
     void showFrames(const std::string &Url, const std::vector<std::string> &Frames);
     void askAboutHeldFiles();
     void afterRun(int r, const std::string &Url);
+    // The status bar's charset panel names the page of the run that just ended.
+    void showPageCharset();
     void listFrames(const std::string &Url, const std::vector<std::string> &Frames);
     // The frameset's own copy under a name the user chooses, then the WebGUI page with its frames.
     void saveFramesetCopy(const std::string &Url, const std::string &Folder, const std::string &Name);

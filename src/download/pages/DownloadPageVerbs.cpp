@@ -7,9 +7,17 @@
 #include "platform/RichEditTools.h"
 #include <memory>
 
+void DownloadPageVerbs::takePageUrl(const QString &Url)
+{
+    // The local name was the page's that the box held: kept for another page, every download
+    // of that page asked whether its own name should win.
+    if (Url != c_.ComboBoxUrl->currentText()) c_.BtnEditLocalFilename->clear();
+    c_.ComboBoxUrl->setEditText(Url);
+}
+
 void DownloadPageVerbs::takeUrl(const QString &Url, unsigned Boxes)
 {
-    if (Boxes & DownloadPageBox) c_.ComboBoxUrl->setEditText(Url);
+    if (Boxes & DownloadPageBox) takePageUrl(Url);
     if (Boxes & DownloadDirectBox) c_.ComboBoxDirectUrl->setEditText(Url);
     if (Boxes & DownloadLinkBox) c_.ComboBoxURLDirect->setEditText(Url);
     if (Boxes & DownloadSingleFileBox) c_.EditDownloadLWebFileIndividual->setText(Url);
@@ -34,6 +42,7 @@ void DownloadPageVerbs::clearUrlBoxes()
         box->clear();
         box->setEditText(QString());
     }
+    c_.BtnEditLocalFilename->clear(); // it named the page the box held
 }
 
 void DownloadPageVerbs::forgetSavedPage()
@@ -72,7 +81,7 @@ QSpinBox *DownloadPageVerbs::standardTopHeightField() const { return c_.SpinEdit
 void DownloadPageVerbs::pageShown(const QString &SearchUrl, std::function<void(TWebbrowser *Browser)> Arrived)
 {
     c_.WebBrowserMain->setMinimumWidth(0);
-    if (!SearchUrl.isEmpty()) c_.ComboBoxUrl->setEditText(SearchUrl);
+    if (!SearchUrl.isEmpty()) takePageUrl(SearchUrl);
     // A page the browser was given without loading it is the page's current page.
     if (c_.ComboBoxUrl->currentText().isEmpty()) c_.ComboBoxUrl->setEditText(c_.WebBrowserMain->pendingUrl());
     c_.ComboBoxDirectUrl->setEditText(c_.ComboBoxUrl->currentText());

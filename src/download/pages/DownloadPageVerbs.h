@@ -86,5 +86,7 @@ public:
     int webCharCode() const;
 
 private:
+    // The page box takes Url; a local name kept for the page it held goes.
+    void takePageUrl(const QString &Url);
     DownloadControls &c_;
 };
