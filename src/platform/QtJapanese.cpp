@@ -27,6 +27,15 @@ bool InstallQtJapanese(QCoreApplication &App)
 }
 
 namespace {
+// Qt remembers the folder of the last file dialog, a folder a caller named included (a page's
+// download folder): a dialog opened without a folder would start there instead of in the working
+// folder, where this memory tells that it was given none. Qt's memory is set back to the working
+// folder after each dialog.
+void ForgetQtsDialogFolder()
+{
+    QFileDialog probe(nullptr, QString(), QDir::currentPath());
+}
+
 class DialogFolderMemory : public QObject {
 public:
     using QObject::QObject;
@@ -59,6 +68,7 @@ private:
             const QFileInfo fi(chosen.first());
             last_ = fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath();
         });
+        connect(d, &QDialog::finished, this, [] { ForgetQtsDialogFolder(); });
     }
     QString last_;
 };

@@ -290,6 +290,12 @@ QString ReadOnlyQuestion(const std::string &FileName)
     return QStringLiteral("「%1」は読み取り専用です。上書きしますか？").arg(f.fileName());
 }
 
+QString ReplaceQuestion(const std::string &FileName)
+{
+    if (!FileExists(FileName)) return {};
+    return QStringLiteral("「%1」は既に存在します。上書きしますか？").arg(pathFromSjis(FileName));
+}
+
 QString EditorReadRefusal(const std::string &PageFile)
 {
     return QStringLiteral("ｴﾃﾞｨﾀからﾍﾟｰｼﾞを読み出せませんでした（応答がありません）。保存しません（ﾌｧｲﾙは変更していません）\r\n【 %1 】")

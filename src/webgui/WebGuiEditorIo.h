@@ -77,6 +77,10 @@ QString SaveRefusal(TProfDHTMLEdit2 *Editor, const std::string &PageFile);
 // The question asked before a read-only file is written over ("" when it is not read-only or
 // does not exist): a desktop editor does not replace such a file unasked.
 QString ReadOnlyQuestion(const std::string &FileName);
+// The question asked before a save to a name the user chose replaces an existing FileName ("" when
+// there is none). The save dialogs ask nothing themselves: the file written may not be the one
+// chosen (a "WW_" name beside the page, ".html" added), and the question names the one written.
+QString ReplaceQuestion(const std::string &FileName);
 // The Japanese refusal of a save whose read of the editor did not answer, naming PageFile.
 QString EditorReadRefusal(const std::string &PageFile);
 

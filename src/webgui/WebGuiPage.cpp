@@ -75,9 +75,11 @@ WebGuiDialogs WebGuiDialogs::system()
     d.openHtml = [filter](QWidget *parent, const std::string &folder) {
         return sjisPathOrEmpty(QFileDialog::getOpenFileName(parent, QString(), qp(folder), filter));
     };
-    // The dialog asks before it lets an existing file be chosen.
+    // The save asks itself before it replaces a file, by the name it writes, which may not be
+    // the one chosen here.
     d.saveHtml = [filter](QWidget *parent, const std::string &folder) {
-        return sjisPathOrEmpty(QFileDialog::getSaveFileName(parent, QString(), qp(folder), filter));
+        return sjisPathOrEmpty(
+            QFileDialog::getSaveFileName(parent, QString(), qp(folder), filter, nullptr, QFileDialog::DontConfirmOverwrite));
     };
     d.ask = [](QWidget *parent, const QString &text, bool withCancel) {
         auto buttons = QMessageBox::Yes | QMessageBox::No;

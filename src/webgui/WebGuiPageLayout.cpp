@@ -100,6 +100,15 @@ private:
 }  // namespace
 
 namespace {
+// A row that takes the room its box gives it and asks for no more than its least: a sub-tab's
+// scroll area sizes its rows by what they ask, so lists that ask for their full height would
+// push themselves past the sub-tab's edge.
+class FittingRow : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return minimumSizeHint(); }
+};
+
 // What a tab widget takes beside its page: its tab bar and its frame, as laid out when it is;
 // before that, the bar and a frame of four pixels a side.
 int tabOverhead(const QTabWidget *t)
@@ -248,8 +257,12 @@ int WebGuiPage::panelRoom(bool dragged) const
                        front == c_.PageControlWebGUITopTab08Ahref || front == c_.PageControlWebGUITopTab10ImageList ||
                        front == c_.PageControlWebGUITopTab02HTMLSrc || front == c_.PageControlWebGUITopTab03Head ||
                        front == c_.PageControlWebGUITopTab04Body;
+    // The lists of the page's files stand whole with ten lines: the panes below give up their
+    // room down to their least while such a sub-tab is in front.
+    const bool fileLists = front == c_.PageControlWebGUITopTab05CSS || front == c_.PageControlWebGUITopTab06JAVA ||
+                           front == c_.PageControlWebGUITopTab07Frame;
     // A height the user dragged to leaves the panes below their least.
-    const int panes = dragged ? c_.SplitterWebGUI->minimumSizeHint().height()
+    const int panes = dragged || fileLists ? c_.SplitterWebGUI->minimumSizeHint().height()
                       : lists ? std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, visible / 3 + 1})
                               : std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, tenSource, visible * 2 / 5});
     return std::max(visible - others - panes, c_.PageControlWebGUITop->tabBar()->sizeHint().height() + 8);
@@ -500,10 +513,11 @@ void WebGuiPage::layoutFileListTabs()
     const struct {
         QWidget *tab;
         QSplitter *lists;
+        TListBox *files;
         std::vector<QWidget *> side;
-    } tabs[] = {{c_.PageControlWebGUITopTab05CSS, c_.SplitterGUICSS, {c_.RadioGroupWebGUICSS}},
-                {c_.PageControlWebGUITopTab06JAVA, c_.SplitterGUIJAVA, {c_.CheckBoxFixJS, c_.RadioGroupWebGUIJAVA}},
-                {c_.PageControlWebGUITopTab07Frame, c_.SplitterFrameSet, {c_.RadioGroupFrameSetCharCode}}};
+    } tabs[] = {{c_.PageControlWebGUITopTab05CSS, c_.SplitterGUICSS, c_.ListBoxGUICSS, {c_.RadioGroupWebGUICSS}},
+                {c_.PageControlWebGUITopTab06JAVA, c_.SplitterGUIJAVA, c_.ListBoxGUIJAVA, {c_.CheckBoxFixJS, c_.RadioGroupWebGUIJAVA}},
+                {c_.PageControlWebGUITopTab07Frame, c_.SplitterFrameSet, c_.ListBoxFrameURL, {c_.RadioGroupFrameSetCharCode}}};
     // The style sheets' and the scripts' long charset choices in two columns stand whole beside
     // the lists' first lines.
     for (TRadioGroup *choice : {c_.RadioGroupWebGUICSS, c_.RadioGroupWebGUIJAVA}) choice->setColumns(2);
@@ -536,13 +550,20 @@ void WebGuiPage::layoutFileListTabs()
         box->insertLayout(first, flow);
         ++at;
         delete box->takeAt(at);
+        auto *row = new FittingRow(host);
         auto *column = new QVBoxLayout;
         for (QWidget *w : t.side) column->addWidget(w);
         column->addStretch(1);
-        auto *lists = new QHBoxLayout;
+        auto *lists = new QHBoxLayout(row);
+        lists->setContentsMargins(0, 0, 0, 0);
         lists->addLayout(column);
         lists->addWidget(t.lists, 1);
-        box->insertLayout(at, lists, 1);
+        box->insertWidget(at, row, 1);
+        // The list of the page's files keeps ten lines; the lists under it give way to it, those
+        // beside it keep three.
+        const int line = t.lists->fontMetrics().lineSpacing();
+        for (TListBox *l : t.lists->findChildren<TListBox *>())
+            l->setMinimumHeight(l == t.files ? tenLines(l) : (l->parentWidget() == t.files->parentWidget() ? 2 : 3) * line + 8);
     }
     // " ImageList ": the background images' list stands beside the images' list rather than
     // under it, so the images' list has the sub-tab's height; the user drags the width.

@@ -61,7 +61,13 @@ void WebGuiPage::pageFileNowSjis()
 
 bool WebGuiPage::overwriteDeclined(const std::string &File, bool Backup)
 {
-    for (const QString &question : OverwriteQuestions(st().GActiveEditor, File, Backup))
+    QStringList questions = OverwriteQuestions(st().GActiveEditor, File, Backup);
+    // A name the user chose (the saves without a backup) may hold another file: the dialog
+    // asked nothing, so it is asked here, by the name written. A read-only file's question
+    // already names it.
+    if (!Backup && ReadOnlyQuestion(File).isEmpty())
+        if (const QString replace = ReplaceQuestion(File); !replace.isEmpty()) questions.prepend(replace);
+    for (const QString &question : questions)
         if (dialogs.ask(c_.PageControlGUILeft, question, false) != QMessageBox::Yes) return true;
     return false;
 }

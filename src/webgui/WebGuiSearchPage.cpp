@@ -39,8 +39,9 @@ WebGuiToolDialogs WebGuiToolDialogs::system()
 {
     WebGuiToolDialogs d;
     d.save = [](QWidget *parent, const std::string &preset, const QString &filter) {
-        // The dialog asks itself before an existing file is chosen.
-        const QString f = QFileDialog::getSaveFileName(parent, QString(), pathFromSjis(preset), filter);
+        // The save asks itself before it replaces a file, by the name it writes.
+        const QString f =
+            QFileDialog::getSaveFileName(parent, QString(), pathFromSjis(preset), filter, nullptr, QFileDialog::DontConfirmOverwrite);
         return f.isEmpty() ? std::string() : toSjis(f);
     };
     d.open = [](QWidget *parent, const QString &filter) {
@@ -381,14 +382,11 @@ void WebGuiSearchPage::btnSaveHTMLSrWithNameClick()
     const std::string part = filePart(name);
     const std::size_t dot = part.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : LowerCase(part.substr(dot));
-    if (ext != ".html" && ext != ".htm") {
-        name = ChangeFileExtension(name, "html");
-        // The dialog asked about the name chosen, not about this one.
-        if (FileExists(name) &&
-            !dialogs.askYesNo(c_.MemoHTMLSrc, QStringLiteral("「%1」は既に存在します。上書きしますか？").arg(pathFromSjis(name))))
-            return;
-    }
-    for (const QString &question : OverwriteQuestions(ctx_.state->GActiveEditor, name, false))
+    if (ext != ".html" && ext != ".htm") name = ChangeFileExtension(name, "html");
+    QStringList questions = OverwriteQuestions(ctx_.state->GActiveEditor, name, false);
+    if (ReadOnlyQuestion(name).isEmpty())
+        if (const QString replace = ReplaceQuestion(name); !replace.isEmpty()) questions.prepend(replace);
+    for (const QString &question : questions)
         if (!dialogs.askYesNo(c_.MemoHTMLSrc, question)) return;
     const std::string charset = importsCharset();
     const std::string text = KeepImportsCharset(c_.MemoHTMLSrc->text(), charset);

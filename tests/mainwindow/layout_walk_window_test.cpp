@@ -115,11 +115,12 @@ int linesShown(QAbstractScrollArea *pane)
 QList<QWidget *> heldWhole(TAMainForm &f)
 {
     return {f.gui.PageControlWebGUITopTab01Main, f.gui.StatusBar, f.frame.PageControlMainBodyTab08Util,
-            f.frame.PageControlMainBodyTab09WebCode, f.StatusBar1};
+            f.frame.PageControlMainBodyTab09WebCode, f.StatusBar1, f.gui.PageControlWebGUITop};
 }
 
 // The panes that show ten lines whenever they are in sight, and when: the whole source beside
-// " 閲覧  " with its search list in front, and the conversion page's two texts.
+// " 閲覧  " with its search list in front, each analysis sub-tab's text or list of files, and
+// the conversion page's two texts.
 std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePanes(TAMainForm &f)
 {
     auto &g = f.gui;
@@ -128,6 +129,14 @@ std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePane
                  return g.PageControlWebGUITop->currentWidget() == g.PageControlWebGUITopTab01Main &&
                         g.PageControlGUIRightTab02AllHTMLSrcRight->currentWidget() == g.PageControllGUIRightTab02AllHTMLSrcTab02SearchList;
              }},
+            {g.MemoHTMLSrc, [] { return true; }},
+            {g.Memohead, [] { return true; }},
+            {g.MemoBody, [] { return true; }},
+            {g.ListBoxGUICSS, [] { return true; }},
+            {g.ListBoxGUIJAVA, [] { return true; }},
+            {g.ListBoxFrameURL, [] { return true; }},
+            {g.ListBoxLinkList, [] { return true; }},
+            {g.ListBoxImageList, [] { return true; }},
             {f.conv.MemoPageControlMainBodyTab08UtilLeft, [] { return true; }},
             {f.conv.MemoPageControlMainBodyTab08UtilRight, [] { return true; }}};
 }

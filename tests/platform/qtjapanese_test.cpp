@@ -54,11 +54,30 @@ TEST(QtJapanese, FileDialogsStartInTheLastFolderChosenElseHome)
     ASSERT_FALSE(second->selectedFiles().isEmpty());
     EXPECT_EQ(second->selectedFiles().first(), QDir(chosen.path()).filePath(QStringLiteral("proposed.txt")));
     second->reject();
-    // A folder the caller names is kept.
+    // A folder the caller names is kept (a page's download folder), and the next dialog without
+    // a folder starts in the last folder chosen again, not in the one the other dialog was in
+    // (Qt remembers that one), whether the other dialog was cancelled or a file was chosen.
     QTemporaryDir other;
-    QFileDialog *named = openDialog(other.path());
-    EXPECT_EQ(QDir(named->directory()).absolutePath(), QDir(other.path()).absolutePath());
-    named->reject();
+    for (const bool choose : {false, true}) {
+        SCOPED_TRACE(choose ? "chosen in the named folder" : "cancelled in the named folder");
+        QFileDialog *named = openDialog(other.path());
+        EXPECT_EQ(QDir(named->directory()).absolutePath(), QDir(other.path()).absolutePath());
+        if (choose) {
+            named->selectFile(other.filePath(QStringLiteral("b.txt")));
+            static_cast<QDialog *>(named)->accept();
+        } else {
+            named->reject();
+        }
+        const QString last = choose ? other.path() : chosen.path();
+        QFileDialog *again = openDialog(QString());
+        EXPECT_TRUE(waitUntil([&] { return QDir(again->directory()).absolutePath() == QDir(last).absolutePath(); }, 5000))
+            << again->directory().absolutePath().toStdString();
+        again->reject();
+        // The named folder again, after a dialog that started in another one.
+        QFileDialog *namedAgain = openDialog(other.path());
+        EXPECT_EQ(QDir(namedAgain->directory()).absolutePath(), QDir(other.path()).absolutePath());
+        namedAgain->reject();
+    }
     QDir::setCurrent(oldCwd);
 }
 

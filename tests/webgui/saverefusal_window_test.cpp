@@ -318,7 +318,7 @@ TEST(WebGuiSaves, APageNotReadWholeIsWrittenOverOnlyAfterAQuestion)
          QStringLiteral("Shift_JIS として読めないﾊﾞｲﾄが 4 個")},
     };
     const std::string file = f.path("site/page.html"), backup = f.path("site/YY_page.html");
-    QStringList asked;
+    QStringList asked, replaceAsked;
     int answer = QMessageBox::No;
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
@@ -335,11 +335,20 @@ TEST(WebGuiSaves, APageNotReadWholeIsWrittenOverOnlyAfterAQuestion)
         EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
         EXPECT_TRUE(f.gui().StatusBar->panelText(2).contains(QStringLiteral("読めないﾊﾞｲﾄ"))) << f.gui().StatusBar->panelText(2).toStdString();
 
-        f.page().dialogs.ask = [&](QWidget *, const QString &text, bool) {
+        // A save under a name asks first whether the file there is replaced: yes, here.
+        replaceAsked.clear();
+        const auto replacing = [&replaceAsked](const QString &text) {
+            if (!text.endsWith(QStringLiteral("は既に存在します。上書きしますか？"))) return false;
+            replaceAsked << text;
+            return true;
+        };
+        f.page().dialogs.ask = [&, replacing](QWidget *, const QString &text, bool) {
+            if (replacing(text)) return int(QMessageBox::Yes);
             asked << text;
             return answer;
         };
-        f.search().dialogs.askYesNo = [&](QWidget *, const QString &text) {
+        f.search().dialogs.askYesNo = [&, replacing](QWidget *, const QString &text) {
+            if (replacing(text)) return true;
             asked << text;
             return answer == QMessageBox::Yes;
         };
@@ -365,6 +374,7 @@ TEST(WebGuiSaves, APageNotReadWholeIsWrittenOverOnlyAfterAQuestion)
         f.gui().ToolButtonSaveWithName->click();
         f.search().btnSaveHTMLSrWithNameClick();
         ASSERT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
+        EXPECT_EQ(replaceAsked.size(), 2);
         for (const QString &q : asked)
             EXPECT_TRUE(q.contains(r.says) && q.contains(QStringLiteral("元のﾌｧｲﾙは残りません"))) << q.toStdString();
         EXPECT_EQ(readFile(file), r.bytes);
@@ -389,4 +399,60 @@ TEST(WebGuiSaves, APageNotReadWholeIsWrittenOverOnlyAfterAQuestion)
         f.page().dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
         f.search().dialogs.askYesNo = [](QWidget *, const QString &) { return true; };
     }
+}
+
+// The saves to a chosen name write another name than the one chosen (the page's own name gives
+// "WW_" beside it, a name without ".html" gets it): the question before a file is replaced
+// names the file written, is asked only when that file exists, and "いいえ" leaves it as it was.
+TEST(WebGuiSaves, TheReplaceQuestionNamesTheFileWritten)
+{
+    Form f;
+    const std::string page = "<html><head><title>p</title></head><body>\n<p>text</p>\n</body></html>\n";
+    const std::string file = f.path("q/index.html");
+    writeFile(file, page);
+    f.open(file);
+    ASSERT_TRUE(f.st().GActiveEditor->LoadedWhole());
+    ASSERT_TRUE(waitUntil([&] { return f.st().GIndentSourceReady; }, 60000));
+    f.page().btnGUITDCheckClick();
+    ASSERT_GT(f.gui().ListBoxGUISaveFinal->count(), 0);
+    f.gui().PageControlWebGUITop->setCurrentWidget(f.gui().PageControlWebGUITopTab02HTMLSrc);  // its source, for its save
+    f.gui().PageControlWebGUITop->setCurrentWidget(f.gui().PageControlWebGUITopTab01Main);
+    QStringList asked;
+    const auto record = [&](const QString &text) {
+        asked << text;
+        return false;
+    };
+    f.page().dialogs.ask = [&](QWidget *, const QString &text, bool) { return record(text) ? int(QMessageBox::Yes) : int(QMessageBox::No); };
+    f.search().dialogs.askYesNo = [&](QWidget *, const QString &text) { return record(text); };
+
+    const struct {
+        const char *name;
+        std::string chosen, written;
+        std::function<void()> save;
+    } saves[] = {
+        {"整形結果を保存", file, f.path("q/WW_index.html"), [&] { f.page().sbGUITDCheckSaveClick(); }},
+        {"単純ｲﾝﾃﾞﾝﾄ整形して保存", f.path("q/marked.txt"), f.path("q/marked.html"),
+         [&] { f.page().btnGUISaveLocalHTMLSrcWihtIndentClick(); }},
+        {"HTMLｿｰｽ 名前付き保存", f.path("q/source"), f.path("q/source.html"), [&] { f.search().btnSaveHTMLSrWithNameClick(); }},
+        // Last: it makes its file the page's.
+        {"名前を付けて保存", f.path("q/named.htm.txt"), f.path("q/named.htm.html"), [&] { f.gui().ToolButtonSaveWithName->click(); }},
+    };
+    for (const auto &s : saves) {
+        SCOPED_TRACE(s.name);
+        f.saveAs = s.chosen;
+        // The file chosen exists, the one written does not: nothing to ask.
+        if (s.chosen != file) writeFile(s.chosen, "chosen");
+        asked.clear();
+        s.save();
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
+        ASSERT_TRUE(QFileInfo::exists(fromSjis(s.written)));
+        // Now it exists: the question names it, and "いいえ" keeps it.
+        writeFile(s.written, "the user's own");
+        s.save();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0], QStringLiteral("「%1」は既に存在します。上書きしますか？").arg(fromSjis(s.written)));
+        EXPECT_EQ(readFile(s.written), "the user's own");
+        if (s.chosen != file) EXPECT_EQ(readFile(s.chosen), "chosen");
+    }
+    EXPECT_EQ(readFile(file), page);
 }
