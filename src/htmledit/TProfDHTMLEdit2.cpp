@@ -684,7 +684,7 @@ bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path, bool Apply, QSt
         if (!guessed && closed.size() == bytes.size() && unread == 0) return std::nullopt;
         // What the charset and frames are read from, when the host writes the page itself:
         // their names are ASCII.
-        if (!Apply) return QString::fromLatin1(closed.data(), qsizetype(closed.size()));
+        if (!Apply && !utf16) return QString::fromLatin1(closed.data(), qsizetype(closed.size()));
         const std::string utf8 = ConvertTextToUtf8(closed);
         return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     });
