@@ -48,6 +48,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -55,6 +56,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +64,10 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <sstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -153,6 +158,72 @@ private:
     QWebEngineView view_;
 };
 
+// Milliseconds of CPU (user and system) this process and every process under it (the engine's)
+// have used: a wait's cost that a loaded machine's preemption does not stretch.
+double programCpuMs()
+{
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    double ms = 0;
+    std::vector<long> pids{long(getpid())};
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pids[i]) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // The fields after the command's name, which is in parentheses and may hold blanks.
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos) {
+            std::istringstream fields(line.substr(close + 2));
+            std::string f;
+            double utime = 0, stime = 0;
+            for (int n = 3; n <= 15 && fields >> f; ++n) {
+                if (n == 14) utime = std::atof(f.c_str());
+                if (n == 15) stime = std::atof(f.c_str());
+            }
+            ms += (utime + stime) * 1000.0 / tick;
+        }
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pids[i]));
+        for (const QString &t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            std::ifstream children(tasks.filePath(t).toStdString() + "/children");
+            long child = 0;
+            while (children >> child) pids.push_back(child);
+        }
+    }
+    return ms;
+}
+
+// One load of the page into an editor as the WebGUI page loads a local file (the peer of the
+// "準備中" wait, which is the hidden editor's load of the page and its source read), in an editor
+// on screen the size of the plain pane, made once.
+class EditorProbe {
+public:
+    EditorProbe()
+    {
+        window_.resize(800, 600);
+        ed_ = new TProfDHTMLEdit2(&window_);
+        ed_->resize(800, 600);
+        ed_->SourceCodeOptions = htmledit::kEditorSourceOptions;
+        window_.show();
+        waitFor([&] { return ed_->DocumentReady(); }, 60000);
+    }
+    // Milliseconds until the editor holds the page; -1 when it did not load. CpuMs: the program's
+    // CPU meanwhile, the engine's included.
+    double run(const std::string &file, double *CpuMs = nullptr)
+    {
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const double c0 = programCpuMs(), t0 = wallMs();
+        const bool ok = LoadLocalPage(ed_, file, text);
+        const double ms = wallMs() - t0;
+        if (CpuMs) *CpuMs = programCpuMs() - c0;
+        ed_->NewDocument();
+        return ok ? ms : -1;
+    }
+
+private:
+    QWidget window_;
+    TProfDHTMLEdit2 *ed_ = nullptr;
+};
+
 double plainLoad(const std::string &file)
 {
     TWebbrowser pane;
@@ -191,6 +262,7 @@ struct PassSteps {
 // One round's figures; -1 where a step did not finish.
 struct Round {
     double plain = -1, open = -1, ready = -1, indent = -1, floor = -1;
+    double editorLoad = -1;  // one load of the page into an editor on screen
     double openUncoloured = -1;  // the open with the source pane's colouring off
     PassSteps passes;
     PassWatch::Result openStall{-1, -1}, indentStall{-1, -1};
@@ -261,11 +333,12 @@ PassSteps programPasses(const WebGuiPage &gui, TProfDHTMLEdit2 *hidden, const st
     return steps;
 }
 
-void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, const std::string &file, std::string &cleaned, Round &r,
-             bool passesOnly = false, bool opened = false, bool openOnly = false)
+void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, EditorProbe *editor, const std::string &file,
+             std::string &cleaned, Round &r, bool passesOnly = false, bool opened = false, bool openOnly = false)
 {
     AppState &st = form.state();
     if (!passesOnly) r.plain = plainLoad(file);
+    if (!passesOnly && !openOnly && editor) r.editorLoad = editor->run(file);
     if (!opened) {
         form.gui.BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
         watch.start();
@@ -359,15 +432,16 @@ std::string loadAverage()
 const char *verdict(bool ok) { return ok ? "met" : "NOT MET"; }
 
 // Milliseconds from the end of an open of the file until the re-indent button takes a click; -1
-// when the open or the wait did not end.
-double readyAfterOpen(TAMainForm &form, const std::string &file)
+// when the open or the wait did not end. CpuMs: the program's CPU meanwhile, the engine's included.
+double readyAfterOpen(TAMainForm &form, const std::string &file, double *CpuMs = nullptr)
 {
     AppState &st = form.state();
     form.gui.BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
     form.gui.btnOpenFileDirect->click();
     if (!waitFor([&] { return form.gui.RichEditPageControlGUIRightEntireSrc->hasText(); }, 300000)) return -1;
-    const double t0 = wallMs();
+    const double c0 = programCpuMs(), t0 = wallMs();
     if (!waitFor([&] { return st.GIndentSourceReady; }, 600000)) return -1;
+    if (CpuMs) *CpuMs = programCpuMs() - c0;
     return wallMs() - t0;
 }
 
@@ -413,10 +487,16 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "--first measures one page\n");
             return 2;
         }
-        const double one = readyAfterOpen(form, real[0]), two = readyAfterOpen(form, real[0]);
-        std::printf("%s: \"準備中\" after the session's first open %.0f ms, after a second open %.0f ms "
-                    "(TimerGUILocalIndent %d ms); load average %s\n",
-                    real[0].c_str(), one, two, form.TimerGUILocalIndent->interval(), loadAverage().c_str());
+        double oneCpu = 0, twoCpu = 0, loadCpu = 0;
+        const double one = readyAfterOpen(form, real[0], &oneCpu), two = readyAfterOpen(form, real[0], &twoCpu);
+        const double load = EditorProbe().run(real[0], &loadCpu);
+        const int timer = form.TimerGUILocalIndent->interval();
+        std::printf("%s: \"準備中\" after the session's first open %.0f ms (CPU %.0f ms), after a second open %.0f ms "
+                    "(CPU %.0f ms) (TimerGUILocalIndent %d ms); beyond the timer %.0f ms against one editor load of "
+                    "the page %.0f ms (CPU %.0f ms) (target: at most that load: %s; by CPU %.2fx); load average %s\n",
+                    real[0].c_str(), one, oneCpu, two, twoCpu, timer, two - timer, load, loadCpu,
+                    verdict(two >= 0 && load > 0 && two - timer <= load), loadCpu > 0 ? twoCpu / loadCpu : -1.0,
+                    loadAverage().c_str());
         form.close();
         return one >= 0 && two >= 0 ? 0 : 1;
     }
@@ -447,11 +527,12 @@ int main(int argc, char **argv)
     std::printf("webguiopen_bench: %d rounds a page, medians; load average at start %s\n", runs, loadAverage().c_str());
     PassWatch watch;
     FloorProbe floor;
+    EditorProbe editor;
     // The engine's own start-up is not the open's cost: a small page first.
     {
         Round warm;
         std::string cleaned;
-        measure(form, watch, &floor, write("warm.html", 20000), cleaned, warm, passesOnly, false, openOnly);
+        measure(form, watch, &floor, &editor, write("warm.html", 20000), cleaned, warm, passesOnly, false, openOnly);
     }
 
     bool ok = true;
@@ -463,7 +544,7 @@ int main(int argc, char **argv)
         std::vector<Round> rounds(std::size_t(runs), Round{});
         std::string cleaned;
         for (std::size_t i = 0; i < rounds.size(); ++i)
-            measure(form, watch, &floor, file, cleaned, rounds[i], passesOnly, passesOnly && i > 0, openOnly);
+            measure(form, watch, &floor, &editor, file, cleaned, rounds[i], passesOnly, passesOnly && i > 0, openOnly);
         std::printf("%s (%.2f MB; cleaned page %.2f MB)\n", name.c_str(), mb(f.bytes), mb(qint64(cleaned.size())));
         if (openOnly) {
             const double plain = median(column(rounds, [](const Round &r) { return r.plain; }));
@@ -546,9 +627,12 @@ int main(int argc, char **argv)
         const double indentRatio = f.indent / f.floor, userRatio = userWait / f.floor;
         std::printf("  re-indent %.0f ms / floor %.0f ms = %.2fx (target <= 1.5x: %s)\n", f.indent, f.floor, indentRatio,
                     verdict(indentRatio <= 1.5));
-        std::printf("  \"準備中\" %.0f ms after the open beyond TimerGUILocalIndent's %d ms; with the re-indentation "
-                    "%.0f ms / floor = %.2fx (target <= 1.5x: %s)\n",
-                    ready, int(timer), userWait, userRatio, verdict(userRatio <= 1.5));
+        const double editorLoad = median(column(rounds, [](const Round &r) { return r.editorLoad; }));
+        std::printf("  \"準備中\" %.0f ms after the open beyond TimerGUILocalIndent's %d ms, against one editor load of "
+                    "the page %.0f ms (target: at most that load: %s); with the re-indentation %.0f ms / floor = "
+                    "%.2fx (target <= 1.5x: %s)\n",
+                    ready, int(timer), editorLoad, verdict(editorLoad > 0 && ready <= editorLoad), userWait, userRatio,
+                    verdict(userRatio <= 1.5));
         std::printf("  longest stall (window thread CPU in one event-loop pass): open until ready %.0f ms, re-indent "
                     "%.0f ms (target < 100 ms: %s); by the wall clock %.0f ms, %.0f ms\n",
                     openStall, indentStall, verdict(openStall < 100 && indentStall < 100), openStallWall,

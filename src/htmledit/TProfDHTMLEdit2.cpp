@@ -612,6 +612,16 @@ bool TProfDHTMLEdit2::LoadURL(const QString &URL)
 
 bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName, bool WithoutFrames)
 {
+    return loadFile(FileName, WithoutFrames, nullptr);
+}
+
+bool TProfDHTMLEdit2::LoadFromFileAs(const std::string &FileName, const QString &Page, bool WithoutFrames)
+{
+    return loadFile(FileName, WithoutFrames, &Page);
+}
+
+bool TProfDHTMLEdit2::loadFile(const std::string &FileName, bool WithoutFrames, const QString *Page)
+{
     const QString name = pathFromSjis(FileName);
     const bool hasFolder = name.contains(QLatin1Char('/'));
     const QString path = hasFolder ? name : FBaseURL + name;
@@ -625,20 +635,28 @@ bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName, bool WithoutFram
     browser_->setRefuseFrames(WithoutFrames);
     bool result = waitWhileBusy(psLoadFile, fi.absoluteFilePath());
     EndUpdate();
+    // The charset and frames are those of the file as the program reads it, where that replaces
+    // the engine's reading: serializing the document again for them would walk a large page.
+    QString read;
     if (result) {
         documentFile_ = fi.absoluteFilePath();
-        result = readAsTheProgramReads(documentFile_);
+        result = readAsTheProgramReads(documentFile_, !Page, &read);
+    }
+    if (result && Page) {
+        if (read.isEmpty()) read = loadedSource(true);
+        SetSource(*Page);
+        result = DocumentReady();
     }
     // The program's own reading of an undeclared page loads the document again: frames stay refused.
     browser_->setRefuseFrames(false);
-    const QString s = loadedSource(result);
+    const QString s = result && !read.isEmpty() ? read : loadedSource(result);
     FCharset = CharsetName(s);
     FHasIFrame = s.contains(QLatin1String("<IFRAME"), Qt::CaseInsensitive);
     FHomeURL = name;
     return result;
 }
 
-bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path)
+bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path, bool Apply, QString *Read)
 {
     // The engine guesses the encoding of a page that declares none, and may guess otherwise than
     // the rest of the program ("序文" in EUC-JP read as "进矢"); it reads an XHTML page's
@@ -664,12 +682,17 @@ bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path)
         // A page with unreadable bytes is read as the program reads it, so that they become what
         // the overwrite's question names ("・"), not what the engine made of them.
         if (!guessed && closed.size() == bytes.size() && unread == 0) return std::nullopt;
+        // What the charset and frames are read from, when the host writes the page itself:
+        // their names are ASCII.
+        if (!Apply && !utf16) return QString::fromLatin1(closed.data(), qsizetype(closed.size()));
         const std::string utf8 = ConvertTextToUtf8(closed);
         return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     });
     unreadBytes_ = unread;
     unreadCharset_ = QString::fromLatin1(CharsetDisplayName(read));
     if (!reread) return true;
+    if (Read) *Read = *reread;
+    if (!Apply) return true;
     loadedHtml_.clear(); // the engine's reading, no longer the document's
     SetSource(*reread);
     return DocumentReady();

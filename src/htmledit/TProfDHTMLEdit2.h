@@ -84,6 +84,9 @@ public:
     // WithoutFrames: the file is loaded for its address alone (the host writes the page that is
     // to be shown into it next): its frames and inline frames load nothing.
     bool LoadFromFile(const std::string &FileName, bool WithoutFrames = false);
+    // The file gives the document its address and Page (the file as the host reads it) is the
+    // document: the engine takes the page once, not the program's reading of the file first.
+    bool LoadFromFileAs(const std::string &FileName, const QString &Page, bool WithoutFrames = false);
     bool NewDocument();
     void SetSource(const QString &Html);
     // Writes the source: Shift_JIS when every character survives, else UTF-16 with FF FE.
@@ -258,9 +261,12 @@ private:
     void dispatch(htmledit::PendingEvent Event);
     // The source a finished load's charset and frames are read from.
     QString loadedSource(bool Loaded);
+    bool loadFile(const std::string &FileName, bool WithoutFrames, const QString *Page);
     // After a load of the file at Path: a page that declares no encoding becomes the document as
-    // the program reads it. False when that document did not come.
-    bool readAsTheProgramReads(const QString &Path);
+    // the program reads it (unless Apply is false: the host writes its own reading next). False
+    // when that document did not come. Read: the file as the program reads it, where that is
+    // not the engine's reading.
+    bool readAsTheProgramReads(const QString &Path, bool Apply = true, QString *Read = nullptr);
     // The document's own serialization as a load ends, read once for the writer too.
     QString readLoadedDocument();
     void setUpDocument();

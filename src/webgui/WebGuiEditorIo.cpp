@@ -141,11 +141,10 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
         // The file itself first, so that the document's address is the file's and its images,
         // style sheets and links resolve from its folder; then the page as this program reads
         // it (its empty elements ended).
-        ok = Editor->LoadFromFile(FileName, !ownText);
-        if (ok) {
-            Editor->SetSource(platform::OffWindowThread(qsizetype(shown.size()), [&] { return fromSjis(PageTextToSjis(shown)); }));
-            ok = Editor->DocumentReady();
-        }
+        // The engine takes the page once: the file for its address, this reading as the document.
+        ok = Editor->LoadFromFileAs(
+            FileName, platform::OffWindowThread(qsizetype(shown.size()), [&] { return fromSjis(PageTextToSjis(shown)); }),
+            !ownText);
     } else {
         // No file to give the address (it is gone): the text alone, based on its folder.
         Editor->SetBaseURL(pathFromSjis(folder));

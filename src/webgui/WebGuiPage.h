@@ -312,6 +312,10 @@ private:
     // are those it was read from.
     std::string hiddenSource_;
     quint64 hiddenSourcePage_ = ~quint64(0), hiddenSourceDocument_ = 0;
+    // The source the open read from the editor that shows the local page, unedited: the hidden
+    // editor loads the same file and reading would give the same text again.
+    std::string shownSource_;
+    quint64 shownSourcePage_ = ~quint64(0);
     // The hidden editor's load waits for the editor's own operation to end.
     bool hiddenAwaitsSettle_ = false;
     QMetaObject::Connection hiddenSettle_;

@@ -657,6 +657,10 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
 
     progress(QStringLiteral("ｿｰｽを表示中… 【 %1 】").arg(qp(FileName)));
     const std::string source = currentSource();
+    TProfDHTMLEdit2 *shown = s.GActiveEditor;
+    const bool fromShown = loadEditor && shown && shown->DocumentReady() && !shown->IsDirty() && source != s.GPageSource;
+    shownSource_ = fromShown ? source : std::string();
+    shownSourcePage_ = pageGeneration_;
     showWholeSource(source, c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
     MemoHTMLOrg = std::move(readings.page);
     // The panes of " 元HTML " take their text and colours when they are shown: on a large page
@@ -736,14 +740,20 @@ void WebGuiPage::loadHiddenEditor(bool url)
         return;
     }
     bool ok = false;
+    const bool opened = !url && sameFile(target, s.GGUIFile);
     if (url) {
         ok = hidden->LoadURL(q(target));
         if (ok && target == s.GGUIFile) ReadFetchedPageAsTheProgramReads(hidden, fetched_);
     } else
-        ok = LoadLocalPage(hidden, target, sameFile(target, s.GGUIFile) ? GLocalPageSource : LoadTextFile(target));
+        ok = LoadLocalPage(hidden, target, opened ? GLocalPageSource : LoadTextFile(target));
     if (generation != pageGeneration_) return;
     std::string source;
-    s.GIndentSourceReady = ok && ReadEditorSourceSjis(hidden, EditorPart::Whole, source) && !source.empty();
+    if (ok && opened && shownSourcePage_ == pageGeneration_ && !shownSource_.empty())
+        source = std::move(shownSource_);  // the same file, loaded as the shown editor loaded it
+    else if (ok)
+        ReadEditorSourceSjis(hidden, EditorPart::Whole, source);
+    shownSource_ = std::string();
+    s.GIndentSourceReady = ok && !source.empty();
     hiddenSource_ = std::move(source);
     hiddenSourcePage_ = pageGeneration_;
     hiddenSourceDocument_ = hidden->documentGeneration();
