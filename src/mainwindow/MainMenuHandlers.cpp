@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -260,6 +261,18 @@ void MainMenuHandlers::PageControlMainBodyChange()
         fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab08WebCodeConversion);
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab09WebCode);
         f_.setPanelMainTopHeight(60);
+        // The address tools above stand whole, down to the row of the global address; the
+        // lookups below them scroll. Measured once the page in front is laid out; the area
+        // gets its share of a height asked, so what it still lacks is asked again.
+        QTimer::singleShot(0, this, [this] {
+            auto &top = *f_.frame.PanelMainTop;
+            if (f_.frame.PageControlMainTop->currentWidget() != f_.frame.PageControlMainTopTab08WebCodeConversion) return;
+            for (int i = 0; i < 2; ++i) {
+                const int lack = TopAreaHeightShowing(f_, f_.ip.btnUGTop) - top.height();
+                if (lack <= 0) break;
+                f_.setPanelMainTopHeight(f_.panelMainTopHeight() + lack);
+            }
+        });
     }
 }
 

@@ -109,13 +109,16 @@ int linesShown(QAbstractScrollArea *pane)
     return pane->viewport()->height() / std::max(1, line);
 }
 
-// The parts of the window held to the rule: each control inside one of them, wherever the walk
-// stands, lies whole in sight. (The other pages are walked too, since they set the room these
-// get, but their own rows still scroll on a small screen.)
-QList<QWidget *> heldWhole(TAMainForm &f)
+// The window is held to the rule, wherever the walk stands, but for the parts named here: the
+// WebGUI page's CSS, JAVA, FrameSet, LinkList and ImageList sub-tabs, the re-indent result's
+// toolbar and the whole source's search list, whose rows still scroll on a small screen.
+QList<QWidget *> heldWhole(TAMainForm &f) { return {&f}; }
+QList<QWidget *> notHeld(TAMainForm &f)
 {
-    return {f.gui.PageControlWebGUITopTab01Main, f.gui.StatusBar, f.frame.PageControlMainBodyTab08Util,
-            f.frame.PageControlMainBodyTab09WebCode, f.StatusBar1};
+    auto &g = f.gui;
+    return {g.PageControlWebGUITopTab05CSS, g.PageControlWebGUITopTab06JAVA, g.PageControlWebGUITopTab07Frame,
+            g.PageControlWebGUITopTab08Ahref, g.PageControlWebGUITopTab10ImageList, g.PanelPageControlGUIRightTab02AllHTMLSrcTop,
+            g.PageControllGUIRightTab02AllHTMLSrcTab02SearchList};
 }
 
 // The panes that show ten lines whenever they are in sight, and when: the whole source beside
@@ -136,10 +139,13 @@ std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePane
 QStringList problems(TAMainForm &f)
 {
     QStringList out;
-    const QList<QWidget *> held = heldWhole(f);
+    const QList<QWidget *> held = heldWhole(f), left = notHeld(f);
+    const auto within = [](const QList<QWidget *> &parts, QWidget *w) {
+        return std::any_of(parts.begin(), parts.end(), [w](QWidget *h) { return h == w || h->isAncestorOf(w); });
+    };
     for (QWidget *w : f.findChildren<QWidget *>()) {
         if (!w->isVisible() || !isControl(w) || insideAControl(w, &f)) continue;
-        if (std::none_of(held.begin(), held.end(), [w](QWidget *h) { return h == w || h->isAncestorOf(w); })) continue;
+        if (!within(held, w) || within(left, w)) continue;
         if (QString why = notWhole(w, &f); !why.isEmpty()) out << why;
     }
     for (const auto &[pane, when] : tenLinePanes(f))
