@@ -267,10 +267,12 @@ void MainMenuHandlers::PageControlMainBodyChange()
         QTimer::singleShot(0, this, [this] {
             auto &top = *f_.frame.PanelMainTop;
             if (f_.frame.PageControlMainTop->currentWidget() != f_.frame.PageControlMainTopTab08WebCodeConversion) return;
-            for (int i = 0; i < 2; ++i) {
-                const int lack = TopAreaHeightShowing(f_, f_.ip.btnUGTop) - top.height();
+            int asked = top.height();
+            for (int i = 0; i < 4; ++i) {
+                const int lack = TopAreaHeightShowing(f_, pageVerbs(f_).ip.addressToolsEnd()) - top.height();
                 if (lack <= 0) break;
-                f_.setPanelMainTopHeight(f_.panelMainTopHeight() + lack);
+                asked += lack;
+                f_.setPanelMainTopHeight(asked);
             }
         });
     }

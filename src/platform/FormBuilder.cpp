@@ -144,17 +144,22 @@ private:
     bool pending_ = false;
 };
 
-// A scrolled page's rows: a scroll area sizes a page whose rows wrap by its height for the
-// width, and a box gives there the height every row would like, so the page grew past the view
-// with its lists and panes at their preferred size, cut at the foot of the view. The page asks
-// for no more than its rows' least height; the view's room beyond that still goes to its
-// large controls.
+// A scrolled page's rows. A scroll area sizes a page whose rows wrap by its height for the
+// width, and a box gives there the height every row would like: the page grows past the view
+// with its lists and panes at their preferred size, cut at the foot of the view. A page sized
+// by its least rows asks for no more than their least height; the view's room beyond that
+// still goes to its large controls.
 class PageRowsLayout : public QVBoxLayout {
 public:
     using QVBoxLayout::QVBoxLayout;
+    void setLeast(bool On)
+    {
+        least_ = On;
+        invalidate();
+    }
     int heightForWidth(int w) const override
     {
-        if (inLeast_) return QVBoxLayout::heightForWidth(w);
+        if (!least_ || inLeast_) return QVBoxLayout::heightForWidth(w);
         inLeast_ = true;  // the least height is worked out from the same pass
         const int h = QVBoxLayout::minimumHeightForWidth(w);
         inLeast_ = false;
@@ -162,6 +167,7 @@ public:
     }
 
 private:
+    bool least_ = false;
     mutable bool inLeast_ = false;
 };
 } // namespace
@@ -237,4 +243,11 @@ void FormBuilder::place(QWidget *parent, QWidget *child, const QString &caption)
         box->insertLayout(end, row);
     }
     row->insertWidget(row->count() - 1, child);
+}
+
+void SizeRowsByLeast(QWidget *Page)
+{
+    auto *area = Page ? dynamic_cast<PageScrollArea *>(Page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)) : nullptr;
+    if (!area || !area->widget()) return;
+    if (auto *rows = dynamic_cast<PageRowsLayout *>(area->widget()->layout())) rows->setLeast(true);
 }

@@ -135,6 +135,24 @@ std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePane
             {f.conv.MemoPageControlMainBodyTab08UtilRight, [] { return true; }}};
 }
 
+// Rows that stand in sight, not scrolled away, whenever their page is in front with the lower
+// page named: the address tools above " Ｗｅｂ ｺｰﾄﾞ変換 ".
+std::vector<std::pair<QWidget *, QWidget *>> inSight(TAMainForm &f)
+{
+    return {{f.ip.btnWin7TraceRt, f.frame.PageControlMainBodyTab09WebCode}, {f.ip.btnUGTop, f.frame.PageControlMainBodyTab09WebCode}};
+}
+
+bool wholeInSight(QWidget *w, QWidget *window)
+{
+    QRect r = w->rect();
+    for (QWidget *child = w, *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
+        r.translate(child->pos());
+        if (!p->rect().contains(r)) return false;
+        if (p == window) break;
+    }
+    return true;
+}
+
 // What is wrong with the window as shown now.
 QStringList problems(TAMainForm &f)
 {
@@ -151,6 +169,9 @@ QStringList problems(TAMainForm &f)
     for (const auto &[pane, when] : tenLinePanes(f))
         if (pane->isVisible() && when() && linesShown(pane) < 10)
             out << QStringLiteral("%1 shows %2 lines in %3 px").arg(nameOf(pane)).arg(linesShown(pane)).arg(pane->viewport()->height());
+    for (const auto &[w, lower] : inSight(f))
+        if (w->isVisible() && lower->isVisible() && !wholeInSight(w, &f))
+            out << QStringLiteral("%1 out of sight above %2").arg(nameOf(w), nameOf(lower));
     return out;
 }
 
