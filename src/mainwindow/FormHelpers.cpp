@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QRect>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -250,4 +251,17 @@ void setSearchTopHeight(TAMainForm &form, int H)
 void fitSearchTopHeight(TAMainForm &form)
 {
     pageVerbs(form).netSearch.fitTopHeight(form.frame.PageControlMainTopTab00GoogleSearch, form.height());
+}
+
+int TopAreaHeightShowing(TAMainForm &form, QWidget *Last)
+{
+    QWidget *page = form.frame.PageControlMainTop->currentWidget();
+    auto *area = page ? page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    QWidget *content = area ? area->widget() : nullptr;
+    if (!content || !Last || !content->isAncestorOf(Last)) return 0;
+    const int rows = Last->mapTo(content, QPoint(0, Last->height())).y() + content->layout()->contentsMargins().bottom();
+    // What the area holds around the page's view: the tab bar, the frames, a sideways bar.
+    int view = area->height() - 2 * area->frameWidth();
+    if (area->horizontalScrollBar()->isVisible()) view -= area->horizontalScrollBar()->height();
+    return form.frame.PanelMainTop->height() - view + rows;
 }

@@ -71,3 +71,7 @@ QRect FitWindowGeometry(const QRect &Asked, const QRect &Available);
 // height changes, so the panes below keep at least a third of the window's height.
 void setSearchTopHeight(TAMainForm &form, int H);
 void fitSearchTopHeight(TAMainForm &form);
+// The height of the area above the lower pages at which the top page in front shows its rows
+// whole down to the one that holds Last, at the window's width (0 when Last is not on that
+// page's scrolled rows).
+int TopAreaHeightShowing(TAMainForm &form, QWidget *Last);

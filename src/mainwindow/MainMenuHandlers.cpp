@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -265,6 +266,20 @@ void MainMenuHandlers::PageControlMainBodyChange()
         fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab08WebCodeConversion);
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab09WebCode);
         f_.setPanelMainTopHeight(60);
+        // The address tools above stand whole, down to the row of the global address; the
+        // lookups below them scroll. Measured once the page in front is laid out; the area
+        // gets its share of a height asked, so what it still lacks is asked again.
+        QTimer::singleShot(0, this, [this] {
+            auto &top = *f_.frame.PanelMainTop;
+            if (f_.frame.PageControlMainTop->currentWidget() != f_.frame.PageControlMainTopTab08WebCodeConversion) return;
+            int asked = top.height();
+            for (int i = 0; i < 4; ++i) {
+                const int lack = TopAreaHeightShowing(f_, pageVerbs(f_).ip.addressToolsEnd()) - top.height();
+                if (lack <= 0) break;
+                asked += lack;
+                f_.setPanelMainTopHeight(asked);
+            }
+        });
     }
 }
 

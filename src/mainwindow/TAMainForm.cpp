@@ -199,6 +199,10 @@ void TAMainForm::FormCreate()
     conv.build(b);
     ip.build(b);
     layoutNetSearchPage();
+    // Every page but the WebGUI page's, which keeps its sub-tabs' lists at their own height.
+    for (TTabSheet *page : findChildren<TTabSheet *>())
+        if (page != frame.PageControlMainBodyTab07DHTMLEditor && !frame.PageControlMainBodyTab07DHTMLEditor->isAncestorOf(page))
+            SizeRowsByLeast(page);
     {
         auto *desc = new QTextBrowser;
         desc->setObjectName(QStringLiteral("MemoDescription"));

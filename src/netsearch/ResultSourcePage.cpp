@@ -9,6 +9,7 @@
 #include "platform/BrowserWaits.h"
 #include "platform/ComboDropDown.h"
 #include "platform/Controls.h"
+#include "platform/FlowLayout.h"
 #include "platform/TWebbrowser.h"
 #include "state/AppState.h"
 #include "platform/QtSjis.h"
@@ -35,6 +36,10 @@ ResultSourcePage::ResultSourcePage(NetSearchControls &c, NetSearchPage &search, 
       cancel_(std::make_shared<std::atomic<bool>>(false))
 {
     auto &n = c_;
+    // The two long buttons and their hint wrap onto further lines in a narrow left pane, so the
+    // source below is never wider than the pane.
+    MakeRowFlow(n.btnGoogleHightlight);
+    n.LabelPageControlBaseBrowserTab06HTMLAll->setWordWrap(true);
     connect(n.btnBatchBrowseStop, &QAbstractButton::clicked, this, [this] { stopFetch(); });
     auto click = [this](QAbstractButton *b, void (ResultSourcePage::*fn)()) {
         connect(b, &QAbstractButton::clicked, this, [this, fn] { (this->*fn)(); });

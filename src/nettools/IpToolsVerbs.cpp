@@ -19,6 +19,8 @@ void IpToolsVerbs::clearDomain() { c_.EditDomain->clear(); }
 
 void IpToolsVerbs::showTraceBrowser() { c_.PageControlTraceRoute->setCurrentWidget(c_.PageControlTraceRouteTab01WebBrowser); }
 
+QWidget *IpToolsVerbs::addressToolsEnd() const { return c_.btnUGTop; }
+
 void IpToolsVerbs::clearTrace()
 {
     if (trace_) trace_->TraceAllClear();

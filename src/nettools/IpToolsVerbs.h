@@ -5,6 +5,7 @@
 
 struct IpToolsControls;
 class TraceRoutePage;
+class QWidget;
 
 class IpToolsVerbs {
 public:
@@ -25,6 +26,9 @@ public:
     void showTraceBrowser();
     // The trace's hops, lists and boxes start afresh.
     void clearTrace();
+    // The last of the address tools' rows (the global address's): the rows down to it stand in
+    // sight above the Web code conversion.
+    QWidget *addressToolsEnd() const;
 
 private:
     IpToolsControls &c_;

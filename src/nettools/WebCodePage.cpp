@@ -48,8 +48,12 @@ WebCodePage::WebCodePage(CodeConvertControls &c, TConvPageContext ctx, QObject *
                             QStringLiteral("Base64ｺｰﾄﾞ"),   QStringLiteral("JIS"),
                             QStringLiteral("16進EUC"),      QStringLiteral("16進UTF-8")};
     for (TRadioGroup *g : {c.RadioGroupWebLeftDecode, c.RadioGroupWebLeftEncode, c.RadioGroupWebRightDecode,
-                           c.RadioGroupWebRightEncode})
+                           c.RadioGroupWebRightEncode}) {
         g->setItems(items);
+        // Two items a line: one a line, the four lists took the page from its texts and from
+        // the IP tools' rows above.
+        g->setColumns(2);
+    }
     const QStringList cases{QStringLiteral("何もしない"), QStringLiteral("小文字にする"), QStringLiteral("大文字にする")};
     for (TRadioGroup *g : {c.RadioGroupWebLeftCharCase, c.RadioGroupWebRightCharCase}) {
         g->setItems(cases);

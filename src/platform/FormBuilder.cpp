@@ -1,6 +1,13 @@
 #include "platform/FormBuilder.h"
 #include "platform/TLargeMemo.h"
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTabBar>
 #include <QGroupBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,12 +43,40 @@ void FormBuilder::adopt(QWidget *w, const char *parent)
 }
 
 namespace {
+// What a user reads or works with as one piece: a row of a page may end above it, never
+// through it.
+bool isPiece(const QWidget *w)
+{
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+           qobject_cast<const QGroupBox *>(w) || qobject_cast<const QAbstractScrollArea *>(w) ||
+           qobject_cast<const QStatusBar *>(w) || qobject_cast<const QTabBar *>(w) || qobject_cast<const QLabel *>(w);
+}
+
+// The top and bottom of each piece shown inside W, in Content's coordinates.
+void collectPieces(const QWidget *w, const QWidget *content, QList<QPair<int, int>> &out)
+{
+    for (const QObject *o : w->children()) {
+        const auto *c = qobject_cast<const QWidget *>(o);
+        if (!c || c->isHidden() || c->isWindow()) continue;
+        if (!isPiece(c)) {
+            collectPieces(c, content, out);
+            continue;
+        }
+        const int top = c->mapTo(content, QPoint(0, 0)).y();
+        out.append({top, top + c->height()});
+    }
+}
+
 // A page asks for no more height than its rows need: the scroll area's own minimum (room for
 // both scroll bars, about 70 px) held a band open above the lower pages under a page of one row.
 // A taller page may still shrink to that minimum and scroll.
 class PageScrollArea : public QScrollArea {
 public:
-    using QScrollArea::QScrollArea;
+    explicit PageScrollArea(QWidget *parent) : QScrollArea(parent)
+    {
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { endAtRowSoon(); });
+    }
     QSize minimumSizeHint() const override
     {
         QSize s = QScrollArea::minimumSizeHint();
@@ -53,6 +88,87 @@ public:
         }
         return s;
     }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QScrollArea::resizeEvent(e);
+        endAtRowSoon();
+    }
+    void showEvent(QShowEvent *e) override
+    {
+        QScrollArea::showEvent(e);
+        endAtRowSoon();
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == widget() && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest)) endAtRowSoon();
+        return QScrollArea::eventFilter(o, e);
+    }
+
+private:
+    // A page taller than its view (a low window, a splitter dragged up) shows no control cut
+    // in half at the view's foot: the view ends above the first one its foot would run
+    // through, and the rest is reached by scrolling. A piece so tall that the view would lose
+    // half its height stays cut: that is for the page's layout to mend.
+    void endAtRow()
+    {
+        pending_ = false;
+        const QWidget *content = widget();
+        if (!content || !isVisible()) return;
+        const int full = viewport()->height() + viewportMargins().bottom();
+        const int top = -content->y();
+        int edge = top + full;
+        if (content->height() > full) {
+            QList<QPair<int, int>> pieces;
+            collectPieces(content, content, pieces);
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const auto &[a, b] : pieces)
+                    if (a < edge && b > edge) {
+                        edge = a;
+                        moved = true;
+                    }
+            }
+            if (edge - top < full / 2) edge = top + full;
+        }
+        const int blank = top + full - edge;
+        if (blank != viewportMargins().bottom()) setViewportMargins(0, 0, 0, blank);
+    }
+    void endAtRowSoon()
+    {
+        if (pending_) return;
+        pending_ = true;
+        QMetaObject::invokeMethod(this, [this] { endAtRow(); }, Qt::QueuedConnection);
+    }
+    bool pending_ = false;
+};
+
+// A scrolled page's rows. A scroll area sizes a page whose rows wrap by its height for the
+// width, and a box gives there the height every row would like: the page grows past the view
+// with its lists and panes at their preferred size, cut at the foot of the view. A page sized
+// by its least rows asks for no more than their least height; the view's room beyond that
+// still goes to its large controls.
+class PageRowsLayout : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    void setLeast(bool On)
+    {
+        least_ = On;
+        invalidate();
+    }
+    int heightForWidth(int w) const override
+    {
+        if (!least_ || inLeast_) return QVBoxLayout::heightForWidth(w);
+        inLeast_ = true;  // the least height is worked out from the same pass
+        const int h = QVBoxLayout::minimumHeightForWidth(w);
+        inLeast_ = false;
+        return h;
+    }
+
+private:
+    bool least_ = false;
+    mutable bool inLeast_ = false;
 };
 } // namespace
 
@@ -97,7 +213,8 @@ void FormBuilder::place(QWidget *parent, QWidget *child, const QString &caption)
             parent->layout()->addWidget(child);
             return;
         }
-        box = new QVBoxLayout(parent);
+        auto *area = parent->parentWidget() ? dynamic_cast<PageScrollArea *>(parent->parentWidget()->parentWidget()) : nullptr;
+        box = area && area->widget() == parent ? new PageRowsLayout(parent) : new QVBoxLayout(parent);
         box->setContentsMargins(2, 2, 2, 2);
         box->setSpacing(2);
         // Rows of small controls pack at the top; large controls take the rest.
@@ -126,4 +243,11 @@ void FormBuilder::place(QWidget *parent, QWidget *child, const QString &caption)
         box->insertLayout(end, row);
     }
     row->insertWidget(row->count() - 1, child);
+}
+
+void SizeRowsByLeast(QWidget *Page)
+{
+    auto *area = Page ? dynamic_cast<PageScrollArea *>(Page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)) : nullptr;
+    if (!area || !area->widget()) return;
+    if (auto *rows = dynamic_cast<PageRowsLayout *>(area->widget()->layout())) rows->setLeast(true);
 }

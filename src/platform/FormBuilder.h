@@ -51,6 +51,11 @@ private:
     QHash<QString, QWidget *> widgets_;
 };
 
+// The scrolled rows of Page, a tab sheet the builder made, ask for their least height at the
+// view's width rather than the height each row would like: on a low screen its lists and panes
+// shrink to the view instead of running past its foot.
+void SizeRowsByLeast(QWidget *Page);
+
 // Declares the members of a page from its .def list.
 #define VK_DECLARE_CONTROL(T, N, P, C) T *N = nullptr;
 // Creates them, in list order.

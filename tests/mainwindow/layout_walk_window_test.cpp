@@ -109,13 +109,14 @@ int linesShown(QAbstractScrollArea *pane)
     return pane->viewport()->height() / std::max(1, line);
 }
 
-// The parts of the window held to the rule: each control inside one of them, wherever the walk
-// stands, lies whole in sight. (The other pages are walked too, since they set the room these
-// get, but their own rows still scroll on a small screen.)
-QList<QWidget *> heldWhole(TAMainForm &f)
+// The window is held to the rule, wherever the walk stands, but for the parts named here: the
+// re-indent result's toolbar and the whole source's search list, whose rows still scroll on a
+// small screen.
+QList<QWidget *> heldWhole(TAMainForm &f) { return {&f}; }
+QList<QWidget *> notHeld(TAMainForm &f)
 {
-    return {f.gui.PageControlWebGUITopTab01Main, f.gui.StatusBar, f.frame.PageControlMainBodyTab08Util,
-            f.frame.PageControlMainBodyTab09WebCode, f.StatusBar1, f.gui.PageControlWebGUITop};
+    auto &g = f.gui;
+    return {g.PanelPageControlGUIRightTab02AllHTMLSrcTop, g.PageControllGUIRightTab02AllHTMLSrcTab02SearchList};
 }
 
 // The panes that show ten lines whenever they are in sight, and when: the whole source beside
@@ -141,19 +142,43 @@ std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePane
             {f.conv.MemoPageControlMainBodyTab08UtilRight, [] { return true; }}};
 }
 
+// Rows that stand in sight, not scrolled away, whenever their page is in front with the lower
+// page named: the address tools above " Ｗｅｂ ｺｰﾄﾞ変換 ".
+std::vector<std::pair<QWidget *, QWidget *>> inSight(TAMainForm &f)
+{
+    return {{f.ip.btnWin7TraceRt, f.frame.PageControlMainBodyTab09WebCode}, {f.ip.btnUGTop, f.frame.PageControlMainBodyTab09WebCode}};
+}
+
+bool wholeInSight(QWidget *w, QWidget *window)
+{
+    QRect r = w->rect();
+    for (QWidget *child = w, *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
+        r.translate(child->pos());
+        if (!p->rect().contains(r)) return false;
+        if (p == window) break;
+    }
+    return true;
+}
+
 // What is wrong with the window as shown now.
 QStringList problems(TAMainForm &f)
 {
     QStringList out;
-    const QList<QWidget *> held = heldWhole(f);
+    const QList<QWidget *> held = heldWhole(f), left = notHeld(f);
+    const auto within = [](const QList<QWidget *> &parts, QWidget *w) {
+        return std::any_of(parts.begin(), parts.end(), [w](QWidget *h) { return h == w || h->isAncestorOf(w); });
+    };
     for (QWidget *w : f.findChildren<QWidget *>()) {
         if (!w->isVisible() || !isControl(w) || insideAControl(w, &f)) continue;
-        if (std::none_of(held.begin(), held.end(), [w](QWidget *h) { return h == w || h->isAncestorOf(w); })) continue;
+        if (!within(held, w) || within(left, w)) continue;
         if (QString why = notWhole(w, &f); !why.isEmpty()) out << why;
     }
     for (const auto &[pane, when] : tenLinePanes(f))
         if (pane->isVisible() && when() && linesShown(pane) < 10)
             out << QStringLiteral("%1 shows %2 lines in %3 px").arg(nameOf(pane)).arg(linesShown(pane)).arg(pane->viewport()->height());
+    for (const auto &[w, lower] : inSight(f))
+        if (w->isVisible() && lower->isVisible() && !wholeInSight(w, &f))
+            out << QStringLiteral("%1 out of sight above %2").arg(nameOf(w), nameOf(lower));
     return out;
 }
 

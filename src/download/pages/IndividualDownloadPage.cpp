@@ -1,5 +1,6 @@
 #include "download/pages/IndividualDownloadPage.h"
 #include "platform/FlowLayout.h"
+#include <QBoxLayout>
 #include "state/AppState.h"
 #include "download/pages/EnterFilter.h"
 #include "download/RepairText.h"
@@ -51,6 +52,10 @@ IndividualDownloadPage::IndividualDownloadPage(DownloadPageControls c, DownloadP
     dl.RadioGroupRemoveUrlRootIndividual->setItems(
         {QStringLiteral("除去する"), QStringLiteral("何もしない"), QStringLiteral("．．／・・・")});
     dl.RadioGroupRemoveUrlRootIndividual->setItemIndex(0);
+    // The choices side by side: one under another they made the rows above the source taller
+    // than a small screen's lower page.
+    dl.RadioGroupIndividual->setColumns(3);
+    dl.RadioGroupRemoveUrlRootIndividual->setColumns(3);
     // The row of the download buttons flows into more lines on a narrow window instead of
     // running past its edge.
     MakeRowFlow(rp.btnDownLoadSaveFile);
@@ -66,6 +71,10 @@ IndividualDownloadPage::IndividualDownloadPage(DownloadPageControls c, DownloadP
     dl.EditWebFile->setMinimumWidth(360);
     dl.BtnEditWebSaveLocalFile->setMinimumWidth(300);
     rp.SplitterGetwebFileList->setOrientation(Qt::Horizontal);
+    // The lists and their tabs take the larger share of the page: the lists side by side below
+    // them need less to stay readable than a tab of two lists one above the other.
+    if (auto *rows = qobject_cast<QBoxLayout *>(rp.SplitterGetwebFileList->parentWidget()->layout()))
+        rows->setStretchFactor(rp.SplitterGetwebFileList, 3);
     dl.PageControlMainBodyTab04GetwebFileListRight->setTabText(0, QStringLiteral(" CSSﾃｷｽﾄ "));
 
     auto click = [this](QAbstractButton *b, void (IndividualDownloadPage::*h)()) {
