@@ -20,7 +20,6 @@ std::string Utf16ToSjisWith(std::u16string_view W, TSjisMissing How, bool CrLfLi
     const Cp932Tables* t = cp932Tables();
     if (!t)
         throw ETextConvertError(kUtf8ConvertFailedMsg);
-    static const char kHex[] = "0123456789ABCDEF";
     const std::size_t n = W.size();
     const char16_t* p = W.data();
     // Two bytes a unit hold every Shift_JIS character and line end; a reference or an escape
@@ -80,7 +79,7 @@ std::string Utf16ToSjisWith(std::u16string_view W, TSjisMissing How, bool CrLfLi
             int k = 0;
             std::uint32_t v = cp;
             do {
-                d[k++] = kHex[v & 15];
+                d[k++] = hexDigit(v);
                 v >>= 4;
             } while (v);
             out.put('\\');
