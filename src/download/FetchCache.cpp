@@ -16,7 +16,7 @@ bool LooksLikeHtmlPage(const std::string &ContentType, const std::string &Body)
     if (i + 1 >= Body.size() || Body[i] != '<') return false;
     const char c = Body[i + 1];
     if (Body.compare(i, 4, "<svg") == 0 || Body.compare(i, 4, "<SVG") == 0) return false;
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    if (isAsciiLetter(c)) return true;
     if (Body.size() >= i + 9) {
         if (asciiLowerBytes(std::string_view(Body).substr(i, 9)) == "<!doctype") return true;
     }

@@ -319,8 +319,7 @@ std::string LegacyWireUrl(const std::string &WireUrl, const std::string &PageEnc
             // Every byte of the converted run but the unreserved ones is escaped: a Shift_JIS
             // trail byte may be "\\", "^", "{" or "|", which no path may carry raw.
             for (unsigned char c : conv)
-                if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-                    c == '_' || c == '~')
+                if (isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~')
                     out += static_cast<char>(c);
                 else
                     appendPercentEscape(out, c);
@@ -348,10 +347,9 @@ std::string UrlMapper::ShortHash(const std::string &Text)
         h ^= c;
         h *= 16777619u;
     }
-    static const char d[] = "0123456789abcdef";
     std::string s(8, '0');
     for (int i = 7; i >= 0; --i) {
-        s[i] = d[h & 15];
+        s[i] = hexDigitLower(h);
         h >>= 4;
     }
     return s;
@@ -458,7 +456,7 @@ std::string UrlMapper::EncodeSegment(const std::string &SjisSegment)
     const std::string utf8 = SjisToUtf8(SjisSegment);
     std::string out;
     for (unsigned char c : utf8) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        const bool keep = isAsciiLetter(c) || (c >= '0' && c <= '9') ||
                           std::string_view("-._~!$&+,;=@").find(static_cast<char>(c)) != std::string_view::npos;
         if (keep) {
             out += static_cast<char>(c);

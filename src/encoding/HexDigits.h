@@ -15,12 +15,16 @@ constexpr int hexValue(unsigned char c)
 
 constexpr bool isHexDigit(unsigned char c) { return hexValue(c) >= 0; }
 
+// The digit of a value 0-15 as it is written: upper case, the form of percent-escapes and of
+// most escapes the program writes; hexDigitLower where a format's own form is lower case.
+constexpr char hexDigit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
+constexpr char hexDigitLower(unsigned v) { return "0123456789abcdef"[v & 15]; }
+
 // A byte as its percent-escape: "%" and two upper-case digits, the one form every URL and CSS
 // text the program writes uses. Which bytes need it is each caller's rule.
 inline void appendPercentEscape(std::string &out, unsigned char c)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
     out += '%';
-    out += digits[c >> 4];
-    out += digits[c & 15];
+    out += hexDigit(c >> 4);
+    out += hexDigit(c);
 }

@@ -1,5 +1,6 @@
 #include "encoding/JCode.h"
 #include "encoding/JCodeInternal.h"
+#include "encoding/HexDigits.h"
 
 #include <iconv.h>
 
@@ -77,14 +78,13 @@ std::string jisX0212Utf8(const u8* three)
 
 std::size_t jsEscape(char* D, std::uint32_t U, std::size_t Slashes)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::size_t n = 0;
     auto unit = [&](std::uint32_t c, bool first) {
         if (!first || Slashes % 2 == 0)
             D[n++] = '\\';
         D[n++] = 'u';
         for (int k = 12; k >= 0; k -= 4)
-            D[n++] = hex[(c >> k) & 15];
+            D[n++] = hexDigit(c >> k);
     };
     if (U >= 0x10000) {
         unit(0xD800 + ((U - 0x10000) >> 10), true);

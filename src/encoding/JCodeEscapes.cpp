@@ -9,12 +9,9 @@ using namespace jcode_detail;
 
 namespace {
 
-constexpr char kHexLower[] = "0123456789abcdef";
-
 inline bool isUnreserved(u8 c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 } // namespace
@@ -22,7 +19,7 @@ inline bool isUnreserved(u8 c)
 std::string UrlEncodeSjis(const std::string& S)
 {
     ByteSink out(S.size() * 3 + 16);
-    auto escape = [&](u8 c) { out.put3('%', kHexLower[c >> 4], kHexLower[c & 0x0F]); };
+    auto escape = [&](u8 c) { out.put3('%', hexDigitLower(c >> 4), hexDigitLower(c)); };
     std::size_t i = 0;
     while (i < S.size()) {
         const u8 c = sjisByte(S, i);

@@ -1,10 +1,15 @@
-// UTF-16: to and from Shift_JIS, and to and from UTF-8.
+// UTF-16: to and from Shift_JIS, and to and from UTF-8; and what a text's bytes say of it as
+// UTF-16 without a byte-order mark (whether it is UTF-16, its byte order).
 #include "encoding/JCode.h"
 #include "encoding/JCodeInternal.h"
+#include "encoding/CharsetInternal.h"
 #include "encoding/HexDigits.h"
+#include "encoding/TextConverter.h"
 #include "encoding/Utf8Bytes.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 using namespace jcode_detail;
 
@@ -15,7 +20,6 @@ std::string Utf16ToSjisWith(std::u16string_view W, TSjisMissing How, bool CrLfLi
     const Cp932Tables* t = cp932Tables();
     if (!t)
         throw ETextConvertError(kUtf8ConvertFailedMsg);
-    static const char kHex[] = "0123456789ABCDEF";
     const std::size_t n = W.size();
     const char16_t* p = W.data();
     // Two bytes a unit hold every Shift_JIS character and line end; a reference or an escape
@@ -75,7 +79,7 @@ std::string Utf16ToSjisWith(std::u16string_view W, TSjisMissing How, bool CrLfLi
             int k = 0;
             std::uint32_t v = cp;
             do {
-                d[k++] = kHex[v & 15];
+                d[k++] = hexDigit(v);
                 v >>= 4;
             } while (v);
             out.put('\\');
@@ -372,4 +376,140 @@ std::string Utf8ToUtf16LeBytes(std::string_view Utf8, std::string_view Prefix)
         }
     }
     return out;
+}
+
+// --- what the bytes of a UTF-16 text say of it ----------------------------------------------------
+
+namespace {
+
+// What the zero bytes of a text say of it as UTF-16 without a byte-order mark. Its ASCII
+// characters and line ends leave a zero byte in the high half of their units, where no text in
+// a byte encoding holds one; a LF unit (0A 00 or 00 0A at a unit's place) stands for a text of
+// lines even when it is Japanese throughout. A stray NUL in a byte-encoded text, or a binary
+// file, has neither the units of lines nor zeros in one half of most units.
+struct Utf16Evidence {
+    std::size_t units = 0;
+    std::size_t zeroHigh[2] = {0, 0}; // [0] little-endian, [1] big-endian: units 00xx, xx not 0
+    std::size_t lines[2] = {0, 0};    // LF units in that order
+    std::size_t bad[2] = {0, 0};      // control characters, NUL units, U+FFFE and U+FFFF
+    std::size_t kana[2] = {0, 0};     // kana and Japanese punctuation, which no byte order swaps into
+    std::size_t lfBytes = 0;
+};
+
+Utf16Evidence utf16Evidence(std::string_view s)
+{
+    Utf16Evidence e;
+    // The start of a long text is enough to judge it by.
+    const std::size_t n = std::min<std::size_t>(s.size(), std::size_t(1) << 16) / 2 * 2;
+    const u8* p = reinterpret_cast<const u8*>(s.data());
+    e.units = n / 2;
+    for (std::size_t i = 0; i < n; i += 2) {
+        e.lfBytes += (p[i] == 0x0A) + (p[i + 1] == 0x0A);
+        for (int be = 0; be < 2; ++be) {
+            const unsigned hi = be ? p[i] : p[i + 1], lo = be ? p[i + 1] : p[i];
+            const unsigned u = hi << 8 | lo;
+            if (hi == 0 && lo != 0)
+                ++e.zeroHigh[be];
+            if (u == 0x0A)
+                ++e.lines[be];
+            if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0C && u != 0x0D) || u >= 0xFFFE)
+                ++e.bad[be];
+            if ((u >= 0x3000 && u <= 0x30FF) || (u >= 0xFF01 && u <= 0xFF9F))
+                ++e.kana[be];
+        }
+    }
+    return e;
+}
+
+// The byte order the evidence favours: little-endian unless big-endian shows more.
+bool favoursBigEndian(const Utf16Evidence& e)
+{
+    // A LF unit is never a character in the other order (U+0A00 is unassigned).
+    if (e.lines[0] != e.lines[1])
+        return e.lines[1] > e.lines[0];
+    const std::size_t le = e.zeroHigh[0] + e.lines[0], be = e.zeroHigh[1] + e.lines[1];
+    if (le != be)
+        return be > le;
+    if (e.bad[0] != e.bad[1])
+        return e.bad[1] < e.bad[0];
+    return e.kana[1] > e.kana[0];
+}
+
+} // namespace
+
+TCharset charset_detail::unmarkedUtf16(std::string_view s)
+{
+    if (s.size() < 2 || !std::memchr(s.data(), 0, std::min<std::size_t>(s.size(), std::size_t(1) << 16)))
+        return TCharset::Unknown;
+    const Utf16Evidence e = utf16Evidence(s);
+    const int o = favoursBigEndian(e) ? 1 : 0;
+    // A text of lines: most LF bytes are LF units (the rest are halves of characters such as
+    // "上" 4E 0A), where a byte-encoded text has one LF unit at most beside a stray NUL.
+    const bool lines = e.lines[o] > 0 && e.lines[o] * 2 >= e.lfBytes;
+    // A text of one line, mostly ASCII. Zeros in the other half of a unit are the odd
+    // character ("一" 4E 00, the ideographic space 30 00), never as many as its ASCII.
+    const bool mostlyAscii = e.zeroHigh[o] * 4 >= e.units && e.zeroHigh[1 - o] * 4 <= e.zeroHigh[o];
+    if (!(lines || mostlyAscii) || e.bad[o] * 64 > e.units)
+        return TCharset::Unknown;
+    return o ? TCharset::Utf16Be : TCharset::Utf16Le;
+}
+
+namespace {
+
+// Where a UTF-16 text's units begin and their order: by its byte-order mark, else by what its
+// zero bytes say (Utf16ByteOrder).
+std::size_t utf16Start(std::string_view Bytes, bool& BigEndian)
+{
+    if (const TCharset mark = charset_detail::utf16Mark(Bytes); mark != TCharset::Unknown) {
+        BigEndian = mark == TCharset::Utf16Be;
+        return 2;
+    }
+    BigEndian = favoursBigEndian(utf16Evidence(Bytes));
+    return 0;
+}
+
+} // namespace
+
+TCharset Utf16ByteOrder(std::string_view Bytes)
+{
+    if (const TCharset mark = charset_detail::utf16Mark(Bytes); mark != TCharset::Unknown)
+        return mark;
+    return favoursBigEndian(utf16Evidence(Bytes)) ? TCharset::Utf16Be : TCharset::Utf16Le;
+}
+
+bool IsUtf16Text(std::string_view Bytes)
+{
+    return charset_detail::utf16Mark(Bytes) != TCharset::Unknown ||
+           charset_detail::unmarkedUtf16(Bytes) != TCharset::Unknown;
+}
+
+std::string Utf16BytesToSjis(std::string Bytes, bool CrLfLineEnds)
+{
+    bool bigEndian = false;
+    const std::size_t at = utf16Start(Bytes, bigEndian);
+    // The text is decoded into its own buffer: a character never takes more bytes in
+    // Shift_JIS than in UTF-16, so no second large buffer is needed. Big-endian units are
+    // swapped there first.
+    char* d = Bytes.data();
+    const std::size_t end = at + (Bytes.size() - at) / 2 * 2;
+    if (bigEndian)
+        for (std::size_t j = at; j < end; j += 2)
+            std::swap(d[j], d[j + 1]);
+    Bytes.resize(Utf16LeBytesToAnsi(std::string_view(d + at, end - at), d, CrLfLineEnds));
+    return Bytes;
+}
+
+
+bool Utf16BytesFitSjis(std::string_view Bytes)
+{
+    bool bigEndian;
+    const std::size_t at = utf16Start(Bytes, bigEndian);
+    return Utf16FitsSjis(Bytes.substr(at), bigEndian);
+}
+
+std::string Utf16BytesToUtf8(std::string_view Bytes, bool CrLfLineEnds)
+{
+    bool bigEndian;
+    const std::size_t at = utf16Start(Bytes, bigEndian);
+    return Utf16BytesAsUtf8(Bytes.substr(at), bigEndian, CrLfLineEnds);
 }

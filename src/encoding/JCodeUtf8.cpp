@@ -101,7 +101,6 @@ std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How)
     const Cp932Tables* t = cp932Tables();
     if (!t)
         throw ETextConvertError(kUtf8ConvertFailedMsg);
-    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(Utf8.size() + 16);
     const std::size_t n = Utf8.size();
@@ -148,7 +147,7 @@ std::string Utf8ToSjisWith(std::string_view Utf8, TSjisMissing How)
             char d[8];
             int k = 0;
             do {
-                d[k++] = kHex[u & 15];
+                d[k++] = hexDigit(u);
                 u >>= 4;
             } while (u);
             while (k)

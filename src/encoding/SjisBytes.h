@@ -37,6 +37,13 @@ inline constexpr bool isHtmlSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+// An ASCII letter, 'A'..'Z' or 'a'..'z'. Takes any character type (a byte, a UTF-16 unit): a
+// byte above 0x7F, a unit beyond ASCII is none, whatever its low bits.
+inline constexpr bool isAsciiLetter(char32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 inline constexpr char asciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;

@@ -1,6 +1,7 @@
 #include "favbrowse/SiteUrls.h"
 #include "encoding/HexDigits.h"
 #include "encoding/JCode.h"
+#include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
 #include <cstdlib>
 
@@ -109,8 +110,7 @@ std::string EncodeQueryText(const std::string &Text)
     const std::string utf8 = AnsiToUtf8(Text);
     std::string out;
     for (unsigned char c : utf8) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~';
+        const bool plain = isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
         if (plain) {
             out += static_cast<char>(c);
         } else {

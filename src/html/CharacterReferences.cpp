@@ -1,5 +1,6 @@
 #include "html/CharacterReferences.h"
 #include "encoding/NumericReference.h"
+#include "encoding/SjisBytes.h"
 
 #include "encoding/JCode.h"
 #include "encoding/Utf8Bytes.h"
@@ -57,7 +58,7 @@ const NamedReference *namedReference(std::string_view name)
     return it != std::end(kNamedRefs) && it->name == name ? &*it : nullptr;
 }
 
-bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool isAsciiAlnum(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9'); }
 
 bool isDigitOf(char c, bool hex)
 {

@@ -234,8 +234,7 @@ bool isBrTag(std::string_view text)
 
 bool opensQuotedValue(unsigned char c)
 {
-    return (c >= '0' && c <= '9') || c == '#' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||
-           (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF) || (c >= 0xFA && c <= 0xFC);
+    return (c >= '0' && c <= '9') || c == '#' || isAsciiLetter(c) || c == '_' || (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF) || (c >= 0xFA && c <= 0xFC);
 }
 
 // Whether a stray-quote row may apply at match m of the tag text.

@@ -185,7 +185,7 @@ bool hasScheme(const std::string& s)
 // An ASCII character that continues a CSS or script name: before "url(" it makes the call another.
 bool isNameChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '$';
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '$';
 }
 
 // One scan step of the Left ... Right lists: the value after the Left found at or after
@@ -406,7 +406,7 @@ bool asciiNoCaseAt(std::string_view Text, std::size_t At, std::string_view Word)
     if (Text.size() - At < Word.size())
         return false;
     const char first = Word.front();
-    const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    const char upper = asciiUpper(first);
     if (Text[At] != first && Text[At] != upper)
         return false;
     for (std::size_t k = 1; k < Word.size(); ++k)

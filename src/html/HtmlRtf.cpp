@@ -1,5 +1,6 @@
 #include "html/HtmlRtf.h"
 
+#include "encoding/HexDigits.h"
 #include "encoding/SjisBytes.h"
 
 #include <algorithm>
@@ -146,10 +147,9 @@ bool isBlankRunByte(unsigned char b)
 
 void appendHexByte(std::string& out, unsigned char b)
 {
-    static const char digits[] = "0123456789abcdef";
     out += "\\'";
-    out += digits[b >> 4];
-    out += digits[b & 15];
+    out += hexDigitLower(b >> 4);
+    out += hexDigitLower(b);
 }
 
 } // namespace

@@ -8,10 +8,6 @@ namespace {
 
 // Every delimiter the scanner looks for is below 0x40, so none of them can be the trail
 // byte of a Shift_JIS character: a plain byte scan is safe on Shift_JIS text.
-bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 // Scans the attributes of a tag whose name starts at nameBegin; returns the end offset
 // (past ">", or the text's end for an unfinished tag). Offsets in attrs are relative to base.

@@ -1,4 +1,5 @@
 #include "htmledit/EditorPageScript.h"
+#include "encoding/HexDigits.h"
 #include "platform/PageScript.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ QString editorPageScript(const QString &Token)
 
 QString JsStringLiteral(const QString &Text)
 {
-    static const char16_t kHex[] = u"0123456789abcdef";
     const qsizetype n = Text.size();
     const char16_t *in = reinterpret_cast<const char16_t *>(Text.constData());
     // Nearly every character stands as it is: room for the text, its quotes and a few escapes,
@@ -42,10 +42,10 @@ QString JsStringLiteral(const QString &Text)
         default: break;
         }
         d[1] = u'u';
-        d[2] = kHex[c >> 12];
-        d[3] = kHex[(c >> 8) & 15];
-        d[4] = kHex[(c >> 4) & 15];
-        d[5] = kHex[c & 15];
+        d[2] = hexDigitLower(c >> 12);
+        d[3] = hexDigitLower(c >> 8);
+        d[4] = hexDigitLower(c >> 4);
+        d[5] = hexDigitLower(c);
         used += 6;
     };
     room(1);

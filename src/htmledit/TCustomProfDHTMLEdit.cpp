@@ -1,6 +1,7 @@
 #include "htmledit/TCustomProfDHTMLEdit.h"
 #include "platform/OffWindowThread.h"
 #include "htmledit/HtmlEditUnit.h"
+#include "encoding/SjisBytes.h"
 #include <QRegularExpression>
 #include <functional>
 #include <initializer_list>
@@ -60,7 +61,7 @@ qsizetype tagNameAt(QStringView Text, qsizetype At, std::initializer_list<QLatin
         if (i < n.size()) continue;
         if (At + i == Text.size()) return i;
         const char16_t c = Text[At + i].unicode();
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_')) return i;
+        if (!(isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'_')) return i;
     }
     return 0;
 }

@@ -26,11 +26,6 @@ bool sjisContains(const std::string& s, std::string_view sub)
     return sjisFind(s, sub) != npos;
 }
 
-bool isAsciiAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool isAsciiDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -39,10 +34,10 @@ bool isAsciiDigit(char c)
 // Length of a valid RFC 3986 scheme followed by ":" at the start of s; 0 when none.
 std::size_t schemeLength(std::string_view s)
 {
-    if (s.empty() || !isAsciiAlpha(s[0]))
+    if (s.empty() || !isAsciiLetter(s[0]))
         return 0;
     std::size_t i = 1;
-    while (i < s.size() && (isAsciiAlpha(s[i]) || isAsciiDigit(s[i]) || s[i] == '+' || s[i] == '-' || s[i] == '.'))
+    while (i < s.size() && (isAsciiLetter(s[i]) || isAsciiDigit(s[i]) || s[i] == '+' || s[i] == '-' || s[i] == '.'))
         ++i;
     return i < s.size() && s[i] == ':' ? i : 0;
 }

@@ -3,6 +3,7 @@
 #include "encoding/DamagedBytes.h"
 #include "encoding/HexDigits.h"
 #include "encoding/JCode.h"
+#include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
 
 namespace {
@@ -10,12 +11,6 @@ namespace {
 std::string unicodeRoundTrip(const std::string &S)
 {
     return WideToAnsi(AnsiToWide(S));
-}
-
-
-char upperAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Padding ends a group: Base64 texts pasted one after another (each padded, as mail parts and
@@ -103,8 +98,8 @@ std::string WebRightCopy(const std::string &Result, int Item)
     std::string out = Result;
     for (size_t i = 0; i + 2 < out.size(); ++i) {
         if (out[i] != '%' || !isHexDigit(out[i + 1]) || !isHexDigit(out[i + 2])) continue;
-        out[i + 1] = upperAscii(out[i + 1]);
-        out[i + 2] = upperAscii(out[i + 2]);
+        out[i + 1] = asciiUpper(out[i + 1]);
+        out[i + 2] = asciiUpper(out[i + 2]);
         i += 2;
     }
     return out;

@@ -2,6 +2,7 @@
 #include "encoding/DamagedBytes.h"
 
 #include "encoding/JCode.h"
+#include "encoding/SjisBytes.h"
 #include "encoding/TextConverter.h"
 #include "base/StrUtils.h"
 
@@ -26,8 +27,7 @@ std::string authorityOf(const std::string &Text)
 
 bool isHostNameChar(unsigned char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-           c == '_';
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
 }
 
 } // namespace

@@ -67,11 +67,6 @@ std::size_t TSjisCharMap::byteOffset(int charIndex)
 
 namespace {
 
-bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 enum class Dest { Text, Skip, ColorTable };
 
 struct GroupState {

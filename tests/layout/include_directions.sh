@@ -64,24 +64,94 @@ while read -r name folder links; do
     done
 done < <(sed -nE 's/^[[:space:]]*vk_library\(([A-Za-z0-9_]+)[[:space:]]+([^[:space:])]+)[[:space:]]*([^)]*)\).*/\1 \2 \3/p' "$root/CMakeLists.txt")
 
-# The wiring and the window's routines never touch a page's controls ("box->..."), neither to
-# write nor to read them: they hand a page's controls to that page's context, and ask by verbs.
+# No file of the window touches a page's controls ("box->..."), neither to write nor to read
+# them: the wiring hands a page's controls to that page's context, and asks by verbs. Every
+# file of src/mainwindow is read.
 pages='net|dl|rep|doc|fav|batch|gui|conv|ip|convi'
-for file in "$root"/src/mainwindow/*Wiring.cpp "$root"/src/mainwindow/ConviPage.cpp \
-    "$root"/src/mainwindow/MainMenuHandlers.cpp "$root"/src/mainwindow/FormHelpers.cpp; do
-    [[ -e $file ]] || continue
-    while IFS= read -r hit; do
-        echo "${file#"$root"/}:${hit%%:*}: reaches into a page's controls; ask the page by a verb"
-        fail=1
-    done < <(grep -nE "(^|[^A-Za-z0-9_.])((f_|form)\.)?($pages)\.[A-Za-z0-9_]+->" "$file")
-done
+# Today's known crossings: the window's reset, its construction and its settings still reset,
+# read and write some pages' controls themselves ("file group.Control" and how often). An entry
+# goes when that page does it itself; a crossing not listed, or one more of a listed one, fails.
+declare -A known=(
+    ["MainFormReset.cpp batch.SpinEditLinkCount"]=2
+    ["MainFormReset.cpp batch.SpinEditLinkStart"]=2
+    ["MainFormReset.cpp convi.RadioGroupWikipedia"]=1
+    ["MainFormReset.cpp convi.RadioGroupYouTube"]=1
+    ["MainFormReset.cpp dl.CheckBoxOpenIE"]=1
+    ["MainFormReset.cpp dl.LabelDownloadedFile"]=1
+    ["MainFormReset.cpp dl.LabelSelectedUrlComboBoxNo"]=1
+    ["MainFormReset.cpp dl.MemoDownloadText"]=1
+    ["MainFormReset.cpp dl.RadioGroupCharCodeMode"]=1
+    ["MainFormReset.cpp dl.RadioGroupRemoveRelativeUp"]=1
+    ["MainFormReset.cpp dl.RadioGroupWebCharCode"]=1
+    ["MainFormReset.cpp dl.RichEditDownload"]=1
+    ["MainFormReset.cpp dl.RichEditpageHTML"]=2
+    ["MainFormReset.cpp dl.SpinEditMainTopPanelHeight"]=3
+    ["MainFormReset.cpp dl.WebBrowserMain"]=1
+    ["MainFormReset.cpp dl.btnDownloadStop"]=1
+    ["MainFormReset.cpp gui.LabelGUICSS"]=1
+    ["MainFormReset.cpp gui.LabelGUIJAVA"]=1
+    ["MainFormReset.cpp gui.ListBoxGUICSS"]=1
+    ["MainFormReset.cpp gui.ListBoxGUICSSAll"]=1
+    ["MainFormReset.cpp gui.ListBoxGUIJAVA"]=1
+    ["MainFormReset.cpp gui.ListBoxGUITDSrcLine"]=1
+    ["MainFormReset.cpp gui.MemoGUICSS"]=1
+    ["MainFormReset.cpp gui.PanelPageControlMainBodyDHTMLTop"]=1
+    ["MainFormReset.cpp gui.RadioGroupRemoveIndentComment"]=1
+    ["MainFormReset.cpp gui.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All"]=2
+    ["MainFormReset.cpp gui.SpinEditGUIGUIdMaxlen"]=1
+    ["MainFormReset.cpp ip.EditDomain"]=1
+    ["MainFormReset.cpp net.EditCurrentLinkURL"]=1
+    ["MainFormReset.cpp net.SpinEditBatchBrowseCount"]=3
+    ["MainFormReset.cpp net.SpinEditBatchBrowseStart"]=3
+    ["Settings.cpp dl.ComboBoxBatchDownloadURL"]=1
+    ["Settings.cpp dl.ComboBoxUrl"]=1
+    ["TAMainForm.cpp batch.PanelPageControlMainTopTab07BatchPageView"]=1
+    ["TAMainForm.cpp convi.PageControlMainTopTab20ConviTop"]=1
+    ["TAMainForm.cpp dl.BtnEditHTMLPageSaveFolder"]=1
+    ["TAMainForm.cpp dl.CheckBoxOpenIE"]=1
+    ["TAMainForm.cpp dl.PageControlMainBodyRight"]=1
+    ["TAMainForm.cpp dl.SpinEditMainTopPanelHeight"]=1
+    ["TAMainForm.cpp fav.edFavUrl"]=1
+    ["TAMainForm.cpp ip.StatusBarTraceRoute"]=3
+    ["TAMainForm.cpp net.LabelIEVer"]=1
+    ["TAMainForm.cpp net.ListBoxBaseBrowser"]=1
+    ["TAMainForm.cpp net.MemoPageControlBaseBrowserTab10CompanyInfo"]=1
+    ["TAMainForm.cpp net.PageControlBaseBrowser"]=3
+    ["TAMainForm.cpp net.PanelPageControlMainTopTab00GoogleSearchLeft"]=1
+    ["TAMainForm.cpp net.PanelPageControlMainTopTab00GoogleSearchRight"]=1
+    ["TAMainForm.cpp net.RadioGroupGooleSearchType"]=1
+    ["TAMainForm.cpp net.RadioGroupIME"]=1
+    ["TAMainForm.cpp net.RadioGroupSearchNoList"]=1
+    ["TAMainForm.cpp net.Splitter92"]=1
+    ["TAMainForm.cpp net.SplitterGoogleSearch"]=3
+    ["TAMainForm.cpp net.StatusBarGoogle"]=2
+    ["TAMainForm.cpp net.btnBatchBrowseStop"]=1
+    ["TAMainForm.cpp net.btnBatchKeyWordSearch"]=1
+    ["TAMainForm.cpp net.btnGoogleSearch"]=1
+    ["TAMainForm.cpp net.edGoogleURL"]=1
+    ["TAMainForm.cpp net.sbYahooSearch"]=1
+)
+files=()
+for file in "$root"/src/mainwindow/*; do [[ -f $file ]] && files+=("$file"); done
+declare -A seen=()
+while IFS=: read -r name line reach; do
+    key="$name $reach"
+    seen[$key]=$(( ${seen[$key]:-0} + 1 ))
+    (( ${seen[$key]} <= ${known[$key]:-0} )) && continue
+    more=${known[$key]+", one more than the ${known[$key]} known"}
+    echo "src/mainwindow/$name:$line: reaches into a page's controls ($reach->$more); ask the page by a verb"
+    fail=1
+done < <(grep -HnoE "(^|[^A-Za-z0-9_.])((f_|form)\.)?($pages)\.[A-Za-z0-9_]+->" "${files[@]}" |
+         sed -E "s%^([^:]*/)?([^/:]+):([0-9]+):(.*[^A-Za-z0-9_])?(($pages)\.[A-Za-z0-9_]+)->\$%\2:\3:\5%")
 
 # The window reaches a page only through the page's verbs and its context. Each wiring file
 # wires one page: it hands that page's controls to the page's context and calls on that page's
 # objects; any other page it asks by a verb (pageVerbs), never naming that page's controls or
-# objects, neither to write nor to read them, nor including that page's page classes. The window's frame and menus are its own, as is
-# the convenient page (it lives in the window's folder). The window's other routines
-# (FormHelpers.cpp, MainMenuHandlers.cpp) wire no page: they too ask by verbs.
+# objects, neither to write nor to read them, nor including that page's page classes. The
+# window's frame and menus are its own, as is the convenient page (it lives in the window's
+# folder). The files that compose the window (composers) build every page, hand each its
+# controls and keep its settings rows, so they name every page; every other file of
+# src/mainwindow wires no page: it too asks by verbs.
 declare -A groups=(
     [net]=netsearch [dl]=download [rep]=download [doc]=download [fav]=favbrowse [batch]=batchview
     [gui]=webgui [conv]=nettools [ip]=nettools
@@ -96,30 +166,34 @@ declare -A objects=(
 declare -A wires=(
     [NetSearchWiring.cpp]=netsearch [DownloadWiring.cpp]=download [FavBrowseWiring.cpp]=favbrowse
     [BatchViewWiring.cpp]=batchview [WebGuiWiring.cpp]=webgui [WebGuiToolsWiring.cpp]=webgui
-    [ConviWiring.cpp]=- [ConviPage.cpp]=- [FormHelpers.cpp]=- [MainMenuHandlers.cpp]=-
+)
+declare -A composers=(
+    [TAMainForm.cpp]=1 [TAMainForm.h]=1 [MainFormReset.cpp]=1 [Settings.cpp]=1 [PageVerbs.cpp]=1
 )
 obj_names=$(IFS='|'; echo "${!objects[*]}")
-reaches=$(for name in "${!wires[@]}"; do
-    file=$root/src/mainwindow/$name
-    [[ -e $file ]] || continue
-    own=${wires[$name]}
-    while IFS=: read -r line group; do
+# A file's own page: the one it wires, none for a file that wires no page; composers are not read.
+ownOf() { [[ -v composers[$1] ]] && return 1; own=${wires[$1]:--}; }
+reaches=$({
+    while IFS=: read -r name line group; do
+        ownOf "$name" || continue
         [[ ${groups[$group]} == "$own" ]] && continue
         echo "src/mainwindow/$name:$line: names the ${groups[$group]} page's controls ($group.); ask the page by a verb"
-    done < <(grep -noE "(^|[^A-Za-z0-9_.>])((f_|form)\.)?(net|dl|rep|doc|fav|batch|gui|conv|ip)\.[A-Za-z0-9_]+" "$file" |
-             sed -E 's/^([0-9]+):.*(^|[^A-Za-z0-9_])(net|dl|rep|doc|fav|batch|gui|conv|ip)\.[A-Za-z0-9_]+$/\1:\3/; s/^([0-9]+):(.*[^A-Za-z0-9_]|)(net|dl|rep|doc|fav|batch|gui|conv|ip)\.[A-Za-z0-9_]+$/\1:\3/')
-    while IFS=: read -r line obj; do
+    done < <(grep -HnoE "(^|[^A-Za-z0-9_.>])((f_|form)\.)?(net|dl|rep|doc|fav|batch|gui|conv|ip)\.[A-Za-z0-9_]+" "${files[@]}" |
+             sed -E 's%^([^:]*/)?([^/:]+):([0-9]+):(.*[^A-Za-z0-9_]|)(net|dl|rep|doc|fav|batch|gui|conv|ip)\.[A-Za-z0-9_]+$%\2:\3:\5%')
+    while IFS=: read -r name line obj; do
+        ownOf "$name" || continue
         [[ ${objects[$obj]} == "$own" ]] && continue
         echo "src/mainwindow/$name:$line: calls on the ${objects[$obj]} page's $obj; ask the page by a verb"
-    done < <(grep -noE "\b($obj_names)\b" "$file")
+    done < <(grep -HnoE "\b($obj_names)\b" "${files[@]}" | sed -E 's%^([^:]*/)?([^/:]+):%\2:%')
     # Nor does it include another page's page classes; that page's verbs come with PageVerbs.h.
-    while IFS=: read -r line folder header; do
+    while IFS=: read -r name line folder header; do
+        ownOf "$name" || continue
         [[ $folder == "$own" || $folder == mainwindow ]] && continue
         echo "src/mainwindow/$name:$line: includes the $folder page's $header; ask the page by a verb"
-    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file" |
-             sed -nE 's%^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"([a-z]+)/(pages/[A-Za-z0-9_]+\.h|[A-Za-z0-9_]*(Page|Pages|Buttons|EditorTabs)\.h)".*%\1:\2:\3%p' |
+    done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include' "${files[@]}" |
+             sed -nE 's%^([^:]*/)?([^/:]+):([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"([a-z]+)/(pages/[A-Za-z0-9_]+\.h|[A-Za-z0-9_]*(Page|Pages|Buttons|EditorTabs)\.h)".*%\2:\3:\4:\5%p' |
              grep -vE ':(pages/)?[A-Za-z0-9_]*(Verbs|Context)\.h$')
-done | sort -u | sort -t: -k1,1 -k2,2n)
+} | sort -u | sort -t: -k1,1 -k2,2n)
 [[ -z $reaches ]] || { echo "$reaches"; fail=1; }
 
 exit $fail

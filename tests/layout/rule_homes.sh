@@ -36,6 +36,14 @@ rule src/encoding/SjisBytes.h 'HTML whitespace (isHtmlSpace)' \
     "== ' ' \\|\\| \\w+ == '\\\\t'.*== '\\\\f'"
 rule src/encoding/JCodeUtf8.cpp 'a UTF-8 literal made Shift_JIS (sj)' \
     'Utf8ToAnsi\("(?:[^"\\]|\\.)*"\)|\bsjisOf\s*\('
+# A test for a letter of either case, bytes or UTF-16 units alike; one case alone, or part of
+# the alphabet (a hex digit's letters), is another rule.
+rule src/encoding/SjisBytes.h 'an ASCII letter test (isAsciiLetter)' \
+    "u?'a' && [^&|;?]{1,40}? <= u?'z'.*u?'A' && [^&|;?]{1,40}? <= u?'Z'|u?'A' && [^&|;?]{1,40}? <= u?'Z'.*u?'a' && [^&|;?]{1,40}? <= u?'z'"
+rule src/encoding/SjisBytes.h 'ASCII upper-casing (asciiUpper)' \
+    "'a' && \\w+ <= 'z'.*(- 32\\b|- 'a' \\+ 'A'|- \\('a' - 'A'\\)|& ~0x20|& 0xDF)"
+rule src/encoding/HexDigits.h 'a table of hex digits to write (hexDigit, hexDigitLower)' \
+    '0123456789(ABCDEF|abcdef)'
 # Private helpers under a name of their own: one that does what a home does is that home;
 # one that does something else says what in its name.
 rule src/encoding/SjisBytes.h 'a private byte test (bytesContain, std::string::ends_with, isHtmlSpace)' \

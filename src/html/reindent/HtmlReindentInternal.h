@@ -33,8 +33,7 @@ inline bool endsTagName(char c) { return isHtmlSpace(c) || c == '/' || c == '>';
 
 inline bool isNameChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':' ||
-           c == '_';
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == ':' || c == '_';
 }
 
 // Where a title's text that begins at from ends: at the first "</title" after it.

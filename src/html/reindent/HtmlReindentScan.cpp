@@ -122,9 +122,9 @@ bool insideEarlierTag(std::string_view s, std::size_t p)
         if (c == '<') {
             // as the scanner reads it: "</" opens an end tag only before a letter
             const char n = s[i];
-            if ((n >= 'a' && n <= 'z') || (n >= 'A' && n <= 'Z') || n == '!' || n == '?')
+            if (isAsciiLetter(n) || n == '!' || n == '?')
                 return true;
-            if (n == '/' && i + 1 < s.size() && ((s[i + 1] >= 'a' && s[i + 1] <= 'z') || (s[i + 1] >= 'A' && s[i + 1] <= 'Z')))
+            if (n == '/' && i + 1 < s.size() && isAsciiLetter(s[i + 1]))
                 return true;
         }
     }
@@ -136,16 +136,15 @@ bool insideEarlierTag(std::string_view s, std::size_t p)
 // which a browser shows alike.
 bool opensMarkup(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '!' || c == '?';
+    return isAsciiLetter(c) || c == '/' || c == '!' || c == '?';
 }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // Where the "<" that would open markup when text ending at b meets next, or npos: a "<" right
 // before b, or a "</" before a letter ("</<head>a" becomes "</a" once the head tag is out).
 std::size_t gluedOpener(std::string_view s, std::size_t b, char next)
 {
     if (b >= 1 && s[b - 1] == '<' && opensMarkup(next))
         return b - 1;
-    if (b >= 2 && s[b - 2] == '<' && s[b - 1] == '/' && isLetter(next))
+    if (b >= 2 && s[b - 2] == '<' && s[b - 1] == '/' && isAsciiLetter(next))
         return b - 2;
     return npos;
 }

@@ -15,3 +15,10 @@ void i(std::string &out, unsigned char c)
     out += hex[c >> 4];
     out += hex[c & 15];
 }
+bool j(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool k(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool l(const std::string &s, std::size_t i) { return (s[i + 1] >= 'A' && s[i + 1] <= 'Z') || (s[i + 1] >= 'a' && s[i + 1] <= 'z'); }
+bool m(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); } // hex letters: another rule
+char n(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+static const char o[] = "0123456789abcdef";
+char p(unsigned v) { return "0123456789ABCDEF"[v & 15]; }

@@ -1,0 +1,10 @@
+// A composer names every page's controls; its known crossings pass, one more of a known one and
+// a new one do not.
+void Reset(TAMainForm &f_)
+{
+    f_.net.SpinEditBatchBrowseStart->setValue(1);
+    f_.ip.EditDomain->clear();
+    f_.ip.EditDomain->setText(QString());
+    f_.net.MemoPageControlBaseBrowserTab10CompanyInfo->clear();
+    hand(f_.gui.MemoGUICSS);
+}
