@@ -293,14 +293,18 @@ const std::vector<Fixture> &fixtures()
 
 // Every fixture page, opened and saved with each save without an edit, keeps its doctype,
 // head, start tags with their attributes (references byte for byte) and text; the save's
-// declaration names Shift_JIS, the encoding of its bytes. One case a page, each in a window of
-// its own, so that the pages run as entries of their own beside each other.
-class WebGuiSaves : public ::testing::TestWithParam<int> {};
+// declaration names Shift_JIS, the encoding of its bytes. Two cases a page, each in a window of
+// its own, so that they run as entries of their own beside each other: the re-indented save,
+// which loads the page a second time into the hidden editor and takes as long as all the rest,
+// and the other saves, for which that second load is left off.
+class WebGuiSaves : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(WebGuiSaves, EachSaveGivesTheSamePageBack)
 {
-    const Fixture &fx = fixtures()[std::size_t(GetParam())];
+    const auto [fi, reindented] = GetParam();
+    const Fixture &fx = fixtures()[std::size_t(fi)];
     Form f;
+    f.gui().CheckBoxGUIIndent->setChecked(reindented);
     struct Save {
         const char *name;
         std::function<std::string(Form &, const std::string &file)> run;  // the file written
@@ -348,17 +352,17 @@ TEST_P(WebGuiSaves, EachSaveGivesTheSamePageBack)
          }},
     };
     const char *dump = getenv("VK_SAVES_DUMP");
-    const int fi = GetParam();
     const std::string file = f.path(fx.file);
     writeFile(file, fx.bytes);
     f.messages.clear();
-    // One open, then every save in turn: none of them changes what the editor holds, and
+    // One open, then the case's saves in turn: none of them changes what the editor holds, and
     // the save-as, which makes its file the page's, comes last.
     f.open(file);
     ASSERT_TRUE(f.st().GActiveEditor && f.st().GActiveEditor->LoadedWhole()) << fx.name;
     int si = -1;
     for (const Save &save : saves) {
         ++si;
+        if (reindented != (std::string(save.name) == "整形結果を保存")) continue;
         SCOPED_TRACE(std::string(fx.name) + " / " + save.name);
         const std::string written = save.run(f, file);
         EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
@@ -370,7 +374,10 @@ TEST_P(WebGuiSaves, EachSaveGivesTheSamePageBack)
     QDir(fromSjis(folderOf(file))).removeRecursively();
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, WebGuiSaves, ::testing::Range(0, int(fixtures().size())));
+INSTANTIATE_TEST_SUITE_P(Pages, WebGuiSaves, ::testing::Combine(::testing::Range(0, int(fixtures().size())), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>> &i) {
+                             return std::to_string(std::get<0>(i.param)) + (std::get<1>(i.param) ? "_reindented" : "_others");
+                         });
 
 namespace {
 // What a browser shows of a page's own script and sheet: the text its script writes and the

@@ -61,6 +61,11 @@ const Allowed kAllowed[] = {
     {"address-form",
      "a listed link compared with the page's href read against the page in its encoded normal form",
      "the browser gives every link as an absolute address in its own spelling"},
+    {"query-encoding",
+     "in a Shift_JIS or EUC-JP copy, a link whose query holds more than ASCII (\"search?q=CGI+チュートリアル\") compared "
+     "with its query's characters percent-encoded in the copy's encoding",
+     "a browser encodes a link's query in the encoding of the page that holds it, as the URL standard says, and the "
+     "list holds the browser's address"},
     {"batch-fragment",
      "a batch opens a page once although several links name places in it (\"ch01.html#s1\", \"ch01.html#s2\")",
      "an index page links every section of a chapter; opening the chapter once per section filled the tabs with "
@@ -194,14 +199,48 @@ Expected readExpected(const std::string &Utf8Page)
     return e;
 }
 
-// The page's links as the document gives them: absolute, sorted by their bytes, each once.
-std::vector<std::string> expectedLinks(const Expected &e, const QString &address)
+std::string encodeAs(const QString &text, const char *charset);
+
+// query-encoding: the characters beyond ASCII of an href's query percent-encoded in Charset, as
+// a browser encodes them for a page in that encoding.
+QString queryEncoded(const QString &href, const char *charset)
+{
+    const qsizetype query = href.indexOf(QLatin1Char('?'));
+    if (!charset || query < 0) return href;
+    qsizetype end = href.indexOf(QLatin1Char('#'), query);
+    if (end < 0) end = href.size();
+    QString out = href.left(query);
+    for (const QChar c : href.mid(query, end - query)) {
+        if (c.unicode() < 0x80) {
+            out += c;
+            continue;
+        }
+        if (c.isSurrogate()) return href;  // none in the material; left as it stands
+        const std::string bytes = encodeAs(QString(c), charset);
+        if (bytes.rfind("&#", 0) == 0) {  // a character the encoding lacks: "&#N;" escaped
+            out += QStringLiteral("%26%23") + QString::fromStdString(bytes.substr(2, bytes.size() - 3)) + QStringLiteral("%3B");
+            continue;
+        }
+        // A trail byte in ASCII ("`", "[") stays as it is, as the browser leaves it.
+        for (const char b : bytes)
+            out += static_cast<unsigned char>(b) < 0x80
+                       ? QString(QLatin1Char(b))
+                       : QStringLiteral("%%1").arg(uint(static_cast<unsigned char>(b)), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out + href.mid(end);
+}
+
+// The page's links as the document gives them: absolute, sorted by their bytes, each once; a
+// query in QueryCharset (nullptr: UTF-8).
+std::vector<std::string> expectedLinks(const Expected &e, const QString &address, const char *queryCharset)
 {
     QUrl base(address);
     if (!e.base.empty()) base = base.resolved(QUrl(QString::fromStdString(e.base).trimmed(), QUrl::TolerantMode));
     std::set<std::string> keys;
-    for (const std::string &h : e.hrefs)
-        keys.insert(addressKey(base.resolved(QUrl(QString::fromStdString(h).trimmed(), QUrl::TolerantMode)).toString()));
+    for (const std::string &h : e.hrefs) {
+        const QString href = queryEncoded(QString::fromStdString(h).trimmed(), queryCharset);
+        keys.insert(addressKey(base.resolved(QUrl(href, QUrl::TolerantMode)).toString()));
+    }
     return {keys.begin(), keys.end()};
 }
 
@@ -448,7 +487,11 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
 
             phase("index");
             // The numbered list: each link of the page, sorted, each once, "nnn  name TAB url".
-            std::vector<std::string> links = expectedLinks(want, road.url);
+            // query-encoding
+            const char *queryCharset = road.name == "web euc-jp" ? "EUC-JP"
+                                       : road.name == "web sjis" || road.name == "web undeclared" ? "SHIFT_JIS"
+                                                                                                 : nullptr;
+            std::vector<std::string> links = expectedLinks(want, road.url, queryCharset);
             if (want.scriptFiles || std::any_of(want.scripts.begin(), want.scripts.end(),
                                                 [](const std::string &t) { return !noSpace(t).empty(); })) {
                 // script-made: the links of the document as the page's scripts left it.

@@ -63,27 +63,41 @@ std::vector<ManualPage> InstalledHtmlPages(const std::vector<std::string> &Packa
     return pages;
 }
 
-std::vector<ManualPage> ShardOfPages(const std::vector<ManualPage> &Pages, long long PerPage, int &Shard, int &Shards)
+long long FileBytes(const std::string &Path)
+{
+    return QFileInfo(QString::fromStdString(Path)).size();
+}
+
+std::vector<std::size_t> ShardOfWork(const std::vector<long long> &Costs, int &Shard, int &Shards)
 {
     Shard = 0;
     Shards = 1;
     if (const char *s = std::getenv("VK_CORPUS_SHARD")) std::sscanf(s, "%d/%d", &Shard, &Shards);
-    const char *only = std::getenv("VK_CORPUS_ONLY");
-    std::vector<std::pair<long long, std::size_t>> bySize;
-    for (std::size_t i = 0; i < Pages.size(); ++i)
-        bySize.emplace_back(QFileInfo(QString::fromStdString(Pages[i].path)).size(), i);
-    std::sort(bySize.begin(), bySize.end(),
+    std::vector<std::pair<long long, std::size_t>> byCost;
+    for (std::size_t i = 0; i < Costs.size(); ++i) byCost.emplace_back(Costs[i], i);
+    std::sort(byCost.begin(), byCost.end(),
               [](const auto &a, const auto &b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
     std::vector<long long> load(std::size_t(std::max(Shards, 1)), 0);
-    std::vector<int> shardOf(Pages.size(), 0);
-    for (const auto &[size, i] : bySize) {
+    std::vector<int> shardOf(Costs.size(), 0);
+    for (const auto &[cost, i] : byCost) {
         const std::size_t k = std::size_t(std::min_element(load.begin(), load.end()) - load.begin());
-        load[k] += size + PerPage;
+        load[k] += cost;
         shardOf[i] = int(k);
     }
+    std::vector<std::size_t> mine;
+    for (std::size_t i = 0; i < Costs.size(); ++i)
+        if (shardOf[i] == Shard) mine.push_back(i);
+    return mine;
+}
+
+std::vector<ManualPage> ShardOfPages(const std::vector<ManualPage> &Pages, long long PerPage, int &Shard, int &Shards)
+{
+    std::vector<long long> costs;
+    for (const ManualPage &page : Pages) costs.push_back(FileBytes(page.path) + PerPage);
+    const char *only = std::getenv("VK_CORPUS_ONLY");
     std::vector<ManualPage> mine;
-    for (std::size_t i = 0; i < Pages.size(); ++i)
-        if (shardOf[i] == Shard && (!only || Pages[i].path.find(only) != std::string::npos)) mine.push_back(Pages[i]);
+    for (const std::size_t i : ShardOfWork(costs, Shard, Shards))
+        if (!only || Pages[i].path.find(only) != std::string::npos) mine.push_back(Pages[i]);
     return mine;
 }
 

@@ -27,4 +27,12 @@ std::vector<std::string> FoldersToServe(const std::vector<ManualPage> &Pages);
 // roads); narrowed to the paths holding VK_CORPUS_ONLY when set. Shard gets i, Shards n.
 std::vector<ManualPage> ShardOfPages(const std::vector<ManualPage> &Pages, long long PerPage, int &Shard, int &Shards);
 
+// This entry's share (VK_CORPUS_SHARD=i/n) of pieces of work of the given costs, by their
+// indexes in order: the costliest first to the shard with the least so far. For a corpus whose
+// large pages each make several pieces (copies, roads), so that no entry carries one page whole.
+std::vector<std::size_t> ShardOfWork(const std::vector<long long> &Costs, int &Shard, int &Shards);
+
+// The bytes of the file at Path (0 when it cannot be read).
+long long FileBytes(const std::string &Path);
+
 }  // namespace corpus

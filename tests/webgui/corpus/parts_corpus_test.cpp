@@ -9,7 +9,8 @@
 // must show in their pane. Allowed differences, each with its reason, are in kAllowed below and
 // in kSourceViewAllowed (PageParts.h).
 //
-// VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY=<part of
+// VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes, a page's two roads
+// shared out as pieces of their own so that a large page weighs on two entries; VK_CORPUS_ONLY=<part of
 // a path> runs the pages whose path holds it; VK_CORPUS_LISTS=1 prints the links wanted and
 // listed; VK_CORPUS_SHOTS=<dir> saves the window on each sub-tab of the first page (under X).
 #include "../WebGuiSavesForm.h"
@@ -187,7 +188,18 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
 
     int shard = 0, shards = 1;
     const char *only = getenv("VK_CORPUS_ONLY");
-    const std::vector<Page> pages = ShardOfPages(all, 20000, shard, shards);
+    // The pieces: each page by its file (even) and by its address (odd).
+    std::vector<long long> costs;
+    for (const Page &pg : all) costs.insert(costs.end(), 2, FileBytes(pg.path) + 10000);
+    std::vector<std::pair<Page, std::vector<bool>>> pages;  // a page and the roads it takes here
+    for (const std::size_t piece : ShardOfWork(costs, shard, shards)) {
+        const Page &pg = all[piece / 2];
+        if (only && pg.path.find(only) == std::string::npos) continue;
+        if (pages.empty() || pages.back().first.path != pg.path) pages.push_back({pg, {}});
+        pages.back().second.push_back(piece % 2 == 1);
+    }
+    std::vector<Page> served;
+    for (const auto &pr : pages) served.push_back(pr.first);
 
     if (shard == 0) {
         std::printf("Allowed differences:\n");
@@ -198,7 +210,7 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     TestHttpServer server;
-    for (const std::string &folder : FoldersToServe(pages)) server.server().set_mount_point(folder, folder);
+    for (const std::string &folder : FoldersToServe(served)) server.server().set_mount_point(folder, folder);
     server.start();
     Form f;
     WebGuiControls &g = f.gui();
@@ -216,11 +228,13 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
     int lists = 0;
     // How many entries the page files hold, so a run shows what it compared.
     std::map<std::string, std::size_t> held;
-    for (const Page &pg : pages) {
+    bool fileRoads = false;
+    for (const auto &[pg, webRoads] : pages) {
         const std::string bytes = readFile(pg.path);
         const std::string asShipped = DecodePage(bytes, "UTF-8"), asMeant = ReadAsXhtmlAuthorMeant(asShipped);
         // Each page by both of the page's open roads: its file by name, and its address on a web server.
-        for (const bool web : {false, true}) {
+        for (const bool web : webRoads) {
+            fileRoads = fileRoads || !web;
             const std::string address = web ? server.url(pg.path) : pg.path;
             // A web page is read as a browser reads what the server sends (text/html); a file as its
             // author meant it (xhtml-empty).
@@ -328,7 +342,7 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
                     break;
                 }
             }
-            if (const char *shots = getenv("VK_CORPUS_SHOTS"); shots && !web && &pg == &pages.front()) {
+            if (const char *shots = getenv("VK_CORPUS_SHOTS"); shots && !web && pg.path == pages.front().first.path) {
                 // The window as a user sees each sub-tab of the first page (run under a real X server).
                 for (int i = 0; i < top->count(); ++i) {
                     top->setCurrentIndex(i);
@@ -349,7 +363,7 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
             top->setCurrentWidget(g.PageControlWebGUITopTab01Main);
         }
     }
-    if (!only) {
+    if (!only && fileRoads) {
         EXPECT_TRUE(linkClicked) << "no link entry of this shard names a file to show";
         EXPECT_TRUE(imageClicked) << "no image entry of this shard names a file to show";
     }

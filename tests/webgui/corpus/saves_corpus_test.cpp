@@ -11,8 +11,11 @@
 // marked save, which between them read the page both ways; the other roads would read it
 // again the same way and double the entry's time.
 //
-// The shards: VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; CTest runs
-// them side by side. VK_CORPUS_ONLY=<part of a path> runs the pages whose path holds it, VK_CORPUS_DUMP=<dir>
+// The shards: each copy of a page is opened on its own, so the copies are the pieces the
+// shards share out (VK_CORPUS_SHARD=i/n, about equal work each; CTest runs them side by side):
+// a large page's four opens fall to four entries instead of weighing on one. Only the copy as
+// shipped takes the re-indented save, so only its open loads the hidden editor as well.
+// VK_CORPUS_ONLY=<part of a path> runs the pages whose path holds it, VK_CORPUS_DUMP=<dir>
 // keeps every saved file.
 #include "../WebGuiSavesForm.h"
 #include "SavedPageDifferences.h"
@@ -135,8 +138,19 @@ TEST(WebGuiCorpus, EverySaveRoadKeepsEveryManualPage)
     ASSERT_GT(all.size(), 100u);
 
     const char *dump = getenv("VK_CORPUS_DUMP");
+    const char *only = getenv("VK_CORPUS_ONLY");
+    // A copy's work: its open and its roads, each about in proportion to the page's bytes; the
+    // copy as shipped takes five roads and the hidden editor's load, the others two roads.
+    constexpr std::size_t kCopies = 4;
+    std::vector<long long> costs;
+    for (const Page &pg : all) {
+        const long long bytes = FileBytes(pg.path);
+        costs.insert(costs.end(), {2 * bytes + 40000, bytes + 15000, bytes + 15000, bytes + 15000});
+    }
     int shard = 0, shards = 1;
-    const std::vector<Page> pages = ShardOfPages(all, 20000, shard, shards);
+    std::vector<std::size_t> mine;
+    for (const std::size_t piece : ShardOfWork(costs, shard, shards))
+        if (!only || all[piece / kCopies].path.find(only) != std::string::npos) mine.push_back(piece);
 
     if (shard == 0) {
         std::printf("Allowed differences (tests/webgui/corpus/SavedPageDifferences.h):\n");
@@ -153,7 +167,13 @@ TEST(WebGuiCorpus, EverySaveRoadKeepsEveryManualPage)
     const std::vector<Road> rs = roads();
     std::vector<std::string> failures;
     int pageRoads = 0, whole = 0, copies = 0, reindentChecks = 0;
-    for (const Page &pg : pages) {
+    std::size_t pageCount = 0;
+    for (std::size_t at = 0; at < mine.size();) {
+        const std::size_t pi = mine[at] / kCopies;
+        std::vector<std::size_t> copiesHere;
+        for (; at < mine.size() && mine[at] / kCopies == pi; ++at) copiesHere.push_back(mine[at] % kCopies);
+        ++pageCount;
+        const Page &pg = all[pi];
         const std::string shipped = readFile(pg.path);
         ASSERT_FALSE(shipped.empty()) << pg.path;
         const std::string sjis = toSjisCopy(shipped);
@@ -165,8 +185,10 @@ TEST(WebGuiCorpus, EverySaveRoadKeepsEveryManualPage)
             {"Shift_JIS copy", sjis, "Shift_JIS", false},
             {"EUC-JP copy", toEucCopy(sjis), "EUC-JP", false},
         };
+        static_assert(kCopies == 4);
         const std::string base = pg.path.substr(pg.path.rfind('/') + 1);
-        for (const Copy &c : cs) {
+        for (const std::size_t ci : copiesHere) {
+            const Copy &c = cs[ci];
             ++copies;
             const std::string where = pg.path + " [" + c.name + "]";
             const std::string file = f.path(std::to_string(copies) + "/" + base);
@@ -175,6 +197,7 @@ TEST(WebGuiCorpus, EverySaveRoadKeepsEveryManualPage)
             f.messages.clear();
             QElapsedTimer step;
             step.start();
+            f.gui().CheckBoxGUIIndent->setChecked(c.allRoads);
             f.open(file);
             if (getenv("VK_CORPUS_TIMES")) std::printf("%s open %lld ms\n", where.c_str(), step.restart());
             const bool loaded = f.st().GActiveEditor && f.st().GActiveEditor->LoadedWhole();
@@ -217,7 +240,7 @@ TEST(WebGuiCorpus, EverySaveRoadKeepsEveryManualPage)
             QDir(fromSjis(folderOf(file))).removeRecursively();
         }
         // The re-indenter alone: a second run over its result changes nothing.
-        {
+        if (copiesHere.front() == 0) {
             ++reindentChecks;
             const std::string page = RewriteCharsetDeclsToSjis(ConvertTextToSjis(shipped, ccmAuto));
             const auto identity = [](const std::string &s) { return s; };
@@ -232,7 +255,7 @@ TEST(WebGuiCorpus, EverySaveRoadKeepsEveryManualPage)
     const double seconds = double(clock.elapsed()) / 1000.0;
     std::printf("Corpus shard %d/%d: %zu pages, %d page copies, %d page-roads, %d whole, %zu not; "
                 "%d second re-indent runs; %.1f s\n",
-                shard, shards, pages.size(), copies, pageRoads, whole, failures.size() - 0, reindentChecks, seconds);
+                shard, shards, pageCount, copies, pageRoads, whole, failures.size() - 0, reindentChecks, seconds);
     std::string report;
     for (const std::string &x : failures) report += x + "\n";
     EXPECT_TRUE(failures.empty()) << failures.size() << " page-roads differ:\n" << report;
