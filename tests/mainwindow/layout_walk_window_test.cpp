@@ -110,13 +110,14 @@ int linesShown(QAbstractScrollArea *pane)
 }
 
 // The window is held to the rule, wherever the walk stands, but for the parts named here: the
-// re-indent result's toolbar and the whole source's search list, whose rows still scroll on a
-// small screen.
+// re-indent result's toolbar, the whole source's search list and the whole source itself, which
+// gives its room to the CSS, JAVA and FrameSet sub-tabs while one is in front and then scrolls.
 QList<QWidget *> heldWhole(TAMainForm &f) { return {&f}; }
 QList<QWidget *> notHeld(TAMainForm &f)
 {
     auto &g = f.gui;
-    return {g.PanelPageControlGUIRightTab02AllHTMLSrcTop, g.PageControllGUIRightTab02AllHTMLSrcTab02SearchList};
+    return {g.PanelPageControlGUIRightTab02AllHTMLSrcTop, g.PageControllGUIRightTab02AllHTMLSrcTab02SearchList,
+            g.RichEditPageControlGUIRightEntireSrc};
 }
 
 // The panes that show ten lines whenever they are in sight, and when: the whole source beside
