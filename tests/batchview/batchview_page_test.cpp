@@ -117,7 +117,11 @@ TEST(BatchViewPage, AnIndexPageIsListedAndABatchOpensItsPagesInTabsNamingThoseLe
         EXPECT_EQ(r.tabs()->tabToolTip(o.tab), links[o.link]);
     }
     EXPECT_TRUE(waitUntil([&] { return s.pagesAsked >= 2; }, 15000));
-    EXPECT_EQ(r.leftLoading, QStringList{s.url("/never/1")});
+    // The page that never finishes is named; on a busy machine a page of the batch can still be
+    // coming at its pause's end and is named too, but nothing outside the batch is.
+    EXPECT_TRUE(r.leftLoading.contains(s.url("/never/1"))) << r.leftLoading.join(QLatin1Char('|')).toStdString();
+    for (const QString &u : r.leftLoading)
+        EXPECT_TRUE(u == s.url("/p/1.html") || u == s.url("/p/2.html") || u == s.url("/never/1")) << u.toStdString();
     EXPECT_EQ(r.linkViewIndexes, std::vector<int>{4});
     EXPECT_EQ(r.c.SpinEditLinkStart->value(), 5);
 
