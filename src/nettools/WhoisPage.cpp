@@ -4,18 +4,16 @@
 #include "nettools/WhoisCli.h"
 #include "platform/ComboDropDown.h"
 #include "platform/QtSjis.h"
+#include "platform/TextInPasses.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
 #include "net/UrlMap.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
-
-#include <algorithm>
 
 WhoisPage::WhoisPage(IpToolsControls &c, TWhoisCli &cli, TWhoisPageContext ctx, QObject *parent)
     : QObject(parent), c_(c), cli_(cli), ctx_(std::move(ctx))
@@ -39,56 +37,13 @@ WhoisPage::WhoisPage(IpToolsControls &c, TWhoisCli &cli, TWhoisPageContext ctx, 
         connect(le, &QLineEdit::returnPressed, this, [this] { QueryEditKeyDown(13); });
 }
 
-namespace {
-// Lines a pass of the window puts into the view at most: a long record laid out in one edit
-// holds the window; a piece of this many lays out in a few milliseconds.
-constexpr qsizetype kPieceLines = 256;
-// The time a pass takes pieces for before the window answers again.
-constexpr qint64 kPassMs = 15;
-}  // namespace
-
 void WhoisPage::addLine(const QString &line)
 {
     if (!record_.isEmpty()) record_ += QLatin1Char('\n');
     record_ += line;
-    if (waiting_.isEmpty() && line.count(QLatin1Char('\n')) < kPieceLines) {
-        c_.DisplayMemo->appendPlainText(line);
-        return;
-    }
     // A long record goes in a piece at a time, the window answering between pieces; what comes
     // after it waits its turn.
-    const bool idle = waiting_.isEmpty();
-    waiting_ += line.split(QLatin1Char('\n'));
-    if (idle) QTimer::singleShot(0, this, [this, feed = feed_] { showWaiting(feed); });
-}
-
-void WhoisPage::showWaiting(unsigned feed)
-{
-    if (feed != feed_) return;
-    QElapsedTimer pass;
-    pass.start();
-    while (!waiting_.isEmpty() && pass.elapsed() < kPassMs) {
-        const qsizetype n = std::min(kPieceLines, waiting_.size());
-        c_.DisplayMemo->appendPlainText(waiting_.mid(0, n).join(QLatin1Char('\n')));
-        waiting_.remove(0, n);
-    }
-    if (!waiting_.isEmpty()) {
-        QTimer::singleShot(0, this, [this, feed] { showWaiting(feed); });
-        return;
-    }
-    // Each step may add lines of its own, which then wait for the view again.
-    auto steps = std::move(afterShown_);
-    afterShown_.clear();
-    for (auto &step : steps) {
-        if (waiting_.isEmpty()) step();
-        else afterShown_.push_back(std::move(step));
-    }
-}
-
-void WhoisPage::whenShown(std::function<void()> Step)
-{
-    if (waiting_.isEmpty()) Step();
-    else afterShown_.push_back(std::move(Step));
+    AppendPlainTextInPasses(c_.DisplayMemo, line);
 }
 
 QString WhoisErrorText(int Error, const QString &Server)
@@ -145,11 +100,9 @@ void WhoisPage::btnWhoisStartClick()
         query = Trim(toSjis(c_.EditDomain->text()));
         if (query.empty()) return;
     }
-    ++feed_;
     record_.clear();
-    waiting_.clear();
-    afterShown_.clear();
     finishing_ = false;
+    // Also ends what was still going into the view, and the steps that waited for it.
     c_.DisplayMemo->clear();
     c_.btnWhoisStart->setEnabled(false);
     c_.btnWhoisCancel->setEnabled(true);
@@ -226,7 +179,7 @@ void WhoisPage::WhoisCli1QueryDone(int Error)
         if (!answer.empty()) addLine(text);
         // What follows the record (the next server, the error line, the end) comes once the
         // record is in the view; a cancel meanwhile makes it stale.
-        whenShown([this, Error, answer, token = pending_] {
+        AfterFillingInPasses(c_.DisplayMemo, this, [this, Error, answer, token = pending_] {
             if (token == pending_) afterAnswer(Error, answer);
         });
         return;
@@ -257,7 +210,7 @@ void WhoisPage::afterAnswer(int Error, const std::string &answer)
 void WhoisPage::finishChain()
 {
     finishing_ = true;
-    whenShown([this] { endChain(); });
+    AfterFillingInPasses(c_.DisplayMemo, this, [this] { endChain(); });
 }
 
 void WhoisPage::endChain()

@@ -5,11 +5,10 @@
 #include "nettools/WhoisRules.h"
 
 #include <QObject>
-#include <QStringList>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 class TWhoisCli;
 class TWhoisForm;
@@ -54,9 +53,6 @@ public:
 
 private:
     void addLine(const QString &line);
-    void showWaiting(unsigned feed);
-    // Runs Step once every line added so far is in the view.
-    void whenShown(std::function<void()> Step);
     void afterAnswer(int Error, const std::string &answer);
     void finishChain();
     void endChain();
@@ -68,9 +64,6 @@ private:
     bool running_ = false;
     bool finishing_ = false;  // the chain has ended; its last lines are still going into the view
     QString record_;          // the view's text since the query began, as added
-    QStringList waiting_;     // lines not yet in the view, in order
-    std::vector<std::function<void()>> afterShown_;
-    unsigned feed_ = 0;       // a new query makes the pieces still queued for the view stale
     unsigned pending_ = 0; // the queued next query of a chain; a cancel makes it stale
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
