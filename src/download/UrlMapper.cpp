@@ -319,7 +319,7 @@ std::string LegacyWireUrl(const std::string &WireUrl, const std::string &PageEnc
             // Every byte of the converted run but the unreserved ones is escaped: a Shift_JIS
             // trail byte may be "\\", "^", "{" or "|", which no path may carry raw.
             for (unsigned char c : conv)
-                if (isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~')
+                if (isUrlUnreserved(c))
                     out += static_cast<char>(c);
                 else
                     appendPercentEscape(out, c);
@@ -456,8 +456,7 @@ std::string UrlMapper::EncodeSegment(const std::string &SjisSegment)
     const std::string utf8 = SjisToUtf8(SjisSegment);
     std::string out;
     for (unsigned char c : utf8) {
-        const bool keep = isAsciiLetter(c) || (c >= '0' && c <= '9') ||
-                          std::string_view("-._~!$&+,;=@").find(static_cast<char>(c)) != std::string_view::npos;
+        const bool keep = isUrlUnreserved(c) || std::string_view("!$&+,;=@").find(static_cast<char>(c)) != std::string_view::npos;
         if (keep) {
             out += static_cast<char>(c);
         } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "encoding/SjisBytes.h"
+
 #include <string>
 
 // The one reading of a hexadecimal digit, shared by percent-escapes, character references,
@@ -19,6 +21,13 @@ constexpr bool isHexDigit(unsigned char c) { return hexValue(c) >= 0; }
 // most escapes the program writes; hexDigitLower where a format's own form is lower case.
 constexpr char hexDigit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 constexpr char hexDigitLower(unsigned v) { return "0123456789abcdef"[v & 15]; }
+
+// A byte a URL carries as it is, never escaped: an ASCII letter or digit, "-", ".", "_" or "~".
+// Form values, search words and re-escaped paths keep these and escape every other byte.
+constexpr bool isUrlUnreserved(unsigned char c)
+{
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+}
 
 // A byte as its percent-escape: "%" and two upper-case digits, the one form every URL and CSS
 // text the program writes uses. Which bytes need it is each caller's rule.

@@ -7,15 +7,6 @@ using namespace jcode_detail;
 
 // --- percent-encoding ----------------------------------------------------------------------------
 
-namespace {
-
-inline bool isUnreserved(u8 c)
-{
-    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-} // namespace
-
 std::string UrlEncodeSjis(const std::string& S)
 {
     ByteSink out(S.size() * 3 + 16);
@@ -29,7 +20,7 @@ std::string UrlEncodeSjis(const std::string& S)
             i += 2;
             continue;
         }
-        if (isUnreserved(c))
+        if (isUrlUnreserved(c))
             out.put(static_cast<char>(c));
         else if (c == ' ')
             out.put('+');

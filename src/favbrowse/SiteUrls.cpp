@@ -1,7 +1,6 @@
 #include "favbrowse/SiteUrls.h"
 #include "encoding/HexDigits.h"
 #include "encoding/JCode.h"
-#include "encoding/SjisBytes.h"
 #include "base/StrUtils.h"
 #include <cstdlib>
 
@@ -110,8 +109,7 @@ std::string EncodeQueryText(const std::string &Text)
     const std::string utf8 = AnsiToUtf8(Text);
     std::string out;
     for (unsigned char c : utf8) {
-        const bool plain = isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-        if (plain) {
+        if (isUrlUnreserved(c)) {
             out += static_cast<char>(c);
         } else {
             appendPercentEscape(out, c);

@@ -232,6 +232,19 @@ TEST(UrlMapper, RequestsAsABrowserSendsThem)
     EXPECT_EQ(LegacyWireUrl("http://h/a%20b.png", "shift_jis"), "");
 }
 
+// A path segment keeps RFC 3986's unreserved bytes and the sub-delimiters a file name may hold;
+// every other ASCII byte is escaped.
+TEST(UrlMapper, SegmentsKeepTheUnreservedBytesAndTheirOwnFew)
+{
+    const std::string_view listed = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~" "!$&+,;=@";
+    for (int b = 1; b < 0x80; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        const std::string got = UrlMapper::EncodeSegment(one);
+        if (listed.find(one[0]) != std::string_view::npos) EXPECT_EQ(got, one) << b;
+        else EXPECT_EQ(got.size(), 3u) << b << ": " << got;
+    }
+}
+
 TEST(CssRewrite, ValuesKeepTheirQuoteAndStayValidCss)
 {
     // Each reference rewritten to a value with both quote kinds: the token keeps its quote,

@@ -1,4 +1,5 @@
 #include "encoding/JCode.h"
+#include "encoding/HexDigits.h"
 #include "encoding/SjisBytes.h"
 #include "encoding/DamagedBytes.h"
 
@@ -508,6 +509,22 @@ TEST(JCode, UnicodeConversionsMatchIconvUnitByUnit)
     lines.resize(Utf16LeBytesToAnsi(lines, lines.data(), true));
     EXPECT_EQ(hex(lines), hex(crLfLines(Utf16LeBytesToAnsi(utf16))));
     EXPECT_EQ(AnsiToUtf16LeBytes("\x82\xA0", "\xFF\xFE"), "\xFF\xFE\x42\x30");
+}
+
+// RFC 3986's list of the bytes a URL carries as they are, against the one test of them and the
+// form encoding that keeps them: every other byte alone is escaped (a blank as "+").
+TEST(JCode, UrlUnreservedBytesStayAndEveryOtherSingleByteIsEscaped)
+{
+    const std::string_view listed = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+    for (int b = 0; b < 256; ++b) {
+        const unsigned char c = static_cast<unsigned char>(b);
+        const bool kept = listed.find(static_cast<char>(c)) != std::string_view::npos;
+        EXPECT_EQ(isUrlUnreserved(c), kept) << b;
+        const std::string one(1, static_cast<char>(c));
+        const char digits[] = "0123456789abcdef";
+        const std::string want = kept ? one : c == ' ' ? std::string("+") : std::string{'%', digits[c >> 4], digits[c & 15]};
+        EXPECT_EQ(UrlEncodeSjis(one), want) << b;
+    }
 }
 
 TEST(JCode, UrlEncodeAndDecode)

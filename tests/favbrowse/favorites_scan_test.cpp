@@ -256,3 +256,15 @@ TEST(SiteUrls, EncyclopediaAndVideoQueries)
     };
     for (const auto &r : video) EXPECT_EQ(VideoQueryUrl(r.text, ""), r.url) << r.what;
 }
+
+// A query's words keep RFC 3986's unreserved bytes and escape every other ASCII byte.
+TEST(SiteUrls, QueryTextKeepsOnlyTheUnreservedBytes)
+{
+    const std::string_view listed = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+    for (int b = 1; b < 0x80; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        const std::string got = EncodeQueryText(one);
+        if (listed.find(one[0]) != std::string_view::npos) EXPECT_EQ(got, one) << b;
+        else EXPECT_EQ(got.size(), 3u) << b << ": " << got;
+    }
+}

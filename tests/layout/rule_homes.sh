@@ -48,6 +48,12 @@ rule src/encoding/HexDigits.h 'a table of hex digits to write (hexDigit, hexDigi
 # one that does something else says what in its name.
 rule src/encoding/SjisBytes.h 'a private byte test (bytesContain, std::string::ends_with, isHtmlSpace)' \
     '^\s*(static\s+)?(inline\s+)?bool\s+(has|contains|containsText|endsWith|isBlank|needsQuotes)\s*\('
+# The bytes a URL carries unescaped (RFC 3986's unreserved set), tested one by one or as a list
+# of "-._~" (a wider list holding them too: the home and then the rest); a set without "~" is
+# another rule. A comment that names the set is none.
+rule src/encoding/HexDigits.h 'a URL-unreserved byte test (isUrlUnreserved)' \
+    "^(?=.*(?:[=!]= *|case +)u?'-')(?=.*(?:[=!]= *|case +)u?'\\.')(?=.*(?:[=!]= *|case +)u?'_')(?=.*(?:[=!]= *|case +)u?'~')|\"(?=[^\"]*-)(?=[^\"]*\\.)(?=[^\"]*_)(?=[^\"]*~)[^\"]*\"" \
+    '^\s*//'
 
 # A byte percent-escaped by hand: "%" appended, then a table's digit for each half of the byte.
 while IFS= read -r hit; do

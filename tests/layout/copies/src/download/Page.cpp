@@ -22,3 +22,8 @@ bool m(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); } // h
 char n(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 static const char o[] = "0123456789abcdef";
 char p(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
+bool q(unsigned char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool r(char c) { return std::string_view("-._~!$&'()*+,;=:@").find(c) != std::string_view::npos; }
+bool s(char c) { return isAsciiLetter(c) || c == '.' || c == '-' || c == '_'; } // a host name's bytes: another rule
+bool t(char16_t c) { switch (c) { case u'~': case u'_': case u'.': case u'-': return true; default: return false; } }
+// Letters, digits and "-._~" as they are: a comment that names the set is no copy.
