@@ -23,7 +23,8 @@ constexpr char hexDigit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 constexpr char hexDigitLower(unsigned v) { return "0123456789abcdef"[v & 15]; }
 
 // A byte a URL carries as it is, never escaped: an ASCII letter or digit, "-", ".", "_" or "~".
-// Form values, search words and re-escaped paths keep these and escape every other byte.
+// Form values, search words and re-escaped paths keep these and escape every other byte; a
+// path segment keeps a few more.
 constexpr bool isUrlUnreserved(unsigned char c)
 {
     return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
