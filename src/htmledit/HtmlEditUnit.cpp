@@ -211,8 +211,9 @@ qsizetype FindBodyStartTag(const QString &S)
     for (qsizetype at = 0;;) {
         const qsizetype b = FindStartTag(S, QLatin1String("body"), at);
         if (b < 0) return -1;
-        const qsizetype c = S.indexOf(QLatin1String("<!--"), at);
-        if (c < 0 || c > b) return b;
+        // Only a comment opened before the tag can hold it: the page after it is not read.
+        const qsizetype c = QStringView(S).first(b).indexOf(QLatin1String("<!--"), at);
+        if (c < 0) return b;
         // "<!-->" and "<!--->" end where they begin
         const qsizetype end = S.indexOf(QLatin1String("-->"), c + 2);
         if (end < 0) return -1;

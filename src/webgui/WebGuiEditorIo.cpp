@@ -168,6 +168,18 @@ void ReadFetchedPageAsTheProgramReads(TProfDHTMLEdit2 *Editor, const std::string
     Editor->SetSource(platform::OffWindowThread(qsizetype(Bytes.size()), [&] { return fromSjis(PageTextToSjis(Bytes)); }));
 }
 
+std::optional<QString> FetchedPageDocument(const std::string &Bytes, const std::string &Reading)
+{
+    if (!EncodingLeftToGuess(Bytes)) return std::nullopt;
+    return fromSjis(Reading);
+}
+
+void ReadFetchedPageAsTheProgramReads(TProfDHTMLEdit2 *Editor, const std::optional<QString> &Document)
+{
+    if (!Editor || !Document || Editor->pageLoad() != TProfDHTMLEdit2::PageLoad::Whole) return;
+    Editor->SetSource(*Document);
+}
+
 std::string EditorBodyRoundTrip(TProfDHTMLEdit2 *Editor, const std::string &Html)
 {
     if (!WaitEditorReady(Editor)) return {};

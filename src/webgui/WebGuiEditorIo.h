@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
 // editor's document becomes the page as this program reads it (its address kept), as a local
 // open gives it; the engine's own guess could read it otherwise than the saves do.
 void ReadFetchedPageAsTheProgramReads(TProfDHTMLEdit2 *Editor, const std::string &Bytes);
+// The same in two steps, so that a large page's reading is made off the window's thread: the
+// document of Bytes, given their reading by PageTextToSjis (nothing when the page declares its
+// encoding), needing no editor; then the editor given it.
+std::optional<QString> FetchedPageDocument(const std::string &Bytes, const std::string &Reading);
+void ReadFetchedPageAsTheProgramReads(TProfDHTMLEdit2 *Editor, const std::optional<QString> &Document);
 
 // The hidden editor's round trip of the clean-up: the body it would hold with the page
 // written into it, read once it is ready (the editor keeps its own document). "" when the

@@ -322,11 +322,21 @@ private:
     quint64 roundTripGeneration_ = ~quint64(0);
     // The fetch of the open that runs: a stop ends it, its owner waits for it.
     HttpResponse fetchPage(const std::string &Url);
+    // The source panes' texts of a fetched page, each holder's own, read with the editor's.
+    struct UrlPaneTexts {
+        std::string org, text, localSource, pageSource, body, baseHref;
+    };
+    struct UrlReadings;
+    // OpenURL, the panes' texts of the page handed to Panes when given.
+    int openUrl(const std::string &Url, UrlPaneTexts *Panes);
     class OpenWait;
     // The URL row's open: since when it runs and the bound it stated, both in milliseconds.
     QElapsedTimer openClock_;
     qint64 openDeadline_ = 0;
     std::shared_ptr<std::atomic<bool>> openStop_ = std::make_shared<std::atomic<bool>>(false);
+    // Set when the window closes during the open: the page's readings end at their next step.
+    // (The user's stop ends the load alone: the panes still show the page fetched.)
+    std::shared_ptr<std::atomic<bool>> openAbandoned_ = std::make_shared<std::atomic<bool>>(false);
     bool opening_ = false;
     int pageComing_ = 0;            // a local page is being loaded and its panes filled
     bool subTabAfterOpen_ = false;  // a sub-tab waits for the page that comes

@@ -45,9 +45,9 @@ namespace {
 // The hidden editor's load waits this long after the editor's own operation has ended.
 constexpr int kHiddenSettleMs = 300;
 
-// Converts a fetched page by the charset choice: the editor's column (ForEditor) or the
-// source panes' column.
-std::string convertByChoice(const std::string &raw, int item, bool forEditor)
+// Converts a fetched page by the charset choice for the editor, given the page's own reading
+// (PageTextToSjis). The source panes' column differs in item 3 alone: the own reading.
+std::string convertForEditor(const std::string &raw, const std::string &own, int item)
 {
     switch (item) {
     case 1: return EucToSjisMarked(raw);
@@ -58,11 +58,20 @@ std::string convertByChoice(const std::string &raw, int item, bool forEditor)
         } catch (...) {
             return raw;
         }
-    case 3: return forEditor ? raw : PageTextToSjis(raw);
-    default: return PageTextToSjis(raw);
+    case 3: return raw;
+    default: return own;
     }
 }
 }  // namespace
+
+// What the URL row's open makes of the fetched page for the editor, and, when asked, for the
+// source panes: each a text the next step keeps.
+struct WebGuiPage::UrlReadings {
+    std::string memoOrg, editorText, memoSource, importsCharset;
+    QString original, htmlAttributes, bodyAttributes;
+    std::optional<QString> document;  // the page as this program reads it, for the editor
+    UrlPaneTexts panes;
+};
 
 void WebGuiPage::btnGUIEditorURLNavigateClick()
 {
@@ -90,7 +99,8 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     GHtmlSrcTabBuilt = false;
     GIndentSourcePrepared = false;
 
-    const int opened = OpenURL(url);
+    UrlPaneTexts panes;
+    const int opened = openUrl(url, &panes);
     if (closing_) return;
     if (opened == -1) {
         c_.PageControlWebGUITop->setCurrentWidget(c_.PageControlWebGUITopTab07Frame);
@@ -100,32 +110,23 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     }
     // Nothing came (a failure, a stop, a page too large): nothing is shown as the page.
     if (!fetchOk_) return;
-    const std::string raw = fetched_;
     c_.PageControlGUIRightTab03OrgHTMLSrcRight->setCurrentWidget(c_.PageControlGUIRightTab03OrgHTMLSrcRightTab01Org);
     // The panes of " 元HTML " take their text and colours when they are shown, as on a local
-    // open; the conversions are made off the window's thread.
-    const int charChoice = c_.RadioGroupGULocalFileICharCode->itemIndex();
-    struct Readings {
-        std::string org, text;
-    };
-    Readings readings = platform::OffWindowThread(qsizetype(raw.size()), [&raw, charChoice] {
-        return Readings{NormalizeLineBreaks(raw), NormalizeHtmlSource(convertByChoice(raw, charChoice, false))};
-    });
-    c_.RichEditPageControlGUIRightOrgEntireSrc->setTextWhenShown(std::move(readings.org));
-    const std::string text = std::move(readings.text);
-    GLocalPageSource = text;
-    s.GPageSource = text;
-    s.GGUIRawHtml = text;
-    showWholeSource(text, c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
-    GGUIBaseHref = ctx_.baseHref ? ctx_.baseHref(text) : std::string();
+    // open. Every text below was read during the editor's load, off the window's thread, each
+    // holder's own copy made there: a large page's copy alone held the window noticeably.
+    c_.RichEditPageControlGUIRightOrgEntireSrc->setTextWhenShown(std::move(panes.org));
+    GLocalPageSource = std::move(panes.localSource);
+    s.GPageSource = std::move(panes.pageSource);
+    showWholeSource(panes.text, c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
+    s.GGUIRawHtml = std::move(panes.text);
+    GGUIBaseHref = std::move(panes.baseHref);
     if (ctx_.StatusBar1)
         ctx_.StatusBar1->setPanelText(1, GGUIBaseHref.empty() ? QString() : q(sj(" base【 ") + GGUIBaseHref + sj(" 】")));
     TProfDHTMLEdit2 *ed = s.GActiveEditor;
     // A page the editor did not load whole (its message is given) is read no further: each
     // read of a page whose engine does not answer waits out its own bound.
     const bool loaded = ed && ed->pageLoad() == TProfDHTMLEdit2::PageLoad::Whole;
-    c_.RichEditPageControlGUIRightAltEntireSrc->setTextWhenShown(
-        platform::OffWindowThread(qsizetype(text.size()), [&] { return BodyOfPage(text); }));
+    c_.RichEditPageControlGUIRightAltEntireSrc->setTextWhenShown(std::move(panes.body));
     if (c_.CheckBoxPageControlGUIRightTopOrgEitireSrc->isChecked()) {
         ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightOrgEntireSrc);
         ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightAltEntireSrc);
@@ -224,7 +225,11 @@ private:
     QString caption_;
 };
 
-WebGuiPage::~WebGuiPage() { openStop_->store(true); }
+WebGuiPage::~WebGuiPage()
+{
+    openStop_->store(true);
+    openAbandoned_->store(true);
+}
 
 void WebGuiPage::stopOpen()
 {
@@ -235,6 +240,7 @@ void WebGuiPage::abandonOpen()
 {
     closing_ = true;
     openStop_->store(true);
+    openAbandoned_->store(true);
     // The editor's load is waited for in a loop of its own, which the window's end leaves.
     if (opening_ && st().GActiveEditor) st().GActiveEditor->StopLoad();
 }
@@ -252,7 +258,9 @@ HttpResponse WebGuiPage::fetchPage(const std::string &Url)
         stop.get());
 }
 
-int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
+int WebGuiPage::OpenURL(const std::string &Url, int, int, int) { return openUrl(Url, nullptr); }
+
+int WebGuiPage::openUrl(const std::string &Url, UrlPaneTexts *Panes)
 {
     AppState &s = st();
     if (!IsHttpUrl(Url)) {
@@ -270,13 +278,14 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
     // The open's bound, said from its start: the fetch's own and the editor's wait and load.
     openStop_->store(false);
     closing_ = TWebbrowser::terminating();  // an open asked for is the window in use, unless it has closed
+    openAbandoned_ = std::make_shared<std::atomic<bool>>(closing_);
     openClock_.start();
     TProfDHTMLEdit2 *const editor = s.GActiveEditor;
     openDeadline_ = GetHttpTimeouts().TotalMs + (editor ? kBrowserWaitMs + editor->LoadBoundMs() : 0);
     // The page's text is fetched once per open; the panes and the editor's stored source share
     // it. The tab and its editor are taken once it is there: the user may switch meanwhile.
-    const HttpResponse r = fetchPage(Url);
-    fetched_ = r.Ok ? r.Body : std::string();
+    HttpResponse r = fetchPage(Url);
+    fetched_ = r.Ok ? std::move(r.Body) : std::string();
     fetchOk_ = r.Ok;
     if (!r.Ok && (r.TooLarge || openStop_->load())) {
         // Nothing of the page is opened: a part of it would pass for the whole.
@@ -304,7 +313,10 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         while (!stopped && !closing_ && ed->IsBusy() && waited.elapsed() < kBrowserWaitMs) WaitEditorReady(ed, 200, platform::Input::Taken);
     }
     if (closing_) return 0;
-    if (r.Ok && LowerCase(r.Body).find("<frame") != std::string::npos) {
+    const bool frames = r.Ok && platform::OffWindowThread(qsizetype(fetched_.size()), [this] {
+        return LowerCase(fetched_).find("<frame") != std::string::npos;
+    });
+    if (frames) {
         c_.ListBoxFrameURL->clear();
         c_.RichEditFrame->clear();
         if (ctx_.WebBrowserDownload) {
@@ -324,9 +336,48 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         s.GGUIFile = Url;
         return 0;
     }
+    // The page's readings are made beside the editor's load, off the window's thread; the
+    // charset choice is the one the open began with.
+    const int charChoice = c_.RadioGroupGULocalFileICharCode->itemIndex();
+    platform::OffWindowTask<UrlReadings> reading(
+        qsizetype(fetched_.size()), [&raw = fetched_, contentType = r.ContentType, charChoice, panes = Panes != nullptr,
+                                     baseHref = ctx_.baseHref, gone = openAbandoned_] {
+            UrlReadings x;
+            // The page's own reading serves the editor's stored text, " 元HTML " and, by the
+            // choice, both columns: made once.
+            std::string own = PageTextToSjis(raw);
+            if (gone->load()) return x;
+            x.document = FetchedPageDocument(raw, own);
+            x.editorText = convertForEditor(raw, own, charChoice);
+            x.original = fromSjis(x.editorText);
+            x.htmlAttributes = fromSjis(HtmlAttributesText(x.editorText));
+            x.bodyAttributes = fromSjis(BodyAttributesText(x.editorText));
+            x.importsCharset = ImportsCharsetOf(raw, contentType);
+            if (gone->load()) return x;
+            x.memoSource = x.editorText;
+            if (panes) {
+                UrlPaneTexts &p = x.panes;
+                p.org = NormalizeLineBreaks(raw);
+                if (gone->load()) return x;
+                p.text = NormalizeHtmlSource(charChoice == 3 ? own : x.editorText);
+                if (gone->load()) return x;
+                p.localSource = p.text;
+                p.pageSource = p.text;
+                p.body = BodyOfPage(p.text);
+                if (baseHref) p.baseHref = baseHref(p.text);
+            }
+            x.memoOrg = NormalizeLineBreaks(std::move(own));
+            return x;
+        });
+    std::optional<UrlReadings> readings;
+    const auto readingsDone = [&]() -> UrlReadings & {
+        if (!readings) readings.emplace(reading.get());
+        return *readings;
+    };
     if (stopped) {
         setStatus(2, sj("中止しました"));
         s.GGUIFile = Url;
+        if (Panes) *Panes = std::move(readingsDone().panes);
         return 0;
     }
     std::string loadNote;  // stays in the status bar after the open
@@ -344,7 +395,9 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
             disconnect(progress);
         }
         if (closing_) return 0;
-        if (!stopped) ReadFetchedPageAsTheProgramReads(ed, fetched_);
+        UrlReadings &read = readingsDone();
+        if (closing_) return 0;
+        if (!stopped) ReadFetchedPageAsTheProgramReads(ed, read.document);
         if (stopped) {
             loadNote = sj("中止しました");
         } else if (ed->pageLoad() != TProfDHTMLEdit2::PageLoad::Whole) {
@@ -354,14 +407,13 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         }
         GIndentSource.clear();
         GIndentSourcePrepared = false;
-        MemoHTMLOrg = NormalizeLineBreaks(PageTextToSjis(fetched_));
-        const std::string text = convertByChoice(fetched_, c_.RadioGroupGULocalFileICharCode->itemIndex(), true);
-        ed->SetOriginalSource(q(text));
-        ed->SetImportsCharset(QString::fromStdString(ImportsCharsetOf(fetched_, r.ContentType)));
-        c_.MemoHTMLSrc->setTextWhenShown(text);
-        s.GPageSource = text;
-        ed->SetHtmlAttributes(q(HtmlAttributesText(text)));
-        ed->SetBodyAttributes(q(BodyAttributesText(text)));
+        MemoHTMLOrg = std::move(read.memoOrg);
+        ed->SetOriginalSource(read.original);
+        ed->SetImportsCharset(QString::fromStdString(read.importsCharset));
+        c_.MemoHTMLSrc->setTextWhenShown(std::move(read.memoSource));
+        s.GPageSource = std::move(read.editorText);
+        ed->SetHtmlAttributes(read.htmlAttributes);
+        ed->SetBodyAttributes(read.bodyAttributes);
         ed->SetBaseURL(q(Url));
         // A document the editor did not load whole is not read: its engine may not answer (a
         // deep page keeps it busy for minutes) and each read would wait out its own bound.
@@ -375,6 +427,10 @@ int WebGuiPage::OpenURL(const std::string &Url, int, int, int)
         }
         ed->SetDirty(false);
     }
+    // Taken also when nobody reads it: a task left to its end would be waited for without the
+    // window's events.
+    UrlReadings &read = readingsDone();
+    if (Panes) *Panes = std::move(read.panes);
     s.GGUIFile = Url;
     if (ctx_.setFormCaption) ctx_.setFormCaption(Url);
     StatusbarHomeURL();

@@ -11,7 +11,12 @@
 #include "support/HeavyPages.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
+#include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
+#include "base/LineEnds.h"
+#include "encoding/JCode.h"
+#include "html/HtmlNormalize.h"
+#include "html/PageSections.h"
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
@@ -110,6 +115,57 @@ TEST(WebGuiUrlHeavy, OpensEndWholeOrWithAJapaneseReason)
             EXPECT_NE(org->text().find(i == 0 ? "long" : i == 1 ? "deep" : "p4999.html"), std::string::npos);
             EXPECT_EQ(org->lineWrapMode(), i == 2 ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         }
+        f.messages.clear();
+    }
+}
+
+// A page past the size whose readings are made off the window's thread (an attribute of 1.5 MB,
+// EUC-JP, mixed line ends): every holder gets the text of its own reading, by the charset
+// choice, as a small page's do. Item 3 gives the editor the bytes as fetched and the panes the
+// page's own reading.
+TEST(WebGuiUrlHeavy, ALargePageGivesEveryPaneAndTheEditorItsOwnReading)
+{
+    const std::string raw =
+        "<html lang=\"ja\"  class=\"a\r\n b\"><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+        "charset=EUC-JP\">\n<base href=\"http://example.invalid/dir/\"><title>t</title></head>\r\n"
+        "<body bgcolor=\"#ffffff\"\r\n text=\"#000000\">\n<p title=\"" + std::string(std::size_t(3) << 19, 'x') + "\">" +
+        SjisToEuc(sj("日本語"), 0) + "</p>\n<a href=\"a.html\">a</a></body></html>\n";
+    TestHttpServer srv;
+    srv.server().Get("/large.html", [&](const httplib::Request &, httplib::Response &res) { res.set_content(raw, "text/html"); });
+    srv.start();
+    Form f;
+    AppState &st = f.form->state();
+    // What a pane holds of a text (a byte it cannot show comes back as it holds it).
+    TRichEdit scratch;
+    const auto held = [&scratch](const std::string &sjis) {
+        scratch.setText(sjis);
+        return scratch.text();
+    };
+    const std::string own = PageTextToSjis(raw);
+    const std::string panes = NormalizeHtmlSource(own);
+    ASSERT_NE(own.find(sj("日本語")), std::string::npos);
+    for (const int item : {0, 3}) {
+        SCOPED_TRACE(item);
+        f.gui().RadioGroupGULocalFileICharCode->setItemIndex(item);
+        f.open(srv.url("/large.html"));
+        ASSERT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
+        const std::string editor = item == 3 ? raw : own;
+        TProfDHTMLEdit2 *ed = st.GActiveEditor;
+        ASSERT_NE(ed, nullptr);
+        ASSERT_EQ(ed->pageLoad(), TProfDHTMLEdit2::PageLoad::Whole);
+        EXPECT_TRUE(ed->OriginalSource() == fromSjis(editor));
+        EXPECT_EQ(ed->GetHtmlStartTag(), fromSjis("<html" + HtmlAttributesText(editor) + ">"));
+        EXPECT_EQ(ed->GetImportsCharset(), QStringLiteral("EUC-JP"));
+        EXPECT_TRUE(f.gui().MemoHTMLSrc->text() == held(editor));
+        EXPECT_TRUE(f.page().MemoHTMLOrg == NormalizeLineBreaks(own));
+        // The source panes' column.
+        EXPECT_TRUE(st.GPageSource == panes);
+        EXPECT_TRUE(st.GGUIRawHtml == panes);
+        EXPECT_TRUE(f.page().GLocalPageSource == panes);
+        EXPECT_TRUE(f.gui().RichEditPageControlGUIRightEntireSrc->text() == held(panes));
+        EXPECT_TRUE(f.gui().RichEditPageControlGUIRightOrgEntireSrc->text() == held(NormalizeLineBreaks(raw)));
+        EXPECT_TRUE(f.gui().RichEditPageControlGUIRightAltEntireSrc->text() == held(BodyOfPage(panes)));
+        EXPECT_EQ(f.page().GGUIBaseHref, "http://example.invalid/dir/");
         f.messages.clear();
     }
 }
