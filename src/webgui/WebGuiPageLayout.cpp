@@ -175,6 +175,12 @@ SourceShares shareSource(const SourceNeeds &n, bool lowerFirst)
         s.scrolls = true;
         return s;
     }
+    if (lowerFirst && rest < n.sourceLeast + n.lowerNeed && n.room >= n.sourceLeast + n.lowerNeed) {
+        s.lower = n.lowerNeed;
+        s.source = n.room - s.lower;
+        s.scrolls = s.barAbove = true;
+        return s;
+    }
     if (lowerFirst) {
         s.lower = std::max(n.lowerLeast, std::min(n.lowerNeed, rest - n.sourceLeast));
         s.source = rest - s.lower;
@@ -409,6 +415,12 @@ void WebGuiPage::shareSourceSplit(bool lowerFirst)
     if (top->minimumHeight() != least) top->setMinimumHeight(least);
     top->setSizes({s.bar, s.source + s.lower + split->handleWidth()});
     split->setSizes({s.source, s.lower});
+    // The view starts under the toolbar when it stands above it; once the rows are laid out.
+    if (auto *view = qobject_cast<QScrollArea *>(sourceView_)) {
+        const int at = s.barAbove ? s.bar : 0;
+        view->verticalScrollBar()->setValue(at);
+        QTimer::singleShot(0, view, [view, at] { view->verticalScrollBar()->setValue(at); });
+    }
 }
 
 void WebGuiPage::layoutPage()

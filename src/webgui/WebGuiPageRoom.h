@@ -32,14 +32,18 @@ struct SourceNeeds {
 
 struct SourceShares {
     int bar = 0, source = 0, lower = 0;
-    // More than the room: the tab scrolls and the lower tabs stand below its view, whole.
+    // More than the room: the tab scrolls, and the lower tabs stand below its view, whole, or
+    // the toolbar above it.
     bool scrolls = false;
+    bool barAbove = false;
 };
 
 // The toolbar keeps its rows whole and the lower tab in front its controls. Beside " 検索結果一覧 "
-// the text gets ten lines before the lower tabs grow; a lower tab brought forward gets ten lines
-// of its own while the text keeps three. The text gives way down to one line; when even that
-// does not fit, it keeps the rest of the view (one line at least) and the lower tabs go below it.
+// the text gets ten lines before the lower tabs grow. A lower tab brought forward gets ten lines
+// of its own while the text keeps three: when the toolbar leaves no room for that, the view
+// starts under the toolbar (the user scrolls up to it) instead of squeezing it. The text gives
+// way down to one line; when even that does not fit, it keeps the rest of the view (one line at
+// least) and the lower tabs go below it.
 SourceShares shareSource(const SourceNeeds &n, bool lowerFirst);
 
 }  // namespace webgui_room
