@@ -169,20 +169,20 @@ SourceShares shareSource(const SourceNeeds &n, bool lowerFirst)
     SourceShares s;
     s.bar = n.rows;
     const int rest = n.room - n.rows;
+    if (lowerFirst && rest < n.sourceLeast + n.lowerNeed && n.room >= n.sourceLine + n.lowerLeast) {
+        s.lower = std::max(n.lowerLeast, std::min(n.lowerNeed, n.room - n.sourceLeast));
+        s.source = n.room - s.lower;
+        s.scrolls = s.barAbove = true;
+        return s;
+    }
     if (rest < n.sourceLine + n.lowerLeast) {
         s.source = std::max(n.sourceLine, rest);
         s.lower = n.lowerLeast;
         s.scrolls = true;
         return s;
     }
-    if (lowerFirst && rest < n.sourceLeast + n.lowerNeed && n.room >= n.sourceLeast + n.lowerNeed) {
-        s.lower = n.lowerNeed;
-        s.source = n.room - s.lower;
-        s.scrolls = s.barAbove = true;
-        return s;
-    }
     if (lowerFirst) {
-        s.lower = std::max(n.lowerLeast, std::min(n.lowerNeed, rest - n.sourceLeast));
+        s.lower = n.lowerNeed;
         s.source = rest - s.lower;
     } else {
         s.source = std::min(n.sourceTen, rest - n.lowerLeast);

@@ -72,6 +72,8 @@ TEST(PageRoom, TheToolbarStaysWholeAndTheLowerTabInFrontKeepsItsRows)
         {"indentation result brought forward", source(406, 167, 200), true, {86, 120, 200, false, false}},
         // No room for both beside the toolbar: the view starts under it, nothing squeezed.
         {"indentation result on a low view", source(406, 167, 300), true, {86, 106, 300, true, true}},
+        // A lower tab that stands whole only without the toolbar beside it.
+        {"indentation result under a tall sub-tab", source(300, 173, 301), true, {86, 70, 230, true, true}},
         // The text at one line rather than three beside a tall lower tab: the toolbar goes above.
         {"CSS統合 brought forward", source(406, 255), true, {86, 151, 255, true, true}},
         // Beside the search list the text may go down to a line before anything scrolls.
