@@ -261,6 +261,7 @@ private:
     // The whole-source pane and the lower tabs share the height below the pane's toolbar.
     void shareSourceSplit(bool lowerFirst);
     bool lowerFirst_ = false;  // the user brought a lower tab forward
+    QWidget *sourceView_ = nullptr;  // the view the whole-source tab scrolls in
     void labelOptions();
     int requestedHeight_ = 90, appliedHeight_ = -1;
     // The height the user dragged the sub-tabs to, until the page asks for one again; -1: none.

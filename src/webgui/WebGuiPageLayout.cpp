@@ -13,6 +13,7 @@
 #include "net/UrlMap.h"
 #include "net/WebFetch.h"
 #include "webgui/WebGuiEditorIo.h"
+#include "webgui/WebGuiPageRoom.h"
 
 #include <QBoxLayout>
 #include "platform/Controls.h"
@@ -33,8 +34,8 @@
 #include <functional>
 
 namespace {
-// The height that shows ten lines of a pane's text or list, with its frame.
-int tenLines(const QAbstractScrollArea *pane)
+// The height that shows Lines lines of a pane's text or list, with its frame.
+int paneLines(const QAbstractScrollArea *pane, int lines)
 {
     const QFontMetrics fm = pane->fontMetrics();
     int line = fm.lineSpacing();
@@ -44,8 +45,10 @@ int tenLines(const QAbstractScrollArea *pane)
     // A long line brings the horizontal scroll bar later: its room is kept from the start.
     if (pane->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !pane->horizontalScrollBar()->isVisible())
         frame += pane->horizontalScrollBar()->sizeHint().height();
-    return 10 * line + frame + 8;
+    return lines * line + frame + 8;
 }
+
+int tenLines(const QAbstractScrollArea *pane) { return paneLines(pane, 10); }
 
 // The largest pane of a page: the one whose lines count.
 QAbstractScrollArea *mainPane(QWidget *page)
@@ -120,7 +123,75 @@ int tabOverhead(const QTabWidget *t)
     }
     return t->tabBar()->sizeHint().height() + 8;
 }
+
+// The least height at which a tab widget shows the page in front with its controls whole: a page
+// that scrolls is measured by the rows inside it, not by the scroll area's own least, and rows
+// that flow take the height they have at the page's width.
+int pageLeast(const QTabWidget *tabs)
+{
+    const QWidget *page = tabs->currentWidget();
+    if (!page) return 0;
+    auto *area = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!area || !area->widget()) return tabs->tabBar()->sizeHint().height() + 8 + page->minimumSizeHint().height();
+    const QWidget *rows = area->widget();
+    // The width the rows have: the view's, or before the page is laid out the tab widget's less
+    // its frame (four pixels a side, as tabOverhead).
+    const int width = page->isVisible() && area->width() > 0 ? area->width() - 2 * area->frameWidth()
+                                                             : tabs->width() - 8 - 2 * area->frameWidth();
+    // Its bar and frame at their most: a page just brought forward has not its height yet.
+    const int around = tabs->tabBar()->sizeHint().height() + 8;
+    int h = std::max(rows->minimumSizeHint().height(), rows->minimumHeight());
+    if (rows->hasHeightForWidth()) h = std::max(h, rows->heightForWidth(width));
+    if (rows->minimumSizeHint().width() > width) h += area->horizontalScrollBar()->sizeHint().height();
+    return around + h + 2 * area->frameWidth();
+}
+
+// The height of a toolbar with its rows whole; its buttons flow at its width.
+int barRows(const QWidget *bar)
+{
+    const QLayout *l = bar->layout();
+    const int rows = !l ? bar->sizeHint().height()
+                     : l->hasHeightForWidth() && bar->width() > 0 ? l->totalHeightForWidth(bar->width())
+                                                                  : l->totalMinimumSize().height();
+    return std::max(rows, bar->minimumHeight());
+}
 }  // namespace
+
+namespace webgui_room {
+
+int panelRoom(const PageNeeds &n)
+{
+    return std::max(n.panelLeast, std::max(n.room - n.panesWant, std::min(n.frontNeed, n.room - n.panesLeast)));
+}
+
+SourceShares shareSource(const SourceNeeds &n, bool lowerFirst)
+{
+    SourceShares s;
+    s.bar = n.rows;
+    const int rest = n.room - n.rows;
+    if (lowerFirst && rest < n.sourceLeast + n.lowerNeed && n.room >= n.sourceLine + n.lowerLeast) {
+        s.lower = std::max(n.lowerLeast, std::min(n.lowerNeed, n.room - n.sourceLeast));
+        s.source = n.room - s.lower;
+        s.scrolls = s.barAbove = true;
+        return s;
+    }
+    if (rest < n.sourceLine + n.lowerLeast) {
+        s.source = std::max(n.sourceLine, rest);
+        s.lower = n.lowerLeast;
+        s.scrolls = true;
+        return s;
+    }
+    if (lowerFirst) {
+        s.lower = n.lowerNeed;
+        s.source = rest - s.lower;
+    } else {
+        s.source = std::min(n.sourceTen, rest - n.lowerLeast);
+        s.lower = rest - s.source;
+    }
+    return s;
+}
+
+}  // namespace webgui_room
 
 // The heights the page asks for its sub-tabs were made for one screen: " 閲覧  " gets at least
 // what its rows need, and no sub-tab takes the room the editor and the source panes need below
@@ -215,7 +286,7 @@ int WebGuiPage::wholeRows(int h) const
 }
 
 // The most the sub-tabs may take: the page's visible height (the page never scrolls, so its
-// status bar stays in sight) less the status bar and the room of the panes below.
+// status bar stays in sight) less the status bar, shared by the rule of webgui_room::panelRoom.
 int WebGuiPage::panelRoom(bool dragged) const
 {
     QWidget *panel = c_.PanelPageControlMainBodyDHTMLTop;
@@ -231,41 +302,43 @@ int WebGuiPage::panelRoom(bool dragged) const
         others += m.top() + m.bottom() + 2 * std::max(0, l->spacing());
         if (panelBar_ && l->indexOf(panelBar_) >= 0) others += panelBar_->height() + std::max(0, l->spacing());
     }
-    // The source panes scroll inside their tabs, and their toolbars may be folded to a sliver
-    // ("▲"), so no minimum of theirs says what they need: the room kept here holds the tallest
-    // source tab with its toolbars whole, and two fifths of the page at least.
+    // Below: the whole source's tab with its toolbar whole, its text and the lower tab in front.
+    const int splitLeast = c_.SplitterWebGUI->minimumSizeHint().height();
+    const int right = tabOverhead(c_.PageControlGUIRight) + barRows(c_.PanelPageControlGUIRightTab02AllHTMLSrcTop) +
+                      c_.SplitterGUIRightAllHTMLSrcTop->handleWidth() + c_.SplitterGUIRightAllHTMLSrc->handleWidth();
+    QTabWidget *lower = c_.PageControlGUIRightTab02AllHTMLSrcRight;
+    const int lowerLeast = pageLeast(lower);
+    TRichEdit *source = c_.RichEditPageControlGUIRightEntireSrc;
+    const int sourceLeast = std::max(paneLines(source, 3), source->minimumSizeHint().height());
+    // The raw source's tab, with its toolbar unfolded.
     auto unfolded = [](QWidget *p) { return std::max(0, p->minimumSizeHint().height() - p->minimumHeight()); };
-    const int whole = std::max(c_.SplitterGUIRightAllHTMLSrcTop->minimumSizeHint().height() +
-                                   unfolded(c_.PanelPageControlGUIRightTab02AllHTMLSrcTop) +
-                                   unfolded(c_.PanelPanelPanelPageControllGUIRightTab02AllHTMLSrcTab07TempTop),
-                               c_.SplitterGUIOrgHTMLSrcTop->minimumSizeHint().height() +
-                                   unfolded(c_.PanelPageControlGUIRightTab03OrgHTMLSrcTop)) +
-                      tabOverhead(c_.PageControlGUIRight);
-    // The whole source keeps ten lines below its toolbar beside the lower tabs' least.
-    QWidget *bar = c_.PanelPageControlGUIRightTab02AllHTMLSrcTop;
-    const int tenSource = tabOverhead(c_.PageControlGUIRight) +
-                          (bar->layout() ? bar->layout()->totalMinimumSize().height() : bar->sizeHint().height()) +
-                          tenLines(c_.RichEditPageControlGUIRightEntireSrc) +
-                          c_.PageControlGUIRightTab02AllHTMLSrcRight->minimumSizeHint().height() +
-                          c_.SplitterGUIRightAllHTMLSrcTop->handleWidth() + c_.SplitterGUIRightAllHTMLSrc->handleWidth();
-    // A sub-tab of lists or of a source text brought forward is what the user works in: its list
-    // or text gets the room of the source pane's ten lines, the panes below keep their toolbars
-    // whole and a third of the page.
+    const int orgWhole = tabOverhead(c_.PageControlGUIRight) + c_.SplitterGUIOrgHTMLSrcTop->minimumSizeHint().height() +
+                         unfolded(c_.PanelPageControlGUIRightTab03OrgHTMLSrcTop);
+    const int whole = std::max(right + sourceLeast + lowerLeast, orgWhole);
+    const int ten = right + tenLines(source) + lowerLeast;
+
+    webgui_room::PageNeeds n;
+    n.room = visible - others;
+    n.panelLeast = c_.PageControlWebGUITop->tabBar()->sizeHint().height() + 8;
+    n.panesLeast = std::max(splitLeast, right + paneLines(source, 1));
+    // A sub-tab of lists or of a source text brought forward is what the user works in: the
+    // panes below keep their controls whole and a third of the page; beside the others the
+    // whole source keeps ten lines and two fifths of the page. A height the user dragged to
+    // leaves the panes below their least.
     QWidget *front = c_.PageControlWebGUITop->currentWidget();
     const bool lists = front == c_.PageControlWebGUITopTab05CSS || front == c_.PageControlWebGUITopTab06JAVA ||
                        front == c_.PageControlWebGUITopTab07Frame ||
                        front == c_.PageControlWebGUITopTab08Ahref || front == c_.PageControlWebGUITopTab10ImageList ||
                        front == c_.PageControlWebGUITopTab02HTMLSrc || front == c_.PageControlWebGUITopTab03Head ||
                        front == c_.PageControlWebGUITopTab04Body;
-    // The lists of the page's files stand whole with ten lines: the panes below give up their
-    // room down to their least while such a sub-tab is in front.
-    const bool fileLists = front == c_.PageControlWebGUITopTab05CSS || front == c_.PageControlWebGUITopTab06JAVA ||
-                           front == c_.PageControlWebGUITopTab07Frame;
-    // A height the user dragged to leaves the panes below their least.
-    const int panes = dragged || fileLists ? c_.SplitterWebGUI->minimumSizeHint().height()
-                      : lists ? std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, visible / 3 + 1})
-                              : std::max({c_.SplitterWebGUI->minimumSizeHint().height(), whole, tenSource, visible * 2 / 5});
-    return std::max(visible - others - panes, c_.PageControlWebGUITop->tabBar()->sizeHint().height() + 8);
+    n.panesWant = dragged ? n.panesLeast
+                  : lists ? std::max({splitLeast, whole, visible / 3 + 1})
+                          : std::max({splitLeast, whole, ten, visible * 2 / 5});
+    // " 閲覧  " keeps its rows by its own rule (applyPanelHeight); another sub-tab stands whole
+    // with its lists' ten lines.
+    n.frontNeed = front == c_.PageControlWebGUITopTab01Main ? n.panelLeast
+                                                            : pageLeast(c_.PageControlWebGUITop);
+    return webgui_room::panelRoom(n);
 }
 
 // Keeps the panel's height within its room when the page or its view is resized, or when
@@ -273,7 +346,7 @@ int WebGuiPage::panelRoom(bool dragged) const
 bool WebGuiPage::panelHeightEvent(QObject *watched, QEvent *event)
 {
     QWidget *panel = c_.PanelPageControlMainBodyDHTMLTop;
-    if (watched == c_.SplitterGUIRightAllHTMLSrcTop && event->type() == QEvent::Resize) {
+    if ((watched == c_.SplitterGUIRightAllHTMLSrcTop || watched == sourceView_) && event->type() == QEvent::Resize) {
         const auto *r = static_cast<QResizeEvent *>(event);
         if (r->oldSize().height() != r->size().height()) shareSourceSplit(lowerFirst_);
         return false;
@@ -307,39 +380,47 @@ void WebGuiPage::fitSourcePaneWidth()
 }
 
 
-// Below the toolbar of " 全HTML ", the whole-source pane gets ten lines and the lower tabs the
-// rest; once the user brings a lower tab forward, that tab gets its rows and ten lines of its
-// pane and the source pane the rest. When both cannot fit, the toolbar gives up its rows as
-// its "▲" does (the user drags it open again), before a pane goes below three lines.
+// Below the toolbar of " 全HTML ", the whole-source pane and the lower tabs share the tab's view
+// by the rule of webgui_room::shareSource; the toolbar stays whole unless the user folds it.
 void WebGuiPage::shareSourceSplit(bool lowerFirst)
 {
     QSplitter *top = c_.SplitterGUIRightAllHTMLSrcTop, *split = c_.SplitterGUIRightAllHTMLSrc;
-    QWidget *bar = c_.PanelPageControlGUIRightTab02AllHTMLSrcTop;
     TRichEdit *source = c_.RichEditPageControlGUIRightEntireSrc;
     QTabWidget *lower = c_.PageControlGUIRightTab02AllHTMLSrcRight;
     if (!top->isVisible() || top->count() != 2 || split->count() != 2) return;
-    const int room = top->height() - top->handleWidth() - split->handleWidth();
-    const int rows = std::max(bar->minimumHeight(), bar->layout() ? bar->layout()->totalMinimumSize().height() : bar->sizeHint().height());
-    const int sourceTen = tenLines(source);
-    // Three lines, or what the splitter leaves the pane at least (its scroll bars' room).
-    const int sourceLeast = std::max({sourceTen * 3 / 10, source->minimumSizeHint().height(), source->minimumHeight()});
-    const int lowerLeast = lower->minimumSizeHint().height();
-    int lowerNeed = lowerLeast;
+    auto *area = c_.PageControlGUIRightTab02AllHTMLSrc->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    // The tab's view, not the splitter's height: that is the rows' least while the tab scrolls.
+    int view = top->height();
+    if (area && area->widget() && area->widget()->isAncestorOf(top)) {
+        view = area->height() - 2 * area->frameWidth() - (top->height() - top->contentsRect().height());
+        if (area->horizontalScrollBar()->isVisible()) view -= area->horizontalScrollBar()->height();
+        if (QLayout *l = area->widget()->layout()) view -= l->contentsMargins().top() + l->contentsMargins().bottom();
+    }
+    webgui_room::SourceNeeds n;
+    n.room = view - top->handleWidth() - split->handleWidth();
+    n.rows = barRows(c_.PanelPageControlGUIRightTab02AllHTMLSrcTop);
+    n.sourceLine = paneLines(source, 1);
+    n.sourceTen = tenLines(source);
+    n.sourceLeast = std::max(paneLines(source, 3), source->minimumSizeHint().height());
+    n.lowerLeast = pageLeast(lower);
+    n.lowerNeed = n.lowerLeast;
     if (QWidget *page = lower->currentWidget(); page && lowerFirst)
         if (QAbstractScrollArea *pane = mainPane(page))
-            lowerNeed = std::max(lowerLeast, lower->height() - pane->height() + tenLines(pane));
-    int barHeight = rows, sourceHeight, lowerHeight;
-    if (lowerFirst) {
-        // The toolbar is whole or folded, never squeezed through its buttons.
-        if (room - rows - lowerNeed < sourceLeast) barHeight = bar->minimumHeight();
-        lowerHeight = std::max(lowerLeast, std::min(lowerNeed, room - barHeight - sourceLeast));
-        sourceHeight = room - barHeight - lowerHeight;
-    } else {
-        sourceHeight = std::max(sourceLeast, std::min(sourceTen, room - barHeight - lowerLeast));
-        lowerHeight = room - barHeight - sourceHeight;
+            n.lowerNeed = std::max(n.lowerLeast, lower->height() - pane->height() + tenLines(pane));
+    const webgui_room::SourceShares s = webgui_room::shareSource(n, lowerFirst);
+    // The text may give way below the least its scroll bars ask for, down to one line.
+    if (source->minimumHeight() != n.sourceLine) source->setMinimumHeight(n.sourceLine);
+    // Scrolling, the tab holds its rows at their least and the lower tabs stand below the view.
+    const int least = s.scrolls ? s.bar + s.source + s.lower + top->handleWidth() + split->handleWidth() : 0;
+    if (top->minimumHeight() != least) top->setMinimumHeight(least);
+    top->setSizes({s.bar, s.source + s.lower + split->handleWidth()});
+    split->setSizes({s.source, s.lower});
+    // The view starts under the toolbar when it stands above it; once the rows are laid out.
+    if (auto *view = qobject_cast<QScrollArea *>(sourceView_)) {
+        const int at = s.barAbove ? s.bar : 0;
+        view->verticalScrollBar()->setValue(at);
+        QTimer::singleShot(0, view, [view, at] { view->verticalScrollBar()->setValue(at); });
     }
-    top->setSizes({barHeight, room - barHeight + split->handleWidth()});
-    split->setSizes({sourceHeight, std::max(0, lowerHeight)});
 }
 
 void WebGuiPage::layoutPage()
@@ -413,6 +494,13 @@ void WebGuiPage::layoutPage()
 
     layoutFileListTabs();
     layoutSourceTextTabs();
+    // The source texts of " HTMLｿｰｽ ", " Head " and " Body " and the lists of links and images
+    // ask for their ten lines, so the sub-tab in front is given them; the lists of " CSS統合 " keep three, so beside the rows
+    // of " 閲覧  " the tab stands whole above a line of the whole source.
+    for (QAbstractScrollArea *text : std::initializer_list<QAbstractScrollArea *>{c_.MemoHTMLSrc, c_.Memohead, c_.MemoBody, c_.ListBoxLinkList, c_.ListBoxImageList})
+        text->setMinimumHeight(tenLines(text));
+    for (TListBox *l : {c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTop, c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSBottom})
+        l->setMinimumHeight(3 * l->fontMetrics().lineSpacing() + 2 * l->frameWidth() + 4);
     // The label above the sub-tabs is never given a text: it takes no row from the panes.
     if (c_.LabelPanelPageControlMainBodyDHTMLTop->text().isEmpty()) c_.LabelPanelPageControlMainBodyDHTMLTop->hide();
 
@@ -427,12 +515,17 @@ void WebGuiPage::layoutPage()
     c_.PageControlGUIRight->setMinimumWidth(200);
     c_.SplitterWebGUI->setSizes({1000, 1000});
     c_.SplitterGUIRightAllHTMLSrcTop->installEventFilter(this);
-    // A lower tab the user (or a run showing its result) brings forward gets its share.
+    // While the tab scrolls its rows keep their height: the view's own resizes say the room.
+    sourceView_ = c_.PageControlGUIRightTab02AllHTMLSrc->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    if (sourceView_) sourceView_->installEventFilter(this);
+    // A lower tab the user (or a run showing its result) brings forward gets its share, and the
+    // sub-tabs above leave the room it needs whole.
     connect(c_.PageControlGUIRightTab02AllHTMLSrcRight, &QTabWidget::currentChanged, this, [this] {
         lowerFirst_ = c_.PageControlGUIRightTab02AllHTMLSrcRight->currentWidget() !=
                       c_.PageControllGUIRightTab02AllHTMLSrcTab02SearchList;
         // Twice: the tab brought forward is measured once it is laid out at its new height.
         QTimer::singleShot(0, this, [this] {
+            applyPanelHeight();
             shareSourceSplit(lowerFirst_);
             QTimer::singleShot(0, this, [this] { shareSourceSplit(lowerFirst_); });
         });

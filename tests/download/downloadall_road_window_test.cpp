@@ -374,29 +374,38 @@ TEST(DownloadAllRoad, AFramesetListsItsFramesAndAClickDownloadsTheInnerUrl)
 
 TEST(DownloadAllRoad, StopDuringTheRunGivesMinusOneAndTheButtonBack)
 {
-    FixtureSite site;
-    DownloadAllWindow w;
-    auto &dl = w.f.dl;
-    dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
-    w.setUrl(site.pageUrl());
-    QSignalSpy done(w.f.downloadAllPage, &DownloadAllPage::downloadFinished);
-    // A style sheet's fetch is held, so the stop lands while the run is known to be inside its
-    // style-sheet steps, however fast the rest of the run would go.
-    site.hold("/site/css/a.css");
-    QTest::mouseClick(dl.btnDownloadAll, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] {
-        return site.held() > 0 && w.f.StatusBar1->panelText(5).contains(QStringLiteral(" - "));
-    }, 30000));
-    ASSERT_TRUE(dl.btnDownloadStop->isEnabled());
-    QTest::mouseClick(dl.btnDownloadStop, Qt::LeftButton);
-    site.release();
-    ASSERT_TRUE(waitUntil([&] { return done.count() > 0 && !w.f.downloadCssPage->running(); }, 60000));
-    EXPECT_EQ(done.takeFirst().at(0).toInt(), -1);
-    EXPECT_TRUE(dl.btnDownloadStop->isEnabled());
-    EXPECT_TRUE(dl.btnDownloadAll->isEnabled());
-    // The run's own line says it was stopped, not only the page's address.
-    EXPECT_TRUE(dl.LabelDownloadedFile->text().contains(QStringLiteral("中止しました")))
-        << dl.LabelDownloadedFile->text().toStdString();
+    // Each run is held at a fetch the stop is known to land in, however fast the rest would go:
+    // the whole page inside its style-sheet steps, the page alone at the page itself. The run's
+    // own line says it was stopped, not only the page's address.
+    const struct {
+        const char *what;
+        const char *held;
+        bool whole;
+    } runs[] = {{"whole page", "/site/css/a.css", true}, {"HTML only", "/site/index.html", false}};
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.what);
+        FixtureSite site;
+        DownloadAllWindow w;
+        auto &dl = w.f.dl;
+        dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
+        w.setUrl(site.pageUrl());
+        QSignalSpy done(w.f.downloadAllPage, &DownloadAllPage::downloadFinished);
+        site.hold(run.held);
+        QPushButton *button = run.whole ? dl.btnDownloadAll : dl.btnPageHTMLDownload;
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            return site.held() > 0 && (!run.whole || w.f.StatusBar1->panelText(5).contains(QStringLiteral(" - ")));
+        }, 30000));
+        ASSERT_TRUE(dl.btnDownloadStop->isEnabled());
+        QTest::mouseClick(dl.btnDownloadStop, Qt::LeftButton);
+        site.release();
+        ASSERT_TRUE(waitUntil([&] { return done.count() > 0 && !w.f.downloadCssPage->running(); }, 60000));
+        EXPECT_EQ(done.takeFirst().at(0).toInt(), -1);
+        EXPECT_TRUE(dl.btnDownloadStop->isEnabled());
+        EXPECT_TRUE(button->isEnabled());
+        QLabel *line = run.whole ? dl.LabelDownloadedFile : dl.LabelWebPage;
+        EXPECT_TRUE(line->text().contains(QStringLiteral("中止しました"))) << line->text().toStdString();
+    }
 }
 
 // The status bar's charset panel names the page of the run that just ended, whatever an earlier

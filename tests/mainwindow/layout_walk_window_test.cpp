@@ -1,9 +1,8 @@
 // The window at 1024x768 in the Japanese locale, walked tab by tab on every road a user takes to
 // a page: after each road every top tab, every lower tab and every sub-tab is shown, each again
-// after the others, and every control shown in the parts held to the rule lies whole inside
-// every widget around it (a scroll area's viewport as it is scrolled now: a control the edge
-// runs through is not in sight; one scrolled wholly away is reached by scrolling), and the
-// source panes show ten lines. Controls and tabs are found by walking the widgets, so a new one
+// after the others, and every control shown lies whole inside every widget around it (a scroll
+// area's viewport as it is scrolled now: a control the edge runs through is not in sight; one
+// scrolled wholly away is reached by scrolling), and the source panes show ten lines. Controls and tabs are found by walking the widgets, so a new one
 // is walked without a new line here; a new road is one row of the table at the end.
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "mainwindow/TAMainForm.h"
@@ -109,17 +108,6 @@ int linesShown(QAbstractScrollArea *pane)
     return pane->viewport()->height() / std::max(1, line);
 }
 
-// The window is held to the rule, wherever the walk stands, but for the parts named here: the
-// re-indent result's toolbar, the whole source's search list and the whole source itself, which
-// gives its room to the CSS, JAVA and FrameSet sub-tabs while one is in front and then scrolls.
-QList<QWidget *> heldWhole(TAMainForm &f) { return {&f}; }
-QList<QWidget *> notHeld(TAMainForm &f)
-{
-    auto &g = f.gui;
-    return {g.PanelPageControlGUIRightTab02AllHTMLSrcTop, g.PageControllGUIRightTab02AllHTMLSrcTab02SearchList,
-            g.RichEditPageControlGUIRightEntireSrc};
-}
-
 // The panes that show ten lines whenever they are in sight, and when: the whole source beside
 // " 閲覧  " with its search list in front, each analysis sub-tab's text or list of files, and
 // the conversion page's two texts.
@@ -165,13 +153,8 @@ bool wholeInSight(QWidget *w, QWidget *window)
 QStringList problems(TAMainForm &f)
 {
     QStringList out;
-    const QList<QWidget *> held = heldWhole(f), left = notHeld(f);
-    const auto within = [](const QList<QWidget *> &parts, QWidget *w) {
-        return std::any_of(parts.begin(), parts.end(), [w](QWidget *h) { return h == w || h->isAncestorOf(w); });
-    };
     for (QWidget *w : f.findChildren<QWidget *>()) {
         if (!w->isVisible() || !isControl(w) || insideAControl(w, &f)) continue;
-        if (!within(held, w) || within(left, w)) continue;
         if (QString why = notWhole(w, &f); !why.isEmpty()) out << why;
     }
     for (const auto &[pane, when] : tenLinePanes(f))

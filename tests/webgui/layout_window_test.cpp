@@ -232,13 +232,18 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
     for (QAbstractButton *b : g.PanelPanelPanelPageControllGUIRightTab02AllHTMLSrcTab07TempTop->findChildren<QAbstractButton *>())
         if (b->isVisibleTo(g.PanelPanelPanelPageControllGUIRightTab02AllHTMLSrcTab07TempTop)) buttons << b;
     ASSERT_GE(buttons.size(), 5);
-    // The source pane's toolbar above them stands whole, or folded as its "▲" folds it.
+    // The source pane's toolbar above them stands whole, or above the view (reached by
+    // scrolling), or folded as its "▲" folds it: never cut through its buttons.
     QWidget *bar = g.PanelPageControlGUIRightTab02AllHTMLSrcTop;
+    auto *view = g.PageControlGUIRightTab02AllHTMLSrc->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
     const auto barButtons = [&] {
         QList<QWidget *> out;
+        const auto inView = [&](QWidget *w) {
+            return !view || QRect(w->mapTo(view->viewport(), QPoint(0, 0)), w->size()).intersects(view->viewport()->rect());
+        };
         if (bar->height() > bar->minimumHeight())
             for (QAbstractButton *b : bar->findChildren<QAbstractButton *>())
-                if (b->isVisibleTo(bar)) out << b;
+                if (b->isVisibleTo(bar) && inView(b)) out << b;
         return out;
     };
     EXPECT_TRUE(waitUntil([&] {

@@ -804,7 +804,7 @@ void DownloadAllPage::btnPageHTMLDownloadClick()
             const int r = e.MainTopPageHTMLdownload(url, name, folder, flag);
             return r;
         },
-        [this, name](int r) {
+        [this, name, url](int r) {
             auto &dl = c_.dl;
             AppState &st = state();
             DownloadEngine &e = css_.engine();
@@ -812,7 +812,13 @@ void DownloadAllPage::btnPageHTMLDownloadClick()
             lastResult_ = r;
             // Whatever the result, the button comes back.
             dl.btnPageHTMLDownload->setEnabled(true);
-            dl.LabelWebPage->setText(fromSjis(e.InfoLabel));
+            // A stopped run's line says so: the step it was in left only the page's address
+            // there; the stop button comes back for the next run.
+            if (r < 0 && e.Stop) {
+                dl.LabelWebPage->setText(fromSjis(sj("〔 ") + url + sj(" 〕 -> 【 中止しました 】")));
+                dl.btnDownloadStop->setEnabled(true);
+            } else
+                dl.LabelWebPage->setText(fromSjis(e.InfoLabel));
             // The line above told of an earlier run.
             dl.LabelDownloadedFile->clear();
             showPageCharset();

@@ -1,0 +1,103 @@
+// How the WebGUI page's height is shared, with the heights a 1024x768 screen gives in the
+// Japanese locale: the rows of a sub-tab or a lower tab are never squeezed, whatever the order
+// the user shows them in.
+#include "webgui/WebGuiPageRoom.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace webgui_room;
+
+namespace {
+
+// The page below the window's rows at 1024x768, and the whole source's needs there.
+PageNeeds page(int frontNeed, int panesWant)
+{
+    PageNeeds n;
+    n.room = 597;
+    n.panelLeast = 37;
+    n.frontNeed = frontNeed;
+    n.panesLeast = 173;  // the toolbar's three rows and one line of the source
+    n.panesWant = panesWant;
+    return n;
+}
+
+SourceNeeds source(int room, int lowerLeast, int lowerNeed = 0)
+{
+    SourceNeeds n;
+    n.room = room;
+    n.rows = 86;
+    n.sourceLine = 46;
+    n.sourceLeast = 70;
+    n.sourceTen = 213;
+    n.lowerLeast = lowerLeast;
+    n.lowerNeed = lowerNeed ? lowerNeed : lowerLeast;
+    return n;
+}
+
+TEST(PageRoom, TheSubTabInFrontStandsWholeBeforeThePanesBelowHaveTheirWant)
+{
+    const struct {
+        const char *what;
+        int frontNeed, panesWant, panel;
+    } cases[] = {
+        // Room for both: the panes keep their want, the sub-tab takes the rest.
+        {"HTMLｿｰｽ beside the search list", 260, 302, 295},
+        // The sub-tab needs more than the panes leave: they give way.
+        {"CSS with ten lines of its files", 403, 302, 403},
+        // Down to their least, not below it: the sub-tab then scrolls.
+        {"JAVA taller than the page allows", 460, 302, 424},
+        // A sub-tab that needs little never takes less than its bar.
+        {"a short sub-tab on a page too low", 10, 590, 37},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int panel = panelRoom(page(c.frontNeed, c.panesWant));
+        EXPECT_EQ(panel, c.panel);
+        EXPECT_LE(panel, std::max(37, 597 - 173));
+    }
+}
+
+TEST(PageRoom, TheToolbarStaysWholeAndTheLowerTabInFrontKeepsItsRows)
+{
+    const struct {
+        const char *what;
+        SourceNeeds n;
+        bool lowerFirst;
+        SourceShares want;
+    } cases[] = {
+        // Beside " 閲覧  ": the source's ten lines, the search list the rest.
+        {"search list in front, room to spare", source(406, 105), false, {86, 213, 107, false, false}},
+        // A lower tab brought forward: its ten lines first, three for the source.
+        {"indentation result brought forward", source(406, 167, 200), true, {86, 120, 200, false, false}},
+        // No room for both beside the toolbar: the view starts under it, nothing squeezed.
+        {"indentation result on a low view", source(406, 167, 300), true, {86, 106, 300, true, true}},
+        // A lower tab that stands whole only without the toolbar beside it.
+        {"indentation result under a tall sub-tab", source(300, 173, 301), true, {86, 70, 230, true, true}},
+        // The text at one line rather than three beside a tall lower tab: the toolbar goes above.
+        {"CSS統合 brought forward", source(406, 255), true, {86, 151, 255, true, true}},
+        // Beside the search list the text may go down to a line before anything scrolls.
+        {"a tall search list", source(406, 255), false, {86, 65, 255, false, false}},
+        // A tall sub-tab above leaves the tab too low for the lower tabs: they go below the
+        // view, whole, and the toolbar keeps its rows (never folded by the layout).
+        {"CSS sub-tab in front", source(160, 167), false, {86, 74, 167, true, false}},
+        {"JAVA sub-tab in front", source(132, 167), true, {86, 46, 167, true, false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const SourceShares s = shareSource(c.n, c.lowerFirst);
+        EXPECT_EQ(s.bar, c.want.bar);
+        EXPECT_EQ(s.source, c.want.source);
+        EXPECT_EQ(s.lower, c.want.lower);
+        EXPECT_EQ(s.scrolls, c.want.scrolls);
+        EXPECT_EQ(s.barAbove, c.want.barAbove);
+        EXPECT_GE(s.lower, c.n.lowerLeast);
+        EXPECT_GE(s.source, c.n.sourceLine);
+        // What fits fills the view exactly; what scrolls keeps the toolbar and the text in it.
+        if (s.barAbove) EXPECT_EQ(s.source + s.lower, c.n.room);
+        else if (s.scrolls) EXPECT_LE(s.bar + s.source, std::max(c.n.room, c.n.rows + c.n.sourceLine));
+        else EXPECT_EQ(s.bar + s.source + s.lower, c.n.room);
+    }
+}
+
+}  // namespace
