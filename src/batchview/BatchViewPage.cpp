@@ -120,7 +120,8 @@ void BatchViewPage::openIndexPage(const QString &Target, bool Reopen)
 {
     TWebbrowser *wb = c_.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView;
     const bool loadingIt = wb->Busy() && indexTarget_ == Target;
-    if (Reopen || !loadingIt) {
+    const bool navigate = Reopen || !loadingIt;
+    if (navigate) {
         indexTarget_ = Target;
         relistWhenLoaded_ = false;
         relistTimer_->stop();
@@ -132,10 +133,20 @@ void BatchViewPage::openIndexPage(const QString &Target, bool Reopen)
     }
     // Stop ends the pause and the handler; "ﾘﾝｸの取得" lists the links later.
     if (stopPressed()) return;
-    buildLinkList();
+    listIndexPage(navigate);
+}
+
+void BatchViewPage::listIndexPage(bool NewPage)
+{
+    TWebbrowser *wb = c_.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView;
+    // Whether the page loads is taken before the read: the engine may end the load while its
+    // answer is on the way, and that answer holds only the links shown before the end.
+    const bool loading = wb->Busy();
+    const bool read = buildLinkList();
+    if (!read && NewPage) showLinkList({}, true);
     // Links that come later are listed as they come and when the page ends, unless a batch is
-    // using the list.
-    relistWhenLoaded_ = wb->Busy();
+    // using the list; a page that gave no answer is asked again.
+    relistWhenLoaded_ = loading || wb->Busy() || (!read && wb->hasDocument());
     if (relistWhenLoaded_)
         relistTimer_->start();
     else
@@ -196,11 +207,12 @@ void BatchViewPage::openBoxPage(bool Reopen)
     openIndexPage(fromSjis(target), Reopen);
 }
 
-void BatchViewPage::buildLinkList(bool showFixedTab)
+bool BatchViewPage::buildLinkList(bool showFixedTab)
 {
     std::vector<std::string> now;
-    CollectDocumentLinks(c_.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView, now);
+    if (!CollectDocumentLinks(c_.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView, now)) return false;
     showLinkList(now, showFixedTab);
+    return true;
 }
 
 void BatchViewPage::showLinkList(const std::vector<std::string> &Links, bool showFixedTab)
@@ -237,7 +249,7 @@ void BatchViewPage::btnPanelPageControlMainTopTab07BatchPageViewTopLinkListClick
         return;
     }
     WaitCursor busy;
-    buildLinkList();
+    listIndexPage(false);
 }
 
 void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewOppenFileClick()

@@ -101,8 +101,13 @@ private:
     // OpenMultiURL's tab, named, its page loading; nothing waits for it here.
     TWebbrowser *openMultiTab(const std::string &Url, int Number);
     // Rebuilds the link list from the index browser's document; ShowFixedTab brings the index
-    // tab to the front.
-    void buildLinkList(bool ShowFixedTab = true);
+    // tab to the front. False, the list untouched, when the document gave no answer.
+    bool buildLinkList(bool ShowFixedTab = true);
+    // Lists the index page now and follows it while it may still change: a read begun while the
+    // page loads may answer with part of it after its end, and one without an answer is asked
+    // again, so the list always ends as the page ended. A NewPage's list shows no earlier
+    // page's links meanwhile.
+    void listIndexPage(bool NewPage);
     // The links read from the index page become GDocLinkList and the list's lines.
     void showLinkList(const std::vector<std::string> &Links, bool ShowFixedTab);
     bool stopPressed() const;
