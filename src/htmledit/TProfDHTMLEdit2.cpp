@@ -398,14 +398,17 @@ void TProfDHTMLEdit2::setRedraw(bool On) { browser_->setUpdatesEnabled(On); }
 
 // ---- loads ----------------------------------------------------------------------------
 
-void TProfDHTMLEdit2::navigateOwn(const QString &Target)
+void TProfDHTMLEdit2::navigateOwn(const QString &Target, const QByteArray *Content)
 {
     allowNavigation_ = true;
     started_ = false;
-    browser_->Navigate(Target);
+    if (Content)
+        browser_->NavigateContent(*Content, QUrl::fromLocalFile(Target));
+    else
+        browser_->Navigate(Target);
 }
 
-bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
+bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target, const QByteArray *Content)
 {
     if (waiting_ || TWebbrowser::terminating()) return false;
     createEngine();
@@ -421,7 +424,7 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
     nextBoundMs_ = 0;
     stopAsked_ = false;
     boundPassed_ = false;
-    navigateOwn(Target);
+    navigateOwn(Target, Content);
     QPointer<TProfDHTMLEdit2> self(this);
     bool ok = true;
     if (machine_.busy()) {
@@ -517,8 +520,8 @@ void TProfDHTMLEdit2::dispatch(PendingEvent Event)
     case PendingEvent::Stop:
         pageLoad_ = Event == PendingEvent::LoadURLError || Event == PendingEvent::Stop ? PageLoad::Failed : PageLoad::Whole;
         // The loaded document's own source stands as the stored one, unless the host stored
-        // its own while the load was pending.
-        if (!originalStoredWhilePending_) {
+        // its own while the load was pending or gave the page the load made the document.
+        if (!originalStoredWhilePending_ && !(pageGiven_ && Event == PendingEvent::LoadFromFile)) {
             loadedHtml_ = readLoadedDocument();
             SetOriginalSource(loadedHtml_);
         }
@@ -629,20 +632,41 @@ bool TProfDHTMLEdit2::loadFile(const std::string &FileName, bool WithoutFrames, 
     const QFileInfo fi(path);
     if (!fi.exists() || !fi.isFile() || !waitForCreation() || !TryGetDocument()) return false;
     FDocumentFileName = name;
+    const QString file = fi.absoluteFilePath();
+    // A page the host gives goes to the engine as the document at the file's address, in one
+    // load: loading the file first and writing the page over it parsed and laid out the page
+    // twice. A page too large to go over so takes the two steps.
+    std::optional<QByteArray> content;
+    if (Page) {
+        QByteArray utf8 = platform::OffWindowThread(Page->size(), [&] { return Page->toUtf8(); });
+        if (TWebbrowser::contentFits(utf8)) content = std::move(utf8);
+    }
+    // The file as the program reads it is looked over while the engine loads the page (at any
+    // size: the load takes longer than the reading).
+    platform::OffWindowTask<ProgramReading> reading(platform::kOffWindowFrom, [file, apply = !Page, always = content.has_value()] {
+        return readFileAsTheProgramReads(file, apply, always);
+    });
     BeginUpdate();
     // The engine needs time in proportion to the page: the bound grows by the Timeout per MB.
     nextBoundMs_ = qint64(timeout_ * 1000.0 * (1.0 + double(fi.size()) / (1024.0 * 1024.0)));
     browser_->setRefuseFrames(WithoutFrames);
-    bool result = waitWhileBusy(psLoadFile, fi.absoluteFilePath());
+    pageGiven_ = content.has_value();
+    bool result = waitWhileBusy(psLoadFile, file, content ? &*content : nullptr);
+    pageGiven_ = false;
     EndUpdate();
+    if (result && content) {
+        FOriginalSource.clear();
+        SetOriginalSource(*Page);
+    }
     // The charset and frames are those of the file as the program reads it, where that replaces
     // the engine's reading: serializing the document again for them would walk a large page.
     QString read;
+    ProgramReading r = reading.get();
     if (result) {
-        documentFile_ = fi.absoluteFilePath();
-        result = readAsTheProgramReads(documentFile_, !Page, &read);
+        documentFile_ = file;
+        result = applyReading(std::move(r), !Page, &read);
     }
-    if (result && Page) {
+    if (result && Page && !content) {
         if (read.isEmpty()) read = loadedSource(true);
         SetSource(*Page);
         result = DocumentReady();
@@ -656,45 +680,56 @@ bool TProfDHTMLEdit2::loadFile(const std::string &FileName, bool WithoutFrames, 
     return result;
 }
 
-bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path, bool Apply, QString *Read)
+TProfDHTMLEdit2::ProgramReading TProfDHTMLEdit2::readFileAsTheProgramReads(const QString &Path, bool Apply, bool Always)
 {
     // The engine guesses the encoding of a page that declares none, and may guess otherwise than
     // the rest of the program ("序文" in EUC-JP read as "进矢"); it reads an XHTML page's
     // "<a id="x"/>" as a start tag that holds the rest of the page. Such a page becomes the
     // document as the program reads it, as the WebGUI page's own open gives it: by the one
     // detection, its empty elements ended. Any other page the engine reads as the program does.
-    // Reading and scanning a large page would hold the window: off its thread, the size known first.
-    const std::string sjisPath = pathToSjis(Path);
-    const QFileInfo file(Path);
+    ProgramReading out;
+    const std::string bytes = LoadTextFile(pathToSjis(Path));
+    const bool guessed = EncodingLeftToGuess(bytes);
+    const TCharset charset = DetectCharset(bytes);
+    // A UTF-16 page's bytes are no markup to look into before they are decoded.
+    const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;
     // A page whose bytes do not all read in its encoding comes with replacement characters
     // where they were: readable, but its file is never written over unasked.
-    std::size_t unread = 0;
-    TCharset read = TCharset::Unknown;
-    const std::optional<QString> reread = platform::OffWindowThread(qsizetype(file.size()), [&]() -> std::optional<QString> {
-        const std::string bytes = LoadTextFile(sjisPath);
-        const bool guessed = EncodingLeftToGuess(bytes);
-        const TCharset charset = DetectCharset(bytes);
-        // A UTF-16 page's bytes are no markup to look into before they are decoded.
-        const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;
-        unread = utf16 ? 0 : UnreadableBytes(bytes, charset) + unmappedCodeBytes(bytes, charset);
-        read = charset;
-        const std::string closed = utf16 ? bytes : CloseEmptyXhtmlElements(bytes);
-        // A page with unreadable bytes is read as the program reads it, so that they become what
-        // the overwrite's question names ("・"), not what the engine made of them.
-        if (!guessed && closed.size() == bytes.size() && unread == 0) return std::nullopt;
-        // What the charset and frames are read from, when the host writes the page itself:
-        // their names are ASCII.
-        if (!Apply && !utf16) return QString::fromLatin1(closed.data(), qsizetype(closed.size()));
-        const std::string utf8 = ConvertTextToUtf8(closed);
-        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    });
-    unreadBytes_ = unread;
-    unreadCharset_ = QString::fromLatin1(CharsetDisplayName(read));
-    if (!reread) return true;
-    if (Read) *Read = *reread;
+    out.unread = utf16 ? 0 : UnreadableBytes(bytes, charset) + unmappedCodeBytes(bytes, charset);
+    out.unreadCharset = QString::fromLatin1(CharsetDisplayName(charset));
+    const std::string closed = utf16 ? bytes : CloseEmptyXhtmlElements(bytes);
+    // A page with unreadable bytes is read as the program reads it, so that they become what
+    // the overwrite's question names ("・"), not what the engine made of them.
+    if (!Always && !guessed && closed.size() == bytes.size() && out.unread == 0) return out;
+    // What the charset and frames are read from, when the host writes the page itself: their
+    // names are ASCII.
+    if (!Apply && !utf16) {
+        out.text = QString::fromLatin1(closed.data(), qsizetype(closed.size()));
+        return out;
+    }
+    const std::string utf8 = ConvertTextToUtf8(closed);
+    out.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return out;
+}
+
+bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path, bool Apply, QString *Read)
+{
+    // Reading and scanning a large page would hold the window: off its thread, the size known first.
+    const QFileInfo file(Path);
+    return applyReading(platform::OffWindowThread(qsizetype(file.size()),
+                                                  [&] { return readFileAsTheProgramReads(Path, Apply, false); }),
+                        Apply, Read);
+}
+
+bool TProfDHTMLEdit2::applyReading(ProgramReading Reading, bool Apply, QString *Read)
+{
+    unreadBytes_ = Reading.unread;
+    unreadCharset_ = Reading.unreadCharset;
+    if (!Reading.text) return true;
+    if (Read) *Read = *Reading.text;
     if (!Apply) return true;
     loadedHtml_.clear(); // the engine's reading, no longer the document's
-    SetSource(*reread);
+    SetSource(*Reading.text);
     return DocumentReady();
 }
 
