@@ -196,6 +196,34 @@ int keyCodeOf(const QKeyEvent *e)
     default: return k;
     }
 }
+// What a page's parse meets before its first element (blanks, comments, an XML declaration,
+// which HTML reads as a comment) up to its doctype, which sets the document's mode; empty when
+// the page has no doctype there.
+QString prologOf(const QString &Page)
+{
+    const QStringView page(Page);
+    qsizetype at = 0;
+    for (;;) {
+        while (at < page.size() && (page[at] == u' ' || page[at] == u'\t' || page[at] == u'\n' || page[at] == u'\r' ||
+                                    page[at] == u'\f'))
+            ++at;
+        const QStringView rest = page.mid(at);
+        qsizetype end = -1;
+        if (rest.startsWith(u"<!--")) {
+            end = page.indexOf(u"-->", at + 4);
+            if (end >= 0) end += 3;
+        } else if (rest.startsWith(u"<?")) {
+            end = page.indexOf(u'>', at);
+            if (end >= 0) ++end;
+        } else if (rest.left(9).compare(u"<!doctype", Qt::CaseInsensitive) == 0) {
+            end = page.indexOf(u'>', at);
+            return end < 0 ? QString() : Page.left(end + 1);
+        }
+        if (end < 0) return QString();
+        at = end;
+    }
+}
+
 // Editors made while engines are deferred, waiting for startDeferredEngines.
 bool g_deferEngines = false;
 std::vector<QPointer<TProfDHTMLEdit2>> g_deferredEditors;
@@ -520,8 +548,8 @@ void TProfDHTMLEdit2::dispatch(PendingEvent Event)
     case PendingEvent::Stop:
         pageLoad_ = Event == PendingEvent::LoadURLError || Event == PendingEvent::Stop ? PageLoad::Failed : PageLoad::Whole;
         // The loaded document's own source stands as the stored one, unless the host stored
-        // its own while the load was pending or gave the page the load made the document.
-        if (!originalStoredWhilePending_ && !(pageGiven_ && Event == PendingEvent::LoadFromFile)) {
+        // its own while the load was pending.
+        if (!originalStoredWhilePending_) {
             loadedHtml_ = readLoadedDocument();
             SetOriginalSource(loadedHtml_);
         }
@@ -633,31 +661,24 @@ bool TProfDHTMLEdit2::loadFile(const std::string &FileName, bool WithoutFrames, 
     if (!fi.exists() || !fi.isFile() || !waitForCreation() || !TryGetDocument()) return false;
     FDocumentFileName = name;
     const QString file = fi.absoluteFilePath();
-    // A page the host gives goes to the engine as the document at the file's address, in one
-    // load: loading the file first and writing the page over it parsed and laid out the page
-    // twice. A page too large to go over so takes the two steps.
-    std::optional<QByteArray> content;
-    if (Page) {
-        QByteArray utf8 = platform::OffWindowThread(Page->size(), [&] { return Page->toUtf8(); });
-        if (TWebbrowser::contentFits(utf8)) content = std::move(utf8);
-    }
-    // The file as the program reads it is looked over while the engine loads the page (at any
-    // size: the load takes longer than the reading).
-    platform::OffWindowTask<ProgramReading> reading(platform::kOffWindowFrom, [file, apply = !Page, always = content.has_value()] {
+    // The file as the program reads it is looked over while the engine loads (at any size: the
+    // load takes longer than the reading).
+    platform::OffWindowTask<ProgramReading> reading(platform::kOffWindowFrom, [file, apply = !Page, always = Page != nullptr] {
         return readFileAsTheProgramReads(file, apply, always);
     });
+    // A page the host gives is written into a document the engine makes at the file's address
+    // from the page's prolog alone, whose doctype sets the document's mode as the file's would:
+    // loading the file itself parsed, laid out and fetched the whole page only to have it
+    // written over.
+    const std::optional<QByteArray> stub =
+        Page ? std::optional<QByteArray>((prologOf(*Page) + QStringLiteral("<html><head></head><body></body></html>")).toUtf8())
+             : std::nullopt;
     BeginUpdate();
     // The engine needs time in proportion to the page: the bound grows by the Timeout per MB.
     nextBoundMs_ = qint64(timeout_ * 1000.0 * (1.0 + double(fi.size()) / (1024.0 * 1024.0)));
     browser_->setRefuseFrames(WithoutFrames);
-    pageGiven_ = content.has_value();
-    bool result = waitWhileBusy(psLoadFile, file, content ? &*content : nullptr);
-    pageGiven_ = false;
+    bool result = waitWhileBusy(psLoadFile, file, stub ? &*stub : nullptr);
     EndUpdate();
-    if (result && content) {
-        FOriginalSource.clear();
-        SetOriginalSource(*Page);
-    }
     // The charset and frames are those of the file as the program reads it, where that replaces
     // the engine's reading: serializing the document again for them would walk a large page.
     QString read;
@@ -666,8 +687,7 @@ bool TProfDHTMLEdit2::loadFile(const std::string &FileName, bool WithoutFrames, 
         documentFile_ = file;
         result = applyReading(std::move(r), !Page, &read);
     }
-    if (result && Page && !content) {
-        if (read.isEmpty()) read = loadedSource(true);
+    if (result && Page) {
         SetSource(*Page);
         result = DocumentReady();
     }

@@ -86,8 +86,8 @@ public:
     // to be shown into it next): its frames and inline frames load nothing.
     bool LoadFromFile(const std::string &FileName, bool WithoutFrames = false);
     // The file gives the document its address and Page (the file as the host reads it) is the
-    // document and the stored source: the engine loads Page at the file's address, without
-    // reading the file (a page too large to hand over so: the file, then Page written over it).
+    // document, written once into a document the engine makes at the file's address from Page's
+    // doctype: the engine neither loads the file nor the program's reading of it first.
     bool LoadFromFileAs(const std::string &FileName, const QString &Page, bool WithoutFrames = false);
     bool NewDocument();
     void SetSource(const QString &Html);
@@ -253,7 +253,7 @@ protected:
     void setRedraw(bool On) override;
 
 private:
-    // Content, when given, is the document the load gives at Target's address (a local path).
+    // Content, when given, is the document the load makes at Target's address (a local path).
     bool waitWhileBusy(int State, const QString &Target, const QByteArray *Content = nullptr);
     // Until the control's first document is set up, bounded by Timeout; false if it is not.
     bool waitForCreation();
@@ -348,9 +348,6 @@ private:
     // The next load's bound in milliseconds (0: the Timeout); a large file gets more time.
     qint64 nextBoundMs_ = 0;
     QString loadedHtml_;  // the document's own serialization, read as the last load ended
-    // The load under way is of a page the host gave: that page is the stored source, and the
-    // document is not read back as the load ends.
-    bool pageGiven_ = false;
     // The whole-document read made as the last load ended, for the writer's next read while
     // the document stays as it was; readFrom_ as it was then.
     QString heldSourceText_, heldFrom_;

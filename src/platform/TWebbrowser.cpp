@@ -225,22 +225,6 @@ void TWebbrowser::NavigateContent(const QByteArray &html, const QUrl &address)
     page_->setContent(html, QStringLiteral("text/html;charset=UTF-8"), address);
 }
 
-bool TWebbrowser::contentFits(const QByteArray &html)
-{
-    // The engine's longest address, less room for the scheme and type in front.
-    constexpr qsizetype kMost = 2 * 1024 * 1024 - 64;
-    if (html.size() > kMost) return false;
-    qsizetype size = 0;
-    for (const char ch : html) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
-        size += kept ? 1 : 3;
-        if (size > kMost) return false;
-    }
-    return true;
-}
-
 void TWebbrowser::endSameDocument(quint64 gen)
 {
     if (sameDocument_ != gen) return;

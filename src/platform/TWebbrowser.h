@@ -58,11 +58,9 @@ public:
     void Navigate(const QString &url);
     // Html (UTF-8) becomes the pane's document at Address, as if loaded from there: its links,
     // images and sheets resolve from Address and it reads them as that page would, without the
-    // engine fetching Address itself. Only for a text contentFits takes.
+    // engine fetching Address itself. For a small text: it goes over as an address, which the
+    // engine takes up to 2 MB, each byte outside letters, digits and "-._~" written as three.
     void NavigateContent(const QByteArray &html, const QUrl &address);
-    // Whether the engine takes Html whole as a document of NavigateContent: it goes over as an
-    // address of at most 2 MB, each byte outside letters, digits and "-._~" written as three.
-    static bool contentFits(const QByteArray &html);
     // The pane stands for url without fetching it: that is its location, and it holds no
     // document, until its next navigation.
     void setPendingUrl(const QString &url);

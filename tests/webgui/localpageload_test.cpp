@@ -1,8 +1,8 @@
 // A local page that the engine would read otherwise than the program (an XHTML page's empty
-// elements, a page that declares no encoding) goes into the editor in one load: the program's
-// reading is the document, at the file's address, with the charset, frames and unreadable bytes
-// the open reports. A page too large to be handed to the engine so is loaded from its file for
-// the address and the reading written over it once.
+// elements, a page that declares no encoding) is written into the editor once, into a document
+// at the file's address (the file itself is not loaded first): the program's reading is the
+// document, with the page's own mode, and the charset, frames and unreadable bytes the open
+// reports, also on a page of a megabyte.
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/QtSjis.h"
 #include "support/EditorWindow.h"
@@ -17,8 +17,8 @@
 
 TEST(LocalPageLoad, APageTheProgramReadsItselfGoesIntoTheEditorOnce)
 {
-    // Past what the engine takes as a document handed over whole (2 MB, as an address).
-    std::string large = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta charset=\"UTF-8\"/><title>t</title>"
+    // A page of a megabyte goes to the engine in slices.
+    std::string large = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta charset=\"UTF-8\"/><title>t</title>"
                         "</head><body><p><a id=\"x\"/>after \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e</p><p>";
     for (int i = 0; i < 300000; ++i) large += "\xe8\xaa\x9e";
     large += "</p><img src=\"pic.png\"/></body></html>";
@@ -27,23 +27,25 @@ TEST(LocalPageLoad, APageTheProgramReadsItselfGoesIntoTheEditorOnce)
         std::string bytes;
         const char *charset;
         std::size_t unread;
-        int writes;  // the reading written over a document the engine loaded
+        const char *mode;
     } cases[] = {
         {"XHTML with an empty anchor",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a note -->\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+         "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"/><title>t</title></head>"
          "<body><p><a id=\"x\"/>after \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e</p><iframe src=\"f.html\"></iframe>"
          "<img src=\"pic.png\"/></body></html>",
-         "UTF-8", 0, 0},
+         "UTF-8", 0, "CSS1Compat"},
         {"XHTML with a byte that is not UTF-8",
          "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta charset=\"UTF-8\"/><title>t</title></head>"
          "<body><p><a id=\"x\"/>after \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xff</p><img src=\"pic.png\"/></body></html>",
-         "UTF-8", 1, 0},
+         "UTF-8", 1, "BackCompat"},
         {"no declared encoding (EUC-JP)",
+         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
          "<html><head><title>t</title></head><body><p><a id=\"x\"></a>after \xc6\xfc\xcb\xdc\xb8\xec</p>"
          "<img src=\"pic.png\"></body></html>",
-         "", 0, 0},
-        {"XHTML too large to be handed over whole", large, "UTF-8", 0, 1},
+         "", 0, "BackCompat"},
+        {"XHTML of a megabyte", large, "UTF-8", 0, "CSS1Compat"},
     };
     QTemporaryDir dir;
     EditorWindow e;
@@ -56,7 +58,8 @@ TEST(LocalPageLoad, APageTheProgramReadsItselfGoesIntoTheEditorOnce)
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
         writes = 0;
         ASSERT_TRUE(LoadLocalPage(e.ed, file, c.bytes));
-        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(writes, 1);
+        EXPECT_EQ(e.js(QStringLiteral("return document.compatMode;")), QString::fromLatin1(c.mode));
         // The program's reading is the document: the anchor ends where the page ended it, and
         // the text reads as the program reads it.
         EXPECT_EQ(e.js(QStringLiteral("return document.getElementById('x').textContent;")), QString());
