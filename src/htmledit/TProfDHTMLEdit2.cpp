@@ -196,6 +196,34 @@ int keyCodeOf(const QKeyEvent *e)
     default: return k;
     }
 }
+// What a page's parse meets before its first element (blanks, comments, an XML declaration,
+// which HTML reads as a comment) up to its doctype, which sets the document's mode; empty when
+// the page has no doctype there.
+QString prologOf(const QString &Page)
+{
+    const QStringView page(Page);
+    qsizetype at = 0;
+    for (;;) {
+        while (at < page.size() && (page[at] == u' ' || page[at] == u'\t' || page[at] == u'\n' || page[at] == u'\r' ||
+                                    page[at] == u'\f'))
+            ++at;
+        const QStringView rest = page.mid(at);
+        qsizetype end = -1;
+        if (rest.startsWith(u"<!--")) {
+            end = page.indexOf(u"-->", at + 4);
+            if (end >= 0) end += 3;
+        } else if (rest.startsWith(u"<?")) {
+            end = page.indexOf(u'>', at);
+            if (end >= 0) ++end;
+        } else if (rest.left(9).compare(u"<!doctype", Qt::CaseInsensitive) == 0) {
+            end = page.indexOf(u'>', at);
+            return end < 0 ? QString() : Page.left(end + 1);
+        }
+        if (end < 0) return QString();
+        at = end;
+    }
+}
+
 // Editors made while engines are deferred, waiting for startDeferredEngines.
 bool g_deferEngines = false;
 std::vector<QPointer<TProfDHTMLEdit2>> g_deferredEditors;
@@ -398,14 +426,17 @@ void TProfDHTMLEdit2::setRedraw(bool On) { browser_->setUpdatesEnabled(On); }
 
 // ---- loads ----------------------------------------------------------------------------
 
-void TProfDHTMLEdit2::navigateOwn(const QString &Target)
+void TProfDHTMLEdit2::navigateOwn(const QString &Target, const QByteArray *Content)
 {
     allowNavigation_ = true;
     started_ = false;
-    browser_->Navigate(Target);
+    if (Content)
+        browser_->NavigateContent(*Content, QUrl::fromLocalFile(Target));
+    else
+        browser_->Navigate(Target);
 }
 
-bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
+bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target, const QByteArray *Content)
 {
     if (waiting_ || TWebbrowser::terminating()) return false;
     createEngine();
@@ -421,7 +452,7 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target)
     nextBoundMs_ = 0;
     stopAsked_ = false;
     boundPassed_ = false;
-    navigateOwn(Target);
+    navigateOwn(Target, Content);
     QPointer<TProfDHTMLEdit2> self(this);
     bool ok = true;
     if (machine_.busy()) {
@@ -629,21 +660,34 @@ bool TProfDHTMLEdit2::loadFile(const std::string &FileName, bool WithoutFrames, 
     const QFileInfo fi(path);
     if (!fi.exists() || !fi.isFile() || !waitForCreation() || !TryGetDocument()) return false;
     FDocumentFileName = name;
+    const QString file = fi.absoluteFilePath();
+    // The file as the program reads it is looked over while the engine loads (at any size: the
+    // load takes longer than the reading).
+    platform::OffWindowTask<ProgramReading> reading(platform::kOffWindowFrom, [file, apply = !Page, always = Page != nullptr] {
+        return readFileAsTheProgramReads(file, apply, always);
+    });
+    // A page the host gives is written into a document the engine makes at the file's address
+    // from the page's prolog alone, whose doctype sets the document's mode as the file's would:
+    // loading the file itself parsed, laid out and fetched the whole page only to have it
+    // written over.
+    const std::optional<QByteArray> stub =
+        Page ? std::optional<QByteArray>((prologOf(*Page) + QStringLiteral("<html><head></head><body></body></html>")).toUtf8())
+             : std::nullopt;
     BeginUpdate();
     // The engine needs time in proportion to the page: the bound grows by the Timeout per MB.
     nextBoundMs_ = qint64(timeout_ * 1000.0 * (1.0 + double(fi.size()) / (1024.0 * 1024.0)));
     browser_->setRefuseFrames(WithoutFrames);
-    bool result = waitWhileBusy(psLoadFile, fi.absoluteFilePath());
+    bool result = waitWhileBusy(psLoadFile, file, stub ? &*stub : nullptr);
     EndUpdate();
     // The charset and frames are those of the file as the program reads it, where that replaces
     // the engine's reading: serializing the document again for them would walk a large page.
     QString read;
+    ProgramReading r = reading.get();
     if (result) {
-        documentFile_ = fi.absoluteFilePath();
-        result = readAsTheProgramReads(documentFile_, !Page, &read);
+        documentFile_ = file;
+        result = applyReading(std::move(r), !Page, &read);
     }
     if (result && Page) {
-        if (read.isEmpty()) read = loadedSource(true);
         SetSource(*Page);
         result = DocumentReady();
     }
@@ -656,45 +700,56 @@ bool TProfDHTMLEdit2::loadFile(const std::string &FileName, bool WithoutFrames, 
     return result;
 }
 
-bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path, bool Apply, QString *Read)
+TProfDHTMLEdit2::ProgramReading TProfDHTMLEdit2::readFileAsTheProgramReads(const QString &Path, bool Apply, bool Always)
 {
     // The engine guesses the encoding of a page that declares none, and may guess otherwise than
     // the rest of the program ("序文" in EUC-JP read as "进矢"); it reads an XHTML page's
     // "<a id="x"/>" as a start tag that holds the rest of the page. Such a page becomes the
     // document as the program reads it, as the WebGUI page's own open gives it: by the one
     // detection, its empty elements ended. Any other page the engine reads as the program does.
-    // Reading and scanning a large page would hold the window: off its thread, the size known first.
-    const std::string sjisPath = pathToSjis(Path);
-    const QFileInfo file(Path);
+    ProgramReading out;
+    const std::string bytes = LoadTextFile(pathToSjis(Path));
+    const bool guessed = EncodingLeftToGuess(bytes);
+    const TCharset charset = DetectCharset(bytes);
+    // A UTF-16 page's bytes are no markup to look into before they are decoded.
+    const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;
     // A page whose bytes do not all read in its encoding comes with replacement characters
     // where they were: readable, but its file is never written over unasked.
-    std::size_t unread = 0;
-    TCharset read = TCharset::Unknown;
-    const std::optional<QString> reread = platform::OffWindowThread(qsizetype(file.size()), [&]() -> std::optional<QString> {
-        const std::string bytes = LoadTextFile(sjisPath);
-        const bool guessed = EncodingLeftToGuess(bytes);
-        const TCharset charset = DetectCharset(bytes);
-        // A UTF-16 page's bytes are no markup to look into before they are decoded.
-        const bool utf16 = charset == TCharset::Utf16Le || charset == TCharset::Utf16Be;
-        unread = utf16 ? 0 : UnreadableBytes(bytes, charset) + unmappedCodeBytes(bytes, charset);
-        read = charset;
-        const std::string closed = utf16 ? bytes : CloseEmptyXhtmlElements(bytes);
-        // A page with unreadable bytes is read as the program reads it, so that they become what
-        // the overwrite's question names ("・"), not what the engine made of them.
-        if (!guessed && closed.size() == bytes.size() && unread == 0) return std::nullopt;
-        // What the charset and frames are read from, when the host writes the page itself:
-        // their names are ASCII.
-        if (!Apply && !utf16) return QString::fromLatin1(closed.data(), qsizetype(closed.size()));
-        const std::string utf8 = ConvertTextToUtf8(closed);
-        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    });
-    unreadBytes_ = unread;
-    unreadCharset_ = QString::fromLatin1(CharsetDisplayName(read));
-    if (!reread) return true;
-    if (Read) *Read = *reread;
+    out.unread = utf16 ? 0 : UnreadableBytes(bytes, charset) + unmappedCodeBytes(bytes, charset);
+    out.unreadCharset = QString::fromLatin1(CharsetDisplayName(charset));
+    const std::string closed = utf16 ? bytes : CloseEmptyXhtmlElements(bytes);
+    // A page with unreadable bytes is read as the program reads it, so that they become what
+    // the overwrite's question names ("・"), not what the engine made of them.
+    if (!Always && !guessed && closed.size() == bytes.size() && out.unread == 0) return out;
+    // What the charset and frames are read from, when the host writes the page itself: their
+    // names are ASCII.
+    if (!Apply && !utf16) {
+        out.text = QString::fromLatin1(closed.data(), qsizetype(closed.size()));
+        return out;
+    }
+    const std::string utf8 = ConvertTextToUtf8(closed);
+    out.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return out;
+}
+
+bool TProfDHTMLEdit2::readAsTheProgramReads(const QString &Path, bool Apply, QString *Read)
+{
+    // Reading and scanning a large page would hold the window: off its thread, the size known first.
+    const QFileInfo file(Path);
+    return applyReading(platform::OffWindowThread(qsizetype(file.size()),
+                                                  [&] { return readFileAsTheProgramReads(Path, Apply, false); }),
+                        Apply, Read);
+}
+
+bool TProfDHTMLEdit2::applyReading(ProgramReading Reading, bool Apply, QString *Read)
+{
+    unreadBytes_ = Reading.unread;
+    unreadCharset_ = Reading.unreadCharset;
+    if (!Reading.text) return true;
+    if (Read) *Read = *Reading.text;
     if (!Apply) return true;
     loadedHtml_.clear(); // the engine's reading, no longer the document's
-    SetSource(*reread);
+    SetSource(*Reading.text);
     return DocumentReady();
 }
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QVariant>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -85,7 +86,8 @@ public:
     // to be shown into it next): its frames and inline frames load nothing.
     bool LoadFromFile(const std::string &FileName, bool WithoutFrames = false);
     // The file gives the document its address and Page (the file as the host reads it) is the
-    // document: the engine takes the page once, not the program's reading of the file first.
+    // document, written once into a document the engine makes at the file's address from Page's
+    // doctype: the engine neither loads the file nor the program's reading of it first.
     bool LoadFromFileAs(const std::string &FileName, const QString &Page, bool WithoutFrames = false);
     bool NewDocument();
     void SetSource(const QString &Html);
@@ -251,10 +253,11 @@ protected:
     void setRedraw(bool On) override;
 
 private:
-    bool waitWhileBusy(int State, const QString &Target);
+    // Content, when given, is the document the load makes at Target's address (a local path).
+    bool waitWhileBusy(int State, const QString &Target, const QByteArray *Content = nullptr);
     // Until the control's first document is set up, bounded by Timeout; false if it is not.
     bool waitForCreation();
-    void navigateOwn(const QString &Target);
+    void navigateOwn(const QString &Target, const QByteArray *Content = nullptr);
     void handleTimeout();
     void onLoadStarted();
     void onDocumentComplete(bool Ok, const QString &Url, std::uint64_t Id);
@@ -262,11 +265,22 @@ private:
     // The source a finished load's charset and frames are read from.
     QString loadedSource(bool Loaded);
     bool loadFile(const std::string &FileName, bool WithoutFrames, const QString *Page);
+    // The file at Path as the program reads it: what it cannot read, and the text the document
+    // takes or the charset and frames are named from. Made off the window's thread.
+    struct ProgramReading {
+        std::size_t unread = 0;
+        QString unreadCharset;
+        std::optional<QString> text;
+    };
+    // Apply: the reading is to become the document; Always: the text is made even where the
+    // engine reads the file as the program does (the host has given the document itself).
+    static ProgramReading readFileAsTheProgramReads(const QString &Path, bool Apply, bool Always);
     // After a load of the file at Path: a page that declares no encoding becomes the document as
     // the program reads it (unless Apply is false: the host writes its own reading next). False
     // when that document did not come. Read: the file as the program reads it, where that is
     // not the engine's reading.
     bool readAsTheProgramReads(const QString &Path, bool Apply = true, QString *Read = nullptr);
+    bool applyReading(ProgramReading Reading, bool Apply, QString *Read);
     // The document's own serialization as a load ends, read once for the writer too.
     QString readLoadedDocument();
     void setUpDocument();

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <memory>
+#include <utility>
 #include <QFileInfo>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -189,6 +190,7 @@ void TWebbrowser::Navigate(const QString &url)
     // or a moment at most.
     if (stopSettling_) {
         deferred_ = target;
+        deferredContent_ = QByteArray();
         QTimer::singleShot(kStopSettleMs, this, [this, gen = generation_] {
             if (generation_ == gen) loadDeferred();
         });
@@ -206,6 +208,23 @@ void TWebbrowser::Navigate(const QString &url)
     }
 }
 
+void TWebbrowser::NavigateContent(const QByteArray &html, const QUrl &address)
+{
+    pending_.clear();
+    ensureView();
+    ++generation_;
+    busy_ = true;
+    if (stopSettling_) {
+        deferred_ = address;
+        deferredContent_ = html.isNull() ? QByteArray("") : html;
+        QTimer::singleShot(kStopSettleMs, this, [this, gen = generation_] {
+            if (generation_ == gen) loadDeferred();
+        });
+        return;
+    }
+    page_->setContent(html, QStringLiteral("text/html;charset=UTF-8"), address);
+}
+
 void TWebbrowser::endSameDocument(quint64 gen)
 {
     if (sameDocument_ != gen) return;
@@ -221,6 +240,11 @@ void TWebbrowser::loadDeferred()
     if (deferred_.isEmpty()) return;
     const QUrl target = deferred_;
     deferred_.clear();
+    if (!deferredContent_.isNull()) {
+        const QByteArray html = std::exchange(deferredContent_, QByteArray());
+        page_->setContent(html, QStringLiteral("text/html;charset=UTF-8"), target);
+        return;
+    }
     page_->load(target);
 }
 
@@ -249,6 +273,7 @@ void TWebbrowser::Stop()
     if (!page_) return;
     // A load asked for and not yet begun is dropped with the stop.
     deferred_.clear();
+    deferredContent_ = QByteArray();
     if (page_->isLoading()) stopSettling_ = true;
     page_->triggerAction(QWebEnginePage::Stop);
     // A navigation stopped before it committed reports no finished load; a stopped pane is idle.

@@ -56,6 +56,11 @@ public:
 
     // URLs and local paths ("/..." becomes a file URL).
     void Navigate(const QString &url);
+    // Html (UTF-8) becomes the pane's document at Address, as if loaded from there: its links,
+    // images and sheets resolve from Address and it reads them as that page would, without the
+    // engine fetching Address itself. For a small text: it goes over as an address, which the
+    // engine takes up to 2 MB, each byte outside letters, digits and "-._~" written as three.
+    void NavigateContent(const QByteArray &html, const QUrl &address);
     // The pane stands for url without fetching it: that is its location, and it holds no
     // document, until its next navigation.
     void setPendingUrl(const QString &url);
@@ -150,6 +155,8 @@ private:
     // Between a stop of a running load and the engine's report of its end.
     bool stopSettling_ = false;
     QUrl deferred_;
+    // The document a deferred NavigateContent gives at deferred_ (null: deferred_ is loaded).
+    QByteArray deferredContent_;
     static constexpr int kStopSettleMs = 300;
     // The load generation of a move within the shown document that was asked for and has not
     // ended; 0 when none. The engine reports no start and no end for such a move.

@@ -138,10 +138,8 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
     if (shown == onDisk && !ownReading) {
         ok = Editor->LoadFromFile(FileName);
     } else if (!onDisk.empty() || ownText) {
-        // The file itself first, so that the document's address is the file's and its images,
-        // style sheets and links resolve from its folder; then the page as this program reads
-        // it (its empty elements ended).
-        // The engine takes the page once: the file for its address, this reading as the document.
+        // The page as this program reads it (its empty elements ended) is the document, at the
+        // file's address, so that its images, style sheets and links resolve from its folder.
         ok = Editor->LoadFromFileAs(
             FileName, platform::OffWindowThread(qsizetype(shown.size()), [&] { return fromSjis(PageTextToSjis(shown)); }),
             !ownText);
