@@ -622,15 +622,17 @@ void WebGuiPage::layoutPage()
             delete second;
         }
     }
+    // " CSS統合 "'s flowing row shares a panel with a list.
     rowsByLeast(c_.PanelPageControllGUIRightTab02AllHTMLSrcTab07CSSTop);
-    for (QScrollArea *rows : c_.PageControlGUIRightTab02AllHTMLSrcRight->findChildren<QScrollArea *>())
-        if (rows->widget() && rows->parentWidget() && rows->parentWidget()->parentWidget() &&
-            rows->parentWidget()->parentWidget()->parentWidget() == c_.PageControlGUIRightTab02AllHTMLSrcRight) {
-            rows->widget()->setProperty("vkLowerRows", true);
-            rows->widget()->installEventFilter(this);
-            // Rows that flow ask for their lines, not for their lists' and texts' full height.
-            SizeRowsByLeast(rows->parentWidget());
-        }
+    for (int i = 0; i < c_.PageControlGUIRightTab02AllHTMLSrcRight->count(); ++i) {
+        QWidget *page = c_.PageControlGUIRightTab02AllHTMLSrcRight->widget(i);
+        auto *area = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!area || !area->widget()) continue;
+        area->widget()->setProperty("vkLowerRows", true);
+        area->widget()->installEventFilter(this);
+        // Rows that flow ask for their lines, not for their lists' and texts' full height.
+        SizeRowsByLeast(page);
+    }
     // The source texts of " HTMLｿｰｽ ", " Head " and " Body " and the lists of links and images
     // ask for their ten lines, so the sub-tab in front is given them; the lists of " CSS統合 " keep three, so beside the rows
     // of " 閲覧  " the tab stands whole above a line of the whole source.
