@@ -262,6 +262,7 @@ private:
     void shareSourceSplit(bool lowerFirst);
     bool lowerFirst_ = false;  // the user brought a lower tab forward
     QWidget *sourceView_ = nullptr;  // the view the whole-source tab scrolls in
+    bool shareQueued_ = false;       // a share of the whole-source tab waits for the event loop
     void labelOptions();
     int requestedHeight_ = 90, appliedHeight_ = -1;
     // The height the user dragged the sub-tabs to, until the page asks for one again; -1: none.

@@ -4,6 +4,7 @@
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/Controls.h"
 #include "platform/FlowLayout.h"
+#include "platform/FormBuilder.h"
 #include "platform/RichEditTools.h"
 #include "platform/TWebbrowser.h"
 #include "base/FileUtils.h"
@@ -112,6 +113,52 @@ public:
     QSize sizeHint() const override { return minimumSizeHint(); }
 };
 
+// A panel's rows whose height for a width is their least: where a row of buttons flows, the
+// panel asks for its lines and its list's least, not the list's full height.
+class LeastRowsLayout : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    int heightForWidth(int w) const override
+    {
+        if (inLeast_) return QVBoxLayout::heightForWidth(w);
+        inLeast_ = true;  // the least is worked out from the same pass
+        const int h = QVBoxLayout::minimumHeightForWidth(w);
+        inLeast_ = false;
+        return h;
+    }
+
+private:
+    mutable bool inLeast_ = false;
+};
+
+void rowsByLeast(QWidget *panel)
+{
+    auto *old = qobject_cast<QVBoxLayout *>(panel->layout());
+    if (!old || dynamic_cast<LeastRowsLayout *>(old)) return;
+    const QMargins margins = old->contentsMargins();
+    const int spacing = old->spacing();
+    QList<QPair<QLayoutItem *, int>> items;
+    while (old->count() > 0) {
+        const int stretch = old->stretch(0);
+        items.append({old->takeAt(0), stretch});
+    }
+    delete old;
+    auto *rows = new LeastRowsLayout(panel);
+    rows->setContentsMargins(margins);
+    rows->setSpacing(spacing);
+    for (const auto &[item, stretch] : items) {
+        if (QLayout *l = item->layout()) {
+            rows->addLayout(l, stretch);
+        } else if (QWidget *w = item->widget()) {
+            rows->addWidget(w, stretch);
+            delete item;
+        } else {
+            rows->addItem(item);
+            rows->setStretch(rows->count() - 1, stretch);
+        }
+    }
+}
+
 // What a tab widget takes beside its page: its tab bar and its frame, as laid out when it is;
 // before that, the bar and a frame of four pixels a side.
 int tabOverhead(const QTabWidget *t)
@@ -127,23 +174,35 @@ int tabOverhead(const QTabWidget *t)
 // The least height at which a tab widget shows the page in front with its controls whole: a page
 // that scrolls is measured by the rows inside it, not by the scroll area's own least, and rows
 // that flow take the height they have at the page's width.
-int pageLeast(const QTabWidget *tabs)
+int pageLeast(const QTabWidget *tabs, int atWidth = -1)
 {
     const QWidget *page = tabs->currentWidget();
     if (!page) return 0;
     auto *area = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
     if (!area || !area->widget()) return tabs->tabBar()->sizeHint().height() + 8 + page->minimumSizeHint().height();
     const QWidget *rows = area->widget();
-    // The width the rows have: the view's, or before the page is laid out the tab widget's less
-    // its frame (four pixels a side, as tabOverhead).
-    const int width = page->isVisible() && area->width() > 0 ? area->width() - 2 * area->frameWidth()
-                                                             : tabs->width() - 8 - 2 * area->frameWidth();
+    // The width the rows have: the view's, or before the page is laid out (or at the width
+    // asked for) the tab widget's less its frame (four pixels a side, as tabOverhead).
+    const int width = atWidth >= 0                             ? atWidth - 8 - 2 * area->frameWidth()
+                      : page->isVisible() && area->width() > 0 ? area->width() - 2 * area->frameWidth()
+                                                               : tabs->width() - 8 - 2 * area->frameWidth();
     // Its bar and frame at their most: a page just brought forward has not its height yet.
     const int around = tabs->tabBar()->sizeHint().height() + 8;
     int h = std::max(rows->minimumSizeHint().height(), rows->minimumHeight());
     if (rows->hasHeightForWidth()) h = std::max(h, rows->heightForWidth(width));
     if (rows->minimumSizeHint().width() > width) h += area->horizontalScrollBar()->sizeHint().height();
     return around + h + 2 * area->frameWidth();
+}
+
+// The least width of a tab widget that shows the page in front with its rows whole (those that
+// flow at their widest piece).
+int pageLeastWidth(const QTabWidget *tabs)
+{
+    const QWidget *page = tabs->currentWidget();
+    if (!page) return 0;
+    auto *area = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!area || !area->widget()) return 8 + page->minimumSizeHint().width();
+    return 8 + 2 * area->frameWidth() + area->widget()->minimumSizeHint().width();
 }
 
 // The height of a toolbar with its rows whole; its buttons flow at its width.
@@ -164,11 +223,27 @@ int panelRoom(const PageNeeds &n)
     return std::max(n.panelLeast, std::max(n.room - n.panesWant, std::min(n.frontNeed, n.room - n.panesLeast)));
 }
 
-SourceShares shareSource(const SourceNeeds &n, bool lowerFirst)
+BesideWidths besideWidths(const BesideNeeds &n, bool lowerFirst)
+{
+    BesideWidths w;
+    if (n.sourceNarrow + n.lowerLeast > n.width) return w;
+    w.fits = true;
+    const int share = lowerFirst ? std::min(n.width * 5 / 8, n.width - n.sourceNarrow) : n.width / 2;
+    w.lower = std::max(n.lowerLeast, share);
+    w.source = n.width - w.lower;
+    return w;
+}
+
+SourceShares shareSource(const SourceNeeds &n, bool lowerFirst, int lowerBeside)
 {
     SourceShares s;
     s.bar = n.rows;
     const int rest = n.room - n.rows;
+    if (rest < n.sourceTen + n.lowerNeed && lowerBeside >= 0 && rest >= std::max(n.sourceTen, lowerBeside)) {
+        s.source = s.lower = rest;
+        s.beside = true;
+        return s;
+    }
     if (lowerFirst && rest < n.sourceLeast + n.lowerNeed && n.room >= n.sourceLine + n.lowerLeast) {
         s.lower = std::max(n.lowerLeast, std::min(n.lowerNeed, n.room - n.sourceLeast));
         s.source = n.room - s.lower;
@@ -346,9 +421,21 @@ int WebGuiPage::panelRoom(bool dragged) const
 bool WebGuiPage::panelHeightEvent(QObject *watched, QEvent *event)
 {
     QWidget *panel = c_.PanelPageControlMainBodyDHTMLTop;
+    // A lower tab's rows asked for another height (its buttons flowed into more lines at a new
+    // width): the whole source's tab is shared again, once the event loop has laid them out.
+    if (event->type() == QEvent::LayoutRequest && watched->property("vkLowerRows").toBool()) {
+        if (!shareQueued_) {
+            shareQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                shareQueued_ = false;
+                shareSourceSplit(lowerFirst_);
+            });
+        }
+        return false;
+    }
     if ((watched == c_.SplitterGUIRightAllHTMLSrcTop || watched == sourceView_) && event->type() == QEvent::Resize) {
         const auto *r = static_cast<QResizeEvent *>(event);
-        if (r->oldSize().height() != r->size().height()) shareSourceSplit(lowerFirst_);
+        if (r->oldSize() != r->size()) shareSourceSplit(lowerFirst_);
         return false;
     }
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
@@ -402,14 +489,35 @@ void WebGuiPage::shareSourceSplit(bool lowerFirst)
     n.sourceLine = paneLines(source, 1);
     n.sourceTen = tenLines(source);
     n.sourceLeast = std::max(paneLines(source, 3), source->minimumSizeHint().height());
-    n.lowerLeast = pageLeast(lower);
+    // Below the text the lower tab has the tab's width; its ten lines count from the least its
+    // main list or text asks for, not from a height a layout pass left.
+    const int width = top->width();
+    n.lowerLeast = pageLeast(lower, width);
     n.lowerNeed = n.lowerLeast;
-    if (QWidget *page = lower->currentWidget(); page && lowerFirst)
+    if (QWidget *page = lower->currentWidget())
         if (QAbstractScrollArea *pane = mainPane(page))
-            n.lowerNeed = std::max(n.lowerLeast, lower->height() - pane->height() + tenLines(pane));
-    const webgui_room::SourceShares s = webgui_room::shareSource(n, lowerFirst);
+            n.lowerNeed = std::max(n.lowerLeast, n.lowerLeast - std::max(pane->minimumSizeHint().height(), pane->minimumHeight()) +
+                                                     tenLines(pane));
+    // Beside the text: a short line of it stays readable (28 characters) by the lower tab with
+    // its rows whole.
+    webgui_room::BesideNeeds b;
+    b.width = width - split->handleWidth();
+    b.sourceNarrow = 28 * source->fontMetrics().horizontalAdvance(QLatin1Char('0')) + 2 * source->frameWidth() +
+                     source->verticalScrollBar()->sizeHint().width();
+    b.lowerLeast = pageLeastWidth(lower);
+    const webgui_room::BesideWidths w = webgui_room::besideWidths(b, lowerFirst);
+    const webgui_room::SourceShares s = webgui_room::shareSource(n, lowerFirst, w.fits ? pageLeast(lower, w.lower) : -1);
     // The text may give way below the least its scroll bars ask for, down to one line.
     if (source->minimumHeight() != n.sourceLine) source->setMinimumHeight(n.sourceLine);
+    const Qt::Orientation way = s.beside ? Qt::Horizontal : Qt::Vertical;
+    if (split->orientation() != way) split->setOrientation(way);
+    if (s.beside) {
+        if (top->minimumHeight() != 0) top->setMinimumHeight(0);
+        top->setSizes({s.bar, s.source + top->handleWidth()});
+        split->setSizes({w.source, w.lower});
+        if (auto *view = qobject_cast<QScrollArea *>(sourceView_)) view->verticalScrollBar()->setValue(0);
+        return;
+    }
     // Scrolling, the tab holds its rows at their least and the lower tabs stand below the view.
     const int least = s.scrolls ? s.bar + s.source + s.lower + top->handleWidth() + split->handleWidth() : 0;
     if (top->minimumHeight() != least) top->setMinimumHeight(least);
@@ -494,6 +602,37 @@ void WebGuiPage::layoutPage()
 
     layoutFileListTabs();
     layoutSourceTextTabs();
+    // The lower tabs' rows of buttons flow, so that beside the whole source, at half the
+    // width, they stand whole in more lines.
+    for (QWidget *w : std::initializer_list<QWidget *>{c_.EditPageControllGUIRightTab02AllHTMLSrcTab07CSS,
+                                                       c_.EditPanelPageControllGUIRightTab02AllHTMLSrcTab08JAVA,
+                                                       c_.EditPageControllGUIRightTab02AllHTMLSrcTab04Afterrc})
+        MakeRowFlow(w);
+    // The re-indent result's two rows flow as one, its fold button after the search's, so that
+    // the copy and the list's clear share the last line.
+    if (TFlowLayout *first = MakeRowFlow(c_.EditIndentListSearch)) {
+        TFlowLayout *second = MakeRowFlow(c_.btnListBoxGUISaveFinal);
+        if (second && second != first) {
+            first->addWidget(c_.sbbtnEditSearcGUIIndentSquueze);
+            while (QLayoutItem *item = second->takeAt(0)) {
+                if (QWidget *w = item->widget(); w && w != c_.sbbtnEditSearcGUIIndentSquueze) first->addWidget(w);
+                delete item;
+            }
+            c_.PanelPanelPanelPageControllGUIRightTab02AllHTMLSrcTab07TempTop->layout()->removeItem(second);
+            delete second;
+        }
+    }
+    // " CSS統合 "'s flowing row shares a panel with a list.
+    rowsByLeast(c_.PanelPageControllGUIRightTab02AllHTMLSrcTab07CSSTop);
+    for (int i = 0; i < c_.PageControlGUIRightTab02AllHTMLSrcRight->count(); ++i) {
+        QWidget *page = c_.PageControlGUIRightTab02AllHTMLSrcRight->widget(i);
+        auto *area = page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!area || !area->widget()) continue;
+        area->widget()->setProperty("vkLowerRows", true);
+        area->widget()->installEventFilter(this);
+        // Rows that flow ask for their lines, not for their lists' and texts' full height.
+        SizeRowsByLeast(page);
+    }
     // The source texts of " HTMLｿｰｽ ", " Head " and " Body " and the lists of links and images
     // ask for their ten lines, so the sub-tab in front is given them; the lists of " CSS統合 " keep three, so beside the rows
     // of " 閲覧  " the tab stands whole above a line of the whole source.

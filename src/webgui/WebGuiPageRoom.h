@@ -36,14 +36,39 @@ struct SourceShares {
     // the toolbar above it.
     bool scrolls = false;
     bool barAbove = false;
+    // The lower tabs stand at the right of the text, each the height below the toolbar; the
+    // widths are then those of besideWidths.
+    bool beside = false;
 };
 
-// The toolbar keeps its rows whole and the lower tab in front its controls. Beside " 検索結果一覧 "
+// What the tab's width holds when the lower tabs stand beside the text, in pixels.
+struct BesideNeeds {
+    int width = 0;        // the tab's width less the handle between the two
+    int sourceNarrow = 0; // the text at the narrowest it stays readable
+    int lowerLeast = 0;   // the lower tab in front with its rows flowing, none cut
+};
+
+struct BesideWidths {
+    bool fits = false;
+    int source = 0, lower = 0;
+};
+
+// Half the width each beside " 検索結果一覧 "; a lower tab brought forward takes five eighths,
+// its rows in fewer lines above more of its list. The lower tab takes more when its rows need it
+// whole, the text keeping its narrowest. No fit when the width cannot hold both.
+BesideWidths besideWidths(const BesideNeeds &n, bool lowerFirst);
+
+// The toolbar keeps its rows whole and the lower tab in front its controls. When the height
+// cannot hold the text's ten lines above the lower tab's ten (lowerNeed) and the width holds
+// both side by side, the lower tabs stand beside the text: the text keeps its ten lines or more
+// and the lower tab its controls (lowerBeside: measured at its width there) whatever the tab in
+// front, so a screen 768 pixels high shows both. Otherwise, below the text: beside " 検索結果一覧 "
 // the text gets ten lines before the lower tabs grow. A lower tab brought forward gets ten lines
 // of its own while the text keeps three: when the toolbar leaves no room for that, the view
 // starts under the toolbar (the user scrolls up to it) instead of squeezing it. The text gives
 // way down to one line; when even that does not fit, it keeps the rest of the view (one line at
 // least) and the lower tabs go below it.
-SourceShares shareSource(const SourceNeeds &n, bool lowerFirst);
+// lowerBeside < 0: the width holds no lower tab beside the text.
+SourceShares shareSource(const SourceNeeds &n, bool lowerFirst, int lowerBeside = -1);
 
 }  // namespace webgui_room

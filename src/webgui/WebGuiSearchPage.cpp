@@ -273,7 +273,7 @@ void WebGuiSearchPage::connectButtons()
 
 bool WebGuiSearchPage::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == c_.SplitterGUIIndentResult && e->type() == QEvent::Resize) {
+    if (o == c_.SplitterGUIIndentResult && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) {
         // The toolbar folds only by "▲": in a short tab the page scrolls instead of squeezing
         // its button rows to slivers, so the splitter asks for the rows whole at its width.
         auto *split = c_.SplitterGUIIndentResult;
@@ -285,6 +285,13 @@ bool WebGuiSearchPage::eventFilter(QObject *o, QEvent *e)
                                                   : l->totalMinimumSize().height();
         const int need = rows + split->handleWidth() + c_.ListBoxGUISaveFinal->minimumSizeHint().height();
         if (split->minimumHeight() != need) split->setMinimumHeight(need);
+        // Unfolded, the toolbar takes its rows' height at the new width (its buttons flow into
+        // more lines on a narrow tab); the list takes the rest.
+        const QList<int> sizes = split->sizes();
+        // A hidden splitter forgets the sizes it is given: they wait for its show.
+        if (split->isVisible() && sizes.size() == 2 && sizes[0] > bar->minimumHeight() && sizes[0] != rows &&
+            sizes[0] + sizes[1] > rows)
+            split->setSizes({rows, sizes[0] + sizes[1] - rows});
     }
     if (o == c_.PanelPageControlWebGUITopTab05CSSLEft && e->type() == QEvent::Resize) {
         const auto *r = static_cast<QResizeEvent *>(e);

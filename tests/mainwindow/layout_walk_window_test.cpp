@@ -108,16 +108,21 @@ int linesShown(QAbstractScrollArea *pane)
     return pane->viewport()->height() / std::max(1, line);
 }
 
-// The panes that show ten lines whenever they are in sight, and when: the whole source beside
-// " 閲覧  " with its search list in front, each analysis sub-tab's text or list of files, and
-// the conversion page's two texts.
+// The panes that show ten lines whenever they are in sight, and when: the whole source whatever
+// its lower tab in front, unless a sub-tab of source text or of lists above takes the height for
+// its own ten lines; each analysis sub-tab's text or list of files, and the conversion page's
+// two texts.
 std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePanes(TAMainForm &f)
 {
     auto &g = f.gui;
     return {{g.RichEditPageControlGUIRightEntireSrc,
              [&g] {
-                 return g.PageControlWebGUITop->currentWidget() == g.PageControlWebGUITopTab01Main &&
-                        g.PageControlGUIRightTab02AllHTMLSrcRight->currentWidget() == g.PageControllGUIRightTab02AllHTMLSrcTab02SearchList;
+                 QWidget *front = g.PageControlWebGUITop->currentWidget();
+                 for (QWidget *tall : {g.PageControlWebGUITopTab02HTMLSrc, g.PageControlWebGUITopTab03Head, g.PageControlWebGUITopTab04Body,
+                                       g.PageControlWebGUITopTab05CSS, g.PageControlWebGUITopTab06JAVA, g.PageControlWebGUITopTab07Frame,
+                                       g.PageControlWebGUITopTab08Ahref, g.PageControlWebGUITopTab10ImageList})
+                     if (front == tall) return false;
+                 return true;
              }},
             {g.MemoHTMLSrc, [] { return true; }},
             {g.Memohead, [] { return true; }},

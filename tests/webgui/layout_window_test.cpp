@@ -198,7 +198,7 @@ int linesShown(QAbstractScrollArea *pane)
 // At 1024x768 the panes are there to work in: the editor and the whole source show ten lines,
 // the row of "ﾌｧｲﾙを開く" / "ﾌｧｲﾙ名で開く" and the toolbar under it stand whole, and the
 // re-indent result, once its tab is brought forward, shows ten lines under its buttons, none of
-// them scrolled away.
+// them scrolled away, beside the whole source's ten.
 TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
 {
     MainWindow w;
@@ -247,7 +247,7 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
         return out;
     };
     EXPECT_TRUE(waitUntil([&] {
-        return check({{g.ListBoxGUISaveFinal, 10}, {g.RichEditPageControlGUIRightEntireSrc, 3}}, buttons + barButtons());
+        return check({{g.ListBoxGUISaveFinal, 10}, {g.RichEditPageControlGUIRightEntireSrc, 10}}, buttons + barButtons());
     }, 3000)) << problems.join(QStringLiteral("\n")).toStdString();
 }
 // At 1024x768 each analysis sub-tab shows its list right under its buttons, its start in sight

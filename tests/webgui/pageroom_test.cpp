@@ -86,6 +86,7 @@ TEST(PageRoom, TheToolbarStaysWholeAndTheLowerTabInFrontKeepsItsRows)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const SourceShares s = shareSource(c.n, c.lowerFirst);
+        EXPECT_FALSE(s.beside);
         EXPECT_EQ(s.bar, c.want.bar);
         EXPECT_EQ(s.source, c.want.source);
         EXPECT_EQ(s.lower, c.want.lower);
@@ -97,6 +98,83 @@ TEST(PageRoom, TheToolbarStaysWholeAndTheLowerTabInFrontKeepsItsRows)
         if (s.barAbove) EXPECT_EQ(s.source + s.lower, c.n.room);
         else if (s.scrolls) EXPECT_LE(s.bar + s.source, std::max(c.n.room, c.n.rows + c.n.sourceLine));
         else EXPECT_EQ(s.bar + s.source + s.lower, c.n.room);
+    }
+}
+
+// The lower tabs stand beside the text when the height cannot hold both at ten lines: the
+// heights of 1024x768 beside " 閲覧  " (the view 404 px, the toolbar 86, the text's ten lines 214).
+TEST(PageRoom, BesideTheTextWhenTheHeightCannotHoldBothAtTenLines)
+{
+    const struct {
+        const char *what;
+        int room, lowerLeast, lowerNeed, lowerBeside;
+        bool lowerFirst, beside;
+    } cases[] = {
+        {"search list at 768", 404, 111, 275, 111, false, true},
+        {"indentation result at 768", 404, 233, 367, 233, true, true},
+        {"CSS統合 at 768", 404, 211, 355, 241, true, true},
+        // A higher screen holds both below the text: the layout stays as it was.
+        {"search list on a higher screen", 600, 111, 275, 111, false, false},
+        {"indentation result on a higher screen", 700, 233, 367, 233, true, false},
+        // Too low for the text's ten lines even beside: below, as the height rules say.
+        {"under a tall sub-tab", 299, 111, 275, 111, false, false},
+        // The lower tab's controls need more than the height beside the text.
+        {"lower tab taller than the view", 404, 211, 355, 330, true, false},
+        // The width holds no lower tab beside the text.
+        {"a narrow pane", 404, 233, 367, -1, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceNeeds n = source(c.room, c.lowerLeast, c.lowerNeed);
+        n.sourceTen = 214;
+        const SourceShares s = shareSource(n, c.lowerFirst, c.lowerBeside);
+        EXPECT_EQ(s.beside, c.beside);
+        EXPECT_EQ(s.bar, n.rows);
+        if (s.beside) {
+            // Both take the whole height under the toolbar, the text its ten lines at least.
+            EXPECT_EQ(s.source, c.room - n.rows);
+            EXPECT_EQ(s.lower, c.room - n.rows);
+            EXPECT_GE(s.source, n.sourceTen);
+            EXPECT_GE(s.lower, c.lowerBeside);
+            EXPECT_FALSE(s.scrolls);
+            EXPECT_FALSE(s.barAbove);
+        } else {
+            const SourceShares below = shareSource(n, c.lowerFirst);
+            EXPECT_EQ(s.source, below.source);
+            EXPECT_EQ(s.lower, below.lower);
+            EXPECT_EQ(s.scrolls, below.scrolls);
+        }
+    }
+}
+
+TEST(PageRoom, BesideTheTextTheWidthIsSharedAndTheTextKeepsItsNarrowest)
+{
+    const struct {
+        const char *what;
+        int width, sourceNarrow, lowerLeast;
+        bool lowerFirst;
+        BesideWidths want;
+    } cases[] = {
+        {"search list: half each", 555, 226, 120, false, {true, 278, 277}},
+        {"search list on a wide pane", 800, 226, 120, false, {true, 400, 400}},
+        // A lower tab brought forward: five eighths, the text keeping its narrowest.
+        {"indentation result at 1024", 555, 213, 242, true, {true, 213, 342}},
+        {"indentation result on a wide pane", 800, 213, 242, true, {true, 300, 500}},
+        {"rows wider than half", 555, 226, 320, false, {true, 235, 320}},
+        {"the text would be too narrow", 555, 226, 340, true, {false, 0, 0}},
+        {"a narrow pane", 400, 226, 242, false, {false, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const BesideWidths w = besideWidths({c.width, c.sourceNarrow, c.lowerLeast}, c.lowerFirst);
+        EXPECT_EQ(w.fits, c.want.fits);
+        EXPECT_EQ(w.source, c.want.source);
+        EXPECT_EQ(w.lower, c.want.lower);
+        if (w.fits) {
+            EXPECT_EQ(w.source + w.lower, c.width);
+            EXPECT_GE(w.source, c.sourceNarrow);
+            EXPECT_GE(w.lower, c.lowerLeast);
+        }
     }
 }
 
