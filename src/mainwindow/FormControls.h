@@ -36,6 +36,4 @@ struct ConviControls {
 #include "download/DocToolsControls.h"
 #include "webgui/WebGuiControls.h"
 
-#include "nettools/CodeConvertControls.h"
-
 #include "nettools/IpToolsControls.h"
