@@ -1,5 +1,6 @@
-// The one main window. It owns the shared state and the controls of every page; the pages'
-// handlers live in their own classes and reach the window through it.
+// The one main window. It owns the shared state and the controls of the pages that do not yet
+// own theirs (the conversion pages do: the window holds those pages and asks them by their
+// methods); the pages' handlers live in their own classes and reach the window through it.
 #pragma once
 #include "platform/IniFile.h"
 #include <memory>
