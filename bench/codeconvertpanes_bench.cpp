@@ -9,7 +9,7 @@
 // open's and the save's own peaks.
 // Usage: codeconvertpanes_bench [SIZE_MB]   (QT_QPA_PLATFORM=offscreen works)
 #include "nettools/CodeConvert.h"
-#include "nettools/CodeConvertControls.h"
+#include "support/ConvPageControls.h"
 #include "nettools/CodeConvertPage.h"
 #include "platform/Controls.h"
 #include "platform/FormBuilder.h"
@@ -71,16 +71,13 @@ int main(int argc, char **argv)
 
     QWidget root;
     auto *body = new QTabWidget(&root);
-    FormBuilder b(&root);
     auto *sheet = new TTabSheet(body);
     sheet->setObjectName(QStringLiteral("PageControlMainBodyTab08Util"));
     body->addTab(sheet, QStringLiteral(" 文字ｺｰﾄﾞ変換 "));
-    b.add(sheet);
-    CodeConvertControls c;
-    c.build(b);
     std::shared_ptr<const std::string> text;
     std::string name, saveName;
-    CodeConvertPage page(c, TConvPageContext{&text, &name, &saveName, [](int) {}, [] {}});
+    CodeConvertPage page(sheet, TConvPageContext{&text, &name, &saveName});
+    const ConvPageControls c(root);
     c.RadioGroupUtilCharCode->setItemIndex(cvEuc);
     body->resize(1000, 700);
     root.resize(1000, 700);

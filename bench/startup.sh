@@ -4,9 +4,15 @@
 # measured under a private X server; then the start with a large favourites folder (3,000
 # shortcuts in 300 folders) beside an empty one, as a ratio of the times. The load average is
 # printed too: on a busy machine the times are not the program's own.
+# Beside the program, the same start and memory of its floor, a bare window with one engine view
+# (bench/bare_engine_window), the starts taking turns; a second program (another build's, say the
+# one before a change) given as BEFORE takes its turns too, so the three are measured in one run.
+# Usage: startup.sh [BUILD] [BEFORE]
 set -u
 build=${1:-build}
 exe=$build/vornkym
+bare=$build/bench/bare_engine_window
+before=${2:-}
 [ -x "$exe" ] || { echo "startup: no $exe"; exit 0; }
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "startup: needs xvfb and xdotool"; exit 0; }
 disp=:$(( 500 + RANDOM % 400 ))
@@ -19,14 +25,15 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking
 
 descendants() { for c in $(pgrep -P "$1"); do echo "$c"; descendants "$c"; done; }
 
-# Starts the program with HOME=$1, prints the milliseconds until its window shows; with $2 set,
+# Starts the program $3 (the build's when not given) with HOME=$1 and waits for its window, named
+# $4 (the program's title when not given); prints the milliseconds until it shows; with $2 set,
 # also the memory (PSS, then RSS) once the engine's processes have settled.
 start_ms() {
-  local t0 t1 pid pss_kb=0 rss_kb=0 r
+  local t0 t1 pid pss_kb=0 rss_kb=0 r prog=${3:-$exe} name=${4:-VORN-KYM}
   t0=$(date +%s%N)
-  HOME=$1 "$exe" >/dev/null 2>&1 & pid=$!
+  HOME=$1 "$prog" >/dev/null 2>&1 & pid=$!
   # Polled every 20 ms (xdotool's own --sync waits half a second between looks).
-  until xdotool search --onlyvisible --name "VORN-KYM" >/dev/null 2>&1; do
+  until xdotool search --onlyvisible --name "$name" >/dev/null 2>&1; do
     kill -0 $pid 2>/dev/null || break
     sleep 0.02
   done
@@ -44,15 +51,46 @@ start_ms() {
 }
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
 empty=$(mktemp -d); homes+=("$empty"); mkdir -p "$empty/Favorites"
 echo "startup: load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-read -r ms pss rss < <(start_ms "$empty" mem | tr '\n' ' ')
-times=$ms
-for _ in 1 2 3 4; do times+=" $(start_ms "$empty")"; done
-med=$(tr ' ' '\n' <<<"$times" | median)
-echo "startup: window shown in $med ms, median of five ($times) (budget 3000 ms, target 600 ms)"
-echo "startup: memory $pss MB PSS ($rss MB resident) with engine processes (target 200 MB PSS)"
+# Who takes turns: the program, its floor when built, the program before when given.
+names=(program); progs=("$exe"); titles=(VORN-KYM)
+[ -x "$bare" ] && { names+=(bare); progs+=("$bare"); titles+=("bare engine window"); }
+[ -n "$before" ] && [ -x "$before" ] && { names+=(before); progs+=("$before"); titles+=(VORN-KYM); }
+declare -A times pss rss
+for round in 1 2 3 4 5; do
+  for i in "${!names[@]}"; do
+    n=${names[$i]}
+    if [ "$round" -le 3 ]; then
+      # The first three rounds read the memory too; the times of all five count.
+      read -r ms p r < <(start_ms "$empty" mem "${progs[$i]}" "${titles[$i]}" | tr '\n' ' ')
+      pss[$n]+="$p "; rss[$n]+="$r "
+    else
+      ms=$(start_ms "$empty" "" "${progs[$i]}" "${titles[$i]}")
+    fi
+    times[$n]+="$ms "
+  done
+done
+declare -A medMs medPss medRss
+for n in "${names[@]}"; do
+  medMs[$n]=$(tr ' ' '\n' <<<"${times[$n]}" | grep . | median)
+  medPss[$n]=$(tr ' ' '\n' <<<"${pss[$n]}" | grep . | median)
+  medRss[$n]=$(tr ' ' '\n' <<<"${rss[$n]}" | grep . | median)
+done
+echo "startup: window shown in ${medMs[program]} ms, median of five (${times[program]% }) (budget 3000 ms, target 600 ms)"
+echo "startup: memory ${medPss[program]} MB PSS (${medRss[program]} MB resident) with engine processes, median of three (${pss[program]% }) (target 200 MB PSS)"
+for n in "${names[@]}"; do
+  [ "$n" = program ] && continue
+  echo "startup: $n: window shown in ${medMs[$n]} ms (${times[$n]% }), memory ${medPss[$n]} MB PSS (${pss[$n]% }), ${medRss[$n]} MB resident"
+done
+if [ -n "${medMs[bare]:-}" ]; then
+  for n in "${names[@]}"; do
+    [ "$n" = bare ] && continue
+    echo "startup: $n against the bare engine window: start $(ratio "${medMs[$n]}" "${medMs[bare]}")x, idle memory with one tab $(ratio "${medPss[$n]}" "${medPss[bare]}")x PSS, $(ratio "${medRss[$n]}" "${medRss[bare]}")x resident (target 1.0x)"
+  done
+fi
 
 big=$(mktemp -d); homes+=("$big")
 for d in $(seq 1 30); do
@@ -66,4 +104,4 @@ done
 # The best of three starts each, so one slow start does not decide.
 best() { local b=; for _ in 1 2 3; do t=$(start_ms "$1"); [ -z "$b" ] || [ "$t" -lt "$b" ] && b=$t; done; echo "$b"; }
 e=$(best "$empty"); l=$(best "$big")
-echo "startup: with 3000 favourites in 300 folders $l ms, with none $e ms, ratio $(awk -v a="$l" -v b="$e" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }') (target 1.15)"
+echo "startup: with 3000 favourites in 300 folders $l ms, with none $e ms, ratio $(ratio "$l" "$e") (target 1.15)"

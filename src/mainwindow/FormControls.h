@@ -1,5 +1,6 @@
-// The controls of each page of the main window, as typed members built from the pages'
-// declaration lists (see FormBuilder.h). Pages reach each other's controls through the form.
+// The controls of the pages of the main window that the window still holds, as typed members
+// built from the pages' declaration lists (see FormBuilder.h). Pages reach each other's
+// controls through the form; a page that owns its controls builds them itself.
 #pragma once
 #include "platform/FormBuilder.h"
 #include "platform/TRichEdit.h"
@@ -35,7 +36,5 @@ struct ConviControls {
 #include "download/RepairControls.h"
 #include "download/DocToolsControls.h"
 #include "webgui/WebGuiControls.h"
-
-#include "nettools/CodeConvertControls.h"
 
 #include "nettools/IpToolsControls.h"

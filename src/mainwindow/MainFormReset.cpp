@@ -1,6 +1,8 @@
 // The main window's reset routines: start values, current-file reset, return to the
 // initial state, and the list-box set-up and clearing that the pages call.
 #include "mainwindow/TAMainForm.h"
+#include "nettools/CodeConvertPage.h"
+#include "nettools/WebCodePage.h"
 #include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextCursor>
@@ -26,19 +28,19 @@ void TAMainForm::Initialize()
     for (TRadioGroup *g :
          {dl.RadioGroupCharCodeMode, dl.RadioGroupViewAfterSave, net.RadioGroupIME, net.RadioGroupGooleSearchType,
           net.RadioGroupSearchNoList, gui.RadioGroupGULocalFileICharCode, dl.RadioGroupWebCharCode,
-          conv.RadioGroupWebLeftDecode, conv.RadioGroupWebLeftEncode, conv.RadioGroupWebRightDecode,
-          conv.RadioGroupWebRightEncode, conv.RadioGroupWebLeftCharCase, conv.RadioGroupWebRightCharCase,
           gui.RadioGroupRemoveIndentComment, gui.RadioGroupGUIHTMLOption, gui.RadioGroupTDIndentation,
           gui.RadioGroupIndentImgAlt, dl.RadioGroupRemoveCSSRoot, dl.RadioGroupRemoveLinkCSSRoot,
           gui.RadioGroupHTMLNodePosition, dl.RadioGroupCSSJavaChangeChaCode, dl.RadioGroupWebRoot,
           gui.RadioGroupEmptyElement, dl.RadioGroupRomoveHTMLSrcRoot, dl.RadioGroupRemoveHrefRoot,
           dl.RadioGroupRemoveRelativeUp, dl.RadioGroupRemoveUrlRoot, dl.RadioGroupRemoveUrlRelative,
-          dl.RadioGroupCloseAllIEBeforeOpen, conv.RadioGroupUtilOut, gui.RadioGroupWebGUICSS, gui.RadioGroupWebGUIJAVA,
+          dl.RadioGroupCloseAllIEBeforeOpen, gui.RadioGroupWebGUICSS, gui.RadioGroupWebGUIJAVA,
           dl.RadioGroupIEOpenWithTargetUrl, dl.RadioGroupIndividual, dl.RadioGroupRemoveUrlRootIndividual,
           gui.RadioGroupAdjustHTMLTree, dl.RadioGroupWebHreffRoot, gui.RadioGroupPageControlGUIRightTopEntireSrc,
-          dl.RadioGroupFrameSetCharCode, conv.RadioGroupUtilCharCode, conv.RadioGroupLetterCase,
-          gui.RadioGroupCommntBar})
+          dl.RadioGroupFrameSetCharCode, gui.RadioGroupCommntBar})
         g->setItemIndex(0);
+    // A page not made yet starts at these values when it is.
+    if (codeConvertPage_) codeConvertPage_->reset();
+    if (webCodePage_) webCodePage_->reset();
     convi.RadioGroupWikipedia->setItemIndex(1);
     convi.RadioGroupYouTube->setItemIndex(1);
 

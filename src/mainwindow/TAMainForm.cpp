@@ -19,7 +19,6 @@
 #include "nettools/IpLookupPage.h"
 #include "nettools/TWhoisForm.h"
 #include "nettools/TraceRoutePage.h"
-#include "nettools/WebCodePage.h"
 #include "nettools/WhoisCli.h"
 #include "nettools/WhoisPage.h"
 #include "platform/BrowserWaits.h"
@@ -196,7 +195,6 @@ void TAMainForm::FormCreate()
     convi.build(b);
     batch.build(b);
     gui.build(b);
-    conv.build(b);
     ip.build(b);
     layoutNetSearchPage();
     // Every page but the WebGUI page's, which keeps its sub-tabs' lists at their own height.
@@ -268,11 +266,7 @@ void TAMainForm::FormCreate()
     createNetSearchPages();
     favBrowsePage = new FavBrowsePage(fav, favBrowseContext(), this);
     conviPage = new ConviPage(convi, conviContext(), this);
-    const TConvPageContext convCtx{&state_.GConvText, &state_.GConvFile, &state_.GConvSaveFile,
-                                   [this](int h) { setPanelMainTopHeight(h); },
-                                   [this] { menu.MenuFileClose->trigger(); }};
-    codeConvertPage = new CodeConvertPage(conv, convCtx, this);
-    webCodePage = new WebCodePage(conv, convCtx, this);
+    buildConversionPagesWhenShown();
     GWhoisCli = std::make_shared<TWhoisCli>();
     TWhoisPageContext whoisCtx;
     whoisCtx.TimerWhoisServer = TimerWhoisServer;

@@ -1,5 +1,6 @@
-// The one main window. It owns the shared state and the controls of every page; the pages'
-// handlers live in their own classes and reach the window through it.
+// The one main window. It owns the shared state and the controls of the pages that do not yet
+// own theirs (the conversion pages do: the window holds those pages and asks them by their
+// methods); the pages' handlers live in their own classes and reach the window through it.
 #pragma once
 #include "platform/IniFile.h"
 #include <memory>
@@ -75,7 +76,6 @@ public:
     ConviControls convi;
     BatchViewControls batch;
     WebGuiControls gui;
-    CodeConvertControls conv;
     IpToolsControls ip;
     MainMenuItems menu;
     MainMenuHandlers *mainMenuHandlers = nullptr;  // menus, page changes, timers
@@ -83,8 +83,6 @@ public:
     NetSearchButtons *netSearchButtons = nullptr;  // keyword buttons, side and auxiliary browsers
     FavBrowsePage *favBrowsePage = nullptr;        // favourites page, favourites, news and convenience menus
     ConviPage *conviPage = nullptr;                // the convenient sites' sub-tabs
-    CodeConvertPage *codeConvertPage = nullptr;    // " 文字ｺｰﾄﾞ変換 "
-    WebCodePage *webCodePage = nullptr;            // " Ｗｅｂ ｺｰﾄﾞ変換 "
     std::shared_ptr<TWhoisCli> GWhoisCli;          // the one whois client
     WhoisPage *whoisPage = nullptr;                // " ＩＰｱﾄﾞﾚｽの取得 ": whois
     TraceRoutePage *traceRoutePage = nullptr;      // " ＩＰｱﾄﾞﾚｽの取得 ": traceroute
@@ -101,6 +99,11 @@ public:
     TStatusBar *StatusBar1 = nullptr;
     TTimer *TimerWaitforReady = nullptr, *TimerWhoisServer = nullptr, *TimerGUIIndent = nullptr,
            *TimerGUILocalIndent = nullptr;
+
+    // " 文字ｺｰﾄﾞ変換 " and " Ｗｅｂ ｺｰﾄﾞ変換 ", each made when its tab is first shown or here,
+    // when something first asks for it.
+    CodeConvertPage &codeConvertPage();
+    WebCodePage &webCodePage();
 
     // The right pane's browser a link or the batch last opened in; null until one did.
     TWebbrowser *currentTargetBrowser() const;
@@ -161,6 +164,7 @@ private:
     NetSearchContext netSearchContext();   // what the net search needs of the window
     ConviContext conviContext();           // what the convenient page needs of the window
     void createNetSearchPages();           // the net search's pages, wired to the window
+    void buildConversionPagesWhenShown();   // the conversion pages, made when first shown
     void wireWebGuiEditors();           // the WebGUI page's editor hooks
     void createWebGuiEditors();         // the three editors, their engine pages deferred
     static void startEditorEngines();
@@ -177,6 +181,8 @@ private:
     void pageOpening();
 
     AppState state_;
+    CodeConvertPage *codeConvertPage_ = nullptr;
+    WebCodePage *webCodePage_ = nullptr;
     // The refused-window notice on show, until a later page opens: the page that asked and
     // the load it was in.
     QString refusedNotice_;

@@ -87,35 +87,49 @@ void setMemoSjis(TMemo *memo, const std::string &sjis)
     memo->setPlainText(t);
 }
 
-CodeConvertPage::CodeConvertPage(CodeConvertControls &c, TConvPageContext ctx, QObject *parent)
-    : QObject(parent), c_(c), ctx_(std::move(ctx))
+CodeConvertPage::CodeConvertPage(QWidget *Sheet, TConvPageContext ctx, QObject *parent)
+    : QObject(parent), ctx_(std::move(ctx))
+{
+    FormBuilder b(Sheet);
+    b.add(Sheet);
+    c_.build(b);
+    setUpControls();
+    reset();
+}
+
+void CodeConvertPage::reset()
+{
+    for (TRadioGroup *g : {c_.RadioGroupUtilCharCode, c_.RadioGroupUtilOut, c_.RadioGroupLetterCase}) g->setItemIndex(0);
+}
+
+void CodeConvertPage::setUpControls()
 {
     const QStringList codes{QStringLiteral("自動"),    QStringLiteral("Shift_JIS"), QStringLiteral("EUC-JP"),
                             QStringLiteral("UTF-8"),   QStringLiteral("Unicode"),   QStringLiteral("UTF-8N"),
                             QStringLiteral("ISO(JIS)")};
-    c.RadioGroupUtilCharCode->setItems(codes);
+    c_.RadioGroupUtilCharCode->setItems(codes);
     QStringList out = codes;
     out[0] = QStringLiteral("そのまま");
-    c.RadioGroupUtilOut->setItems(out);
-    c.RadioGroupLetterCase->setItems({QStringLiteral("何もしない"), QStringLiteral("小文字に変換")});
+    c_.RadioGroupUtilOut->setItems(out);
+    c_.RadioGroupLetterCase->setItems({QStringLiteral("何もしない"), QStringLiteral("小文字に変換")});
     // The encoding groups stand side by side in two lines each, the letter case in one, so that
     // at 1024x768 the panes below keep their lines and the page's status bar stays in sight.
-    for (TRadioGroup *g : {c.RadioGroupUtilCharCode, c.RadioGroupUtilOut}) g->setColumns(4);
-    c.RadioGroupLetterCase->setColumns(2);
+    for (TRadioGroup *g : {c_.RadioGroupUtilCharCode, c_.RadioGroupUtilOut}) g->setColumns(4);
+    c_.RadioGroupLetterCase->setColumns(2);
     // Three rows: the tools, the two encodings, the output options and buttons.
-    QWidget *top = c.PanelPageControlMainBodyTab08UtilTop;
+    QWidget *top = c_.PanelPageControlMainBodyTab08UtilTop;
     delete top->layout();
     auto *rows = new QVBoxLayout(top);
     rows->setContentsMargins(2, 2, 2, 2);
     rows->setSpacing(2);
     const QList<QList<QWidget *>> rowWidgets{
-        {c.ToolButtonPageControlMainBodyTab08UtilOpen, c.ToolButtonPasteFromClipboard,
-         c.ToolButtonPageControlMainBodyTab08UtiRelOpen, c.ToolButtonPageControlMainBodyTab08UtiSave,
-         c.ToolButtonPageControlMainBodyTab08UtisaveWithName, c.ToolButtonPageControlMainBodyTab08UtiSerach,
-         c.ToolButtonPageControlMainBodyTab08UtilExit},
-        {c.RadioGroupUtilCharCode, c.RadioGroupUtilOut},
-        {c.RadioGroupLetterCase, c.CheckBoxOpenIEAfterConversion, c.btnUtilCodeConversion,
-         c.btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeft, c.btnPageControlMainBodyTab08UtisaveWithName}};
+        {c_.ToolButtonPageControlMainBodyTab08UtilOpen, c_.ToolButtonPasteFromClipboard,
+         c_.ToolButtonPageControlMainBodyTab08UtiRelOpen, c_.ToolButtonPageControlMainBodyTab08UtiSave,
+         c_.ToolButtonPageControlMainBodyTab08UtisaveWithName, c_.ToolButtonPageControlMainBodyTab08UtiSerach,
+         c_.ToolButtonPageControlMainBodyTab08UtilExit},
+        {c_.RadioGroupUtilCharCode, c_.RadioGroupUtilOut},
+        {c_.RadioGroupLetterCase, c_.CheckBoxOpenIEAfterConversion, c_.btnUtilCodeConversion,
+         c_.btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeft, c_.btnPageControlMainBodyTab08UtisaveWithName}};
     // Each row wraps where the window is too narrow for it (the two encodings on a 1024-pixel
     // screen), so no choice is cut off and the page never scrolls sideways.
     for (const auto &ws : rowWidgets) {
@@ -128,10 +142,10 @@ CodeConvertPage::CodeConvertPage(CodeConvertControls &c, TConvPageContext ctx, Q
     top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (auto *page = top->parentWidget() ? qobject_cast<QBoxLayout *>(top->parentWidget()->layout()) : nullptr)
         page->setStretchFactor(top, 0);
-    c.SplitterPageControlMainBodyTab08Util->setOrientation(Qt::Horizontal);
-    c.StatusBarPageControlMainBodyTab08Util->setPanelWidths({100, 500, 500, 300});
-    c.StatusBarPageControlMainBodyTab08Util->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    c.MemoPageControlMainBodyTab08UtilRight->setToolTip(QStringLiteral("変更するのは「 右 」ﾍﾟｲﾝです"));
+    c_.SplitterPageControlMainBodyTab08Util->setOrientation(Qt::Horizontal);
+    c_.StatusBarPageControlMainBodyTab08Util->setPanelWidths({100, 500, 500, 300});
+    c_.StatusBarPageControlMainBodyTab08Util->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    c_.MemoPageControlMainBodyTab08UtilRight->setToolTip(QStringLiteral("変更するのは「 右 」ﾍﾟｲﾝです"));
 
     QStyle *st = QApplication::style();
     struct Tool {
@@ -141,21 +155,21 @@ CodeConvertPage::CodeConvertPage(CodeConvertControls &c, TConvPageContext ctx, Q
         void (CodeConvertPage::*h)();
     };
     const Tool tools[] = {
-        {c.ToolButtonPageControlMainBodyTab08UtilOpen, QStyle::SP_DialogOpenButton, "開く（ 読み込む ）",
+        {c_.ToolButtonPageControlMainBodyTab08UtilOpen, QStyle::SP_DialogOpenButton, "開く（ 読み込む ）",
          &CodeConvertPage::ToolButtonPageControlMainBodyTab08UtilOpenClick},
-        {c.ToolButtonPasteFromClipboard, QStyle::SP_FileDialogContentsView, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞから貼付け",
+        {c_.ToolButtonPasteFromClipboard, QStyle::SP_FileDialogContentsView, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞから貼付け",
          &CodeConvertPage::ToolButtonPasteFromClipboardClick},
-        {c.ToolButtonPageControlMainBodyTab08UtiRelOpen, QStyle::SP_BrowserReload,
+        {c_.ToolButtonPageControlMainBodyTab08UtiRelOpen, QStyle::SP_BrowserReload,
          "すでに開いていたﾌｧｲﾙを再度、開く（ 読み込む ）",
          &CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiRelOpenClick},
-        {c.ToolButtonPageControlMainBodyTab08UtiSave, QStyle::SP_DialogSaveButton, "上書き保存",
+        {c_.ToolButtonPageControlMainBodyTab08UtiSave, QStyle::SP_DialogSaveButton, "上書き保存",
          &CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiSaveClick},
-        {c.ToolButtonPageControlMainBodyTab08UtisaveWithName, QStyle::SP_DriveFDIcon,
+        {c_.ToolButtonPageControlMainBodyTab08UtisaveWithName, QStyle::SP_DriveFDIcon,
          "「 右 」ﾍﾟｲﾝのﾃｷｽﾄを名前を付けて保存",
          &CodeConvertPage::ToolButtonPageControlMainBodyTab08UtisaveWithNameClick},
-        {c.ToolButtonPageControlMainBodyTab08UtiSerach, QStyle::SP_ArrowForward, "",
+        {c_.ToolButtonPageControlMainBodyTab08UtiSerach, QStyle::SP_ArrowForward, "",
          &CodeConvertPage::ToolButtonPageControlMainBodyTab08UtiSerachClick},
-        {c.ToolButtonPageControlMainBodyTab08UtilExit, QStyle::SP_DialogCloseButton, "終了",
+        {c_.ToolButtonPageControlMainBodyTab08UtilExit, QStyle::SP_DialogCloseButton, "終了",
          &CodeConvertPage::ToolButtonPageControlMainBodyTab08UtilExitClick},
     };
     for (const Tool &t : tools) {
@@ -163,16 +177,16 @@ CodeConvertPage::CodeConvertPage(CodeConvertControls &c, TConvPageContext ctx, Q
         t.b->setToolTip(QString::fromUtf8(t.hint));
         connect(t.b, &QToolButton::clicked, this, t.h);
     }
-    connect(c.MemoPageControlMainBodyTab08UtilRight, &TLargeMemo::textChanged, this, [this] {
+    connect(c_.MemoPageControlMainBodyTab08UtilRight, &TLargeMemo::textChanged, this, [this] {
         rightEdited_ = true;
         // The pane changed since: it is no longer the text saved.
         TStatusBar *bar = c_.StatusBarPageControlMainBodyTab08Util;
         if (bar->panelText(2).startsWith(QStringLiteral(" Saved!! "))) bar->setPanelText(2, QString());
     });
-    connect(c.btnUtilCodeConversion, &QPushButton::clicked, this, &CodeConvertPage::btnUtilCodeConversionClick);
-    connect(c.btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeft, &QPushButton::clicked, this,
+    connect(c_.btnUtilCodeConversion, &QPushButton::clicked, this, &CodeConvertPage::btnUtilCodeConversionClick);
+    connect(c_.btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeft, &QPushButton::clicked, this,
             &CodeConvertPage::btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeftClick);
-    connect(c.btnPageControlMainBodyTab08UtisaveWithName, &QPushButton::clicked, this,
+    connect(c_.btnPageControlMainBodyTab08UtisaveWithName, &QPushButton::clicked, this,
             &CodeConvertPage::btnPageControlMainBodyTab08UtisaveWithNameClick);
 }
 
@@ -567,7 +581,7 @@ void CodeConvertPage::btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeftC
 
 void CodeConvertPage::ToolButtonPageControlMainBodyTab08UtilExitClick()
 {
-    if (ctx_.closeMainWindow) ctx_.closeMainWindow();
+    emit closeRequested();
 }
 
 // --- a large file, read without freezing the window ---------------------------------------

@@ -1,10 +1,12 @@
-// The pages " 文字ｺｰﾄﾞ変換 " and " Ｗｅｂ ｺｰﾄﾞ変換 ": their handlers over the controls that the
-// main window built. What they need of the window comes in a small context, so this folder
-// does not depend on it.
+// The page " 文字ｺｰﾄﾞ変換 ": it builds its controls on the tab sheet it is given and keeps them
+// to itself; what others may ask of it are its public methods, and what it asks of the window
+// it tells by a signal. The page's text and file names, which the window's reset clears too,
+// come in a small context, so this folder does not depend on the window.
 #pragma once
 #include "base/FileUtils.h"
 #include "nettools/CodeConvert.h"
-#include "nettools/CodeConvertControls.h"
+#include "platform/FormBuilder.h"
+#include "platform/TLargeMemo.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,12 +17,10 @@
 
 class QProgressDialog;
 
-// The window's part in the conversion pages.
+// The window's part in the page: its shared text and file names.
 struct TConvPageContext {
     std::shared_ptr<const std::string> *GConvText = nullptr;
     std::string *GConvFile = nullptr, *GConvSaveFile = nullptr;
-    std::function<void(int)> setPanelMainTopHeight;
-    std::function<void()> closeMainWindow;  // the File menu's close
 };
 
 // The file dialogs and the clipboard, replaceable so tests run without them. Names are
@@ -43,8 +43,12 @@ void setMemoSjis(TMemo *memo, const std::string &sjis);
 class CodeConvertPage : public QObject {
     Q_OBJECT
 public:
-    CodeConvertPage(CodeConvertControls &c, TConvPageContext ctx, QObject *parent = nullptr);
+    // Builds the page's controls on Sheet, the tab sheet " 文字ｺｰﾄﾞ変換 ", at their start values.
+    CodeConvertPage(QWidget *Sheet, TConvPageContext ctx, QObject *parent = nullptr);
     ~CodeConvertPage() override;
+
+    // The choices back at their start values (the window's Initialize).
+    void reset();
 
     TConvDialogs dialogs = TConvDialogs::system();
     // A file from this size on is read and converted off the window's thread, with progress and
@@ -77,7 +81,23 @@ public:
     void btnUtilCodeClipboard2MemoPageControlMainBodyTab08UtilLeftClick();
     void ToolButtonPageControlMainBodyTab08UtilExitClick();
 
+signals:
+    // "終了": the File menu's close.
+    void closeRequested();
+
 private:
+    struct Controls {
+#define VK_CONTROL VK_DECLARE_CONTROL
+#include "nettools/CodeConvertControls.def"
+#undef VK_CONTROL
+        void build(FormBuilder &b)
+        {
+#define VK_CONTROL VK_BUILD_CONTROL
+#include "nettools/CodeConvertControls.def"
+#undef VK_CONTROL
+        }
+    };
+    void setUpControls();
     struct Load;
     struct Save;
     QProgressDialog *progressDialog(const QString &Label, void (CodeConvertPage::*Stop)());
@@ -101,7 +121,7 @@ private:
     static Prepared prepare(TConvRead r);
     void show(Prepared p);
 
-    CodeConvertControls &c_;
+    Controls c_;
     TConvPageContext ctx_;
     std::unique_ptr<Load> load_;
     std::unique_ptr<Save> save_;

@@ -34,15 +34,48 @@ void TMemoBytes::setBytes(const std::string &bytes)
     edited_ = false;
 }
 
-WebCodePage::WebCodePage(CodeConvertControls &c, TConvPageContext ctx, QObject *parent)
-    : QObject(parent),
-      OrgSrc(c.MemolPageControlMainBodyTab09WebCodeOrgSrc),
-      LeftResult(c.MemolPageControlMainBodyTab09WebCodeLeftResult),
-      ConvSrc(c.MemolPageControlMainBodyTab09WebCodeConvSrc),
-      ConvResult(c.MemolPageControlMainBodyTab09WebCodeConvResult),
-      c_(c),
-      ctx_(std::move(ctx))
+WebCodePage::Controls WebCodePage::built(QWidget *Sheet)
 {
+    Controls c;
+    FormBuilder b(Sheet);
+    b.add(Sheet);
+    c.build(b);
+    return c;
+}
+
+WebCodePage::WebCodePage(QWidget *Sheet, QObject *parent)
+    : QObject(parent),
+      c_(built(Sheet)),
+      OrgSrc(c_.MemolPageControlMainBodyTab09WebCodeOrgSrc),
+      LeftResult(c_.MemolPageControlMainBodyTab09WebCodeLeftResult),
+      ConvSrc(c_.MemolPageControlMainBodyTab09WebCodeConvSrc),
+      ConvResult(c_.MemolPageControlMainBodyTab09WebCodeConvResult)
+{
+    setUpControls();
+    reset();
+}
+
+void WebCodePage::reset()
+{
+    for (TRadioGroup *g : {c_.RadioGroupWebLeftDecode, c_.RadioGroupWebLeftEncode, c_.RadioGroupWebRightDecode,
+                           c_.RadioGroupWebRightEncode, c_.RadioGroupWebLeftCharCase, c_.RadioGroupWebRightCharCase})
+        g->setItemIndex(0);
+}
+
+const std::string &WebCodePage::bytes(Memo Which)
+{
+    switch (Which) {
+    case Memo::OrgSrc: return OrgSrc.bytes();
+    case Memo::LeftResult: return LeftResult.bytes();
+    case Memo::ConvSrc: return ConvSrc.bytes();
+    case Memo::ConvResult: break;
+    }
+    return ConvResult.bytes();
+}
+
+void WebCodePage::setUpControls()
+{
+    Controls &c = c_;
     const QStringList items{QStringLiteral("EUC "),         QStringLiteral("Unicode"),
                             QStringLiteral("UFT-8 "),       QStringLiteral("Web16進ｺｰﾄﾞ "),
                             QStringLiteral("Base64ｺｰﾄﾞ"),   QStringLiteral("JIS"),
@@ -135,7 +168,7 @@ void WebCodePage::btnWebCodeRightEncodeClick()
 
 void WebCodePage::btnWebCodeLeftPasteClick()
 {
-    if (ctx_.setPanelMainTopHeight) ctx_.setPanelMainTopHeight(40);
+    emit panelMainTopHeightAsked(40);
     OrgSrc.memo()->setPlainText(dialogs.clipboardText ? dialogs.clipboardText() : QString());
 }
 
@@ -146,5 +179,5 @@ void WebCodePage::btnWebCodeRightPasteClick()
 
 void WebCodePage::sbWebCodeExitClick()
 {
-    if (ctx_.closeMainWindow) ctx_.closeMainWindow();
+    emit closeRequested();
 }

@@ -1,5 +1,6 @@
 // The page " Ｗｅｂ ｺｰﾄﾞ変換 ": four memos, each holding its content as bytes, and the encode
-// and decode buttons of its two sides.
+// and decode buttons of its two sides. It builds its controls on the tab sheet it is given and
+// keeps them to itself; what it asks of the window it tells by a signal.
 #pragma once
 #include "nettools/CodeConvertPage.h"
 
@@ -24,10 +25,16 @@ private:
 class WebCodePage : public QObject {
     Q_OBJECT
 public:
-    WebCodePage(CodeConvertControls &c, TConvPageContext ctx, QObject *parent = nullptr);
+    // Builds the page's controls on Sheet, the tab sheet " Ｗｅｂ ｺｰﾄﾞ変換 ", at their start values.
+    explicit WebCodePage(QWidget *Sheet, QObject *parent = nullptr);
+
+    // Every choice back at its first item (the window's Initialize).
+    void reset();
 
     TConvDialogs dialogs = TConvDialogs::system();
-    TMemoBytes OrgSrc, LeftResult, ConvSrc, ConvResult;
+    // The bytes a memo holds: the left source and result, the right source and result.
+    enum class Memo { OrgSrc, LeftResult, ConvSrc, ConvResult };
+    const std::string &bytes(Memo Which);
 
     void btnWebCodeLeftDecodeClick();
     void btnWebCodeLeftEncodeClick();
@@ -41,7 +48,27 @@ public:
     void btnWebCodeRightBottomClearClick() { ConvResult.clear(); }
     void sbWebCodeExitClick();
 
+signals:
+    // "貼付け" on the left: the main window's top panel gives the memos the room, Height high.
+    void panelMainTopHeightAsked(int Height);
+    // "終了": the File menu's close.
+    void closeRequested();
+
 private:
-    CodeConvertControls &c_;
-    TConvPageContext ctx_;
+    struct Controls {
+#define VK_CONTROL VK_DECLARE_CONTROL
+#include "nettools/WebCodeControls.def"
+#undef VK_CONTROL
+        void build(FormBuilder &b)
+        {
+#define VK_CONTROL VK_BUILD_CONTROL
+#include "nettools/WebCodeControls.def"
+#undef VK_CONTROL
+        }
+    };
+    static Controls built(QWidget *Sheet);
+    void setUpControls();
+
+    Controls c_;
+    TMemoBytes OrgSrc, LeftResult, ConvSrc, ConvResult;
 };

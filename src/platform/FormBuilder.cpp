@@ -251,3 +251,37 @@ void SizeRowsByLeast(QWidget *Page)
     if (!area || !area->widget()) return;
     if (auto *rows = dynamic_cast<PageRowsLayout *>(area->widget()->layout())) rows->setLeast(true);
 }
+
+namespace {
+class FirstShow : public QObject {
+public:
+    FirstShow(QWidget *Sheet, std::function<void()> Build) : QObject(Sheet), build_(std::move(Build))
+    {
+        Sheet->installEventFilter(this);
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::Show || o != parent()) return QObject::eventFilter(o, e);
+        auto *sheet = static_cast<QWidget *>(o);
+        sheet->removeEventFilter(this);
+        const std::function<void()> build = std::move(build_);
+        deleteLater();
+        build();
+        // The sheet's children were shown before its show event came: what the build made
+        // there would otherwise wait for the next pass of the loop, one frame of an empty page.
+        for (QWidget *w : sheet->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (!w->isWindow() && !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))) w->show();
+        return false;
+    }
+
+private:
+    std::function<void()> build_;
+};
+} // namespace
+
+void BuildWhenFirstShown(QWidget *Sheet, std::function<void()> Build)
+{
+    if (!Sheet || !Build) return;
+    if (Sheet->isVisible()) Build();
+    else new FirstShow(Sheet, std::move(Build));
+}

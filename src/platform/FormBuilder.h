@@ -12,6 +12,7 @@
 #include "platform/TWebbrowser.h"
 #include <QHash>
 #include <QString>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -55,6 +56,11 @@ private:
 // view's width rather than the height each row would like: on a low screen its lists and panes
 // shrink to the view instead of running past its foot.
 void SizeRowsByLeast(QWidget *Page);
+
+// Runs Build once, when Sheet (a tab sheet) is first shown, and shows what it made there with
+// the sheet: a page's controls cost nothing until the user turns to it. Build may have run
+// before (a method of the page needed it); it is then Build's own to do nothing again.
+void BuildWhenFirstShown(QWidget *Sheet, std::function<void()> Build);
 
 // Declares the members of a page from its .def list.
 #define VK_DECLARE_CONTROL(T, N, P, C) T *N = nullptr;

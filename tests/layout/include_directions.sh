@@ -67,7 +67,7 @@ done < <(sed -nE 's/^[[:space:]]*vk_library\(([A-Za-z0-9_]+)[[:space:]]+([^[:spa
 # No file of the window touches a page's controls ("box->..."), neither to write nor to read
 # them: the wiring hands a page's controls to that page's context, and asks by verbs. Every
 # file of src/mainwindow is read.
-pages='net|dl|rep|doc|fav|batch|gui|conv|ip|convi'
+pages='net|dl|rep|doc|fav|batch|gui|ip|convi'
 # Today's known crossings: the window's reset, its construction and its settings still reset,
 # read and write some pages' controls themselves ("file group.Control" and how often). An entry
 # goes when that page does it itself; a crossing not listed, or one more of a listed one, fails.
@@ -154,7 +154,7 @@ done < <(grep -HnoE "(^|[^A-Za-z0-9_.])((f_|form)\.)?($pages)\.[A-Za-z0-9_]+->" 
 # src/mainwindow wires no page: it too asks by verbs.
 declare -A groups=(
     [net]=netsearch [dl]=download [rep]=download [doc]=download [fav]=favbrowse [batch]=batchview
-    [gui]=webgui [conv]=nettools [ip]=nettools
+    [gui]=webgui [ip]=nettools
 )
 declare -A objects=(
     [netSearchPage]=netsearch [netSearchButtons]=netsearch [resultSourcePage]=netsearch
@@ -166,6 +166,7 @@ declare -A objects=(
 declare -A wires=(
     [NetSearchWiring.cpp]=netsearch [DownloadWiring.cpp]=download [FavBrowseWiring.cpp]=favbrowse
     [BatchViewWiring.cpp]=batchview [WebGuiWiring.cpp]=webgui [WebGuiToolsWiring.cpp]=webgui
+    [CodeConvertWiring.cpp]=nettools
 )
 declare -A composers=(
     [TAMainForm.cpp]=1 [TAMainForm.h]=1 [MainFormReset.cpp]=1 [Settings.cpp]=1 [PageVerbs.cpp]=1
@@ -178,8 +179,8 @@ reaches=$({
         ownOf "$name" || continue
         [[ ${groups[$group]} == "$own" ]] && continue
         echo "src/mainwindow/$name:$line: names the ${groups[$group]} page's controls ($group.); ask the page by a verb"
-    done < <(grep -HnoE "(^|[^A-Za-z0-9_.>])((f_|form)\.)?(net|dl|rep|doc|fav|batch|gui|conv|ip)\.[A-Za-z0-9_]+" "${files[@]}" |
-             sed -E 's%^([^:]*/)?([^/:]+):([0-9]+):(.*[^A-Za-z0-9_]|)(net|dl|rep|doc|fav|batch|gui|conv|ip)\.[A-Za-z0-9_]+$%\2:\3:\5%')
+    done < <(grep -HnoE "(^|[^A-Za-z0-9_.>])((f_|form)\.)?(net|dl|rep|doc|fav|batch|gui|ip)\.[A-Za-z0-9_]+" "${files[@]}" |
+             sed -E 's%^([^:]*/)?([^/:]+):([0-9]+):(.*[^A-Za-z0-9_]|)(net|dl|rep|doc|fav|batch|gui|ip)\.[A-Za-z0-9_]+$%\2:\3:\5%')
     while IFS=: read -r name line obj; do
         ownOf "$name" || continue
         [[ ${objects[$obj]} == "$own" ]] && continue

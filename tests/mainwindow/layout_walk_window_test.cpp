@@ -132,8 +132,9 @@ std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePane
             {g.ListBoxFrameURL, [] { return true; }},
             {g.ListBoxLinkList, [] { return true; }},
             {g.ListBoxImageList, [] { return true; }},
-            {f.conv.MemoPageControlMainBodyTab08UtilLeft, [] { return true; }},
-            {f.conv.MemoPageControlMainBodyTab08UtilRight, [] { return true; }}};
+            // Made with their page, when it is first shown.
+            {f.findChild<TLargeMemo *>(QStringLiteral("MemoPageControlMainBodyTab08UtilLeft")), [] { return true; }},
+            {f.findChild<TLargeMemo *>(QStringLiteral("MemoPageControlMainBodyTab08UtilRight")), [] { return true; }}};
 }
 
 // Rows that stand in sight, not scrolled away, whenever their page is in front with the lower
@@ -163,7 +164,7 @@ QStringList problems(TAMainForm &f)
         if (QString why = notWhole(w, &f); !why.isEmpty()) out << why;
     }
     for (const auto &[pane, when] : tenLinePanes(f))
-        if (pane->isVisible() && when() && linesShown(pane) < 10)
+        if (pane && pane->isVisible() && when() && linesShown(pane) < 10)
             out << QStringLiteral("%1 shows %2 lines in %3 px").arg(nameOf(pane)).arg(linesShown(pane)).arg(pane->viewport()->height());
     for (const auto &[w, lower] : inSight(f))
         if (w->isVisible() && lower->isVisible() && !wholeInSight(w, &f))

@@ -209,7 +209,8 @@ TEST(WindowFit, AtTheSmallestScreenEveryLowerPageStandsWithinTheWindowsWidth)
     f.frame.PageControlMainBody->setCurrentWidget(f.frame.PageControlMainBodyTab09WebCode);
     const auto cut = [&] {
         QStringList out;
-        for (QGroupBox *half : {f.conv.GroupBoxWebCodeLeft, f.conv.GroupBoxWebCodeRight}) {
+        for (QGroupBox *half : {f.findChild<QGroupBox *>(QStringLiteral("GroupBoxWebCodeLeft")),
+                                f.findChild<QGroupBox *>(QStringLiteral("GroupBoxWebCodeRight"))}) {
             QList<QWidget *> controls{half};
             for (QAbstractButton *b : half->findChildren<QAbstractButton *>())
                 if (b->isVisibleTo(half)) controls << b;
@@ -230,7 +231,10 @@ TEST(WindowFit, AtTheSmallestScreenEveryLowerPageStandsWithinTheWindowsWidth)
         return out;
     };
     QStringList why;
-    EXPECT_TRUE(waitUntil([&] { return f.conv.GroupBoxWebCodeRight->isVisible() && (why = cut()).isEmpty(); }, 5000))
+    // The page is made when it is first shown, which it was just now.
+    auto *right = f.findChild<QGroupBox *>(QStringLiteral("GroupBoxWebCodeRight"));
+    ASSERT_NE(right, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return right->isVisible() && (why = cut()).isEmpty(); }, 5000))
         << why.join(u'\n').toStdString();
 
     // No lower page under the download page runs past the window's edge: none scrolls sideways.

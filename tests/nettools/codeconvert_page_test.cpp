@@ -5,6 +5,7 @@
 #include "nettools/WebCodePage.h"
 #include "platform/QtSjis.h"
 #include "support/ByteHex.h"
+#include "support/ConvPageControls.h"
 #include "support/WaitUntil.h"
 #include "ConvOracle.h"
 #include "net/WebFetch.h"
@@ -34,7 +35,7 @@ namespace {
 struct Host {
     QWidget root;
     QTabWidget *top = new QTabWidget(&root), *body = new QTabWidget(&root);
-    CodeConvertControls c;
+    ConvPageControls c;
     std::shared_ptr<const std::string> text;
     std::string file, saveFile;
     int panelTop = 0, closes = 0, opened = 0, saveAsked = 0;
@@ -49,17 +50,17 @@ struct Host {
 
     Host()
     {
-        FormBuilder b(&root);
+        QWidget *sheets[2] = {};
+        int i = 0;
         for (auto [tabs, name] : {std::pair{top, "PageControlMainTopTab10FileCodeconvert"},
                                   std::pair{body, "PageControlMainBodyTab08Util"},
                                   std::pair{body, "PageControlMainBodyTab09WebCode"}}) {
             auto *sheet = new TTabSheet(tabs);
             sheet->setObjectName(QString::fromLatin1(name));
             tabs->addTab(sheet, QString::fromLatin1(name));
-            b.add(sheet);
+            if (tabs == body) sheets[i++] = sheet;
         }
-        c.build(b);
-        const TConvPageContext ctx{&text, &file, &saveFile, [this](int h) { panelTop = h; }, [this] { ++closes; }};
+        const TConvPageContext ctx{&text, &file, &saveFile};
         TConvDialogs d;
         d.openFile = [this](QWidget *) { ++opened; return openName; };
         d.saveFile = [this](QWidget *) { ++saveAsked; return saveName; };
@@ -68,14 +69,14 @@ struct Host {
             questions.push_back(q);
             return answer;
         };
-        page = std::make_unique<CodeConvertPage>(c, ctx);
+        page = std::make_unique<CodeConvertPage>(sheets[0], ctx);
         page->dialogs = d;
-        web = std::make_unique<WebCodePage>(c, ctx);
+        QObject::connect(page.get(), &CodeConvertPage::closeRequested, [this] { ++closes; });
+        web = std::make_unique<WebCodePage>(sheets[1]);
         web->dialogs = d;
-        for (TRadioGroup *g : {c.RadioGroupUtilCharCode, c.RadioGroupUtilOut, c.RadioGroupLetterCase,
-                               c.RadioGroupWebLeftDecode, c.RadioGroupWebLeftEncode, c.RadioGroupWebRightDecode,
-                               c.RadioGroupWebRightEncode, c.RadioGroupWebLeftCharCase, c.RadioGroupWebRightCharCase})
-            g->setItemIndex(0);
+        QObject::connect(web.get(), &WebCodePage::panelMainTopHeightAsked, [this](int h) { panelTop = h; });
+        QObject::connect(web.get(), &WebCodePage::closeRequested, [this] { ++closes; });
+        c.find(root);
         previous = SetBrowserLauncher([this](const std::vector<std::string> &argv) {
             launched.push_back(argv.back());
             return true;
@@ -444,7 +445,7 @@ TEST(WebCodePage, EncodesDecodesAndKeepsBytes)
     // EUC-JP bytes cannot be shown as they are; the memo keeps them, so decoding gives the text.
     h.c.RadioGroupWebLeftEncode->setItemIndex(wcEuc);
     h.c.btnWebCodeLeftEncode->click();
-    EXPECT_EQ(h.web->ConvSrc.bytes(), "\xA4\xA2");
+    EXPECT_EQ(h.web->bytes(WebCodePage::Memo::ConvSrc), "\xA4\xA2");
     h.c.RadioGroupWebRightDecode->setItemIndex(wcEuc);
     h.c.btnWebCodeRightDecode->click();
     EXPECT_EQ(h.c.MemolPageControlMainBodyTab09WebCodeLeftResult->toPlainText(), QStringLiteral("あ"));
@@ -463,9 +464,9 @@ TEST(WebCodePage, EncodesDecodesAndKeepsBytes)
     // An empty source does nothing; the clear buttons empty their memo.
     h.c.btnWebCodeLeftTopClear->click();
     h.c.btnWebCodeLeftDecode->click();
-    EXPECT_EQ(h.web->ConvSrc.bytes(), "%e3%81%82");
+    EXPECT_EQ(h.web->bytes(WebCodePage::Memo::ConvSrc), "%e3%81%82");
     h.c.btnWebCodeRightTopClear->click();
-    EXPECT_TRUE(h.web->ConvSrc.bytes().empty());
+    EXPECT_TRUE(h.web->bytes(WebCodePage::Memo::ConvSrc).empty());
     h.c.sbWebCodeExit->click();
     EXPECT_EQ(h.closes, 1);
 }

@@ -29,6 +29,7 @@
 #include "nettools/CodeConvert.h"
 #include "nettools/CodeConvertPage.h"
 #include "platform/FormBuilder.h"
+#include "support/ConvPageControls.h"
 #include "support/WaitUntil.h"
 #include "nettools/WhoisRules.h"
 #include "download/TextDecode.h"
@@ -528,7 +529,7 @@ std::string jisToCp932(const std::string &jis)
 struct PageRoad {
     QWidget root;
     QTabWidget *body = new QTabWidget(&root);
-    CodeConvertControls c;
+    ConvPageControls c;
     std::shared_ptr<const std::string> text;
     std::string name, saveName;
     std::unique_ptr<CodeConvertPage> page;
@@ -538,13 +539,11 @@ struct PageRoad {
 
     PageRoad()
     {
-        FormBuilder b(&root);
         auto *sheet = new TTabSheet(body);
         sheet->setObjectName(QStringLiteral("PageControlMainBodyTab08Util"));
         body->addTab(sheet, QStringLiteral(" 文字ｺｰﾄﾞ変換 "));
-        b.add(sheet);
-        c.build(b);
-        page = std::make_unique<CodeConvertPage>(c, TConvPageContext{&text, &name, &saveName, [](int) {}, [] {}});
+        page = std::make_unique<CodeConvertPage>(sheet, TConvPageContext{&text, &name, &saveName});
+        c.find(root);
         // Characters an output lacks are written as the save says once the user agrees.
         page->dialogs.ask = [](QWidget *, const QString &) { return true; };
         root.resize(900, 600);

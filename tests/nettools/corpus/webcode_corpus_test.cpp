@@ -34,6 +34,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/QtSjis.h"
 #include "support/ByteHex.h"
+#include "support/ConvPageControls.h"
 #include "support/corpus/Packages.h"
 #include "encoding/JCode.h"
 #include "base/StrUtils.h"
@@ -585,21 +586,12 @@ TEST(WebCodeCorpus, EveryLineRoundTripsThroughEveryItem)
 TEST(WebCodeCorpus, ThePageGivesBackWhatWasTyped)
 {
     QWidget root;
-    auto *top = new QTabWidget(&root);
     auto *body = new QTabWidget(&root);
-    FormBuilder b(&root);
-    // The controls' list places every control on one of these sheets.
-    for (auto [tabs, name] : {std::pair{top, "PageControlMainTopTab10FileCodeconvert"},
-                              std::pair{body, "PageControlMainBodyTab08Util"},
-                              std::pair{body, "PageControlMainBodyTab09WebCode"}}) {
-        auto *sheet = new TTabSheet(tabs);
-        sheet->setObjectName(QString::fromLatin1(name));
-        tabs->addTab(sheet, QString::fromLatin1(name));
-        b.add(sheet);
-    }
-    CodeConvertControls c;
-    c.build(b);
-    WebCodePage page(c, TConvPageContext{});
+    auto *sheet = new TTabSheet(body);
+    sheet->setObjectName(QStringLiteral("PageControlMainBodyTab09WebCode"));
+    body->addTab(sheet, QStringLiteral(" Ｗｅｂ ｺｰﾄﾞ変換 "));
+    WebCodePage page(sheet);
+    const ConvPageControls c(root);
     root.show();
     const auto &lines = theCorpus();
     Tally t;
@@ -623,7 +615,7 @@ TEST(WebCodeCorpus, ThePageGivesBackWhatWasTyped)
             c.btnWebCodeRightDecode->click();
             // The memo reads the typed text as Shift_JIS with CR LF line ends, each character
             // by the code the code page prefers.
-            const std::string read = page.OrgSrc.bytes();
+            const std::string read = page.bytes(WebCodePage::Memo::OrgSrc);
             const std::string wantRead = expectedBack(crlfOnly(l.sjis), wcUnicode);
             if (read != wantRead) {
                 t.fail(road + " (the typed text)", l, firstDifference(wantRead, read));
@@ -632,7 +624,7 @@ TEST(WebCodeCorpus, ThePageGivesBackWhatWasTyped)
             std::string want = expectedBack(read, item);
             if (item == wcHexEuc) want = LoneLfToCrLf(ReplaceAll(want, "\r\n", "\n"));
             if (item == wcEuc) want = LoneLfToCrLf(want);
-            if (page.LeftResult.bytes() != want) t.fail(road, l, firstDifference(want, page.LeftResult.bytes()));
+            if (page.bytes(WebCodePage::Memo::LeftResult) != want) t.fail(road, l, firstDifference(want, page.bytes(WebCodePage::Memo::LeftResult)));
             else if (QString got = c.MemolPageControlMainBodyTab09WebCodeLeftResult->toPlainText(); got != linesOf(fromSjis(want)))
                 t.fail(road + " (shown)", l, firstDifference(linesOf(fromSjis(want)).toStdString(), got.toStdString()));
         }
@@ -661,9 +653,9 @@ TEST(WebCodeCorpus, ThePageGivesBackWhatWasTyped)
             c.RadioGroupWebRightDecode->setItemIndex(item);
             c.btnWebCodeRightDecode->click();
             // Compared where the item holds every character of the line as it stands.
-            if (item == wcJis && expectedBack(page.OrgSrc.bytes(), wcJis) != page.OrgSrc.bytes()) continue;
+            if (item == wcJis && expectedBack(page.bytes(WebCodePage::Memo::OrgSrc), wcJis) != page.bytes(WebCodePage::Memo::OrgSrc)) continue;
             if (const QString got = c.MemolPageControlMainBodyTab09WebCodeLeftResult->toPlainText(); got != want)
-                t.fail(std::string(kItemNames[item]) + " on the page, foreign letters", {l.source, l.number, page.OrgSrc.bytes()},
+                t.fail(std::string(kItemNames[item]) + " on the page, foreign letters", {l.source, l.number, page.bytes(WebCodePage::Memo::OrgSrc)},
                        firstDifference(want.toStdString(), got.toStdString()));
         }
     }

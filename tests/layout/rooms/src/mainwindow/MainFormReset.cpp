@@ -1,0 +1,6 @@
+// The window's reset, planted with a write into one page's room and a lookup into the other's.
+void TAMainForm::Initialize() {
+    conv.RadioGroupUtilOut->setItemIndex(0);
+    findChild<TMemo *>(QStringLiteral("MemolPageControlMainBodyTab09WebCodeOrgSrc"))->clear();
+    ip.BitBtnTButtonPageControlMainBodyTab08UtilExit->click();
+}
