@@ -150,13 +150,15 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
 {
     marks = ReindentMarks::forText(Source + in.HtmlStartTag + in.EditorTitle + in.EditorUrl + in.LocalFile);
     {
-        // The lists come out about as large as the page, with its lines indented and labelled.
+        // The lists come out about as large as the page, with its lines indented, split and
+        // labelled. Room to spare costs nothing until it is written; a list that outgrows its
+        // room is copied whole into fresh memory (a large page's trace by several megabytes).
         const std::size_t lines = static_cast<std::size_t>(std::count(Source.begin(), Source.end(), '\n')) + 16;
-        const std::size_t bytes = Source.size() + Source.size() / 4 + lines * 8;
-        res.R.reserve(bytes, lines + lines / 2);
-        res.S.reserve(bytes, lines + lines / 2);
-        res.T.reserve(bytes + lines * 8, lines + lines / 2);
-        res.RRaw.reserve(lines + lines / 2);
+        const std::size_t bytes = Source.size() + Source.size() / 2 + lines * 16;
+        res.R.reserve(bytes, lines * 3);
+        res.S.reserve(bytes, lines * 3);
+        res.T.reserve(bytes + lines * 48, lines * 4);
+        res.RRaw.reserve(lines * 3);
     }
     const std::string closed = escapeTitleText(closeUnpairedQuotes(Source));
     PageTokens toks = pageTokens(closed);

@@ -43,6 +43,8 @@ std::size_t titleTextEnd(std::string_view s, std::size_t from);
 // comment marks included. Every pass reads the page through this one view, so a "<!--" or a
 // tag over lines inside a title means the same to all of them.
 std::vector<HtmlToken> scanPage(std::string_view s);
+// The same into toks, whose room is kept.
+void scanPageInto(std::string_view s, std::vector<HtmlToken>& toks);
 
 // The same tokens, shared. The passes of a run hand a large page on unchanged far more often
 // than not: a pass then reads the tokens the pass before it made instead of scanning the page
@@ -162,6 +164,9 @@ template <class Lines> std::string joinLines(const Lines& lines)
 
 // Runs of line breaks (with nothing but blanks between) become one line break.
 std::string collapseBlankLines(const std::string& s);
+// True when collapseBlankLines (with TABs made blanks, when tabsToo) would change a stretch of
+// text outside the ranges: a whole page then need not be rebuilt to learn that nothing changed.
+bool collapsesOutside(std::string_view text, const Ranges& ranges, bool tabsToo);
 
 // --- the tag fix-ups and the joiners, which the run and its preparation share --------------
 
