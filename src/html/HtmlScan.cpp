@@ -122,13 +122,24 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 std::vector<HtmlToken> ScanHtml(std::string_view s, HtmlRawText rawSet)
 {
     std::vector<HtmlToken> out;
+    ScanHtmlInto(s, rawSet, out);
+    return out;
+}
+
+void ScanHtmlInto(std::string_view s, HtmlRawText rawSet, std::vector<HtmlToken>& out)
+{
+    out.clear();
     const std::size_t n = s.size();
     // Every "<" opens at most a token and ends the text before it: room for all of them at
     // once, so a large page's tokens are never moved to a bigger buffer while it is read.
     std::size_t opens = 0;
     for (const char* p = s.data(); n > 0 && (p = static_cast<const char*>(std::memchr(p, '<', s.data() + n - p))); ++p)
         ++opens;
-    out.reserve(2 * opens + 2);
+    // Room to spare when it must grow: a buffer kept for the next page then takes a page a
+    // little larger than this one without moving.
+    const std::size_t need = 2 * opens + 2;
+    if (out.capacity() < need)
+        out.reserve(need + need / 4);
     std::size_t textBegin = 0;
     std::size_t i = 0;
     auto flushText = [&](std::size_t upTo) {
@@ -181,7 +192,6 @@ std::vector<HtmlToken> ScanHtml(std::string_view s, HtmlRawText rawSet)
         }
     }
     flushText(n);
-    return out;
 }
 
 std::size_t HtmlTagEnd(std::string_view s, std::size_t b)

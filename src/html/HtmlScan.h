@@ -41,6 +41,9 @@ enum class HtmlRawText {
 };
 
 std::vector<HtmlToken> ScanHtml(std::string_view html, HtmlRawText raw = HtmlRawText::Html5);
+// The same into Out, whose room is kept: a pass that scans one large page after another writes
+// the tokens into memory already in use instead of pages fresh from the system.
+void ScanHtmlInto(std::string_view html, HtmlRawText raw, std::vector<HtmlToken>& Out);
 
 // A browser writes a document's markup without the line break a reader drops after the start
 // tag of pre, listing and textarea, so content that begins with a line break lost it when the

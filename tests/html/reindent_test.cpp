@@ -900,3 +900,47 @@ TEST(Reindent, LabelsOfScriptsAndSheetsStayAsWritten)
         EXPECT_NE(out.find("charset=\"EUC-JP\" href=\"s.css\""), std::string::npos) << out;
     }
 }
+
+// The clean-up around the editor's round trip: lines trimmed outside raw content (a TAB inside
+// a line two blanks, blanks and control bytes at either end gone, empty lines dropped), and in
+// the editor's answer runs of blank lines made one outside raw content and multi-line
+// comments, which keep theirs.
+TEST(Reindent, CleanupTrimsAndCollapsesOnlyOutsideRawContent)
+{
+    const struct {
+        const char* name;
+        std::string source, answer, expected;  // answer "": the page itself comes back
+    } cases[] = {
+        {"blanks, TABs and control bytes", "  <p>a\tb\t\tc</p>\t\r\n\r\n \x01<p>d</p>\x02\r\n", "",
+         "<p>a  b    c</p>\r\n<p>d</p>\r\n</html>"},
+        {"a listing keeps its lines", "<pre>\r\n\tx\r\n\r\n  y\r\n</pre>  \r\n<p>z</p>", "",
+         "<pre>\r\n\tx\r\n\r\n  y\r\n</pre>\r\n<p>z</p>\r\n</html>"},
+        {"lines of TABs go", "<p>a</p>\r\n\t\t\r\n<p>b</p></html>", "", "<p>a</p>\r\n<p>b</p></html>\r\n"},
+        {"nothing but blanks", " \t\r\n\r\n", "", ""},
+        {"blank lines in a listing only", "<p>q</p>", "<body>\r\n<pre>a\r\n\r\n\r\nb</pre>\r\n</body>",
+         "<body>\r\n<pre>a\r\n\r\n\r\nb</pre>\r\n</body>"},
+        {"blank lines around a listing", "<p>q</p>",
+         "<body>\r\n<p>a</p>\r\n  \r\n\r\n<p>b</p>\r\n<pre>x\r\n\r\ny</pre>\r\n\r\n</body>",
+         "<body>\r\n<p>a</p>\r\n<p>b</p>\r\n<pre>x\r\n\r\ny</pre>\r\n</body>"},
+        {"a comment over lines", "<p>q</p>", "<body>\r\n<!-- a\r\n\r\nb -->\r\n\r\n<p>c</p></body>",
+         "<body>\r\n<!-- a\r\n\r\nb -->\r\n<p>c</p></body>"},
+    };
+    for (const auto& c : cases) {
+        const EditorRoundTrip trip = [&](const std::string& page) { return c.answer.empty() ? page : c.answer; };
+        EXPECT_EQ(CleanupHTMLLeadingSpace(c.source, trip), c.expected) << c.name;
+    }
+    // A TAB the editor's answer holds outside raw content is four blanks to the run, whether
+    // or not the answer holds blank lines as well.
+    std::string page = "<html><head><title>t</title></head>\r\n<body>\r\n";
+    for (int i = 0; i < 2000; ++i)
+        page += "<p>line " + std::to_string(i) + "</p>\r\n";
+    page += "<pre>\r\n\tkept\r\n\r\n</pre>\r\n</body>\r\n</html>\r\n";
+    for (const std::string blank : {"", "\r\n\r\n"}) {
+        const std::string tabbed = "<body>\r\n<p>\ta</p>" + blank + "\r\n<pre>\r\n\tkept\r\n\r\n</pre>\r\n</body>";
+        const std::string spaced = "<body>\r\n<p>    a</p>\r\n<pre>\r\n\tkept\r\n\r\n</pre>\r\n</body>";
+        const ReindentResult a = RunIndentation(page, "", [&](const std::string&) { return tabbed; }, 0, ReindentOptions{}, {});
+        const ReindentResult b = RunIndentation(page, "", [&](const std::string&) { return spaced; }, 0, ReindentOptions{}, {});
+        EXPECT_EQ(a.Text, b.Text) << (blank.empty() ? "TAB alone" : "TAB and blank lines");
+        EXPECT_NE(a.Text.find("\tkept\r\n\r\n"), std::string::npos) << a.Text;
+    }
+}

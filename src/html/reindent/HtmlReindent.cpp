@@ -150,19 +150,22 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
 {
     marks = ReindentMarks::forText(Source + in.HtmlStartTag + in.EditorTitle + in.EditorUrl + in.LocalFile);
     {
-        // The lists come out about as large as the page, with its lines indented and labelled.
+        // The lists come out about as large as the page, with its lines indented, split and
+        // labelled. Room to spare costs nothing until it is written; a list that outgrows its
+        // room is copied whole into fresh memory (a large page's trace by several megabytes).
         const std::size_t lines = static_cast<std::size_t>(std::count(Source.begin(), Source.end(), '\n')) + 16;
-        const std::size_t bytes = Source.size() + Source.size() / 4 + lines * 8;
-        res.R.reserve(bytes, lines + lines / 2);
-        res.S.reserve(bytes, lines + lines / 2);
-        res.T.reserve(bytes + lines * 8, lines + lines / 2);
-        res.RRaw.reserve(lines + lines / 2);
+        const std::size_t bytes = Source.size() + Source.size() / 2 + lines * 16;
+        res.R.reserve(bytes, lines * 3);
+        res.S.reserve(bytes, lines * 3);
+        res.T.reserve(bytes + lines * 48, lines * 4);
+        res.RRaw.reserve(lines * 3);
     }
-    const std::string closed = escapeTitleText(closeUnpairedQuotes(Source));
-    PageTokens toks = pageTokens(closed);
-    std::string work = joinStructuralTags(closed, *toks);
-    if (work.size() != closed.size() || work != closed)
+    std::string work = escapeTitleText(closeUnpairedQuotes(Source));
+    PageTokens toks = pageTokens(work);
+    if (joinStructuralTagsIn(work, *toks)) {
+        toks.reset();
         toks = pageTokens(work);
+    }
 
     // Title and body tag come from this run's own texts.
     {
@@ -229,11 +232,9 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
     }
     Ranges prot = protectedRanges(work, *toks, false);
     {
-        // Compared whole: the bytes dropped beside a cut can weigh what the line break adds
-        // ("a\0\0<title>"), and a change missed by size leaves the tag on its raw line.
-        std::string isolated = isolateStructuralTags(work, *toks, prot);
-        if (isolated != work) {
-            work = std::move(isolated);
+        // A change missed (by size) would leave the tag on its raw line.
+        if (isolateStructuralTags(work, *toks, prot)) {
+            toks.reset();
             toks = pageTokens(work);
             prot = protectedRanges(work, *toks, false);
         }
@@ -255,12 +256,14 @@ ReindentResult Reindenter::run(const std::string& Source, bool joinText)
         const int next = PosText("</head", work.substr(e));
         p = next > 0 ? e + static_cast<std::size_t>(next - 1) : npos;
     }
-    res.Before = work;
+    // The page the lines are read from is the one the run shows as its source: kept once.
+    res.Before = std::move(work);
+    const std::string& page = res.Before;
     std::size_t lineCount = 0;
-    for (const LineSpan& sp : splitSpans(work)) {
+    for (const LineSpan& sp : splitSpans(page)) {
         if (in.Progress && (++lineCount & 1023) == 0)
-            in.Progress->store(30 + static_cast<int>(60.0 * double(sp.begin) / double(work.size())));
-        const std::string line = work.substr(sp.begin, sp.end - sp.begin);
+            in.Progress->store(30 + static_cast<int>(60.0 * double(sp.begin) / double(page.size())));
+        const std::string line = page.substr(sp.begin, sp.end - sp.begin);
         curLineEnd = sp.end;
         lineInRaw = sp.begin > 0 && prot.intersects(sp.begin - 1, sp.begin);
         // Lines inside a title that spans lines are its text, whatever tags they hold: the

@@ -63,7 +63,7 @@ namespace reindent_detail {
 
 // Every "<" in a title's text written "&lt;", which a browser shows alike: the line rules and
 // the passes around them then meet no tag or comment mark inside a title.
-std::string escapeTitleText(const std::string& text)
+std::string escapeTitleText(std::string text)
 {
     // Without a "<" between any "<title" and the title end after it there is nothing to write.
     bool any = false;
@@ -137,10 +137,10 @@ std::string closeUnpairedQuotes(std::string text)
 // Puts the structural tags (DOCTYPE, html, head, body, head end, title element) on lines of
 // their own where they share a line with raw content, so the line rules meet them and the
 // raw lines still go out byte for byte. Line breaks there are not rendered.
-std::string isolateStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens, const Ranges& prot)
+bool isolateStructuralTags(std::string& text, const std::vector<HtmlToken>& tokens, const Ranges& prot)
 {
     if (prot.r.empty())
-        return text;
+        return false;
     std::vector<std::size_t> cuts;
     auto lineOf = [&](std::size_t p, std::size_t& b, std::size_t& e) {
         b = text.rfind('\n', p == 0 ? 0 : p - 1);
@@ -176,7 +176,7 @@ std::string isolateStructuralTags(const std::string& text, const std::vector<Htm
             cuts.push_back(te);
     }
     if (cuts.empty())
-        return text;
+        return false;
     std::sort(cuts.begin(), cuts.end());
     // Blanks and control bytes beside a cut go, as the clean-up of a second run would take
     // them off the ends of these lines.
@@ -199,12 +199,24 @@ std::string isolateStructuralTags(const std::string& text, const std::vector<Htm
             ++at;
     }
     out.append(text, at, npos);
-    return out;
+    // Compared whole: the bytes dropped beside a cut can weigh what the line break adds
+    // ("a\0\0<title>").
+    if (out == text)
+        return false;
+    text = std::move(out);
+    return true;
 }
 
 // Structural start tags spread over several lines are joined into one line, so that a rule
 // finds them whole.
 std::string joinStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens)
+{
+    std::string joined = text;
+    joinStructuralTagsIn(joined, tokens);
+    return joined;
+}
+
+bool joinStructuralTagsIn(std::string& text, const std::vector<HtmlToken>& tokens)
 {
     std::string out;
     std::size_t at = 0;
@@ -233,9 +245,10 @@ std::string joinStructuralTags(const std::string& text, const std::vector<HtmlTo
         at = t.end;
     }
     if (at == 0)
-        return text;
+        return false;
     out.append(text, at, npos);
-    return out;
+    text = std::move(out);
+    return true;
 }
 
 } // namespace reindent_detail

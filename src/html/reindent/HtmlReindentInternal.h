@@ -43,6 +43,8 @@ std::size_t titleTextEnd(std::string_view s, std::size_t from);
 // comment marks included. Every pass reads the page through this one view, so a "<!--" or a
 // tag over lines inside a title means the same to all of them.
 std::vector<HtmlToken> scanPage(std::string_view s);
+// The same into toks, whose room is kept.
+void scanPageInto(std::string_view s, std::vector<HtmlToken>& toks);
 
 // The same tokens, shared. The passes of a run hand a large page on unchanged far more often
 // than not: a pass then reads the tokens the pass before it made instead of scanning the page
@@ -162,12 +164,15 @@ template <class Lines> std::string joinLines(const Lines& lines)
 
 // Runs of line breaks (with nothing but blanks between) become one line break.
 std::string collapseBlankLines(const std::string& s);
+// True when collapseBlankLines (with TABs made blanks, when tabsToo) would change a stretch of
+// text outside the ranges: a whole page then need not be rebuilt to learn that nothing changed.
+bool collapsesOutside(std::string_view text, const Ranges& ranges, bool tabsToo);
 
 // --- the tag fix-ups and the joiners, which the run and its preparation share --------------
 
 // Every "<" in a title's text written "&lt;", which a browser shows alike: the line rules and
 // the passes around them then meet no tag or comment mark inside a title.
-std::string escapeTitleText(const std::string& text);
+std::string escapeTitleText(std::string text);
 
 // A quoted attribute value whose quote has no partner anywhere after it ends, to the scanner,
 // where an unquoted one would (at a blank or ">"). Any quote written later (a title, a
@@ -179,15 +184,18 @@ std::string closeUnpairedQuotes(std::string text);
 
 // Puts the structural tags (DOCTYPE, html, head, body, head end, title element) on lines of
 // their own where they share a line with raw content, so the line rules meet them and the
-// raw lines still go out byte for byte. Line breaks there are not rendered.
-std::string isolateStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens, const Ranges& prot);
+// raw lines still go out byte for byte. Line breaks there are not rendered. Text changes in
+// place (tokens and prot are its own); false when nothing was to be cut.
+bool isolateStructuralTags(std::string& text, const std::vector<HtmlToken>& tokens, const Ranges& prot);
 
 // Structural start tags spread over several lines are joined into one line, so that a rule
 // finds them whole.
 std::string joinStructuralTags(const std::string& text, const std::vector<HtmlToken>& tokens);
+// The same in place, without a copy of a page that holds none; false when nothing was joined.
+bool joinStructuralTagsIn(std::string& text, const std::vector<HtmlToken>& tokens);
 
 // The joiners an earlier run wrote taken out of a text: its lines as they were before that run.
-std::string removeJoiners(const std::string& text);
+std::string removeJoiners(std::string text);
 
 // Cuts given as offsets into W become pieces; cuts inside a tag or a comment are dropped, and
 // so are cuts that would leave a piece empty.

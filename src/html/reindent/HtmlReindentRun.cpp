@@ -63,27 +63,41 @@ namespace {
 std::string trimLinesOutsideRaw(const std::string& w)
 {
     const Ranges prot = protectedRanges(w, false);
-    std::vector<std::string> kept;
+    std::string out;
+    out.reserve(w.size() + 2);
+    bool any = false;
     for (const LineSpan& sp : splitSpans(w)) {
-        std::string l = w.substr(sp.begin, sp.end - sp.begin);
+        std::size_t b = sp.begin, e = sp.end;
         if (spanProtected(prot, sp.begin, sp.end)) {
             // the ends of the line that lie outside the protected content are cleaned too:
             // where a later step puts a line break before that content, they end a line
-            std::size_t b = sp.begin, e = sp.end;
             while (b < e && static_cast<unsigned char>(w[b]) <= 32 && !prot.intersects(b, b + 1))
                 ++b;
             while (e > b && static_cast<unsigned char>(w[e - 1]) <= 32 && !prot.intersects(e - 1, e))
                 --e;
-            if (b != sp.begin || e != sp.end)
-                l = w.substr(b, e - b);
-            kept.push_back(l);
-            continue;
+            out.append(w, b, e - b);
+        } else {
+            // blanks and control bytes at either end go; a TAB inside is two blanks
+            while (b < e && static_cast<unsigned char>(w[b]) <= 32)
+                ++b;
+            while (e > b && static_cast<unsigned char>(w[e - 1]) <= 32)
+                --e;
+            if (b == e)
+                continue;
+            const std::string_view line(w.data(), e);
+            while (b < e) {
+                const std::size_t stop = std::min(line.find('\t', b), e);
+                out.append(w, b, stop - b);
+                if (stop == e)
+                    break;
+                out += "  ";
+                b = stop + 1;
+            }
         }
-        l = Trim(ReplaceAll(l, "\t", "  "));
-        if (!l.empty())
-            kept.push_back(l);
+        out += kCrLf;
+        any = true;
     }
-    return kept.empty() ? std::string() : joinLines(kept);
+    return any ? out : std::string();
 }
 } // namespace
 
@@ -177,7 +191,11 @@ std::string CleanupHTMLLeadingSpace(const std::string& Source, const EditorRound
         body = mapOutsideRaw(body, false, scriptMarkersOnTheirLines);
     if (body == page || body.find("\r\n\r\n") == npos)
         return body; // nothing left to collapse
-    return mapOutsideRaw(body, false, [](const std::string& s) { return collapseBlankLines(s); });
+    // Blank lines in raw content alone (a program listing's) leave the answer as it stands.
+    const Ranges prot = protectedRanges(body, false);
+    if (!collapsesOutside(body, prot, false))
+        return body;
+    return mapOutside(body, prot, [](const std::string& s) { return collapseBlankLines(s); });
 }
 
 IndentSourceParts SplitIndentSource(const std::string& Page)
@@ -395,12 +413,12 @@ std::string prepareIndentSource(const std::string& Source, const std::string& He
     bool toksValid = false;
     if (src.find('\t') != npos || src.find("\r\n\r\n") != npos) {
         toks = pageTokens(src);
-        std::string collapsed = mapOutside(src, protectedRanges(src, *toks, false), [](const std::string& seg) {
-            return collapseBlankLines(ReplaceAll(seg, "\t", "    "));
-        });
-        toksValid = collapsed == src;
+        const Ranges prot = protectedRanges(src, *toks, false);
+        toksValid = !collapsesOutside(src, prot, true);
         if (!toksValid)
-            src = std::move(collapsed);
+            src = mapOutside(src, prot, [](const std::string& seg) {
+                return collapseBlankLines(ReplaceAll(seg, "\t", "    "));
+            });
     }
     if (PosText("<!-- ==<iframe", src) > 0) {
         src = EnableIframes(src);

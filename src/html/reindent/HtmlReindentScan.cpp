@@ -25,6 +25,9 @@ const std::string& sj(const char* utf8)
 namespace {
 struct Kept {
     std::string text;
+    // Held here as well as handed out: when no pass holds the tokens any more, the next page's
+    // tokens are written into their room.
+    std::shared_ptr<std::vector<HtmlToken>> store;
     PageTokens tokens;
 };
 Kept& keptPage()
@@ -38,6 +41,7 @@ void releasePageTokens()
 {
     Kept& kept = keptPage();
     kept.tokens.reset();
+    kept.store.reset();
     std::string().swap(kept.text);
 }
 
@@ -52,7 +56,12 @@ PageTokens pageTokens(std::string_view s)
         return kept.tokens;
     kept.tokens.reset();
     kept.text.assign(s);
-    kept.tokens = std::make_shared<const std::vector<HtmlToken>>(scanPage(s));
+    // A page's tokens take several times its size: written into fresh memory, each of the
+    // run's scans of a large page costs as much in first touches of that memory as in reading.
+    if (!kept.store || kept.store.use_count() != 1)
+        kept.store = std::make_shared<std::vector<HtmlToken>>();
+    scanPageInto(s, *kept.store);
+    kept.tokens = kept.store;
     return kept.tokens;
 }
 
@@ -70,11 +79,18 @@ std::size_t titleTextEnd(std::string_view s, std::size_t from)
 // tag over lines inside a title means the same to all of them.
 std::vector<HtmlToken> scanPage(std::string_view s)
 {
-    std::vector<HtmlToken> toks = ScanHtml(s, HtmlRawText::KeepPre);
+    std::vector<HtmlToken> toks;
+    scanPageInto(s, toks);
+    return toks;
+}
+
+void scanPageInto(std::string_view s, std::vector<HtmlToken>& toks)
+{
+    ScanHtmlInto(s, HtmlRawText::KeepPre, toks);
     if (std::none_of(toks.begin(), toks.end(), [](const HtmlToken& t) {
             return t.kind == HtmlToken::Kind::StartTag && t.name == "title";
         }))
-        return toks;
+        return;
     // Compacted in place: a title's text takes the room of the tokens it replaces (at least
     // one), so no token is copied on a page whose title holds no markup.
     std::size_t w = 0, r = 0;
@@ -107,7 +123,6 @@ std::vector<HtmlToken> scanPage(std::string_view s)
         r = w;
     }
     toks.resize(w);
-    return toks;
 }
 
 // True when the "<" at p lies inside a tag begun before it on the line ("<x<head>" and
@@ -266,6 +281,29 @@ std::string collapseBlankLines(const std::string& s)
         }
     }
     return out;
+}
+
+bool collapsesOutside(std::string_view text, const Ranges& ranges, bool tabsToo)
+{
+    auto changes = [&](std::string_view v) {
+        if (tabsToo && v.find('\t') != npos)
+            return true;
+        for (std::size_t p = v.find("\r\n"); p != npos; p = v.find("\r\n", p + 2)) {
+            std::size_t k = p + 2;
+            while (k < v.size() && (v[k] == ' ' || v[k] == '\t'))
+                ++k;
+            if (k + 1 < v.size() && v[k] == '\r' && v[k + 1] == '\n')
+                return true;
+        }
+        return false;
+    };
+    std::size_t at = 0;
+    for (const auto& [b, e] : ranges.r) {
+        if (b > at && changes(text.substr(at, b - at)))
+            return true;
+        at = e;
+    }
+    return at < text.size() && changes(text.substr(at));
 }
 
 } // namespace reindent_detail

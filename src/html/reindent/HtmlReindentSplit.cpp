@@ -124,7 +124,7 @@ bool mayHoldJoiners(const std::string& text)
     return false;
 }
 
-std::string removeJoiners(const std::string& text)
+std::string removeJoiners(std::string text)
 {
     if (!mayHoldJoiners(text))
         return text;
