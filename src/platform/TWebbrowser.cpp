@@ -186,14 +186,15 @@ void TWebbrowser::Navigate(const QString &url)
     busy_ = true;
     const QUrl target = url.isEmpty() ? QUrl(kAboutBlank) : toUrl(url);
     // Right after a stop the engine is still ending the stopped load, and a load asked for
-    // then could be lost with it (the pane stayed on the stopped page). It waits for that end,
-    // or a moment at most.
+    // then could be lost with it (the pane stayed on the stopped page); begun before that end
+    // is told, the end is taken for the new load's and the new load's own end is never told.
+    // So it waits for that end, which the engine tells however early the load was stopped;
+    // the bound only keeps a pane from waiting for good should it not come.
     if (stopSettling_) {
         deferred_ = target;
         deferredContent_ = QByteArray();
-        QTimer::singleShot(kStopSettleMs, this, [this, gen = generation_] {
-            if (generation_ == gen) loadDeferred();
-        });
+        deferredStep_ = QWebEnginePage::NoWebAction;
+        waitForStoppedEnd();
         return;
     }
     // A move to an anchor of the page shown is made within its document: the engine reports
@@ -217,9 +218,8 @@ void TWebbrowser::NavigateContent(const QByteArray &html, const QUrl &address)
     if (stopSettling_) {
         deferred_ = address;
         deferredContent_ = html.isNull() ? QByteArray("") : html;
-        QTimer::singleShot(kStopSettleMs, this, [this, gen = generation_] {
-            if (generation_ == gen) loadDeferred();
-        });
+        deferredStep_ = QWebEnginePage::NoWebAction;
+        waitForStoppedEnd();
         return;
     }
     page_->setContent(html, QStringLiteral("text/html;charset=UTF-8"), address);
@@ -234,9 +234,20 @@ void TWebbrowser::endSameDocument(quint64 gen)
     onLoadFinished(true);
 }
 
+void TWebbrowser::waitForStoppedEnd()
+{
+    QTimer::singleShot(kStopEndBoundMs, this, [this, gen = generation_] {
+        if (generation_ == gen) loadDeferred();
+    });
+}
+
 void TWebbrowser::loadDeferred()
 {
     stopSettling_ = false;
+    if (deferredStep_ != QWebEnginePage::NoWebAction) {
+        page_->triggerAction(std::exchange(deferredStep_, QWebEnginePage::NoWebAction));
+        return;
+    }
     if (deferred_.isEmpty()) return;
     const QUrl target = deferred_;
     deferred_.clear();
@@ -274,6 +285,7 @@ void TWebbrowser::Stop()
     // A load asked for and not yet begun is dropped with the stop.
     deferred_.clear();
     deferredContent_ = QByteArray();
+    deferredStep_ = QWebEnginePage::NoWebAction;
     if (page_->isLoading()) stopSettling_ = true;
     page_->triggerAction(QWebEnginePage::Stop);
     // A navigation stopped before it committed reports no finished load; a stopped pane is idle.
@@ -286,15 +298,30 @@ bool TWebbrowser::canGoForward() const { return page_ && page_->history()->canGo
 bool TWebbrowser::GoBack()
 {
     if (!canGoBack()) return false;
-    page_->triggerAction(QWebEnginePage::Back);
+    step(QWebEnginePage::Back);
     return true;
 }
 
 bool TWebbrowser::GoForward()
 {
     if (!canGoForward()) return false;
-    page_->triggerAction(QWebEnginePage::Forward);
+    step(QWebEnginePage::Forward);
     return true;
+}
+
+void TWebbrowser::step(QWebEnginePage::WebAction Step)
+{
+    // A step through the history is a load like any other: right after a stop it waits too.
+    if (stopSettling_) {
+        deferred_.clear();
+        deferredContent_ = QByteArray();
+        deferredStep_ = Step;
+        ++generation_;
+        busy_ = true;
+        waitForStoppedEnd();
+        return;
+    }
+    page_->triggerAction(Step);
 }
 
 void TWebbrowser::onLoadStarted()
@@ -315,7 +342,7 @@ void TWebbrowser::onLoadFinished(bool ok)
     if (stopSettling_) {
         // The stopped load has ended: a load asked for meanwhile goes now, and this end is
         // not that load's.
-        const bool waiting = !deferred_.isEmpty();
+        const bool waiting = !deferred_.isEmpty() || deferredStep_ != QWebEnginePage::NoWebAction;
         loadDeferred();
         if (waiting) return;
     }

@@ -136,6 +136,8 @@ private:
     void onLoadFinished(bool ok);
     void onNewWindow(QWebEngineNewWindowRequest &request);
     void loadDeferred();
+    void waitForStoppedEnd();
+    void step(QWebEnginePage::WebAction Step);
     void endSameDocument(quint64 gen);
 
     QWebEngineView *view_ = nullptr;
@@ -157,7 +159,10 @@ private:
     QUrl deferred_;
     // The document a deferred NavigateContent gives at deferred_ (null: deferred_ is loaded).
     QByteArray deferredContent_;
-    static constexpr int kStopSettleMs = 300;
+    // A step back or forward asked for right after a stop (NoWebAction: none).
+    QWebEnginePage::WebAction deferredStep_ = QWebEnginePage::NoWebAction;
+    // How long a load asked for right after a stop waits at most for the stopped load's end.
+    static constexpr int kStopEndBoundMs = 3000;
     // The load generation of a move within the shown document that was asked for and has not
     // ended; 0 when none. The engine reports no start and no end for such a move.
     quint64 sameDocument_ = 0;
