@@ -797,15 +797,19 @@ void WebGuiPage::loadHiddenEditor(bool url)
     }
     bool ok = false;
     const bool opened = !url && sameFile(target, s.GGUIFile);
+    // The same file, loaded as the shown editor loaded it, whose source the open has read: the
+    // hidden editor's document is not read back as its load ends (seconds on a large page); a
+    // run that finds the page changed reads it then.
+    const bool sourceShown = opened && shownSourcePage_ == pageGeneration_ && !shownSource_.empty();
     if (url) {
         ok = hidden->LoadURL(q(target));
         if (ok && target == s.GGUIFile) ReadFetchedPageAsTheProgramReads(hidden, fetched_);
     } else
-        ok = LoadLocalPage(hidden, target, opened ? GLocalPageSource : LoadTextFile(target));
+        ok = LoadLocalPage(hidden, target, opened ? GLocalPageSource : LoadTextFile(target), !sourceShown);
     if (generation != pageGeneration_) return;
     std::string source;
-    if (ok && opened && shownSourcePage_ == pageGeneration_ && !shownSource_.empty())
-        source = std::move(shownSource_);  // the same file, loaded as the shown editor loaded it
+    if (ok && sourceShown && shownSourcePage_ == pageGeneration_ && !shownSource_.empty())
+        source = std::move(shownSource_);
     else if (ok)
         ReadEditorSourceSjis(hidden, EditorPart::Whole, source);
     shownSource_ = std::string();
