@@ -576,7 +576,7 @@ bool WebGuiPage::openLocal(const std::string &FileName, bool closeCurrent)
     if (closeCurrent && !CloseTab(0)) return false;
     st().GGUIBackupFile.clear();
     btnbtnGUITDClearClick();
-    OpenFileText(FileName, text);
+    OpenFileText(FileName, std::move(text));
     // The window closed during the open: nothing more of it runs.
     if (closing_) return false;
     c_.PageControlGUIRight->setCurrentWidget(c_.PageControlGUIRightTab02AllHTMLSrc);
@@ -633,7 +633,9 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     // A new page: the hidden editor must load it before a run may read it.
     ++pageGeneration_;
     s.GIndentSourceReady = false;
-    GLocalPageSource = Text;
+    // Nothing of the page before; the text itself is handed over once the readings made from
+    // it are done (a copy of a large page's bytes held the window).
+    GLocalPageSource = std::string();
     GIndentSourcePrepared = false;
     // The page as this program reads it serves the stored source and the " 元HTML " pane; made
     // once, off the window's thread (on a large page it held the window noticeably) while the
@@ -695,6 +697,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     }
 
     Readings readings = pageReadings.get();
+    GLocalPageSource = std::move(Text);
     s.GPageSource = std::move(readings.source);
     s.GGUIFile = FileName;
     s.GGUIDocName = FileName;
