@@ -715,18 +715,26 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     c_.ComboBoxGUIEditorURL->setEditText(QString());
 
     progress(QStringLiteral("ｿｰｽを表示中… 【 %1 】").arg(qp(FileName)));
-    const std::string source = currentSource();
+    std::string source = currentSource();
     TProfDHTMLEdit2 *shown = s.GActiveEditor;
     const bool fromShown = loadEditor && shown && shown->DocumentReady() && !shown->IsDirty() && source != s.GPageSource;
-    shownSource_ = fromShown ? source : std::string();
+    shownSource_ = std::string();
     shownSourcePage_ = pageGeneration_;
     showWholeSource(source, c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
-    MemoHTMLOrg = std::move(readings.page);
     // The panes of " 元HTML " take their text and colours when they are shown: on a large page
-    // both held the window for seconds at every open.
-    c_.RichEditPageControlGUIRightOrgEntireSrc->setTextWhenShown(MemoHTMLOrg);
-    c_.RichEditPageControlGUIRightAltEntireSrc->setTextWhenShown(
-        platform::OffWindowThread(qsizetype(source.size()), [&] { return BodyOfPage(source); }));
+    // both held the window for seconds at every open. Their texts are made off the window's
+    // thread, the pane's own copy of the page too (a copy of a large page held the window).
+    struct PaneTexts {
+        std::string org, body;
+    };
+    PaneTexts panes = platform::OffWindowThread(qsizetype(source.size()), [&] {
+        return PaneTexts{readings.page, BodyOfPage(source)};
+    });
+    MemoHTMLOrg = std::move(readings.page);
+    c_.RichEditPageControlGUIRightOrgEntireSrc->setTextWhenShown(std::move(panes.org));
+    c_.RichEditPageControlGUIRightAltEntireSrc->setTextWhenShown(std::move(panes.body));
+    // The hidden editor's load takes the source the open read, handed over after its last use here.
+    if (fromShown) shownSource_ = std::move(source);
     if (c_.CheckBoxPageControlGUIRightTopOrgEitireSrc->isChecked()) {
         ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightOrgEntireSrc);
         ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightAltEntireSrc);
