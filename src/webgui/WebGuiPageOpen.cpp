@@ -586,7 +586,10 @@ bool WebGuiPage::openLocal(const std::string &FileName, bool closeCurrent)
 
 int WebGuiPage::OpenFile(const std::string &FileName, int, int, int)
 {
-    return OpenFileText(FileName, LoadTextFile(FileName));
+    // A large page is read off the window's thread, as the open buttons read it.
+    struct stat st {};
+    const qsizetype size = ::stat(ToSystemPath(FileName).c_str(), &st) == 0 ? qsizetype(st.st_size) : 0;
+    return OpenFileText(FileName, platform::OffWindowThread(size, [&] { return LoadTextFile(FileName); }));
 }
 
 int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
