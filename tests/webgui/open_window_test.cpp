@@ -305,27 +305,50 @@ TEST(WebGuiOpen, HiddenEditorStillLoadingTakesThePageWhenItsLoadEnds)
 }
 
 // After a file open the hidden editor holds the document the shown one has: an XHTML page as the
-// program reads it (its empty elements ended, its Japanese text read right), at the file's
-// address, so that the re-indentation's round trip resolves the page's links as the saves do.
+// program reads it (its empty elements ended, its Japanese text read right), and a page the engine
+// reads itself, whose hidden load reads nothing back; each at the file's address, so that the
+// re-indentation's round trip resolves the page's links as the saves do. The run starts from the
+// source the hidden editor's own read gives.
 TEST(WebGuiOpen, HiddenEditorHoldsTheDocumentTheShownEditorHas)
 {
-    Form f;
-    f.gui().CheckBoxGUIIndent->setChecked(true);
-    const std::string file = f.file(
-        "x.html", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
-                  "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"/><title>t</title>"
-                  "<link rel=\"stylesheet\" href=\"s.css\"/></head><body><p><a id=\"x\"/>\xe6\x9c\xac\xe6\x96\x87</p>"
-                  "<p><a href=\"sub/l.html\">l</a><img src=\"i.png\" alt=\"\"/></p></body></html>");
-    f.page().GUIFileOpenCommon(file);
-    ASSERT_TRUE(waitUntil([&] { return f.st().GIndentSourceReady; }, 30000));
-    TProfDHTMLEdit2 *shown = f.st().GActiveEditor, *hidden = f.st().GCurrentEditor;
-    ASSERT_TRUE(shown && hidden);
-    const QString read = QStringLiteral("return JSON.stringify([document.URL, document.documentElement.outerHTML]);");
-    const QString doc = shown->evalDoc(read).toString();
-    EXPECT_TRUE(doc.contains(QStringLiteral("<a id=\\\"x\\\"></a>本文"))) << doc.toStdString();
-    EXPECT_EQ(hidden->evalDoc(read).toString(), doc);
-    EXPECT_EQ(hidden->GetDocumentLocation(), shown->GetDocumentLocation());
-    EXPECT_EQ(EditorSourceSjis(hidden), EditorSourceSjis(shown));
+    const struct {
+        const char *name, *page, *charset;
+    } cases[] = {
+        {"XHTML",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"/><title>t</title>"
+         "<link rel=\"stylesheet\" href=\"s.css\"/></head><body><p><a id=\"x\"/>\xe6\x9c\xac\xe6\x96\x87</p>"
+         "<p><a href=\"sub/l.html\">l</a><img src=\"i.png\" alt=\"\"/></p></body></html>",
+         "UTF-8"},
+        {"HTML the engine reads itself",
+         "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\"><title>t</title>"
+         "<link rel=\"stylesheet\" href=\"s.css\"></head><body><p><a id=\"x\"></a>\xe6\x9c\xac\xe6\x96\x87</p>"
+         "<table><tr><td>\xe8\xa1\xa8</td></tr></table>"
+         "<p><a href=\"sub/l.html\">l</a><img src=\"i.png\" alt=\"\"></p></body></html>",
+         "utf-8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Form f;
+        f.gui().CheckBoxGUIIndent->setChecked(true);
+        const std::string file = f.file("x.html", c.page);
+        f.page().GUIFileOpenCommon(file);
+        ASSERT_TRUE(waitUntil([&] { return f.st().GIndentSourceReady; }, 30000));
+        TProfDHTMLEdit2 *shown = f.st().GActiveEditor, *hidden = f.st().GCurrentEditor;
+        ASSERT_TRUE(shown && hidden);
+        const QString read = QStringLiteral("return JSON.stringify([document.URL, document.documentElement.outerHTML]);");
+        const QString doc = shown->evalDoc(read).toString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("<a id=\\\"x\\\"></a>本文"))) << doc.toStdString();
+        EXPECT_EQ(hidden->evalDoc(read).toString(), doc);
+        EXPECT_EQ(hidden->GetDocumentLocation(), shown->GetDocumentLocation());
+        EXPECT_EQ(hidden->GetCharset(), QString::fromLatin1(c.charset));
+        EXPECT_FALSE(hidden->HasIFrame());
+        const std::string hiddenSource = EditorSourceSjis(hidden);
+        EXPECT_EQ(hiddenSource, EditorSourceSjis(shown));
+        f.page().btnGUITDCheckClick();
+        EXPECT_GT(f.gui().ListBoxGUISaveFinal->count(), 0);
+        EXPECT_EQ(f.page().GIndentSource, hiddenSource);
+    }
 }
 
 // While a large page loads into the editor the status bar says how far the load has come and
