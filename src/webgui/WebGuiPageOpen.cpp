@@ -548,6 +548,8 @@ bool WebGuiPage::acceptLocalFile(const std::string &FileName, std::string &Text)
         if (x.ok) x.kind = CheckFramesetText(x.text);
         return x;
     });
+    // The window closed during the read: no question is asked of a window that has gone.
+    if (TWebbrowser::terminating()) return false;
     Text = std::move(r.text);
     if (!r.ok) {
         tell(QStringLiteral("ﾌｧｲﾙを読めませんでした【 %1 】").arg(qp(FileName)));
@@ -596,6 +598,9 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
 {
     AppState &s = st();
     closing_ = TWebbrowser::terminating();  // an open asked for is the window in use, unless it has closed
+    // A caller that read the file while the window's events ran (a large page) may come here after
+    // the window closed: nothing of the open runs then, no pane is cleared and no file written.
+    if (closing_) return 0;
     // Every caller (the open buttons, the batch viewer, the not-obtained page, a local
     // address in the URL row) replaces the whole page: no pane or sub-tab keeps the last one.
     GUIEditorClearAll();

@@ -15,12 +15,15 @@
 #include "support/MainWindow.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -302,6 +305,41 @@ TEST(WebGuiOpen, HiddenEditorStillLoadingTakesThePageWhenItsLoadEnds)
     ASSERT_TRUE(waitUntil([&] { return f.st().GIndentSourceReady; }, 30000));
     EXPECT_FALSE(wait->isActive());
     EXPECT_NE(EditorSourceSjis(hidden).find("own-page"), std::string::npos);
+}
+
+// An open that reads its file while the window's events run (a large page) can come to the
+// page after the window has closed: it then runs nothing. No pane is cleared, no question asked,
+// and the joiners' removal does not rewrite the user's file nor back it up.
+TEST(WebGuiOpen, AnOpenReachedAfterTheWindowClosedRunsNothing)
+{
+    Form f;
+    const std::string shown = f.file("a.html", letterPage("alpha"));
+    f.page().GUIFileOpenCommon(shown);
+    ASSERT_EQ(f.st().GGUIFile, shown);
+    const std::string text = "<html><body>\r\n<table><tr><td>a</td><!--\r\n    --><td>b</td></tr></table>\r\n"
+                             "<iframe src=\"f.html\"></iframe>\r\n</body></html>\r\n";
+    const std::string p = f.file("j.html", text);
+    int questions = 0;
+    f.page().dialogs.ask = [&questions](QWidget *, const QString &, bool) {
+        ++questions;
+        return int(QMessageBox::Yes);
+    };
+    f.gui().RadioGroupRemoveIndentComment->setItemIndex(1);
+    const std::string source = f.gui().RichEditPageControlGUIRightEntireSrc->text();
+    ASSERT_NE(source.find("word-alpha"), std::string::npos);
+    const int tabs = f.gui().PageControlGUILeft->count();
+    f.form->close();
+    const std::function<void()> opens[] = {[&] { f.page().OpenFile(p); }, [&] { f.page().GUIFileOpenCommon(p); }};
+    for (const auto &open : opens) {
+        open();
+        std::ifstream in(p, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+        EXPECT_FALSE(QFile::exists(f.files.filePath(QStringLiteral("YY_j.html"))));
+        EXPECT_EQ(f.st().GGUIFile, shown);
+        EXPECT_EQ(f.gui().RichEditPageControlGUIRightEntireSrc->text(), source);
+        EXPECT_EQ(f.gui().PageControlGUILeft->count(), tabs);
+        EXPECT_EQ(questions, 0);
+    }
 }
 
 // After a file open the hidden editor holds the document the shown one has: an XHTML page as the
