@@ -548,9 +548,10 @@ void TProfDHTMLEdit2::dispatch(PendingEvent Event)
     case PendingEvent::Stop:
         pageLoad_ = Event == PendingEvent::LoadURLError || Event == PendingEvent::Stop ? PageLoad::Failed : PageLoad::Whole;
         // The loaded document's own source stands as the stored one, unless the host stored
-        // its own while the load was pending.
+        // its own while the load was pending. A host that asked for no read stores its own next.
         if (!originalStoredWhilePending_) {
-            loadedHtml_ = readLoadedDocument();
+            if (readAtLoadEnd_ || Event != PendingEvent::LoadFromFile)
+                loadedHtml_ = readLoadedDocument();
             SetOriginalSource(loadedHtml_);
         }
         if (Event != PendingEvent::LoadFromFile && Event != PendingEvent::OpenDialog) EndUpdate();
@@ -641,17 +642,17 @@ bool TProfDHTMLEdit2::LoadURL(const QString &URL)
     return result;
 }
 
-bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName, bool WithoutFrames)
+bool TProfDHTMLEdit2::LoadFromFile(const std::string &FileName, bool WithoutFrames, LoadEndRead Read)
 {
-    return loadFile(FileName, WithoutFrames, nullptr);
+    return loadFile(FileName, WithoutFrames, nullptr, Read);
 }
 
-bool TProfDHTMLEdit2::LoadFromFileAs(const std::string &FileName, const QString &Page, bool WithoutFrames)
+bool TProfDHTMLEdit2::LoadFromFileAs(const std::string &FileName, const QString &Page, bool WithoutFrames, LoadEndRead Read)
 {
-    return loadFile(FileName, WithoutFrames, &Page);
+    return loadFile(FileName, WithoutFrames, &Page, Read);
 }
 
-bool TProfDHTMLEdit2::loadFile(const std::string &FileName, bool WithoutFrames, const QString *Page)
+bool TProfDHTMLEdit2::loadFile(const std::string &FileName, bool WithoutFrames, const QString *Page, LoadEndRead Read)
 {
     const QString name = pathFromSjis(FileName);
     const bool hasFolder = name.contains(QLatin1Char('/'));
@@ -663,8 +664,10 @@ bool TProfDHTMLEdit2::loadFile(const std::string &FileName, bool WithoutFrames, 
     const QString file = fi.absoluteFilePath();
     // The file as the program reads it is looked over while the engine loads (at any size: the
     // load takes longer than the reading).
-    platform::OffWindowTask<ProgramReading> reading(platform::kOffWindowFrom, [file, apply = !Page, always = Page != nullptr] {
-        return readFileAsTheProgramReads(file, apply, always);
+    const bool readDocument = Read == LoadEndRead::Document;
+    platform::OffWindowTask<ProgramReading> reading(platform::kOffWindowFrom, [file, apply = !Page, always = Page != nullptr,
+                                                                               names = !readDocument] {
+        return readFileAsTheProgramReads(file, apply, always, names);
     });
     // A page the host gives is written into a document the engine makes at the file's address
     // from the page's prolog alone, whose doctype sets the document's mode as the file's would:
@@ -677,12 +680,17 @@ bool TProfDHTMLEdit2::loadFile(const std::string &FileName, bool WithoutFrames, 
     // The engine needs time in proportion to the page: the bound grows by the Timeout per MB.
     nextBoundMs_ = qint64(timeout_ * 1000.0 * (1.0 + double(fi.size()) / (1024.0 * 1024.0)));
     browser_->setRefuseFrames(WithoutFrames);
+    readAtLoadEnd_ = readDocument;
     bool result = waitWhileBusy(psLoadFile, file, stub ? &*stub : nullptr);
+    readAtLoadEnd_ = true;
     EndUpdate();
     // The charset and frames are those of the file as the program reads it, where that replaces
     // the engine's reading: serializing the document again for them would walk a large page.
     QString read;
     ProgramReading r = reading.get();
+    const bool named = result && r.named;
+    const QString namedCharset = r.charset;
+    const bool namedIframe = r.iframe;
     if (result) {
         documentFile_ = file;
         result = applyReading(std::move(r), !Page, &read);
@@ -693,14 +701,20 @@ bool TProfDHTMLEdit2::loadFile(const std::string &FileName, bool WithoutFrames, 
     }
     // The program's own reading of an undeclared page loads the document again: frames stay refused.
     browser_->setRefuseFrames(false);
-    const QString s = result && !read.isEmpty() ? read : loadedSource(result);
-    FCharset = CharsetName(s);
-    FHasIFrame = s.contains(QLatin1String("<IFRAME"), Qt::CaseInsensitive);
+    if (named && read.isEmpty()) {
+        FCharset = namedCharset;
+        FHasIFrame = namedIframe;
+    } else {
+        const QString s = result && !read.isEmpty() ? read : loadedSource(result);
+        FCharset = CharsetName(s);
+        FHasIFrame = s.contains(QLatin1String("<IFRAME"), Qt::CaseInsensitive);
+    }
     FHomeURL = name;
     return result;
 }
 
-TProfDHTMLEdit2::ProgramReading TProfDHTMLEdit2::readFileAsTheProgramReads(const QString &Path, bool Apply, bool Always)
+TProfDHTMLEdit2::ProgramReading TProfDHTMLEdit2::readFileAsTheProgramReads(const QString &Path, bool Apply, bool Always,
+                                                                            bool Names)
 {
     // The engine guesses the encoding of a page that declares none, and may guess otherwise than
     // the rest of the program ("序文" in EUC-JP read as "进矢"); it reads an XHTML page's
@@ -720,7 +734,17 @@ TProfDHTMLEdit2::ProgramReading TProfDHTMLEdit2::readFileAsTheProgramReads(const
     const std::string closed = utf16 ? bytes : CloseEmptyXhtmlElements(bytes);
     // A page with unreadable bytes is read as the program reads it, so that they become what
     // the overwrite's question names ("・"), not what the engine made of them.
-    if (!Always && !guessed && closed.size() == bytes.size() && out.unread == 0) return out;
+    if (!Always && !guessed && closed.size() == bytes.size() && out.unread == 0) {
+        if (Names) {
+            // The engine's reading is the file's: their names are ASCII in any encoding but UTF-16.
+            const QString text = utf16 ? QString::fromStdString(ConvertTextToUtf8(bytes))
+                                       : QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+            out.named = true;
+            out.charset = CharsetName(text);
+            out.iframe = text.contains(QLatin1String("<IFRAME"), Qt::CaseInsensitive);
+        }
+        return out;
+    }
     // What the charset and frames are read from, when the host writes the page itself: their
     // names are ASCII.
     if (!Apply && !utf16) {

@@ -81,14 +81,22 @@ public:
     // Ends the load or reset being waited for now as its bound would (the load fails); the
     // user's stop of a page that takes too long.
     void StopLoad();
+    // What a load of a file reads of its document as it ends. Document: the engine's whole
+    // serialization, which names the charset and frames, stands as the stored source and serves
+    // the writer's next read. Nothing: a host that has the page's source already and stores its
+    // own is spared that read (seconds on a page of megabytes); the stored source is left empty
+    // for the host, the charset and frames are named from the file as the program reads it, and
+    // the writer reads the document when it is first asked.
+    enum class LoadEndRead { Document, Nothing };
     // FileName: Shift_JIS; a name without a folder is taken relative to the base URL.
     // WithoutFrames: the file is loaded for its address alone (the host writes the page that is
     // to be shown into it next): its frames and inline frames load nothing.
-    bool LoadFromFile(const std::string &FileName, bool WithoutFrames = false);
+    bool LoadFromFile(const std::string &FileName, bool WithoutFrames = false, LoadEndRead Read = LoadEndRead::Document);
     // The file gives the document its address and Page (the file as the host reads it) is the
     // document, written once into a document the engine makes at the file's address from Page's
     // doctype: the engine neither loads the file nor the program's reading of it first.
-    bool LoadFromFileAs(const std::string &FileName, const QString &Page, bool WithoutFrames = false);
+    bool LoadFromFileAs(const std::string &FileName, const QString &Page, bool WithoutFrames = false,
+                        LoadEndRead Read = LoadEndRead::Document);
     bool NewDocument();
     void SetSource(const QString &Html);
     // Writes the source: Shift_JIS when every character survives, else UTF-16 with FF FE.
@@ -264,17 +272,22 @@ private:
     void dispatch(htmledit::PendingEvent Event);
     // The source a finished load's charset and frames are read from.
     QString loadedSource(bool Loaded);
-    bool loadFile(const std::string &FileName, bool WithoutFrames, const QString *Page);
+    bool loadFile(const std::string &FileName, bool WithoutFrames, const QString *Page, LoadEndRead Read);
     // The file at Path as the program reads it: what it cannot read, and the text the document
     // takes or the charset and frames are named from. Made off the window's thread.
     struct ProgramReading {
         std::size_t unread = 0;
         QString unreadCharset;
         std::optional<QString> text;
+        // Where no text is made and Names was asked: the charset and frames the file names.
+        bool named = false;
+        QString charset;
+        bool iframe = false;
     };
     // Apply: the reading is to become the document; Always: the text is made even where the
-    // engine reads the file as the program does (the host has given the document itself).
-    static ProgramReading readFileAsTheProgramReads(const QString &Path, bool Apply, bool Always);
+    // engine reads the file as the program does (the host has given the document itself);
+    // Names: the charset and frames are named from the file where no text is made.
+    static ProgramReading readFileAsTheProgramReads(const QString &Path, bool Apply, bool Always, bool Names = false);
     // After a load of the file at Path: a page that declares no encoding becomes the document as
     // the program reads it (unless Apply is false: the host writes its own reading next). False
     // when that document did not come. Read: the file as the program reads it, where that is
@@ -348,6 +361,7 @@ private:
     // The next load's bound in milliseconds (0: the Timeout); a large file gets more time.
     qint64 nextBoundMs_ = 0;
     QString loadedHtml_;  // the document's own serialization, read as the last load ended
+    bool readAtLoadEnd_ = true;  // whether the load waited for now reads its document as it ends
     // The whole-document read made as the last load ended, for the writer's next read while
     // the document stays as it was; readFrom_ as it was then.
     QString heldSourceText_, heldFrom_;

@@ -1008,8 +1008,13 @@ std::unique_ptr<QTextDocument> TRichEdit::waitingDocument(const QString& text, c
     doc->setUndoRedoEnabled(false);
     setDocumentText(doc.get(), text);
     KeepLongLineGlyphs(doc.get());
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+    // Every line's layout object is made here, where the document is made (off the window's
+    // thread on a large page): the view's first text width makes each line one it lacks, which
+    // on a page of a hundred thousand lines held the window for a quarter of a second.
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         setColourState(b, kColoursWaiting);
+        b.layout();
+    }
     doc->setUndoRedoEnabled(true);
     return doc;
 }

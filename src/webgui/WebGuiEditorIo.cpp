@@ -97,8 +97,10 @@ std::string EditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part)
     return s;
 }
 
-bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const std::string &Text)
+bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const std::string &Text,
+                   bool ReadDocument)
 {
+    const auto endRead = ReadDocument ? TProfDHTMLEdit2::LoadEndRead::Document : TProfDHTMLEdit2::LoadEndRead::Nothing;
     if (!WaitEditorReady(Editor)) return false;
     const std::string folder = folderPart(FileName);
     // The page's readings need nothing of the load: a large page's are made
@@ -136,13 +138,13 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
     // file gives the document its address alone, its frames loading nothing.
     const bool ownText = Text == onDisk || shown == onDisk;
     if (shown == onDisk && !ownReading) {
-        ok = Editor->LoadFromFile(FileName);
+        ok = Editor->LoadFromFile(FileName, false, endRead);
     } else if (!onDisk.empty() || ownText) {
         // The page as this program reads it (its empty elements ended) is the document, at the
         // file's address, so that its images, style sheets and links resolve from its folder.
         ok = Editor->LoadFromFileAs(
             FileName, platform::OffWindowThread(qsizetype(shown.size()), [&] { return fromSjis(PageTextToSjis(shown)); }),
-            !ownText);
+            !ownText, endRead);
     } else {
         // No file to give the address (it is gone): the text alone, based on its folder.
         Editor->SetBaseURL(pathFromSjis(folder));

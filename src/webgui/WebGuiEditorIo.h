@@ -49,7 +49,10 @@ bool ReadEditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part, std::string 
 // Text as its document, so that the page's images, style sheets and charset are the file's.
 // Then the stored source and the html and body attributes are taken from the text converted
 // to Shift_JIS, and the base URL is the file's folder. False when the editor could not load.
-bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const std::string &Text);
+// ReadDocument: the load reads the document's serialization as it ends (false for a caller
+// that has the page's source from elsewhere and reads the editor only when it must).
+bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const std::string &Text,
+                   bool ReadDocument = true);
 
 // A page fetched from the web and loaded by its address: when it declares no encoding, the
 // editor's document becomes the page as this program reads it (its address kept), as a local

@@ -213,8 +213,8 @@ std::string WebGuiPage::currentSource() const
 {
     // While the editor loads (or without one) the opened page's text stands for it.
     if (editorSource) {
-        const std::optional<std::string> s = editorSource();
-        if (s && !s->empty()) return *s;
+        std::optional<std::string> s = editorSource();
+        if (s && !s->empty()) return std::move(*s);
     }
     return st().GPageSource;
 }

@@ -548,6 +548,8 @@ bool WebGuiPage::acceptLocalFile(const std::string &FileName, std::string &Text)
         if (x.ok) x.kind = CheckFramesetText(x.text);
         return x;
     });
+    // The window closed during the read: no question is asked of a window that has gone.
+    if (TWebbrowser::terminating()) return false;
     Text = std::move(r.text);
     if (!r.ok) {
         tell(QStringLiteral("ﾌｧｲﾙを読めませんでした【 %1 】").arg(qp(FileName)));
@@ -576,7 +578,7 @@ bool WebGuiPage::openLocal(const std::string &FileName, bool closeCurrent)
     if (closeCurrent && !CloseTab(0)) return false;
     st().GGUIBackupFile.clear();
     btnbtnGUITDClearClick();
-    OpenFileText(FileName, text);
+    OpenFileText(FileName, std::move(text));
     // The window closed during the open: nothing more of it runs.
     if (closing_) return false;
     c_.PageControlGUIRight->setCurrentWidget(c_.PageControlGUIRightTab02AllHTMLSrc);
@@ -586,13 +588,19 @@ bool WebGuiPage::openLocal(const std::string &FileName, bool closeCurrent)
 
 int WebGuiPage::OpenFile(const std::string &FileName, int, int, int)
 {
-    return OpenFileText(FileName, LoadTextFile(FileName));
+    // A large page is read off the window's thread, as the open buttons read it.
+    struct stat st {};
+    const qsizetype size = ::stat(ToSystemPath(FileName).c_str(), &st) == 0 ? qsizetype(st.st_size) : 0;
+    return OpenFileText(FileName, platform::OffWindowThread(size, [&] { return LoadTextFile(FileName); }));
 }
 
 int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
 {
     AppState &s = st();
     closing_ = TWebbrowser::terminating();  // an open asked for is the window in use, unless it has closed
+    // A caller that read the file while the window's events ran (a large page) may come here after
+    // the window closed: nothing of the open runs then, no pane is cleared and no file written.
+    if (closing_) return 0;
     // Every caller (the open buttons, the batch viewer, the not-obtained page, a local
     // address in the URL row) replaces the whole page: no pane or sub-tab keeps the last one.
     GUIEditorClearAll();
@@ -633,7 +641,9 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     // A new page: the hidden editor must load it before a run may read it.
     ++pageGeneration_;
     s.GIndentSourceReady = false;
-    GLocalPageSource = Text;
+    // Nothing of the page before; the text itself is handed over once the readings made from
+    // it are done (a copy of a large page's bytes held the window).
+    GLocalPageSource = std::string();
     GIndentSourcePrepared = false;
     // The page as this program reads it serves the stored source and the " 元HTML " pane; made
     // once, off the window's thread (on a large page it held the window noticeably) while the
@@ -695,6 +705,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     }
 
     Readings readings = pageReadings.get();
+    GLocalPageSource = std::move(Text);
     s.GPageSource = std::move(readings.source);
     s.GGUIFile = FileName;
     s.GGUIDocName = FileName;
@@ -712,18 +723,26 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     c_.ComboBoxGUIEditorURL->setEditText(QString());
 
     progress(QStringLiteral("ｿｰｽを表示中… 【 %1 】").arg(qp(FileName)));
-    const std::string source = currentSource();
+    std::string source = currentSource();
     TProfDHTMLEdit2 *shown = s.GActiveEditor;
     const bool fromShown = loadEditor && shown && shown->DocumentReady() && !shown->IsDirty() && source != s.GPageSource;
-    shownSource_ = fromShown ? source : std::string();
+    shownSource_ = std::string();
     shownSourcePage_ = pageGeneration_;
     showWholeSource(source, c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
-    MemoHTMLOrg = std::move(readings.page);
     // The panes of " 元HTML " take their text and colours when they are shown: on a large page
-    // both held the window for seconds at every open.
-    c_.RichEditPageControlGUIRightOrgEntireSrc->setTextWhenShown(MemoHTMLOrg);
-    c_.RichEditPageControlGUIRightAltEntireSrc->setTextWhenShown(
-        platform::OffWindowThread(qsizetype(source.size()), [&] { return BodyOfPage(source); }));
+    // both held the window for seconds at every open. Their texts are made off the window's
+    // thread, the pane's own copy of the page too (a copy of a large page held the window).
+    struct PaneTexts {
+        std::string org, body;
+    };
+    PaneTexts panes = platform::OffWindowThread(qsizetype(source.size()), [&] {
+        return PaneTexts{readings.page, BodyOfPage(source)};
+    });
+    MemoHTMLOrg = std::move(readings.page);
+    c_.RichEditPageControlGUIRightOrgEntireSrc->setTextWhenShown(std::move(panes.org));
+    c_.RichEditPageControlGUIRightAltEntireSrc->setTextWhenShown(std::move(panes.body));
+    // The hidden editor's load takes the source the open read, handed over after its last use here.
+    if (fromShown) shownSource_ = std::move(source);
     if (c_.CheckBoxPageControlGUIRightTopOrgEitireSrc->isChecked()) {
         ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightOrgEntireSrc);
         ColorHTMLRichEditWhenShown(c_.RichEditPageControlGUIRightAltEntireSrc);
@@ -797,15 +816,19 @@ void WebGuiPage::loadHiddenEditor(bool url)
     }
     bool ok = false;
     const bool opened = !url && sameFile(target, s.GGUIFile);
+    // The same file, loaded as the shown editor loaded it, whose source the open has read: the
+    // hidden editor's document is not read back as its load ends (seconds on a large page); a
+    // run that finds the page changed reads it then.
+    const bool sourceShown = opened && shownSourcePage_ == pageGeneration_ && !shownSource_.empty();
     if (url) {
         ok = hidden->LoadURL(q(target));
         if (ok && target == s.GGUIFile) ReadFetchedPageAsTheProgramReads(hidden, fetched_);
     } else
-        ok = LoadLocalPage(hidden, target, opened ? GLocalPageSource : LoadTextFile(target));
+        ok = LoadLocalPage(hidden, target, opened ? GLocalPageSource : LoadTextFile(target), !sourceShown);
     if (generation != pageGeneration_) return;
     std::string source;
-    if (ok && opened && shownSourcePage_ == pageGeneration_ && !shownSource_.empty())
-        source = std::move(shownSource_);  // the same file, loaded as the shown editor loaded it
+    if (ok && sourceShown && shownSourcePage_ == pageGeneration_ && !shownSource_.empty())
+        source = std::move(shownSource_);
     else if (ok)
         ReadEditorSourceSjis(hidden, EditorPart::Whole, source);
     shownSource_ = std::string();

@@ -181,8 +181,10 @@ void runCase(const std::string &c)
         }
         ASSERT_TRUE(waitUntil([&] { return !f->isVisible(); }, 60000));
     } else if (c == "webgui") {
-        TestHttpServer srv;
+        // The page outlives the server: the engine's own fetch of it may still be served while the
+        // case ends, and the server's end waits for its workers.
         const std::string page = longAttribute(std::size_t(24) << 20);
+        TestHttpServer srv;
         srv.server().Get("/long.html", [&](const httplib::Request &, httplib::Response &res) {
             res.set_content(page, "text/html");
         });

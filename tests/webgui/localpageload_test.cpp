@@ -77,3 +77,32 @@ TEST(LocalPageLoad, APageTheProgramReadsItselfGoesIntoTheEditorOnce)
         EXPECT_NE(e.ed->OriginalSource().indexOf(QStringLiteral("after 日本語")), -1);
     }
 }
+
+// A page the engine reads itself, loaded for a caller that has its source already (the hidden
+// editor after an open): the load reads nothing back, yet the document, the charset and frames
+// it names and the source the writer then reads are those of a load that reads it.
+TEST(LocalPageLoad, ALoadThatReadsNothingBackGivesTheSameDocument)
+{
+    const std::string page =
+        "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\"><title>t</title></head>"
+        "<body><p>\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e <a href=\"sub/l.html\">l</a></p>"
+        "<!-- ==<iframe src=\"f.html\"></iframe>== --><table><tr><td>1</td></tr></table></body></html>";
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("p.html")).toStdString();
+    std::ofstream(file, std::ios::binary) << page;
+    EditorWindow read, unread;
+    ASSERT_TRUE(LoadLocalPage(read.ed, file, page));
+    ASSERT_TRUE(LoadLocalPage(unread.ed, file, page, false));
+    const QString doc = QStringLiteral("return JSON.stringify([document.URL, document.compatMode, "
+                                       "document.documentElement.outerHTML]);");
+    EXPECT_EQ(unread.js(doc), read.js(doc));
+    EXPECT_EQ(unread.ed->GetCharset(), QStringLiteral("utf-8"));
+    EXPECT_EQ(unread.ed->GetCharset(), read.ed->GetCharset());
+    EXPECT_EQ(unread.ed->HasIFrame(), read.ed->HasIFrame());
+    EXPECT_EQ(unread.ed->OriginalSource(), read.ed->OriginalSource());
+    EXPECT_EQ(unread.ed->pageLoad(), TProfDHTMLEdit2::PageLoad::Whole);
+    const std::string source = EditorSourceSjis(read.ed);
+    EXPECT_NE(source.find("sub/l.html"), std::string::npos);
+    EXPECT_EQ(EditorSourceSjis(unread.ed), source);
+    EXPECT_EQ(EditorSourceSjis(unread.ed, EditorPart::Body), EditorSourceSjis(read.ed, EditorPart::Body));
+}

@@ -15,12 +15,15 @@
 #include "support/MainWindow.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -304,28 +307,86 @@ TEST(WebGuiOpen, HiddenEditorStillLoadingTakesThePageWhenItsLoadEnds)
     EXPECT_NE(EditorSourceSjis(hidden).find("own-page"), std::string::npos);
 }
 
-// After a file open the hidden editor holds the document the shown one has: an XHTML page as the
-// program reads it (its empty elements ended, its Japanese text read right), at the file's
-// address, so that the re-indentation's round trip resolves the page's links as the saves do.
-TEST(WebGuiOpen, HiddenEditorHoldsTheDocumentTheShownEditorHas)
+// An open that reads its file while the window's events run (a large page) can come to the
+// page after the window has closed: it then runs nothing. No pane is cleared, no question asked,
+// and the joiners' removal does not rewrite the user's file nor back it up.
+TEST(WebGuiOpen, AnOpenReachedAfterTheWindowClosedRunsNothing)
 {
     Form f;
-    f.gui().CheckBoxGUIIndent->setChecked(true);
-    const std::string file = f.file(
-        "x.html", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
-                  "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"/><title>t</title>"
-                  "<link rel=\"stylesheet\" href=\"s.css\"/></head><body><p><a id=\"x\"/>\xe6\x9c\xac\xe6\x96\x87</p>"
-                  "<p><a href=\"sub/l.html\">l</a><img src=\"i.png\" alt=\"\"/></p></body></html>");
-    f.page().GUIFileOpenCommon(file);
-    ASSERT_TRUE(waitUntil([&] { return f.st().GIndentSourceReady; }, 30000));
-    TProfDHTMLEdit2 *shown = f.st().GActiveEditor, *hidden = f.st().GCurrentEditor;
-    ASSERT_TRUE(shown && hidden);
-    const QString read = QStringLiteral("return JSON.stringify([document.URL, document.documentElement.outerHTML]);");
-    const QString doc = shown->evalDoc(read).toString();
-    EXPECT_TRUE(doc.contains(QStringLiteral("<a id=\\\"x\\\"></a>本文"))) << doc.toStdString();
-    EXPECT_EQ(hidden->evalDoc(read).toString(), doc);
-    EXPECT_EQ(hidden->GetDocumentLocation(), shown->GetDocumentLocation());
-    EXPECT_EQ(EditorSourceSjis(hidden), EditorSourceSjis(shown));
+    const std::string shown = f.file("a.html", letterPage("alpha"));
+    f.page().GUIFileOpenCommon(shown);
+    ASSERT_EQ(f.st().GGUIFile, shown);
+    const std::string text = "<html><body>\r\n<table><tr><td>a</td><!--\r\n    --><td>b</td></tr></table>\r\n"
+                             "<iframe src=\"f.html\"></iframe>\r\n</body></html>\r\n";
+    const std::string p = f.file("j.html", text);
+    int questions = 0;
+    f.page().dialogs.ask = [&questions](QWidget *, const QString &, bool) {
+        ++questions;
+        return int(QMessageBox::Yes);
+    };
+    f.gui().RadioGroupRemoveIndentComment->setItemIndex(1);
+    const std::string source = f.gui().RichEditPageControlGUIRightEntireSrc->text();
+    ASSERT_NE(source.find("word-alpha"), std::string::npos);
+    const int tabs = f.gui().PageControlGUILeft->count();
+    f.form->close();
+    const std::function<void()> opens[] = {[&] { f.page().OpenFile(p); }, [&] { f.page().GUIFileOpenCommon(p); }};
+    for (const auto &open : opens) {
+        open();
+        std::ifstream in(p, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+        EXPECT_FALSE(QFile::exists(f.files.filePath(QStringLiteral("YY_j.html"))));
+        EXPECT_EQ(f.st().GGUIFile, shown);
+        EXPECT_EQ(f.gui().RichEditPageControlGUIRightEntireSrc->text(), source);
+        EXPECT_EQ(f.gui().PageControlGUILeft->count(), tabs);
+        EXPECT_EQ(questions, 0);
+    }
+}
+
+// After a file open the hidden editor holds the document the shown one has: an XHTML page as the
+// program reads it (its empty elements ended, its Japanese text read right), and a page the engine
+// reads itself, whose hidden load reads nothing back; each at the file's address, so that the
+// re-indentation's round trip resolves the page's links as the saves do. The run starts from the
+// source the hidden editor's own read gives.
+TEST(WebGuiOpen, HiddenEditorHoldsTheDocumentTheShownEditorHas)
+{
+    const struct {
+        const char *name, *page, *charset;
+    } cases[] = {
+        {"XHTML",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"/><title>t</title>"
+         "<link rel=\"stylesheet\" href=\"s.css\"/></head><body><p><a id=\"x\"/>\xe6\x9c\xac\xe6\x96\x87</p>"
+         "<p><a href=\"sub/l.html\">l</a><img src=\"i.png\" alt=\"\"/></p></body></html>",
+         "UTF-8"},
+        {"HTML the engine reads itself",
+         "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\"><title>t</title>"
+         "<link rel=\"stylesheet\" href=\"s.css\"></head><body><p><a id=\"x\"></a>\xe6\x9c\xac\xe6\x96\x87</p>"
+         "<table><tr><td>\xe8\xa1\xa8</td></tr></table>"
+         "<p><a href=\"sub/l.html\">l</a><img src=\"i.png\" alt=\"\"></p></body></html>",
+         "utf-8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Form f;
+        f.gui().CheckBoxGUIIndent->setChecked(true);
+        const std::string file = f.file("x.html", c.page);
+        f.page().GUIFileOpenCommon(file);
+        ASSERT_TRUE(waitUntil([&] { return f.st().GIndentSourceReady; }, 30000));
+        TProfDHTMLEdit2 *shown = f.st().GActiveEditor, *hidden = f.st().GCurrentEditor;
+        ASSERT_TRUE(shown && hidden);
+        const QString read = QStringLiteral("return JSON.stringify([document.URL, document.documentElement.outerHTML]);");
+        const QString doc = shown->evalDoc(read).toString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("<a id=\\\"x\\\"></a>本文"))) << doc.toStdString();
+        EXPECT_EQ(hidden->evalDoc(read).toString(), doc);
+        EXPECT_EQ(hidden->GetDocumentLocation(), shown->GetDocumentLocation());
+        EXPECT_EQ(hidden->GetCharset(), QString::fromLatin1(c.charset));
+        EXPECT_FALSE(hidden->HasIFrame());
+        const std::string hiddenSource = EditorSourceSjis(hidden);
+        EXPECT_EQ(hiddenSource, EditorSourceSjis(shown));
+        f.page().btnGUITDCheckClick();
+        EXPECT_GT(f.gui().ListBoxGUISaveFinal->count(), 0);
+        EXPECT_EQ(f.page().GIndentSource, hiddenSource);
+    }
 }
 
 // While a large page loads into the editor the status bar says how far the load has come and
