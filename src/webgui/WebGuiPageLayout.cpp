@@ -602,6 +602,7 @@ void WebGuiPage::layoutPage()
 
     layoutFileListTabs();
     layoutSourceTextTabs();
+    layoutAggregateTabs();
     // The lower tabs' rows of buttons flow, so that beside the whole source, at half the
     // width, they stand whole in more lines.
     for (QWidget *w : std::initializer_list<QWidget *>{c_.EditPageControllGUIRightTab02AllHTMLSrcTab07CSS,
@@ -734,6 +735,45 @@ void WebGuiPage::layoutSourceTextTabs()
         split->setStretchFactor(0, 2);
         split->setStretchFactor(1, 1);
         v->addWidget(split, 1);
+    }
+}
+
+// " CSS統合 " and " JAVA統合 ": under their row of keyword and buttons, the text at the left and
+// its lists (the colours, the hits) beside it, so that beside the whole source, on a screen
+// 768 pixels high, the text keeps ten lines of the tab's height.
+void WebGuiPage::layoutAggregateTabs()
+{
+    const struct {
+        QWidget *tab;
+        QWidget *text;
+        std::vector<QWidget *> lists;
+    } tabs[] = {{c_.PageControllGUIRightTab02AllHTMLSrcTab07CSS, c_.RichEditPageControllGUIRightTab02AllHTMLSrcTab07CSS,
+                 {c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTop, c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSBottom}},
+                {c_.PageControllGUIRightTab02AllHTMLSrcTab08JAVA, c_.RichEditPageControllGUIRightTab02AllHTMLSrcTab08JAVA,
+                 {c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab08JAVATopBottom}}};
+    for (const auto &t : tabs) {
+        auto *area = t.tab->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        QWidget *host = area ? area->widget() : t.tab;
+        auto *box = qobject_cast<QBoxLayout *>(host->layout());
+        const int at = box ? box->indexOf(t.text) : -1;
+        if (at < 0) continue;
+        auto *split = new QSplitter(Qt::Horizontal, host);
+        split->setObjectName(t.tab->objectName() + QStringLiteral("TextAndLists"));
+        split->addWidget(t.text);
+        auto *side = new QWidget(split);
+        auto *column = new QVBoxLayout(side);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        for (QWidget *l : t.lists) {
+            if (QWidget *p = l->parentWidget(); p && p->layout()) p->layout()->removeWidget(l);
+            column->addWidget(l, 1);
+        }
+        column->addStretch(0);
+        split->setStretchFactor(0, 2);
+        split->setStretchFactor(1, 1);
+        // The rows above keep their own height; the text and its lists take the rest.
+        for (int i = 0; i < box->count(); ++i) box->setStretch(i, 0);
+        box->insertWidget(at, split, 1);
     }
 }
 
