@@ -220,7 +220,8 @@ namespace webgui_room {
 
 int panelRoom(const PageNeeds &n)
 {
-    return std::max(n.panelLeast, std::max(n.room - n.panesWant, std::min(n.frontNeed, n.room - n.panesLeast)));
+    const int want = std::max(n.panesWant, n.panesTen);
+    return std::max(n.panelLeast, std::max(n.room - want, std::min(n.frontNeed, n.room - n.panesLeast)));
 }
 
 BesideWidths besideWidths(const BesideNeeds &n, bool lowerFirst)
@@ -406,6 +407,16 @@ int WebGuiPage::panelRoom(bool dragged) const
                        front == c_.PageControlWebGUITopTab08Ahref || front == c_.PageControlWebGUITopTab10ImageList ||
                        front == c_.PageControlWebGUITopTab02HTMLSrc || front == c_.PageControlWebGUITopTab03Head ||
                        front == c_.PageControlWebGUITopTab04Body;
+    // Ten lines of the whole source with its lower tabs beside it, as a low screen shows them.
+    int viewAround = 0;  // the tab's scrolled view around the toolbar and the text, as shareSourceSplit measures it
+    if (auto *area = c_.PageControlGUIRightTab02AllHTMLSrc->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)) {
+        viewAround = 2 * area->frameWidth();
+        if (QLayout *l = area->widget() ? area->widget()->layout() : nullptr)
+            viewAround += l->contentsMargins().top() + l->contentsMargins().bottom();
+    }
+    viewAround += c_.SplitterGUIRightAllHTMLSrcTop->height() - c_.SplitterGUIRightAllHTMLSrcTop->contentsRect().height();
+    // Two pixels to spare: the tab's view settles a pixel lower once its lower tabs stand beside.
+    n.panesTen = dragged ? 0 : right + viewAround + tenLines(source) + 2;
     n.panesWant = dragged ? n.panesLeast
                   : lists ? std::max({splitLeast, whole, visible / 3 + 1})
                           : std::max({splitLeast, whole, ten, visible * 2 / 5});
@@ -639,6 +650,9 @@ void WebGuiPage::layoutPage()
     // of " 閲覧  " the tab stands whole above a line of the whole source.
     for (QAbstractScrollArea *text : std::initializer_list<QAbstractScrollArea *>{c_.MemoHTMLSrc, c_.Memohead, c_.MemoBody, c_.ListBoxLinkList, c_.ListBoxImageList})
         text->setMinimumHeight(tenLines(text));
+    // " Head " as " HTMLｿｰｽ ": its text's ten lines beside ten of the whole source at 768 px.
+    if (auto *area = c_.PageControlWebGUITopTab03Head->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly))
+        if (QLayout *l = area->widget() ? area->widget()->layout() : nullptr) l->setContentsMargins(2, 0, 2, 0);
     for (TListBox *l : {c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTop, c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSBottom})
         l->setMinimumHeight(3 * l->fontMetrics().lineSpacing() + 2 * l->frameWidth() + 4);
     // The label above the sub-tabs is never given a text: it takes no row from the panes.
@@ -709,7 +723,9 @@ void WebGuiPage::layoutSourceTextTabs()
         QWidget *host = area ? area->widget() : t.tab;
         delete host->layout();  // the rows the builder made; the controls stay
         auto *v = new QVBoxLayout(host);
-        v->setContentsMargins(2, 2, 2, 2);
+        // No margin above and below: at 768 px the text's ten lines stand beside ten of the whole
+        // source below.
+        v->setContentsMargins(2, 0, 2, 0);
         auto *split = new QSplitter(Qt::Horizontal, host);
         split->setObjectName(t.tab->objectName() + QStringLiteral("TextAndTools"));
         auto *side = new QWidget(split);
