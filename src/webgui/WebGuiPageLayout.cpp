@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyleOptionViewItem>
 #include <QResizeEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -40,8 +41,19 @@ int paneLines(const QAbstractScrollArea *pane, int lines)
 {
     const QFontMetrics fm = pane->fontMetrics();
     int line = fm.lineSpacing();
-    if (auto *list = qobject_cast<const TListBox *>(pane))
-        line = list->count() > 0 ? std::max(line, list->sizeHintForRow(0)) : line + 4;
+    if (auto *list = qobject_cast<const TListBox *>(pane)) {
+        if (list->count() > 0) {
+            line = std::max(line, list->sizeHintForRow(0));
+        } else {
+            // An empty list's rows as the style will draw them once it has items.
+            QStyleOptionViewItem item;
+            item.initFrom(list);
+            item.font = list->font();
+            item.features = QStyleOptionViewItem::HasDisplay;
+            item.text = QStringLiteral("Ag");
+            line = std::max(line, list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), list).height());
+        }
+    }
     int frame = std::max(pane->height() - pane->viewport()->height(), 2 * pane->frameWidth());
     // A long line brings the horizontal scroll bar later: its room is kept from the start.
     if (pane->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !pane->horizontalScrollBar()->isVisible())
@@ -869,6 +881,43 @@ void WebGuiPage::layoutFileListTabs()
         beside->setStretchFactor(0, 3);
         beside->setStretchFactor(1, 1);
         box->insertWidget(at, beside, 1);
+    }
+
+    // " LinkList  " and " ImageList ": the number of the last item and the address chosen stand
+    // above the view of that address, so the list has the sub-tab's height for its ten lines.
+    const struct {
+        QWidget *tab;
+        QWidget *last, *address;
+        QSplitter *split;
+        QWidget *view;
+    } viewed[] = {{c_.PageControlWebGUITopTab08Ahref, c_.SpinEditLinkEnd, c_.EditGUILinkURL, c_.SplitterLinkList, c_.WebBrowserLink},
+                  {c_.PageControlWebGUITopTab10ImageList, c_.SpinEditImageEnd, c_.EditGUIImage, c_.SplitterImageList, c_.WebBrowserImageView}};
+    for (const auto &t : viewed) {
+        auto *tabArea = t.tab->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        QWidget *tabHost = tabArea ? tabArea->widget() : t.tab;
+        auto *rows = qobject_cast<QBoxLayout *>(tabHost->layout());
+        const int at = t.split->indexOf(t.view);
+        if (!rows || at < 0) continue;
+        for (int i = 0; i < rows->count(); ++i) {
+            QLayout *row = rows->itemAt(i)->layout();
+            if (!row || row->indexOf(t.last) < 0) continue;
+            row->removeWidget(t.last);
+            row->removeWidget(t.address);
+            delete rows->takeAt(i);
+            break;
+        }
+        rows->setContentsMargins(2, 0, 2, 0);
+        auto *column = new QWidget;
+        auto *v = new QVBoxLayout(column);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(2);
+        auto *line = new QHBoxLayout;
+        line->setSpacing(4);
+        line->addWidget(t.last);
+        line->addWidget(t.address, 1);
+        v->addLayout(line);
+        v->addWidget(t.view, 1);
+        t.split->insertWidget(at, column);
     }
 }
 
