@@ -865,6 +865,33 @@ void WebGuiPage::layoutFileListTabs()
         for (TListBox *l : t.lists->findChildren<TListBox *>())
             l->setMinimumHeight(l == t.files ? tenLines(l) : (l->parentWidget() == t.files->parentWidget() ? 2 : 3) * line + 8);
     }
+    // " FrameSet ": the address row stands above the frame's source and its view, so the list of
+    // frames has the sub-tab's height for its ten lines.
+    if (auto *frameArea = c_.PageControlWebGUITopTab07Frame->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)) {
+        auto *rows = qobject_cast<QBoxLayout *>(frameArea->widget() ? frameArea->widget()->layout() : nullptr);
+        QSplitter *frames = c_.SplitterFrameSet;
+        for (int i = 0; rows && frames->count() == 3 && i < rows->count(); ++i) {
+            QLayout *address = rows->itemAt(i)->layout();
+            if (!address || address->indexOf(c_.cbDownloadURL) < 0) continue;
+            rows->takeAt(i);
+            rows->setContentsMargins(2, 0, 2, 0);
+            auto *column = new QWidget;
+            auto *v = new QVBoxLayout(column);
+            v->setContentsMargins(0, 0, 0, 0);
+            v->setSpacing(2);
+            v->addLayout(address);
+            auto *views = new QSplitter(Qt::Horizontal, column);
+            views->addWidget(frames->widget(1));
+            views->addWidget(frames->widget(1));
+            v->addWidget(views, 1);
+            frames->addWidget(column);
+            frames->setStretchFactor(0, 1);
+            frames->setStretchFactor(1, 2);
+            frames->setSizes({300, 600});
+            views->setSizes({300, 300});
+            break;
+        }
+    }
     // " ImageList ": the background images' list stands beside the images' list rather than
     // under it, so the images' list has the sub-tab's height; the user drags the width.
     QWidget *images = c_.PageControlWebGUITopTab10ImageList;

@@ -109,8 +109,8 @@ int linesShown(QAbstractScrollArea *pane)
 }
 
 // The panes that show ten lines whenever they are in sight, and when: the whole source whatever
-// its lower tab in front, also beside a sub-tab of source text, links or images, unless the
-// sub-tab of style sheets, scripts or frames above takes the height for its own ten lines; the texts of " CSS統合 " and " JAVA統合 "; each analysis
+// its lower tab in front, also beside a sub-tab of source text, frames, links or images, unless
+// the sub-tab of style sheets or scripts above takes the height for its own ten lines; the texts of " CSS統合 " and " JAVA統合 "; each analysis
 // sub-tab's text or list of files, and the conversion page's two texts.
 std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePanes(TAMainForm &f)
 {
@@ -118,9 +118,7 @@ std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePane
     return {{g.RichEditPageControlGUIRightEntireSrc,
              [&g] {
                  QWidget *front = g.PageControlWebGUITop->currentWidget();
-                 for (QWidget *lists : {g.PageControlWebGUITopTab05CSS, g.PageControlWebGUITopTab06JAVA, g.PageControlWebGUITopTab07Frame})
-                     if (front == lists) return false;
-                 return true;
+                 return front != g.PageControlWebGUITopTab05CSS && front != g.PageControlWebGUITopTab06JAVA;
              }},
             {g.RichEditPageControllGUIRightTab02AllHTMLSrcTab07CSS, [] { return true; }},
             {g.RichEditPageControllGUIRightTab02AllHTMLSrcTab08JAVA, [] { return true; }},
