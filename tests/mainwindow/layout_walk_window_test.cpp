@@ -110,8 +110,9 @@ int linesShown(QAbstractScrollArea *pane)
 
 // The panes that show ten lines whenever they are in sight, and when: the whole source whatever
 // its lower tab in front, also beside a sub-tab of source text, frames, links or images, unless
-// the sub-tab of style sheets or scripts above takes the height for its own ten lines; the texts of " CSS統合 " and " JAVA統合 "; each analysis
-// sub-tab's text or list of files, and the conversion page's two texts.
+// the sub-tab of style sheets or scripts above takes the height for its own text's and list's
+// ten lines; the texts of " CSS統合 " and " JAVA統合 "; each analysis sub-tab's text or list of
+// files, and the conversion page's two texts.
 std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePanes(TAMainForm &f)
 {
     auto &g = f.gui;
