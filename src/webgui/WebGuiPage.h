@@ -255,6 +255,7 @@ private:
     int rowsHeight() const;
     void layoutFileListTabs();
     void layoutSourceTextTabs();
+    void layoutAggregateTabs();
     bool panelHeightEvent(QObject *watched, QEvent *event);
     void layoutPage();
     void fitSourcePaneWidth();

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyleOptionViewItem>
 #include <QResizeEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -40,8 +41,19 @@ int paneLines(const QAbstractScrollArea *pane, int lines)
 {
     const QFontMetrics fm = pane->fontMetrics();
     int line = fm.lineSpacing();
-    if (auto *list = qobject_cast<const TListBox *>(pane))
-        line = list->count() > 0 ? std::max(line, list->sizeHintForRow(0)) : line + 4;
+    if (auto *list = qobject_cast<const TListBox *>(pane)) {
+        if (list->count() > 0) {
+            line = std::max(line, list->sizeHintForRow(0));
+        } else {
+            // An empty list's rows as the style will draw them once it has items.
+            QStyleOptionViewItem item;
+            item.initFrom(list);
+            item.font = list->font();
+            item.features = QStyleOptionViewItem::HasDisplay;
+            item.text = QStringLiteral("Ag");
+            line = std::max(line, list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), list).height());
+        }
+    }
     int frame = std::max(pane->height() - pane->viewport()->height(), 2 * pane->frameWidth());
     // A long line brings the horizontal scroll bar later: its room is kept from the start.
     if (pane->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !pane->horizontalScrollBar()->isVisible())
@@ -220,7 +232,8 @@ namespace webgui_room {
 
 int panelRoom(const PageNeeds &n)
 {
-    return std::max(n.panelLeast, std::max(n.room - n.panesWant, std::min(n.frontNeed, n.room - n.panesLeast)));
+    const int want = std::max(n.panesWant, n.panesTen);
+    return std::max(n.panelLeast, std::max(n.room - want, std::min(n.frontNeed, n.room - n.panesLeast)));
 }
 
 BesideWidths besideWidths(const BesideNeeds &n, bool lowerFirst)
@@ -406,6 +419,16 @@ int WebGuiPage::panelRoom(bool dragged) const
                        front == c_.PageControlWebGUITopTab08Ahref || front == c_.PageControlWebGUITopTab10ImageList ||
                        front == c_.PageControlWebGUITopTab02HTMLSrc || front == c_.PageControlWebGUITopTab03Head ||
                        front == c_.PageControlWebGUITopTab04Body;
+    // Ten lines of the whole source with its lower tabs beside it, as a low screen shows them.
+    int viewAround = 0;  // the tab's scrolled view around the toolbar and the text, as shareSourceSplit measures it
+    if (auto *area = c_.PageControlGUIRightTab02AllHTMLSrc->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)) {
+        viewAround = 2 * area->frameWidth();
+        if (QLayout *l = area->widget() ? area->widget()->layout() : nullptr)
+            viewAround += l->contentsMargins().top() + l->contentsMargins().bottom();
+    }
+    viewAround += c_.SplitterGUIRightAllHTMLSrcTop->height() - c_.SplitterGUIRightAllHTMLSrcTop->contentsRect().height();
+    // Two pixels to spare: the tab's view settles a pixel lower once its lower tabs stand beside.
+    n.panesTen = dragged ? 0 : right + viewAround + tenLines(source) + 2;
     n.panesWant = dragged ? n.panesLeast
                   : lists ? std::max({splitLeast, whole, visible / 3 + 1})
                           : std::max({splitLeast, whole, ten, visible * 2 / 5});
@@ -602,6 +625,7 @@ void WebGuiPage::layoutPage()
 
     layoutFileListTabs();
     layoutSourceTextTabs();
+    layoutAggregateTabs();
     // The lower tabs' rows of buttons flow, so that beside the whole source, at half the
     // width, they stand whole in more lines.
     for (QWidget *w : std::initializer_list<QWidget *>{c_.EditPageControllGUIRightTab02AllHTMLSrcTab07CSS,
@@ -638,6 +662,9 @@ void WebGuiPage::layoutPage()
     // of " 閲覧  " the tab stands whole above a line of the whole source.
     for (QAbstractScrollArea *text : std::initializer_list<QAbstractScrollArea *>{c_.MemoHTMLSrc, c_.Memohead, c_.MemoBody, c_.ListBoxLinkList, c_.ListBoxImageList})
         text->setMinimumHeight(tenLines(text));
+    // " Head " as " HTMLｿｰｽ ": its text's ten lines beside ten of the whole source at 768 px.
+    if (auto *area = c_.PageControlWebGUITopTab03Head->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly))
+        if (QLayout *l = area->widget() ? area->widget()->layout() : nullptr) l->setContentsMargins(2, 0, 2, 0);
     for (TListBox *l : {c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTop, c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSBottom})
         l->setMinimumHeight(3 * l->fontMetrics().lineSpacing() + 2 * l->frameWidth() + 4);
     // The label above the sub-tabs is never given a text: it takes no row from the panes.
@@ -708,7 +735,9 @@ void WebGuiPage::layoutSourceTextTabs()
         QWidget *host = area ? area->widget() : t.tab;
         delete host->layout();  // the rows the builder made; the controls stay
         auto *v = new QVBoxLayout(host);
-        v->setContentsMargins(2, 2, 2, 2);
+        // No margin above and below: at 768 px the text's ten lines stand beside ten of the whole
+        // source below.
+        v->setContentsMargins(2, 0, 2, 0);
         auto *split = new QSplitter(Qt::Horizontal, host);
         split->setObjectName(t.tab->objectName() + QStringLiteral("TextAndTools"));
         auto *side = new QWidget(split);
@@ -734,6 +763,45 @@ void WebGuiPage::layoutSourceTextTabs()
         split->setStretchFactor(0, 2);
         split->setStretchFactor(1, 1);
         v->addWidget(split, 1);
+    }
+}
+
+// " CSS統合 " and " JAVA統合 ": under their row of keyword and buttons, the text at the left and
+// its lists (the colours, the hits) beside it, so that beside the whole source, on a screen
+// 768 pixels high, the text keeps ten lines of the tab's height.
+void WebGuiPage::layoutAggregateTabs()
+{
+    const struct {
+        QWidget *tab;
+        QWidget *text;
+        std::vector<QWidget *> lists;
+    } tabs[] = {{c_.PageControllGUIRightTab02AllHTMLSrcTab07CSS, c_.RichEditPageControllGUIRightTab02AllHTMLSrcTab07CSS,
+                 {c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTop, c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSBottom}},
+                {c_.PageControllGUIRightTab02AllHTMLSrcTab08JAVA, c_.RichEditPageControllGUIRightTab02AllHTMLSrcTab08JAVA,
+                 {c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab08JAVATopBottom}}};
+    for (const auto &t : tabs) {
+        auto *area = t.tab->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        QWidget *host = area ? area->widget() : t.tab;
+        auto *box = qobject_cast<QBoxLayout *>(host->layout());
+        const int at = box ? box->indexOf(t.text) : -1;
+        if (at < 0) continue;
+        auto *split = new QSplitter(Qt::Horizontal, host);
+        split->setObjectName(t.tab->objectName() + QStringLiteral("TextAndLists"));
+        split->addWidget(t.text);
+        auto *side = new QWidget(split);
+        auto *column = new QVBoxLayout(side);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        for (QWidget *l : t.lists) {
+            if (QWidget *p = l->parentWidget(); p && p->layout()) p->layout()->removeWidget(l);
+            column->addWidget(l, 1);
+        }
+        column->addStretch(0);
+        split->setStretchFactor(0, 2);
+        split->setStretchFactor(1, 1);
+        // The rows above keep their own height; the text and its lists take the rest.
+        for (int i = 0; i < box->count(); ++i) box->setStretch(i, 0);
+        box->insertWidget(at, split, 1);
     }
 }
 
@@ -797,6 +865,33 @@ void WebGuiPage::layoutFileListTabs()
         for (TListBox *l : t.lists->findChildren<TListBox *>())
             l->setMinimumHeight(l == t.files ? tenLines(l) : (l->parentWidget() == t.files->parentWidget() ? 2 : 3) * line + 8);
     }
+    // " FrameSet ": the address row stands above the frame's source and its view, so the list of
+    // frames has the sub-tab's height for its ten lines.
+    if (auto *frameArea = c_.PageControlWebGUITopTab07Frame->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)) {
+        auto *rows = qobject_cast<QBoxLayout *>(frameArea->widget() ? frameArea->widget()->layout() : nullptr);
+        QSplitter *frames = c_.SplitterFrameSet;
+        for (int i = 0; rows && frames->count() == 3 && i < rows->count(); ++i) {
+            QLayout *address = rows->itemAt(i)->layout();
+            if (!address || address->indexOf(c_.cbDownloadURL) < 0) continue;
+            rows->takeAt(i);
+            rows->setContentsMargins(2, 0, 2, 0);
+            auto *column = new QWidget;
+            auto *v = new QVBoxLayout(column);
+            v->setContentsMargins(0, 0, 0, 0);
+            v->setSpacing(2);
+            v->addLayout(address);
+            auto *views = new QSplitter(Qt::Horizontal, column);
+            views->addWidget(frames->widget(1));
+            views->addWidget(frames->widget(1));
+            v->addWidget(views, 1);
+            frames->addWidget(column);
+            frames->setStretchFactor(0, 1);
+            frames->setStretchFactor(1, 2);
+            frames->setSizes({300, 600});
+            views->setSizes({300, 300});
+            break;
+        }
+    }
     // " ImageList ": the background images' list stands beside the images' list rather than
     // under it, so the images' list has the sub-tab's height; the user drags the width.
     QWidget *images = c_.PageControlWebGUITopTab10ImageList;
@@ -813,6 +908,43 @@ void WebGuiPage::layoutFileListTabs()
         beside->setStretchFactor(0, 3);
         beside->setStretchFactor(1, 1);
         box->insertWidget(at, beside, 1);
+    }
+
+    // " LinkList  " and " ImageList ": the number of the last item and the address chosen stand
+    // above the view of that address, so the list has the sub-tab's height for its ten lines.
+    const struct {
+        QWidget *tab;
+        QWidget *last, *address;
+        QSplitter *split;
+        QWidget *view;
+    } viewed[] = {{c_.PageControlWebGUITopTab08Ahref, c_.SpinEditLinkEnd, c_.EditGUILinkURL, c_.SplitterLinkList, c_.WebBrowserLink},
+                  {c_.PageControlWebGUITopTab10ImageList, c_.SpinEditImageEnd, c_.EditGUIImage, c_.SplitterImageList, c_.WebBrowserImageView}};
+    for (const auto &t : viewed) {
+        auto *tabArea = t.tab->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        QWidget *tabHost = tabArea ? tabArea->widget() : t.tab;
+        auto *rows = qobject_cast<QBoxLayout *>(tabHost->layout());
+        const int at = t.split->indexOf(t.view);
+        if (!rows || at < 0) continue;
+        for (int i = 0; i < rows->count(); ++i) {
+            QLayout *row = rows->itemAt(i)->layout();
+            if (!row || row->indexOf(t.last) < 0) continue;
+            row->removeWidget(t.last);
+            row->removeWidget(t.address);
+            delete rows->takeAt(i);
+            break;
+        }
+        rows->setContentsMargins(2, 0, 2, 0);
+        auto *column = new QWidget;
+        auto *v = new QVBoxLayout(column);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(2);
+        auto *line = new QHBoxLayout;
+        line->setSpacing(4);
+        line->addWidget(t.last);
+        line->addWidget(t.address, 1);
+        v->addLayout(line);
+        v->addWidget(t.view, 1);
+        t.split->insertWidget(at, column);
     }
 }
 

@@ -12,11 +12,13 @@ struct PageNeeds {
     int frontNeed = 0;   // the panel at which the sub-tab in front stands whole (its rows, its lists' ten lines)
     int panesLeast = 0;  // the panes below with the whole source's toolbar whole and one line of its text
     int panesWant = 0;   // the panes below as they are meant to stand beside this sub-tab
+    int panesTen = 0;    // the panes below with ten lines of the whole source, its lower tabs beside it
 };
 
 // The most the panel may take. Every part has its least first; the panes below keep what they
-// want unless the sub-tab in front needs more to stand whole, and then give way down to their
-// least: the whole source's lower tabs go below its view first (its toolbar and text stay).
+// want, and at least the whole source's ten lines, unless the sub-tab in front needs more to
+// stand whole, and then give way down to their least: the whole source's lower tabs go below
+// its view first (its toolbar and text stay).
 int panelRoom(const PageNeeds &n);
 
 // What the whole-source tab holds below its tab bar, in pixels.

@@ -109,21 +109,20 @@ int linesShown(QAbstractScrollArea *pane)
 }
 
 // The panes that show ten lines whenever they are in sight, and when: the whole source whatever
-// its lower tab in front, unless a sub-tab of source text or of lists above takes the height for
-// its own ten lines; each analysis sub-tab's text or list of files, and the conversion page's
-// two texts.
+// its lower tab in front, also beside a sub-tab of source text, frames, links or images, unless
+// the sub-tab of style sheets or scripts above takes the height for its own text's and list's
+// ten lines; the texts of " CSS統合 " and " JAVA統合 "; each analysis sub-tab's text or list of
+// files, and the conversion page's two texts.
 std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePanes(TAMainForm &f)
 {
     auto &g = f.gui;
     return {{g.RichEditPageControlGUIRightEntireSrc,
              [&g] {
                  QWidget *front = g.PageControlWebGUITop->currentWidget();
-                 for (QWidget *tall : {g.PageControlWebGUITopTab02HTMLSrc, g.PageControlWebGUITopTab03Head, g.PageControlWebGUITopTab04Body,
-                                       g.PageControlWebGUITopTab05CSS, g.PageControlWebGUITopTab06JAVA, g.PageControlWebGUITopTab07Frame,
-                                       g.PageControlWebGUITopTab08Ahref, g.PageControlWebGUITopTab10ImageList})
-                     if (front == tall) return false;
-                 return true;
+                 return front != g.PageControlWebGUITopTab05CSS && front != g.PageControlWebGUITopTab06JAVA;
              }},
+            {g.RichEditPageControllGUIRightTab02AllHTMLSrcTab07CSS, [] { return true; }},
+            {g.RichEditPageControllGUIRightTab02AllHTMLSrcTab08JAVA, [] { return true; }},
             {g.MemoHTMLSrc, [] { return true; }},
             {g.Memohead, [] { return true; }},
             {g.MemoBody, [] { return true; }},

@@ -101,6 +101,32 @@ TEST(PageRoom, TheToolbarStaysWholeAndTheLowerTabInFrontKeepsItsRows)
     }
 }
 
+// Beside a sub-tab of source text the panes below keep the whole source's ten lines (its lower
+// tabs beside it, 343 px at 1024x768) when the sub-tab's own ten lines fit above them; a sub-tab
+// that needs more still stands whole, and the panes give way to their least.
+TEST(PageRoom, TheWholeSourceKeepsTenLinesBesideASubTabThatFitsAbove)
+{
+    const struct {
+        const char *what;
+        int frontNeed, panesWant, panesTen, panel;
+    } cases[] = {
+        {"HTMLｿｰｽ with its ten lines", 251, 200, 343, 254},
+        {"a sub-tab needing less than the rest", 120, 200, 343, 254},
+        {"CSS needing more than the rest", 403, 200, 343, 403},
+        {"panes wanting more than ten lines", 251, 400, 343, 251},
+        {"a dragged height: no ten lines asked", 251, 173, 0, 424},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PageNeeds n = page(c.frontNeed, c.panesWant);
+        n.panesTen = c.panesTen;
+        const int panel = panelRoom(n);
+        EXPECT_EQ(panel, c.panel);
+        // The sub-tab in front stands whole whenever the panes' least allows it.
+        EXPECT_GE(panel, std::min(c.frontNeed, 597 - 173));
+    }
+}
+
 // The lower tabs stand beside the text when the height cannot hold both at ten lines: the
 // heights of 1024x768 beside " 閲覧  " (the view 404 px, the toolbar 86, the text's ten lines 214).
 TEST(PageRoom, BesideTheTextWhenTheHeightCannotHoldBothAtTenLines)
