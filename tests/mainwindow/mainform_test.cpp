@@ -154,6 +154,9 @@ TEST(MainForm, NetSearchOptionsSurviveTheBatchViewer)
 TEST(MainForm, ControlsCarryTheirNames)
 {
     Form f;
+    // The favourites and convenient pages, made when first asked for, with the panes' set-up.
+    f->favBrowsePage();
+    f->conviPage();
     for (const char *name : {"btnGoogleSearch", "BaseBrowser", "TargetBrowser", "PageControlMainTopTab12NotFoundCSS",
                              "ListBoxPageControlBaseBrowserTab08SearchList", "BtnEditHTMLPageSaveFolder",
                              "WebBrowserFavSideLink", "RadioGroupCommntBar", "StatusBar1", "MenuSettingsSave",
