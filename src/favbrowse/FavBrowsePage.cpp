@@ -1,6 +1,4 @@
 #include "favbrowse/FavBrowsePage.h"
-#include "favbrowse/FavoritesMenu.h"
-#include "favbrowse/SiteUrls.h"
 #include "net/LinkRouting.h"
 #include "platform/ComboDropDown.h"
 #include "platform/BrowserWaits.h"
@@ -16,8 +14,42 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-FavBrowsePage::FavBrowsePage(FavBrowseControls &c, FavBrowseContext ctx, QObject *parent)
-    : QObject(parent), c_(c), ctx_(std::move(ctx))
+FavBrowsePage::FavBrowsePage(QWidget *Sheet, AppState &State, QObject *parent) : QObject(parent), st_(State)
+{
+    FormBuilder b(Sheet);
+    b.add(Sheet);
+    c_.build(b);
+    setUpControls();
+    reset();
+}
+
+FavBrowsePage::~FavBrowsePage() = default;
+
+void FavBrowsePage::reset()
+{
+    for (TComboBox *c : {c_.edFavUrl, c_.edFavTarget}) c->setEditText(QString());
+}
+
+FavBrowseSettings FavBrowsePage::settings() const
+{
+    return {c_.edFavUrl->currentText(), c_.edFavTarget->currentText(), c_.CheckBoxCloseFavNewSearch->isChecked(),
+            c_.CheckBoxDontCreateFavTargetTab->isChecked()};
+}
+
+void FavBrowsePage::applySettings(const FavBrowseSettings &s)
+{
+    c_.edFavUrl->setEditText(s.Base);
+    c_.edFavTarget->setEditText(s.Target);
+    c_.CheckBoxCloseFavNewSearch->setChecked(s.DontClose);
+    c_.CheckBoxDontCreateFavTargetTab->setChecked(s.DontCreateTab);
+}
+
+QList<TWebbrowser *> FavBrowsePage::browsers() const
+{
+    return {c_.WebBrowserFavBase, c_.WebBrowserFavTarget, c_.WebBrowserFavSideLink};
+}
+
+void FavBrowsePage::setUpControls()
 {
     auto &fv = c_;
     front_ = fv.WebBrowserFavTarget;
@@ -58,7 +90,6 @@ FavBrowsePage::FavBrowsePage(FavBrowseControls &c, FavBrowseContext ctx, QObject
     if (QLineEdit *le = fv.edFavUrl->lineEdit()) connect(le, &QLineEdit::returnPressed, this, [this] { sbFavNavClick(); });
     if (QLineEdit *le = fv.edFavTarget->lineEdit())
         connect(le, &QLineEdit::returnPressed, this, [this] { sbFavTargeGoClick(); });
-    connect(ctx_.MenuConviiTSameScreen, &QAction::triggered, this, &FavBrowsePage::MenuConviiTSameScreenClick);
 
     FFavBaseDocSink.setOnClick([this](const DocEvent &e) { return WebBrowserFavBaseDocumentClick(e); });
     FFavTargetDocSink.setOnClick([this](const DocEvent &e) { return WebBrowserFavTargetDocumentClick(e); });
@@ -67,93 +98,17 @@ FavBrowsePage::FavBrowsePage(FavBrowseControls &c, FavBrowseContext ctx, QObject
     wireTarget(fv.WebBrowserFavTarget);
     connect(fv.PageControlFavBrowsRight, &QTabWidget::currentChanged, this, [this] { PageControlFavBrowsRightChange(); });
     buildPopup();
-    buildFavoritesMenus();
-    buildSiteMenus();
 }
-
-FavBrowsePage::~FavBrowsePage() = default;
 
 // --- menus ------------------------------------------------------------------------------
 
-void FavBrowsePage::buildFavoritesMenus()
-{
-    // One scan serves the three menus; they show the folder as it was at start.
-    auto tree = std::make_shared<const std::vector<FavoriteNode>>(ScanFavorites(FavoritesFolder()));
-    QMenu *tops[3] = {ctx_.MenuFavoriteTop, ctx_.MenuFavoriteTradTop, ctx_.MenuFavoriteteOneScreenTop};
-    void (FavBrowsePage::*handlers[3])(QAction *, const QString &) = {&FavBrowsePage::FavoritesMenuUrlClick,
-                                                                        &FavBrowsePage::FavoritesTradMenuUrlClick,
-                                                                        &FavBrowsePage::FavoritesOneScreenMenuUrlClick};
-    for (int i = 0; i < 3; ++i) {
-        auto *m = new TFavoritesMenu(ctx_.MenuOwner);
-        m->setObjectName(QStringLiteral("FavoritesMenu%1").arg(i + 1));
-        m->MenuItem = tops[i];
-        connect(m, &TFavoritesMenu::OnUrlClick, this, handlers[i]);
-        m->Build(tree);
-        favMenus_[i] = m;
-    }
-}
-
-void FavBrowsePage::buildSiteMenus()
-{
-    const std::string base = SiteBase();
-    auto addRows = [&](QMenu *menu, const std::vector<SiteRow> &rows) {
-        QMenu *sub = nullptr;
-        for (const SiteRow &r : rows) {
-            QMenu *parent = menu;
-            if (*r.submenu) {
-                if (!sub) {
-                    sub = menu->addMenu(QStringLiteral("FinancialTimes"));
-                    sub->setObjectName(QString::fromLatin1(r.submenu));
-                }
-                parent = sub;
-            }
-            QAction *a = parent->addAction(QString::fromUtf8(r.caption));
-            a->setObjectName(QString::fromLatin1(r.item));
-            const std::string url = SiteUrl(r, base);
-            a->setEnabled(!url.empty());
-            const bool encyclopedia = QLatin1String(r.item) == QLatin1String("MenuCovinienceWikipedia");
-            connect(a, &QAction::triggered, this, [this, url, encyclopedia] {
-                // Text boxes of the encyclopedia's pages take clicks: nothing opens on the right.
-                if (encyclopedia) c_.CheckBoxIgnoreClickFavBrowse->setChecked(true);
-                NavNewspaper(url);
-            });
-        }
-    };
-    addRows(ctx_.MenuTopNewspaper, NewsSites());
-    QMenu *conv = ctx_.MenuCovinienceSameScreenSetting;
-    // The sites come before the net search's same-screen switch.
-    QAction *first = conv->actions().value(0);
-    QMenu scratch;
-    addRows(&scratch, ConvenienceSites());
-    for (QAction *a : scratch.actions()) {
-        scratch.removeAction(a);
-        a->setParent(conv);
-        conv->insertAction(first, a);
-    }
-    if (first) conv->insertSeparator(first);
-}
-
-QAction *FavBrowsePage::siteAction(const QString &Name) const
-{
-    for (QMenu *m : {ctx_.MenuTopNewspaper, ctx_.MenuCovinienceSameScreenSetting})
-        if (auto *a = m->findChild<QAction *>(Name)) return a;
-    for (QMenu *m : {ctx_.MenuTopNewspaper, ctx_.MenuCovinienceSameScreenSetting})
-        for (QAction *a : m->actions()) {
-            if (a->objectName() == Name) return a;
-            if (a->menu())
-                for (QAction *s : a->menu()->actions())
-                    if (s->objectName() == Name) return s;
-        }
-    return nullptr;
-}
-
 void FavBrowsePage::FavoritesMenuUrlClick(QAction *, const QString &Url) { NavNewspaper(toSjis(Url)); }
 
-void FavBrowsePage::FavoritesTradMenuUrlClick(QAction *, const QString &Url) { ctx_.openInSearchAux(Url); }
-
-void FavBrowsePage::FavoritesOneScreenMenuUrlClick(QAction *, const QString &Url) { ctx_.openInConvi(Url); }
-
-void FavBrowsePage::MenuConviiTSameScreenClick(bool checked) { ctx_.sameScreenChanged(checked); }
+void FavBrowsePage::siteMenuClick(const std::string &Url, bool TextBoxes)
+{
+    if (TextBoxes) c_.CheckBoxIgnoreClickFavBrowse->setChecked(true);
+    NavNewspaper(Url);
+}
 
 // --- opening a site -----------------------------------------------------------------------
 
@@ -162,20 +117,19 @@ void FavBrowsePage::NavNewspaper(const std::string &Url)
     const std::string url = Trim(Url);
     if (!IsHttpUrl(url)) return;
     auto &fv = c_;
-    auto &st = *ctx_.state;
-    ctx_.showPage();
+    auto &st = st_;
+    emit showRequested();
     fv.PageControlBrowseLeft->setCurrentWidget(fv.PageControlFavBrowseLeftTab01Browse);
     if (!fv.CheckBoxCloseFavNewSearch->isChecked()) {
         CloseAllFavTargetBrowser();
         st.GFavTargetTabCount = 0;
     }
-    ctx_.restoreTopHeight();
     const QString u = fromSjis(url);
     fv.edFavTarget->setEditText(QString());
     fv.edFavUrl->setEditText(u);
-    ctx_.showSiteElsewhere(u);
+    emit siteOpened(u);
     fv.WebBrowserFavBase->Navigate(u);
-    ctx_.setTargetUrlCaption(url);
+    emit targetUrlShown(url);
 }
 
 // --- buttons ------------------------------------------------------------------------------
@@ -227,13 +181,13 @@ void FavBrowsePage::sbFavTargetBackClick() { BrowserGoBackSafe(WebBrowserFavTarg
 void FavBrowsePage::sbFavBaseOpenIEClick()
 {
     const std::string u = Trim(toSjis(c_.edFavUrl->currentText()));
-    if (IsHttpUrl(u)) ctx_.openInDesktopBrowser(u);
+    if (IsHttpUrl(u)) emit desktopBrowserAsked(u);
 }
 
 void FavBrowsePage::sbFavTargetOpenIEClick()
 {
     const std::string u = Trim(toSjis(c_.edFavTarget->currentText()));
-    if (IsHttpUrl(u)) ctx_.openInDesktopBrowser(u);
+    if (IsHttpUrl(u)) emit desktopBrowserAsked(u);
 }
 
 void FavBrowsePage::btnFavOnceClick() { c_.btnFavOnce->setEnabled(false); }
@@ -242,10 +196,10 @@ void FavBrowsePage::Button1Click()
 {
     CloseAllFavTargetBrowser();
     c_.edFavTarget->setEditText(QString());
-    ctx_.setTargetUrlCaption("");
+    emit targetUrlShown("");
 }
 
-void FavBrowsePage::sbFavExitClick() { ctx_.closeMainWindow(); }
+void FavBrowsePage::sbFavExitClick() { emit closeRequested(); }
 
 void FavBrowsePage::sbFavBrowseShrinkClick() { c_.PanelPageControlMainTopTab13FavariteBrowse->setFixedHeight(36); }
 
@@ -254,7 +208,7 @@ void FavBrowsePage::btnBrowseSideTopClick()
     const std::string url = Trim(toSjis(c_.EditBrowsehUrl->text()));
     if (!HoldsHttpScheme(url)) return;
     c_.edFavUrl->setEditText(fromSjis(url));
-    ctx_.showPage();
+    emit showRequested();
     c_.PageControlBrowseLeft->setCurrentWidget(c_.PageControlFavBrowseLeftTab01Browse);
     sbFavNavClick();
 }
@@ -262,7 +216,7 @@ void FavBrowsePage::btnBrowseSideTopClick()
 void FavBrowsePage::btnBrowseSideTopOpeIEClick()
 {
     const std::string url = Trim(toSjis(c_.EditBrowsehUrl->text()));
-    if (HoldsHttpScheme(url)) ctx_.openInDesktopBrowser(url);
+    if (HoldsHttpScheme(url)) emit desktopBrowserAsked(url);
 }
 
 // --- the right pane -----------------------------------------------------------------------
@@ -287,7 +241,7 @@ QWidget *FavBrowsePage::CreateFavTargetTab(const std::string &Url, const std::st
     pc->setCurrentIndex(index);
     if (!Trim(Url).empty()) {
         wb->Navigate(fromSjis(Url));
-        ctx_.setGuiUrl(Url);
+        emit linkOpened(Url);
     }
     return sheet;
 }
@@ -304,7 +258,7 @@ void FavBrowsePage::CloseAllFavTargetBrowser()
         pc->removeTab(1);
         delete sheet;  // its browser and engine page go with it
     }
-    auto &st = *ctx_.state;
+    auto &st = st_;
     st.GFavTargetTabCount = 0;
     front_ = fv.WebBrowserFavTarget;
     fv.WebBrowserFavTarget->Navigate(QStringLiteral("about:blank"));
@@ -331,7 +285,7 @@ void FavBrowsePage::PopupTabBrowseMenuCloseClick()
             pc->setTabText(0, fixedCaption_);
             pc->setTabToolTip(0, QString());
             fv.WebBrowserFavTarget->Navigate(QStringLiteral("about:blank"));
-            ctx_.state->GFavTargetTabCount = 0;
+            st_.GFavTargetTabCount = 0;
         }
     }
     QWidget *cur = pc->currentWidget();
@@ -342,17 +296,17 @@ void FavBrowsePage::PopupTabBrowseMenuCloseClick()
 
 void FavBrowsePage::PopupTabBrowseMenuCloseWithoutSaveAllClick()
 {
-    auto &st = *ctx_.state;
+    auto &st = st_;
     CloseAllFavTargetBrowser();
     // Read in order, the count is 0 here: the next link goes to the fixed tab.
     if (st.GFavTargetTabCount > 1) st.GFavTargetTabCount = 1;
     c_.edFavTarget->setEditText(QString());
-    ctx_.setTargetUrlCaption("");
+    emit targetUrlShown("");
 }
 
 void FavBrowsePage::PageControlFavBrowsRightChange()
 {
-    if (!ctx_.state->GFormShown) return;
+    if (!st_.GFormShown) return;
     auto *pc = c_.PageControlFavBrowsRight;
     QWidget *cur = pc->currentWidget();
     if (!cur) return;
@@ -364,12 +318,12 @@ void FavBrowsePage::PageControlFavBrowsRightChange()
     }
     const QString hint = pc->tabToolTip(pc->currentIndex());
     c_.edFavTarget->setEditText(hint);
-    ctx_.setTargetUrlCaption(toSjis(hint));
+    emit targetUrlShown(toSjis(hint));
 }
 
 std::string FavBrowsePage::GetFavTargetTabCaption()
 {
-    if (!ctx_.state->GFormShown) return {};
+    if (!st_.GFormShown) return {};
     auto *pc = c_.PageControlFavBrowsRight;
     if (QWidget *cur = pc->currentWidget()) {
         TWebbrowser *wb = pc->currentIndex() == 0 ? c_.WebBrowserFavTarget : cur->findChild<TWebbrowser *>();
@@ -391,7 +345,7 @@ void FavBrowsePage::buildPopup()
     add("PopupTabBrowseMenuClose", QStringLiteral("閉じる"), [this] { PopupTabBrowseMenuCloseClick(); });
     add("PopupTabBrowswMenuCloseWithoutSave", QStringLiteral("ＩＥ（ Internet Explorer ）で表示する"), [this] {
         const std::string u = GetFavTargetTabCaption();
-        if (IsHttpUrl(u)) ctx_.openInDesktopBrowser(u);
+        if (IsHttpUrl(u)) emit desktopBrowserAsked(u);
     });
     add("PopupTabBrowseMenuCloseWithoutSaveAll", QStringLiteral("一括で閉じる"),
         [this] { PopupTabBrowseMenuCloseWithoutSaveAllClick(); });
@@ -420,7 +374,7 @@ void FavBrowsePage::wireBase()
     });
     // A page's request for a window becomes a right tab; nothing opens outside the program.
     connect(base, &TWebbrowser::NewWindow2, this, [this](const QString &url, TWebbrowser **target, bool *cancel) {
-        auto &st = *ctx_.state;
+        auto &st = st_;
         const std::string link = toSjis(url);
         if (c_.WebBrowserFavBase->ReadyState() != TWebbrowser::ReadyComplete || !IsHttpUrl(link)) {
             *cancel = true;
@@ -441,7 +395,7 @@ void FavBrowsePage::wireBase()
 void FavBrowsePage::wireTarget(TWebbrowser *wb)
 {
     QPointer<TWebbrowser> p(wb);
-    if (ctx_.watchPageOpens) ctx_.watchPageOpens(wb);
+    emit browserMade(wb);
     connect(wb, &TWebbrowser::StatusTextChange, this, &FavBrowsePage::WebBrowserFavTargetStatusTextChange);
     connect(wb, &TWebbrowser::BeforeNavigate2, this, [this, p](const QString &, bool *) {
         if (FFavTargetDocSink.source() == p) FFavTargetDocSink.Disconnect();
@@ -450,13 +404,13 @@ void FavBrowsePage::wireTarget(TWebbrowser *wb)
         if (p && p == WebBrowserFavTarget()) FFavTargetDocSink.Connect(p);
     });
     connect(wb, &TWebbrowser::NewWindow2, this, [this, p](const QString &url, TWebbrowser **target, bool *cancel) {
-        auto &st = *ctx_.state;
+        auto &st = st_;
         const std::string link = toSjis(url);
         *cancel = true;
         if (!p || st.GFavTargetHoverUrl.empty() || p->ReadyState() != TWebbrowser::ReadyComplete || !IsHttpUrl(link))
             return;
         if (!CheckPDF(link)) {
-            ctx_.openInDesktopBrowser(link);
+            emit desktopBrowserAsked(link);
             return;
         }
         if (!CreateFavTargetTab("", link)) return;
@@ -469,21 +423,21 @@ void FavBrowsePage::wireTarget(TWebbrowser *wb)
 
 void FavBrowsePage::WebBrowserFavBaseStatusTextChange(const QString &text)
 {
-    auto &st = *ctx_.state;
+    auto &st = st_;
     st.GFavBaseHoverUrl = NextHoverUrl(toSjis(text), st.GFavBaseHoverUrl);
 }
 
 void FavBrowsePage::WebBrowserFavTargetStatusTextChange(const QString &text)
 {
-    auto &st = *ctx_.state;
+    auto &st = st_;
     st.GFavTargetHoverUrl = NextHoverUrl(toSjis(text), st.GFavTargetHoverUrl);
 }
 
 bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
 {
-    auto &st = *ctx_.state;
+    auto &st = st_;
     auto &fv = c_;
-    if (ctx_.endSearchBatch) ctx_.endSearchBatch();
+    emit leftPaneClicked();
     // As on the net-search page, no pane's load holds the click.
     RouteInput in;
     in.hoverUrl = st.GFavBaseHoverUrl;
@@ -498,7 +452,7 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
     switch (d.action) {
     case RouteAction::None:
     case RouteAction::EngineLink: return false;
-    case RouteAction::OpenExternal: ctx_.openInDesktopBrowser(d.url); return false;
+    case RouteAction::OpenExternal: emit desktopBrowserAsked(d.url); return false;
     case RouteAction::SamePane:
         fv.WebBrowserFavBase->Navigate(fromSjis(d.url));
         fv.btnFavOnce->setEnabled(true);
@@ -507,8 +461,8 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
     case RouteAction::NewTab: break;
     }
     fv.CheckBoxIgnoreClickFavBrowse->setChecked(false);
-    ctx_.setTargetUrlCaption(d.url);
-    ctx_.setGuiUrl(d.url);
+    emit targetUrlShown(d.url);
+    emit linkOpened(d.url);
     if (d.action == RouteAction::NewTab) {
         if (QWidget *sheet = CreateFavTargetTab(d.url, d.captionUrl)) {
             fv.edFavTarget->setEditText(fromSjis(d.url));
@@ -528,7 +482,7 @@ bool FavBrowsePage::WebBrowserFavBaseDocumentClick(const DocEvent &e)
 
 bool FavBrowsePage::WebBrowserFavTargetDocumentClick(const DocEvent &e)
 {
-    auto &st = *ctx_.state;
+    auto &st = st_;
     auto &fv = c_;
     // The link goes to the side browser; the right pane's load holds nothing.
     const std::string link = ClickedLink(toSjis(e.href), e.hasElement, st.GFavTargetHoverUrl);
@@ -538,16 +492,16 @@ bool FavBrowsePage::WebBrowserFavTargetDocumentClick(const DocEvent &e)
         fv.PageControlBrowseLeft->setCurrentWidget(fv.PageControlBrowseLeftTab02SideLink);
         fv.EditBrowsehUrl->setText(fromSjis(link));
         fv.WebBrowserFavSideLink->Navigate(fromSjis(link));
-        ctx_.setGuiUrl(link);
+        emit linkOpened(link);
     } else {
-        ctx_.openInDesktopBrowser(link);
+        emit desktopBrowserAsked(link);
     }
     return false;
 }
 
 bool FavBrowsePage::WebBrowserFavTargetDocumentDblClick(const DocEvent &e)
 {
-    const std::string link = ClickedLink(toSjis(e.href), e.hasElement, ctx_.state->GFavTargetHoverUrl);
-    if (IsHttpUrl(link)) ctx_.openInDesktopBrowser(link);
+    const std::string link = ClickedLink(toSjis(e.href), e.hasElement, st_.GFavTargetHoverUrl);
+    if (IsHttpUrl(link)) emit desktopBrowserAsked(link);
     return false;
 }

@@ -1,13 +1,13 @@
 // The favourites page: any site read in two panes as search results are (a site on the
-// left, its links on the right in the fixed tab and then in numbered tabs), the favourites
-// menus, and the news and convenience menus that open fixed sites there.
+// left, its links on the right in the fixed tab and then in numbered tabs). It builds its
+// controls on the tab sheet it is given and keeps them to itself; what others may ask of it
+// are its public methods, and what happens on it that others follow it tells by signals.
 #pragma once
-#include "favbrowse/FavBrowseControls.h"
-#include "favbrowse/FavoritesScan.h"
+#include "favbrowse/FavBrowseSettings.h"
+#include "platform/FormBuilder.h"
 #include "platform/DocEventSink.h"
 #include <QObject>
 #include <QPointer>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,43 +16,22 @@ struct AppState;
 class QAction;
 class QMenu;
 class QWidget;
-class TFavoritesMenu;
 class TWebbrowser;
-
-// The window's part in the page; it reaches the other pages only through these.
-struct FavBrowseContext {
-    AppState *state = nullptr;
-    // The window's menus the page fills: the three favourites menus (their builders owned by
-    // MenuOwner), the news menu and the convenience menu, whose sites go before its
-    // same-screen switch (MenuConviiTSameScreen).
-    QObject *MenuOwner = nullptr;
-    QMenu *MenuFavoriteTop = nullptr, *MenuFavoriteTradTop = nullptr, *MenuFavoriteteOneScreenTop = nullptr;
-    QMenu *MenuTopNewspaper = nullptr, *MenuCovinienceSameScreenSetting = nullptr;
-    QAction *MenuConviiTSameScreen = nullptr;
-    std::function<void()> showPage;          // brings the page's tab to the front
-    // A click on this page's left pane ends the net search's batch of result pages.
-    std::function<void()> endSearchBatch;
-    std::function<void()> restoreTopHeight;  // the top panel at the height the download page sets
-    // A site opened here: the IP page's host and the WebGUI page's URL box take it, the net
-    // search's URL box and the download page's local file are emptied.
-    std::function<void(const QString &)> showSiteElsewhere;
-    std::function<void(const std::string &)> setGuiUrl;  // a link opened on the right (SetGUIUrl)
-    std::function<void(const std::string &)> setTargetUrlCaption;  // the window's caption for it
-    // A favourite of the second menu opens in the net search's auxiliary browser, one of the
-    // third on the convenient sites' page.
-    std::function<void(const QString &)> openInSearchAux;
-    std::function<void(const QString &)> openInConvi;
-    std::function<void(bool)> sameScreenChanged;  // the net search's one-shot button follows it
-    std::function<void(TWebbrowser *)> watchPageOpens;
-    std::function<void(const std::string &)> openInDesktopBrowser;
-    std::function<void()> closeMainWindow;  // the exit button: the File menu's close
-};
 
 class FavBrowsePage : public QObject {
     Q_OBJECT
 public:
-    FavBrowsePage(FavBrowseControls &c, FavBrowseContext ctx, QObject *parent = nullptr);
+    // Builds the page's controls on Sheet, the tab sheet " 「 お気に入り 」閲覧（ 【 ２ 】画面 ） ".
+    FavBrowsePage(QWidget *Sheet, AppState &State, QObject *parent = nullptr);
     ~FavBrowsePage() override;
+
+    // The address boxes empty (the window's Initialize).
+    void reset();
+    // The page's rows of the settings file, read from its controls and written to them.
+    FavBrowseSettings settings() const;
+    void applySettings(const FavBrowseSettings &s);
+    // The page's own browsers, in set-up order (the right pane's run-time tabs are not).
+    QList<TWebbrowser *> browsers() const;
 
     // Opens a site (http or https only) on the left of this page.
     void NavNewspaper(const std::string &Url);
@@ -61,9 +40,9 @@ public:
     void browseSite(const std::string &Url);
 
     void FavoritesMenuUrlClick(QAction *Sender, const QString &Url);
-    void FavoritesTradMenuUrlClick(QAction *Sender, const QString &Url);
-    void FavoritesOneScreenMenuUrlClick(QAction *Sender, const QString &Url);
-    void MenuConviiTSameScreenClick(bool checked);
+    // An item of the news or convenience menu. TextBoxes: the site's pages take typed text, so
+    // clicks on them open nothing on the right until the user says otherwise.
+    void siteMenuClick(const std::string &Url, bool TextBoxes);
 
     void sbFavNavClick();
     void btnFavBasePasteClick();
@@ -99,22 +78,46 @@ public:
     QMenu *PopupTabBrowseMenu() const { return popup_; }
     DocEventSink &baseSink() { return FFavBaseDocSink; }
     DocEventSink &targetSink() { return FFavTargetDocSink; }
-    TFavoritesMenu *favoritesMenu(int Index) const { return favMenus_[Index]; }
-    // The news and convenience menu items by name.
-    QAction *siteAction(const QString &Name) const;
+
+signals:
+    // The page's tab is to come to the front.
+    void showRequested();
+    // The user clicked in the left pane's page.
+    void leftPaneClicked();
+    // NavNewspaper opens a site on the left.
+    void siteOpened(const QString &Url);
+    // The page in front on the right, for the window's caption; "" when none.
+    void targetUrlShown(const std::string &Url);
+    // A link opened on the right or in the side-link pane (SetGUIUrl).
+    void linkOpened(const std::string &Url);
+    // A browser made for a run-time tab of the right pane.
+    void browserMade(TWebbrowser *Browser);
+    // A link or site for the desktop's browser.
+    void desktopBrowserAsked(const std::string &Url);
+    // "終了": the File menu's close.
+    void closeRequested();
 
 private:
-    void buildFavoritesMenus();
-    void buildSiteMenus();
+    struct Controls {
+#define VK_CONTROL VK_DECLARE_CONTROL
+#include "favbrowse/FavBrowseControls.def"
+#undef VK_CONTROL
+        void build(FormBuilder &b)
+        {
+#define VK_CONTROL VK_BUILD_CONTROL
+#include "favbrowse/FavBrowseControls.def"
+#undef VK_CONTROL
+        }
+    };
+    void setUpControls();
     void buildPopup();
     void wireTarget(TWebbrowser *wb);
     void wireBase();
-    FavBrowseControls &c_;
-    FavBrowseContext ctx_;
+    Controls c_;
+    AppState &st_;
     QPointer<TWebbrowser> front_;
     QString fixedCaption_;
     QMenu *popup_ = nullptr;
-    TFavoritesMenu *favMenus_[3] = {nullptr, nullptr, nullptr};
     DocEventSink FFavBaseDocSink{QStringLiteral("FFavBaseDocSink")};
     DocEventSink FFavTargetDocSink{QStringLiteral("FFavTargetDocSink")};
 };

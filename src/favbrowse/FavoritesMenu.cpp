@@ -1,4 +1,5 @@
 #include "favbrowse/FavoritesMenu.h"
+#include "favbrowse/SiteUrls.h"
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -59,4 +60,57 @@ void TFavoritesMenu::addEntries(QMenu *Parent, const std::vector<FavoriteNode> &
 void TFavoritesMenu::populate(QMenu *Menu)
 {
     if (Menu && Menu->property(kPending).toBool()) emit Menu->aboutToShow();
+}
+
+TFavBrowseMenus::TFavBrowseMenus(QObject *Owner, QMenu *Favorite, QMenu *FavoriteTrad, QMenu *FavoriteOneScreen,
+                                 QMenu *News, QMenu *Convenience)
+    : QObject(Owner)
+{
+    setObjectName(QStringLiteral("FavBrowseMenus"));
+    // One scan serves the three menus; they show the folder as it was at start.
+    auto tree = std::make_shared<const std::vector<FavoriteNode>>(ScanFavorites(FavoritesFolder()));
+    QMenu *tops[3] = {Favorite, FavoriteTrad, FavoriteOneScreen};
+    for (int i = 0; i < 3; ++i) {
+        auto *m = new TFavoritesMenu(Owner);
+        m->setObjectName(QStringLiteral("FavoritesMenu%1").arg(i + 1));
+        m->MenuItem = tops[i];
+        m->Build(tree);
+        favMenus_[i] = m;
+    }
+    buildSiteMenus(News, Convenience);
+}
+
+void TFavBrowseMenus::buildSiteMenus(QMenu *News, QMenu *Convenience)
+{
+    const std::string base = SiteBase();
+    auto addRows = [&](QMenu *menu, const std::vector<SiteRow> &rows) {
+        QMenu *sub = nullptr;
+        for (const SiteRow &r : rows) {
+            QMenu *parent = menu;
+            if (*r.submenu) {
+                if (!sub) {
+                    sub = menu->addMenu(QStringLiteral("FinancialTimes"));
+                    sub->setObjectName(QString::fromLatin1(r.submenu));
+                }
+                parent = sub;
+            }
+            QAction *a = parent->addAction(QString::fromUtf8(r.caption));
+            a->setObjectName(QString::fromLatin1(r.item));
+            const std::string url = SiteUrl(r, base);
+            a->setEnabled(!url.empty());
+            const bool encyclopedia = QLatin1String(r.item) == QLatin1String("MenuCovinienceWikipedia");
+            connect(a, &QAction::triggered, this, [this, url, encyclopedia] { emit siteChosen(url, encyclopedia); });
+        }
+    };
+    addRows(News, NewsSites());
+    // The sites come before the net search's same-screen switch.
+    QAction *first = Convenience->actions().value(0);
+    QMenu scratch;
+    addRows(&scratch, ConvenienceSites());
+    for (QAction *a : scratch.actions()) {
+        scratch.removeAction(a);
+        a->setParent(Convenience);
+        Convenience->insertAction(first, a);
+    }
+    if (first) Convenience->insertSeparator(first);
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -32,4 +33,26 @@ signals:
 private:
     void addEntries(QMenu *Parent, const std::vector<FavoriteNode> &Nodes);
     std::shared_ptr<const std::vector<FavoriteNode>> tree_;
+};
+
+// The window's favourites, news and convenience menus, filled at the window's start without the
+// favourites page: the page is made only when a choice first needs it. The three favourites
+// menus come from one scan of the favourites folder and tell their choices by their own
+// OnUrlClick; a news or convenience site is told by siteChosen.
+class TFavBrowseMenus : public QObject {
+    Q_OBJECT
+public:
+    // Owner keeps the builders; Convenience gets its sites before its first item.
+    TFavBrowseMenus(QObject *Owner, QMenu *Favorite, QMenu *FavoriteTrad, QMenu *FavoriteOneScreen, QMenu *News,
+                    QMenu *Convenience);
+
+    TFavoritesMenu *favoritesMenu(int Index) const { return favMenus_[Index]; }
+
+signals:
+    // TextBoxes: the site's pages take typed text (the encyclopedia).
+    void siteChosen(const std::string &Url, bool TextBoxes);
+
+private:
+    void buildSiteMenus(QMenu *News, QMenu *Convenience);
+    TFavoritesMenu *favMenus_[3] = {nullptr, nullptr, nullptr};
 };

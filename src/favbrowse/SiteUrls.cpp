@@ -53,22 +53,22 @@ const std::vector<SiteRow> &ConvenienceSites()
 const std::vector<ConviTabRow> &ConviTabs()
 {
     static const std::vector<ConviTabRow> rows = {
-        {"PageControlMainTopTab20ConviTopTab01Yahoo", " １画面【 基本 】 ", "", "", ""},
-        {"PageControlMainTopTab20ConviTopTab02Dic", " Yahoo辞書 ", "https://dic.yahoo.co.jp", "/", "/"},
-        {"PageControlMainTopTab20ConviTopTab03YahooMap", " Yahoo地図 ", "https://map.yahoo.co.jp", "/", "/"},
-        {"PageControlMainTopTab20ConviTopTab04Googlemap", " Google地図 ", "https://www.google.co.jp",
+        {" １画面【 基本 】 ", "", "", ""},
+        {" Yahoo辞書 ", "https://dic.yahoo.co.jp", "/", "/"},
+        {" Yahoo地図 ", "https://map.yahoo.co.jp", "/", "/"},
+        {" Google地図 ", "https://www.google.co.jp",
          "/maps?ie=UTF-8&oe=UTF-8&hl=ja&tab=wl&q=", "/maps?ie=UTF-8&oe=UTF-8&hl=ja&tab=wl&q="},
-        {"PageControlMainTopTab20ConviTopTab05Wiki", " Wikipedia ", "https://ja.wikipedia.org",
+        {" Wikipedia ", "https://ja.wikipedia.org",
          "/wiki/%E3%83%A1%E3%82%A4%E3%83%B3%E3%83%9A%E3%83%BC%E3%82%B8",
          "/wiki/%E3%83%A1%E3%82%A4%E3%83%B3%E3%83%9A%E3%83%BC%E3%82%B8"},
-        {"PageControlMainTopTab20ConviTopTab06Nikoko", "　ﾆｺﾆｺ動画 ", "https://www.nicovideo.jp", "/video_top/",
+        {"　ﾆｺﾆｺ動画 ", "https://www.nicovideo.jp", "/video_top/",
          "/video_top/"},
-        {"PageControlMainTopTab20ConviTopTab07Youtube", " YouTube ", "https://www.youtube.com", "/?gl=JP%26hl=ja",
+        {" YouTube ", "https://www.youtube.com", "/?gl=JP%26hl=ja",
          "/?gl=JP%26hl=ja"},
-        {"PageControlMainTopTab20ConviTopTab08Ustream", " USTREAM", "https://www.ustream.tv", "/", "/"},
+        {" USTREAM", "https://www.ustream.tv", "/", "/"},
         // The companion site's host is not known: the sub-tab stays blank.
-        {"PageControlMainTopTab20ConviTopTab09Ustweet", " Ustweet ", "", "/", "/"},
-        {"PageControlMainTopTab20ConviTopTab10NHKDoga", " NHK投稿Do 画 ", "https://www.nhk.or.jp", "/", "/doga/"},
+        {" Ustweet ", "", "/", "/"},
+        {" NHK投稿Do 画 ", "https://www.nhk.or.jp", "/", "/doga/"},
     };
     return rows;
 }

@@ -20,7 +20,6 @@ const std::vector<SiteRow> &NewsSites();
 const std::vector<SiteRow> &ConvenienceSites();
 
 struct ConviTabRow {
-    const char *tab;      // the sub-tab's name
     const char *caption;  // UTF-8
     const char *host;     // empty: no start page
     const char *path;     // the start page's path
@@ -42,7 +41,7 @@ std::string ConviHomeUrl(int Index, const std::string &Base);
 // every other byte as "%" and two upper-case hex digits.
 std::string EncodeQueryText(const std::string &Text);
 
-// The encyclopedia query of EditWikipedia's text (Shift_JIS). Ime 0 (English): blanks
+// The encyclopedia query of the encyclopedia box's text (Shift_JIS). Ime 0 (English): blanks
 // collapsed and joined by "_"; 1 (Japanese): blanks and full-width low lines removed. text
 // is what the edit shows afterwards, url the article's address; both empty when nothing is
 // left to ask for.

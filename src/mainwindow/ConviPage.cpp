@@ -1,7 +1,5 @@
 #include "mainwindow/ConviPage.h"
 #include "platform/KeywordIme.h"
-#include "mainwindow/FormControls.h"
-#include "mainwindow/FormHelpers.h"
 #include "favbrowse/SiteUrls.h"
 #include "state/AppState.h"
 #include "platform/BrowserWaits.h"
@@ -20,9 +18,12 @@ namespace {
 constexpr int kStopLateTab = 5;
 } // namespace
 
-ConviPage::ConviPage(ConviControls &c, ConviContext ctx, QObject *parent)
-    : QObject(parent), c_(c), ctx_(std::move(ctx))
+ConviPage::ConviPage(QWidget *Sheet, AppState &State, QObject *parent) : QObject(parent), st_(State)
 {
+    FormBuilder b(Sheet);
+    b.add(Sheet);
+    c_.build(b);
+    auto &c = c_;
     c.PanelPageControlMainTopTab20Convi->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     c.edOneScreenUrl->setEditable(true);
     c.edOneScreenUrl->setMinimumWidth(400);
@@ -31,6 +32,7 @@ ConviPage::ConviPage(ConviControls &c, ConviContext ctx, QObject *parent)
         g->setItems({QStringLiteral("英語"), QStringLiteral("日本語")});
         g->setItemIndex(keep < 0 ? 1 : keep);
     }
+    reset();
     auto click = [this](QAbstractButton *b, void (ConviPage::*h)()) {
         connect(b, &QAbstractButton::clicked, this, [this, h] { (this->*h)(); });
     };
@@ -59,6 +61,20 @@ ConviPage::ConviPage(ConviControls &c, ConviContext ctx, QObject *parent)
     connect(c.WebBrowserYahooMain, &TWebbrowser::DocumentComplete, this, [this] { WebBrowserYahooMainDocumentComplete(); });
     connect(c.PageControlMainTopTab20ConviTop, &QTabWidget::currentChanged, this,
             [this] { PageControlMainTopTab20ConviTopChange(); });
+}
+
+void ConviPage::reset()
+{
+    for (TRadioGroup *g : {c_.RadioGroupWikipedia, c_.RadioGroupYouTube}) g->setItemIndex(1);
+    c_.PageControlMainTopTab20ConviTop->setCurrentWidget(c_.PageControlMainTopTab20ConviTopTab01Yahoo);
+}
+
+QList<TWebbrowser *> ConviPage::browsers() const
+{
+    auto &c = c_;
+    return {c.WebBrowserYahooMain, c.WebBrowserYahooDic, c.WebBrowserYahooMap, c.WebBrowserGoogleMap,
+            c.WebBrowserWikipedia, c.WebBrowserNikoniko, c.WebBrowserYoutube, c.WebBrowserUstream,
+            c.WebBrowserNHKDoga, c.WebBrowserUstweet};
 }
 
 bool ConviPage::eventFilter(QObject *watched, QEvent *event)
@@ -96,8 +112,8 @@ void ConviPage::SiteBrowserInit()
 
 void ConviPage::PageControlMainTopTab20ConviTopChange()
 {
-    ctx_.state->GDefaultHomeUrl = ConviHomeUrl(currentIndex(), SiteBase());
-    ctx_.setTargetUrlCaption(ctx_.state->GDefaultHomeUrl);
+    st_.GDefaultHomeUrl = ConviHomeUrl(currentIndex(), SiteBase());
+    emit targetUrlShown(st_.GDefaultHomeUrl);
 }
 
 void ConviPage::SiteRefresh()
@@ -126,13 +142,13 @@ void ConviPage::btnOneScreenStopClick()
 
 void ConviPage::sbSiteOpenIEClick()
 {
-    const std::string u = ctx_.state->GDefaultHomeUrl;
-    if (IsHttpUrl(u)) ctx_.openInDesktopBrowser(u);
+    const std::string u = st_.GDefaultHomeUrl;
+    if (IsHttpUrl(u)) emit desktopBrowserAsked(u);
 }
 
-void ConviPage::sbSiteExitClick() { ctx_.closeMainWindow(); }
+void ConviPage::sbSiteExitClick() { emit closeRequested(); }
 
-void ConviPage::btnSiteUrl2Click() { ctx_.browseOnSearchLeft(c_.edOneScreenUrl->currentText()); }
+void ConviPage::btnSiteUrl2Click() { emit searchLeftAsked(c_.edOneScreenUrl->currentText()); }
 
 TWebbrowser *ConviPage::browseOnBasicTab(const QString &Url)
 {
@@ -153,7 +169,7 @@ void ConviPage::btnOneScreenUrlPasteClick() { c_.edOneScreenUrl->setEditText(QAp
 void ConviPage::sbOneScreenOpenIEClick()
 {
     const std::string url = Trim(toSjis(c_.edOneScreenUrl->currentText()));
-    if (IsHttpUrl(url)) ctx_.openInDesktopBrowser(url);
+    if (IsHttpUrl(url)) emit desktopBrowserAsked(url);
 }
 
 void ConviPage::sbBackOneScreendUrlClick() { BrowserGoBackSafe(c_.WebBrowserYahooMain); }
@@ -174,7 +190,7 @@ void ConviPage::btnGowikipediaClick()
     c.EditWikipedia->setText(fromSjis(q.text));
     c.EditWikipediaUrl->setText(fromSjis(q.url));
     c.WebBrowserWikipedia->Navigate(fromSjis(q.url));
-    ctx_.state->GSiteQuery = q.url;
+    st_.GSiteQuery = q.url;
 }
 
 void ConviPage::btnEditWikipediaPasteClick()
@@ -197,7 +213,7 @@ void ConviPage::btnGoYouTubeClick()
     if (url.empty()) return;
     c.EditYouTubeUrl->setText(fromSjis(url));
     c.WebBrowserYoutube->Navigate(fromSjis(url));
-    ctx_.state->GSiteQuery = url;
+    st_.GSiteQuery = url;
 }
 
 // Pastes, as its encyclopedia twin does: copying the box would overwrite what the user

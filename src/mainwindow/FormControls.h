@@ -17,21 +17,8 @@ struct MainFrameControls {
     }
 };
 
-struct ConviControls {
-#define VK_CONTROL VK_DECLARE_CONTROL
-#include "mainwindow/ConviControls.def"
-#undef VK_CONTROL
-    void build(FormBuilder &b)
-    {
-#define VK_CONTROL VK_BUILD_CONTROL
-#include "mainwindow/ConviControls.def"
-#undef VK_CONTROL
-    }
-};
-
 #include "batchview/BatchViewControls.h"
 #include "netsearch/NetSearchControls.h"
-#include "favbrowse/FavBrowseControls.h"
 #include "download/DownloadControls.h"
 #include "download/RepairControls.h"
 #include "download/DocToolsControls.h"

@@ -3,6 +3,8 @@
 #include "mainwindow/TAMainForm.h"
 #include "nettools/CodeConvertPage.h"
 #include "nettools/WebCodePage.h"
+#include "favbrowse/FavBrowsePage.h"
+#include "mainwindow/ConviPage.h"
 #include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextCursor>
@@ -41,8 +43,10 @@ void TAMainForm::Initialize()
     // A page not made yet starts at these values when it is.
     if (codeConvertPage_) codeConvertPage_->reset();
     if (webCodePage_) webCodePage_->reset();
-    convi.RadioGroupWikipedia->setItemIndex(1);
-    convi.RadioGroupYouTube->setItemIndex(1);
+    if (conviPage_) conviPage_->reset();
+    if (favBrowsePage_) favBrowsePage_->reset();
+    favSettings_.Base.clear();
+    favSettings_.Target.clear();
 
     gui.SpinEditGUIGUIdMaxlen->setValue(100);
     net.SpinEditBatchBrowseStart->setValue(1);
@@ -110,7 +114,7 @@ void TAMainForm::ReleaseInitialize()
           gui.EditPageControllGUIRightTab02AllHTMLSrcTab04Afterrc, gui.EditIndentListSearch,
           batch.EditPanelPanelPageControlMainTopTab07BatchPageView, ip.EditDomain, ip.edtIP})
         e->clear();
-    for (QComboBox *c : {net.edGoogleSearch, net.edGoogleURL, fav.edFavUrl, fav.edFavTarget, dl.ComboBoxUrl,
+    for (QComboBox *c : {net.edGoogleSearch, net.edGoogleURL, dl.ComboBoxUrl,
                          gui.ComboBoxGUIEditorURL, dl.ComboBoxDirectUrl, dl.ComboBoxURLDirect, ip.edtHost})
         c->setEditText(QString());
 

@@ -197,8 +197,8 @@ void MainMenuHandlers::PageControlMainTopChange()
         v.ip.showTraceBrowser();
         v.ip.clearTrace();
     } else if (page == fr.PageControlMainTopTab20Convi) {
-        if (!st.GSiteBrowsersReady && f_.conviPage) {
-            f_.conviPage->SiteBrowserInit();
+        if (!st.GSiteBrowsersReady) {
+            f_.conviPage().SiteBrowserInit();
             st.GSiteBrowsersReady = true;
         }
     }

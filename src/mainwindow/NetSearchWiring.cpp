@@ -1,6 +1,7 @@
 // What the net search reaches of the window: the shared state, the one-shot switch, the wait
 // window, the status bar, and the other pages' verbs that a search, a click or a chosen link
 // calls.
+#include "favbrowse/FavBrowsePage.h"
 #include "mainwindow/ConviPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/MainMenuHandlers.h"
@@ -147,11 +148,11 @@ NetSearchContext TAMainForm::netSearchContext()
         pageVerbs(*this).download.reportPageNotObtained(); // its text view says why it stays empty
     };
     c.browseOnFavouritesPage = [this](const std::string &url) {
-        pageVerbs(*this).favourites.browseOnLeft(url);
+        favBrowsePage().NavNewspaper(url);
     };
     c.moveToFavouritesPage = [this](const std::string &url) {
         frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab13FavariteBrowse);
-        pageVerbs(*this).favourites.takeSite(url);
+        favBrowsePage().browseSite(url);
     };
     return c;
 }

@@ -3,7 +3,6 @@
 #pragma once
 #include "batchview/BatchViewVerbs.h"
 #include "download/pages/DownloadPageVerbs.h"
-#include "favbrowse/FavBrowseVerbs.h"
 #include "netsearch/NetSearchVerbs.h"
 #include "nettools/IpToolsVerbs.h"
 #include "webgui/WebGuiPageVerbs.h"
@@ -16,7 +15,6 @@ struct PageVerbs {
     BatchViewVerbs batch;
     IpToolsVerbs ip;
     NetSearchVerbs netSearch;
-    FavBrowseVerbs favourites;
 };
 
 PageVerbs pageVerbs(TAMainForm &form);

@@ -60,6 +60,25 @@ struct Rows {
         add(key, IniType::Boolean, [b] { return std::string(b->isChecked() ? "1" : "0"); },
             [b](const std::string &s) { b->setChecked(IniParseInt(s, 0) != 0); });
     }
+    // A row of the favourites page, which the window keeps until the page is made.
+    void fav(const char *key, TAMainForm &f, QString FavBrowseSettings::*m)
+    {
+        add(key, IniType::String, [&f, m] { return toSjis(f.favBrowseSettings().*m); },
+            [&f, m](const std::string &s) {
+                FavBrowseSettings v = f.favBrowseSettings();
+                v.*m = fromSjis(s);
+                f.setFavBrowseSettings(v);
+            });
+    }
+    void fav(const char *key, TAMainForm &f, bool FavBrowseSettings::*m)
+    {
+        add(key, IniType::Boolean, [&f, m] { return std::string(f.favBrowseSettings().*m ? "1" : "0"); },
+            [&f, m](const std::string &s) {
+                FavBrowseSettings v = f.favBrowseSettings();
+                v.*m = IniParseInt(s, 0) != 0;
+                f.setFavBrowseSettings(v);
+            });
+    }
     void check(const char *key, QAction *a)
     {
         add(key, IniType::Boolean, [a] { return std::string(a->isChecked() ? "1" : "0"); },
@@ -122,8 +141,8 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
               R::FileMustExist);
     }
     r.section = "FavBrowser";
-    r.text("Base", f.fav.edFavUrl);
-    r.text("Target", f.fav.edFavTarget);
+    r.fav("Base", f, &FavBrowseSettings::Base);
+    r.fav("Target", f, &FavBrowseSettings::Target);
     r.section = "GUIEditor";
     r.text("WebUrl", gui.ComboBoxGUIEditorURL);
     r.path("File", gui.BtnEditDownloadLocalFile);
@@ -211,8 +230,8 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     r.check("GetText", net.CheckBoxTextFromBrowser);
     r.check("GetHTML", net.CheckBoxGoogleSearcHTML);
     r.section = "NetBrowse";
-    r.check("DontClose", f.fav.CheckBoxCloseFavNewSearch);
-    r.check("DontCreateTab", f.fav.CheckBoxDontCreateFavTargetTab);
+    r.fav("DontClose", f, &FavBrowseSettings::DontClose);
+    r.fav("DontCreateTab", f, &FavBrowseSettings::DontCreateTab);
     r.section = "GUISearch";
     r.text("HTMLSrc", gui.EditSearcGUISrcKeyWord);
     r.text("IndentList", gui.EditIndentListSearch);

@@ -191,8 +191,6 @@ void TAMainForm::FormCreate()
     dl.build(b);
     rep.build(b, dl);
     doc.build(b, dl);
-    fav.build(b);
-    convi.build(b);
     batch.build(b);
     gui.build(b);
     ip.build(b);
@@ -264,8 +262,8 @@ void TAMainForm::FormCreate()
     setBrowserVersion();
     mainMenuHandlers = new MainMenuHandlers(*this);
     createNetSearchPages();
-    favBrowsePage = new FavBrowsePage(fav, favBrowseContext(), this);
-    conviPage = new ConviPage(convi, conviContext(), this);
+    createFavBrowseMenus();
+    buildSitePagesWhenShown();
     buildConversionPagesWhenShown();
     GWhoisCli = std::make_shared<TWhoisCli>();
     TWhoisPageContext whoisCtx;
@@ -286,7 +284,7 @@ void TAMainForm::FormCreate()
     traceCtx.GTraceHopList = &state_.list(SharedList::GTraceHopList);
     traceCtx.localIP = [this] { return state_.GLocalIP; };
     traceCtx.searchUrl = [this] { return net.edGoogleURL->currentText(); };
-    traceCtx.favUrl = [this] { return fav.edFavUrl->currentText(); };
+    traceCtx.favUrl = [this] { return favBrowseSettings().Base; };
     traceCtx.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     traceCtx.closeMainWindow = [this] { close(); };
     traceRoutePage = new TraceRoutePage(ip, traceCtx, this);
@@ -500,7 +498,6 @@ void TAMainForm::FormShow()
     if (menu.MenuViewMaximized->isChecked()) showMaximized();
     setWindowTitle(longTitle());
     if (auto *t = gui.PageControlGUIRight) t->setCurrentWidget(gui.PageControlGUIRightTab02AllHTMLSrc);
-    convi.PageControlMainTopTab20ConviTop->setCurrentWidget(convi.PageControlMainTopTab20ConviTopTab01Yahoo);
     net.PageControlBaseBrowser->setCurrentWidget(net.PageControlBaseBrowserTab11BrowserSideLink);
     setPanelMainTopHeight(dl.SpinEditMainTopPanelHeight->value());
     setSearchTopHeight(*this, menu.MenuViewStdTopHeight->isChecked() ? 70 : 420);
@@ -577,14 +574,15 @@ void TAMainForm::IndividualInitialize()
 
 QList<TWebbrowser *> TAMainForm::formBrowsers() const
 {
-    return {dl.WebBrowserMain, gui.WebBrowserDownload, gui.WebBrowserLink, net.BaseBrowser, net.TargetBrowser,
+    QList<TWebbrowser *> all{dl.WebBrowserMain, gui.WebBrowserDownload, gui.WebBrowserLink, net.BaseBrowser, net.TargetBrowser,
             dl.WebBrowserIndividualDownloadImage, batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView,
             gui.WebBrowserImageView, dl.WebBrowserFoundWebImageFile, dl.WebBrowserFoundLocalImageFile,
             ip.WebBrowserUGTop, net.WebBrowserPageControlBaseBrowserTab06HTML, net.WebBrowserSideLink,
-            net.WebBrowserTrad, convi.WebBrowserYahooMain, convi.WebBrowserYahooDic, convi.WebBrowserYahooMap,
-            convi.WebBrowserGoogleMap, convi.WebBrowserWikipedia, convi.WebBrowserNikoniko, convi.WebBrowserYoutube,
-            convi.WebBrowserUstream, convi.WebBrowserNHKDoga, convi.WebBrowserUstweet, fav.WebBrowserFavBase,
-            fav.WebBrowserFavTarget, fav.WebBrowserFavSideLink};
+            net.WebBrowserTrad};
+    // A page made when first shown has no panes before it is.
+    if (conviPage_) all += conviPage_->browsers();
+    if (favBrowsePage_) all += favBrowsePage_->browsers();
+    return all;
 }
 
 void TAMainForm::BrowserSetup()

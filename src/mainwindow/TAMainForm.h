@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include <memory>
 #include "mainwindow/FormControls.h"
+#include "favbrowse/FavBrowseSettings.h"
 #include "state/AppState.h"
 #include <QIcon>
 #include <QApplication>
@@ -22,9 +23,7 @@ class MainMenuHandlers;
 class NetSearchPage;
 class NetSearchButtons;
 class FavBrowsePage;
-struct FavBrowseContext;
 struct NetSearchContext;
-struct ConviContext;
 class ConviPage;
 class CodeConvertPage;
 class WebCodePage;
@@ -72,8 +71,6 @@ public:
     DownloadControls dl;
     RepairControls rep;
     DocToolsControls doc;
-    FavBrowseControls fav;
-    ConviControls convi;
     BatchViewControls batch;
     WebGuiControls gui;
     IpToolsControls ip;
@@ -81,8 +78,6 @@ public:
     MainMenuHandlers *mainMenuHandlers = nullptr;  // menus, page changes, timers
     NetSearchPage *netSearchPage = nullptr;        // search, result lists, right-pane tabs, link routing
     NetSearchButtons *netSearchButtons = nullptr;  // keyword buttons, side and auxiliary browsers
-    FavBrowsePage *favBrowsePage = nullptr;        // favourites page, favourites, news and convenience menus
-    ConviPage *conviPage = nullptr;                // the convenient sites' sub-tabs
     std::shared_ptr<TWhoisCli> GWhoisCli;          // the one whois client
     WhoisPage *whoisPage = nullptr;                // " ＩＰｱﾄﾞﾚｽの取得 ": whois
     TraceRoutePage *traceRoutePage = nullptr;      // " ＩＰｱﾄﾞﾚｽの取得 ": traceroute
@@ -104,6 +99,12 @@ public:
     // when something first asks for it.
     CodeConvertPage &codeConvertPage();
     WebCodePage &webCodePage();
+    // " 「 お気に入り 」閲覧（ 【 ２ 】画面 ） " and " 便利なﾍﾟｰｼﾞ（ 【 1 】画面 ） ", made so too.
+    FavBrowsePage &favBrowsePage();
+    ConviPage &conviPage();
+    // The favourites page's settings rows: its own once it is made, kept here until then.
+    FavBrowseSettings favBrowseSettings() const;
+    void setFavBrowseSettings(const FavBrowseSettings &s);
 
     // The right pane's browser a link or the batch last opened in; null until one did.
     TWebbrowser *currentTargetBrowser() const;
@@ -160,11 +161,12 @@ private:
     WebGuiPageContext webGuiContext();  // what the WebGUI page needs of the window
     DownloadPageContext downloadContext(); // what the download pages need of the window
     BatchViewContext batchViewContext();   // what the batch viewer needs of the window
-    FavBrowseContext favBrowseContext();   // what the favourites page needs of the window
     NetSearchContext netSearchContext();   // what the net search needs of the window
-    ConviContext conviContext();           // what the convenient page needs of the window
     void createNetSearchPages();           // the net search's pages, wired to the window
     void buildConversionPagesWhenShown();   // the conversion pages, made when first shown
+    void buildSitePagesWhenShown();         // the favourites and convenient pages, so too
+    void createFavBrowseMenus();            // the favourites, news and convenience menus
+    void setUpPageBrowsers(const QList<TWebbrowser *> &Browsers); // a page's panes made after the start
     void wireWebGuiEditors();           // the WebGUI page's editor hooks
     void createWebGuiEditors();         // the three editors, their engine pages deferred
     static void startEditorEngines();
@@ -183,6 +185,9 @@ private:
     AppState state_;
     CodeConvertPage *codeConvertPage_ = nullptr;
     WebCodePage *webCodePage_ = nullptr;
+    FavBrowsePage *favBrowsePage_ = nullptr;
+    ConviPage *conviPage_ = nullptr;
+    FavBrowseSettings favSettings_;  // until the favourites page is made
     // The refused-window notice on show, until a later page opens: the page that asked and
     // the load it was in.
     QString refusedNotice_;

@@ -1,10 +1,12 @@
-// The favourites page built alone, from its own controls, menus of the test's and a context of
-// recorders, against a real server on 127.0.0.1: a site opened on the left and its links
-// routed to the right, the menus it fills, and close-all beside a page that never finishes.
+// The favourites page built alone on a tab sheet of the test's, its signals recorded, against
+// a real server on 127.0.0.1: a site opened on the left and its links routed to the right, the
+// menus filled without the page, and close-all beside a page that never finishes.
 #include "favbrowse/FavBrowsePage.h"
+#include "favbrowse/FavoritesMenu.h"
 #include "platform/QtSjis.h"
 #include "state/AppState.h"
 #include "support/EnvVar.h"
+#include "support/SitePageControls.h"
 #include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
@@ -38,52 +40,40 @@ struct Site {
     std::string url(const std::string &p) const { return srv.url(p); }
 };
 
-// The page over a home folder of its own, whose favourites hold one shortcut to Favourite.
-struct Rig {
+// A home folder of its own, whose favourites hold one shortcut to Favourite.
+struct Home {
     QTemporaryDir home;
     EnvVar homeVar{"HOME", home.path().toUtf8()};
-    QWidget root;
-    FavBrowseControls c;
-    AppState state;
-    QMenu favTop, tradTop, oneScreenTop, news, convenience;
-    QAction *sameScreen = nullptr;
-    QStringList elsewhere, searchAux, convi;
-    std::vector<std::string> guiUrls, captions;
-    std::vector<bool> sameScreenStates;
-    int shown = 0, heights = 0, closes = 0;
-    std::unique_ptr<FavBrowsePage> page;
-
-    explicit Rig(const std::string &Favourite = "http://127.0.0.1:1/fav")
+    explicit Home(const std::string &Favourite)
     {
         QDir(home.path()).mkpath(QStringLiteral("Favorites"));
         std::ofstream((home.path() + QStringLiteral("/Favorites/Site.url")).toStdString(), std::ios::binary)
             << "[InternetShortcut]\r\nURL=" << Favourite << "\r\n";
-        sameScreen = convenience.addAction(QStringLiteral("same screen"));
-        sameScreen->setCheckable(true);
+    }
+};
+
+// The page on a tab sheet of the test's, what it tells recorded.
+struct Rig {
+    QWidget root;
+    AppState state;
+    std::unique_ptr<FavBrowsePage> page;
+    FavPageControls c;
+    QStringList opened;
+    std::vector<std::string> guiUrls, captions;
+    int shown = 0, closes = 0;
+
+    Rig()
+    {
         root.setObjectName(QStringLiteral("PageControlMainTopTab13FavariteBrowse"));
-        FormBuilder b(&root);
-        b.add(&root);
-        c.build(b);
-        FavBrowseContext ctx;
-        ctx.state = &state;
-        ctx.MenuOwner = &root;
-        ctx.MenuFavoriteTop = &favTop;
-        ctx.MenuFavoriteTradTop = &tradTop;
-        ctx.MenuFavoriteteOneScreenTop = &oneScreenTop;
-        ctx.MenuTopNewspaper = &news;
-        ctx.MenuCovinienceSameScreenSetting = &convenience;
-        ctx.MenuConviiTSameScreen = sameScreen;
-        ctx.showPage = [this] { ++shown; };
-        ctx.restoreTopHeight = [this] { ++heights; };
-        ctx.showSiteElsewhere = [this](const QString &u) { elsewhere << u; };
-        ctx.setGuiUrl = [this](const std::string &u) { guiUrls.push_back(u); };
-        ctx.setTargetUrlCaption = [this](const std::string &u) { captions.push_back(u); };
-        ctx.openInSearchAux = [this](const QString &u) { searchAux << u; };
-        ctx.openInConvi = [this](const QString &u) { convi << u; };
-        ctx.sameScreenChanged = [this](bool on) { sameScreenStates.push_back(on); };
-        ctx.openInDesktopBrowser = [](const std::string &) {};
-        ctx.closeMainWindow = [this] { ++closes; };
-        page = std::make_unique<FavBrowsePage>(c, ctx);
+        page = std::make_unique<FavBrowsePage>(&root, state);
+        c.find(root);
+        FavBrowsePage *p = page.get();
+        QObject::connect(p, &FavBrowsePage::showRequested, &root, [this] { ++shown; });
+        QObject::connect(p, &FavBrowsePage::siteOpened, &root, [this](const QString &u) { opened << u; });
+        QObject::connect(p, &FavBrowsePage::linkOpened, &root, [this](const std::string &u) { guiUrls.push_back(u); });
+        QObject::connect(p, &FavBrowsePage::targetUrlShown, &root,
+                         [this](const std::string &u) { captions.push_back(u); });
+        QObject::connect(p, &FavBrowsePage::closeRequested, &root, [this] { ++closes; });
         state.GFormShown = true;
         root.resize(1000, 700);
     }
@@ -110,8 +100,7 @@ TEST(FavBrowsePage, ASiteOpensOnTheLeftAndItsLinksGoToTheRightFirstInTheFixedTab
     const std::string site = s.url("/site.html"), p1 = s.url("/p/1.html"), p2 = s.url("/p/2.html");
     r.page->NavNewspaper("  " + site + " ");
     EXPECT_EQ(r.shown, 1);
-    EXPECT_EQ(r.heights, 1);
-    EXPECT_EQ(r.elsewhere, QStringList{QString::fromStdString(site)});
+    EXPECT_EQ(r.opened, QStringList{QString::fromStdString(site)});
     EXPECT_EQ(r.captions, std::vector<std::string>{site});
     ASSERT_TRUE(waitAt(r.c.WebBrowserFavBase, site));
     EXPECT_EQ(r.c.edFavUrl->currentText().toStdString(), site);
@@ -136,25 +125,68 @@ TEST(FavBrowsePage, ASiteOpensOnTheLeftAndItsLinksGoToTheRightFirstInTheFixedTab
     EXPECT_EQ(s.pagesAsked, 2);
 }
 
-TEST(FavBrowsePage, ItFillsTheMenusItIsGivenAndTheirChoicesReachTheWindowThroughItsContext)
+TEST(FavBrowseMenus, TheyAreFilledWithoutThePageAndTellEachChoice)
 {
-    Rig r("http://127.0.0.1:1/fav");
-    for (QMenu *m : {&r.favTop, &r.tradTop, &r.oneScreenTop}) {
-        ASSERT_EQ(m->actions().size(), 1);
-        EXPECT_EQ(m->actions()[0]->text(), QStringLiteral("Site"));
+    Home home("http://127.0.0.1:1/fav");
+    QWidget owner;
+    QMenu favTop, tradTop, oneScreenTop, news, convenience;
+    QAction *sameScreen = convenience.addAction(QStringLiteral("same screen"));
+    TFavBrowseMenus menus(&owner, &favTop, &tradTop, &oneScreenTop, &news, &convenience);
+    QStringList chosen[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(menus.favoritesMenu(i), nullptr);
+        QObject::connect(menus.favoritesMenu(i), &TFavoritesMenu::OnUrlClick, &owner,
+                         [&chosen, i](QAction *, const QString &u) { chosen[i] << u; });
     }
-    r.tradTop.actions()[0]->trigger();
-    r.oneScreenTop.actions()[0]->trigger();
-    EXPECT_EQ(r.searchAux, QStringList{QStringLiteral("http://127.0.0.1:1/fav")});
-    EXPECT_EQ(r.convi, QStringList{QStringLiteral("http://127.0.0.1:1/fav")});
+    std::vector<std::pair<std::string, bool>> sites;
+    QObject::connect(&menus, &TFavBrowseMenus::siteChosen, &owner,
+                     [&](const std::string &u, bool textBoxes) { sites.emplace_back(u, textBoxes); });
 
-    // The news menu has its sites; the convenience menu's sites come before its switch.
-    EXPECT_FALSE(r.news.actions().isEmpty());
-    QAction *wiki = r.page->siteAction(QStringLiteral("MenuCovinienceWikipedia"));
+    QMenu *tops[3] = {&favTop, &tradTop, &oneScreenTop};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(tops[i]->actions().size(), 1);
+        EXPECT_EQ(tops[i]->actions()[0]->text(), QStringLiteral("Site"));
+        tops[i]->actions()[0]->trigger();
+        EXPECT_EQ(chosen[i], QStringList{QStringLiteral("http://127.0.0.1:1/fav")}) << i;
+    }
+
+    // The news menu has its sites; the convenience menu's sites come before its switch, and
+    // only the encyclopedia's pages take typed text.
+    EXPECT_FALSE(news.actions().isEmpty());
+    QAction *wiki = convenience.findChild<QAction *>(QStringLiteral("MenuCovinienceWikipedia"));
     ASSERT_NE(wiki, nullptr);
-    EXPECT_LT(r.convenience.actions().indexOf(wiki), r.convenience.actions().indexOf(r.sameScreen));
-    r.sameScreen->trigger();
-    EXPECT_EQ(r.sameScreenStates, std::vector<bool>{true});
+    EXPECT_LT(convenience.actions().indexOf(wiki), convenience.actions().indexOf(sameScreen));
+    wiki->trigger();
+    news.actions()[0]->trigger();
+    ASSERT_EQ(sites.size(), 2u);
+    EXPECT_TRUE(sites[0].second);
+    EXPECT_FALSE(sites[1].second);
+    EXPECT_FALSE(sites[1].first.empty());
+}
+
+TEST(FavBrowsePage, ItsSettingsRowsAndExitAreItsOwn)
+{
+    Rig r;
+    EXPECT_EQ(r.c.edFavUrl->currentText(), QString());
+    const FavBrowseSettings s{QStringLiteral("http://base.example/"), QStringLiteral("http://target.example/"), true, true};
+    r.page->applySettings(s);
+    EXPECT_EQ(r.c.edFavUrl->currentText(), s.Base);
+    EXPECT_EQ(r.c.edFavTarget->currentText(), s.Target);
+    EXPECT_TRUE(r.c.CheckBoxCloseFavNewSearch->isChecked());
+    EXPECT_TRUE(r.c.CheckBoxDontCreateFavTargetTab->isChecked());
+    const FavBrowseSettings back = r.page->settings();
+    EXPECT_EQ(back.Base, s.Base);
+    EXPECT_EQ(back.Target, s.Target);
+    EXPECT_TRUE(back.DontClose && back.DontCreateTab);
+    r.page->reset();
+    EXPECT_EQ(r.page->settings().Base, QString());
+    EXPECT_EQ(r.page->settings().Target, QString());
+
+    // A site of the encyclopedia's kind leaves clicks on its pages opening nothing.
+    r.page->siteMenuClick("http://127.0.0.1:1/wiki", true);
+    EXPECT_TRUE(r.c.CheckBoxIgnoreClickFavBrowse->isChecked());
+    EXPECT_EQ(r.shown, 1);
+
     r.c.sbFavExit->click();
     EXPECT_EQ(r.closes, 1);
 }

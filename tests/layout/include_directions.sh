@@ -74,8 +74,6 @@ pages='net|dl|rep|doc|fav|batch|gui|ip|convi'
 declare -A known=(
     ["MainFormReset.cpp batch.SpinEditLinkCount"]=2
     ["MainFormReset.cpp batch.SpinEditLinkStart"]=2
-    ["MainFormReset.cpp convi.RadioGroupWikipedia"]=1
-    ["MainFormReset.cpp convi.RadioGroupYouTube"]=1
     ["MainFormReset.cpp dl.CheckBoxOpenIE"]=1
     ["MainFormReset.cpp dl.LabelDownloadedFile"]=1
     ["MainFormReset.cpp dl.LabelSelectedUrlComboBoxNo"]=1
@@ -106,12 +104,10 @@ declare -A known=(
     ["Settings.cpp dl.ComboBoxBatchDownloadURL"]=1
     ["Settings.cpp dl.ComboBoxUrl"]=1
     ["TAMainForm.cpp batch.PanelPageControlMainTopTab07BatchPageView"]=1
-    ["TAMainForm.cpp convi.PageControlMainTopTab20ConviTop"]=1
     ["TAMainForm.cpp dl.BtnEditHTMLPageSaveFolder"]=1
     ["TAMainForm.cpp dl.CheckBoxOpenIE"]=1
     ["TAMainForm.cpp dl.PageControlMainBodyRight"]=1
     ["TAMainForm.cpp dl.SpinEditMainTopPanelHeight"]=1
-    ["TAMainForm.cpp fav.edFavUrl"]=1
     ["TAMainForm.cpp ip.StatusBarTraceRoute"]=3
     ["TAMainForm.cpp net.LabelIEVer"]=1
     ["TAMainForm.cpp net.ListBoxBaseBrowser"]=1
@@ -168,6 +164,11 @@ declare -A wires=(
     [BatchViewWiring.cpp]=batchview [WebGuiWiring.cpp]=webgui [WebGuiToolsWiring.cpp]=webgui
     [CodeConvertWiring.cpp]=nettools
 )
+# A page that owns its controls is asked by its public methods from any file of the window: the
+# compiler, not this check, keeps its controls to itself.
+declare -A ownRoom=(
+    [favBrowsePage]=1 [FavBrowsePage.h]=1
+)
 declare -A composers=(
     [TAMainForm.cpp]=1 [TAMainForm.h]=1 [MainFormReset.cpp]=1 [Settings.cpp]=1 [PageVerbs.cpp]=1
 )
@@ -183,12 +184,14 @@ reaches=$({
              sed -E 's%^([^:]*/)?([^/:]+):([0-9]+):(.*[^A-Za-z0-9_]|)(net|dl|rep|doc|fav|batch|gui|ip)\.[A-Za-z0-9_]+$%\2:\3:\5%')
     while IFS=: read -r name line obj; do
         ownOf "$name" || continue
+        [[ -v ownRoom[$obj] ]] && continue
         [[ ${objects[$obj]} == "$own" ]] && continue
         echo "src/mainwindow/$name:$line: calls on the ${objects[$obj]} page's $obj; ask the page by a verb"
     done < <(grep -HnoE "\b($obj_names)\b" "${files[@]}" | sed -E 's%^([^:]*/)?([^/:]+):%\2:%')
     # Nor does it include another page's page classes; that page's verbs come with PageVerbs.h.
     while IFS=: read -r name line folder header; do
         ownOf "$name" || continue
+        [[ -v ownRoom[${header##*/}] ]] && continue
         [[ $folder == "$own" || $folder == mainwindow ]] && continue
         echo "src/mainwindow/$name:$line: includes the $folder page's $header; ask the page by a verb"
     done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include' "${files[@]}" |

@@ -12,6 +12,8 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 pages=(
     "src/nettools/CodeConvertControls.def   src/nettools/CodeConvertPage.*"
     "src/nettools/WebCodeControls.def       src/nettools/WebCodePage.*"
+    "src/favbrowse/FavBrowseControls.def    src/favbrowse/FavBrowsePage.*"
+    "src/mainwindow/ConviControls.def       src/mainwindow/ConviPage.*"
 )
 
 fail=0

@@ -16,6 +16,7 @@
 #include "support/WaitUntil.h"
 #include "net/WebFetch.h"
 #include "support/MainWindow.h"
+#include "support/SitePageControls.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -91,7 +92,18 @@ struct Form : FavHome, MainWindow {
         : FavHome(siteBase, favorites)
     {
     }
-    FavBrowsePage &fav() { return *form->favBrowsePage; }
+    FavBrowsePage &fav() { return form->favBrowsePage(); }
+    // The page's controls, the page made first.
+    FavPageControls favControls()
+    {
+        fav();
+        return FavPageControls(*form);
+    }
+    ConviPageControls conviControls()
+    {
+        form->conviPage();
+        return ConviPageControls(*form);
+    }
 };
 
 bool waitLoaded(TWebbrowser *wb, int ms = 15000)
@@ -146,11 +158,15 @@ TEST(FavouritesMenus, EachMenuOpensAFavouriteInItsOwnPane)
     }
     EXPECT_EQ(f->menu.MenuFavoriteTop->title(), QStringLiteral("お気に入り（ 【 ２ 】画面連携 ） "));
 
-    // The first menu: the favourites page's left pane.
+    // The first menu: the favourites page's left pane, the page made by the choice.
+    EXPECT_EQ(FavPageControls(*f.form).WebBrowserFavBase, nullptr);
+    EXPECT_EQ(ConviPageControls(*f.form).WebBrowserYahooMain, nullptr);
     tops[0]->actions()[0]->menu()->actions()[0]->trigger();
     EXPECT_EQ(f->frame.PageControlMainTop->currentWidget(), f->frame.PageControlMainTopTab13FavariteBrowse);
-    EXPECT_TRUE(waitAt(f->fav.WebBrowserFavBase, QStringLiteral("/fav2")));
-    EXPECT_TRUE(f->fav.edFavUrl->currentText().endsWith(QStringLiteral("/fav2")));
+    const FavPageControls fv(*f.form);
+    ASSERT_NE(fv.WebBrowserFavBase, nullptr) << "the menu made the page";
+    EXPECT_TRUE(waitAt(fv.WebBrowserFavBase, QStringLiteral("/fav2")));
+    EXPECT_TRUE(fv.edFavUrl->currentText().endsWith(QStringLiteral("/fav2")));
 
     // The second: the net search's auxiliary browser and its box.
     tops[1]->actions()[2]->trigger();
@@ -163,9 +179,55 @@ TEST(FavouritesMenus, EachMenuOpensAFavouriteInItsOwnPane)
     // The third: the convenient page's free browser and its box.
     tops[2]->actions()[1]->trigger();
     EXPECT_EQ(f->frame.PageControlMainTop->currentWidget(), f->frame.PageControlMainTopTab20Convi);
-    EXPECT_EQ(f->convi.PageControlMainTopTab20ConviTop->currentIndex(), 0);
-    EXPECT_TRUE(waitAt(f->convi.WebBrowserYahooMain, QStringLiteral("/qa")));
-    EXPECT_TRUE(f->convi.edOneScreenUrl->currentText().endsWith(QStringLiteral("/qa")));
+    const ConviPageControls cv(*f.form);
+    ASSERT_NE(cv.WebBrowserYahooMain, nullptr) << "the menu made the page";
+    EXPECT_EQ(cv.PageControlMainTopTab20ConviTop->currentIndex(), 0);
+    EXPECT_TRUE(waitAt(cv.WebBrowserYahooMain, QStringLiteral("/qa")));
+    EXPECT_TRUE(cv.edOneScreenUrl->currentText().endsWith(QStringLiteral("/qa")));
+}
+
+TEST(SitePages, MadeWhenFirstShownWithTheSetUpOfTheWindowsPanesAndReachedByItsReset)
+{
+    Site site;
+    Form f(site.base());
+    const auto panes = [&] { return f->formBrowsers().size(); };
+    const auto made = [&] { return f->findChildren<TWebbrowser *>().size(); };
+    const qsizetype atStart = panes(), madeAtStart = made();
+    EXPECT_EQ(FavPageControls(*f.form).WebBrowserFavBase, nullptr);
+    EXPECT_EQ(ConviPageControls(*f.form).WebBrowserYahooMain, nullptr);
+
+    // Shown: the convenient page at its start values, its ten panes blank and in the window's list.
+    f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab20Convi);
+    const ConviPageControls cv(*f.form);
+    ASSERT_NE(cv.WebBrowserYahooMain, nullptr);
+    EXPECT_TRUE(cv.WebBrowserYahooMain->isVisible());
+    EXPECT_EQ(panes(), atStart + 10);
+    EXPECT_EQ(made(), madeAtStart + 10);
+    EXPECT_TRUE(f->formBrowsers().contains(cv.WebBrowserNHKDoga));
+    EXPECT_EQ(cv.RadioGroupWikipedia->itemIndex(), 1);
+    EXPECT_EQ(cv.RadioGroupYouTube->itemIndex(), 1);
+    // The sub-tab's site reaches the window's caption.
+    cv.PageControlMainTopTab20ConviTop->setCurrentIndex(9);
+    EXPECT_TRUE(f->windowTitle().contains(QStringLiteral("/doga/")));
+
+    f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab13FavariteBrowse);
+    const FavPageControls fv(*f.form);
+    ASSERT_NE(fv.WebBrowserFavBase, nullptr);
+    EXPECT_TRUE(fv.WebBrowserFavBase->isVisible());
+    EXPECT_EQ(panes(), atStart + 13);
+    EXPECT_EQ(made(), madeAtStart + 13);
+    EXPECT_TRUE(waitUntil([&] { return fv.WebBrowserFavTarget->LocationURL() == QLatin1String("about:blank"); }, 15000));
+    EXPECT_EQ(&f->favBrowsePage(), &f->favBrowsePage()) << "made once";
+
+    // The window's reset reaches both pages.
+    fv.edFavUrl->setEditText(QStringLiteral("http://typed.example/"));
+    fv.edFavTarget->setEditText(QStringLiteral("http://typed.example/r"));
+    cv.RadioGroupYouTube->setItemIndex(0);
+    f->Initialize();
+    EXPECT_EQ(fv.edFavUrl->currentText(), QString());
+    EXPECT_EQ(fv.edFavTarget->currentText(), QString());
+    EXPECT_EQ(cv.RadioGroupYouTube->itemIndex(), 1);
+    EXPECT_EQ(cv.PageControlMainTopTab20ConviTop->currentIndex(), 0);
 }
 
 TEST(FavouritesMenus, MissingFolderLeavesTheMenusEmpty)
@@ -181,7 +243,7 @@ TEST(FavBrowse, NavNewspaperTakesOnlyWebAddressesAndClosesOrKeepsTheRightTabs)
     Site site;
     Form f(site.base());
     FavBrowsePage &p = f.fav();
-    auto &fv = f->fav;
+    const FavPageControls fv = f.favControls();
     for (const char *bad : {"non url", "/etc/passwd", "ftp://x.jp/", ""}) {
         p.NavNewspaper(bad);
         EXPECT_NE(f->frame.PageControlMainTop->currentWidget(), f->frame.PageControlMainTopTab13FavariteBrowse) << bad;
@@ -234,7 +296,7 @@ TEST(FavBrowse, OneShotDocumentsClosingAndTheIgnoreSwitch)
     Site site;
     Form f(site.base());
     FavBrowsePage &p = f.fav();
-    auto &fv = f->fav;
+    const FavPageControls fv = f.favControls();
     Launches launches;
     p.NavNewspaper(site.url("/list"));
     ASSERT_TRUE(waitAt(fv.WebBrowserFavBase, QStringLiteral("/list")));
@@ -271,7 +333,7 @@ TEST(FavBrowse, OneShotDocumentsClosingAndTheIgnoreSwitch)
     EXPECT_TRUE(fv.PageControlFavBrowsRight->tabText(0).startsWith(QStringLiteral("1. ")));
 
     // The encyclopedia item leaves the ignore box checked: clicks open nothing until unchecked.
-    QAction *wiki = p.siteAction(QStringLiteral("MenuCovinienceWikipedia"));
+    QAction *wiki = f->findChild<QAction *>(QStringLiteral("MenuCovinienceWikipedia"));
     ASSERT_NE(wiki, nullptr);
     wiki->trigger();
     EXPECT_TRUE(fv.CheckBoxIgnoreClickFavBrowse->isChecked());
@@ -291,7 +353,7 @@ TEST(FavBrowse, RightPaneClicksAndNewWindows)
     Site site;
     Form f(site.base());
     FavBrowsePage &p = f.fav();
-    auto &fv = f->fav;
+    const FavPageControls fv = f.favControls();
     Launches launches;
     p.NavNewspaper(site.url("/list"));
     ASSERT_TRUE(waitAt(fv.WebBrowserFavBase, QStringLiteral("/list")));
@@ -346,11 +408,14 @@ TEST(FavBrowse, LinksFromTheNetSearchPage)
     EnvVar engine("VK_SEARCH_ENGINE_BASE", QByteArray::fromStdString(site.url("/search")));
     Form f(site.base());
     auto &n = f->net;
-    auto &fv = f->fav;
 
+    // The favourites page is made by the first site handed to it, its tab never shown before.
+    EXPECT_EQ(FavPageControls(*f.form).WebBrowserFavBase, nullptr);
     n.EditSearchUrl->setText(QString::fromStdString(" " + site.url("/side1")));
     f->netSearchButtons->btnSearchSideTopClick();
     EXPECT_EQ(f->frame.PageControlMainTop->currentWidget(), f->frame.PageControlMainTopTab13FavariteBrowse);
+    const FavPageControls fv(*f.form);
+    ASSERT_NE(fv.WebBrowserFavBase, nullptr);
     EXPECT_TRUE(waitAt(fv.WebBrowserFavBase, QStringLiteral("/side1")));
 
     // The net search's tab menu sends the tab's page to the favourites page's left pane.
@@ -392,13 +457,13 @@ TEST(SiteMenus, NewsItemAsksTheSiteForItsPathAndTheUnknownHostIsDisabled)
     Form f(site.base());
     EXPECT_EQ(f->menu.MenuTopNewspaper->title(), QStringLiteral("新聞・通信社"));
     EXPECT_EQ(f->menu.MenuCovinienceSameScreenSetting->title(), QStringLiteral("便利なﾍﾟｰｼﾞ（ 【 ２ 】画面連携 ）"));
-    QAction *ft = f.fav().siteAction(QStringLiteral("MenuNewspaperFTEurope"));
+    QAction *ft = f->findChild<QAction *>(QStringLiteral("MenuNewspaperFTEurope"));
     ASSERT_NE(ft, nullptr);
     EXPECT_EQ(ft->text(), QStringLiteral("Europe"));
     ft->trigger();
-    EXPECT_TRUE(waitAt(f->fav.WebBrowserFavBase, QStringLiteral("/home/europe/")));
+    EXPECT_TRUE(waitAt(FavPageControls(*f.form).WebBrowserFavBase, QStringLiteral("/home/europe/")));
     EXPECT_EQ(site.count("/home/europe/"), 1);
-    QAction *minutes = f.fav().siteAction(QStringLiteral("MenuCovinienceMinutes"));
+    QAction *minutes = f->findChild<QAction *>(QStringLiteral("MenuCovinienceMinutes"));
     ASSERT_NE(minutes, nullptr);
     EXPECT_FALSE(minutes->isEnabled());
     EXPECT_EQ(f->menu.MenuCovinienceSameScreenSetting->actions().last(), f->menu.MenuConviiTSameScreen);
@@ -408,8 +473,8 @@ TEST(Convi, FirstVisitLoadsTheSitesOnceAndTheSubTabsKeepTheirSiteUrl)
 {
     Site site;
     Form f(site.base());
-    ConviPage &c = *f->conviPage;
-    auto &cv = f->convi;
+    ConviPage &c = f->conviPage();
+    const ConviPageControls cv = f.conviControls();
     f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab20Convi);
     ASSERT_TRUE(waitUntil([&] {
         for (int i = 1; i < 10; ++i)
@@ -464,8 +529,8 @@ TEST(Convi, FreeBrowserQueriesAndPaste)
 {
     Site site;
     Form f(site.base());
-    ConviPage &c = *f->conviPage;
-    auto &cv = f->convi;
+    ConviPage &c = f->conviPage();
+    const ConviPageControls cv = f.conviControls();
     f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab20Convi);
 
     cv.edOneScreenUrl->setEditText(QString::fromStdString(" " + site.url("/free")));
@@ -503,7 +568,7 @@ TEST(FavBrowse, ButtonsOfThePage)
     Site site;
     Form f(site.base());
     FavBrowsePage &p = f.fav();
-    auto &fv = f->fav;
+    const FavPageControls fv = f.favControls();
     Launches launches;
     EXPECT_FALSE(fv.btnFavSearch->isVisible());
 

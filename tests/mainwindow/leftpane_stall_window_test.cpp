@@ -13,6 +13,7 @@
 #include "platform/TWebbrowser.h"
 #include "support/EnvVar.h"
 #include "support/MainWindow.h"
+#include "support/SitePageControls.h"
 #include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
@@ -94,6 +95,13 @@ struct Road {
     std::function<TWebbrowser *(TAMainForm &, const QString &)> open;  // shows the index, gives the left pane
 };
 
+// The favourites page's controls, the page made first.
+FavPageControls favControls(TAMainForm &f)
+{
+    f.favBrowsePage();
+    return FavPageControls(f);
+}
+
 const Road kRoads[] = {
     {"net search",
      [](TAMainForm &f, const QString &url) {
@@ -103,8 +111,8 @@ const Road kRoads[] = {
          return f.net.BaseBrowser;
      }},
     {"favourites", [](TAMainForm &f, const QString &url) {
-         f.favBrowsePage->NavNewspaper(url.toStdString());
-         return f.fav.WebBrowserFavBase;
+         f.favBrowsePage().NavNewspaper(url.toStdString());
+         return FavPageControls(f).WebBrowserFavBase;
      }},
 };
 } // namespace
@@ -186,15 +194,16 @@ struct ReplacingRoad {
 };
 
 const ReplacingRoad kReplacingRoads[] = {
-    {"favourites' 移動", [](TAMainForm &f) { return f.fav.WebBrowserFavBase; },
-     [](TAMainForm &f) { return f.favBrowsePage->WebBrowserFavTarget(); },
+    {"favourites' 移動", [](TAMainForm &f) { return favControls(f).WebBrowserFavBase; },
+     [](TAMainForm &f) { return f.favBrowsePage().WebBrowserFavTarget(); },
      [](TAMainForm &f, const QString &url) {
-         f.fav.edFavUrl->setEditText(url);
-         f.fav.sbFavNav->click();
+         const FavPageControls fv = favControls(f);
+         fv.edFavUrl->setEditText(url);
+         fv.sbFavNav->click();
      }},
-    {"新聞・通信社 → a site", [](TAMainForm &f) { return f.fav.WebBrowserFavBase; },
-     [](TAMainForm &f) { return f.favBrowsePage->WebBrowserFavTarget(); },
-     [](TAMainForm &f, const QString &) { f.favBrowsePage->siteAction(QStringLiteral("MenuNewspaperAsahi"))->trigger(); }},
+    {"新聞・通信社 → a site", [](TAMainForm &f) { return favControls(f).WebBrowserFavBase; },
+     [](TAMainForm &f) { return f.favBrowsePage().WebBrowserFavTarget(); },
+     [](TAMainForm &f, const QString &) { f.findChild<QAction *>(QStringLiteral("MenuNewspaperAsahi"))->trigger(); }},
     {"net search's 左 ← 右", [](TAMainForm &f) { return f.net.BaseBrowser; },
      [](TAMainForm &f) { return f.netSearchPage->tabs().TargetBrowser(); },
      [](TAMainForm &f, const QString &url) {
@@ -213,7 +222,7 @@ TEST(LeftPaneStall, APageGivenWhileTheLastStillLoadsRoutesItsClicks)
         EnvVar base("VK_SITE_BASE", QByteArray::fromStdString(s.srv.url("")));
         MainWindow w;
         TWebbrowser *left = r.left(w.f);
-        if (left == w.f.fav.WebBrowserFavBase) w.f.favBrowsePage->NavNewspaper(s.stalled().toStdString());
+        if (left == favControls(w.f).WebBrowserFavBase) w.f.favBrowsePage().NavNewspaper(s.stalled().toStdString());
         else left->Navigate(s.stalled());
         ASSERT_TRUE(waitUntil([&] {
             return left->Busy() && left->evalSync(QStringLiteral("!!document.getElementById('l1')")).toBool();

@@ -2,11 +2,13 @@
 // reset routines, and closing.
 #include "batchview/BatchViewPage.h"
 #include "mainwindow/TAMainForm.h"
+#include "mainwindow/ConviPage.h"
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/TWebbrowser.h"
 #include "webgui/WebGuiPage.h"
 #include "support/TestHttpServer.h"
 #include "support/MainWindow.h"
+#include "support/SitePageControls.h"
 #include <QAction>
 #include <QDir>
 #include <QIcon>
@@ -45,7 +47,8 @@ TEST(MainForm, ShowWithoutSettingsKeepsDefaultsAndOpensOnNetSearch)
     EXPECT_FALSE(f->frame.PageControlMainBody->isVisible());
     // Initialize's start values survive the show when no settings file exists.
     EXPECT_EQ(f->net.SpinEditBatchBrowseCount->value(), 5);
-    EXPECT_EQ(f->convi.RadioGroupYouTube->itemIndex(), 1);
+    f->conviPage();
+    EXPECT_EQ(ConviPageControls(*f.form).RadioGroupYouTube->itemIndex(), 1);
     EXPECT_EQ(f->dl.RadioGroupCharCodeMode->itemIndex(), 0);
     EXPECT_EQ(f->state().GAppName, "VORN-KYMBrowser");
     // With no settings file the path still names a file that the next start finds.
@@ -151,6 +154,9 @@ TEST(MainForm, NetSearchOptionsSurviveTheBatchViewer)
 TEST(MainForm, ControlsCarryTheirNames)
 {
     Form f;
+    // The favourites and convenient pages, made when first asked for, with the panes' set-up.
+    f->favBrowsePage();
+    f->conviPage();
     for (const char *name : {"btnGoogleSearch", "BaseBrowser", "TargetBrowser", "PageControlMainTopTab12NotFoundCSS",
                              "ListBoxPageControlBaseBrowserTab08SearchList", "BtnEditHTMLPageSaveFolder",
                              "WebBrowserFavSideLink", "RadioGroupCommntBar", "StatusBar1", "MenuSettingsSave",

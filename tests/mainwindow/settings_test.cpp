@@ -5,6 +5,8 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
+#include "favbrowse/FavBrowsePage.h"
+#include "support/SitePageControls.h"
 #include "support/MainWindow.h"
 #include "support/WaitUntil.h"
 #include "base/FileUtils.h"
@@ -340,7 +342,12 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
     EXPECT_EQ(f->dl.ComboBoxDirectUrl->currentText(), QStringLiteral("http://direct.example.jp/"));
     EXPECT_EQ(f->dl.EditWebFile->text(), QStringLiteral("http://example.jp/file.zip"));
     EXPECT_EQ(toSjis(f->dl.BtnEditBatchDownloadFolder->text()), base + "save");
-    EXPECT_EQ(f->fav.edFavUrl->currentText(), QStringLiteral("http://fav.example.jp/"));
+    // The favourites page's rows, kept until the page is made and then handed to it.
+    EXPECT_EQ(f->favBrowseSettings().Base, QStringLiteral("http://fav.example.jp/"));
+    EXPECT_EQ(FavPageControls(*f.form).edFavUrl, nullptr);
+    f->favBrowsePage();
+    const FavPageControls fv(*f.form);
+    EXPECT_EQ(fv.edFavUrl->currentText(), QStringLiteral("http://fav.example.jp/"));
     EXPECT_EQ(f->gui.RadioGroupTDIndentation->itemIndex(), 1);
     EXPECT_EQ(f->net.edGoogleSearch->currentText(), QStringLiteral("検索 語"));
     EXPECT_EQ(f->net.RadioGroupIME->itemIndex(), 1);
@@ -349,7 +356,8 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
     EXPECT_EQ(f->batch.SpinEditLinkCount->value(), 7);
     EXPECT_EQ(f->net.SpinEditBatchBrowseCount->value(), 9);
     EXPECT_FALSE(f->net.CheckBoxBatchSearchBrowse->isChecked());
-    EXPECT_TRUE(f->fav.CheckBoxDontCreateFavTargetTab->isChecked());
+    EXPECT_TRUE(fv.CheckBoxDontCreateFavTargetTab->isChecked());
+    EXPECT_FALSE(fv.CheckBoxCloseFavNewSearch->isChecked());
     EXPECT_EQ(f->gui.EditGUISearchWord->text(), QStringLiteral("表"));
     EXPECT_TRUE(f->gui.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
     EXPECT_EQ(f->dl.ComboBoxURLDirect->currentText(), QStringLiteral("http://url.example.jp/"));

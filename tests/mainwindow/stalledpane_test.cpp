@@ -12,6 +12,7 @@
 #include "netsearch/TargetTabs.h"
 #include "platform/BrowserWaits.h"
 #include "support/SearchWindow.h"
+#include "support/SitePageControls.h"
 #include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
 #include "support/UserClick.h"
@@ -226,8 +227,8 @@ TEST(StalledPane, FavouritesClicksActAtOnceBesideALoadingRightTab)
 {
     Engine e;
     Window w;
-    auto &fv = w.f.fav;
-    FavBrowsePage &p = *w.f.favBrowsePage;
+    FavBrowsePage &p = w.f.favBrowsePage();
+    const FavPageControls fv(w.f);
     p.NavNewspaper(e.url("/links"));
     ASSERT_TRUE(w.shows(fv.WebBrowserFavBase, e.urlQ("/links")));
     auto *pc = fv.PageControlFavBrowsRight;

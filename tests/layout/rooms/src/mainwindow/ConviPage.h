@@ -1,0 +1,2 @@
+// The page's own file may name its controls.
+// RadioGroupYouTube
