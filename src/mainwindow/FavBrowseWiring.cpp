@@ -6,6 +6,7 @@
 #include "mainwindow/MainMenuHandlers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "nettools/IpToolsPage.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include <QMenuBar>
@@ -28,7 +29,7 @@ FavBrowseContext TAMainForm::favBrowseContext()
         // A site opened on the favourites page: the pages that work on a site take it, and
         // the addresses of the page before it are let go.
         PageVerbs v = pageVerbs(*this);
-        v.ip.takeHost(url);             // look its site up
+        ipToolsPage().takeHost(url);    // look its site up
         v.netSearch.clearUrl();         // the search's address was another page's
         v.webGui.takeUrl(url);          // edit it
         v.webGui.forgetLocalFile();     // the local file was another page's

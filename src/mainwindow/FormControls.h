@@ -37,4 +37,3 @@ struct ConviControls {
 #include "download/DocToolsControls.h"
 #include "webgui/WebGuiControls.h"
 
-#include "nettools/IpToolsControls.h"

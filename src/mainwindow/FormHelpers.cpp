@@ -1,5 +1,6 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
+#include "nettools/IpToolsPage.h"
 #include "mainwindow/PageVerbs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/TWebbrowser.h"
@@ -220,7 +221,7 @@ void HandOnDownloadPage(TAMainForm &form, const QString &Page)
 {
     PageVerbs v = pageVerbs(form);
     v.webGui.takeUrl(Page);
-    v.ip.takeHost(Page);
+    form.ipToolsPage().takeHost(Page);
 }
 
 void SetGUIUrl(TAMainForm &form, const std::string &Url)
@@ -230,7 +231,7 @@ void SetGUIUrl(TAMainForm &form, const std::string &Url)
     v.webGui.takeUrl(u);            // edit it
     v.download.forgetSaveFolder();  // the page saved before was another page's
     v.batch.takeUrl(u);             // view its links
-    v.ip.takeHost(u);               // look its site up
+    form.ipToolsPage().takeHost(u); // look its site up
 }
 
 QRect FitWindowGeometry(const QRect &Asked, const QRect &Available)

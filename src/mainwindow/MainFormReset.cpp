@@ -2,6 +2,7 @@
 // initial state, and the list-box set-up and clearing that the pages call.
 #include "mainwindow/TAMainForm.h"
 #include "nettools/CodeConvertPage.h"
+#include "nettools/IpToolsPage.h"
 #include "nettools/WebCodePage.h"
 #include <QTextBlockFormat>
 #include <QTextDocument>
@@ -81,7 +82,7 @@ void TAMainForm::FileReset()
     for (TLabel *l : {gui.LabelGUICSS, gui.LabelGUISelectedCSS, gui.LabelGUISelectedJAVA, gui.LabelGUIJAVA,
                       gui.LabelGUICSSLineColumn})
         l->clear();
-    ip.EditDomain->clear();
+    ipToolsPage_->FileReset();
     gui.ListBoxGUITDSrcLine->clear();
     dl.WebBrowserMain->Navigate(QStringLiteral("about:blank"));
     dl.btnDownloadStop->setEnabled(true);
@@ -108,10 +109,10 @@ void TAMainForm::ReleaseInitialize()
           static_cast<QLineEdit *>(dl.BtnEditDownloadDirectLocalFilename), gui.EditSearcGUISrcKeyWord,
           gui.EditGUISearchWord, gui.EditGUIReplaceWord, gui.EditSearcGUIOrgSrcKeyWord,
           gui.EditPageControllGUIRightTab02AllHTMLSrcTab04Afterrc, gui.EditIndentListSearch,
-          batch.EditPanelPanelPageControlMainTopTab07BatchPageView, ip.EditDomain, ip.edtIP})
+          batch.EditPanelPanelPageControlMainTopTab07BatchPageView})
         e->clear();
     for (QComboBox *c : {net.edGoogleSearch, net.edGoogleURL, fav.edFavUrl, fav.edFavTarget, dl.ComboBoxUrl,
-                         gui.ComboBoxGUIEditorURL, dl.ComboBoxDirectUrl, dl.ComboBoxURLDirect, ip.edtHost})
+                         gui.ComboBoxGUIEditorURL, dl.ComboBoxDirectUrl, dl.ComboBoxURLDirect})
         c->setEditText(QString());
 
     for (TCheckBox *c : {net.CheckBoxBatchSearchBrowse, dl.CheckBoxSaveLocalFile}) c->setChecked(true);
@@ -122,6 +123,7 @@ void TAMainForm::ReleaseInitialize()
                          net.CheckBoxDontCreateTab})
         c->setChecked(false);
     menu.MenuViewStdTopHeight->setChecked(false);
+    ipToolsPage_->ReleaseInitialize();
 
     dl.RadioGroupCharCodeMode->setItemIndex(0);
     dl.RadioGroupRemoveRelativeUp->setItemIndex(1);

@@ -7,6 +7,7 @@
 #include "netsearch/PaneDocument.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/TAMainForm.h"
+#include "nettools/IpToolsPage.h"
 #include "nettools/TWhoisForm.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
@@ -194,8 +195,8 @@ void MainMenuHandlers::PageControlMainTopChange()
     } else if (page == fr.PageControlMainTopTab08WebCodeConversion) {
         f_.MainScreen();
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab09WebCode);
-        v.ip.showTraceBrowser();
-        v.ip.clearTrace();
+        f_.ipToolsPage().showTraceBrowser();
+        f_.ipToolsPage().clearTrace();
     } else if (page == fr.PageControlMainTopTab20Convi) {
         if (!st.GSiteBrowsersReady && f_.conviPage) {
             f_.conviPage->SiteBrowserInit();
@@ -274,7 +275,7 @@ void MainMenuHandlers::PageControlMainBodyChange()
             if (f_.frame.PageControlMainTop->currentWidget() != f_.frame.PageControlMainTopTab08WebCodeConversion) return;
             int asked = top.height();
             for (int i = 0; i < 4; ++i) {
-                const int lack = TopAreaHeightShowing(f_, pageVerbs(f_).ip.addressToolsEnd()) - top.height();
+                const int lack = TopAreaHeightShowing(f_, f_.ipToolsPage().addressToolsEnd()) - top.height();
                 if (lack <= 0) break;
                 asked += lack;
                 f_.setPanelMainTopHeight(asked);

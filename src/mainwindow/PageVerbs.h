@@ -5,7 +5,6 @@
 #include "download/pages/DownloadPageVerbs.h"
 #include "favbrowse/FavBrowseVerbs.h"
 #include "netsearch/NetSearchVerbs.h"
-#include "nettools/IpToolsVerbs.h"
 #include "webgui/WebGuiPageVerbs.h"
 
 class TAMainForm;
@@ -14,7 +13,6 @@ struct PageVerbs {
     DownloadPageVerbs download;
     WebGuiPageVerbs webGui;
     BatchViewVerbs batch;
-    IpToolsVerbs ip;
     NetSearchVerbs netSearch;
     FavBrowseVerbs favourites;
 };

@@ -2,6 +2,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "nettools/IpToolsPage.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
@@ -228,7 +229,8 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     r.text("URL", dl.ComboBoxURLDirect);
     r.text("SaveFolder", dl.BtnEditDownloadDirectFolder, R::FolderMustExist);
     r.section = "Tracert";
-    r.text("Hostname", f.ip.EditDomain);
+    r.add("Hostname", IniType::String, [&f] { return toSjis(f.ipToolsPage().domain()); },
+          [&f](const std::string &s) { f.ipToolsPage().setDomain(fromSjis(s)); });
     r.section = "Menu";
     r.check("Maximized", f.menu.MenuViewMaximized);
     r.check("StdTopHeight", f.menu.MenuViewStdTopHeight);

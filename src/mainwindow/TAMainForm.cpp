@@ -16,10 +16,7 @@
 #include "download/pages/DownloadRepairPage.h"
 #include "netsearch/TargetTabs.h"
 #include "mainwindow/Settings.h"
-#include "nettools/IpLookupPage.h"
-#include "nettools/TWhoisForm.h"
-#include "nettools/TraceRoutePage.h"
-#include "nettools/WhoisCli.h"
+#include "nettools/IpToolsPage.h"
 #include "nettools/WhoisPage.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
@@ -195,7 +192,7 @@ void TAMainForm::FormCreate()
     convi.build(b);
     batch.build(b);
     gui.build(b);
-    ip.build(b);
+    createIpToolsPage();
     layoutNetSearchPage();
     // Every page but the WebGUI page's, which keeps its sub-tabs' lists at their own height.
     for (TTabSheet *page : findChildren<TTabSheet *>())
@@ -230,7 +227,6 @@ void TAMainForm::FormCreate()
     }
     setStatusBar(StatusBar1);
     net.StatusBarGoogle->setPanelWidths({200, 600, 300});
-    ip.StatusBarTraceRoute->setPanelWidths({300, 300, 600});
 
     auto timer = [this](TTimer *&t, const char *name, int ms) {
         t = new TTimer(this);
@@ -267,38 +263,16 @@ void TAMainForm::FormCreate()
     favBrowsePage = new FavBrowsePage(fav, favBrowseContext(), this);
     conviPage = new ConviPage(convi, conviContext(), this);
     buildConversionPagesWhenShown();
-    GWhoisCli = std::make_shared<TWhoisCli>();
-    TWhoisPageContext whoisCtx;
-    whoisCtx.TimerWhoisServer = TimerWhoisServer;
-    whoisCtx.argumentCount = int(QCoreApplication::arguments().size()) - 1;
-    whoisCtx.closeMainWindow = [this] { close(); };
-    whoisCtx.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
-    whoisCtx.whoisForm = [] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<TWhoisForm *>(w)) return f;
-        return static_cast<TWhoisForm *>(nullptr);
-    };
-    whoisCtx.setCompanyInfo = [this](const QString &t) { SetPlainTextInPasses(net.MemoPageControlBaseBrowserTab10CompanyInfo, t); };
+    // A whois record found on the IP tools page: its copy on the search page.
+    connect(ipToolsPage_, &IpToolsPage::companyInfoFound, this,
+            [this](const QString &t) { SetPlainTextInPasses(net.MemoPageControlBaseBrowserTab10CompanyInfo, t); });
     UseFixedPitchFont(net.MemoPageControlBaseBrowserTab10CompanyInfo); // the copy of the whois record
-    whoisPage = new WhoisPage(ip, *GWhoisCli, whoisCtx, this);
-    TTracePageContext traceCtx;
-    traceCtx.FTraceInterrupted = &state_.FTraceInterrupted;
-    traceCtx.GTraceHopList = &state_.list(SharedList::GTraceHopList);
-    traceCtx.localIP = [this] { return state_.GLocalIP; };
-    traceCtx.searchUrl = [this] { return net.edGoogleURL->currentText(); };
-    traceCtx.favUrl = [this] { return fav.edFavUrl->currentText(); };
-    traceCtx.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
-    traceCtx.closeMainWindow = [this] { close(); };
-    traceRoutePage = new TraceRoutePage(ip, traceCtx, this);
+    wireIpToolsPage();
     webGuiEditorTabs = new WebGuiEditorTabs({gui.PageControlGUILeft, dl.PageControlmainBodyRightTab02Download,
                                              gui.PageControlGUIRightTab03OrgHTMLSrcRightTab06CurrentEditor,
                                              &state_.GActiveEditor, &state_.GTempEditor, &state_.GCurrentEditor},
                                             this);
     createWebGuiEditors();
-    TIpLookupContext lookupCtx;
-    lookupCtx.enableTraceButtons = [this] { traceRoutePage->enableTraceButtons(); };
-    lookupCtx.closeMainWindow = [this] { close(); };
-    new IpLookupPage(ip, lookupCtx, this);
     const DownloadPageControls dlControls{dl, rep, doc};
     downloadCssPage = new DownloadCssPage(dlControls, downloadContext(), this);
     const DownloadPageContext dlCtx = downloadContext(); // with the " CSS " tab's runs
@@ -312,8 +286,21 @@ void TAMainForm::FormCreate()
     webGuiTools = new WebGuiToolPages(gui, *webGuiPage, webGuiToolsContext(), this);
     resultSourcePage = new ResultSourcePage(net, *netSearchPage, netSearchContext(), this);
     batchViewPage = new BatchViewPage(batch, batchViewContext(), this);
-    traceRoutePage->TraceAllClear();
     for (TWebbrowser *wb : formBrowsers()) watchPageOpens(wb);
+}
+
+void TAMainForm::createIpToolsPage()
+{
+    TIpToolsContext c;
+    c.TimerWhoisServer = TimerWhoisServer;
+    c.argumentCount = int(QCoreApplication::arguments().size()) - 1;
+    c.FTraceInterrupted = &state_.FTraceInterrupted;
+    c.GTraceHopList = &state_.list(SharedList::GTraceHopList);
+    c.GLocalIP = &state_.GLocalIP;
+    c.searchUrl = [this] { return net.edGoogleURL->currentText(); };
+    c.favUrl = [this] { return fav.edFavUrl->currentText(); };
+    ipToolsPage_ = new IpToolsPage(frame.PageControlMainTopTab08WebCodeConversion, c, this);
+    BuildWhenFirstShown(frame.PageControlMainTopTab08WebCodeConversion, [this] { ipToolsPage_->build(); });
 }
 
 void TAMainForm::watchPageOpens(TWebbrowser *Browser)
@@ -449,7 +436,7 @@ void TAMainForm::closeEvent(QCloseEvent *e)
         quitConfirmed_ = true;
     }
     // A running trace is interrupted first; it closes the window again once it has unwound.
-    if (traceRoutePage && traceRoutePage->deferClose()) {
+    if (ipToolsPage_ && ipToolsPage_->deferClose()) {
         e->ignore();
         return;
     }
@@ -577,14 +564,17 @@ void TAMainForm::IndividualInitialize()
 
 QList<TWebbrowser *> TAMainForm::formBrowsers() const
 {
-    return {dl.WebBrowserMain, gui.WebBrowserDownload, gui.WebBrowserLink, net.BaseBrowser, net.TargetBrowser,
+    QList<TWebbrowser *> list{dl.WebBrowserMain, gui.WebBrowserDownload, gui.WebBrowserLink, net.BaseBrowser, net.TargetBrowser,
             dl.WebBrowserIndividualDownloadImage, batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView,
             gui.WebBrowserImageView, dl.WebBrowserFoundWebImageFile, dl.WebBrowserFoundLocalImageFile,
-            ip.WebBrowserUGTop, net.WebBrowserPageControlBaseBrowserTab06HTML, net.WebBrowserSideLink,
+            net.WebBrowserPageControlBaseBrowserTab06HTML, net.WebBrowserSideLink,
             net.WebBrowserTrad, convi.WebBrowserYahooMain, convi.WebBrowserYahooDic, convi.WebBrowserYahooMap,
             convi.WebBrowserGoogleMap, convi.WebBrowserWikipedia, convi.WebBrowserNikoniko, convi.WebBrowserYoutube,
             convi.WebBrowserUstream, convi.WebBrowserNHKDoga, convi.WebBrowserUstweet, fav.WebBrowserFavBase,
             fav.WebBrowserFavTarget, fav.WebBrowserFavSideLink};
+    // A page made when first shown: its pane, once it is made.
+    if (TWebbrowser *wb = ipToolsPage_ ? ipToolsPage_->browser() : nullptr) list << wb;
+    return list;
 }
 
 void TAMainForm::BrowserSetup()
@@ -595,9 +585,7 @@ void TAMainForm::BrowserSetup()
 
 void TAMainForm::setLocalAddress()
 {
-    ip.StatusBarTraceRoute->setPanelText(0, QString());
     state_.GLocalIP = toSjis(localIPv4Address());
-    ip.StatusBarTraceRoute->setPanelText(1, QStringLiteral(" 【 ") + fromSjis(state_.GLocalIP) + QStringLiteral(" 】"));
 }
 
 void TAMainForm::setBrowserVersion()

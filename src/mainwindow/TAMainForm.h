@@ -28,9 +28,7 @@ struct ConviContext;
 class ConviPage;
 class CodeConvertPage;
 class WebCodePage;
-class TWhoisCli;
-class WhoisPage;
-class TraceRoutePage;
+class IpToolsPage;
 class WebGuiEditorTabs;
 class DownloadCssPage;
 class DownloadAllPage;
@@ -76,16 +74,12 @@ public:
     ConviControls convi;
     BatchViewControls batch;
     WebGuiControls gui;
-    IpToolsControls ip;
     MainMenuItems menu;
     MainMenuHandlers *mainMenuHandlers = nullptr;  // menus, page changes, timers
     NetSearchPage *netSearchPage = nullptr;        // search, result lists, right-pane tabs, link routing
     NetSearchButtons *netSearchButtons = nullptr;  // keyword buttons, side and auxiliary browsers
     FavBrowsePage *favBrowsePage = nullptr;        // favourites page, favourites, news and convenience menus
     ConviPage *conviPage = nullptr;                // the convenient sites' sub-tabs
-    std::shared_ptr<TWhoisCli> GWhoisCli;          // the one whois client
-    WhoisPage *whoisPage = nullptr;                // " ＩＰｱﾄﾞﾚｽの取得 ": whois
-    TraceRoutePage *traceRoutePage = nullptr;      // " ＩＰｱﾄﾞﾚｽの取得 ": traceroute
     WebGuiEditorTabs *webGuiEditorTabs = nullptr;  // the WebGUI page's editors
     DownloadCssPage *downloadCssPage = nullptr;    // the " CSS " tab: page parts, style sheets, scripts
     DownloadAllPage *downloadAllPage = nullptr;    // the whole-page download and its page's handlers
@@ -104,6 +98,9 @@ public:
     // when something first asks for it.
     CodeConvertPage &codeConvertPage();
     WebCodePage &webCodePage();
+    // " ＩＰｱﾄﾞﾚｽの取得 ": it makes its controls when its tab is first shown or a method needs
+    // them, and keeps what it is handed until then.
+    IpToolsPage &ipToolsPage() { return *ipToolsPage_; }
 
     // The right pane's browser a link or the batch last opened in; null until one did.
     TWebbrowser *currentTargetBrowser() const;
@@ -165,6 +162,8 @@ private:
     ConviContext conviContext();           // what the convenient page needs of the window
     void createNetSearchPages();           // the net search's pages, wired to the window
     void buildConversionPagesWhenShown();   // the conversion pages, made when first shown
+    void createIpToolsPage();               // the IP tools page, its controls made when first shown
+    void wireIpToolsPage();                 // what it tells, connected to its receivers
     void wireWebGuiEditors();           // the WebGUI page's editor hooks
     void createWebGuiEditors();         // the three editors, their engine pages deferred
     static void startEditorEngines();
@@ -183,6 +182,7 @@ private:
     AppState state_;
     CodeConvertPage *codeConvertPage_ = nullptr;
     WebCodePage *webCodePage_ = nullptr;
+    IpToolsPage *ipToolsPage_ = nullptr;
     // The refused-window notice on show, until a later page opens: the page that asked and
     // the load it was in.
     QString refusedNotice_;

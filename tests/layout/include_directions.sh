@@ -99,7 +99,6 @@ declare -A known=(
     ["MainFormReset.cpp gui.RadioGroupRemoveIndentComment"]=1
     ["MainFormReset.cpp gui.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All"]=2
     ["MainFormReset.cpp gui.SpinEditGUIGUIdMaxlen"]=1
-    ["MainFormReset.cpp ip.EditDomain"]=1
     ["MainFormReset.cpp net.EditCurrentLinkURL"]=1
     ["MainFormReset.cpp net.SpinEditBatchBrowseCount"]=3
     ["MainFormReset.cpp net.SpinEditBatchBrowseStart"]=3
@@ -112,7 +111,6 @@ declare -A known=(
     ["TAMainForm.cpp dl.PageControlMainBodyRight"]=1
     ["TAMainForm.cpp dl.SpinEditMainTopPanelHeight"]=1
     ["TAMainForm.cpp fav.edFavUrl"]=1
-    ["TAMainForm.cpp ip.StatusBarTraceRoute"]=3
     ["TAMainForm.cpp net.LabelIEVer"]=1
     ["TAMainForm.cpp net.ListBoxBaseBrowser"]=1
     ["TAMainForm.cpp net.MemoPageControlBaseBrowserTab10CompanyInfo"]=1
@@ -161,12 +159,17 @@ declare -A objects=(
     [downloadCssPage]=download [downloadAllPage]=download [downloadRepairPage]=download
     [browserDocPage]=download [cssToolsPage]=download [favBrowsePage]=favbrowse [batchViewPage]=batchview
     [webGuiPage]=webgui [webGuiTools]=webgui [webGuiEditorTabs]=webgui [codeConvertPage]=nettools
-    [webCodePage]=nettools [whoisPage]=nettools [traceRoutePage]=nettools
+    [webCodePage]=nettools
 )
 declare -A wires=(
     [NetSearchWiring.cpp]=netsearch [DownloadWiring.cpp]=download [FavBrowseWiring.cpp]=favbrowse
     [BatchViewWiring.cpp]=batchview [WebGuiWiring.cpp]=webgui [WebGuiToolsWiring.cpp]=webgui
     [CodeConvertWiring.cpp]=nettools
+    [IpToolsWiring.cpp]=nettools
+)
+# A page that keeps its controls private is asked by its own methods: its header is its verbs.
+declare -A rooms=(
+    [nettools/IpToolsPage.h]=1
 )
 declare -A composers=(
     [TAMainForm.cpp]=1 [TAMainForm.h]=1 [MainFormReset.cpp]=1 [Settings.cpp]=1 [PageVerbs.cpp]=1
@@ -190,6 +193,7 @@ reaches=$({
     while IFS=: read -r name line folder header; do
         ownOf "$name" || continue
         [[ $folder == "$own" || $folder == mainwindow ]] && continue
+        [[ -v rooms[$folder/$header] ]] && continue
         echo "src/mainwindow/$name:$line: includes the $folder page's $header; ask the page by a verb"
     done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include' "${files[@]}" |
              sed -nE 's%^([^:]*/)?([^/:]+):([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"([a-z]+)/(pages/[A-Za-z0-9_]+\.h|[A-Za-z0-9_]*(Page|Pages|Buttons|EditorTabs)\.h)".*%\2:\3:\4:\5%p' |

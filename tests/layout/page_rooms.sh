@@ -12,6 +12,7 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 pages=(
     "src/nettools/CodeConvertControls.def   src/nettools/CodeConvertPage.*"
     "src/nettools/WebCodeControls.def       src/nettools/WebCodePage.*"
+    "src/nettools/IpToolsControls.def       src/nettools/IpToolsControls.h src/nettools/IpToolsPage.* src/nettools/IpLookupPage.* src/nettools/WhoisPage.* src/nettools/TraceRoutePage.*"
 )
 
 fail=0

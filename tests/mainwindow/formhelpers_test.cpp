@@ -6,6 +6,7 @@
 #include "base/FileUtils.h"
 #include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
+#include "support/IpToolsPageControls.h"
 #include "support/MainWindow.h"
 
 #include <QAction>
@@ -129,7 +130,7 @@ TEST(FormHelpers, CaptionsAndStatus)
 
     f.dl.ComboBoxUrl->setEditText(QStringLiteral("http://www.example.jp/a/b.asp?x=1"));
     SetMainBaseDir(f, "http://www.example.jp/a/b.asp?x=1");
-    for (QString t : {f.dl.EditPageUrl->text(), f.dl.ComboBoxDirectUrl->currentText(), f.ip.edtHost->currentText(),
+    for (QString t : {f.dl.EditPageUrl->text(), f.dl.ComboBoxDirectUrl->currentText(), ipOf(f).edtHost->currentText(),
                       f.gui.ComboBoxGUIEditorURL->currentText(), f.dl.EditWebFile->text()})
         EXPECT_EQ(t, QStringLiteral("http://www.example.jp/a/b.asp?x=1"));
     EXPECT_EQ(f.dl.EditBaseWebDir->text(), QStringLiteral("a/"));

@@ -9,6 +9,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/TargetTabs.h"
 #include "platform/BrowserWaits.h"
+#include "support/IpToolsPageControls.h"
 #include "support/Gate.h"
 #include "support/SearchWindow.h"
 #include "support/TestHttpServer.h"
@@ -130,7 +131,7 @@ TEST(LinkRoutingWindow, LeftClicksGiveTheirLinkToTheUrlBoxesOfEveryPageOnce)
         {"ComboBoxDirectUrl", f.dl.ComboBoxDirectUrl},
         {"ComboBoxGUIEditorURL", f.gui.ComboBoxGUIEditorURL},
         {"batch URL box", f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView},
-        {"edtHost", f.ip.edtHost},
+        {"edtHost", ipOf(f).edtHost},
     };
     for (const auto &b : boxes) {
         const QStringList items = ItemList(b.box);

@@ -5,6 +5,7 @@
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/TWebbrowser.h"
 #include "webgui/WebGuiPage.h"
+#include "support/IpToolsPageControls.h"
 #include "support/TestHttpServer.h"
 #include "support/MainWindow.h"
 #include <QAction>
@@ -163,8 +164,8 @@ TEST(MainForm, ControlsCarryTheirNames)
     f->show();
     f->frame.sbWebGUITopFrameExit->click();
     EXPECT_FALSE(f->isVisible());
-    // Every pane, fixed or run-time, is the one browser class.
-    EXPECT_EQ(f->formBrowsers().size(), 27);
+    // Every pane, fixed or run-time, is the one browser class; a page not made yet has none.
+    EXPECT_EQ(f->formBrowsers().size(), 26);
     for (TWebbrowser *wb : f->formBrowsers()) {
         ASSERT_NE(wb, nullptr);
         EXPECT_EQ(wb->LocationURL(), QStringLiteral("about:blank"));
@@ -180,7 +181,7 @@ TEST(MainForm, FileResetAndReleaseInitializeTables)
     f->net.SpinEditBatchBrowseCount->setValue(9);
     f->dl.RadioGroupWebCharCode->setItemIndex(3);
     f->dl.MemoDownloadText->setPlainText(QStringLiteral("x"));
-    f->ip.EditDomain->setText(QStringLiteral("example.jp"));
+    ipOf(*f).EditDomain->setText(QStringLiteral("example.jp"));
     f->state().GSearchNextIndex = 4;
     f->state().list(SharedList::GWorkList).add("keep");
     f->FileReset();
@@ -194,7 +195,7 @@ TEST(MainForm, FileResetAndReleaseInitializeTables)
                  {f->state().GSearchNextIndex, -1, "GSearchNextIndex"}};
     for (const auto &s : spins) EXPECT_EQ(s.actual, s.expected) << s.what;
     EXPECT_TRUE(f->dl.MemoDownloadText->toPlainText().isEmpty());
-    EXPECT_TRUE(f->ip.EditDomain->text().isEmpty());
+    EXPECT_TRUE(ipOf(*f).EditDomain->text().isEmpty());
     EXPECT_EQ(f->state().list(SharedList::GWorkList).count(), 1) << "FileReset leaves the lists alone";
 
     f->net.CheckBoxBatchSearchBrowse->setChecked(false);

@@ -5,6 +5,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
+#include "support/IpToolsPageControls.h"
 #include "support/MainWindow.h"
 #include "support/WaitUntil.h"
 #include "base/FileUtils.h"
@@ -353,7 +354,7 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
     EXPECT_EQ(f->gui.EditGUISearchWord->text(), QStringLiteral("表"));
     EXPECT_TRUE(f->gui.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
     EXPECT_EQ(f->dl.ComboBoxURLDirect->currentText(), QStringLiteral("http://url.example.jp/"));
-    EXPECT_EQ(f->ip.EditDomain->text(), QStringLiteral("host.example.jp"));
+    EXPECT_EQ(ipOf(*f).EditDomain->text(), QStringLiteral("host.example.jp"));
     EXPECT_TRUE(f->menu.MenuViewStdTopHeight->isChecked());
     EXPECT_EQ(f->net.PanelPageControlMainTopTab00GoogleSearchTop->height(), 70);
 
