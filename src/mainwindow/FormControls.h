@@ -29,7 +29,6 @@ struct ConviControls {
     }
 };
 
-#include "batchview/BatchViewControls.h"
 #include "netsearch/NetSearchControls.h"
 #include "favbrowse/FavBrowseControls.h"
 #include "download/DownloadControls.h"

@@ -1,6 +1,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
 #include "nettools/IpToolsPage.h"
+#include "batchview/BatchViewPage.h"
 #include "mainwindow/PageVerbs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/TWebbrowser.h"
@@ -230,7 +231,7 @@ void SetGUIUrl(TAMainForm &form, const std::string &Url)
     PageVerbs v = pageVerbs(form);
     v.webGui.takeUrl(u);            // edit it
     v.download.forgetSaveFolder();  // the page saved before was another page's
-    v.batch.takeUrl(u);             // view its links
+    form.batchViewPage().takeUrl(u); // view its links
     form.ipToolsPage().takeHost(u); // look its site up
 }
 

@@ -1,6 +1,7 @@
 // The main window's reset routines: start values, current-file reset, return to the
 // initial state, and the list-box set-up and clearing that the pages call.
 #include "mainwindow/TAMainForm.h"
+#include "batchview/BatchViewPage.h"
 #include "nettools/CodeConvertPage.h"
 #include "nettools/IpToolsPage.h"
 #include "nettools/WebCodePage.h"
@@ -71,8 +72,7 @@ void TAMainForm::FileReset()
     gui.RadioGroupRemoveIndentComment->setItemIndex(0);
     dl.RadioGroupWebCharCode->setItemIndex(0);
     dl.LabelSelectedUrlComboBoxNo->setText(QStringLiteral(" "));
-    batch.SpinEditLinkStart->setValue(1);
-    batch.SpinEditLinkCount->setValue(20);
+    batchViewPage_->FileReset();
     net.SpinEditBatchBrowseStart->setValue(1);
     net.SpinEditBatchBrowseCount->setValue(5);
     gui.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All->clear();
@@ -108,8 +108,7 @@ void TAMainForm::ReleaseInitialize()
           static_cast<QLineEdit *>(dl.BtnEditDownloadDirectFolder),
           static_cast<QLineEdit *>(dl.BtnEditDownloadDirectLocalFilename), gui.EditSearcGUISrcKeyWord,
           gui.EditGUISearchWord, gui.EditGUIReplaceWord, gui.EditSearcGUIOrgSrcKeyWord,
-          gui.EditPageControllGUIRightTab02AllHTMLSrcTab04Afterrc, gui.EditIndentListSearch,
-          batch.EditPanelPanelPageControlMainTopTab07BatchPageView})
+          gui.EditPageControllGUIRightTab02AllHTMLSrcTab04Afterrc, gui.EditIndentListSearch})
         e->clear();
     for (QComboBox *c : {net.edGoogleSearch, net.edGoogleURL, fav.edFavUrl, fav.edFavTarget, dl.ComboBoxUrl,
                          gui.ComboBoxGUIEditorURL, dl.ComboBoxDirectUrl, dl.ComboBoxURLDirect})
@@ -131,8 +130,7 @@ void TAMainForm::ReleaseInitialize()
     net.SpinEditBatchBrowseStart->setValue(1);
     net.SpinEditBatchBrowseCount->setValue(5);
     dl.SpinEditMainTopPanelHeight->setValue(650);
-    batch.SpinEditLinkStart->setValue(1);
-    batch.SpinEditLinkCount->setValue(10);
+    batchViewPage_->ReleaseInitialize();
     setPanelMainTopHeight(dl.SpinEditMainTopPanelHeight->value());
     gui.PanelPageControlMainBodyDHTMLTop->setFixedHeight(145);
 }
@@ -164,7 +162,6 @@ void TAMainForm::ListboxInitialize()
         {dl.ListBoxFoundWebFile, {1, 300, 0}, 900},
         {dl.ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile, {1, 300, 0}, 900},
         {dl.ListBoxAdjusttedCSS, {1, 300, 300}, 900},
-        {batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView, {1, 80, 300}, 900},
         {dl.ListBoxCSSLocalFilename, {1, 30, 300}, 900},
         {dl.ListBoxWebRawWinFile, {1, 300, 300}, 900},
         {dl.ListBoxWebMaskedWinFile, {1, 300, 300}, 900},

@@ -8,6 +8,7 @@
 #include "mainwindow/Settings.h"
 #include "mainwindow/TAMainForm.h"
 #include "nettools/IpToolsPage.h"
+#include "batchview/BatchViewPage.h"
 #include "nettools/TWhoisForm.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
@@ -74,7 +75,6 @@ MainMenuHandlers::MainMenuHandlers(TAMainForm &form) : QObject(&form), f_(form)
 
     const PageVerbs v = pageVerbs(f_);
     CommonkeyPress(v.download.standardTopHeightField());
-    for (QSpinBox *s : v.batch.numberFields()) CommonkeyPress(s);
 }
 
 void MainMenuHandlers::MenuFileCloseClick()
@@ -177,14 +177,15 @@ void MainMenuHandlers::PageControlMainTopChange()
         f_.MainScreen();
         // The page comes at once: the URL box already holds what the right pane was given, so
         // a right-pane page that never finishes is not waited for.
-        const std::string text = toSjis(v.batch.url());
+        BatchViewPage &batch = f_.batchViewPage();
+        const std::string text = toSjis(batch.url());
         if (text.empty()) {
-            v.batch.blankBasePage();
+            batch.blankBasePage();
         } else {
             v.netSearch.setLeftWidth(st.GSearchLeftWidth);
-            v.batch.clearLinks();
+            batch.clearLinks();
             if (HoldsHttpScheme(text))
-                v.batch.pageShown();
+                batch.PageShown();
             else if (!IsLocalPathText(text) && !IsHttpUrl(text))
                 ShowMessageBox(&f_, QStringLiteral("URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）"));
         }

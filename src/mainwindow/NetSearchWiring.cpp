@@ -8,6 +8,7 @@
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "nettools/IpToolsPage.h"
+#include "batchview/BatchViewPage.h"
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "netsearch/NetSearchButtons.h"
 #include "netsearch/NetSearchPage.h"
@@ -66,7 +67,7 @@ NetSearchContext TAMainForm::netSearchContext()
         v.download.clearUrlBoxes(); // its page and direct boxes
         v.webGui.clearUrls();       // the editor's address
         ipToolsPage().clearHosts(); // the site box
-        v.batch.clearUrls();        // the viewer's address, base page and links
+        batchViewPage().clearUrls(); // the viewer's address, base page and links
         // A fresh document only over an editor with nothing unsaved: a search never wipes the
         // user's page.
         if (TProfDHTMLEdit2 *ed = state_.GActiveEditor; ed && !ed->IsDirty()) ed->NewDocument();
@@ -76,7 +77,7 @@ NetSearchContext TAMainForm::netSearchContext()
         pageVerbs(*this).webGui.takeUrl(url); // the page to edit is the one the search shows
     };
     c.setBatchUrl = [this](const QString &url) {
-        pageVerbs(*this).batch.takeUrl(url); // the viewer lists the links of the page shown
+        batchViewPage().takeUrl(url); // the viewer lists the links of the page shown
     };
     c.setDownloadPageUrl = [this](const std::string &url) {
         pageVerbs(*this).download.takeUrl(fromSjis(url), DownloadPageBox); // the page to download
@@ -92,7 +93,7 @@ NetSearchContext TAMainForm::netSearchContext()
         v.download.takeUrl(source, DownloadLinkBox); // its source view starts from the clicked page
         v.download.offerUrl(url);                    // a page or direct download may take the link
         v.webGui.offerUrl(url);                      // so may the editor
-        v.batch.offerUrl(url);                       // and the viewer
+        batchViewPage().offerUrl(url);               // and the viewer
         ipToolsPage().offerHost(url);                // and the site lookup
         v.download.clearFrameSet();                  // the frames listed were the last page's
     };
@@ -101,7 +102,7 @@ NetSearchContext TAMainForm::netSearchContext()
         PageVerbs v = pageVerbs(*this);
         v.download.takeUrl(url, DownloadPageBox | DownloadSingleFileBox | DownloadLinkBox); // download it or a file
         v.webGui.takeUrl(url); // edit it
-        v.batch.takeUrl(url);  // view its links
+        batchViewPage().takeUrl(url); // view its links
         ipToolsPage().takeHost(url); // look its site up
     };
     c.spreadHistoryUrl = [this](const QString &url) {
@@ -109,7 +110,7 @@ NetSearchContext TAMainForm::netSearchContext()
         PageVerbs v = pageVerbs(*this);
         v.download.takeUrl(url, DownloadPageBox); // download it
         v.webGui.takeUrl(url);                    // edit it
-        v.batch.takeUrl(url);                     // view its links
+        batchViewPage().takeUrl(url);             // view its links
         ipToolsPage().takeHost(url);              // look its site up
     };
     c.openOnDownloadPage = [this](const QString &url) {
@@ -119,7 +120,7 @@ NetSearchContext TAMainForm::netSearchContext()
         v.download.takeUrl(url, DownloadPageBox | DownloadDirectBox); // its page and direct download
         v.webGui.takeUrl(url);                                        // edit it
         ipToolsPage().takeHost(url);                                  // look its site up
-        v.batch.takeUrl(url);                                         // view its links
+        batchViewPage().takeUrl(url);                                 // view its links
         SetMainBaseDir(*this, toSjis(v.download.pageUrl()));
         v.download.forgetSavedPage(); // the saved page was another page's
         v.download.browsePage();      // the page is shown where it is downloaded

@@ -3,7 +3,7 @@
 
 PageVerbs pageVerbs(TAMainForm &form)
 {
-    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui, form.state(), form.webGuiPage), BatchViewVerbs(form.batch, form.batchViewPage),
+    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui, form.state(), form.webGuiPage),
             NetSearchVerbs(form.net, form.netSearchPage),
             FavBrowseVerbs(form.favBrowsePage)};
 }

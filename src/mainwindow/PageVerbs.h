@@ -1,7 +1,6 @@
 // The verbs of the pages whose boxes the window's events fill: the wiring asks a page by
 // its verb and never writes another page's controls.
 #pragma once
-#include "batchview/BatchViewVerbs.h"
 #include "download/pages/DownloadPageVerbs.h"
 #include "favbrowse/FavBrowseVerbs.h"
 #include "netsearch/NetSearchVerbs.h"
@@ -12,7 +11,6 @@ class TAMainForm;
 struct PageVerbs {
     DownloadPageVerbs download;
     WebGuiPageVerbs webGui;
-    BatchViewVerbs batch;
     NetSearchVerbs netSearch;
     FavBrowseVerbs favourites;
 };

@@ -190,7 +190,7 @@ void TAMainForm::FormCreate()
     doc.build(b, dl);
     fav.build(b);
     convi.build(b);
-    batch.build(b);
+    createBatchViewPage();
     gui.build(b);
     createIpToolsPage();
     layoutNetSearchPage();
@@ -204,8 +204,6 @@ void TAMainForm::FormCreate()
         desc->setHtml(DescriptionPageText());
         b.adopt(desc, "PageControlMainTopTab11Desc");
     }
-    // The batch viewer's options keep their height; the list and the pages take the rest.
-    batch.PanelPageControlMainTopTab07BatchPageView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     // The window's initial state is what "初期状態に戻す" returns to.
     for (TCheckBox *c : {net.CheckBoxBatchSearchBrowse, dl.CheckBoxSaveLocalFile}) c->setChecked(true);
     // The saved copy opens in the desktop's browser only when the user ticks this.
@@ -285,7 +283,6 @@ void TAMainForm::FormCreate()
     wireWebGuiEditors();
     webGuiTools = new WebGuiToolPages(gui, *webGuiPage, webGuiToolsContext(), this);
     resultSourcePage = new ResultSourcePage(net, *netSearchPage, netSearchContext(), this);
-    batchViewPage = new BatchViewPage(batch, batchViewContext(), this);
     for (TWebbrowser *wb : formBrowsers()) watchPageOpens(wb);
 }
 
@@ -565,7 +562,7 @@ void TAMainForm::IndividualInitialize()
 QList<TWebbrowser *> TAMainForm::formBrowsers() const
 {
     QList<TWebbrowser *> list{dl.WebBrowserMain, gui.WebBrowserDownload, gui.WebBrowserLink, net.BaseBrowser, net.TargetBrowser,
-            dl.WebBrowserIndividualDownloadImage, batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView,
+            dl.WebBrowserIndividualDownloadImage,
             gui.WebBrowserImageView, dl.WebBrowserFoundWebImageFile, dl.WebBrowserFoundLocalImageFile,
             net.WebBrowserPageControlBaseBrowserTab06HTML, net.WebBrowserSideLink,
             net.WebBrowserTrad, convi.WebBrowserYahooMain, convi.WebBrowserYahooDic, convi.WebBrowserYahooMap,
@@ -574,6 +571,7 @@ QList<TWebbrowser *> TAMainForm::formBrowsers() const
             fav.WebBrowserFavTarget, fav.WebBrowserFavSideLink};
     // A page made when first shown: its pane, once it is made.
     if (TWebbrowser *wb = ipToolsPage_ ? ipToolsPage_->browser() : nullptr) list << wb;
+    if (TWebbrowser *wb = batchViewPage_ ? batchViewPage_->browser() : nullptr) list << wb;
     return list;
 }
 

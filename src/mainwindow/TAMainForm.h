@@ -1,6 +1,7 @@
 // The one main window. It owns the shared state and the controls of the pages that do not yet
-// own theirs (the conversion pages do: the window holds those pages and asks them by their
-// methods); the pages' handlers live in their own classes and reach the window through it.
+// own theirs (the conversion pages, the IP tools page and the batch viewer do: the window holds
+// those pages and asks them by their methods); the pages' handlers live in their own classes and
+// reach the window through it.
 #pragma once
 #include "platform/IniFile.h"
 #include <memory>
@@ -72,7 +73,6 @@ public:
     DocToolsControls doc;
     FavBrowseControls fav;
     ConviControls convi;
-    BatchViewControls batch;
     WebGuiControls gui;
     MainMenuItems menu;
     MainMenuHandlers *mainMenuHandlers = nullptr;  // menus, page changes, timers
@@ -89,7 +89,6 @@ public:
     WebGuiPage *webGuiPage = nullptr;              // " WebGUI・ｲﾝﾃﾞﾝﾄ整形 "
     WebGuiToolPages *webGuiTools = nullptr;        // its searches, style sheets, scripts and lists
     ResultSourcePage *resultSourcePage = nullptr;  // source tabs, keyword marks, link history
-    BatchViewPage *batchViewPage = nullptr;        // batch viewer of linked pages
     TStatusBar *StatusBar1 = nullptr;
     TTimer *TimerWaitforReady = nullptr, *TimerWhoisServer = nullptr, *TimerGUIIndent = nullptr,
            *TimerGUILocalIndent = nullptr;
@@ -101,6 +100,8 @@ public:
     // " ＩＰｱﾄﾞﾚｽの取得 ": it makes its controls when its tab is first shown or a method needs
     // them, and keeps what it is handed until then.
     IpToolsPage &ipToolsPage() { return *ipToolsPage_; }
+    // " ﾘﾝｸされているHTML一覧から閲覧 ", made as the IP tools page is.
+    BatchViewPage &batchViewPage() { return *batchViewPage_; }
 
     // The right pane's browser a link or the batch last opened in; null until one did.
     TWebbrowser *currentTargetBrowser() const;
@@ -157,6 +158,7 @@ private:
     WebGuiPageContext webGuiContext();  // what the WebGUI page needs of the window
     DownloadPageContext downloadContext(); // what the download pages need of the window
     BatchViewContext batchViewContext();   // what the batch viewer needs of the window
+    void createBatchViewPage();            // the batch viewer, its controls made when first shown
     FavBrowseContext favBrowseContext();   // what the favourites page needs of the window
     NetSearchContext netSearchContext();   // what the net search needs of the window
     ConviContext conviContext();           // what the convenient page needs of the window
@@ -183,6 +185,7 @@ private:
     CodeConvertPage *codeConvertPage_ = nullptr;
     WebCodePage *webCodePage_ = nullptr;
     IpToolsPage *ipToolsPage_ = nullptr;
+    BatchViewPage *batchViewPage_ = nullptr;
     // The refused-window notice on show, until a later page opens: the page that asked and
     // the load it was in.
     QString refusedNotice_;

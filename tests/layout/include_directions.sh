@@ -67,13 +67,11 @@ done < <(sed -nE 's/^[[:space:]]*vk_library\(([A-Za-z0-9_]+)[[:space:]]+([^[:spa
 # No file of the window touches a page's controls ("box->..."), neither to write nor to read
 # them: the wiring hands a page's controls to that page's context, and asks by verbs. Every
 # file of src/mainwindow is read.
-pages='net|dl|rep|doc|fav|batch|gui|ip|convi'
+pages='net|dl|rep|doc|fav|gui|convi'
 # Today's known crossings: the window's reset, its construction and its settings still reset,
 # read and write some pages' controls themselves ("file group.Control" and how often). An entry
 # goes when that page does it itself; a crossing not listed, or one more of a listed one, fails.
 declare -A known=(
-    ["MainFormReset.cpp batch.SpinEditLinkCount"]=2
-    ["MainFormReset.cpp batch.SpinEditLinkStart"]=2
     ["MainFormReset.cpp convi.RadioGroupWikipedia"]=1
     ["MainFormReset.cpp convi.RadioGroupYouTube"]=1
     ["MainFormReset.cpp dl.CheckBoxOpenIE"]=1
@@ -104,7 +102,6 @@ declare -A known=(
     ["MainFormReset.cpp net.SpinEditBatchBrowseStart"]=3
     ["Settings.cpp dl.ComboBoxBatchDownloadURL"]=1
     ["Settings.cpp dl.ComboBoxUrl"]=1
-    ["TAMainForm.cpp batch.PanelPageControlMainTopTab07BatchPageView"]=1
     ["TAMainForm.cpp convi.PageControlMainTopTab20ConviTop"]=1
     ["TAMainForm.cpp dl.BtnEditHTMLPageSaveFolder"]=1
     ["TAMainForm.cpp dl.CheckBoxOpenIE"]=1
@@ -151,13 +148,13 @@ done < <(grep -HnoE "(^|[^A-Za-z0-9_.])((f_|form)\.)?($pages)\.[A-Za-z0-9_]+->" 
 # controls and keep its settings rows, so they name every page; every other file of
 # src/mainwindow wires no page: it too asks by verbs.
 declare -A groups=(
-    [net]=netsearch [dl]=download [rep]=download [doc]=download [fav]=favbrowse [batch]=batchview
-    [gui]=webgui [ip]=nettools
+    [net]=netsearch [dl]=download [rep]=download [doc]=download [fav]=favbrowse
+    [gui]=webgui
 )
 declare -A objects=(
     [netSearchPage]=netsearch [netSearchButtons]=netsearch [resultSourcePage]=netsearch
     [downloadCssPage]=download [downloadAllPage]=download [downloadRepairPage]=download
-    [browserDocPage]=download [cssToolsPage]=download [favBrowsePage]=favbrowse [batchViewPage]=batchview
+    [browserDocPage]=download [cssToolsPage]=download [favBrowsePage]=favbrowse
     [webGuiPage]=webgui [webGuiTools]=webgui [webGuiEditorTabs]=webgui [codeConvertPage]=nettools
     [webCodePage]=nettools
 )
@@ -170,6 +167,7 @@ declare -A wires=(
 # A page that keeps its controls private is asked by its own methods: its header is its verbs.
 declare -A rooms=(
     [nettools/IpToolsPage.h]=1
+    [batchview/BatchViewPage.h]=1
 )
 declare -A composers=(
     [TAMainForm.cpp]=1 [TAMainForm.h]=1 [MainFormReset.cpp]=1 [Settings.cpp]=1 [PageVerbs.cpp]=1
@@ -182,8 +180,8 @@ reaches=$({
         ownOf "$name" || continue
         [[ ${groups[$group]} == "$own" ]] && continue
         echo "src/mainwindow/$name:$line: names the ${groups[$group]} page's controls ($group.); ask the page by a verb"
-    done < <(grep -HnoE "(^|[^A-Za-z0-9_.>])((f_|form)\.)?(net|dl|rep|doc|fav|batch|gui|ip)\.[A-Za-z0-9_]+" "${files[@]}" |
-             sed -E 's%^([^:]*/)?([^/:]+):([0-9]+):(.*[^A-Za-z0-9_]|)(net|dl|rep|doc|fav|batch|gui|ip)\.[A-Za-z0-9_]+$%\2:\3:\5%')
+    done < <(grep -HnoE "(^|[^A-Za-z0-9_.>])((f_|form)\.)?(net|dl|rep|doc|fav|gui)\.[A-Za-z0-9_]+" "${files[@]}" |
+             sed -E 's%^([^:]*/)?([^/:]+):([0-9]+):(.*[^A-Za-z0-9_]|)(net|dl|rep|doc|fav|gui)\.[A-Za-z0-9_]+$%\2:\3:\5%')
     while IFS=: read -r name line obj; do
         ownOf "$name" || continue
         [[ ${objects[$obj]} == "$own" ]] && continue

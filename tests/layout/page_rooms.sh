@@ -13,6 +13,7 @@ pages=(
     "src/nettools/CodeConvertControls.def   src/nettools/CodeConvertPage.*"
     "src/nettools/WebCodeControls.def       src/nettools/WebCodePage.*"
     "src/nettools/IpToolsControls.def       src/nettools/IpToolsControls.h src/nettools/IpToolsPage.* src/nettools/IpLookupPage.* src/nettools/WhoisPage.* src/nettools/TraceRoutePage.*"
+    "src/batchview/BatchViewControls.def    src/batchview/BatchViewControls.h src/batchview/BatchViewPage.*"
 )
 
 fail=0

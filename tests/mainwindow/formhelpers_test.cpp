@@ -6,6 +6,7 @@
 #include "base/FileUtils.h"
 #include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
+#include "support/BatchViewPageControls.h"
 #include "support/IpToolsPageControls.h"
 #include "support/MainWindow.h"
 
@@ -97,7 +98,7 @@ TEST(FormHelpers, NumberFieldKeys)
 
     MainWindow w(false);
     TAMainForm &f = w.f;
-    TSpinEdit *spin = f.batch.SpinEditLinkStart;
+    TSpinEdit *spin = batchOf(f).SpinEditLinkStart;
     spin->setValue(12);
     spin->show();
     spin->setFocus();
@@ -228,7 +229,7 @@ TEST(FormHelpers, BatchPageTakesLocalPathsAndTellsOfOtherText)
     for (const auto &r : rows) {
         shown.clear();
         fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab00GoogleSearch);
-        f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(QString::fromUtf8(r.text));
+        batchOf(f).EditPanelPanelPageControlMainTopTab07BatchPageView->setText(QString::fromUtf8(r.text));
         fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab07BatchPageView);
         EXPECT_EQ(shown.size(), r.message ? 1 : 0) << r.text;
         if (r.message && !shown.isEmpty()) { EXPECT_TRUE(shown[0].startsWith(QStringLiteral("URLが指定されていないか"))) << r.text; }

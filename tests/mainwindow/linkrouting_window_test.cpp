@@ -9,6 +9,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/TargetTabs.h"
 #include "platform/BrowserWaits.h"
+#include "support/BatchViewPageControls.h"
 #include "support/IpToolsPageControls.h"
 #include "support/Gate.h"
 #include "support/SearchWindow.h"
@@ -130,7 +131,7 @@ TEST(LinkRoutingWindow, LeftClicksGiveTheirLinkToTheUrlBoxesOfEveryPageOnce)
         {"ComboBoxUrl", f.dl.ComboBoxUrl},
         {"ComboBoxDirectUrl", f.dl.ComboBoxDirectUrl},
         {"ComboBoxGUIEditorURL", f.gui.ComboBoxGUIEditorURL},
-        {"batch URL box", f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView},
+        {"batch URL box", batchOf(f).EditPanelPanelPageControlMainTopTab07BatchPageView},
         {"edtHost", ipOf(f).edtHost},
     };
     for (const auto &b : boxes) {

@@ -3,6 +3,7 @@
 #include "netsearch/ResultSourcePage.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
+#include "support/BatchViewPageControls.h"
 #include "support/IpToolsPageControls.h"
 #include "support/SearchWindow.h"
 #include "support/TestHttpServer.h"
@@ -152,7 +153,7 @@ TEST(ResultSourceWindow, LinkHistorySpreadsOnlyTheUsersPicksAndHandsTheUrlToTheD
     n.EditCurrentLinkURL->setCurrentIndex(i);
     emit n.EditCurrentLinkURL->activated(i);
     EXPECT_EQ(ipOf(w.f).edtHost->currentText(), picked);
-    EXPECT_EQ(w.f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->text(), picked);
+    EXPECT_EQ(batchOf(w.f).EditPanelPanelPageControlMainTopTab07BatchPageView->text(), picked);
     EXPECT_EQ(w.f.gui.ComboBoxGUIEditorURL->currentText(), picked);
 
     n.EditCurrentLinkURL->setEditText(page);
@@ -160,7 +161,7 @@ TEST(ResultSourceWindow, LinkHistorySpreadsOnlyTheUsersPicksAndHandsTheUrlToTheD
     for (QComboBox *c : {n.edGoogleURL, w.f.dl.ComboBoxUrl, w.f.dl.ComboBoxDirectUrl, w.f.gui.ComboBoxGUIEditorURL})
         EXPECT_EQ(c->currentText(), page) << c->objectName().toStdString();
     EXPECT_EQ(ipOf(w.f).edtHost->currentText(), page);
-    EXPECT_EQ(w.f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->text(), page);
+    EXPECT_EQ(batchOf(w.f).EditPanelPanelPageControlMainTopTab07BatchPageView->text(), page);
     EXPECT_EQ(w.f.frame.PageControlMainTop->currentWidget(), w.f.frame.PageControlMainTopTab01Main);
     EXPECT_TRUE(waitUntil([&] { return w.f.dl.WebBrowserMain->LocationURL() == page; }, 15000));
 
