@@ -7,6 +7,7 @@
 #include "netsearch/NetSearchPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/TargetTabs.h"
+#include "support/BatchViewPageControls.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "platform/QtSjis.h"
@@ -203,19 +204,19 @@ int main(int argc, char **argv)
     const bool rightOk = after <= start * 115 / 100;
 
     // A batch of 20 batch-viewer tabs, then "一括で閉じる".
-    BatchViewPage &batch = *form.batchViewPage;
-    form.batch.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(true);
+    BatchViewPage &batch = form.batchViewPage();
+    batchOf(form).btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(true);
     const long batchStart = residentKb();
     for (int i = 0; i < 20; ++i) {
         batch.OpenMultiURL(srv.url("/p/" + std::to_string(100 + i)), i);
-        auto *pc = form.batch.PageCotrolMainTopTab07BatchPageView;
+        auto *pc = batchOf(form).PageCotrolMainTopTab07BatchPageView;
         if (!waitLoaded(pc->widget(pc->count() - 1)->findChild<TWebbrowser *>())) {
             std::printf("batch tab memory: a tab did not load\n");
             return 1;
         }
     }
     const long batchPeak = residentKb();
-    form.batch.btnBatchViewCloaseAll->click();
+    batchOf(form).btnBatchViewCloaseAll->click();
     const long batchAfter = settledKb(batchStart, ms);
     std::printf("batch tab memory: start %ld MB, 20 tabs %ld MB, %.1f s after closing %ld MB (%.2fx start; budget 1.15x)\n",
                 batchStart / 1024, batchPeak / 1024, ms / 1000.0, batchAfter / 1024, double(batchAfter) / double(batchStart));

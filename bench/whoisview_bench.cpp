@@ -53,8 +53,8 @@ int main(int argc, char **argv)
     QPlainTextEdit companyInfo;
     TWhoisPageContext ctx;
     ctx.whoisForm = [&form] { return &form; };
-    ctx.setCompanyInfo = [&companyInfo](const QString &t) { SetPlainTextInPasses(&companyInfo, t); };
     WhoisPage page(c, cli, ctx);
+    QObject::connect(&page, &WhoisPage::companyInfoFound, [&companyInfo](const QString &t) { SetPlainTextInPasses(&companyInfo, t); });
     c.PageControlTraceRoute->setCurrentWidget(c.PageControlTraceRouteTab02Whois);
     root.resize(1200, 900);
     root.show();

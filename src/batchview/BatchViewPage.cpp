@@ -1,5 +1,6 @@
 #include "batchview/BatchViewPage.h"
 #include "batchview/BatchView.h"
+#include "platform/BoxItems.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
 #include "base/StrUtils.h"
@@ -13,6 +14,7 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 OpenFileHook g_openFileHook;
@@ -27,10 +29,31 @@ struct WaitCursor {
 
 void setBatchOpenFileHook(OpenFileHook hook) { g_openFileHook = std::move(hook); }
 
-BatchViewPage::BatchViewPage(BatchViewControls &c, BatchViewContext ctx, QObject *parent)
-    : QObject(parent), c_(c), ctx_(std::move(ctx))
+BatchViewPage::BatchViewPage(QWidget *Sheet, BatchViewContext ctx, QObject *parent)
+    : QObject(parent), sheet_(Sheet), ctx_(std::move(ctx))
 {
+}
+
+void BatchViewPage::build()
+{
+    if (built()) return;
+    FormBuilder builder(sheet_);
+    builder.add(sheet_);
+    c_.build(builder);
+    // Its rows ask for their least height, as every page made with the window does.
+    for (auto *s : sheet_->findChildren<TTabSheet *>()) SizeRowsByLeast(s);
+    SizeRowsByLeast(sheet_);
     auto &b = c_;
+    // The options keep their height; the list and the pages take the rest.
+    b.PanelPageControlMainTopTab07BatchPageView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    {
+        // The list's number column and its address, in dialog units: a quarter of the average
+        // character width each.
+        auto *list = b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView;
+        const int unit = std::max(1, list->fontMetrics().averageCharWidth() / 4);
+        list->setTabStops({80 * unit, 300 * unit});
+        list->setHorizontalExtent(900);
+    }
     wireNewWindow(b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView);
     connect(b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView, &TWebbrowser::DocumentComplete, this,
             [this] { relistIndexPage(); });
@@ -56,7 +79,7 @@ BatchViewPage::BatchViewPage(BatchViewControls &c, BatchViewContext ctx, QObject
     click(b.btnEditPanelPanelPageControlMainTopTab07BatchPageViewPaste,
           &BatchViewPage::btnEditPanelPanelPageControlMainTopTab07BatchPageViewPasteClick);
     connect(b.sbPanelPanelPageControlMainTopTab07BatchPageViewExit, &QAbstractButton::clicked, this,
-            [this] { ctx_.closeMainWindow(); });
+            [this] { emit closeRequested(); });
     connect(b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView, &TListBox::itemClicked, this,
             &BatchViewPage::ListBoxEditPanelPanelPageControlMainTopTab07BatchPageViewClick);
 
@@ -92,6 +115,94 @@ BatchViewPage::BatchViewPage(BatchViewControls &c, BatchViewContext ctx, QObject
         [this] { PopupOpenInBrowserClick(); });
     pc->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pc, &QWidget::customContextMenuRequested, this, [this, pc](const QPoint &p) { popup_->popup(pc->mapToGlobal(p)); });
+
+    // What was handed to the page before it was made.
+    for (const QString &item : std::as_const(urlItems_)) AddItemOnce(box, item);
+    box->setText(url_);
+    b.SpinEditLinkStart->setValue(linkStart_);
+    b.SpinEditLinkCount->setValue(linkCount_);
+    urlItems_.clear();
+    url_.clear();
+    emit made();
+}
+
+void BatchViewPage::takeUrl(const QString &Url)
+{
+    if (built()) c_.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(Url);
+    else url_ = Url;
+}
+
+void BatchViewPage::offerUrl(const QString &Url)
+{
+    if (built()) AddItemOnce(c_.EditPanelPanelPageControlMainTopTab07BatchPageView, Url);
+    else if (!urlItems_.contains(Url)) urlItems_ << Url;
+}
+
+void BatchViewPage::clearUrls()
+{
+    if (!built()) {
+        url_.clear();
+        urlItems_.clear();
+        return;
+    }
+    c_.EditPanelPanelPageControlMainTopTab07BatchPageView->clear();
+    ClearItemList(c_.EditPanelPanelPageControlMainTopTab07BatchPageView);
+    c_.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Navigate(QStringLiteral("about:blank"));
+    c_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
+}
+
+QString BatchViewPage::url() const { return built() ? c_.EditPanelPanelPageControlMainTopTab07BatchPageView->text() : url_; }
+
+void BatchViewPage::blankBasePage()
+{
+    if (built()) c_.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Navigate(QStringLiteral("about:blank"));
+}
+
+void BatchViewPage::clearLinks()
+{
+    if (built()) c_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
+}
+
+void BatchViewPage::takeLinks(const QStringList &Links)
+{
+    build();
+    c_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->clear();
+    c_.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->addItems(Links);
+    c_.SpinEditLinkList->setValue(int(Links.size()) - 1);
+}
+
+int BatchViewPage::linkCount() const { return built() ? c_.SpinEditLinkCount->value() : linkCount_; }
+
+void BatchViewPage::setLinkCount(int Count)
+{
+    if (built()) c_.SpinEditLinkCount->setValue(Count);
+    else linkCount_ = std::clamp(Count, 1, 100);
+}
+
+QList<QSpinBox *> BatchViewPage::numberFields() const
+{
+    if (!built()) return {};
+    return {c_.SpinEditLinkList, c_.SpinEditLinkStart, c_.SpinEditLinkCount};
+}
+
+void BatchViewPage::FileReset()
+{
+    linkStart_ = 1;
+    linkCount_ = 20;
+    if (!built()) return;
+    c_.SpinEditLinkStart->setValue(1);
+    c_.SpinEditLinkCount->setValue(20);
+}
+
+void BatchViewPage::ReleaseInitialize()
+{
+    url_.clear();
+    linkStart_ = 1;
+    linkCount_ = 10;
+    if (!built()) return;
+    c_.EditPanelPanelPageControlMainTopTab07BatchPageView->clear();
+    c_.SpinEditLinkStart->setValue(1);
+    c_.SpinEditLinkCount->setValue(10);
 }
 
 bool BatchViewPage::eventFilter(QObject *watched, QEvent *event)
@@ -176,7 +287,11 @@ void BatchViewPage::relistIndexPage()
 
 void BatchViewPage::sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick() { openBoxPage(true); }
 
-void BatchViewPage::PageShown() { openBoxPage(false); }
+void BatchViewPage::PageShown()
+{
+    build();
+    openBoxPage(false);
+}
 
 void BatchViewPage::openBoxPage(bool Reopen)
 {
@@ -202,8 +317,7 @@ void BatchViewPage::openBoxPage(bool Reopen)
         return;
     }
     b.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(true);
-    ctx_.setGuiEditorUrl(box->text());
-    ctx_.showIndexLayout();
+    emit indexPageOpening(box->text());
     openIndexPage(fromSjis(target), Reopen);
 }
 
@@ -283,11 +397,11 @@ void BatchViewPage::OpenFileInWebGuiEditor(const std::string &Path)
     const std::string path = local.empty() ? Path : local;
     // The WebGUI page opens it in the background: the user stays here, and a batch is not
     // stopped by a page switch or a message box.
-    if (ctx_.openInWebGui && FileExists(path)) {
+    if (FileExists(path)) {
         const QScopedValueRollback<bool> quiet(handingOver_, true);
-        ctx_.openInWebGui(path);
+        emit localPageOpening(path);
     }
-    if (ctx_.handFileToWebGui) ctx_.handFileToWebGui(path);
+    emit localPageOpened(path);
 }
 
 void BatchViewPage::btnBatchHrefListClick()
@@ -298,12 +412,13 @@ void BatchViewPage::btnBatchHrefListClick()
     if (b.CheckBoxCloseTabBeforeBatchView->isChecked()) closeAllTabs();
     const QScopedValueRollback<bool> running(batchRunning_, true);
     const int r = HrefOutput(b.SpinEditLinkStart->value());
-    if (ctx_.setLinkViewIndex) ctx_.setLinkViewIndex(r);
+    emit batchEnded(r);
     b.SpinEditLinkStart->setValue(r + 1);
 }
 
 int BatchViewPage::HrefOutput(int Start)
 {
+    build();
     auto &b = c_;
     std::vector<std::string> lines;
     for (const QString &l : b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->lines()) lines.push_back(toSjis(l));
@@ -315,12 +430,13 @@ int BatchViewPage::HrefOutput(int Start)
     opener.stopped = [this] { return stopPressed(); };
     opener.fileExists = FileExists;
     const int r = BatchHrefOutput(lines, Start, b.SpinEditLinkCount->value(), opener);
-    ctx_.reportPagesLeftLoading(leftLoading);
+    emit pagesLeftLoading(leftLoading);
     return r;
 }
 
 TWebbrowser *BatchViewPage::CreateMultiCanvas()
 {
+    build();
     auto *pc = c_.PageCotrolMainTopTab07BatchPageView;
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("BatchPageViewRunTimeTab"));
@@ -341,7 +457,7 @@ TWebbrowser *BatchViewPage::CreateMultiCanvas()
 // A page of the batch that asks for a new window gets a tab of the batch for it.
 void BatchViewPage::wireNewWindow(TWebbrowser *Browser)
 {
-    if (ctx_.watchPageOpens) ctx_.watchPageOpens(Browser);
+    emit browserMade(Browser);
     connect(Browser, &TWebbrowser::NewWindow2, this, [this](const QString &url, TWebbrowser **target, bool *) {
         if (url.isEmpty() || url == QLatin1String("about:blank")) return;
         auto *pc = c_.PageCotrolMainTopTab07BatchPageView;
@@ -355,6 +471,7 @@ void BatchViewPage::wireNewWindow(TWebbrowser *Browser)
 
 int BatchViewPage::OpenMultiURL(const std::string &Url, int Number)
 {
+    build();
     openMultiTab(Url, Number);
     return 0;
 }
@@ -395,7 +512,7 @@ void BatchViewPage::ListBoxEditPanelPanelPageControlMainTopTab07BatchPageViewCli
     auto *list = b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView;
     const std::string url = toSjis(listLineValue(fromSjis(ListBoxSelected(list))));
     if (Trim(url).empty() || LowerCase(url).find(".pdf") != std::string::npos) return;
-    ctx_.setNotObtainedUrl(fromSjis(url));
+    emit linkChosen(fromSjis(url));
     const int index = LBSelected(list);
     bool shows = index >= 0;
     for (const char *m : {".pdf", "mailto:", "java", ".xls", ".doc"})
@@ -409,7 +526,7 @@ void BatchViewPage::ListBoxEditPanelPanelPageControlMainTopTab07BatchPageViewCli
     const std::string link = local.empty() ? url : local;
     TWebbrowser *opened = openMultiTab(local.empty() ? url : LocalLinkToOpen(url), index);
     const QString u = fromSjis(url);
-    ctx_.showLinkElsewhere(u);
+    emit linkShown(u);
     b.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(IsLocalPageRef(url) ? fromSjis(link) : u);
     WaitForClickedPage(opened);
 }
@@ -466,5 +583,5 @@ void BatchViewPage::PopupOpenInBrowserClick()
 {
     auto *pc = c_.PageCotrolMainTopTab07BatchPageView;
     const std::string hint = toSjis(pc->tabToolTip(pc->currentIndex()));
-    if (IsHttpUrl(hint)) ctx_.openInDesktopBrowser(hint);
+    if (IsHttpUrl(hint)) emit desktopBrowserAsked(hint);
 }

@@ -1,12 +1,15 @@
 // The page " ﾘﾝｸされているHTML一覧から閲覧 ": an index page (a URL or a local HTML file), its
 // links numbered in a list, and the linked pages opened a batch at a time, each in a tab of
-// its own, or one at a time from the list.
+// its own, or one at a time from the list. The page keeps its controls to itself and makes them
+// when its sheet is first shown or a method first needs them; until then what it is handed (an
+// address, the settings' values, the resets) is kept and shown when they are made.
 #pragma once
 #include "batchview/BatchViewControls.h"
 #include "platform/BrowserWaits.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 
@@ -14,34 +17,16 @@ class QTimer;
 struct AppState;
 class TListBox;
 class QMenu;
+class QSpinBox;
 class TWebbrowser;
 
-// The window's part in the page; it reaches the other pages only through these.
+// The window's part in the page: the shared state, the message box and where copies go. What
+// the page hands the other pages it tells by its signals.
 struct BatchViewContext {
     AppState *state = nullptr;
     QWidget *window = nullptr;  // parent of the file dialog
     std::function<void(const QString &)> message;  // a modal message box
-    std::function<void()> closeMainWindow;
-    // Every browser of the window ends the refused-window notice when it starts a page.
-    std::function<void(TWebbrowser *)> watchPageOpens;
     std::function<QString()> dataFolder;  // where the copy of an index page is written
-    // An index page is being opened: the window shows the page tall, the search page's
-    // option rows left as they are.
-    std::function<void()> showIndexLayout;
-    std::function<void(const QString &)> setGuiEditorUrl;  // the WebGUI page's URL box
-    // The WebGUI page opens a local page in the background (nothing when there is no page).
-    std::function<void(const std::string &Path)> openInWebGui;
-    // ...and takes it as its document (its file and name), whether it opened it or not.
-    std::function<void(const std::string &Path)> handFileToWebGui;
-    // A batch went on to link Index last: where the WebGUI page's link list takes up.
-    std::function<void(int Index)> setLinkViewIndex;
-    // A link chosen from the list: the download page's "not obtained" server box takes it...
-    std::function<void(const QString &)> setNotObtainedUrl;
-    // ...and, when it is shown, the download and WebGUI pages' URL boxes and names.
-    std::function<void(const QString &)> showLinkElsewhere;
-    // At a batch's end, the pages it went on from while they still loaded.
-    std::function<void(const BatchPagesLeft &)> reportPagesLeftLoading;
-    std::function<void(const std::string &Url)> openInDesktopBrowser;
 };
 
 // How the file button asks for a file; tests choose one without a modal dialog. An empty
@@ -52,7 +37,38 @@ void setBatchOpenFileHook(OpenFileHook hook);
 class BatchViewPage : public QObject {
     Q_OBJECT
 public:
-    BatchViewPage(BatchViewControls &c, BatchViewContext ctx, QObject *parent = nullptr);
+    // Sheet is the tab sheet " ﾘﾝｸされているHTML一覧から閲覧 "; nothing is made on it yet.
+    BatchViewPage(QWidget *Sheet, BatchViewContext ctx, QObject *parent = nullptr);
+
+    // Makes the page's controls when they are not made yet.
+    void build();
+    bool built() const { return c_.EditPanelPanelPageControlMainTopTab07BatchPageView != nullptr; }
+
+    // The address box shows Url; nothing loads until the page is shown.
+    void takeUrl(const QString &Url);
+    // Url joins the address box's item list, once.
+    void offerUrl(const QString &Url);
+    // The address box, its items, the base page and the link list start afresh.
+    void clearUrls();
+    // The address box's text: the settings' "Url".
+    QString url() const;
+    // The base page goes blank: no address to show.
+    void blankBasePage();
+    // The link list of an earlier page is let go.
+    void clearLinks();
+    // The link list holds Links, another page's links to go through; the count field shows
+    // one less than their number.
+    void takeLinks(const QStringList &Links);
+    // How many links a batch opens: the settings' "BatchCount".
+    int linkCount() const;
+    void setLinkCount(int Count);
+    // The page's number fields (none until made), for the window's one key filter.
+    QList<QSpinBox *> numberFields() const;
+    // The index page's browser; null until the page is made.
+    TWebbrowser *browser() const { return c_.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView; }
+    // The window's reset of the current file, and its return to the initial state.
+    void FileReset();
+    void ReleaseInitialize();
 
     // The navigate button: opens the URL box's page and lists its links.
     void sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick();
@@ -94,6 +110,29 @@ public:
 
     QMenu *PopupMenuTab07BatchPageView() const { return popup_; }
 
+signals:
+    // The page's controls were made (its browser and number fields among them).
+    void made();
+    // A browser of the page was made (the index page's, or a tab's).
+    void browserMade(TWebbrowser *Browser);
+    // "終了": the window closes.
+    void closeRequested();
+    // An index page is being opened from the address box's Url.
+    void indexPageOpening(const QString &Url);
+    // A local page opened here that exists is about to be handed on (the page is handing over
+    // meanwhile), and then, existing or not, handed on as the page's current file.
+    void localPageOpening(const std::string &Path);
+    void localPageOpened(const std::string &Path);
+    // A batch went on to link Index last.
+    void batchEnded(int Index);
+    // A link chosen from the list, and, when it is shown, shown.
+    void linkChosen(const QString &Url);
+    void linkShown(const QString &Url);
+    // At a batch's end, the pages it went on from while they still loaded.
+    void pagesLeftLoading(const BatchPagesLeft &Left);
+    // The tab's page asked for in the desktop's browser.
+    void desktopBrowserAsked(const std::string &Url);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -122,8 +161,13 @@ private:
     void relistIndexPage();
     void closeAllTabs();
     QString dataFolder() const;
-    BatchViewControls &c_;
+    QWidget *sheet_;
+    BatchViewControls c_;
     BatchViewContext ctx_;
+    // Until the controls are made: the address box's text and items, and the batch's numbers.
+    QString url_;
+    QStringList urlItems_;
+    int linkStart_ = 1, linkCount_ = 20;
     QMenu *popup_ = nullptr;
     QString lastBoxText_;
     bool handingOver_ = false;

@@ -9,6 +9,7 @@
 #include "mainwindow/Settings.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
+#include "batchview/BatchViewPage.h"
 #include "download/pages/BrowserDocPage.h"
 
 DownloadPageContext TAMainForm::downloadContext()
@@ -40,7 +41,7 @@ DownloadPageContext TAMainForm::downloadContext()
     c.webGui.browseFrameset = [this](const QString &Url) { pageVerbs(*this).webGui.browseFrameset(Url); };
     c.webGui.showFrameTab = [this] { pageVerbs(*this).webGui.showFrameTab(); };
     c.webGui.setEditAreaHeight = [this](int Height) { pageVerbs(*this).webGui.setEditAreaHeight(Height); };
-    c.batchTakeUrl = [this](const QString &Url) { pageVerbs(*this).batch.takeUrl(Url); };
+    c.batchTakeUrl = [this](const QString &Url) { batchViewPage().takeUrl(Url); };
     c.targetBrowser = [this] { return pageVerbs(*this).netSearch.targetBrowser(); };
 
     c.ListBoxAllClear = [this] { ListBoxAllClear(); };

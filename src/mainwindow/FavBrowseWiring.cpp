@@ -8,6 +8,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "nettools/IpToolsPage.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include <QAction>
@@ -99,7 +100,7 @@ FavBrowsePage &TAMainForm::favBrowsePage()
     connect(p, &FavBrowsePage::siteOpened, this, [this](const QString &url) {
         PageVerbs v = pageVerbs(*this);
         setPanelMainTopHeight(v.download.standardTopHeight());
-        v.ip.takeHost(url);          // look its site up
+        ipToolsPage().takeHost(url); // look its site up
         v.netSearch.clearUrl();      // the search's address was another page's
         v.webGui.takeUrl(url);       // edit it
         v.webGui.forgetLocalFile();  // the local file was another page's

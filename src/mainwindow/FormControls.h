@@ -17,11 +17,9 @@ struct MainFrameControls {
     }
 };
 
-#include "batchview/BatchViewControls.h"
 #include "netsearch/NetSearchControls.h"
 #include "download/DownloadControls.h"
 #include "download/RepairControls.h"
 #include "download/DocToolsControls.h"
 #include "webgui/WebGuiControls.h"
 
-#include "nettools/IpToolsControls.h"

@@ -1,5 +1,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
+#include "nettools/IpToolsPage.h"
+#include "batchview/BatchViewPage.h"
 #include "mainwindow/PageVerbs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/TWebbrowser.h"
@@ -220,7 +222,7 @@ void HandOnDownloadPage(TAMainForm &form, const QString &Page)
 {
     PageVerbs v = pageVerbs(form);
     v.webGui.takeUrl(Page);
-    v.ip.takeHost(Page);
+    form.ipToolsPage().takeHost(Page);
 }
 
 void SetGUIUrl(TAMainForm &form, const std::string &Url)
@@ -229,8 +231,8 @@ void SetGUIUrl(TAMainForm &form, const std::string &Url)
     PageVerbs v = pageVerbs(form);
     v.webGui.takeUrl(u);            // edit it
     v.download.forgetSaveFolder();  // the page saved before was another page's
-    v.batch.takeUrl(u);             // view its links
-    v.ip.takeHost(u);               // look its site up
+    form.batchViewPage().takeUrl(u); // view its links
+    form.ipToolsPage().takeHost(u); // look its site up
 }
 
 QRect FitWindowGeometry(const QRect &Asked, const QRect &Available)

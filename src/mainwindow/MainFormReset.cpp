@@ -1,7 +1,9 @@
 // The main window's reset routines: start values, current-file reset, return to the
 // initial state, and the list-box set-up and clearing that the pages call.
 #include "mainwindow/TAMainForm.h"
+#include "batchview/BatchViewPage.h"
 #include "nettools/CodeConvertPage.h"
+#include "nettools/IpToolsPage.h"
 #include "nettools/WebCodePage.h"
 #include "favbrowse/FavBrowsePage.h"
 #include "mainwindow/ConviPage.h"
@@ -74,8 +76,7 @@ void TAMainForm::FileReset()
     gui.RadioGroupRemoveIndentComment->setItemIndex(0);
     dl.RadioGroupWebCharCode->setItemIndex(0);
     dl.LabelSelectedUrlComboBoxNo->setText(QStringLiteral(" "));
-    batch.SpinEditLinkStart->setValue(1);
-    batch.SpinEditLinkCount->setValue(20);
+    batchViewPage_->FileReset();
     net.SpinEditBatchBrowseStart->setValue(1);
     net.SpinEditBatchBrowseCount->setValue(5);
     gui.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All->clear();
@@ -85,7 +86,7 @@ void TAMainForm::FileReset()
     for (TLabel *l : {gui.LabelGUICSS, gui.LabelGUISelectedCSS, gui.LabelGUISelectedJAVA, gui.LabelGUIJAVA,
                       gui.LabelGUICSSLineColumn})
         l->clear();
-    ip.EditDomain->clear();
+    ipToolsPage_->FileReset();
     gui.ListBoxGUITDSrcLine->clear();
     dl.WebBrowserMain->Navigate(QStringLiteral("about:blank"));
     dl.btnDownloadStop->setEnabled(true);
@@ -111,11 +112,10 @@ void TAMainForm::ReleaseInitialize()
           static_cast<QLineEdit *>(dl.BtnEditDownloadDirectFolder),
           static_cast<QLineEdit *>(dl.BtnEditDownloadDirectLocalFilename), gui.EditSearcGUISrcKeyWord,
           gui.EditGUISearchWord, gui.EditGUIReplaceWord, gui.EditSearcGUIOrgSrcKeyWord,
-          gui.EditPageControllGUIRightTab02AllHTMLSrcTab04Afterrc, gui.EditIndentListSearch,
-          batch.EditPanelPanelPageControlMainTopTab07BatchPageView, ip.EditDomain, ip.edtIP})
+          gui.EditPageControllGUIRightTab02AllHTMLSrcTab04Afterrc, gui.EditIndentListSearch})
         e->clear();
     for (QComboBox *c : {net.edGoogleSearch, net.edGoogleURL, dl.ComboBoxUrl,
-                         gui.ComboBoxGUIEditorURL, dl.ComboBoxDirectUrl, dl.ComboBoxURLDirect, ip.edtHost})
+                         gui.ComboBoxGUIEditorURL, dl.ComboBoxDirectUrl, dl.ComboBoxURLDirect})
         c->setEditText(QString());
 
     for (TCheckBox *c : {net.CheckBoxBatchSearchBrowse, dl.CheckBoxSaveLocalFile}) c->setChecked(true);
@@ -126,6 +126,7 @@ void TAMainForm::ReleaseInitialize()
                          net.CheckBoxDontCreateTab})
         c->setChecked(false);
     menu.MenuViewStdTopHeight->setChecked(false);
+    ipToolsPage_->ReleaseInitialize();
 
     dl.RadioGroupCharCodeMode->setItemIndex(0);
     dl.RadioGroupRemoveRelativeUp->setItemIndex(1);
@@ -133,8 +134,7 @@ void TAMainForm::ReleaseInitialize()
     net.SpinEditBatchBrowseStart->setValue(1);
     net.SpinEditBatchBrowseCount->setValue(5);
     dl.SpinEditMainTopPanelHeight->setValue(650);
-    batch.SpinEditLinkStart->setValue(1);
-    batch.SpinEditLinkCount->setValue(10);
+    batchViewPage_->ReleaseInitialize();
     setPanelMainTopHeight(dl.SpinEditMainTopPanelHeight->value());
     gui.PanelPageControlMainBodyDHTMLTop->setFixedHeight(145);
 }
@@ -166,7 +166,6 @@ void TAMainForm::ListboxInitialize()
         {dl.ListBoxFoundWebFile, {1, 300, 0}, 900},
         {dl.ListBoxPageControlMainBodyTab09CantObtainedRightTab03CSSWebfile, {1, 300, 0}, 900},
         {dl.ListBoxAdjusttedCSS, {1, 300, 300}, 900},
-        {batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView, {1, 80, 300}, 900},
         {dl.ListBoxCSSLocalFilename, {1, 30, 300}, 900},
         {dl.ListBoxWebRawWinFile, {1, 300, 300}, 900},
         {dl.ListBoxWebMaskedWinFile, {1, 300, 300}, 900},

@@ -7,6 +7,8 @@
 #include "netsearch/PaneDocument.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/TAMainForm.h"
+#include "nettools/IpToolsPage.h"
+#include "batchview/BatchViewPage.h"
 #include "nettools/TWhoisForm.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
@@ -73,7 +75,6 @@ MainMenuHandlers::MainMenuHandlers(TAMainForm &form) : QObject(&form), f_(form)
 
     const PageVerbs v = pageVerbs(f_);
     CommonkeyPress(v.download.standardTopHeightField());
-    for (QSpinBox *s : v.batch.numberFields()) CommonkeyPress(s);
 }
 
 void MainMenuHandlers::MenuFileCloseClick()
@@ -176,14 +177,15 @@ void MainMenuHandlers::PageControlMainTopChange()
         f_.MainScreen();
         // The page comes at once: the URL box already holds what the right pane was given, so
         // a right-pane page that never finishes is not waited for.
-        const std::string text = toSjis(v.batch.url());
+        BatchViewPage &batch = f_.batchViewPage();
+        const std::string text = toSjis(batch.url());
         if (text.empty()) {
-            v.batch.blankBasePage();
+            batch.blankBasePage();
         } else {
             v.netSearch.setLeftWidth(st.GSearchLeftWidth);
-            v.batch.clearLinks();
+            batch.clearLinks();
             if (HoldsHttpScheme(text))
-                v.batch.pageShown();
+                batch.PageShown();
             else if (!IsLocalPathText(text) && !IsHttpUrl(text))
                 ShowMessageBox(&f_, QStringLiteral("URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）"));
         }
@@ -194,8 +196,8 @@ void MainMenuHandlers::PageControlMainTopChange()
     } else if (page == fr.PageControlMainTopTab08WebCodeConversion) {
         f_.MainScreen();
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab09WebCode);
-        v.ip.showTraceBrowser();
-        v.ip.clearTrace();
+        f_.ipToolsPage().showTraceBrowser();
+        f_.ipToolsPage().clearTrace();
     } else if (page == fr.PageControlMainTopTab20Convi) {
         if (!st.GSiteBrowsersReady) {
             f_.conviPage().SiteBrowserInit();
@@ -274,7 +276,7 @@ void MainMenuHandlers::PageControlMainBodyChange()
             if (f_.frame.PageControlMainTop->currentWidget() != f_.frame.PageControlMainTopTab08WebCodeConversion) return;
             int asked = top.height();
             for (int i = 0; i < 4; ++i) {
-                const int lack = TopAreaHeightShowing(f_, pageVerbs(f_).ip.addressToolsEnd()) - top.height();
+                const int lack = TopAreaHeightShowing(f_, f_.ipToolsPage().addressToolsEnd()) - top.height();
                 if (lack <= 0) break;
                 asked += lack;
                 f_.setPanelMainTopHeight(asked);

@@ -8,6 +8,8 @@
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
+#include "nettools/IpToolsPage.h"
+#include "batchview/BatchViewPage.h"
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "netsearch/NetSearchButtons.h"
 #include "netsearch/NetSearchPage.h"
@@ -52,21 +54,21 @@ NetSearchContext TAMainForm::netSearchContext()
     // Each event below hands its address to the pages that take one, a line a page, with why
     // that page takes it. The pages' verbs write their own boxes.
     c.clearIpDomain = [this] {
-        pageVerbs(*this).ip.clearDomain(); // a new search's site is looked up afresh
+        ipToolsPage().clearDomain(); // a new search's site is looked up afresh
     };
     c.clearDownloadUrlLists = [this] {
         // A new search: the pages' lists of earlier addresses start afresh.
         PageVerbs v = pageVerbs(*this);
         v.download.clearUrlLists(); // its page and direct boxes offer the search's links only
-        v.ip.clearHostList();       // so does its site box
+        ipToolsPage().clearHostList(); // so does its site box
     };
     c.clearUrlBoxesElsewhere = [this] {
         // The search's address lists are emptied: no page keeps an address from before.
         PageVerbs v = pageVerbs(*this);
         v.download.clearUrlBoxes(); // its page and direct boxes
         v.webGui.clearUrls();       // the editor's address
-        v.ip.clearHosts();          // the site box
-        v.batch.clearUrls();        // the viewer's address, base page and links
+        ipToolsPage().clearHosts(); // the site box
+        batchViewPage().clearUrls(); // the viewer's address, base page and links
         // A fresh document only over an editor with nothing unsaved: a search never wipes the
         // user's page.
         if (TProfDHTMLEdit2 *ed = state_.GActiveEditor; ed && !ed->IsDirty()) ed->NewDocument();
@@ -76,7 +78,7 @@ NetSearchContext TAMainForm::netSearchContext()
         pageVerbs(*this).webGui.takeUrl(url); // the page to edit is the one the search shows
     };
     c.setBatchUrl = [this](const QString &url) {
-        pageVerbs(*this).batch.takeUrl(url); // the viewer lists the links of the page shown
+        batchViewPage().takeUrl(url); // the viewer lists the links of the page shown
     };
     c.setDownloadPageUrl = [this](const std::string &url) {
         pageVerbs(*this).download.takeUrl(fromSjis(url), DownloadPageBox); // the page to download
@@ -92,8 +94,8 @@ NetSearchContext TAMainForm::netSearchContext()
         v.download.takeUrl(source, DownloadLinkBox); // its source view starts from the clicked page
         v.download.offerUrl(url);                    // a page or direct download may take the link
         v.webGui.offerUrl(url);                      // so may the editor
-        v.batch.offerUrl(url);                       // and the viewer
-        v.ip.offerHost(url);                         // and the site lookup
+        batchViewPage().offerUrl(url);               // and the viewer
+        ipToolsPage().offerHost(url);                // and the site lookup
         v.download.clearFrameSet();                  // the frames listed were the last page's
     };
     c.spreadTargetUrl = [this](const QString &url) {
@@ -101,16 +103,16 @@ NetSearchContext TAMainForm::netSearchContext()
         PageVerbs v = pageVerbs(*this);
         v.download.takeUrl(url, DownloadPageBox | DownloadSingleFileBox | DownloadLinkBox); // download it or a file
         v.webGui.takeUrl(url); // edit it
-        v.batch.takeUrl(url);  // view its links
-        v.ip.takeHost(url);    // look its site up
+        batchViewPage().takeUrl(url); // view its links
+        ipToolsPage().takeHost(url); // look its site up
     };
     c.spreadHistoryUrl = [this](const QString &url) {
         // An address chosen from the link history: the pages that open a page take it.
         PageVerbs v = pageVerbs(*this);
         v.download.takeUrl(url, DownloadPageBox); // download it
         v.webGui.takeUrl(url);                    // edit it
-        v.batch.takeUrl(url);                     // view its links
-        v.ip.takeHost(url);                       // look its site up
+        batchViewPage().takeUrl(url);             // view its links
+        ipToolsPage().takeHost(url);              // look its site up
     };
     c.openOnDownloadPage = [this](const QString &url) {
         // The address becomes the download page's page, shown there at once; the other pages
@@ -118,8 +120,8 @@ NetSearchContext TAMainForm::netSearchContext()
         PageVerbs v = pageVerbs(*this);
         v.download.takeUrl(url, DownloadPageBox | DownloadDirectBox); // its page and direct download
         v.webGui.takeUrl(url);                                        // edit it
-        v.ip.takeHost(url);                                           // look its site up
-        v.batch.takeUrl(url);                                         // view its links
+        ipToolsPage().takeHost(url);                                  // look its site up
+        batchViewPage().takeUrl(url);                                 // view its links
         SetMainBaseDir(*this, toSjis(v.download.pageUrl()));
         v.download.forgetSavedPage(); // the saved page was another page's
         v.download.browsePage();      // the page is shown where it is downloaded

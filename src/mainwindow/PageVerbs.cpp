@@ -3,6 +3,6 @@
 
 PageVerbs pageVerbs(TAMainForm &form)
 {
-    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui, form.state(), form.webGuiPage), BatchViewVerbs(form.batch, form.batchViewPage),
-            IpToolsVerbs(form.ip, form.traceRoutePage), NetSearchVerbs(form.net, form.netSearchPage)};
+    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui, form.state(), form.webGuiPage),
+            NetSearchVerbs(form.net, form.netSearchPage)};
 }

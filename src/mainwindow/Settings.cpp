@@ -2,6 +2,8 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "batchview/BatchViewPage.h"
+#include "nettools/IpToolsPage.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
@@ -213,8 +215,10 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     r.radio("RemoveRelativeFolder", dl.RadioGroupRemoveRelativeUp);
     r.radio("WebHreffRoot", dl.RadioGroupWebHreffRoot);
     r.section = "BatchView";
-    r.text("Url", f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView);
-    r.number("BatchCount", f.batch.SpinEditLinkCount, R::PositiveElse, 20);
+    r.add("Url", IniType::String, [&f] { return toSjis(f.batchViewPage().url()); },
+          [&f](const std::string &s) { f.batchViewPage().takeUrl(fromSjis(s)); });
+    r.add("BatchCount", IniType::Integer, [&f] { return std::to_string(f.batchViewPage().linkCount()); },
+          [&f](const std::string &s) { f.batchViewPage().setLinkCount(IniParseInt(s, 0)); }, R::PositiveElse, 20);
     r.section = "PageHTML";
     r.check("Save", dl.CheckBoxSaveLocalFile);
     r.check("DontChangePage", dl.CheckBoxDontChangePage);
@@ -247,7 +251,8 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     r.text("URL", dl.ComboBoxURLDirect);
     r.text("SaveFolder", dl.BtnEditDownloadDirectFolder, R::FolderMustExist);
     r.section = "Tracert";
-    r.text("Hostname", f.ip.EditDomain);
+    r.add("Hostname", IniType::String, [&f] { return toSjis(f.ipToolsPage().domain()); },
+          [&f](const std::string &s) { f.ipToolsPage().setDomain(fromSjis(s)); });
     r.section = "Menu";
     r.check("Maximized", f.menu.MenuViewMaximized);
     r.check("StdTopHeight", f.menu.MenuViewStdTopHeight);

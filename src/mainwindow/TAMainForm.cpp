@@ -16,10 +16,7 @@
 #include "download/pages/DownloadRepairPage.h"
 #include "netsearch/TargetTabs.h"
 #include "mainwindow/Settings.h"
-#include "nettools/IpLookupPage.h"
-#include "nettools/TWhoisForm.h"
-#include "nettools/TraceRoutePage.h"
-#include "nettools/WhoisCli.h"
+#include "nettools/IpToolsPage.h"
 #include "nettools/WhoisPage.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
@@ -191,9 +188,9 @@ void TAMainForm::FormCreate()
     dl.build(b);
     rep.build(b, dl);
     doc.build(b, dl);
-    batch.build(b);
+    createBatchViewPage();
     gui.build(b);
-    ip.build(b);
+    createIpToolsPage();
     layoutNetSearchPage();
     // Every page but the WebGUI page's, which keeps its sub-tabs' lists at their own height.
     for (TTabSheet *page : findChildren<TTabSheet *>())
@@ -205,8 +202,6 @@ void TAMainForm::FormCreate()
         desc->setHtml(DescriptionPageText());
         b.adopt(desc, "PageControlMainTopTab11Desc");
     }
-    // The batch viewer's options keep their height; the list and the pages take the rest.
-    batch.PanelPageControlMainTopTab07BatchPageView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     // The window's initial state is what "初期状態に戻す" returns to.
     for (TCheckBox *c : {net.CheckBoxBatchSearchBrowse, dl.CheckBoxSaveLocalFile}) c->setChecked(true);
     // The saved copy opens in the desktop's browser only when the user ticks this.
@@ -228,7 +223,6 @@ void TAMainForm::FormCreate()
     }
     setStatusBar(StatusBar1);
     net.StatusBarGoogle->setPanelWidths({200, 600, 300});
-    ip.StatusBarTraceRoute->setPanelWidths({300, 300, 600});
 
     auto timer = [this](TTimer *&t, const char *name, int ms) {
         t = new TTimer(this);
@@ -265,38 +259,16 @@ void TAMainForm::FormCreate()
     createFavBrowseMenus();
     buildSitePagesWhenShown();
     buildConversionPagesWhenShown();
-    GWhoisCli = std::make_shared<TWhoisCli>();
-    TWhoisPageContext whoisCtx;
-    whoisCtx.TimerWhoisServer = TimerWhoisServer;
-    whoisCtx.argumentCount = int(QCoreApplication::arguments().size()) - 1;
-    whoisCtx.closeMainWindow = [this] { close(); };
-    whoisCtx.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
-    whoisCtx.whoisForm = [] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<TWhoisForm *>(w)) return f;
-        return static_cast<TWhoisForm *>(nullptr);
-    };
-    whoisCtx.setCompanyInfo = [this](const QString &t) { SetPlainTextInPasses(net.MemoPageControlBaseBrowserTab10CompanyInfo, t); };
+    // A whois record found on the IP tools page: its copy on the search page.
+    connect(ipToolsPage_, &IpToolsPage::companyInfoFound, this,
+            [this](const QString &t) { SetPlainTextInPasses(net.MemoPageControlBaseBrowserTab10CompanyInfo, t); });
     UseFixedPitchFont(net.MemoPageControlBaseBrowserTab10CompanyInfo); // the copy of the whois record
-    whoisPage = new WhoisPage(ip, *GWhoisCli, whoisCtx, this);
-    TTracePageContext traceCtx;
-    traceCtx.FTraceInterrupted = &state_.FTraceInterrupted;
-    traceCtx.GTraceHopList = &state_.list(SharedList::GTraceHopList);
-    traceCtx.localIP = [this] { return state_.GLocalIP; };
-    traceCtx.searchUrl = [this] { return net.edGoogleURL->currentText(); };
-    traceCtx.favUrl = [this] { return favBrowseSettings().Base; };
-    traceCtx.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
-    traceCtx.closeMainWindow = [this] { close(); };
-    traceRoutePage = new TraceRoutePage(ip, traceCtx, this);
+    wireIpToolsPage();
     webGuiEditorTabs = new WebGuiEditorTabs({gui.PageControlGUILeft, dl.PageControlmainBodyRightTab02Download,
                                              gui.PageControlGUIRightTab03OrgHTMLSrcRightTab06CurrentEditor,
                                              &state_.GActiveEditor, &state_.GTempEditor, &state_.GCurrentEditor},
                                             this);
     createWebGuiEditors();
-    TIpLookupContext lookupCtx;
-    lookupCtx.enableTraceButtons = [this] { traceRoutePage->enableTraceButtons(); };
-    lookupCtx.closeMainWindow = [this] { close(); };
-    new IpLookupPage(ip, lookupCtx, this);
     const DownloadPageControls dlControls{dl, rep, doc};
     downloadCssPage = new DownloadCssPage(dlControls, downloadContext(), this);
     const DownloadPageContext dlCtx = downloadContext(); // with the " CSS " tab's runs
@@ -309,9 +281,21 @@ void TAMainForm::FormCreate()
     wireWebGuiEditors();
     webGuiTools = new WebGuiToolPages(gui, *webGuiPage, webGuiToolsContext(), this);
     resultSourcePage = new ResultSourcePage(net, *netSearchPage, netSearchContext(), this);
-    batchViewPage = new BatchViewPage(batch, batchViewContext(), this);
-    traceRoutePage->TraceAllClear();
     for (TWebbrowser *wb : formBrowsers()) watchPageOpens(wb);
+}
+
+void TAMainForm::createIpToolsPage()
+{
+    TIpToolsContext c;
+    c.TimerWhoisServer = TimerWhoisServer;
+    c.argumentCount = int(QCoreApplication::arguments().size()) - 1;
+    c.FTraceInterrupted = &state_.FTraceInterrupted;
+    c.GTraceHopList = &state_.list(SharedList::GTraceHopList);
+    c.GLocalIP = &state_.GLocalIP;
+    c.searchUrl = [this] { return net.edGoogleURL->currentText(); };
+    c.favUrl = [this] { return favBrowseSettings().Base; };
+    ipToolsPage_ = new IpToolsPage(frame.PageControlMainTopTab08WebCodeConversion, c, this);
+    BuildWhenFirstShown(frame.PageControlMainTopTab08WebCodeConversion, [this] { ipToolsPage_->build(); });
 }
 
 void TAMainForm::watchPageOpens(TWebbrowser *Browser)
@@ -447,7 +431,7 @@ void TAMainForm::closeEvent(QCloseEvent *e)
         quitConfirmed_ = true;
     }
     // A running trace is interrupted first; it closes the window again once it has unwound.
-    if (traceRoutePage && traceRoutePage->deferClose()) {
+    if (ipToolsPage_ && ipToolsPage_->deferClose()) {
         e->ignore();
         return;
     }
@@ -575,13 +559,15 @@ void TAMainForm::IndividualInitialize()
 QList<TWebbrowser *> TAMainForm::formBrowsers() const
 {
     QList<TWebbrowser *> all{dl.WebBrowserMain, gui.WebBrowserDownload, gui.WebBrowserLink, net.BaseBrowser, net.TargetBrowser,
-            dl.WebBrowserIndividualDownloadImage, batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView,
+            dl.WebBrowserIndividualDownloadImage,
             gui.WebBrowserImageView, dl.WebBrowserFoundWebImageFile, dl.WebBrowserFoundLocalImageFile,
-            ip.WebBrowserUGTop, net.WebBrowserPageControlBaseBrowserTab06HTML, net.WebBrowserSideLink,
+            net.WebBrowserPageControlBaseBrowserTab06HTML, net.WebBrowserSideLink,
             net.WebBrowserTrad};
     // A page made when first shown has no panes before it is.
     if (conviPage_) all += conviPage_->browsers();
     if (favBrowsePage_) all += favBrowsePage_->browsers();
+    if (TWebbrowser *wb = ipToolsPage_ ? ipToolsPage_->browser() : nullptr) all << wb;
+    if (TWebbrowser *wb = batchViewPage_ ? batchViewPage_->browser() : nullptr) all << wb;
     return all;
 }
 
@@ -593,9 +579,7 @@ void TAMainForm::BrowserSetup()
 
 void TAMainForm::setLocalAddress()
 {
-    ip.StatusBarTraceRoute->setPanelText(0, QString());
     state_.GLocalIP = toSjis(localIPv4Address());
-    ip.StatusBarTraceRoute->setPanelText(1, QStringLiteral(" 【 ") + fromSjis(state_.GLocalIP) + QStringLiteral(" 】"));
 }
 
 void TAMainForm::setBrowserVersion()

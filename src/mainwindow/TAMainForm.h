@@ -1,6 +1,7 @@
 // The one main window. It owns the shared state and the controls of the pages that do not yet
-// own theirs (the conversion pages do: the window holds those pages and asks them by their
-// methods); the pages' handlers live in their own classes and reach the window through it.
+// own theirs (the conversion pages, the favourites and convenient pages, the IP tools page and
+// the batch viewer do: the window holds those pages and asks them by their methods); the pages'
+// handlers live in their own classes and reach the window through it.
 #pragma once
 #include "platform/IniFile.h"
 #include <memory>
@@ -27,9 +28,7 @@ struct NetSearchContext;
 class ConviPage;
 class CodeConvertPage;
 class WebCodePage;
-class TWhoisCli;
-class WhoisPage;
-class TraceRoutePage;
+class IpToolsPage;
 class WebGuiEditorTabs;
 class DownloadCssPage;
 class DownloadAllPage;
@@ -71,16 +70,11 @@ public:
     DownloadControls dl;
     RepairControls rep;
     DocToolsControls doc;
-    BatchViewControls batch;
     WebGuiControls gui;
-    IpToolsControls ip;
     MainMenuItems menu;
     MainMenuHandlers *mainMenuHandlers = nullptr;  // menus, page changes, timers
     NetSearchPage *netSearchPage = nullptr;        // search, result lists, right-pane tabs, link routing
     NetSearchButtons *netSearchButtons = nullptr;  // keyword buttons, side and auxiliary browsers
-    std::shared_ptr<TWhoisCli> GWhoisCli;          // the one whois client
-    WhoisPage *whoisPage = nullptr;                // " ＩＰｱﾄﾞﾚｽの取得 ": whois
-    TraceRoutePage *traceRoutePage = nullptr;      // " ＩＰｱﾄﾞﾚｽの取得 ": traceroute
     WebGuiEditorTabs *webGuiEditorTabs = nullptr;  // the WebGUI page's editors
     DownloadCssPage *downloadCssPage = nullptr;    // the " CSS " tab: page parts, style sheets, scripts
     DownloadAllPage *downloadAllPage = nullptr;    // the whole-page download and its page's handlers
@@ -90,7 +84,6 @@ public:
     WebGuiPage *webGuiPage = nullptr;              // " WebGUI・ｲﾝﾃﾞﾝﾄ整形 "
     WebGuiToolPages *webGuiTools = nullptr;        // its searches, style sheets, scripts and lists
     ResultSourcePage *resultSourcePage = nullptr;  // source tabs, keyword marks, link history
-    BatchViewPage *batchViewPage = nullptr;        // batch viewer of linked pages
     TStatusBar *StatusBar1 = nullptr;
     TTimer *TimerWaitforReady = nullptr, *TimerWhoisServer = nullptr, *TimerGUIIndent = nullptr,
            *TimerGUILocalIndent = nullptr;
@@ -105,6 +98,11 @@ public:
     // The favourites page's settings rows: its own once it is made, kept here until then.
     FavBrowseSettings favBrowseSettings() const;
     void setFavBrowseSettings(const FavBrowseSettings &s);
+    // " ＩＰｱﾄﾞﾚｽの取得 ": it makes its controls when its tab is first shown or a method needs
+    // them, and keeps what it is handed until then.
+    IpToolsPage &ipToolsPage() { return *ipToolsPage_; }
+    // " ﾘﾝｸされているHTML一覧から閲覧 ", made as the IP tools page is.
+    BatchViewPage &batchViewPage() { return *batchViewPage_; }
 
     // The right pane's browser a link or the batch last opened in; null until one did.
     TWebbrowser *currentTargetBrowser() const;
@@ -161,12 +159,15 @@ private:
     WebGuiPageContext webGuiContext();  // what the WebGUI page needs of the window
     DownloadPageContext downloadContext(); // what the download pages need of the window
     BatchViewContext batchViewContext();   // what the batch viewer needs of the window
+    void createBatchViewPage();            // the batch viewer, its controls made when first shown
     NetSearchContext netSearchContext();   // what the net search needs of the window
     void createNetSearchPages();           // the net search's pages, wired to the window
     void buildConversionPagesWhenShown();   // the conversion pages, made when first shown
     void buildSitePagesWhenShown();         // the favourites and convenient pages, so too
     void createFavBrowseMenus();            // the favourites, news and convenience menus
     void setUpPageBrowsers(const QList<TWebbrowser *> &Browsers); // a page's panes made after the start
+    void createIpToolsPage();               // the IP tools page, its controls made when first shown
+    void wireIpToolsPage();                 // what it tells, connected to its receivers
     void wireWebGuiEditors();           // the WebGUI page's editor hooks
     void createWebGuiEditors();         // the three editors, their engine pages deferred
     static void startEditorEngines();
@@ -188,6 +189,8 @@ private:
     FavBrowsePage *favBrowsePage_ = nullptr;
     ConviPage *conviPage_ = nullptr;
     FavBrowseSettings favSettings_;  // until the favourites page is made
+    IpToolsPage *ipToolsPage_ = nullptr;
+    BatchViewPage *batchViewPage_ = nullptr;
     // The refused-window notice on show, until a later page opens: the page that asked and
     // the load it was in.
     QString refusedNotice_;

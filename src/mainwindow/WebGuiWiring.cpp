@@ -6,6 +6,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "batchview/BatchViewPage.h"
 #include "nettools/TWhoisForm.h"
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "webgui/WebGuiEditorIo.h"
@@ -29,7 +30,7 @@ WebGuiPageContext TAMainForm::webGuiContext()
     c.TimerWhoisServer = TimerWhoisServer;
     c.TimerGUIIndent = TimerGUIIndent;
     c.WebBrowserDownload = gui.WebBrowserDownload;
-    c.batchTakeLinks = [this](const QStringList &links) { pageVerbs(*this).batch.takeLinks(links); };
+    c.batchTakeLinks = [this](const QStringList &links) { batchViewPage().takeLinks(links); };
     c.setPageSheets = [this](const QStringList &sheets) { pageVerbs(*this).download.setPageSheets(sheets); };
     c.webCharCode = [this] { return pageVerbs(*this).download.webCharCode(); };
     c.baseHref = [](const std::string &html) { return GetBaseHref(html); };
@@ -47,7 +48,7 @@ WebGuiPageContext TAMainForm::webGuiContext()
     };
     // While the batch viewer hands a file over, a message goes to the status bar instead.
     c.message = [this](const QString &text) {
-        if (pageVerbs(*this).batch.handingOver())
+        if (batchViewPage().handingOver())
             StatusBar1->setPanelText(2, text);
         else
             ShowMessageBox(this, text);
@@ -66,7 +67,7 @@ WebGuiPageContext TAMainForm::webGuiContext()
         TimerWhoisServer->start();
     };
     c.showPage = [this] {
-        if (pageVerbs(*this).batch.handingOver()) return;
+        if (batchViewPage().handingOver()) return;
         setPanelMainTopHeight(30);
         frame.PageControlMainBody->setCurrentWidget(frame.PageControlMainBodyTab07DHTMLEditor);
     };

@@ -40,7 +40,7 @@ IpLookupPage::IpLookupPage(IpToolsControls &c, TIpLookupContext ctx, QObject *pa
 
 void IpLookupPage::enableTraceButtons()
 {
-    if (ctx_.enableTraceButtons) ctx_.enableTraceButtons();
+    emit traceButtonsAsked();
 }
 
 void IpLookupPage::btnGetIPAddressOnlyClick()
@@ -149,5 +149,5 @@ void IpLookupPage::btnUGTopClick()
 
 void IpLookupPage::BitBtnTButtonPageControlMainBodyTab08UtilExitClick()
 {
-    if (ctx_.closeMainWindow) ctx_.closeMainWindow();
+    emit closeRequested();
 }

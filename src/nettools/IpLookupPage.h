@@ -12,9 +12,6 @@ struct TIpLookupContext {
     std::function<void(const QString &)> showMessage;
     // Starts a program with an argument list (Argv[0] is the program), never through a shell.
     std::function<bool(const std::vector<std::string> &Argv)> launch;
-    // Both trace buttons enabled (the trace page keeps its start disabled while it runs).
-    std::function<void()> enableTraceButtons;
-    std::function<void()> closeMainWindow;
 };
 
 class IpLookupPage : public QObject {
@@ -35,6 +32,13 @@ public:
     static QString traceRtFailedText(const QString &Domain);
     // The page that shows the caller's global address; VK_GLOBAL_IP_PAGE names another.
     static QString globalIpPage();
+
+signals:
+    // A lookup ended: both trace buttons may be enabled (the trace keeps its start disabled
+    // while it runs).
+    void traceButtonsAsked();
+    // "終了": the window closes.
+    void closeRequested();
 
 private:
     void enableTraceButtons();

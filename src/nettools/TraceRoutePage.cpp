@@ -8,6 +8,8 @@
 #include "base/StrUtils.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -34,6 +36,7 @@ TraceRoutePage::TraceRoutePage(IpToolsControls &c, TTracePageContext ctx, QObjec
     : QObject(parent), c_(c), ctx_(std::move(ctx))
 {
     if (!ctx_.FTraceInterrupted) ctx_.FTraceInterrupted = &ownInterrupted_;
+    if (!ctx_.clipboardText) ctx_.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     TTraceView view;
     view.setPanel = [this](int i, const std::string &t) { setPanel(i, fromSjis(t)); };
     view.clearLog = [this] { c_.reLog->clear(); };
@@ -161,10 +164,10 @@ void TraceRoutePage::traceDomain(std::string domain)
     setPanel(0, QString());
     // A trace that could not begin keeps its reason in view.
     if (!trace_->EndedWithMessage()) setPanel(2, QString());
-    if (closeRequested_ && ctx_.closeMainWindow) {
+    if (closeRequested_) {
         closeRequested_ = false;
         // From the loop: this handler returns before the window goes.
-        QTimer::singleShot(0, this, [close = ctx_.closeMainWindow] { close(); });
+        QTimer::singleShot(0, this, [this] { emit closeRequested(); });
     }
 }
 

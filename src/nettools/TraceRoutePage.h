@@ -19,8 +19,6 @@ struct TTracePageContext {
     // The search page's and the favourites page's URL boxes, which TraceAllClear reads.
     std::function<QString()> searchUrl, favUrl;
     std::function<QString()> clipboardText;
-    // Closes the main window; used for a close that waited for a trace to unwind.
-    std::function<void()> closeMainWindow;
 };
 
 class TraceRoutePage : public QObject {
@@ -47,6 +45,10 @@ public:
 
     TTraceRoute &trace() { return *trace_; }
     TIcmpEcho &icmp() { return icmp_; }
+
+signals:
+    // A close of the window that waited for a trace: the trace has unwound, the close is made.
+    void closeRequested();
 
 private:
     void setPanel(int i, const QString &text);

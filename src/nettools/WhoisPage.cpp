@@ -10,6 +10,8 @@
 #include "net/UrlMap.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,13 @@
 WhoisPage::WhoisPage(IpToolsControls &c, TWhoisCli &cli, TWhoisPageContext ctx, QObject *parent)
     : QObject(parent), c_(c), cli_(cli), ctx_(std::move(ctx))
 {
+    if (!ctx_.clipboardText) ctx_.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
+    if (!ctx_.whoisForm)
+        ctx_.whoisForm = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<TWhoisForm *>(w)) return f;
+            return static_cast<TWhoisForm *>(nullptr);
+        };
     KeepDroppedWidthFitted(c_.WhoisHostEdit);
     for (const char *server : kWhoisServers) c_.WhoisHostEdit->addItem(QString::fromLatin1(server));
     c_.WhoisHostEdit->setCurrentIndex(0);
@@ -219,10 +228,9 @@ void WhoisPage::endChain()
     running_ = false;
     c_.btnWhoisStart->setEnabled(true);
     c_.btnWhoisCancel->setEnabled(false);
-    if (ctx_.argumentCount > 0 && ctx_.closeMainWindow) {
+    if (ctx_.argumentCount > 0) {
         // Requested from the loop: nothing is destroyed under the socket handler that got here.
-        auto close = ctx_.closeMainWindow;
-        QTimer::singleShot(0, this, [close] { close(); });
+        QTimer::singleShot(0, this, [this] { emit closeRequested(); });
     }
     // The view's text as it was added: reading a long record back out of the view would hold
     // the window again.
@@ -240,5 +248,5 @@ void WhoisPage::endChain()
             if (ctx_.TimerWhoisServer) ctx_.TimerWhoisServer->start();
         }
     }
-    if (ctx_.setCompanyInfo) ctx_.setCompanyInfo(all);
+    emit companyInfoFound(all);
 }

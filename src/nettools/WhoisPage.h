@@ -27,9 +27,6 @@ void UseFixedPitchFont(QWidget *View);
 struct TWhoisPageContext {
     QTimer *TimerWhoisServer = nullptr; // hides the notice when it fires
     int argumentCount = 0;              // program arguments left after Qt took its own
-    std::function<void()> closeMainWindow;
-    // The search page's company-info memo receives a copy of the answers (empty: nowhere yet).
-    std::function<void(const QString &)> setCompanyInfo;
     std::function<QString()> clipboardText;
     std::function<TWhoisForm *()> whoisForm;
 };
@@ -50,6 +47,12 @@ public:
     void WhoisCli1QueryDone(int Error);
 
     bool running() const { return running_; }
+
+signals:
+    // A query chain ended: the answers, as the record shows them.
+    void companyInfoFound(const QString &text);
+    // A query asked for on the command line has ended: the window closes.
+    void closeRequested();
 
 private:
     void addLine(const QString &line);

@@ -6,6 +6,7 @@
 #include "base/FileUtils.h"
 #include "platform/QtSjis.h"
 #include "state/AppState.h"
+#include "support/BatchViewPageControls.h"
 #include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
@@ -41,7 +42,7 @@ struct Site {
 
 struct Rig {
     QWidget root;
-    BatchViewControls c;
+    BatchViewPageControls c;
     AppState state;
     QTemporaryDir data;
     QStringList messages, guiUrls, notObtained, elsewhere;
@@ -54,27 +55,27 @@ struct Rig {
     Rig()
     {
         root.setObjectName(QStringLiteral("PageControlMainTopTab07BatchPageView"));
-        FormBuilder b(&root);
-        b.add(&root);
-        c.build(b);
         BatchViewContext ctx;
         ctx.state = &state;
         ctx.window = &root;
         ctx.message = [this](const QString &m) { messages << m; };
-        ctx.closeMainWindow = [] {};
         ctx.dataFolder = [this] { return data.path() + QLatin1Char('/'); };
-        ctx.showIndexLayout = [this] { ++layouts; };
-        ctx.setGuiEditorUrl = [this](const QString &u) { guiUrls << u; };
-        ctx.openInWebGui = [this](const std::string &p) { handedOver.push_back(p); };
-        ctx.handFileToWebGui = [this](const std::string &p) { handedFiles.push_back(p); };
-        ctx.setLinkViewIndex = [this](int i) { linkViewIndexes.push_back(i); };
-        ctx.setNotObtainedUrl = [this](const QString &u) { notObtained << u; };
-        ctx.showLinkElsewhere = [this](const QString &u) { elsewhere << u; };
-        ctx.reportPagesLeftLoading = [this](const BatchPagesLeft &left) {
-            for (const BatchPageLeft &p : left) leftLoading << p.url;
-        };
-        ctx.openInDesktopBrowser = [](const std::string &) {};
-        page = std::make_unique<BatchViewPage>(c, ctx);
+        page = std::make_unique<BatchViewPage>(&root, ctx);
+        BatchViewPage *p = page.get();
+        QObject::connect(p, &BatchViewPage::indexPageOpening, [this](const QString &u) {
+            guiUrls << u;
+            ++layouts;
+        });
+        QObject::connect(p, &BatchViewPage::localPageOpening, [this](const std::string &f) { handedOver.push_back(f); });
+        QObject::connect(p, &BatchViewPage::localPageOpened, [this](const std::string &f) { handedFiles.push_back(f); });
+        QObject::connect(p, &BatchViewPage::batchEnded, [this](int i) { linkViewIndexes.push_back(i); });
+        QObject::connect(p, &BatchViewPage::linkChosen, [this](const QString &u) { notObtained << u; });
+        QObject::connect(p, &BatchViewPage::linkShown, [this](const QString &u) { elsewhere << u; });
+        QObject::connect(p, &BatchViewPage::pagesLeftLoading, [this](const BatchPagesLeft &left) {
+            for (const BatchPageLeft &l : left) leftLoading << l.url;
+        });
+        page->build();
+        c.find(root);
         root.resize(1000, 700);
     }
     ~Rig() { setBatchOpenFileHook({}); }

@@ -8,6 +8,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/NetSearchPage.h"
 #include "platform/QtSjis.h"
+#include "support/BatchViewPageControls.h"
 #include "support/FixtureSite.h"
 #include "support/LoopbackPeer.h"
 #include "support/TestHttpServer.h"
@@ -641,7 +642,7 @@ TEST(DownloadAllRoad, TheSmallButtonsOfThePageDoWhatTheySay)
     QTest::mouseClick(dl.btnDownAllPaste, Qt::LeftButton);
     for (const QString &t : {dl.ComboBoxUrl->currentText(), dl.ComboBoxURLDirect->currentText(),
                              w.f.gui.ComboBoxGUIEditorURL->currentText(), dl.ComboBoxBatchDownloadURL->currentText(),
-                             w.f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->text()})
+                             batchOf(w.f).EditPanelPanelPageControlMainTopTab07BatchPageView->text()})
         EXPECT_EQ(t, url);
     EXPECT_TRUE(dl.BtnEditHTMLPageSaveFolder->text().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return dl.WebBrowserMain->LocationURL() == url && !dl.WebBrowserMain->Busy(); }, 30000));

@@ -9,6 +9,7 @@
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
+#include "support/IpToolsPageControls.h"
 #include "support/FixtureSite.h"
 #include "support/MainWindow.h"
 #include "support/WaitUntil.h"
@@ -75,7 +76,7 @@ TEST(DownloadCssRoad, ALinkFillsThePageNamesThroughTheControls)
         EXPECT_EQ(dl.BtnEditLocalFilename->text().toStdString(), t.name) << t.url;
         EXPECT_EQ(dl.RadioGroupRemoveRelativeUp->itemIndex(), t.radio) << t.url;
         EXPECT_EQ(dl.EditPageUrl->text().toStdString(), t.url);
-        EXPECT_EQ(f.ip.edtHost->currentText().toStdString(), t.url);
+        EXPECT_EQ(ipOf(f).edtHost->currentText().toStdString(), t.url);
     }
     // A name holding ".htm" survives a new link; a URL without a path spreads nothing.
     dl.BtnEditLocalFilename->setText(QStringLiteral("mine.htm"));

@@ -67,13 +67,11 @@ done < <(sed -nE 's/^[[:space:]]*vk_library\(([A-Za-z0-9_]+)[[:space:]]+([^[:spa
 # No file of the window touches a page's controls ("box->..."), neither to write nor to read
 # them: the wiring hands a page's controls to that page's context, and asks by verbs. Every
 # file of src/mainwindow is read.
-pages='net|dl|rep|doc|fav|batch|gui|ip|convi'
+pages='net|dl|rep|doc|fav|gui|convi'
 # Today's known crossings: the window's reset, its construction and its settings still reset,
 # read and write some pages' controls themselves ("file group.Control" and how often). An entry
 # goes when that page does it itself; a crossing not listed, or one more of a listed one, fails.
 declare -A known=(
-    ["MainFormReset.cpp batch.SpinEditLinkCount"]=2
-    ["MainFormReset.cpp batch.SpinEditLinkStart"]=2
     ["MainFormReset.cpp dl.CheckBoxOpenIE"]=1
     ["MainFormReset.cpp dl.LabelDownloadedFile"]=1
     ["MainFormReset.cpp dl.LabelSelectedUrlComboBoxNo"]=1
@@ -97,18 +95,15 @@ declare -A known=(
     ["MainFormReset.cpp gui.RadioGroupRemoveIndentComment"]=1
     ["MainFormReset.cpp gui.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All"]=2
     ["MainFormReset.cpp gui.SpinEditGUIGUIdMaxlen"]=1
-    ["MainFormReset.cpp ip.EditDomain"]=1
     ["MainFormReset.cpp net.EditCurrentLinkURL"]=1
     ["MainFormReset.cpp net.SpinEditBatchBrowseCount"]=3
     ["MainFormReset.cpp net.SpinEditBatchBrowseStart"]=3
     ["Settings.cpp dl.ComboBoxBatchDownloadURL"]=1
     ["Settings.cpp dl.ComboBoxUrl"]=1
-    ["TAMainForm.cpp batch.PanelPageControlMainTopTab07BatchPageView"]=1
     ["TAMainForm.cpp dl.BtnEditHTMLPageSaveFolder"]=1
     ["TAMainForm.cpp dl.CheckBoxOpenIE"]=1
     ["TAMainForm.cpp dl.PageControlMainBodyRight"]=1
     ["TAMainForm.cpp dl.SpinEditMainTopPanelHeight"]=1
-    ["TAMainForm.cpp ip.StatusBarTraceRoute"]=3
     ["TAMainForm.cpp net.LabelIEVer"]=1
     ["TAMainForm.cpp net.ListBoxBaseBrowser"]=1
     ["TAMainForm.cpp net.MemoPageControlBaseBrowserTab10CompanyInfo"]=1
@@ -149,20 +144,26 @@ done < <(grep -HnoE "(^|[^A-Za-z0-9_.])((f_|form)\.)?($pages)\.[A-Za-z0-9_]+->" 
 # controls and keep its settings rows, so they name every page; every other file of
 # src/mainwindow wires no page: it too asks by verbs.
 declare -A groups=(
-    [net]=netsearch [dl]=download [rep]=download [doc]=download [fav]=favbrowse [batch]=batchview
-    [gui]=webgui [ip]=nettools
+    [net]=netsearch [dl]=download [rep]=download [doc]=download [fav]=favbrowse
+    [gui]=webgui
 )
 declare -A objects=(
     [netSearchPage]=netsearch [netSearchButtons]=netsearch [resultSourcePage]=netsearch
     [downloadCssPage]=download [downloadAllPage]=download [downloadRepairPage]=download
-    [browserDocPage]=download [cssToolsPage]=download [favBrowsePage]=favbrowse [batchViewPage]=batchview
+    [browserDocPage]=download [cssToolsPage]=download [favBrowsePage]=favbrowse
     [webGuiPage]=webgui [webGuiTools]=webgui [webGuiEditorTabs]=webgui [codeConvertPage]=nettools
-    [webCodePage]=nettools [whoisPage]=nettools [traceRoutePage]=nettools
+    [webCodePage]=nettools
 )
 declare -A wires=(
     [NetSearchWiring.cpp]=netsearch [DownloadWiring.cpp]=download [FavBrowseWiring.cpp]=favbrowse
     [BatchViewWiring.cpp]=batchview [WebGuiWiring.cpp]=webgui [WebGuiToolsWiring.cpp]=webgui
     [CodeConvertWiring.cpp]=nettools
+    [IpToolsWiring.cpp]=nettools
+)
+# A page that keeps its controls private is asked by its own methods: its header is its verbs.
+declare -A rooms=(
+    [nettools/IpToolsPage.h]=1
+    [batchview/BatchViewPage.h]=1
 )
 # A page that owns its controls is asked by its public methods from any file of the window: the
 # compiler, not this check, keeps its controls to itself.
@@ -180,8 +181,8 @@ reaches=$({
         ownOf "$name" || continue
         [[ ${groups[$group]} == "$own" ]] && continue
         echo "src/mainwindow/$name:$line: names the ${groups[$group]} page's controls ($group.); ask the page by a verb"
-    done < <(grep -HnoE "(^|[^A-Za-z0-9_.>])((f_|form)\.)?(net|dl|rep|doc|fav|batch|gui|ip)\.[A-Za-z0-9_]+" "${files[@]}" |
-             sed -E 's%^([^:]*/)?([^/:]+):([0-9]+):(.*[^A-Za-z0-9_]|)(net|dl|rep|doc|fav|batch|gui|ip)\.[A-Za-z0-9_]+$%\2:\3:\5%')
+    done < <(grep -HnoE "(^|[^A-Za-z0-9_.>])((f_|form)\.)?(net|dl|rep|doc|fav|gui)\.[A-Za-z0-9_]+" "${files[@]}" |
+             sed -E 's%^([^:]*/)?([^/:]+):([0-9]+):(.*[^A-Za-z0-9_]|)(net|dl|rep|doc|fav|gui)\.[A-Za-z0-9_]+$%\2:\3:\5%')
     while IFS=: read -r name line obj; do
         ownOf "$name" || continue
         [[ -v ownRoom[$obj] ]] && continue
@@ -193,6 +194,7 @@ reaches=$({
         ownOf "$name" || continue
         [[ -v ownRoom[${header##*/}] ]] && continue
         [[ $folder == "$own" || $folder == mainwindow ]] && continue
+        [[ -v rooms[$folder/$header] ]] && continue
         echo "src/mainwindow/$name:$line: includes the $folder page's $header; ask the page by a verb"
     done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include' "${files[@]}" |
              sed -nE 's%^([^:]*/)?([^/:]+):([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"([a-z]+)/(pages/[A-Za-z0-9_]+\.h|[A-Za-z0-9_]*(Page|Pages|Buttons|EditorTabs)\.h)".*%\2:\3:\4:\5%p' |

@@ -14,6 +14,8 @@ pages=(
     "src/nettools/WebCodeControls.def       src/nettools/WebCodePage.*"
     "src/favbrowse/FavBrowseControls.def    src/favbrowse/FavBrowsePage.*"
     "src/mainwindow/ConviControls.def       src/mainwindow/ConviPage.*"
+    "src/nettools/IpToolsControls.def       src/nettools/IpToolsControls.h src/nettools/IpToolsPage.* src/nettools/IpLookupPage.* src/nettools/WhoisPage.* src/nettools/TraceRoutePage.*"
+    "src/batchview/BatchViewControls.def    src/batchview/BatchViewControls.h src/batchview/BatchViewPage.*"
 )
 
 fail=0

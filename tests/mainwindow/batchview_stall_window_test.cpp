@@ -4,6 +4,7 @@
 #include "batchview/BatchViewPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/BrowserWaits.h"
+#include "support/BatchViewPageControls.h"
 #include "support/MainWindow.h"
 #include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
@@ -32,7 +33,7 @@ struct Sites {
 };
 
 struct Window : MainWindow {
-    BatchViewControls &b = f.batch;
+    BatchViewPageControls b = batchOf(f);
     Window() { f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab07BatchPageView); }
     QTabWidget *tabs() const { return b.PageCotrolMainTopTab07BatchPageView; }
     TWebbrowser *tabBrowser(int i) const { return tabs()->widget(i)->findChild<TWebbrowser *>(); }

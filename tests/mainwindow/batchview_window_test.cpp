@@ -5,6 +5,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
+#include "support/BatchViewPageControls.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "support/MainWindow.h"
@@ -63,7 +64,7 @@ struct Sites {
 };
 
 struct Window : MainWindow {
-    BatchViewControls &b = f.batch;
+    BatchViewPageControls b = batchOf(f);
     Window() { f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab07BatchPageView); }
     QTabWidget *tabs() const { return b.PageCotrolMainTopTab07BatchPageView; }
     TWebbrowser *tabBrowser(int i) const { return tabs()->widget(i)->findChild<TWebbrowser *>(); }
@@ -80,6 +81,34 @@ struct Window : MainWindow {
     }
 };
 } // namespace
+
+// A window that never turned to the viewer makes none of its controls. What it is handed
+// meanwhile (an address, the return to the initial state) is kept, and turning to its tab on a
+// window never shown makes the page, which lists the links of the address it was handed.
+TEST(BatchViewWindow, ThePageIsMadeWhenTurnedToAndListsTheAddressItWasHanded)
+{
+    Sites s;
+    MainWindow w;
+    TAMainForm &f = w.f;
+    EXPECT_EQ(BatchViewPageControls(f).EditPanelPanelPageControlMainTopTab07BatchPageView, nullptr);
+    const qsizetype panes = f.formBrowsers().size();
+    SetGUIUrl(f, "http://old.example.test/");
+    f.ReleaseInitialize();
+    SetGUIUrl(f, toSjis(s.url("/many")));
+    EXPECT_EQ(f.batchViewPage().url(), s.url("/many"));
+    EXPECT_EQ(BatchViewPageControls(f).EditPanelPanelPageControlMainTopTab07BatchPageView, nullptr)
+        << "nothing of this made the page";
+
+    f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab07BatchPageView);
+    const BatchViewPageControls b(f);
+    ASSERT_NE(b.EditPanelPanelPageControlMainTopTab07BatchPageView, nullptr);
+    EXPECT_EQ(b.EditPanelPanelPageControlMainTopTab07BatchPageView->text(), s.url("/many"));
+    EXPECT_EQ(b.SpinEditLinkCount->value(), 10) << "the initial state's count, set before the page was made";
+    EXPECT_TRUE(waitUntil([&] { return b.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count() == 4; }, 15000));
+    // Made, its pane joins the window's.
+    EXPECT_EQ(f.formBrowsers().size(), panes + 1);
+    EXPECT_TRUE(f.formBrowsers().contains(b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView));
+}
 
 TEST(BatchViewWindow, IndexListsTheReadableFrameAndABatchOpensItsTabs)
 {

@@ -5,6 +5,7 @@
 #include "netsearch/ResultSourcePage.h"
 #include "mainwindow/TAMainForm.h"
 #include "net/WebFetch.h"
+#include "support/BatchViewPageControls.h"
 #include "support/MainWindow.h"
 #include <functional>
 #include <gtest/gtest.h>
@@ -23,9 +24,9 @@ TEST(DesktopBrowser, AFailedLaunchIsReportedByEveryCaller)
              f.resultSourcePage->sbBgoogleSearchIEOpenClick();
          }},
         {"batch viewer's tab menu", [&] {
-             auto *pc = f.batch.PageCotrolMainTopTab07BatchPageView;
+             auto *pc = batchOf(f).PageCotrolMainTopTab07BatchPageView;
              pc->setTabToolTip(pc->currentIndex(), url);
-             f.batchViewPage->PopupOpenInBrowserClick();
+             f.batchViewPage().PopupOpenInBrowserClick();
          }},
     };
     for (bool launches : {true, false}) {

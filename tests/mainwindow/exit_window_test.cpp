@@ -9,6 +9,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "nettools/TWhoisForm.h"
 #include "nettools/WhoisPage.h"
+#include "support/IpToolsPageControls.h"
 #include "support/HeavyPages.h"
 #include "support/MainWindow.h"
 #include "support/TestHttpServer.h"
@@ -172,12 +173,12 @@ void runCase(const std::string &c)
         MainWindow f;
         CloseWhen close(*f.form, [&] { return dns.asked(); });
         if (c == "lookup") {
-            f->ip.edtHost->setEditText(QStringLiteral("http://nowhere.silent.test/"));
-            f->ip.btnGetIPAddressOnly->click();
+            ipOf(*f).edtHost->setEditText(QStringLiteral("http://nowhere.silent.test/"));
+            ipOf(*f).btnGetIPAddressOnly->click();
         } else {
-            f->ip.WhoisHostEdit->setEditText(QStringLiteral("whois.silent.test"));
-            f->ip.QueryEdit->setEditText(QStringLiteral("example.test"));
-            f->whoisPage->btnWhoisStartClick();
+            ipOf(*f).WhoisHostEdit->setEditText(QStringLiteral("whois.silent.test"));
+            ipOf(*f).QueryEdit->setEditText(QStringLiteral("example.test"));
+            f->ipToolsPage().whois().btnWhoisStartClick();
         }
         ASSERT_TRUE(waitUntil([&] { return !f->isVisible(); }, 60000));
     } else if (c == "webgui") {

@@ -10,6 +10,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/TargetTabs.h"
 #include "platform/QtSjis.h"
+#include "support/IpToolsPageControls.h"
 #include "support/EnvVar.h"
 #include "support/TestHttpServer.h"
 #include "support/UserClick.h"
@@ -252,7 +253,7 @@ TEST(FavBrowse, NavNewspaperTakesOnlyWebAddressesAndClosesOrKeepsTheRightTabs)
     p.NavNewspaper("  " + site.url("/list") + " ");
     EXPECT_EQ(f->frame.PageControlMainTop->currentWidget(), f->frame.PageControlMainTopTab13FavariteBrowse);
     EXPECT_EQ(fv.edFavUrl->currentText(), QString::fromStdString(site.url("/list")));
-    EXPECT_EQ(f->ip.edtHost->currentText(), QString::fromStdString(site.url("/list")));
+    EXPECT_EQ(ipOf(*f).edtHost->currentText(), QString::fromStdString(site.url("/list")));
     EXPECT_EQ(f->gui.ComboBoxGUIEditorURL->currentText(), QString::fromStdString(site.url("/list")));
     ASSERT_TRUE(waitAt(fv.WebBrowserFavBase, QStringLiteral("/list")));
 

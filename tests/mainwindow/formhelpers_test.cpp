@@ -6,6 +6,8 @@
 #include "base/FileUtils.h"
 #include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
+#include "support/BatchViewPageControls.h"
+#include "support/IpToolsPageControls.h"
 #include "support/MainWindow.h"
 
 #include <QAction>
@@ -96,7 +98,7 @@ TEST(FormHelpers, NumberFieldKeys)
 
     MainWindow w(false);
     TAMainForm &f = w.f;
-    TSpinEdit *spin = f.batch.SpinEditLinkStart;
+    TSpinEdit *spin = batchOf(f).SpinEditLinkStart;
     spin->setValue(12);
     spin->show();
     spin->setFocus();
@@ -129,7 +131,7 @@ TEST(FormHelpers, CaptionsAndStatus)
 
     f.dl.ComboBoxUrl->setEditText(QStringLiteral("http://www.example.jp/a/b.asp?x=1"));
     SetMainBaseDir(f, "http://www.example.jp/a/b.asp?x=1");
-    for (QString t : {f.dl.EditPageUrl->text(), f.dl.ComboBoxDirectUrl->currentText(), f.ip.edtHost->currentText(),
+    for (QString t : {f.dl.EditPageUrl->text(), f.dl.ComboBoxDirectUrl->currentText(), ipOf(f).edtHost->currentText(),
                       f.gui.ComboBoxGUIEditorURL->currentText(), f.dl.EditWebFile->text()})
         EXPECT_EQ(t, QStringLiteral("http://www.example.jp/a/b.asp?x=1"));
     EXPECT_EQ(f.dl.EditBaseWebDir->text(), QStringLiteral("a/"));
@@ -227,7 +229,7 @@ TEST(FormHelpers, BatchPageTakesLocalPathsAndTellsOfOtherText)
     for (const auto &r : rows) {
         shown.clear();
         fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab00GoogleSearch);
-        f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(QString::fromUtf8(r.text));
+        batchOf(f).EditPanelPanelPageControlMainTopTab07BatchPageView->setText(QString::fromUtf8(r.text));
         fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab07BatchPageView);
         EXPECT_EQ(shown.size(), r.message ? 1 : 0) << r.text;
         if (r.message && !shown.isEmpty()) { EXPECT_TRUE(shown[0].startsWith(QStringLiteral("URLが指定されていないか"))) << r.text; }

@@ -10,6 +10,7 @@
 #include "platform/TLargeMemo.h"
 #include "platform/TRichEdit.h"
 #include "state/AppState.h"
+#include "support/IpToolsPageControls.h"
 #include "support/MainWindow.h"
 #include "support/QtPrinters.h"
 #include "support/TestHttpServer.h"
@@ -140,7 +141,7 @@ std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePane
 // page named: the address tools above " Ｗｅｂ ｺｰﾄﾞ変換 ".
 std::vector<std::pair<QWidget *, QWidget *>> inSight(TAMainForm &f)
 {
-    return {{f.ip.btnWin7TraceRt, f.frame.PageControlMainBodyTab09WebCode}, {f.ip.btnUGTop, f.frame.PageControlMainBodyTab09WebCode}};
+    return {{ipOf(f).btnWin7TraceRt, f.frame.PageControlMainBodyTab09WebCode}, {ipOf(f).btnUGTop, f.frame.PageControlMainBodyTab09WebCode}};
 }
 
 bool wholeInSight(QWidget *w, QWidget *window)

@@ -9,6 +9,8 @@
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/TargetTabs.h"
 #include "platform/BrowserWaits.h"
+#include "support/BatchViewPageControls.h"
+#include "support/IpToolsPageControls.h"
 #include "support/Gate.h"
 #include "support/SearchWindow.h"
 #include "support/TestHttpServer.h"
@@ -129,8 +131,8 @@ TEST(LinkRoutingWindow, LeftClicksGiveTheirLinkToTheUrlBoxesOfEveryPageOnce)
         {"ComboBoxUrl", f.dl.ComboBoxUrl},
         {"ComboBoxDirectUrl", f.dl.ComboBoxDirectUrl},
         {"ComboBoxGUIEditorURL", f.gui.ComboBoxGUIEditorURL},
-        {"batch URL box", f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView},
-        {"edtHost", f.ip.edtHost},
+        {"batch URL box", batchOf(f).EditPanelPanelPageControlMainTopTab07BatchPageView},
+        {"edtHost", ipOf(f).edtHost},
     };
     for (const auto &b : boxes) {
         const QStringList items = ItemList(b.box);

@@ -6,6 +6,8 @@
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/TWebbrowser.h"
 #include "webgui/WebGuiPage.h"
+#include "support/BatchViewPageControls.h"
+#include "support/IpToolsPageControls.h"
 #include "support/TestHttpServer.h"
 #include "support/MainWindow.h"
 #include "support/SitePageControls.h"
@@ -140,9 +142,9 @@ TEST(MainForm, NetSearchOptionsSurviveTheBatchViewer)
     const int before = top->height();
     auto &fr = f->frame;
     fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab07BatchPageView);
-    f->batch.EditPanelPanelPageControlMainTopTab07BatchPageView->setText(QString::fromStdString(srv.url("/index")));
-    f->batchViewPage->sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick();
-    ASSERT_TRUE(waitUntil([&] { return f->batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count() > 0; }, 15000));
+    batchOf(*f).EditPanelPanelPageControlMainTopTab07BatchPageView->setText(QString::fromStdString(srv.url("/index")));
+    f->batchViewPage().sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick();
+    ASSERT_TRUE(waitUntil([&] { return batchOf(*f).ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count() > 0; }, 15000));
     fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab00GoogleSearch);
     EXPECT_TRUE(waitUntil([&] { return top->height() == before; }, 5000)) << top->height() << " against " << before;
     for (QWidget *w : std::initializer_list<QWidget *>{f->net.RadioGroupGooleSearchType, f->net.RadioGroupIME,
@@ -169,8 +171,8 @@ TEST(MainForm, ControlsCarryTheirNames)
     f->show();
     f->frame.sbWebGUITopFrameExit->click();
     EXPECT_FALSE(f->isVisible());
-    // Every pane, fixed or run-time, is the one browser class.
-    EXPECT_EQ(f->formBrowsers().size(), 27);
+    // Every pane, fixed or run-time, is the one browser class; a page not made yet has none.
+    EXPECT_EQ(f->formBrowsers().size(), 25);
     for (TWebbrowser *wb : f->formBrowsers()) {
         ASSERT_NE(wb, nullptr);
         EXPECT_EQ(wb->LocationURL(), QStringLiteral("about:blank"));
@@ -181,26 +183,26 @@ TEST(MainForm, ControlsCarryTheirNames)
 TEST(MainForm, FileResetAndReleaseInitializeTables)
 {
     Form f;
-    f->batch.SpinEditLinkStart->setValue(7);
-    f->batch.SpinEditLinkCount->setValue(7);
+    batchOf(*f).SpinEditLinkStart->setValue(7);
+    batchOf(*f).SpinEditLinkCount->setValue(7);
     f->net.SpinEditBatchBrowseCount->setValue(9);
     f->dl.RadioGroupWebCharCode->setItemIndex(3);
     f->dl.MemoDownloadText->setPlainText(QStringLiteral("x"));
-    f->ip.EditDomain->setText(QStringLiteral("example.jp"));
+    ipOf(*f).EditDomain->setText(QStringLiteral("example.jp"));
     f->state().GSearchNextIndex = 4;
     f->state().list(SharedList::GWorkList).add("keep");
     f->FileReset();
     const struct {
         int actual, expected;
         const char *what;
-    } spins[] = {{f->batch.SpinEditLinkStart->value(), 1, "LinkStart"},
-                 {f->batch.SpinEditLinkCount->value(), 20, "LinkCount"},
+    } spins[] = {{batchOf(*f).SpinEditLinkStart->value(), 1, "LinkStart"},
+                 {batchOf(*f).SpinEditLinkCount->value(), 20, "LinkCount"},
                  {f->net.SpinEditBatchBrowseCount->value(), 5, "BatchBrowseCount"},
                  {f->dl.RadioGroupWebCharCode->itemIndex(), 0, "WebCharCode"},
                  {f->state().GSearchNextIndex, -1, "GSearchNextIndex"}};
     for (const auto &s : spins) EXPECT_EQ(s.actual, s.expected) << s.what;
     EXPECT_TRUE(f->dl.MemoDownloadText->toPlainText().isEmpty());
-    EXPECT_TRUE(f->ip.EditDomain->text().isEmpty());
+    EXPECT_TRUE(ipOf(*f).EditDomain->text().isEmpty());
     EXPECT_EQ(f->state().list(SharedList::GWorkList).count(), 1) << "FileReset leaves the lists alone";
 
     f->net.CheckBoxBatchSearchBrowse->setChecked(false);
@@ -214,7 +216,7 @@ TEST(MainForm, FileResetAndReleaseInitializeTables)
     EXPECT_FALSE(f->net.CheckBoxDontCreateTab->isChecked());
     EXPECT_FALSE(f->menu.MenuViewStdTopHeight->isChecked());
     EXPECT_EQ(f->dl.RadioGroupRemoveRelativeUp->itemIndex(), 1);
-    EXPECT_EQ(f->batch.SpinEditLinkCount->value(), 10);
+    EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 10);
     EXPECT_EQ(f->panelMainTopHeight(), 650);
     EXPECT_TRUE(f->net.edGoogleSearch->currentText().isEmpty());
     EXPECT_TRUE(f->dl.BtnEditHTMLPageSaveFolder->text().isEmpty());

@@ -7,6 +7,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "mainwindow/SmallForms.h"
 #include "netsearch/TargetTabs.h"
+#include "support/IpToolsPageControls.h"
 #include "support/TestHttpServer.h"
 #include "net/WebFetch.h"
 #include <QEventLoop>
@@ -74,9 +75,9 @@ TEST(NetSearchRoad, SearchListsResultsAndLeftClicksOpenThemInTheRightPane)
     n.edGoogleSearch->setFocus();
     QTest::keyClicks(n.edGoogleSearch->lineEdit(), QStringLiteral("road test"));
     n.CheckBoxBatchSearchBrowse->setChecked(true);
-    f.ip.EditDomain->setText(QStringLiteral("old.example.jp"));
+    ipOf(f).EditDomain->setText(QStringLiteral("old.example.jp"));
     QTest::mouseClick(n.btnGoogleSearch, Qt::LeftButton);
-    EXPECT_TRUE(f.ip.EditDomain->text().isEmpty()) << "a search clears the domain of the last page";
+    EXPECT_TRUE(ipOf(f).EditDomain->text().isEmpty()) << "a search clears the domain of the last page";
 
     auto *list = n.ListBoxPageControlBaseBrowserTab08SearchList;
     ASSERT_TRUE(waitUntil([&] { return list->count() == 3; }, 15000))

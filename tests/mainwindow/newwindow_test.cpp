@@ -4,6 +4,7 @@
 // for windows on its own (a timer) gets none, and the status bar says so.
 #include "mainwindow/TAMainForm.h"
 #include "platform/TWebbrowser.h"
+#include "support/BatchViewPageControls.h"
 #include "support/TestHttpServer.h"
 #include "support/UserClick.h"
 #include "support/WaitUntil.h"
@@ -92,8 +93,8 @@ TEST(NewWindow, ABatchViewerPageOpensTheRequestInATabOfItsOwn)
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab07BatchPageView);
-    auto *pc = f.batch.PageCotrolMainTopTab07BatchPageView;
-    TWebbrowser *base = f.batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView;
+    auto *pc = batchOf(f).PageCotrolMainTopTab07BatchPageView;
+    TWebbrowser *base = batchOf(f).WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView;
     const QString opener = QString::fromStdString(site.http.url("/opener"));
     int tabs = pc->count();
     for (const auto &r : kRequests) {

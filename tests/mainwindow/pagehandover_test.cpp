@@ -6,6 +6,8 @@
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/NetSearchPage.h"
 #include "platform/QtSjis.h"
+#include "support/BatchViewPageControls.h"
+#include "support/IpToolsPageControls.h"
 #include "support/MainWindow.h"
 #include <QComboBox>
 #include <QLineEdit>
@@ -39,8 +41,8 @@ std::vector<Box> addressBoxes(TAMainForm &f)
             combo(Batch, "batch download", f.dl.ComboBoxBatchDownloadURL),
             combo(Editor, "WebGUI", f.gui.ComboBoxGUIEditorURL),
             combo(Frameset, "WebGUI frameset", f.gui.cbDownloadURL),
-            edit(Viewer, "batch viewer", f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView),
-            combo(Site, "IP page", f.ip.edtHost)};
+            edit(Viewer, "batch viewer", batchOf(f).EditPanelPanelPageControlMainTopTab07BatchPageView),
+            combo(Site, "IP page", ipOf(f).edtHost)};
 }
 // Each event runs over boxes all holding Old: the boxes it names then hold After, every other box Old.
 struct Event {

@@ -3,6 +3,8 @@
 #include "netsearch/ResultSourcePage.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
+#include "support/BatchViewPageControls.h"
+#include "support/IpToolsPageControls.h"
 #include "support/SearchWindow.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
@@ -143,23 +145,23 @@ TEST(ResultSourceWindow, LinkHistorySpreadsOnlyTheUsersPicksAndHandsTheUrlToTheD
     const QString page = e.url("/site/3.html");
     n.TargetBrowser->Navigate(page);
     ASSERT_TRUE(waitUntil([&] { return n.EditCurrentLinkURL->currentText() == page; }, 15000));
-    EXPECT_NE(w.f.ip.edtHost->currentText(), page) << "a text the program set spread";
+    EXPECT_NE(ipOf(w.f).edtHost->currentText(), page) << "a text the program set spread";
 
     const QString picked = e.url("/site/4.html");
     n.EditCurrentLinkURL->addItem(picked);
     const int i = n.EditCurrentLinkURL->findText(picked);
     n.EditCurrentLinkURL->setCurrentIndex(i);
     emit n.EditCurrentLinkURL->activated(i);
-    EXPECT_EQ(w.f.ip.edtHost->currentText(), picked);
-    EXPECT_EQ(w.f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->text(), picked);
+    EXPECT_EQ(ipOf(w.f).edtHost->currentText(), picked);
+    EXPECT_EQ(batchOf(w.f).EditPanelPanelPageControlMainTopTab07BatchPageView->text(), picked);
     EXPECT_EQ(w.f.gui.ComboBoxGUIEditorURL->currentText(), picked);
 
     n.EditCurrentLinkURL->setEditText(page);
     n.btnGUISend2ComboBoxUrl->click();
     for (QComboBox *c : {n.edGoogleURL, w.f.dl.ComboBoxUrl, w.f.dl.ComboBoxDirectUrl, w.f.gui.ComboBoxGUIEditorURL})
         EXPECT_EQ(c->currentText(), page) << c->objectName().toStdString();
-    EXPECT_EQ(w.f.ip.edtHost->currentText(), page);
-    EXPECT_EQ(w.f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView->text(), page);
+    EXPECT_EQ(ipOf(w.f).edtHost->currentText(), page);
+    EXPECT_EQ(batchOf(w.f).EditPanelPanelPageControlMainTopTab07BatchPageView->text(), page);
     EXPECT_EQ(w.f.frame.PageControlMainTop->currentWidget(), w.f.frame.PageControlMainTopTab01Main);
     EXPECT_TRUE(waitUntil([&] { return w.f.dl.WebBrowserMain->LocationURL() == page; }, 15000));
 

@@ -5,6 +5,8 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
+#include "support/BatchViewPageControls.h"
+#include "support/IpToolsPageControls.h"
 #include "favbrowse/FavBrowsePage.h"
 #include "support/SitePageControls.h"
 #include "support/MainWindow.h"
@@ -139,13 +141,13 @@ TEST(Settings, ReadRulesTable)
         {"PanelHeight -5 as 0", "[WebSearch]\r\nPanelHeight=-5\r\n", {}, [&] { EXPECT_EQ(st.GSearchTopHeight, 45); }},
         {"missing keys leave their controls as they start", "[Project]\r\n",
          [&] {
-             f->batch.SpinEditLinkCount->setValue(7);
+             batchOf(*f).SpinEditLinkCount->setValue(7);
              f->net.SpinEditBatchBrowseStart->setValue(7);
              f->net.SpinEditBatchBrowseCount->setValue(5);
              f->net.CheckBoxBatchSearchBrowse->setChecked(true);
          },
          [&] {
-             EXPECT_EQ(f->batch.SpinEditLinkCount->value(), 7);
+             EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 7);
              EXPECT_EQ(f->net.SpinEditBatchBrowseStart->value(), 7);
              EXPECT_EQ(f->net.SpinEditBatchBrowseCount->value(), 5);
              EXPECT_TRUE(f->net.CheckBoxBatchSearchBrowse->isChecked());
@@ -153,7 +155,7 @@ TEST(Settings, ReadRulesTable)
         {"present counts of 0 take their fallbacks", "[BatchView]\r\nBatchCount=0\r\n[NetSearch]\r\nStart=0\r\nCount=-1\r\n",
          {},
          [&] {
-             EXPECT_EQ(f->batch.SpinEditLinkCount->value(), 20);
+             EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 20);
              EXPECT_EQ(f->net.SpinEditBatchBrowseStart->value(), 1);
              EXPECT_EQ(f->net.SpinEditBatchBrowseCount->value(), 20);
          }},
@@ -200,7 +202,7 @@ TEST(Settings, ReadRulesTable)
         {"values are Shift_JIS, = kept", "[WebSearch]\r\nKeyword=" + sj("検索=語") + "\r\n", {},
          [&] { EXPECT_EQ(f->net.edGoogleSearch->currentText(), QStringLiteral("検索=語")); }},
         {"an EUC-JP file loads its ASCII keys", SjisToEuc(sj("[WebSearch]\r\nKeyword=日本\r\n[BatchView]\r\nBatchCount=33\r\n"), 0),
-         {}, [&] { EXPECT_EQ(f->batch.SpinEditLinkCount->value(), 33); }},
+         {}, [&] { EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 33); }},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
@@ -214,16 +216,16 @@ TEST(Settings, ReadRulesTable)
     std::string garbage;
     for (int i = 0; i < 8192; ++i) garbage += static_cast<char>((i * 2654435761u) >> 24);
     spit(fromSjis(file), garbage);
-    f->batch.SpinEditLinkCount->setValue(11);
+    batchOf(*f).SpinEditLinkCount->setValue(11);
     LoadIniSettings(*f, file);
-    EXPECT_EQ(f->batch.SpinEditLinkCount->value(), 11);
+    EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 11);
     EXPECT_EQ(f->settingsDamage, IniDamage::Binary);
 
     // No file: nothing applied, the URL still handed to the batch download.
-    f->batch.SpinEditLinkCount->setValue(9);
+    batchOf(*f).SpinEditLinkCount->setValue(9);
     f->dl.ComboBoxUrl->setEditText(QStringLiteral("http://example.jp/"));
     LoadIniSettings(*f, base + "none.inf");
-    EXPECT_EQ(f->batch.SpinEditLinkCount->value(), 9);
+    EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 9);
     EXPECT_EQ(f->dl.ComboBoxBatchDownloadURL->currentText(), QStringLiteral("http://example.jp/"));
 }
 
@@ -353,7 +355,7 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
     EXPECT_EQ(f->net.RadioGroupIME->itemIndex(), 1);
     EXPECT_EQ(f->dl.RadioGroupCharCodeMode->itemIndex(), 2);
     EXPECT_EQ(f->dl.EditCSSURLSearch->text(), QStringLiteral("url(../img/"));
-    EXPECT_EQ(f->batch.SpinEditLinkCount->value(), 7);
+    EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 7);
     EXPECT_EQ(f->net.SpinEditBatchBrowseCount->value(), 9);
     EXPECT_FALSE(f->net.CheckBoxBatchSearchBrowse->isChecked());
     EXPECT_TRUE(fv.CheckBoxDontCreateFavTargetTab->isChecked());
@@ -361,7 +363,7 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
     EXPECT_EQ(f->gui.EditGUISearchWord->text(), QStringLiteral("表"));
     EXPECT_TRUE(f->gui.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
     EXPECT_EQ(f->dl.ComboBoxURLDirect->currentText(), QStringLiteral("http://url.example.jp/"));
-    EXPECT_EQ(f->ip.EditDomain->text(), QStringLiteral("host.example.jp"));
+    EXPECT_EQ(ipOf(*f).EditDomain->text(), QStringLiteral("host.example.jp"));
     EXPECT_TRUE(f->menu.MenuViewStdTopHeight->isChecked());
     EXPECT_EQ(f->net.PanelPageControlMainTopTab00GoogleSearchTop->height(), 70);
 

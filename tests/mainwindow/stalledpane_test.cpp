@@ -11,6 +11,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/TargetTabs.h"
 #include "platform/BrowserWaits.h"
+#include "support/BatchViewPageControls.h"
 #include "support/SearchWindow.h"
 #include "support/SitePageControls.h"
 #include "support/StallingPages.h"
@@ -316,7 +317,7 @@ TEST(StalledPane, TheBatchViewerNamesThePagesItLeftLoading)
 {
     Engine e;
     Window w;
-    auto &b = w.f.batch;
+    auto b = batchOf(w.f);
     w.f.frame.PageControlMainTop->setCurrentWidget(w.f.frame.PageControlMainTopTab07BatchPageView);
     auto *pc = b.PageCotrolMainTopTab07BatchPageView;
     // An index of two pages that never finish around one that comes.

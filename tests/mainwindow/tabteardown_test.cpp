@@ -8,6 +8,7 @@
 #include "netsearch/TargetTabs.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
+#include "support/BatchViewPageControls.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "webgui/WebGuiEditorIo.h"
@@ -83,16 +84,16 @@ TEST(TabTeardown, BatchViewerTabsClosedTogetherLeaveNoBrowserViewOrPage)
 {
     Site site;
     Window w;
-    auto *pc = w.f.batch.PageCotrolMainTopTab07BatchPageView;
-    w.f.batch.btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(true);
+    auto *pc = batchOf(w.f).PageCotrolMainTopTab07BatchPageView;
+    batchOf(w.f).btnEditPanelPanelPageControlMainTopTab07BatchPageViewStop->setEnabled(true);
     std::vector<Held> held;
     for (int i = 0; i < kTabs; ++i) {
-        w.f.batchViewPage->OpenMultiURL(site.url(i), i);
+        w.f.batchViewPage().OpenMultiURL(site.url(i), i);
         TWebbrowser *wb = pc->widget(pc->count() - 1)->findChild<TWebbrowser *>();
         ASSERT_TRUE(loaded(wb));
         held.emplace_back(wb);
     }
-    w.f.batch.btnBatchViewCloaseAll->click();
+    batchOf(w.f).btnBatchViewCloaseAll->click();
     EXPECT_TRUE(allGone(held));
     EXPECT_EQ(pc->count(), 1);
 }

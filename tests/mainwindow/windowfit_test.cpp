@@ -4,6 +4,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/Controls.h"
 #include "platform/FlowLayout.h"
+#include "support/BatchViewPageControls.h"
 #include "support/MainWindow.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
@@ -61,7 +62,7 @@ TEST(WindowFit, TheWindowFitsEveryScreenSizeWithThePanesFillingIt)
                 QWidget *page, *panes, *options;
             } pages[] = {
                 {f.frame.PageControlMainTopTab00GoogleSearch, f.net.SplitterGoogleSearch, f.net.PanelPageControlMainTopTab00GoogleSearchTop},
-                {f.frame.PageControlMainTopTab07BatchPageView, f.batch.SplitterBatchPageView, f.batch.PanelPageControlMainTopTab07BatchPageView},
+                {f.frame.PageControlMainTopTab07BatchPageView, batchOf(f).SplitterBatchPageView, batchOf(f).PanelPageControlMainTopTab07BatchPageView},
             };
             for (const auto &p : pages) {
                 f.frame.PageControlMainTop->setCurrentWidget(p.page);

@@ -35,9 +35,9 @@ struct LookupRig {
             launched.push_back(argv);
             return terminalStarts;
         };
-        ctx.enableTraceButtons = [this] { ++traceButtonsEnabled; };
-        ctx.closeMainWindow = [this] { ++closes; };
         page = std::make_unique<IpLookupPage>(c, ctx);
+        QObject::connect(page.get(), &IpLookupPage::traceButtonsAsked, [this] { ++traceButtonsEnabled; });
+        QObject::connect(page.get(), &IpLookupPage::closeRequested, [this] { ++closes; });
     }
 };
 

@@ -50,8 +50,8 @@ struct TraceRig {
         ctx.searchUrl = [] { return QString(); };
         ctx.favUrl = [] { return QStringLiteral("http://fav.example.test/"); };
         ctx.clipboardText = [this] { return clipboard; };
-        ctx.closeMainWindow = [this] { ++closes; };
         page = std::make_unique<TraceRoutePage>(c, ctx);
+        QObject::connect(page.get(), &TraceRoutePage::closeRequested, [this] { ++closes; });
     }
     void trace(const QString &url, int timeoutMs = 2000)
     {

@@ -42,11 +42,11 @@ struct PageRig {
         TWhoisPageContext ctx;
         ctx.TimerWhoisServer = &timer;
         ctx.argumentCount = argumentCount;
-        ctx.closeMainWindow = [this] { ++closes; };
-        ctx.setCompanyInfo = [this](const QString &t) { company = t; };
         ctx.clipboardText = [] { return QStringLiteral(" whois.two.test "); };
         ctx.whoisForm = [this] { return &form; };
         page = std::make_unique<WhoisPage>(c, cli, ctx);
+        QObject::connect(page.get(), &WhoisPage::closeRequested, [this] { ++closes; });
+        QObject::connect(page.get(), &WhoisPage::companyInfoFound, [this](const QString &t) { company = t; });
         cli.ServicePort = std::to_string(port);
     }
     void start(const QString &server, const QString &host = QStringLiteral("https://www.example.test/a/b"))

@@ -6,6 +6,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
 #include "state/AppState.h"
+#include "support/BatchViewPageControls.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "base/FileUtils.h"
@@ -92,7 +93,7 @@ TEST(WebGuiUrl, CharsetChoiceFeedsEditorAndPanes)
         EXPECT_EQ(f.caption(), QStringLiteral("0[euc]"));
     }
     // The page's links went to the batch viewer's list.
-    EXPECT_EQ(f.form->batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count(), 2);
+    EXPECT_EQ(batchOf(*f.form).ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count(), 2);
 }
 
 TEST(WebGuiUrl, TypingOpensNothingEnterOpensAndTabsBecomeOne)

@@ -6,6 +6,7 @@
 #include "platform/QtSjis.h"
 #include "platform/TRichEdit.h"
 #include "state/AppState.h"
+#include "support/BatchViewPageControls.h"
 #include "support/MainWindow.h"
 #include "support/Gate.h"
 #include "support/HeavyPages.h"
@@ -209,7 +210,7 @@ TEST(WebGuiUrlHeavy, AnEditorLoadPastItsBoundEndsTheOpenWithItsReason)
     EXPECT_LT(took, 20000);
     ASSERT_EQ(f.messages.size(), 1) << f.messages.join(u'|').toStdString();
     EXPECT_TRUE(f.messages[0].startsWith(QStringLiteral("ﾍﾟｰｼﾞを最後まで読み込めませんでした"))) << f.messages[0].toStdString();
-    EXPECT_EQ(f.form->batch.ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count(), 0);
+    EXPECT_EQ(batchOf(*f.form).ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count(), 0);
     // The panes show the page the program fetched.
     EXPECT_NE(f.gui().RichEditPageControlGUIRightEntireSrc->text().find("p49.html"), std::string::npos);
 }

@@ -13,6 +13,7 @@
 // VK_CORPUS_SHARD=i/n takes the i-th of n shards of about equal bytes; VK_CORPUS_ONLY=<part of a
 // path> runs the pages whose path holds it; VK_CORPUS_SHOTS=<dir> saves the window with the first
 // page's list (under X); VK_CORPUS_TRACE=1 prints each road, its phases and its differences as they come.
+#include "support/BatchViewPageControls.h"
 #include "support/corpus/HtmlCompare.h"
 #include "encoding/SjisBytes.h"
 #include "support/corpus/ManualPages.h"
@@ -420,7 +421,7 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
 
     MainWindow w;
     TAMainForm &f = w.f;
-    BatchViewControls &b = f.batch;
+    BatchViewPageControls b = batchOf(f);
     auto &n = f.net;
     AppState &st = f.state();
     n.CheckBoxBatchSearchBrowse->setChecked(true);
@@ -482,7 +483,7 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
             // then ends: the views are compared with the whole page, so its end, and the list made
             // from it, are waited for.
             if (!waitUntil([&] { return !b.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView->Busy() &&
-                                        !f.batchViewPage->listFollowsPage(); }, 30000))
+                                        !f.batchViewPage().listFollowsPage(); }, 30000))
                 fail("index", "the page never finished");
 
             phase("index");

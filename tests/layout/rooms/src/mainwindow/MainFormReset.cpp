@@ -1,4 +1,4 @@
-// The window's reset, planted with a write into one page's room and a lookup into the other's.
+// The window's reset, planted with a write, a lookup and a click into three pages' rooms.
 void TAMainForm::Initialize() {
     conv.RadioGroupUtilOut->setItemIndex(0);
     findChild<TMemo *>(QStringLiteral("MemolPageControlMainBodyTab09WebCodeOrgSrc"))->clear();

@@ -3,8 +3,8 @@
 void Reset(TAMainForm &f_)
 {
     f_.net.SpinEditBatchBrowseStart->setValue(1);
-    f_.ip.EditDomain->clear();
-    f_.ip.EditDomain->setText(QString());
+    f_.gui.SpinEditGUIGUIdMaxlen->setValue(100);
+    f_.gui.SpinEditGUIGUIdMaxlen->setValue(0);
     f_.net.MemoPageControlBaseBrowserTab10CompanyInfo->clear();
     hand(f_.gui.MemoGUICSS);
 }
