@@ -4,6 +4,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "netsearch/NetSearchPage.h"
 #include "platform/QtSjis.h"
 
 BatchViewContext TAMainForm::batchViewContext()
@@ -20,7 +21,7 @@ BatchViewContext TAMainForm::batchViewContext()
         setPanelMainTopHeight(800);
         // The net-search page's option rows are its own: opening an index page leaves them
         // as they are (cut to two rows, they stayed so until a restart).
-        pageVerbs(*this).netSearch.setLeftWidth(state_.GSearchLeftWidth);
+        netSearchPage().setLeftWidth(state_.GSearchLeftWidth);
     };
     c.setGuiEditorUrl = [this](const QString &url) {
         pageVerbs(*this).webGui.takeUrl(url); // the page handed to the editor is the one it edits

@@ -5,19 +5,20 @@
 #include "mainwindow/MainMenuHandlers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "netsearch/NetSearchPage.h"
 
 ConviContext TAMainForm::conviContext()
 {
     ConviContext c;
     c.state = &state_;
     c.setTargetUrlCaption = [this](const std::string &url) {
-        pageVerbs(*this).netSearch.showTargetCaption(url);
+        netSearchPage().showTargetCaption(url);
     };
     c.openInDesktopBrowser = [this](const std::string &url) { OpenInDesktopBrowser(this, url); };
     c.closeMainWindow = [this] { mainMenuHandlers->MenuFileCloseClick(); };
     c.browseOnSearchLeft = [this](const QString &url) {
         frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab00GoogleSearch);
-        pageVerbs(*this).netSearch.browseOnLeft(url); // the site is searched on from the left pane
+        netSearchPage().browseOnLeft(url); // the site is searched on from the left pane
     };
     return c;
 }

@@ -30,7 +30,6 @@ struct ConviControls {
 };
 
 #include "batchview/BatchViewControls.h"
-#include "netsearch/NetSearchControls.h"
 #include "favbrowse/FavBrowseControls.h"
 #include "download/DownloadControls.h"
 #include "download/RepairControls.h"

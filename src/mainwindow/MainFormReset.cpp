@@ -3,22 +3,10 @@
 #include "mainwindow/TAMainForm.h"
 #include "nettools/CodeConvertPage.h"
 #include "nettools/WebCodePage.h"
+#include "netsearch/NetSearchPage.h"
 #include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextCursor>
-
-// Paragraph first-line indent and default weight of a source view.
-static void setSourceViewFormat(QPlainTextEdit *e, int indent, bool bold)
-{
-    QTextBlockFormat bf;
-    bf.setTextIndent(indent);
-    QTextCursor c(e->document());
-    c.select(QTextCursor::Document);
-    c.mergeBlockFormat(bf);
-    QFont f = e->font();
-    f.setBold(bold);
-    e->document()->setDefaultFont(f);
-}
 
 void TAMainForm::Initialize()
 {
@@ -26,8 +14,8 @@ void TAMainForm::Initialize()
     state_.InitializeGlobals();
 
     for (TRadioGroup *g :
-         {dl.RadioGroupCharCodeMode, dl.RadioGroupViewAfterSave, net.RadioGroupIME, net.RadioGroupGooleSearchType,
-          net.RadioGroupSearchNoList, gui.RadioGroupGULocalFileICharCode, dl.RadioGroupWebCharCode,
+         {dl.RadioGroupCharCodeMode, dl.RadioGroupViewAfterSave,
+          gui.RadioGroupGULocalFileICharCode, dl.RadioGroupWebCharCode,
           gui.RadioGroupRemoveIndentComment, gui.RadioGroupGUIHTMLOption, gui.RadioGroupTDIndentation,
           gui.RadioGroupIndentImgAlt, dl.RadioGroupRemoveCSSRoot, dl.RadioGroupRemoveLinkCSSRoot,
           gui.RadioGroupHTMLNodePosition, dl.RadioGroupCSSJavaChangeChaCode, dl.RadioGroupWebRoot,
@@ -41,26 +29,20 @@ void TAMainForm::Initialize()
     // A page not made yet starts at these values when it is.
     if (codeConvertPage_) codeConvertPage_->reset();
     if (webCodePage_) webCodePage_->reset();
+    netSearchPage().reset();
     convi.RadioGroupWikipedia->setItemIndex(1);
     convi.RadioGroupYouTube->setItemIndex(1);
 
     gui.SpinEditGUIGUIdMaxlen->setValue(100);
-    net.SpinEditBatchBrowseStart->setValue(1);
-    net.SpinEditBatchBrowseCount->setValue(20);
     dl.SpinEditMainTopPanelHeight->setValue(650);
 
     for (TLabel *l : {dl.LabelDownloadAllCSS, dl.LabelSaveCSS, dl.LabelSaveImage, dl.LabeSaveHTML,
                       dl.LabelDownloadDirectWebFilename, dl.LabelDownloadDirectLocalFilename,
                       gui.LabelPanelPageControlMainBodyDHTMLTop, dl.LabelDownloadURLRoot, dl.LabelDownloadUrlPage})
         l->clear();
-    net.EditCurrentLinkURL->setEditText(QString());
     dl.LabelDownloadedFile->setText(QStringLiteral(
         "ﾀﾞｳﾝﾛｰﾄﾞが終わらない場合は「 ﾀﾞｳﾝﾛｰﾄﾞ中止 」ﾎﾞﾀﾝをｸﾘｯｸしてください（ﾌﾟﾛｸﾞﾗﾑを閉じても中止されます） "));
 
-    for (TRichEdit *r : {net.RichEditBaseBrowserScript, net.RichEditBaseBrowserStyleSheet,
-                         net.RichEditBaseBrowserTab07JSFile, net.RichEditBaseBrowserRaw}) {
-        setSourceViewFormat(r, 20, r != net.RichEditBaseBrowserRaw);
-    }
     FileReset();
 }
 
@@ -72,8 +54,7 @@ void TAMainForm::FileReset()
     dl.LabelSelectedUrlComboBoxNo->setText(QStringLiteral(" "));
     batch.SpinEditLinkStart->setValue(1);
     batch.SpinEditLinkCount->setValue(20);
-    net.SpinEditBatchBrowseStart->setValue(1);
-    net.SpinEditBatchBrowseCount->setValue(5);
+    netSearchPage().fileReset();
     gui.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All->clear();
     dl.RichEditpageHTML->clear();
     dl.RichEditDownload->clear();
@@ -110,24 +91,22 @@ void TAMainForm::ReleaseInitialize()
           gui.EditPageControllGUIRightTab02AllHTMLSrcTab04Afterrc, gui.EditIndentListSearch,
           batch.EditPanelPanelPageControlMainTopTab07BatchPageView, ip.EditDomain, ip.edtIP})
         e->clear();
-    for (QComboBox *c : {net.edGoogleSearch, net.edGoogleURL, fav.edFavUrl, fav.edFavTarget, dl.ComboBoxUrl,
+    for (QComboBox *c : {fav.edFavUrl, fav.edFavTarget, dl.ComboBoxUrl,
                          gui.ComboBoxGUIEditorURL, dl.ComboBoxDirectUrl, dl.ComboBoxURLDirect, ip.edtHost})
         c->setEditText(QString());
 
-    for (TCheckBox *c : {net.CheckBoxBatchSearchBrowse, dl.CheckBoxSaveLocalFile}) c->setChecked(true);
+    dl.CheckBoxSaveLocalFile->setChecked(true);
     // The saved copy opens in the desktop's browser only when the user ticks this.
     dl.CheckBoxOpenIE->setChecked(false);
-    for (TCheckBox *c : {net.CheckBoxCloseNewSearch, net.CheckBoxTextFromBrowser, dl.CheckBoxInhibitBrowser,
-                         dl.CheckBoxOpenIEWithWeb, dl.CheckBoxHtm, dl.CheckBoxGoImmediate, dl.CheckBoxDoNotEmptyFolder,
-                         net.CheckBoxDontCreateTab})
+    for (TCheckBox *c : {dl.CheckBoxInhibitBrowser,
+                         dl.CheckBoxOpenIEWithWeb, dl.CheckBoxHtm, dl.CheckBoxGoImmediate, dl.CheckBoxDoNotEmptyFolder})
         c->setChecked(false);
     menu.MenuViewStdTopHeight->setChecked(false);
 
     dl.RadioGroupCharCodeMode->setItemIndex(0);
     dl.RadioGroupRemoveRelativeUp->setItemIndex(1);
 
-    net.SpinEditBatchBrowseStart->setValue(1);
-    net.SpinEditBatchBrowseCount->setValue(5);
+    netSearchPage().releaseReset();
     dl.SpinEditMainTopPanelHeight->setValue(650);
     batch.SpinEditLinkStart->setValue(1);
     batch.SpinEditLinkCount->setValue(10);
@@ -168,7 +147,6 @@ void TAMainForm::ListboxInitialize()
         {dl.ListBoxWebMaskedWinFile, {1, 300, 300}, 900},
         {dl.ListstBoxPageControlMainBodyTab04GetwebFileListListBoxObatained, {1, 100, 300}, 900},
         {dl.ListBoxAbsExistFile, {1, 200, 300}, 900},
-        {net.ListBoxPageControlBaseBrowserTab08SearchList, {1, 280, 600}, 1000},
         {dl.ListBoxReplaceFileList, {1, 100, 300}, 900},
         {gui.ListBoxGUICSSColorList, {1, 100, 300}, 900},
         {dl.ListBoxWeb2WinFile, {1, 100, 300}, 900},
@@ -183,6 +161,7 @@ void TAMainForm::ListboxInitialize()
         r.box->setTabStops(px);
         r.box->setHorizontalExtent(r.extent);
     }
+    netSearchPage().setListTabStops(unit);
 }
 
 void TAMainForm::ListBoxAllClear()

@@ -8,7 +8,6 @@
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "htmledit/TProfDHTMLEdit2.h"
-#include "netsearch/NetSearchButtons.h"
 #include "netsearch/NetSearchPage.h"
 #include "netsearch/TargetTabs.h"
 #include "platform/QtSjis.h"
@@ -16,7 +15,7 @@
 
 TWebbrowser *TAMainForm::currentTargetBrowser() const
 {
-    return netSearchPage ? netSearchPage->tabs().currentTargetBrowser() : nullptr;
+    return netSearchPage_ ? netSearchPage_->tabs().currentTargetBrowser() : nullptr;
 }
 
 NetSearchContext TAMainForm::netSearchContext()
@@ -156,10 +155,11 @@ NetSearchContext TAMainForm::netSearchContext()
     return c;
 }
 
-void TAMainForm::createNetSearchPages()
+NetSearchPage &TAMainForm::netSearchPage()
 {
-    netSearchPage = new NetSearchPage(net, netSearchContext(), this);
-    netSearchButtons = new NetSearchButtons(net, *netSearchPage, netSearchContext(), this);
-    // The WebGUI page's exit button sits in the window's frame; it closes as the search page's does.
-    connect(frame.sbWebGUITopFrameExit, &QAbstractButton::clicked, this, [this] { menu.MenuFileClose->trigger(); });
+    if (netSearchPage_) return *netSearchPage_;
+    netSearchPage_ = new NetSearchPage(frame.PageControlMainTopTab00GoogleSearch, netSearchContext(), this);
+    // What the settings file gave for the page before it was made is its own from now on.
+    heldSettings_.handTo(netSearchPage_->settingRows());
+    return *netSearchPage_;
 }

@@ -4,6 +4,6 @@
 PageVerbs pageVerbs(TAMainForm &form)
 {
     return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui, form.state(), form.webGuiPage), BatchViewVerbs(form.batch, form.batchViewPage),
-            IpToolsVerbs(form.ip, form.traceRoutePage), NetSearchVerbs(form.net, form.netSearchPage),
+            IpToolsVerbs(form.ip, form.traceRoutePage),
             FavBrowseVerbs(form.favBrowsePage)};
 }

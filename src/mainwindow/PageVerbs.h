@@ -4,7 +4,6 @@
 #include "batchview/BatchViewVerbs.h"
 #include "download/pages/DownloadPageVerbs.h"
 #include "favbrowse/FavBrowseVerbs.h"
-#include "netsearch/NetSearchVerbs.h"
 #include "nettools/IpToolsVerbs.h"
 #include "webgui/WebGuiPageVerbs.h"
 
@@ -15,7 +14,6 @@ struct PageVerbs {
     WebGuiPageVerbs webGui;
     BatchViewVerbs batch;
     IpToolsVerbs ip;
-    NetSearchVerbs netSearch;
     FavBrowseVerbs favourites;
 };
 

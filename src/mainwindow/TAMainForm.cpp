@@ -187,7 +187,22 @@ void TAMainForm::FormCreate()
         follow();
         connect(frame.PageControlMainTop, &QTabWidget::currentChanged, this, follow);
     }
-    net.build(b);
+    auto timer = [this](TTimer *&t, const char *name, int ms) {
+        t = new TTimer(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setInterval(ms);
+        t->setSingleShot(true);
+    };
+    timer(TimerWaitforReady, "TimerWaitforReady", 1000);
+    timer(TimerWhoisServer, "TimerWhoisServer", 5000);
+    timer(TimerGUIIndent, "TimerGUIIndent", 10000);
+    timer(TimerGUILocalIndent, "TimerGUILocalIndent", 3000);
+    TimerWaitforReady->setSingleShot(false);  // polls the right pane until its page is complete
+
+    // The search page, made now as the window shows it first, takes the menu's one-shot
+    // switch and the wait timer.
+    buildMenus();
+    netSearchPage();
     dl.build(b);
     rep.build(b, dl);
     doc.build(b, dl);
@@ -210,7 +225,7 @@ void TAMainForm::FormCreate()
     // The batch viewer's options keep their height; the list and the pages take the rest.
     batch.PanelPageControlMainTopTab07BatchPageView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     // The window's initial state is what "初期状態に戻す" returns to.
-    for (TCheckBox *c : {net.CheckBoxBatchSearchBrowse, dl.CheckBoxSaveLocalFile}) c->setChecked(true);
+    dl.CheckBoxSaveLocalFile->setChecked(true);
     // The saved copy opens in the desktop's browser only when the user ticks this.
     dl.CheckBoxOpenIE->setChecked(false);
 
@@ -229,22 +244,7 @@ void TAMainForm::FormCreate()
         StatusBar1->setPanelWidths({std::max(160, label * total / bar + 1), 1200, 300, 300, 450, step * total / bar + 1});
     }
     setStatusBar(StatusBar1);
-    net.StatusBarGoogle->setPanelWidths({200, 600, 300});
     ip.StatusBarTraceRoute->setPanelWidths({300, 300, 600});
-
-    auto timer = [this](TTimer *&t, const char *name, int ms) {
-        t = new TTimer(this);
-        t->setObjectName(QString::fromLatin1(name));
-        t->setInterval(ms);
-        t->setSingleShot(true);
-    };
-    timer(TimerWaitforReady, "TimerWaitforReady", 1000);
-    timer(TimerWhoisServer, "TimerWhoisServer", 5000);
-    timer(TimerGUIIndent, "TimerGUIIndent", 10000);
-    timer(TimerGUILocalIndent, "TimerGUILocalIndent", 3000);
-    TimerWaitforReady->setSingleShot(false);  // polls the right pane until its page is complete
-
-    buildMenus();
 
     // Settings path: a default until FormShow finds the file.
     const QFileInfo prog(programPath_);
@@ -259,11 +259,12 @@ void TAMainForm::FormCreate()
     ListboxInitialize();
     IndividualInitialize();
     BrowserSetup();
-    net.PageControlBaseBrowser->setCurrentWidget(net.PageControlBaseBrowserTab01Browser);
+    netSearchPage().showBrowserTab();
     setLocalAddress();
     setBrowserVersion();
     mainMenuHandlers = new MainMenuHandlers(*this);
-    createNetSearchPages();
+    // The WebGUI page's exit button sits in the window's frame; it closes as the search page's does.
+    connect(frame.sbWebGUITopFrameExit, &QAbstractButton::clicked, this, [this] { menu.MenuFileClose->trigger(); });
     favBrowsePage = new FavBrowsePage(fav, favBrowseContext(), this);
     conviPage = new ConviPage(convi, conviContext(), this);
     buildConversionPagesWhenShown();
@@ -278,14 +279,13 @@ void TAMainForm::FormCreate()
             if (auto *f = qobject_cast<TWhoisForm *>(w)) return f;
         return static_cast<TWhoisForm *>(nullptr);
     };
-    whoisCtx.setCompanyInfo = [this](const QString &t) { SetPlainTextInPasses(net.MemoPageControlBaseBrowserTab10CompanyInfo, t); };
-    UseFixedPitchFont(net.MemoPageControlBaseBrowserTab10CompanyInfo); // the copy of the whois record
+    whoisCtx.setCompanyInfo = [this](const QString &t) { netSearchPage().showCompanyInfo(t); };
     whoisPage = new WhoisPage(ip, *GWhoisCli, whoisCtx, this);
     TTracePageContext traceCtx;
     traceCtx.FTraceInterrupted = &state_.FTraceInterrupted;
     traceCtx.GTraceHopList = &state_.list(SharedList::GTraceHopList);
     traceCtx.localIP = [this] { return state_.GLocalIP; };
-    traceCtx.searchUrl = [this] { return net.edGoogleURL->currentText(); };
+    traceCtx.searchUrl = [this] { return netSearchPage().searchUrl(); };
     traceCtx.favUrl = [this] { return fav.edFavUrl->currentText(); };
     traceCtx.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     traceCtx.closeMainWindow = [this] { close(); };
@@ -310,7 +310,6 @@ void TAMainForm::FormCreate()
     webGuiPage = new WebGuiPage(gui, webGuiContext(), this);
     wireWebGuiEditors();
     webGuiTools = new WebGuiToolPages(gui, *webGuiPage, webGuiToolsContext(), this);
-    resultSourcePage = new ResultSourcePage(net, *netSearchPage, netSearchContext(), this);
     batchViewPage = new BatchViewPage(batch, batchViewContext(), this);
     traceRoutePage->TraceAllClear();
     for (TWebbrowser *wb : formBrowsers()) watchPageOpens(wb);
@@ -337,31 +336,6 @@ void TAMainForm::pageOpening()
 
 void TAMainForm::layoutNetSearchPage()
 {
-    net.SplitterGoogleSearch->setOrientation(Qt::Horizontal);
-    net.SplitterGoogleSearch->setStretchFactor(1, 1);
-    net.PanelPageControlMainTopTab00GoogleSearchLeft->setMinimumWidth(120);
-    net.Splitter92->setOrientation(Qt::Horizontal);
-    // The panes take the page's height; the URL rows and the status bar keep theirs.
-    net.StatusBarGoogle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    net.PanelPageControlMainTopTab00GoogleSearchRight->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    net.ListBoxBaseBrowser->hide();
-    net.RadioGroupGooleSearchType->setItems({QStringLiteral("一般"), QStringLiteral("GoogleBoooks")});
-    net.RadioGroupIME->setItems({QStringLiteral("英語"), QStringLiteral("日本語")});
-    net.RadioGroupSearchNoList->setItems({QStringLiteral("非表示"), QStringLiteral("表示")});
-    for (auto *combo : {net.edGoogleSearch, net.edGoogleURL, net.EditCurrentLinkURL}) combo->setMinimumWidth(260);
-    TRowClipper::attach(net.PanelPageControlMainTopTab00GoogleSearchTop);
-    {
-        TPanel *top = net.PanelPageControlMainTopTab00GoogleSearchTop;
-        // On a screen too low (or narrow) for the options their rows scroll here, so the panes keep
-        // their third, no row is out of reach and the scroll bars stay inside the window.
-        auto *area = new QScrollArea(top->parentWidget());
-        area->setObjectName(QStringLiteral("ScrollPanelPageControlMainTopTab00GoogleSearchTop"));
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidgetResizable(true);
-        area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        delete top->parentWidget()->layout()->replaceWidget(top, area);
-        area->setWidget(top);
-    }
     auto *fitter = new SearchTopFitter(*this);
     frame.PageControlMainTopTab00GoogleSearch->installEventFilter(fitter);
     // A narrow window scrolls the page sideways; the bar that appears takes height from the panes.
@@ -474,13 +448,10 @@ void TAMainForm::FormClose()
 
 void TAMainForm::BrowserStop()
 {
-    StopLoadingBrowsers({net.BaseBrowser, net.TargetBrowser, currentTargetBrowser(),
-                         netSearchPage ? netSearchPage->tabs().TargetBrowser() : nullptr});
+    const QList<TWebbrowser *> panes = netSearchPage().searchPanes();
+    StopLoadingBrowsers({panes.begin(), panes.end()});
     TimerWaitforReady->stop();
-    net.btnBatchBrowseStop->setEnabled(true);
-    net.btnGoogleSearch->setEnabled(true);
-    net.sbYahooSearch->setEnabled(true);
-    net.btnBatchKeyWordSearch->setEnabled(true);
+    netSearchPage().giveStartButtonsBack();
 }
 
 void TAMainForm::FormShow()
@@ -501,16 +472,16 @@ void TAMainForm::FormShow()
     setWindowTitle(longTitle());
     if (auto *t = gui.PageControlGUIRight) t->setCurrentWidget(gui.PageControlGUIRightTab02AllHTMLSrc);
     convi.PageControlMainTopTab20ConviTop->setCurrentWidget(convi.PageControlMainTopTab20ConviTopTab01Yahoo);
-    net.PageControlBaseBrowser->setCurrentWidget(net.PageControlBaseBrowserTab11BrowserSideLink);
+    netSearchPage().showSideLinkTab();
     setPanelMainTopHeight(dl.SpinEditMainTopPanelHeight->value());
     setSearchTopHeight(*this, menu.MenuViewStdTopHeight->isChecked() ? 70 : 420);
     frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab01Main);
     dl.PageControlMainBodyRight->setCurrentWidget(dl.PageControlmainBodyRightTab01HTMLSrc);
     frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab00GoogleSearch);
-    net.PageControlBaseBrowser->setCurrentWidget(net.PageControlBaseBrowserTab01Browser);
+    netSearchPage().showBrowserTab();
     // The left pane's 400 pixels grow to two fifths of a wider window, so more of its tabs show.
     const int left = std::max(400, width() * 2 / 5);
-    net.SplitterGoogleSearch->setSizes({left, std::max(400, width() - left)});
+    netSearchPage().setPaneWidths(left, std::max(400, width() - left));
     loadListFiles();
     state_.GFormShown = true;
 }
@@ -577,11 +548,12 @@ void TAMainForm::IndividualInitialize()
 
 QList<TWebbrowser *> TAMainForm::formBrowsers() const
 {
-    return {dl.WebBrowserMain, gui.WebBrowserDownload, gui.WebBrowserLink, net.BaseBrowser, net.TargetBrowser,
+    QList<TWebbrowser *> all{dl.WebBrowserMain, gui.WebBrowserDownload, gui.WebBrowserLink};
+    if (netSearchPage_) all += netSearchPage_->panes();
+    return all + QList<TWebbrowser *>{
             dl.WebBrowserIndividualDownloadImage, batch.WebBrowserEditPanelPanelPageControlMainTopTab07BatchPageView,
             gui.WebBrowserImageView, dl.WebBrowserFoundWebImageFile, dl.WebBrowserFoundLocalImageFile,
-            ip.WebBrowserUGTop, net.WebBrowserPageControlBaseBrowserTab06HTML, net.WebBrowserSideLink,
-            net.WebBrowserTrad, convi.WebBrowserYahooMain, convi.WebBrowserYahooDic, convi.WebBrowserYahooMap,
+            ip.WebBrowserUGTop, convi.WebBrowserYahooMain, convi.WebBrowserYahooDic, convi.WebBrowserYahooMap,
             convi.WebBrowserGoogleMap, convi.WebBrowserWikipedia, convi.WebBrowserNikoniko, convi.WebBrowserYoutube,
             convi.WebBrowserUstream, convi.WebBrowserNHKDoga, convi.WebBrowserUstweet, fav.WebBrowserFavBase,
             fav.WebBrowserFavTarget, fav.WebBrowserFavSideLink};
@@ -604,7 +576,7 @@ void TAMainForm::setBrowserVersion()
 {
     const BrowserVersionInfo v = browserVersionInfo(ReadIEValue(QStringLiteral("Version")));
     state_.GIE4To7 = v.ie4to7;
-    net.LabelIEVer->setText(v.label);
+    netSearchPage().showBrowserVersion(v.label);
 }
 
 BrowserVersionInfo browserVersionInfo(const QString &version)

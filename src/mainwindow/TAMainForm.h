@@ -6,6 +6,7 @@
 #include <memory>
 #include "mainwindow/FormControls.h"
 #include "state/AppState.h"
+#include "state/HeldSettings.h"
 #include <QIcon>
 #include <QApplication>
 #include <QMainWindow>
@@ -20,7 +21,6 @@ class TShowMessageForm;
 class TWhoisForm;
 class MainMenuHandlers;
 class NetSearchPage;
-class NetSearchButtons;
 class FavBrowsePage;
 struct FavBrowseContext;
 struct NetSearchContext;
@@ -42,7 +42,6 @@ struct WebGuiPageContext;
 struct DownloadPageContext;
 class WebGuiToolPages;
 struct WebGuiToolsContext;
-class ResultSourcePage;
 class BatchViewPage;
 struct BatchViewContext;
 
@@ -68,7 +67,6 @@ public:
     AppState &state() { return state_; }
 
     MainFrameControls frame;
-    NetSearchControls net;
     DownloadControls dl;
     RepairControls rep;
     DocToolsControls doc;
@@ -79,8 +77,6 @@ public:
     IpToolsControls ip;
     MainMenuItems menu;
     MainMenuHandlers *mainMenuHandlers = nullptr;  // menus, page changes, timers
-    NetSearchPage *netSearchPage = nullptr;        // search, result lists, right-pane tabs, link routing
-    NetSearchButtons *netSearchButtons = nullptr;  // keyword buttons, side and auxiliary browsers
     FavBrowsePage *favBrowsePage = nullptr;        // favourites page, favourites, news and convenience menus
     ConviPage *conviPage = nullptr;                // the convenient sites' sub-tabs
     std::shared_ptr<TWhoisCli> GWhoisCli;          // the one whois client
@@ -94,7 +90,6 @@ public:
     CssToolsPage *cssToolsPage = nullptr;          // the CSS page tools
     WebGuiPage *webGuiPage = nullptr;              // " WebGUI・ｲﾝﾃﾞﾝﾄ整形 "
     WebGuiToolPages *webGuiTools = nullptr;        // its searches, style sheets, scripts and lists
-    ResultSourcePage *resultSourcePage = nullptr;  // source tabs, keyword marks, link history
     BatchViewPage *batchViewPage = nullptr;        // batch viewer of linked pages
     TStatusBar *StatusBar1 = nullptr;
     TTimer *TimerWaitforReady = nullptr, *TimerWhoisServer = nullptr, *TimerGUIIndent = nullptr,
@@ -104,6 +99,8 @@ public:
     // when something first asks for it.
     CodeConvertPage &codeConvertPage();
     WebCodePage &webCodePage();
+    // " ﾈｯﾄ検索 ", the start page: made with the window.
+    NetSearchPage &netSearchPage();
 
     // The right pane's browser a link or the batch last opened in; null until one did.
     TWebbrowser *currentTargetBrowser() const;
@@ -163,7 +160,6 @@ private:
     FavBrowseContext favBrowseContext();   // what the favourites page needs of the window
     NetSearchContext netSearchContext();   // what the net search needs of the window
     ConviContext conviContext();           // what the convenient page needs of the window
-    void createNetSearchPages();           // the net search's pages, wired to the window
     void buildConversionPagesWhenShown();   // the conversion pages, made when first shown
     void wireWebGuiEditors();           // the WebGUI page's editor hooks
     void createWebGuiEditors();         // the three editors, their engine pages deferred
@@ -183,6 +179,9 @@ private:
     AppState state_;
     CodeConvertPage *codeConvertPage_ = nullptr;
     WebCodePage *webCodePage_ = nullptr;
+    NetSearchPage *netSearchPage_ = nullptr;
+    // Settings read for a page not made yet, until its rows take them.
+    HeldSettings heldSettings_;
     // The refused-window notice on show, until a later page opens: the page that asked and
     // the load it was in.
     QString refusedNotice_;

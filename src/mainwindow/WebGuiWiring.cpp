@@ -6,6 +6,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "netsearch/NetSearchPage.h"
 #include "nettools/TWhoisForm.h"
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "webgui/WebGuiEditorIo.h"
@@ -24,7 +25,7 @@ WebGuiPageContext TAMainForm::webGuiContext()
     WebGuiPageContext c;
     c.state = &state_;
     c.StatusBar1 = StatusBar1;
-    c.tabClosed = [this] { pageVerbs(*this).netSearch.restartTargetTabCount(); };
+    c.tabClosed = [this] { netSearchPage().restartTargetTabCount(); };
     c.TimerGUILocalIndent = TimerGUILocalIndent;
     c.TimerWhoisServer = TimerWhoisServer;
     c.TimerGUIIndent = TimerGUIIndent;

@@ -12,6 +12,7 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 pages=(
     "src/nettools/CodeConvertControls.def   src/nettools/CodeConvertPage.*"
     "src/nettools/WebCodeControls.def       src/nettools/WebCodePage.*"
+    "src/netsearch/NetSearchControls.def    src/netsearch/*"
 )
 
 fail=0

@@ -1,11 +1,13 @@
 // Pages handed to the desktop's browser: a launch that fails is reported, never taken for
 // success.
+#include "netsearch/NetSearchPage.h"
 #include "batchview/BatchViewPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "netsearch/ResultSourcePage.h"
 #include "mainwindow/TAMainForm.h"
 #include "net/WebFetch.h"
 #include "support/MainWindow.h"
+#include "support/NetPageControls.h"
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -19,8 +21,8 @@ TEST(DesktopBrowser, AFailedLaunchIsReportedByEveryCaller)
         std::function<void()> click;
     } callers[] = {
         {"result history's IE button", [&] {
-             f.net.EditCurrentLinkURL->setEditText(url);
-             f.resultSourcePage->sbBgoogleSearchIEOpenClick();
+             NetPageControls(f).EditCurrentLinkURL->setEditText(url);
+             f.netSearchPage().resultSource().sbBgoogleSearchIEOpenClick();
          }},
         {"batch viewer's tab menu", [&] {
              auto *pc = f.batch.PageCotrolMainTopTab07BatchPageView;

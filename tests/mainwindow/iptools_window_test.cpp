@@ -10,6 +10,7 @@
 #include "support/ScriptedServer.h"
 #include "support/WaitUntil.h"
 #include "support/MainWindow.h"
+#include "support/NetPageControls.h"
 
 #include <QAbstractItemView>
 #include <QPlainTextEdit>
@@ -35,7 +36,7 @@ TEST(IpToolsWindow, PageChangeResetsTheTabFromTheSearchUrl)
     Form f;
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
-    f->net.edGoogleURL->setEditText(QStringLiteral("http://www.example.test/a"));
+    NetPageControls(*f).edGoogleURL->setEditText(QStringLiteral("http://www.example.test/a"));
     f->ip.EditDomain->setText(QStringLiteral("old.example.test"));
     f->ip.edtIP->setText(QStringLiteral("192.0.2.9"));
     f->ip.ListViewRoute->addRow(QStringLiteral("1   "), {QStringLiteral("x")});
@@ -77,7 +78,7 @@ TEST(IpToolsWindow, ALongWhoisRecordIsCopiedToTheSearchPageWhileTheWindowAnswers
     Form f;
     std::string answer;
     for (int i = 0; i < 8000; ++i) answer += "line " + std::to_string(i) + ": registrant data of the record\r\n";
-    QPlainTextEdit *memo = f->net.MemoPageControlBaseBrowserTab10CompanyInfo;
+    QPlainTextEdit *memo = NetPageControls(*f).MemoPageControlBaseBrowserTab10CompanyInfo;
     // A query to a server that is never reached, answered as the client answers.
     f->ip.WhoisHostEdit->setEditText(QStringLiteral("whois.unreached.invalid"));
     f->ip.QueryEdit->setEditText(QStringLiteral("example.test"));
@@ -120,11 +121,11 @@ TEST_F(IpToolsWindowNetns, WhoisRecordIsCopiedToTheSearchPage)
     f->ip.WhoisHostEdit->setEditText(QStringLiteral("whois.one.test"));
     f->ip.QueryEdit->setEditText(QStringLiteral("example.test"));
     f->whoisPage->btnWhoisStartClick();
-    ASSERT_TRUE(waitUntil([&] { return !f->whoisPage->running() && !FillingInPasses(f->net.MemoPageControlBaseBrowserTab10CompanyInfo); }, 10000));
-    const QString memo = f->net.MemoPageControlBaseBrowserTab10CompanyInfo->toPlainText();
+    ASSERT_TRUE(waitUntil([&] { return !f->whoisPage->running() && !FillingInPasses(NetPageControls(*f).MemoPageControlBaseBrowserTab10CompanyInfo); }, 10000));
+    const QString memo = NetPageControls(*f).MemoPageControlBaseBrowserTab10CompanyInfo->toPlainText();
     EXPECT_TRUE(memo.contains(QStringLiteral("Domain Name: EXAMPLE.TEST"))) << memo.toStdString();
     EXPECT_EQ(memo, f->ip.DisplayMemo->toPlainText());
-    EXPECT_TRUE(f->net.PageControlBaseBrowserTab10CompanyInfo->isAncestorOf(f->net.MemoPageControlBaseBrowserTab10CompanyInfo));
+    EXPECT_TRUE(NetPageControls(*f).PageControlBaseBrowserTab10CompanyInfo->isAncestorOf(NetPageControls(*f).MemoPageControlBaseBrowserTab10CompanyInfo));
 }
 
 TEST_F(IpToolsWindowNetns, CloseDuringATraceWaitsForItToUnwind)
