@@ -70,12 +70,6 @@ NetSearchContext TAMainForm::netSearchContext()
         if (TProfDHTMLEdit2 *ed = state_.GActiveEditor; ed && !ed->IsDirty()) ed->NewDocument();
     };
     c.setGuiUrl = [this](const std::string &url) { SetGUIUrl(*this, url); };
-    c.setGuiEditorUrl = [this](const QString &url) {
-        pageVerbs(*this).webGui.takeUrl(url); // the page to edit is the one the search shows
-    };
-    c.setBatchUrl = [this](const QString &url) {
-        pageVerbs(*this).batch.takeUrl(url); // the viewer lists the links of the page shown
-    };
     c.setDownloadPageUrl = [this](const std::string &url) {
         pageVerbs(*this).download.takeUrl(fromSjis(url), DownloadPageBox); // the page to download
         SetMainBaseDir(*this, url);

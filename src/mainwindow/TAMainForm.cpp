@@ -311,8 +311,42 @@ void TAMainForm::FormCreate()
     wireWebGuiEditors();
     webGuiTools = new WebGuiToolPages(gui, *webGuiPage, webGuiToolsContext(), this);
     batchViewPage = new BatchViewPage(batch, batchViewContext(), this);
+    wireNetSearchEvents();
     traceRoutePage->TraceAllClear();
     for (TWebbrowser *wb : formBrowsers()) watchPageOpens(wb);
+}
+
+void TAMainForm::wireNetSearchEvents()
+{
+    NetSearchPage &search = netSearchPage();
+    // A link clicked in the left pane opened: each page that works on an address offers it
+    // in its list (when the click named one) and takes it as its page, each box written once.
+    connect(&search, &NetSearchPage::linkRouted, downloadAllPage, [this](const QString &link, const QString &source) {
+        DownloadPageVerbs d = pageVerbs(*this).download;
+        if (!source.isEmpty()) {
+            d.takeUrl(source, DownloadLinkBox); // its source view starts from the clicked page
+            d.offerUrl(link);                   // a page or direct download may take the link
+            d.clearFrameSet();                  // the frames listed were the last page's
+        }
+        d.takeUrl(link, DownloadPageBox); // the page to download
+        SetMainBaseDir(*this, toSjis(link));
+        d.forgetSavedPage(); // the saved page was another page's
+    });
+    connect(&search, &NetSearchPage::linkRouted, webGuiPage, [this](const QString &link, const QString &source) {
+        WebGuiPageVerbs w = pageVerbs(*this).webGui;
+        if (!source.isEmpty()) w.offerUrl(link);
+        w.takeUrl(link); // the page to edit is the one the search shows
+    });
+    connect(&search, &NetSearchPage::linkRouted, batchViewPage, [this](const QString &link, const QString &source) {
+        BatchViewVerbs b = pageVerbs(*this).batch;
+        if (!source.isEmpty()) b.offerUrl(link);
+        b.takeUrl(link); // the viewer lists the links of the page shown
+    });
+    connect(&search, &NetSearchPage::linkRouted, traceRoutePage, [this](const QString &link, const QString &source) {
+        IpToolsVerbs tools = pageVerbs(*this).ip;
+        if (!source.isEmpty()) tools.offerHost(link);
+        tools.takeHost(link); // look its site up
+    });
 }
 
 void TAMainForm::watchPageOpens(TWebbrowser *Browser)

@@ -161,6 +161,7 @@ private:
     NetSearchContext netSearchContext();   // what the net search needs of the window
     ConviContext conviContext();           // what the convenient page needs of the window
     void buildConversionPagesWhenShown();   // the conversion pages, made when first shown
+    void wireNetSearchEvents();            // what the search page tells, to the pages made after it
     void wireWebGuiEditors();           // the WebGUI page's editor hooks
     void createWebGuiEditors();         // the three editors, their engine pages deferred
     static void startEditorEngines();

@@ -96,6 +96,7 @@ NetSearchPage::NetSearchPage(QWidget *Sheet, NetSearchContext ctx, QObject *pare
         sbForceMainGoClick();
     });
     connect(n.PageControlBaseBrowser, &QTabWidget::currentChanged, this, &NetSearchPage::baseTabChanged);
+    connect(router_.get(), &LinkRouter::linkRouted, this, &NetSearchPage::linkRouted);
     buttons_ = std::make_unique<NetSearchButtons>(c_, *this, ctx_);
     source_ = std::make_unique<ResultSourcePage>(c_, *this, ctx_);
     // The window's first state, which "初期状態に戻す" returns to.

@@ -122,6 +122,8 @@ public:
 signals:
     // Another of the tabs below the search was turned to.
     void baseTabChanged();
+    // A left-pane click opened Link; Source is the link as the pane gave it ("" for none).
+    void linkRouted(const QString &Link, const QString &Source);
 
 private:
     void layOut();

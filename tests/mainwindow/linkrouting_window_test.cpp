@@ -15,6 +15,7 @@
 #include "support/WaitUntil.h"
 #include "support/NetPageControls.h"
 #include "net/WebFetch.h"
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <condition_variable>
@@ -142,6 +143,53 @@ TEST(LinkRoutingWindow, LeftClicksGiveTheirLinkToTheUrlBoxesOfEveryPageOnce)
     QTest::mouseClick(NetPageControls(f).btnCloseSearchTab, Qt::LeftButton);
     for (const auto &b : boxes) EXPECT_TRUE(ItemList(b.box).isEmpty()) << b.name;
     SetBrowserLauncher(old);
+}
+
+TEST(LinkRoutingWindow, AClickThatOpensItsLinkWritesEachBoxOnce)
+{
+    Engine e;
+    Window w;
+    ASSERT_TRUE(w.search());
+    auto &f = w.f;
+    // Every text box of the window, a combo box's edit named by its box.
+    std::map<QLineEdit *, int> writes;
+    for (QLineEdit *edit : f.findChildren<QLineEdit *>())
+        QObject::connect(edit, &QLineEdit::textChanged, &f, [&writes, edit] { ++writes[edit]; });
+    const auto nameOf = [](QLineEdit *edit) {
+        QWidget *named = edit->objectName().isEmpty() && edit->parentWidget() ? edit->parentWidget() : edit;
+        return named->objectName().toStdString();
+    };
+    const struct {
+        const char *what;
+        int site, tab;
+    } clicks[] = {
+        {"the first link: the fixed tab", 1, 0},
+        {"the next: a new tab", 2, 1},
+    };
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.what);
+        writes.clear();
+        w.click(QStringLiteral("div.g:nth-of-type(%1) a").arg(c.site));
+        ASSERT_TRUE(w.shows(c.tab, e.siteQ(c.site)));
+        // The boxes that work on an address hold the link, each written by the click once.
+        const QString link = e.siteQ(c.site);
+        const struct {
+            const char *name;
+            QLineEdit *edit;
+        } taken[] = {
+            {"edGoogleURL", NetPageControls(f).edGoogleURL->lineEdit()},
+            {"ComboBoxUrl", f.dl.ComboBoxUrl->lineEdit()},
+            {"ComboBoxURLDirect", f.dl.ComboBoxURLDirect->lineEdit()},
+            {"ComboBoxGUIEditorURL", f.gui.ComboBoxGUIEditorURL->lineEdit()},
+            {"batch URL box", f.batch.EditPanelPanelPageControlMainTopTab07BatchPageView},
+            {"edtHost", f.ip.edtHost->lineEdit()},
+        };
+        for (const auto &b : taken) {
+            EXPECT_EQ(b.edit->text(), link) << b.name;
+            EXPECT_EQ(writes[b.edit], 1) << b.name;
+        }
+        for (const auto &[edit, n] : writes) EXPECT_LE(n, 1) << nameOf(edit) << " now " << edit->text().toStdString();
+    }
 }
 
 TEST(LinkRoutingWindow, AClickRoutesAtOnceWhileEitherPaneLoads)

@@ -7,6 +7,7 @@
 #include "netsearch/NetSearchPage.h"
 #include "netsearch/ResultSourcePage.h"
 #include "netsearch/TargetTabs.h"
+#include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
 #include "state/AppState.h"
 #include "support/NetPageControls.h"
@@ -56,8 +57,6 @@ struct SearchPage {
         ctx.clearDownloadUrlLists = [] {};
         ctx.clearUrlBoxesElsewhere = [this] { ++boxesCleared; };
         ctx.setGuiUrl = [this](const std::string &u) { guiUrls.push_back(u); };
-        ctx.setGuiEditorUrl = [](const QString &) {};
-        ctx.setBatchUrl = [this](const QString &u) { batchUrls << u; };
         ctx.setDownloadPageUrl = [this](const std::string &u) { downloadUrls.push_back(u); };
         ctx.clearDownloadedFile = [] {};
         ctx.offerClickedLink = [this](const QString &, const QString &u) { offered << u; };
@@ -72,6 +71,12 @@ struct SearchPage {
         ctx.moveToFavouritesPage = [](const std::string &) {};
         page = std::make_unique<NetSearchPage>(&root, ctx);
         c.find(root);
+        QObject::connect(page.get(), &NetSearchPage::linkRouted, &root, [this](const QString &link, const QString &source) {
+            if (!source.isEmpty()) offered << link;
+            downloadUrls.push_back(toSjis(link));
+            batchUrls << link;
+            guiUrls.push_back(toSjis(link));
+        });
         buttons = &page->buttons();
         source = &page->resultSource();
         state.CreateStringList();
