@@ -175,7 +175,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     TAMainForm form(dir.filePath(QStringLiteral("vornkym")));
     form.show();
-    auto &tabs = form.netSearchPage->tabs();
+    auto &tabs = form.netSearchPage().tabs();
     auto openTabs = [&](int n) {
         form.state().GTargetTabCount = 1;
         for (int i = 0; i < n; ++i) {

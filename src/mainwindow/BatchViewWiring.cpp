@@ -5,6 +5,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "netsearch/NetSearchPage.h"
 #include "platform/QtSjis.h"
 #include <QSpinBox>
 
@@ -34,7 +35,7 @@ void TAMainForm::createBatchViewPage()
         setPanelMainTopHeight(800);
         // The net-search page's option rows are its own: opening an index page leaves them
         // as they are (cut to two rows, they stayed so until a restart).
-        pageVerbs(*this).netSearch.setLeftWidth(state_.GSearchLeftWidth);
+        netSearchPage().setLeftWidth(state_.GSearchLeftWidth);
     });
 
     // A local page opened here: the WebGUI page opens it in the background when it exists...

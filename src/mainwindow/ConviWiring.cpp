@@ -4,6 +4,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "netsearch/NetSearchPage.h"
 #include <QAction>
 
 ConviPage &TAMainForm::conviPage()
@@ -19,7 +20,7 @@ ConviPage &TAMainForm::conviPage()
 
     // The site a sub-tab stands for: the window's caption shows it.
     connect(p, &ConviPage::targetUrlShown, this,
-            [this](const std::string &url) { pageVerbs(*this).netSearch.showTargetCaption(url); });
+            [this](const std::string &url) { netSearchPage().showTargetCaption(url); });
 
     // A site for the desktop's browser.
     connect(p, &ConviPage::desktopBrowserAsked, this,
@@ -28,7 +29,7 @@ ConviPage &TAMainForm::conviPage()
     // "ﾈｯﾄ検索の「左」へ": the net search in front, the site searched on from its left pane.
     connect(p, &ConviPage::searchLeftAsked, this, [this](const QString &url) {
         frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab00GoogleSearch);
-        pageVerbs(*this).netSearch.browseOnLeft(url);
+        netSearchPage().browseOnLeft(url);
     });
 
     // "終了" on the page ends the program as the File menu's close does.

@@ -9,6 +9,7 @@
 #include "mainwindow/Settings.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
+#include "netsearch/NetSearchPage.h"
 #include "batchview/BatchViewPage.h"
 #include "download/pages/BrowserDocPage.h"
 
@@ -42,7 +43,7 @@ DownloadPageContext TAMainForm::downloadContext()
     c.webGui.showFrameTab = [this] { pageVerbs(*this).webGui.showFrameTab(); };
     c.webGui.setEditAreaHeight = [this](int Height) { pageVerbs(*this).webGui.setEditAreaHeight(Height); };
     c.batchTakeUrl = [this](const QString &Url) { batchViewPage().takeUrl(Url); };
-    c.targetBrowser = [this] { return pageVerbs(*this).netSearch.targetBrowser(); };
+    c.targetBrowser = [this] { return netSearchPage().targetBrowser(); };
 
     c.ListBoxAllClear = [this] { ListBoxAllClear(); };
     c.FileReset = [this] { FileReset(); };

@@ -8,6 +8,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "netsearch/NetSearchPage.h"
 #include "nettools/IpToolsPage.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
@@ -53,13 +54,13 @@ void TAMainForm::createFavBrowseMenus()
     // A favourite shown in an ordinary pane of another page: the pane navigating, the window's
     // caption showing the URL.
     auto shown = [this](TWebbrowser *wb, const QString &url) {
-        pageVerbs(*this).netSearch.showTargetCaption(toSjis(url));
+        netSearchPage().showTargetCaption(toSjis(url));
         WaitForClickedPage(wb);
     };
     // FavoritesTradMenuUrlClick: one of the second menu in the net search's auxiliary browser.
     connect(menus->favoritesMenu(1), &TFavoritesMenu::OnUrlClick, this, [this, shown](QAction *, const QString &Url) {
         frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab00GoogleSearch);
-        shown(pageVerbs(*this).netSearch.browseInAuxPane(Url), Url);
+        shown(netSearchPage().browseInAuxPane(Url), Url);
     });
     // FavoritesOneScreenMenuUrlClick: one of the third on the convenient page's basic sub-tab.
     connect(menus->favoritesMenu(2), &TFavoritesMenu::OnUrlClick, this, [this, shown](QAction *, const QString &Url) {
@@ -73,7 +74,7 @@ void TAMainForm::createFavBrowseMenus()
 
     // MenuConviiTSameScreenClick: the net search's one-shot button follows the switch.
     connect(menu.MenuConviiTSameScreen, &QAction::triggered, this,
-            [this](bool checked) { pageVerbs(*this).netSearch.offerSameScreenOnce(!checked); });
+            [this](bool checked) { netSearchPage().offerSameScreenOnce(!checked); });
 }
 
 FavBrowsePage &TAMainForm::favBrowsePage()
@@ -93,7 +94,7 @@ FavBrowsePage &TAMainForm::favBrowsePage()
             [this] { frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab13FavariteBrowse); });
 
     // A click on the left pane ends the net search's batch of result pages.
-    connect(p, &FavBrowsePage::leftPaneClicked, this, [this] { pageVerbs(*this).netSearch.endBatch(); });
+    connect(p, &FavBrowsePage::leftPaneClicked, this, [this] { netSearchPage().endBatch(); });
 
     // A site opened on the left: the top panel at the download page's height, the pages that
     // work on a site take it, and the addresses of the page before it are let go.
@@ -101,14 +102,14 @@ FavBrowsePage &TAMainForm::favBrowsePage()
         PageVerbs v = pageVerbs(*this);
         setPanelMainTopHeight(v.download.standardTopHeight());
         ipToolsPage().takeHost(url); // look its site up
-        v.netSearch.clearUrl();      // the search's address was another page's
+        netSearchPage().clearUrl();  // the search's address was another page's
         v.webGui.takeUrl(url);       // edit it
         v.webGui.forgetLocalFile();  // the local file was another page's
     });
 
     // The page in front on the right: the window's caption shows it.
     connect(p, &FavBrowsePage::targetUrlShown, this,
-            [this](const std::string &url) { pageVerbs(*this).netSearch.showTargetCaption(url); });
+            [this](const std::string &url) { netSearchPage().showTargetCaption(url); });
 
     // A link opened on the right or beside: the WebGUI page's address (SetGUIUrl).
     connect(p, &FavBrowsePage::linkOpened, this, [this](const std::string &url) { SetGUIUrl(*this, url); });

@@ -17,7 +17,6 @@ struct MainFrameControls {
     }
 };
 
-#include "netsearch/NetSearchControls.h"
 #include "download/DownloadControls.h"
 #include "download/RepairControls.h"
 #include "download/DocToolsControls.h"

@@ -1,5 +1,6 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
+#include "netsearch/NetSearchPage.h"
 #include "nettools/IpToolsPage.h"
 #include "batchview/BatchViewPage.h"
 #include "mainwindow/PageVerbs.h"
@@ -247,12 +248,12 @@ QRect FitWindowGeometry(const QRect &Asked, const QRect &Available)
 
 void setSearchTopHeight(TAMainForm &form, int H)
 {
-    pageVerbs(form).netSearch.setTopHeight(H, form.frame.PageControlMainTopTab00GoogleSearch, form.height());
+    form.netSearchPage().setTopHeight(H, form.frame.PageControlMainTopTab00GoogleSearch, form.height());
 }
 
 void fitSearchTopHeight(TAMainForm &form)
 {
-    pageVerbs(form).netSearch.fitTopHeight(form.frame.PageControlMainTopTab00GoogleSearch, form.height());
+    form.netSearchPage().fitTopHeight(form.frame.PageControlMainTopTab00GoogleSearch, form.height());
 }
 
 int TopAreaHeightShowing(TAMainForm &form, QWidget *Last)

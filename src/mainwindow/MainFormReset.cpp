@@ -5,24 +5,12 @@
 #include "nettools/CodeConvertPage.h"
 #include "nettools/IpToolsPage.h"
 #include "nettools/WebCodePage.h"
+#include "netsearch/NetSearchPage.h"
 #include "favbrowse/FavBrowsePage.h"
 #include "mainwindow/ConviPage.h"
 #include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextCursor>
-
-// Paragraph first-line indent and default weight of a source view.
-static void setSourceViewFormat(QPlainTextEdit *e, int indent, bool bold)
-{
-    QTextBlockFormat bf;
-    bf.setTextIndent(indent);
-    QTextCursor c(e->document());
-    c.select(QTextCursor::Document);
-    c.mergeBlockFormat(bf);
-    QFont f = e->font();
-    f.setBold(bold);
-    e->document()->setDefaultFont(f);
-}
 
 void TAMainForm::Initialize()
 {
@@ -30,8 +18,8 @@ void TAMainForm::Initialize()
     state_.InitializeGlobals();
 
     for (TRadioGroup *g :
-         {dl.RadioGroupCharCodeMode, dl.RadioGroupViewAfterSave, net.RadioGroupIME, net.RadioGroupGooleSearchType,
-          net.RadioGroupSearchNoList, gui.RadioGroupGULocalFileICharCode, dl.RadioGroupWebCharCode,
+         {dl.RadioGroupCharCodeMode, dl.RadioGroupViewAfterSave,
+          gui.RadioGroupGULocalFileICharCode, dl.RadioGroupWebCharCode,
           gui.RadioGroupRemoveIndentComment, gui.RadioGroupGUIHTMLOption, gui.RadioGroupTDIndentation,
           gui.RadioGroupIndentImgAlt, dl.RadioGroupRemoveCSSRoot, dl.RadioGroupRemoveLinkCSSRoot,
           gui.RadioGroupHTMLNodePosition, dl.RadioGroupCSSJavaChangeChaCode, dl.RadioGroupWebRoot,
@@ -45,28 +33,22 @@ void TAMainForm::Initialize()
     // A page not made yet starts at these values when it is.
     if (codeConvertPage_) codeConvertPage_->reset();
     if (webCodePage_) webCodePage_->reset();
+    netSearchPage().reset();
     if (conviPage_) conviPage_->reset();
     if (favBrowsePage_) favBrowsePage_->reset();
     favSettings_.Base.clear();
     favSettings_.Target.clear();
 
     gui.SpinEditGUIGUIdMaxlen->setValue(100);
-    net.SpinEditBatchBrowseStart->setValue(1);
-    net.SpinEditBatchBrowseCount->setValue(20);
     dl.SpinEditMainTopPanelHeight->setValue(650);
 
     for (TLabel *l : {dl.LabelDownloadAllCSS, dl.LabelSaveCSS, dl.LabelSaveImage, dl.LabeSaveHTML,
                       dl.LabelDownloadDirectWebFilename, dl.LabelDownloadDirectLocalFilename,
                       gui.LabelPanelPageControlMainBodyDHTMLTop, dl.LabelDownloadURLRoot, dl.LabelDownloadUrlPage})
         l->clear();
-    net.EditCurrentLinkURL->setEditText(QString());
     dl.LabelDownloadedFile->setText(QStringLiteral(
         "ﾀﾞｳﾝﾛｰﾄﾞが終わらない場合は「 ﾀﾞｳﾝﾛｰﾄﾞ中止 」ﾎﾞﾀﾝをｸﾘｯｸしてください（ﾌﾟﾛｸﾞﾗﾑを閉じても中止されます） "));
 
-    for (TRichEdit *r : {net.RichEditBaseBrowserScript, net.RichEditBaseBrowserStyleSheet,
-                         net.RichEditBaseBrowserTab07JSFile, net.RichEditBaseBrowserRaw}) {
-        setSourceViewFormat(r, 20, r != net.RichEditBaseBrowserRaw);
-    }
     FileReset();
 }
 
@@ -77,8 +59,7 @@ void TAMainForm::FileReset()
     dl.RadioGroupWebCharCode->setItemIndex(0);
     dl.LabelSelectedUrlComboBoxNo->setText(QStringLiteral(" "));
     batchViewPage_->FileReset();
-    net.SpinEditBatchBrowseStart->setValue(1);
-    net.SpinEditBatchBrowseCount->setValue(5);
+    netSearchPage().fileReset();
     gui.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All->clear();
     dl.RichEditpageHTML->clear();
     dl.RichEditDownload->clear();
@@ -114,16 +95,15 @@ void TAMainForm::ReleaseInitialize()
           gui.EditGUISearchWord, gui.EditGUIReplaceWord, gui.EditSearcGUIOrgSrcKeyWord,
           gui.EditPageControllGUIRightTab02AllHTMLSrcTab04Afterrc, gui.EditIndentListSearch})
         e->clear();
-    for (QComboBox *c : {net.edGoogleSearch, net.edGoogleURL, dl.ComboBoxUrl,
+    for (QComboBox *c : {dl.ComboBoxUrl,
                          gui.ComboBoxGUIEditorURL, dl.ComboBoxDirectUrl, dl.ComboBoxURLDirect})
         c->setEditText(QString());
 
-    for (TCheckBox *c : {net.CheckBoxBatchSearchBrowse, dl.CheckBoxSaveLocalFile}) c->setChecked(true);
+    dl.CheckBoxSaveLocalFile->setChecked(true);
     // The saved copy opens in the desktop's browser only when the user ticks this.
     dl.CheckBoxOpenIE->setChecked(false);
-    for (TCheckBox *c : {net.CheckBoxCloseNewSearch, net.CheckBoxTextFromBrowser, dl.CheckBoxInhibitBrowser,
-                         dl.CheckBoxOpenIEWithWeb, dl.CheckBoxHtm, dl.CheckBoxGoImmediate, dl.CheckBoxDoNotEmptyFolder,
-                         net.CheckBoxDontCreateTab})
+    for (TCheckBox *c : {dl.CheckBoxInhibitBrowser,
+                         dl.CheckBoxOpenIEWithWeb, dl.CheckBoxHtm, dl.CheckBoxGoImmediate, dl.CheckBoxDoNotEmptyFolder})
         c->setChecked(false);
     menu.MenuViewStdTopHeight->setChecked(false);
     ipToolsPage_->ReleaseInitialize();
@@ -131,8 +111,7 @@ void TAMainForm::ReleaseInitialize()
     dl.RadioGroupCharCodeMode->setItemIndex(0);
     dl.RadioGroupRemoveRelativeUp->setItemIndex(1);
 
-    net.SpinEditBatchBrowseStart->setValue(1);
-    net.SpinEditBatchBrowseCount->setValue(5);
+    netSearchPage().releaseReset();
     dl.SpinEditMainTopPanelHeight->setValue(650);
     batchViewPage_->ReleaseInitialize();
     setPanelMainTopHeight(dl.SpinEditMainTopPanelHeight->value());
@@ -171,7 +150,6 @@ void TAMainForm::ListboxInitialize()
         {dl.ListBoxWebMaskedWinFile, {1, 300, 300}, 900},
         {dl.ListstBoxPageControlMainBodyTab04GetwebFileListListBoxObatained, {1, 100, 300}, 900},
         {dl.ListBoxAbsExistFile, {1, 200, 300}, 900},
-        {net.ListBoxPageControlBaseBrowserTab08SearchList, {1, 280, 600}, 1000},
         {dl.ListBoxReplaceFileList, {1, 100, 300}, 900},
         {gui.ListBoxGUICSSColorList, {1, 100, 300}, 900},
         {dl.ListBoxWeb2WinFile, {1, 100, 300}, 900},
@@ -186,6 +164,7 @@ void TAMainForm::ListboxInitialize()
         r.box->setTabStops(px);
         r.box->setHorizontalExtent(r.extent);
     }
+    netSearchPage().setListTabStops(unit);
 }
 
 void TAMainForm::ListBoxAllClear()

@@ -7,6 +7,7 @@
 #include "netsearch/PaneDocument.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/TAMainForm.h"
+#include "netsearch/NetSearchPage.h"
 #include "nettools/IpToolsPage.h"
 #include "batchview/BatchViewPage.h"
 #include "nettools/TWhoisForm.h"
@@ -66,7 +67,7 @@ MainMenuHandlers::MainMenuHandlers(TAMainForm &form) : QObject(&form), f_(form)
     // MenuFileClose is wired to the window's close by the window itself.
 
     connect(f_.frame.PageControlMainTop, &QTabWidget::currentChanged, this, &MainMenuHandlers::PageControlMainTopChange);
-    pageVerbs(f_).netSearch.whenBaseTabChanges(this, [this] { PageControlBaseBrowserChange(); });
+    connect(&f_.netSearchPage(), &NetSearchPage::baseTabChanged, this, &MainMenuHandlers::PageControlBaseBrowserChange);
     connect(f_.frame.PageControlMainBody, &QTabWidget::currentChanged, this, &MainMenuHandlers::PageControlMainBodyChange);
 
     connect(f_.TimerWhoisServer, &QTimer::timeout, this, &MainMenuHandlers::TimerWhoisServerTimer);
@@ -84,7 +85,7 @@ void MainMenuHandlers::MenuFileCloseClick()
 
 void MainMenuHandlers::MenuViewSearchInfoPanelClick(bool checked)
 {
-    pageVerbs(f_).netSearch.showInfoPanel(!checked);
+    f_.netSearchPage().showInfoPanel(!checked);
 }
 
 void MainMenuHandlers::MenuViewMaximizedClick(bool checked)
@@ -100,15 +101,15 @@ void MainMenuHandlers::MenuViewStdTopHeightClick(bool checked)
 
 void MainMenuHandlers::MenuViewSearchListClick(bool checked)
 {
-    pageVerbs(f_).netSearch.showResultList(checked);
+    f_.netSearchPage().showResultList(checked);
 }
 
 void MainMenuHandlers::storePaneSizes()
 {
     AppState &st = f_.state();
-    st.GSearchTopHeight = pageVerbs(f_).netSearch.topPanelHeight();
+    st.GSearchTopHeight = f_.netSearchPage().topPanelHeight();
     st.GMainTopHeight = f_.panelMainTopHeight();
-    st.GSearchLeftWidth = pageVerbs(f_).netSearch.leftWidth();
+    st.GSearchLeftWidth = f_.netSearchPage().leftWidth();
 }
 
 void MainMenuHandlers::MenuViewSearchPaneSettingClick()
@@ -131,7 +132,7 @@ void MainMenuHandlers::MenuSettingsInitialyzeClick()
 void MainMenuHandlers::MenuR2LTopClick()
 {
     f_.frame.PageControlMainTop->setCurrentWidget(f_.frame.PageControlMainTopTab00GoogleSearch);
-    pageVerbs(f_).netSearch.goLeft();
+    f_.netSearchPage().goLeft();
 }
 
 void MainMenuHandlers::PageControlMainTopChange()
@@ -152,7 +153,7 @@ void MainMenuHandlers::PageControlMainTopChange()
         f_.StatusBar1->setPanelText(0, QString());
         f_.StatusBar1->setPanelText(1, QString());
         f_.MainScreen();
-        v.netSearch.setLeftWidth(st.GSearchLeftWidth);
+        f_.netSearchPage().setLeftWidth(st.GSearchLeftWidth);
     } else if (page == fr.PageControlMainTopTab01Main) {
         // The download page works with the lower tabs: " メイン ", " image/CSS " and the lists after a run.
         fr.PageControlMainBody->show();
@@ -162,7 +163,7 @@ void MainMenuHandlers::PageControlMainTopChange()
         f_.StatusBar1->setPanelText(0, QString());
         f_.StatusBar1->setPanelText(1, QString());
         QPointer<MainMenuHandlers> self(this);
-        v.download.pageShown(v.netSearch.url(), [self](TWebbrowser *browser) {
+        v.download.pageShown(f_.netSearchPage().searchUrl(), [self](TWebbrowser *browser) {
             if (self) self->showMainPageHtml(browser);
         });
     } else if (page == fr.PageControlMainTopTab02CSS || page == fr.PageControlMainTopTab03GettAllImage ||
@@ -182,7 +183,7 @@ void MainMenuHandlers::PageControlMainTopChange()
         if (text.empty()) {
             batch.blankBasePage();
         } else {
-            v.netSearch.setLeftWidth(st.GSearchLeftWidth);
+            f_.netSearchPage().setLeftWidth(st.GSearchLeftWidth);
             batch.clearLinks();
             if (HoldsHttpScheme(text))
                 batch.PageShown();
@@ -222,7 +223,7 @@ void MainMenuHandlers::showMainPageHtml(TWebbrowser *browser)
 void MainMenuHandlers::PageControlBaseBrowserChange()
 {
     if (changing_ || !f_.state().GFormShown) return;
-    NetSearchVerbs search = pageVerbs(f_).netSearch;
+    NetSearchPage &search = f_.netSearchPage();
     switch (search.currentBaseTab()) {
     case SearchBaseTab::QueryHtml:
         search.showQueryHtml(fromSjis(f_.state().GQueryUrl));

@@ -11,7 +11,6 @@
 #include "nettools/IpToolsPage.h"
 #include "batchview/BatchViewPage.h"
 #include "htmledit/TProfDHTMLEdit2.h"
-#include "netsearch/NetSearchButtons.h"
 #include "netsearch/NetSearchPage.h"
 #include "netsearch/TargetTabs.h"
 #include "platform/QtSjis.h"
@@ -19,7 +18,7 @@
 
 TWebbrowser *TAMainForm::currentTargetBrowser() const
 {
-    return netSearchPage ? netSearchPage->tabs().currentTargetBrowser() : nullptr;
+    return netSearchPage_ ? netSearchPage_->tabs().currentTargetBrowser() : nullptr;
 }
 
 NetSearchContext TAMainForm::netSearchContext()
@@ -74,12 +73,6 @@ NetSearchContext TAMainForm::netSearchContext()
         if (TProfDHTMLEdit2 *ed = state_.GActiveEditor; ed && !ed->IsDirty()) ed->NewDocument();
     };
     c.setGuiUrl = [this](const std::string &url) { SetGUIUrl(*this, url); };
-    c.setGuiEditorUrl = [this](const QString &url) {
-        pageVerbs(*this).webGui.takeUrl(url); // the page to edit is the one the search shows
-    };
-    c.setBatchUrl = [this](const QString &url) {
-        batchViewPage().takeUrl(url); // the viewer lists the links of the page shown
-    };
     c.setDownloadPageUrl = [this](const std::string &url) {
         pageVerbs(*this).download.takeUrl(fromSjis(url), DownloadPageBox); // the page to download
         SetMainBaseDir(*this, url);
@@ -159,10 +152,11 @@ NetSearchContext TAMainForm::netSearchContext()
     return c;
 }
 
-void TAMainForm::createNetSearchPages()
+NetSearchPage &TAMainForm::netSearchPage()
 {
-    netSearchPage = new NetSearchPage(net, netSearchContext(), this);
-    netSearchButtons = new NetSearchButtons(net, *netSearchPage, netSearchContext(), this);
-    // The WebGUI page's exit button sits in the window's frame; it closes as the search page's does.
-    connect(frame.sbWebGUITopFrameExit, &QAbstractButton::clicked, this, [this] { menu.MenuFileClose->trigger(); });
+    if (netSearchPage_) return *netSearchPage_;
+    netSearchPage_ = new NetSearchPage(frame.PageControlMainTopTab00GoogleSearch, netSearchContext(), this);
+    // What the settings file gave for the page before it was made is its own from now on.
+    heldSettings_.handTo(netSearchPage_->settingRows());
+    return *netSearchPage_;
 }

@@ -3,6 +3,5 @@
 
 PageVerbs pageVerbs(TAMainForm &form)
 {
-    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui, form.state(), form.webGuiPage),
-            NetSearchVerbs(form.net, form.netSearchPage)};
+    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui, form.state(), form.webGuiPage)};
 }

@@ -2,7 +2,6 @@
 // its verb and never writes another page's controls.
 #pragma once
 #include "download/pages/DownloadPageVerbs.h"
-#include "netsearch/NetSearchVerbs.h"
 #include "webgui/WebGuiPageVerbs.h"
 
 class TAMainForm;
@@ -10,7 +9,6 @@ class TAMainForm;
 struct PageVerbs {
     DownloadPageVerbs download;
     WebGuiPageVerbs webGui;
-    NetSearchVerbs netSearch;
 };
 
 PageVerbs pageVerbs(TAMainForm &form);

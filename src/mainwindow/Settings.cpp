@@ -4,6 +4,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "batchview/BatchViewPage.h"
 #include "nettools/IpToolsPage.h"
+#include "netsearch/NetSearchPage.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
@@ -15,78 +16,25 @@
 
 namespace {
 
-using Get = std::function<std::string()>;
-using Set = std::function<void(const std::string &)>;
-
-struct Rows {
-    std::vector<SettingKey> v;
-    const char *section = "";
-
-    void add(const char *key, IniType t, Get g, Set s, IniRule r = IniRule::None, int fallback = 0, bool readable = true)
-    {
-        v.push_back({section, key, t, r, fallback, readable, std::move(g), std::move(s)});
-    }
-    // Texts of edits and combo boxes.
-    void text(const char *key, QLineEdit *e, IniRule r = IniRule::None)
-    {
-        add(key, IniType::String, [e] { return toSjis(e->text()); }, [e](const std::string &s) { e->setText(fromSjis(s)); }, r);
-    }
-    void text(const char *key, QComboBox *c, IniRule r = IniRule::None)
-    {
-        add(key, IniType::String, [c] { return toSjis(c->currentText()); },
-            [c](const std::string &s) { c->setEditText(fromSjis(s)); }, r);
-    }
-    // A file name the control takes from a file dialog whole: characters Shift_JIS lacks are
-    // kept in the file as references and come back as themselves.
-    void path(const char *key, QLineEdit *e, IniRule r = IniRule::None)
-    {
-        add(key, IniType::String, [e] { return pathToSjis(e->text()); },
-            [e](const std::string &s) { e->setText(pathFromSjis(s)); }, r);
-    }
-    void global(const char *key, std::string *g, IniRule r = IniRule::None)
-    {
-        add(key, IniType::String, [g] { return *g; }, [g](const std::string &s) { *g = s; }, r);
-    }
-    void number(const char *key, QSpinBox *sp, IniRule r = IniRule::None, int fallback = 0, bool readable = true)
-    {
-        add(key, IniType::Integer, [sp] { return std::to_string(sp->value()); },
-            [sp](const std::string &s) { sp->setValue(IniParseInt(s, 0)); }, r, fallback, readable);
-    }
-    void radio(const char *key, TRadioGroup *g)
-    {
-        add(key, IniType::Integer, [g] { return std::to_string(g->itemIndex()); },
-            [g](const std::string &s) { g->setItemIndex(IniParseInt(s, 0)); });
-    }
-    void check(const char *key, QAbstractButton *b)
-    {
-        add(key, IniType::Boolean, [b] { return std::string(b->isChecked() ? "1" : "0"); },
-            [b](const std::string &s) { b->setChecked(IniParseInt(s, 0) != 0); });
-    }
-    // A row of the favourites page, which the window keeps until the page is made.
-    void fav(const char *key, TAMainForm &f, QString FavBrowseSettings::*m)
-    {
-        add(key, IniType::String, [&f, m] { return toSjis(f.favBrowseSettings().*m); },
-            [&f, m](const std::string &s) {
-                FavBrowseSettings v = f.favBrowseSettings();
-                v.*m = fromSjis(s);
-                f.setFavBrowseSettings(v);
-            });
-    }
-    void fav(const char *key, TAMainForm &f, bool FavBrowseSettings::*m)
-    {
-        add(key, IniType::Boolean, [&f, m] { return std::string(f.favBrowseSettings().*m ? "1" : "0"); },
-            [&f, m](const std::string &s) {
-                FavBrowseSettings v = f.favBrowseSettings();
-                v.*m = IniParseInt(s, 0) != 0;
-                f.setFavBrowseSettings(v);
-            });
-    }
-    void check(const char *key, QAction *a)
-    {
-        add(key, IniType::Boolean, [a] { return std::string(a->isChecked() ? "1" : "0"); },
-            [a](const std::string &s) { a->setChecked(IniParseInt(s, 0) != 0); });
-    }
-};
+// A row of the favourites page, which the window keeps until the page is made.
+void favRow(SettingRows &r, const char *key, TAMainForm &f, QString FavBrowseSettings::*m)
+{
+    r.add(key, IniType::String, [&f, m] { return toSjis(f.favBrowseSettings().*m); },
+          [&f, m](const std::string &s) {
+              FavBrowseSettings v = f.favBrowseSettings();
+              v.*m = fromSjis(s);
+              f.setFavBrowseSettings(v);
+          });
+}
+void favRow(SettingRows &r, const char *key, TAMainForm &f, bool FavBrowseSettings::*m)
+{
+    r.add(key, IniType::Boolean, [&f, m] { return std::string(f.favBrowseSettings().*m ? "1" : "0"); },
+          [&f, m](const std::string &s) {
+              FavBrowseSettings v = f.favBrowseSettings();
+              v.*m = IniParseInt(s, 0) != 0;
+              f.setFavBrowseSettings(v);
+          });
+}
 
 } // namespace
 
@@ -94,9 +42,9 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
 {
     AppState &st = f.state();
     auto &dl = f.dl;
-    auto &net = f.net;
+    const std::vector<SettingKey> net = f.netSearchPage().settingRows();
     auto &gui = f.gui;
-    Rows r;
+    SettingRows r;
     using R = IniRule;
 
     r.section = "Project";
@@ -143,8 +91,8 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
               R::FileMustExist);
     }
     r.section = "FavBrowser";
-    r.fav("Base", f, &FavBrowseSettings::Base);
-    r.fav("Target", f, &FavBrowseSettings::Target);
+    favRow(r, "Base", f, &FavBrowseSettings::Base);
+    favRow(r, "Target", f, &FavBrowseSettings::Target);
     r.section = "GUIEditor";
     r.text("WebUrl", gui.ComboBoxGUIEditorURL);
     r.path("File", gui.BtnEditDownloadLocalFile);
@@ -154,7 +102,7 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     r.number("TDMaxlenght", gui.SpinEditGUIGUIdMaxlen, R::PositiveOnly);
     r.radio("ImgAlt", gui.RadioGroupIndentImgAlt);
     r.section = "WebSearch";
-    r.text("Keyword", net.edGoogleSearch);
+    r.take(net, "WebSearch", "Keyword");
     // The three remembered sizes are written from their globals, which the Settings menu
     // refreshes from the panels just before saving.
     {
@@ -170,11 +118,11 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
         r.add("TopWidth", IniType::Integer, [&st] { return std::to_string(st.GSearchLeftWidth); },
               [&st, &f](const std::string &s) {
                   st.GSearchLeftWidth = IniParseInt(s, 0);
-                  pageVerbs(f).netSearch.setLeftWidth(st.GSearchLeftWidth);
+                  f.netSearchPage().setLeftWidth(st.GSearchLeftWidth);
               },
               R::PositiveElse, 450);
     }
-    r.radio("IMEMode", net.RadioGroupIME);
+    r.take(net, "WebSearch", "IMEMode");
     r.number("PageHeight", dl.SpinEditMainTopPanelHeight, R::None, 0, false);
     r.section = "CSSUrl";
     r.text("Page", dl.EditPageUrl);
@@ -225,17 +173,13 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     r.check("OpenIE", dl.CheckBoxOpenIE);
     r.check("OpenIEWithWeb", dl.CheckBoxOpenIEWithWeb);
     r.section = "NetSearch";
-    r.number("Start", net.SpinEditBatchBrowseStart, R::PositiveElse, 1);
-    r.number("Count", net.SpinEditBatchBrowseCount, R::PositiveElse, 20);
+    r.take(net, "NetSearch", "Start");
+    r.take(net, "NetSearch", "Count");
     r.number("Height", dl.SpinEditMainTopPanelHeight, R::None, 0, false);
-    r.check("Batch", net.CheckBoxBatchSearchBrowse);
-    r.check("DontClose", net.CheckBoxCloseNewSearch);
-    r.check("DontCreateTab", net.CheckBoxDontCreateTab);
-    r.check("GetText", net.CheckBoxTextFromBrowser);
-    r.check("GetHTML", net.CheckBoxGoogleSearcHTML);
+    for (const char *key : {"Batch", "DontClose", "DontCreateTab", "GetText", "GetHTML"}) r.take(net, "NetSearch", key);
     r.section = "NetBrowse";
-    r.fav("DontClose", f, &FavBrowseSettings::DontClose);
-    r.fav("DontCreateTab", f, &FavBrowseSettings::DontCreateTab);
+    favRow(r, "DontClose", f, &FavBrowseSettings::DontClose);
+    favRow(r, "DontCreateTab", f, &FavBrowseSettings::DontCreateTab);
     r.section = "GUISearch";
     r.text("HTMLSrc", gui.EditSearcGUISrcKeyWord);
     r.text("IndentList", gui.EditIndentListSearch);

@@ -1,6 +1,7 @@
 // The settings file of the main window: one table of {section, key, type, binding, rule}
 // drives loading, saving and the tests, so a key is added or changed in one row.
 #pragma once
+#include "platform/SettingRows.h"
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,30 +10,6 @@ class QComboBox;
 class QString;
 enum class IniDamage;
 class TAMainForm;
-
-enum class IniType { String, Integer, Boolean };
-
-// What happens to a value read from the file before it reaches its control.
-enum class IniRule {
-    None,
-    FileMustExist,     // a non-empty name of a missing file reads as empty
-    FolderMustExist,   // a non-empty name of a missing folder reads as empty
-    PositiveElse,      // a value above 0 applies, anything else gives `fallback`
-    PositiveOnly,      // a value above 0 applies, anything else leaves the control alone
-};
-
-struct SettingKey {
-    const char *section;
-    const char *key;
-    IniType type;
-    IniRule rule;
-    int fallback;   // for PositiveElse
-    bool readable;  // false: written only
-    // The value as written: Shift_JIS text, a decimal number, or "1"/"0".
-    std::function<std::string()> get;
-    // Applies a value that has passed the rule (same forms as get).
-    std::function<void(const std::string &)> set;
-};
 
 // Every key of the settings file bound to the window's controls and globals, in the order
 // they are written. Loading reads them in the same order, which keeps the one dependency

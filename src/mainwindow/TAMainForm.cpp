@@ -184,7 +184,22 @@ void TAMainForm::FormCreate()
         follow();
         connect(frame.PageControlMainTop, &QTabWidget::currentChanged, this, follow);
     }
-    net.build(b);
+    auto timer = [this](TTimer *&t, const char *name, int ms) {
+        t = new TTimer(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setInterval(ms);
+        t->setSingleShot(true);
+    };
+    timer(TimerWaitforReady, "TimerWaitforReady", 1000);
+    timer(TimerWhoisServer, "TimerWhoisServer", 5000);
+    timer(TimerGUIIndent, "TimerGUIIndent", 10000);
+    timer(TimerGUILocalIndent, "TimerGUILocalIndent", 3000);
+    TimerWaitforReady->setSingleShot(false);  // polls the right pane until its page is complete
+
+    // The search page, made now as the window shows it first, takes the menu's one-shot
+    // switch and the wait timer.
+    buildMenus();
+    netSearchPage();
     dl.build(b);
     rep.build(b, dl);
     doc.build(b, dl);
@@ -203,7 +218,7 @@ void TAMainForm::FormCreate()
         b.adopt(desc, "PageControlMainTopTab11Desc");
     }
     // The window's initial state is what "初期状態に戻す" returns to.
-    for (TCheckBox *c : {net.CheckBoxBatchSearchBrowse, dl.CheckBoxSaveLocalFile}) c->setChecked(true);
+    dl.CheckBoxSaveLocalFile->setChecked(true);
     // The saved copy opens in the desktop's browser only when the user ticks this.
     dl.CheckBoxOpenIE->setChecked(false);
 
@@ -222,21 +237,6 @@ void TAMainForm::FormCreate()
         StatusBar1->setPanelWidths({std::max(160, label * total / bar + 1), 1200, 300, 300, 450, step * total / bar + 1});
     }
     setStatusBar(StatusBar1);
-    net.StatusBarGoogle->setPanelWidths({200, 600, 300});
-
-    auto timer = [this](TTimer *&t, const char *name, int ms) {
-        t = new TTimer(this);
-        t->setObjectName(QString::fromLatin1(name));
-        t->setInterval(ms);
-        t->setSingleShot(true);
-    };
-    timer(TimerWaitforReady, "TimerWaitforReady", 1000);
-    timer(TimerWhoisServer, "TimerWhoisServer", 5000);
-    timer(TimerGUIIndent, "TimerGUIIndent", 10000);
-    timer(TimerGUILocalIndent, "TimerGUILocalIndent", 3000);
-    TimerWaitforReady->setSingleShot(false);  // polls the right pane until its page is complete
-
-    buildMenus();
 
     // Settings path: a default until FormShow finds the file.
     const QFileInfo prog(programPath_);
@@ -251,18 +251,17 @@ void TAMainForm::FormCreate()
     ListboxInitialize();
     IndividualInitialize();
     BrowserSetup();
-    net.PageControlBaseBrowser->setCurrentWidget(net.PageControlBaseBrowserTab01Browser);
+    netSearchPage().showBrowserTab();
     setLocalAddress();
     setBrowserVersion();
     mainMenuHandlers = new MainMenuHandlers(*this);
-    createNetSearchPages();
+    // The WebGUI page's exit button sits in the window's frame; it closes as the search page's does.
+    connect(frame.sbWebGUITopFrameExit, &QAbstractButton::clicked, this, [this] { menu.MenuFileClose->trigger(); });
     createFavBrowseMenus();
     buildSitePagesWhenShown();
     buildConversionPagesWhenShown();
     // A whois record found on the IP tools page: its copy on the search page.
-    connect(ipToolsPage_, &IpToolsPage::companyInfoFound, this,
-            [this](const QString &t) { SetPlainTextInPasses(net.MemoPageControlBaseBrowserTab10CompanyInfo, t); });
-    UseFixedPitchFont(net.MemoPageControlBaseBrowserTab10CompanyInfo); // the copy of the whois record
+    connect(ipToolsPage_, &IpToolsPage::companyInfoFound, &netSearchPage(), &NetSearchPage::showCompanyInfo);
     wireIpToolsPage();
     webGuiEditorTabs = new WebGuiEditorTabs({gui.PageControlGUILeft, dl.PageControlmainBodyRightTab02Download,
                                              gui.PageControlGUIRightTab03OrgHTMLSrcRightTab06CurrentEditor,
@@ -280,7 +279,7 @@ void TAMainForm::FormCreate()
     webGuiPage = new WebGuiPage(gui, webGuiContext(), this);
     wireWebGuiEditors();
     webGuiTools = new WebGuiToolPages(gui, *webGuiPage, webGuiToolsContext(), this);
-    resultSourcePage = new ResultSourcePage(net, *netSearchPage, netSearchContext(), this);
+    wireNetSearchEvents();
     for (TWebbrowser *wb : formBrowsers()) watchPageOpens(wb);
 }
 
@@ -292,10 +291,43 @@ void TAMainForm::createIpToolsPage()
     c.FTraceInterrupted = &state_.FTraceInterrupted;
     c.GTraceHopList = &state_.list(SharedList::GTraceHopList);
     c.GLocalIP = &state_.GLocalIP;
-    c.searchUrl = [this] { return net.edGoogleURL->currentText(); };
+    c.searchUrl = [this] { return netSearchPage().searchUrl(); };
     c.favUrl = [this] { return favBrowseSettings().Base; };
     ipToolsPage_ = new IpToolsPage(frame.PageControlMainTopTab08WebCodeConversion, c, this);
     BuildWhenFirstShown(frame.PageControlMainTopTab08WebCodeConversion, [this] { ipToolsPage_->build(); });
+}
+
+void TAMainForm::wireNetSearchEvents()
+{
+    NetSearchPage &search = netSearchPage();
+    // A link clicked in the left pane opened: each page that works on an address offers it
+    // in its list (when the click named one) and takes it as its page, each box written once.
+    connect(&search, &NetSearchPage::linkRouted, downloadAllPage, [this](const QString &link, const QString &source) {
+        DownloadPageVerbs d = pageVerbs(*this).download;
+        if (!source.isEmpty()) {
+            d.takeUrl(source, DownloadLinkBox); // its source view starts from the clicked page
+            d.offerUrl(link);                   // a page or direct download may take the link
+            d.clearFrameSet();                  // the frames listed were the last page's
+        }
+        d.takeUrl(link, DownloadPageBox); // the page to download
+        SetMainBaseDir(*this, toSjis(link));
+        d.forgetSavedPage(); // the saved page was another page's
+    });
+    connect(&search, &NetSearchPage::linkRouted, webGuiPage, [this](const QString &link, const QString &source) {
+        WebGuiPageVerbs w = pageVerbs(*this).webGui;
+        if (!source.isEmpty()) w.offerUrl(link);
+        w.takeUrl(link); // the page to edit is the one the search shows
+    });
+    connect(&search, &NetSearchPage::linkRouted, batchViewPage_, [this](const QString &link, const QString &source) {
+        BatchViewPage &b = batchViewPage();
+        if (!source.isEmpty()) b.offerUrl(link);
+        b.takeUrl(link); // the viewer lists the links of the page shown
+    });
+    connect(&search, &NetSearchPage::linkRouted, ipToolsPage_, [this](const QString &link, const QString &source) {
+        IpToolsPage &tools = ipToolsPage();
+        if (!source.isEmpty()) tools.offerHost(link);
+        tools.takeHost(link); // look its site up
+    });
 }
 
 void TAMainForm::watchPageOpens(TWebbrowser *Browser)
@@ -319,31 +351,6 @@ void TAMainForm::pageOpening()
 
 void TAMainForm::layoutNetSearchPage()
 {
-    net.SplitterGoogleSearch->setOrientation(Qt::Horizontal);
-    net.SplitterGoogleSearch->setStretchFactor(1, 1);
-    net.PanelPageControlMainTopTab00GoogleSearchLeft->setMinimumWidth(120);
-    net.Splitter92->setOrientation(Qt::Horizontal);
-    // The panes take the page's height; the URL rows and the status bar keep theirs.
-    net.StatusBarGoogle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    net.PanelPageControlMainTopTab00GoogleSearchRight->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    net.ListBoxBaseBrowser->hide();
-    net.RadioGroupGooleSearchType->setItems({QStringLiteral("一般"), QStringLiteral("GoogleBoooks")});
-    net.RadioGroupIME->setItems({QStringLiteral("英語"), QStringLiteral("日本語")});
-    net.RadioGroupSearchNoList->setItems({QStringLiteral("非表示"), QStringLiteral("表示")});
-    for (auto *combo : {net.edGoogleSearch, net.edGoogleURL, net.EditCurrentLinkURL}) combo->setMinimumWidth(260);
-    TRowClipper::attach(net.PanelPageControlMainTopTab00GoogleSearchTop);
-    {
-        TPanel *top = net.PanelPageControlMainTopTab00GoogleSearchTop;
-        // On a screen too low (or narrow) for the options their rows scroll here, so the panes keep
-        // their third, no row is out of reach and the scroll bars stay inside the window.
-        auto *area = new QScrollArea(top->parentWidget());
-        area->setObjectName(QStringLiteral("ScrollPanelPageControlMainTopTab00GoogleSearchTop"));
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidgetResizable(true);
-        area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        delete top->parentWidget()->layout()->replaceWidget(top, area);
-        area->setWidget(top);
-    }
     auto *fitter = new SearchTopFitter(*this);
     frame.PageControlMainTopTab00GoogleSearch->installEventFilter(fitter);
     // A narrow window scrolls the page sideways; the bar that appears takes height from the panes.
@@ -456,13 +463,10 @@ void TAMainForm::FormClose()
 
 void TAMainForm::BrowserStop()
 {
-    StopLoadingBrowsers({net.BaseBrowser, net.TargetBrowser, currentTargetBrowser(),
-                         netSearchPage ? netSearchPage->tabs().TargetBrowser() : nullptr});
+    const QList<TWebbrowser *> panes = netSearchPage().searchPanes();
+    StopLoadingBrowsers({panes.begin(), panes.end()});
     TimerWaitforReady->stop();
-    net.btnBatchBrowseStop->setEnabled(true);
-    net.btnGoogleSearch->setEnabled(true);
-    net.sbYahooSearch->setEnabled(true);
-    net.btnBatchKeyWordSearch->setEnabled(true);
+    netSearchPage().giveStartButtonsBack();
 }
 
 void TAMainForm::FormShow()
@@ -482,16 +486,16 @@ void TAMainForm::FormShow()
     if (menu.MenuViewMaximized->isChecked()) showMaximized();
     setWindowTitle(longTitle());
     if (auto *t = gui.PageControlGUIRight) t->setCurrentWidget(gui.PageControlGUIRightTab02AllHTMLSrc);
-    net.PageControlBaseBrowser->setCurrentWidget(net.PageControlBaseBrowserTab11BrowserSideLink);
+    netSearchPage().showSideLinkTab();
     setPanelMainTopHeight(dl.SpinEditMainTopPanelHeight->value());
     setSearchTopHeight(*this, menu.MenuViewStdTopHeight->isChecked() ? 70 : 420);
     frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab01Main);
     dl.PageControlMainBodyRight->setCurrentWidget(dl.PageControlmainBodyRightTab01HTMLSrc);
     frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab00GoogleSearch);
-    net.PageControlBaseBrowser->setCurrentWidget(net.PageControlBaseBrowserTab01Browser);
+    netSearchPage().showBrowserTab();
     // The left pane's 400 pixels grow to two fifths of a wider window, so more of its tabs show.
     const int left = std::max(400, width() * 2 / 5);
-    net.SplitterGoogleSearch->setSizes({left, std::max(400, width() - left)});
+    netSearchPage().setPaneWidths(left, std::max(400, width() - left));
     loadListFiles();
     state_.GFormShown = true;
 }
@@ -558,11 +562,10 @@ void TAMainForm::IndividualInitialize()
 
 QList<TWebbrowser *> TAMainForm::formBrowsers() const
 {
-    QList<TWebbrowser *> all{dl.WebBrowserMain, gui.WebBrowserDownload, gui.WebBrowserLink, net.BaseBrowser, net.TargetBrowser,
-            dl.WebBrowserIndividualDownloadImage,
-            gui.WebBrowserImageView, dl.WebBrowserFoundWebImageFile, dl.WebBrowserFoundLocalImageFile,
-            net.WebBrowserPageControlBaseBrowserTab06HTML, net.WebBrowserSideLink,
-            net.WebBrowserTrad};
+    QList<TWebbrowser *> all{dl.WebBrowserMain, gui.WebBrowserDownload, gui.WebBrowserLink};
+    if (netSearchPage_) all += netSearchPage_->panes();
+    all += {dl.WebBrowserIndividualDownloadImage, gui.WebBrowserImageView, dl.WebBrowserFoundWebImageFile,
+            dl.WebBrowserFoundLocalImageFile};
     // A page made when first shown has no panes before it is.
     if (conviPage_) all += conviPage_->browsers();
     if (favBrowsePage_) all += favBrowsePage_->browsers();
@@ -586,7 +589,7 @@ void TAMainForm::setBrowserVersion()
 {
     const BrowserVersionInfo v = browserVersionInfo(ReadIEValue(QStringLiteral("Version")));
     state_.GIE4To7 = v.ie4to7;
-    net.LabelIEVer->setText(v.label);
+    netSearchPage().showBrowserVersion(v.label);
 }
 
 BrowserVersionInfo browserVersionInfo(const QString &version)

@@ -1,13 +1,14 @@
 // The one main window. It owns the shared state and the controls of the pages that do not yet
-// own theirs (the conversion pages, the favourites and convenient pages, the IP tools page and
-// the batch viewer do: the window holds those pages and asks them by their methods); the pages'
-// handlers live in their own classes and reach the window through it.
+// own theirs (the net search page, the conversion pages, the favourites and convenient pages,
+// the IP tools page and the batch viewer do: the window holds those pages and asks them by their
+// methods); the pages' handlers live in their own classes and reach the window through it.
 #pragma once
 #include "platform/IniFile.h"
 #include <memory>
 #include "mainwindow/FormControls.h"
 #include "favbrowse/FavBrowseSettings.h"
 #include "state/AppState.h"
+#include "state/HeldSettings.h"
 #include <QIcon>
 #include <QApplication>
 #include <QMainWindow>
@@ -22,7 +23,6 @@ class TShowMessageForm;
 class TWhoisForm;
 class MainMenuHandlers;
 class NetSearchPage;
-class NetSearchButtons;
 class FavBrowsePage;
 struct NetSearchContext;
 class ConviPage;
@@ -40,7 +40,6 @@ struct WebGuiPageContext;
 struct DownloadPageContext;
 class WebGuiToolPages;
 struct WebGuiToolsContext;
-class ResultSourcePage;
 class BatchViewPage;
 struct BatchViewContext;
 
@@ -66,15 +65,12 @@ public:
     AppState &state() { return state_; }
 
     MainFrameControls frame;
-    NetSearchControls net;
     DownloadControls dl;
     RepairControls rep;
     DocToolsControls doc;
     WebGuiControls gui;
     MainMenuItems menu;
     MainMenuHandlers *mainMenuHandlers = nullptr;  // menus, page changes, timers
-    NetSearchPage *netSearchPage = nullptr;        // search, result lists, right-pane tabs, link routing
-    NetSearchButtons *netSearchButtons = nullptr;  // keyword buttons, side and auxiliary browsers
     WebGuiEditorTabs *webGuiEditorTabs = nullptr;  // the WebGUI page's editors
     DownloadCssPage *downloadCssPage = nullptr;    // the " CSS " tab: page parts, style sheets, scripts
     DownloadAllPage *downloadAllPage = nullptr;    // the whole-page download and its page's handlers
@@ -83,7 +79,6 @@ public:
     CssToolsPage *cssToolsPage = nullptr;          // the CSS page tools
     WebGuiPage *webGuiPage = nullptr;              // " WebGUI・ｲﾝﾃﾞﾝﾄ整形 "
     WebGuiToolPages *webGuiTools = nullptr;        // its searches, style sheets, scripts and lists
-    ResultSourcePage *resultSourcePage = nullptr;  // source tabs, keyword marks, link history
     TStatusBar *StatusBar1 = nullptr;
     TTimer *TimerWaitforReady = nullptr, *TimerWhoisServer = nullptr, *TimerGUIIndent = nullptr,
            *TimerGUILocalIndent = nullptr;
@@ -103,6 +98,8 @@ public:
     IpToolsPage &ipToolsPage() { return *ipToolsPage_; }
     // " ﾘﾝｸされているHTML一覧から閲覧 ", made as the IP tools page is.
     BatchViewPage &batchViewPage() { return *batchViewPage_; }
+    // " ﾈｯﾄ検索 ", the start page: made with the window.
+    NetSearchPage &netSearchPage();
 
     // The right pane's browser a link or the batch last opened in; null until one did.
     TWebbrowser *currentTargetBrowser() const;
@@ -161,13 +158,13 @@ private:
     BatchViewContext batchViewContext();   // what the batch viewer needs of the window
     void createBatchViewPage();            // the batch viewer, its controls made when first shown
     NetSearchContext netSearchContext();   // what the net search needs of the window
-    void createNetSearchPages();           // the net search's pages, wired to the window
     void buildConversionPagesWhenShown();   // the conversion pages, made when first shown
     void buildSitePagesWhenShown();         // the favourites and convenient pages, so too
     void createFavBrowseMenus();            // the favourites, news and convenience menus
     void setUpPageBrowsers(const QList<TWebbrowser *> &Browsers); // a page's panes made after the start
     void createIpToolsPage();               // the IP tools page, its controls made when first shown
     void wireIpToolsPage();                 // what it tells, connected to its receivers
+    void wireNetSearchEvents();            // what the search page tells, to the pages made after it
     void wireWebGuiEditors();           // the WebGUI page's editor hooks
     void createWebGuiEditors();         // the three editors, their engine pages deferred
     static void startEditorEngines();
@@ -191,6 +188,9 @@ private:
     FavBrowseSettings favSettings_;  // until the favourites page is made
     IpToolsPage *ipToolsPage_ = nullptr;
     BatchViewPage *batchViewPage_ = nullptr;
+    NetSearchPage *netSearchPage_ = nullptr;
+    // Settings read for a page not made yet, until its rows take them.
+    HeldSettings heldSettings_;
     // The refused-window notice on show, until a later page opens: the page that asked and
     // the load it was in.
     QString refusedNotice_;

@@ -6,6 +6,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "netsearch/NetSearchPage.h"
 #include "batchview/BatchViewPage.h"
 #include "nettools/TWhoisForm.h"
 #include "htmledit/TProfDHTMLEdit2.h"
@@ -25,7 +26,7 @@ WebGuiPageContext TAMainForm::webGuiContext()
     WebGuiPageContext c;
     c.state = &state_;
     c.StatusBar1 = StatusBar1;
-    c.tabClosed = [this] { pageVerbs(*this).netSearch.restartTargetTabCount(); };
+    c.tabClosed = [this] { netSearchPage().restartTargetTabCount(); };
     c.TimerGUILocalIndent = TimerGUILocalIndent;
     c.TimerWhoisServer = TimerWhoisServer;
     c.TimerGUIIndent = TimerGUIIndent;

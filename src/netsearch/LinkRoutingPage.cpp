@@ -178,6 +178,8 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
     in.searchType = n.RadioGroupGooleSearchType->itemIndex();
     const RouteDecision d = RouteLeftClick(in);
     if (in.ignoreClick) return false;
+    const bool routed =
+        d.action == RouteAction::EngineLink || d.action == RouteAction::FrontBrowser || d.action == RouteAction::NewTab;
     QPointer<QWidget> shown;
     if (!d.sourceLink.empty()) {
         st.GBaseClickRouted = false;
@@ -185,7 +187,8 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
         n.EditBrowseURL->setText(fromSjis(d.sourceLink));
         const QString u = fromSjis(RemoveGoogleUrl(d.sourceLink));
         AddItemOnce(n.edGoogleURL, u);
-        ctx_.offerClickedLink(fromSjis(d.sourceLink), u);
+        // A routed click hands the link on once below, with its source.
+        if (!routed) ctx_.offerClickedLink(fromSjis(d.sourceLink), u);
     }
     switch (d.action) {
     case RouteAction::None: break;
@@ -199,19 +202,15 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
         n.StatusBarGoogle->setPanelText(1, QStringLiteral(" [ ") + fromSjis(d.url) + QStringLiteral(" ]"));
         n.edGoogleURL->setEditText(fromSjis(d.url));
         st.GBaseClickRouted = true;
-        ctx_.setDownloadPageUrl(d.url);
         break;
     case RouteAction::FrontBrowser:
     case RouteAction::NewTab: shown = routeToRight(d); break;
     }
-    if (d.action == RouteAction::EngineLink || d.action == RouteAction::FrontBrowser || d.action == RouteAction::NewTab) {
+    if (routed) {
         const std::string url = RemoveGoogleUrl(d.url);
         if (!st.GBaseClickRouted) n.edGoogleURL->setEditText(fromSjis(url));
         st.GBaseClickRouted = true;
-        ctx_.setDownloadPageUrl(url);
-        ctx_.setBatchUrl(fromSjis(url));
-        ctx_.clearDownloadedFile();
-        ctx_.setGuiEditorUrl(fromSjis(url));
+        emit linkRouted(fromSjis(url), fromSjis(d.sourceLink));
     }
     n.LabelHefSrc->setText(fromSjis(st.GBaseHoverUrl));
     // The list line of the opened result names the tab when the list is in use.
@@ -245,7 +244,8 @@ QWidget *LinkRouter::routeToRight(const RouteDecision &d)
     n.StatusBarGoogle->setPanelText(1, QStringLiteral(" [ ") + fromSjis(d.url) + QStringLiteral(" ]"));
     tabs_.SetTargetUrlCaption(d.url);
     if (d.action == RouteAction::NewTab) {
-        QWidget *sheet = tabs_.CreateTargetTab(d.url, d.captionUrl, 0);
+        // The click's own signal hands the link to the other pages.
+        QWidget *sheet = tabs_.CreateTargetTab(d.url, d.captionUrl, 0, false);
         if (sheet) ++st.GTargetTabCount;
         return sheet;
     }

@@ -36,6 +36,12 @@ public:
     DocEventSink &targetSink() { return FTargetDocSink; }
     QWidget *waitWindow();
 
+signals:
+    // A left-pane click opened Link (its address unwrapped) on the right, or in the left pane
+    // as the engine's own link; Source is the link as the pane gave it ("" when the click named
+    // none).
+    void linkRouted(const QString &Link, const QString &Source);
+
 private:
     // The tab that shows the click's link (a new one, or the one in front); nullptr when none
     // could be made.

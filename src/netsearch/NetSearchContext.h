@@ -40,13 +40,12 @@ struct NetSearchContext {
     std::function<void()> clearDownloadUrlLists;     // a result page turned empties the download and host lists
     std::function<void()> clearUrlBoxesElsewhere;    // a new search: the other pages' URL boxes and lists empty
     std::function<void(const std::string &)> setGuiUrl;  // a link opened on the right (the WebGUI, batch and IP boxes)
-    std::function<void(const QString &)> setGuiEditorUrl;
-    std::function<void(const QString &)> setBatchUrl;
     // The download page's URL box takes Url and the page's names are derived from it; the
     // saved folder and file labels are emptied by clearDownloadedFile.
     std::function<void(const std::string &)> setDownloadPageUrl;
     std::function<void()> clearDownloadedFile;
-    // A left-pane click's link as the pane gave it and unwrapped: offered in the other pages' boxes.
+    // A left-pane click's link that opened nowhere, as the pane gave it and unwrapped: offered in
+    // the other pages' boxes. (A click that opens its link is the page's signal linkRouted.)
     std::function<void(const QString &source, const QString &url)> offerClickedLink;
     std::function<void(const QString &)> spreadTargetUrl;   // the tab in front's URL to the other pages
     std::function<void(const QString &)> spreadHistoryUrl;  // a link chosen from the link history

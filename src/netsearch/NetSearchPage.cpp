@@ -1,6 +1,11 @@
 #include "netsearch/NetSearchPage.h"
 #include "netsearch/LinkRoutingPage.h"
+#include "netsearch/NetSearchButtons.h"
+#include "netsearch/PaneDocument.h"
+#include "netsearch/ResultSourcePage.h"
 #include "netsearch/TargetTabs.h"
+#include "platform/RichEditTools.h"
+#include "platform/TextInPasses.h"
 #include "platform/BoxItems.h"
 #include "platform/BrowserWaits.h"
 #include "platform/Controls.h"
@@ -14,7 +19,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
 
 void OnceGoSamePage(QAction *SameScreenOnce, QWidget *OnceButton)
 {
@@ -22,9 +33,13 @@ void OnceGoSamePage(QAction *SameScreenOnce, QWidget *OnceButton)
     OnceButton->setEnabled(true);
 }
 
-NetSearchPage::NetSearchPage(NetSearchControls &c, NetSearchContext ctx, QObject *parent)
-    : QObject(parent), c_(c), ctx_(std::move(ctx))
+NetSearchPage::NetSearchPage(QWidget *Sheet, NetSearchContext ctx, QObject *parent)
+    : QObject(parent), ctx_(std::move(ctx))
 {
+    FormBuilder b(Sheet);
+    b.add(Sheet);
+    c_.build(b);
+    layOut();
     auto &n = c_;
     for (QWidget *w : {static_cast<QWidget *>(n.edGoogleSearchAndHighlight), static_cast<QWidget *>(n.edURL),
                        static_cast<QWidget *>(n.EditBrowseURL), static_cast<QWidget *>(n.Memokeyword), static_cast<QWidget *>(n.CheckBoxSend2ComboBoxUrl)})
@@ -80,9 +95,155 @@ NetSearchPage::NetSearchPage(NetSearchControls &c, NetSearchContext ctx, QObject
         ctx_.state->GBaseSinkConnected = false;
         sbForceMainGoClick();
     });
+    connect(n.PageControlBaseBrowser, &QTabWidget::currentChanged, this, &NetSearchPage::baseTabChanged);
+    connect(router_.get(), &LinkRouter::linkRouted, this, &NetSearchPage::linkRouted);
+    buttons_ = std::make_unique<NetSearchButtons>(c_, *this, ctx_);
+    source_ = std::make_unique<ResultSourcePage>(c_, *this, ctx_);
+    // The window's first state, which "初期状態に戻す" returns to.
+    n.CheckBoxBatchSearchBrowse->setChecked(true);
+    reset();
+    fileReset();
 }
 
 NetSearchPage::~NetSearchPage() = default;
+
+void NetSearchPage::layOut()
+{
+    auto &n = c_;
+    n.SplitterGoogleSearch->setOrientation(Qt::Horizontal);
+    n.SplitterGoogleSearch->setStretchFactor(1, 1);
+    n.PanelPageControlMainTopTab00GoogleSearchLeft->setMinimumWidth(120);
+    n.Splitter92->setOrientation(Qt::Horizontal);
+    // The panes take the page's height; the URL rows and the status bar keep theirs.
+    n.StatusBarGoogle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    n.PanelPageControlMainTopTab00GoogleSearchRight->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    n.ListBoxBaseBrowser->hide();
+    n.RadioGroupGooleSearchType->setItems({QStringLiteral("一般"), QStringLiteral("GoogleBoooks")});
+    n.RadioGroupIME->setItems({QStringLiteral("英語"), QStringLiteral("日本語")});
+    n.RadioGroupSearchNoList->setItems({QStringLiteral("非表示"), QStringLiteral("表示")});
+    for (auto *combo : {n.edGoogleSearch, n.edGoogleURL, n.EditCurrentLinkURL}) combo->setMinimumWidth(260);
+    TRowClipper::attach(n.PanelPageControlMainTopTab00GoogleSearchTop);
+    {
+        TPanel *top = n.PanelPageControlMainTopTab00GoogleSearchTop;
+        // On a screen too low (or narrow) for the options their rows scroll here, so the panes keep
+        // their third, no row is out of reach and the scroll bars stay inside the window.
+        auto *area = new QScrollArea(top->parentWidget());
+        area->setObjectName(QStringLiteral("ScrollPanelPageControlMainTopTab00GoogleSearchTop"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        delete top->parentWidget()->layout()->replaceWidget(top, area);
+        area->setWidget(top);
+    }
+    n.StatusBarGoogle->setPanelWidths({200, 600, 300});
+    // The copy of a whois record keeps its columns: the whois page's fixed-pitch face.
+    QFont f = n.MemoPageControlBaseBrowserTab10CompanyInfo->font();
+    f.setFamily(QStringLiteral("Noto Sans Mono CJK JP"));
+    f.setStyleHint(QFont::Monospace);
+    f.setFixedPitch(true);
+    n.MemoPageControlBaseBrowserTab10CompanyInfo->setFont(f);
+}
+
+namespace {
+// Paragraph first-line indent and default weight of a source view.
+void setSourceViewFormat(QPlainTextEdit *e, int indent, bool bold)
+{
+    QTextBlockFormat bf;
+    bf.setTextIndent(indent);
+    QTextCursor c(e->document());
+    c.select(QTextCursor::Document);
+    c.mergeBlockFormat(bf);
+    QFont f = e->font();
+    f.setBold(bold);
+    e->document()->setDefaultFont(f);
+}
+} // namespace
+
+void NetSearchPage::reset()
+{
+    auto &n = c_;
+    for (TRadioGroup *g : {n.RadioGroupIME, n.RadioGroupGooleSearchType, n.RadioGroupSearchNoList}) g->setItemIndex(0);
+    n.SpinEditBatchBrowseStart->setValue(1);
+    n.SpinEditBatchBrowseCount->setValue(20);
+    n.EditCurrentLinkURL->setEditText(QString());
+    for (TRichEdit *r : {n.RichEditBaseBrowserScript, n.RichEditBaseBrowserStyleSheet, n.RichEditBaseBrowserTab07JSFile,
+                         n.RichEditBaseBrowserRaw})
+        setSourceViewFormat(r, 20, r != n.RichEditBaseBrowserRaw);
+}
+
+void NetSearchPage::fileReset()
+{
+    c_.SpinEditBatchBrowseStart->setValue(1);
+    c_.SpinEditBatchBrowseCount->setValue(5);
+}
+
+void NetSearchPage::releaseReset()
+{
+    auto &n = c_;
+    for (QComboBox *c : {n.edGoogleSearch, n.edGoogleURL}) c->setEditText(QString());
+    n.CheckBoxBatchSearchBrowse->setChecked(true);
+    for (TCheckBox *c : {n.CheckBoxCloseNewSearch, n.CheckBoxTextFromBrowser, n.CheckBoxDontCreateTab}) c->setChecked(false);
+    fileReset();
+}
+
+void NetSearchPage::setListTabStops(int Unit)
+{
+    c_.ListBoxPageControlBaseBrowserTab08SearchList->setTabStops({280 * Unit, 600 * Unit});
+    c_.ListBoxPageControlBaseBrowserTab08SearchList->setHorizontalExtent(1000);
+}
+
+std::vector<SettingKey> NetSearchPage::settingRows()
+{
+    auto &n = c_;
+    SettingRows r;
+    using R = IniRule;
+    r.section = "WebSearch";
+    r.text("Keyword", n.edGoogleSearch);
+    r.radio("IMEMode", n.RadioGroupIME);
+    r.section = "NetSearch";
+    r.number("Start", n.SpinEditBatchBrowseStart, R::PositiveElse, 1);
+    r.number("Count", n.SpinEditBatchBrowseCount, R::PositiveElse, 20);
+    r.check("Batch", n.CheckBoxBatchSearchBrowse);
+    r.check("DontClose", n.CheckBoxCloseNewSearch);
+    r.check("DontCreateTab", n.CheckBoxDontCreateTab);
+    r.check("GetText", n.CheckBoxTextFromBrowser);
+    r.check("GetHTML", n.CheckBoxGoogleSearcHTML);
+    return r.v;
+}
+
+QList<TWebbrowser *> NetSearchPage::panes() const
+{
+    return {c_.BaseBrowser, c_.TargetBrowser, c_.WebBrowserPageControlBaseBrowserTab06HTML, c_.WebBrowserSideLink,
+            c_.WebBrowserTrad};
+}
+
+QList<TWebbrowser *> NetSearchPage::searchPanes() const
+{
+    return {c_.BaseBrowser, c_.TargetBrowser, tabs_->currentTargetBrowser(), tabs_->TargetBrowser()};
+}
+
+void NetSearchPage::giveStartButtonsBack()
+{
+    for (QWidget *w : {static_cast<QWidget *>(c_.btnBatchBrowseStop), static_cast<QWidget *>(c_.btnGoogleSearch),
+                       static_cast<QWidget *>(c_.sbYahooSearch), static_cast<QWidget *>(c_.btnBatchKeyWordSearch)})
+        w->setEnabled(true);
+}
+
+void NetSearchPage::showCompanyInfo(const QString &Text)
+{
+    SetPlainTextInPasses(c_.MemoPageControlBaseBrowserTab10CompanyInfo, Text);
+}
+
+void NetSearchPage::showBrowserVersion(const QString &Label) { c_.LabelIEVer->setText(Label); }
+
+void NetSearchPage::showSideLinkTab()
+{
+    c_.PageControlBaseBrowser->setCurrentWidget(c_.PageControlBaseBrowserTab11BrowserSideLink);
+}
+
+void NetSearchPage::showBrowserTab() { c_.PageControlBaseBrowser->setCurrentWidget(c_.PageControlBaseBrowserTab01Browser); }
+
+void NetSearchPage::setPaneWidths(int Left, int Right) { c_.SplitterGoogleSearch->setSizes({Left, Right}); }
 
 void NetSearchPage::onceGoSamePage() { OnceGoSamePage(ctx_.sameScreenOnce, c_.btnOnceBaseBrowse); }
 
@@ -339,4 +500,139 @@ void NetSearchPage::sbForceMainGoClick()
     if (!IsHttpUrl(url)) return;
     c_.BaseBrowser->Navigate(fromSjis(url));
     clearResultLists();
+}
+
+void NetSearchPage::clearUrl() { c_.edGoogleURL->setEditText(QString()); }
+
+void NetSearchPage::browseOnLeft(const QString &Url)
+{
+    c_.edGoogleURL->setEditText(Url);
+    c_.PageControlBaseBrowser->setCurrentWidget(c_.PageControlBaseBrowserTab01Browser);
+    sbForceMainGoClick();
+}
+
+TWebbrowser *NetSearchPage::browseInAuxPane(const QString &Url)
+{
+    c_.PageControlBaseBrowser->setCurrentWidget(c_.PageControlBaseBrowserTab12BrowserSideAux);
+    c_.WebBrowserTrad->Navigate(Url);
+    c_.EditPageControlBaseBrowserTab12BrowserTrad->setEditText(Url);
+    return c_.WebBrowserTrad;
+}
+
+void NetSearchPage::offerSameScreenOnce(bool Offered) { c_.btnOnceBaseBrowse->setEnabled(Offered); }
+
+void NetSearchPage::endBatch()
+{
+    ctx_.state->GBatchMode = false;
+}
+
+void NetSearchPage::restartTargetTabCount()
+{
+    int &count = ctx_.state->GTargetTabCount;
+    if (count > 1) count = 1;
+}
+
+QString NetSearchPage::searchUrl() const { return c_.edGoogleURL->currentText(); }
+
+void NetSearchPage::goLeft()
+{
+    c_.PageControlBaseBrowser->setCurrentWidget(c_.PageControlBaseBrowserTab01Browser);
+    c_.sbForceMainGo->click();
+}
+
+void NetSearchPage::showInfoPanel(bool Shown) { c_.PanelPageControlMainTopTab00GoogleSearchRight->setVisible(Shown); }
+
+void NetSearchPage::showResultList(bool Shown)
+{
+    if (Shown) {
+        c_.RadioGroupSearchNoList->setItemIndex(1);
+        c_.Splitter92->show();
+        c_.ListBoxBaseBrowser->show();
+        const int total = std::max(c_.Splitter92->width(), 261);
+        c_.Splitter92->setSizes({260, total - 260});
+    } else {
+        c_.RadioGroupSearchNoList->setItemIndex(0);
+        c_.ListBoxBaseBrowser->hide();
+    }
+}
+
+int NetSearchPage::topPanelHeight() const { return c_.PanelPageControlMainTopTab00GoogleSearchTop->height(); }
+
+SearchBaseTab NetSearchPage::currentBaseTab() const
+{
+    QWidget *page = c_.PageControlBaseBrowser->currentWidget();
+    if (page == c_.PageControlBaseBrowserTab06HTMLAll) return SearchBaseTab::QueryHtml;
+    if (page == c_.PageControlBaseBrowserTab13Html) return SearchBaseTab::TargetHtml;
+    return SearchBaseTab::Other;
+}
+
+
+void NetSearchPage::showQueryHtml(const QString &Url) { c_.WebBrowserPageControlBaseBrowserTab06HTML->Navigate(Url); }
+
+std::string NetSearchPage::targetHtml() const
+{
+    TWebbrowser *shown = tabs_->currentTargetBrowser();
+    return GetWebBrowserHTMLSrc(shown ? shown : c_.TargetBrowser);
+}
+
+void NetSearchPage::showTargetHtml(const std::string &Html)
+{
+    c_.RichEditPageControlBaseBrowserTab13Html->setText(Html);
+    ColorHTMLRichEdit(c_.RichEditPageControlBaseBrowserTab13Html);
+}
+
+void NetSearchPage::showTargetCaption(const std::string &Url)
+{
+    tabs_->SetTargetUrlCaption(Url);
+}
+
+void NetSearchPage::setLeftWidth(int Width)
+{
+    QSplitter *sp = c_.SplitterGoogleSearch;
+    const int total = std::max(sp->width(), Width + 1);
+    sp->setSizes({Width, std::max(0, total - Width)});
+    c_.PanelPageControlMainTopTab00GoogleSearchLeft->setProperty("vkWidth", Width);
+}
+
+int NetSearchPage::leftWidth() const
+{
+    const QVariant v = c_.PanelPageControlMainTopTab00GoogleSearchLeft->property("vkWidth");
+    return v.isValid() ? v.toInt() : c_.PanelPageControlMainTopTab00GoogleSearchLeft->width();
+}
+
+void NetSearchPage::setTopHeight(int Height, QWidget *Page, int WindowHeight)
+{
+    c_.PanelPageControlMainTopTab00GoogleSearchTop->setProperty("vkAskedHeight", Height);
+    fitTopHeight(Page, WindowHeight);
+}
+
+void NetSearchPage::fitTopHeight(QWidget *Page, int WindowHeight)
+{
+    TPanel *top = c_.PanelPageControlMainTopTab00GoogleSearchTop;
+    const QVariant asked = top->property("vkAskedHeight");
+    if (!asked.isValid()) return;
+    // The panes' third counts from the window; the URL rows and the status bar keep theirs.
+    int others = c_.PanelPageControlMainTopTab00GoogleSearchRight->sizeHint().height() +
+                 c_.StatusBarGoogle->sizeHint().height();
+    if (QLayout *lay = Page->layout()) others += 3 * std::max(0, lay->spacing());
+    // A page not on the screen has no height of its own yet: it is fitted when it shows.
+    // A page scrolled sideways loses its scroll bar's height.
+    int pageHeight = Page->height();
+    if (auto *pageArea = Page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly)) pageHeight = pageArea->viewport()->height();
+    const int room = Page->isVisible() ? pageHeight - others - WindowHeight / 3 : asked.toInt();
+    // The options keep their rows whole; where the window is too low for them, the area
+    // holding them takes the room left and scrolls.
+    const int content = TRowClipper::contentHeight(top);
+    top->setFixedHeight(FitPanelHeight(asked.toInt(), content, asked.toInt()));
+    QWidget *view = top->parentWidget();
+    if (auto *area = view ? qobject_cast<QScrollArea *>(view->parentWidget()) : nullptr) {
+        area->setFixedHeight(FitPanelHeight(asked.toInt(), content, room));
+        area->updateGeometry();
+    }
+}
+
+TWebbrowser *NetSearchPage::targetBrowser() const
+{
+    TWebbrowser *shown = tabs_->currentTargetBrowser();
+    return shown ? shown : c_.TargetBrowser;
 }

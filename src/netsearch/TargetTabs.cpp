@@ -90,7 +90,7 @@ void TargetTabs::wireBrowser(TWebbrowser *Browser)
     emit browserCreated(Browser);
 }
 
-QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &CaptionSource, int Number)
+QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &CaptionSource, int Number, bool Spread)
 {
     auto &st = *ctx_.state;
     try {
@@ -112,7 +112,7 @@ QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &
         pc->setCurrentIndex(index);
         if (!Trim(Url).empty()) {
             wb->Navigate(fromSjis(Url));
-            ctx_.setGuiUrl(Url);
+            if (Spread) ctx_.setGuiUrl(Url);
         }
         return sheet;
     } catch (...) {

@@ -40,7 +40,8 @@ public:
     // it cannot be made (and the tab counter goes back to 0). It does not wait for the page: a
     // click names its tab first and then waits (WaitForClickedPage), so a click that comes
     // meanwhile cannot take the first click's tab or caption.
-    QWidget *CreateTargetTab(const std::string &Url, const std::string &CaptionSource, int Number);
+    // Spread: the other pages take Url as the page they work on.
+    QWidget *CreateTargetTab(const std::string &Url, const std::string &CaptionSource, int Number, bool Spread = true);
     // The batch's way to show one page: a new tab, or the front browser for the first. The
     // browser that shows it, nullptr when no tab could be made. It does not wait either.
     TWebbrowser *OpenInTargetOrTab(const std::string &Url);

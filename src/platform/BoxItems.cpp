@@ -1,5 +1,6 @@
 #include "platform/BoxItems.h"
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QStringListModel>
@@ -33,10 +34,16 @@ void AddItemOnce(QWidget *Box, const QString &Text)
 {
     if (auto *combo = qobject_cast<QComboBox *>(Box)) {
         if (combo->findText(Text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) return;
-        // The first item of an editable box would otherwise replace the text shown.
+        if (!combo->isEditable()) {
+            combo->addItem(Text);
+            return;
+        }
+        // The first item would otherwise replace the text shown; the box keeps it, and what
+        // watches the box sees no edit that is undone at once.
         const QString shown = combo->currentText();
+        const QSignalBlocker box(combo), line(combo->lineEdit());
         combo->addItem(Text);
-        if (combo->isEditable() && combo->currentText() != shown) combo->setEditText(shown);
+        if (combo->currentText() != shown) combo->setEditText(shown);
     } else if (auto *edit = qobject_cast<QLineEdit *>(Box)) {
         QStringListModel *m = lineEditItems(edit, true);
         if (!m || m->stringList().contains(Text)) return;

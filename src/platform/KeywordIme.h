@@ -1,6 +1,6 @@
 #pragma once
 
-// The input method a keyword box asks for on entering it (RadioGroupIME 0: off, 1: on in
+// The input method a keyword box asks for on entering it (the input choice 0: off, 1: on in
 // Japanese input) and on a click in it (0: as it is, 1: on).
 enum class KeywordImeMode { Off, Japanese, Unchanged };
 KeywordImeMode KeywordImeOnEnter(int RadioGroupIme);

@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 #include "support/Gzip.h"
 #include "support/FilesUnder.h"
+#include "support/NetPageControls.h"
 #include "webgui/WebGuiEditorIo.h"
 
 namespace {
@@ -463,7 +464,7 @@ TEST(DownloadAllRoad, APageFromTheSearchIsSavedUnderItsOwnNameWithoutAQuestion)
         asked << text;
         return int(QMessageBox::Yes);
     };
-    const NetSearchContext &ctx = w.f.netSearchPage->context();
+    const NetSearchContext &ctx = w.f.netSearchPage().context();
     QTabWidget *top = w.f.frame.PageControlMainTop;
     const QString second = QString::fromStdString(site.url("/site/second.html"));
     const auto turnToDownloadPage = [&] {
@@ -476,7 +477,7 @@ TEST(DownloadAllRoad, APageFromTheSearchIsSavedUnderItsOwnNameWithoutAQuestion)
     } roads[] = {
         {"the search's address, the download page turned to",
          [&] {
-             w.f.net.edGoogleURL->setEditText(second);
+             NetPageControls(w.f).edGoogleURL->setEditText(second);
              turnToDownloadPage();
          }},
         {"a page opened in the right pane", [&] { ctx.spreadTargetUrl(second); }},
@@ -487,7 +488,7 @@ TEST(DownloadAllRoad, APageFromTheSearchIsSavedUnderItsOwnNameWithoutAQuestion)
     for (const auto &r : roads) {
         SCOPED_TRACE(r.road);
         QFile::remove(w.save + QStringLiteral("/second.html"));
-        w.f.net.edGoogleURL->setEditText(QString());
+        NetPageControls(w.f).edGoogleURL->setEditText(QString());
         top->setCurrentWidget(w.f.frame.PageControlMainTopTab01Main);
         w.setUrl(site.url("/site/first.html"));
         dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
@@ -519,7 +520,7 @@ TEST(DownloadAllRoad, TheTitleInTheStatusBarIsThePageOnTheDownloadPage)
     QTabWidget *top = w.f.frame.PageControlMainTop;
     const auto panel = [&](int i) { return w.f.StatusBar1->panelText(i); };
     const auto turnTo = [&](const std::string &url) {
-        w.f.net.edGoogleURL->setEditText(QString::fromStdString(url));
+        NetPageControls(w.f).edGoogleURL->setEditText(QString::fromStdString(url));
         top->setCurrentWidget(w.f.frame.PageControlMainTopTab00GoogleSearch);
         EXPECT_EQ(panel(1), QString()) << "the search page shows no title of the download page's page";
         top->setCurrentWidget(w.f.frame.PageControlMainTopTab01Main);

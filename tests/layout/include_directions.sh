@@ -73,6 +73,7 @@ pages='net|dl|rep|doc|fav|gui|convi'
 # goes when that page does it itself; a crossing not listed, or one more of a listed one, fails.
 declare -A known=(
     ["MainFormReset.cpp dl.CheckBoxOpenIE"]=1
+    ["MainFormReset.cpp dl.CheckBoxSaveLocalFile"]=1
     ["MainFormReset.cpp dl.LabelDownloadedFile"]=1
     ["MainFormReset.cpp dl.LabelSelectedUrlComboBoxNo"]=1
     ["MainFormReset.cpp dl.MemoDownloadText"]=1
@@ -95,32 +96,13 @@ declare -A known=(
     ["MainFormReset.cpp gui.RadioGroupRemoveIndentComment"]=1
     ["MainFormReset.cpp gui.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All"]=2
     ["MainFormReset.cpp gui.SpinEditGUIGUIdMaxlen"]=1
-    ["MainFormReset.cpp net.EditCurrentLinkURL"]=1
-    ["MainFormReset.cpp net.SpinEditBatchBrowseCount"]=3
-    ["MainFormReset.cpp net.SpinEditBatchBrowseStart"]=3
     ["Settings.cpp dl.ComboBoxBatchDownloadURL"]=1
     ["Settings.cpp dl.ComboBoxUrl"]=1
     ["TAMainForm.cpp dl.BtnEditHTMLPageSaveFolder"]=1
     ["TAMainForm.cpp dl.CheckBoxOpenIE"]=1
+    ["TAMainForm.cpp dl.CheckBoxSaveLocalFile"]=1
     ["TAMainForm.cpp dl.PageControlMainBodyRight"]=1
     ["TAMainForm.cpp dl.SpinEditMainTopPanelHeight"]=1
-    ["TAMainForm.cpp net.LabelIEVer"]=1
-    ["TAMainForm.cpp net.ListBoxBaseBrowser"]=1
-    ["TAMainForm.cpp net.MemoPageControlBaseBrowserTab10CompanyInfo"]=1
-    ["TAMainForm.cpp net.PageControlBaseBrowser"]=3
-    ["TAMainForm.cpp net.PanelPageControlMainTopTab00GoogleSearchLeft"]=1
-    ["TAMainForm.cpp net.PanelPageControlMainTopTab00GoogleSearchRight"]=1
-    ["TAMainForm.cpp net.RadioGroupGooleSearchType"]=1
-    ["TAMainForm.cpp net.RadioGroupIME"]=1
-    ["TAMainForm.cpp net.RadioGroupSearchNoList"]=1
-    ["TAMainForm.cpp net.Splitter92"]=1
-    ["TAMainForm.cpp net.SplitterGoogleSearch"]=3
-    ["TAMainForm.cpp net.StatusBarGoogle"]=2
-    ["TAMainForm.cpp net.btnBatchBrowseStop"]=1
-    ["TAMainForm.cpp net.btnBatchKeyWordSearch"]=1
-    ["TAMainForm.cpp net.btnGoogleSearch"]=1
-    ["TAMainForm.cpp net.edGoogleURL"]=1
-    ["TAMainForm.cpp net.sbYahooSearch"]=1
 )
 files=()
 for file in "$root"/src/mainwindow/*; do [[ -f $file ]] && files+=("$file"); done
@@ -148,7 +130,6 @@ declare -A groups=(
     [gui]=webgui
 )
 declare -A objects=(
-    [netSearchPage]=netsearch [netSearchButtons]=netsearch [resultSourcePage]=netsearch
     [downloadCssPage]=download [downloadAllPage]=download [downloadRepairPage]=download
     [browserDocPage]=download [cssToolsPage]=download [favBrowsePage]=favbrowse
     [webGuiPage]=webgui [webGuiTools]=webgui [webGuiEditorTabs]=webgui [codeConvertPage]=nettools
@@ -173,6 +154,9 @@ declare -A ownRoom=(
 declare -A composers=(
     [TAMainForm.cpp]=1 [TAMainForm.h]=1 [MainFormReset.cpp]=1 [Settings.cpp]=1 [PageVerbs.cpp]=1
 )
+# A page that owns its controls is asked by its public methods: its header is its door, and the
+# window's accessor (netSearchPage()) the way to it.
+declare -A doors=([netsearch/NetSearchPage.h]=1)
 obj_names=$(IFS='|'; echo "${!objects[*]}")
 # A file's own page: the one it wires, none for a file that wires no page; composers are not read.
 ownOf() { [[ -v composers[$1] ]] && return 1; own=${wires[$1]:--}; }
@@ -193,7 +177,7 @@ reaches=$({
     while IFS=: read -r name line folder header; do
         ownOf "$name" || continue
         [[ -v ownRoom[${header##*/}] ]] && continue
-        [[ $folder == "$own" || $folder == mainwindow ]] && continue
+        [[ $folder == "$own" || $folder == mainwindow || -v doors[$folder/$header] ]] && continue
         [[ -v rooms[$folder/$header] ]] && continue
         echo "src/mainwindow/$name:$line: includes the $folder page's $header; ask the page by a verb"
     done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include' "${files[@]}" |

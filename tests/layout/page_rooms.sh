@@ -16,6 +16,7 @@ pages=(
     "src/mainwindow/ConviControls.def       src/mainwindow/ConviPage.*"
     "src/nettools/IpToolsControls.def       src/nettools/IpToolsControls.h src/nettools/IpToolsPage.* src/nettools/IpLookupPage.* src/nettools/WhoisPage.* src/nettools/TraceRoutePage.*"
     "src/batchview/BatchViewControls.def    src/batchview/BatchViewControls.h src/batchview/BatchViewPage.*"
+    "src/netsearch/NetSearchControls.def    src/netsearch/*"
 )
 
 fail=0

@@ -6,6 +6,7 @@
 #include "support/WaitUntil.h"
 #include "net/WebFetch.h"
 #include "support/MainWindow.h"
+#include "support/NetPageControls.h"
 #include <QLocale>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST(AcceptLanguage, EveryRequestAsksForJapaneseThenEnglish)
     TAMainForm &f = w.f;
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    f.net.TargetBrowser->Navigate(QString::fromStdString(srv.url("/page")));
+    NetPageControls(f).TargetBrowser->Navigate(QString::fromStdString(srv.url("/page")));
     EXPECT_FALSE(HttpGetText(srv.url("/fetch")).empty());
     ASSERT_TRUE(waitUntil([&] {
         std::lock_guard<std::mutex> l(mu);

@@ -1,5 +1,6 @@
 // Pages handed to the desktop's browser: a launch that fails is reported, never taken for
 // success.
+#include "netsearch/NetSearchPage.h"
 #include "batchview/BatchViewPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "netsearch/ResultSourcePage.h"
@@ -7,6 +8,7 @@
 #include "net/WebFetch.h"
 #include "support/BatchViewPageControls.h"
 #include "support/MainWindow.h"
+#include "support/NetPageControls.h"
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -20,8 +22,8 @@ TEST(DesktopBrowser, AFailedLaunchIsReportedByEveryCaller)
         std::function<void()> click;
     } callers[] = {
         {"result history's IE button", [&] {
-             f.net.EditCurrentLinkURL->setEditText(url);
-             f.resultSourcePage->sbBgoogleSearchIEOpenClick();
+             NetPageControls(f).EditCurrentLinkURL->setEditText(url);
+             f.netSearchPage().resultSource().sbBgoogleSearchIEOpenClick();
          }},
         {"batch viewer's tab menu", [&] {
              auto *pc = batchOf(f).PageCotrolMainTopTab07BatchPageView;

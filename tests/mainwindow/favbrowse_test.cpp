@@ -18,6 +18,7 @@
 #include "net/WebFetch.h"
 #include "support/MainWindow.h"
 #include "support/SitePageControls.h"
+#include "support/NetPageControls.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -172,9 +173,9 @@ TEST(FavouritesMenus, EachMenuOpensAFavouriteInItsOwnPane)
     // The second: the net search's auxiliary browser and its box.
     tops[1]->actions()[2]->trigger();
     EXPECT_EQ(f->frame.PageControlMainTop->currentWidget(), f->frame.PageControlMainTopTab00GoogleSearch);
-    EXPECT_EQ(f->net.PageControlBaseBrowser->currentWidget(), f->net.PageControlBaseBrowserTab12BrowserSideAux);
-    EXPECT_TRUE(waitAt(f->net.WebBrowserTrad, QStringLiteral("/fav1")));
-    EXPECT_TRUE(f->net.EditPageControlBaseBrowserTab12BrowserTrad->currentText().endsWith(QStringLiteral("/fav1")));
+    EXPECT_EQ(NetPageControls(*f).PageControlBaseBrowser->currentWidget(), NetPageControls(*f).PageControlBaseBrowserTab12BrowserSideAux);
+    EXPECT_TRUE(waitAt(NetPageControls(*f).WebBrowserTrad, QStringLiteral("/fav1")));
+    EXPECT_TRUE(NetPageControls(*f).EditPageControlBaseBrowserTab12BrowserTrad->currentText().endsWith(QStringLiteral("/fav1")));
     EXPECT_TRUE(f->windowTitle().contains(QStringLiteral("/fav1")));
 
     // The third: the convenient page's free browser and its box.
@@ -408,12 +409,12 @@ TEST(FavBrowse, LinksFromTheNetSearchPage)
     Site site;
     EnvVar engine("VK_SEARCH_ENGINE_BASE", QByteArray::fromStdString(site.url("/search")));
     Form f(site.base());
-    auto &n = f->net;
+    const NetPageControls n(*f);
 
     // The favourites page is made by the first site handed to it, its tab never shown before.
     EXPECT_EQ(FavPageControls(*f.form).WebBrowserFavBase, nullptr);
     n.EditSearchUrl->setText(QString::fromStdString(" " + site.url("/side1")));
-    f->netSearchButtons->btnSearchSideTopClick();
+    f->netSearchPage().buttons().btnSearchSideTopClick();
     EXPECT_EQ(f->frame.PageControlMainTop->currentWidget(), f->frame.PageControlMainTopTab13FavariteBrowse);
     const FavPageControls fv(*f.form);
     ASSERT_NE(fv.WebBrowserFavBase, nullptr);
@@ -421,7 +422,7 @@ TEST(FavBrowse, LinksFromTheNetSearchPage)
 
     // The net search's tab menu sends the tab's page to the favourites page's left pane.
     f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab00GoogleSearch);
-    auto &tabs = f->netSearchPage->tabs();
+    auto &tabs = f->netSearchPage().tabs();
     f->state().GTargetTabCount = 1;
     ASSERT_NE(tabs.CreateTargetTab(site.url("/fromtab"), site.url("/fromtab"), 0), nullptr);
     QAction *move = tabs.PopupTabMenu()->findChild<QAction *>(QStringLiteral("PopupTabMenuCloseMove2Browse"));
@@ -435,7 +436,7 @@ TEST(FavBrowse, LinksFromTheNetSearchPage)
     n.EditPageControlBaseBrowserTab12BrowserTrad->addItem(QStringLiteral("http://aux.jp/"));
     n.EditPageControlBaseBrowserTab12BrowserTrad->setEditText(QStringLiteral("http://aux.jp/typed"));
     n.edGoogleSearch->setEditText(QStringLiteral("road"));
-    f->netSearchPage->btnGoogleSearchClick();
+    f->netSearchPage().btnGoogleSearchClick();
     EXPECT_EQ(n.EditCurrentLinkURL->count(), 0);
     EXPECT_EQ(n.EditCurrentLinkURL->currentText(), QString());
     EXPECT_EQ(n.EditPageControlBaseBrowserTab12BrowserTrad->count(), 0);
@@ -446,7 +447,7 @@ TEST(FavBrowse, LinksFromTheNetSearchPage)
     EXPECT_TRUE(f->menu.MenuConviiTSameScreen->isChecked());
     EXPECT_FALSE(n.btnOnceBaseBrowse->isEnabled());
     f->state().GBaseHoverUrl = site.url("/same");
-    f->netSearchPage->router().BaseBrowserDocumentClick(click(site.url("/same")));
+    f->netSearchPage().router().BaseBrowserDocumentClick(click(site.url("/same")));
     EXPECT_FALSE(f->menu.MenuConviiTSameScreen->isChecked());
     EXPECT_TRUE(n.btnOnceBaseBrowse->isEnabled());
     EXPECT_TRUE(waitAt(n.BaseBrowser, QStringLiteral("/same")));
@@ -540,7 +541,7 @@ TEST(Convi, FreeBrowserQueriesAndPaste)
     EXPECT_EQ(cv.edOneScreenUrl->currentText(), QString::fromStdString(site.url("/free")));
     c.btnSiteUrl2Click();
     EXPECT_EQ(f->frame.PageControlMainTop->currentWidget(), f->frame.PageControlMainTopTab00GoogleSearch);
-    EXPECT_TRUE(waitAt(f->net.BaseBrowser, QStringLiteral("/free")));
+    EXPECT_TRUE(waitAt(NetPageControls(*f).BaseBrowser, QStringLiteral("/free")));
 
     cv.RadioGroupWikipedia->setItemIndex(0);
     cv.EditWikipedia->setText(QStringLiteral("Free  software"));

@@ -9,6 +9,7 @@
 #include "support/BatchViewPageControls.h"
 #include "support/IpToolsPageControls.h"
 #include "support/MainWindow.h"
+#include "support/NetPageControls.h"
 
 #include <QAction>
 #include <QDir>
@@ -194,19 +195,19 @@ TEST(FormHelpers, PageChangeHeightsAndMenus)
     EXPECT_EQ(f.panelMainTopHeight(), 60);
 
     f.menu.MenuViewSearchInfoPanel->trigger();
-    EXPECT_TRUE(f.net.PanelPageControlMainTopTab00GoogleSearchRight->isHidden());
+    EXPECT_TRUE(NetPageControls(f).PanelPageControlMainTopTab00GoogleSearchRight->isHidden());
     f.menu.MenuViewSearchInfoPanel->trigger();
-    EXPECT_FALSE(f.net.PanelPageControlMainTopTab00GoogleSearchRight->isHidden());
+    EXPECT_FALSE(NetPageControls(f).PanelPageControlMainTopTab00GoogleSearchRight->isHidden());
     f.menu.MenuViewStdTopHeight->setChecked(false);
     f.menu.MenuViewStdTopHeight->trigger();
-    EXPECT_EQ(f.net.PanelPageControlMainTopTab00GoogleSearchTop->height(), 70);
+    EXPECT_EQ(NetPageControls(f).PanelPageControlMainTopTab00GoogleSearchTop->height(), 70);
     f.menu.MenuViewSearchList->setChecked(false);
     f.menu.MenuViewSearchList->trigger();
-    EXPECT_EQ(f.net.RadioGroupSearchNoList->itemIndex(), 1);
-    EXPECT_FALSE(f.net.ListBoxBaseBrowser->isHidden());
+    EXPECT_EQ(NetPageControls(f).RadioGroupSearchNoList->itemIndex(), 1);
+    EXPECT_FALSE(NetPageControls(f).ListBoxBaseBrowser->isHidden());
     f.menu.MenuViewSearchList->trigger();
-    EXPECT_EQ(f.net.RadioGroupSearchNoList->itemIndex(), 0);
-    EXPECT_TRUE(f.net.ListBoxBaseBrowser->isHidden());
+    EXPECT_EQ(NetPageControls(f).RadioGroupSearchNoList->itemIndex(), 0);
+    EXPECT_TRUE(NetPageControls(f).ListBoxBaseBrowser->isHidden());
     f.close();
 }
 

@@ -15,6 +15,7 @@
 #include "support/ScriptedServer.h"
 #include "support/WaitUntil.h"
 #include "support/MainWindow.h"
+#include "support/NetPageControls.h"
 
 #include <QAbstractItemView>
 #include <QPlainTextEdit>
@@ -40,7 +41,7 @@ TEST(IpToolsWindow, PageChangeResetsTheTabFromTheSearchUrl)
     Form f;
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
-    f->net.edGoogleURL->setEditText(QStringLiteral("http://www.example.test/a"));
+    NetPageControls(*f).edGoogleURL->setEditText(QStringLiteral("http://www.example.test/a"));
     ipOf(*f).EditDomain->setText(QStringLiteral("old.example.test"));
     ipOf(*f).edtIP->setText(QStringLiteral("192.0.2.9"));
     ipOf(*f).ListViewRoute->addRow(QStringLiteral("1   "), {QStringLiteral("x")});
@@ -133,7 +134,7 @@ TEST(IpToolsWindow, ALongWhoisRecordIsCopiedToTheSearchPageWhileTheWindowAnswers
     Form f;
     std::string answer;
     for (int i = 0; i < 8000; ++i) answer += "line " + std::to_string(i) + ": registrant data of the record\r\n";
-    QPlainTextEdit *memo = f->net.MemoPageControlBaseBrowserTab10CompanyInfo;
+    QPlainTextEdit *memo = NetPageControls(*f).MemoPageControlBaseBrowserTab10CompanyInfo;
     // A query to a server that is never reached, answered as the client answers.
     ipOf(*f).WhoisHostEdit->setEditText(QStringLiteral("whois.unreached.invalid"));
     ipOf(*f).QueryEdit->setEditText(QStringLiteral("example.test"));
@@ -176,11 +177,11 @@ TEST_F(IpToolsWindowNetns, WhoisRecordIsCopiedToTheSearchPage)
     ipOf(*f).WhoisHostEdit->setEditText(QStringLiteral("whois.one.test"));
     ipOf(*f).QueryEdit->setEditText(QStringLiteral("example.test"));
     f->ipToolsPage().whois().btnWhoisStartClick();
-    ASSERT_TRUE(waitUntil([&] { return !f->ipToolsPage().whois().running() && !FillingInPasses(f->net.MemoPageControlBaseBrowserTab10CompanyInfo); }, 10000));
-    const QString memo = f->net.MemoPageControlBaseBrowserTab10CompanyInfo->toPlainText();
+    ASSERT_TRUE(waitUntil([&] { return !f->ipToolsPage().whois().running() && !FillingInPasses(NetPageControls(*f).MemoPageControlBaseBrowserTab10CompanyInfo); }, 10000));
+    const QString memo = NetPageControls(*f).MemoPageControlBaseBrowserTab10CompanyInfo->toPlainText();
     EXPECT_TRUE(memo.contains(QStringLiteral("Domain Name: EXAMPLE.TEST"))) << memo.toStdString();
     EXPECT_EQ(memo, ipOf(*f).DisplayMemo->toPlainText());
-    EXPECT_TRUE(f->net.PageControlBaseBrowserTab10CompanyInfo->isAncestorOf(f->net.MemoPageControlBaseBrowserTab10CompanyInfo));
+    EXPECT_TRUE(NetPageControls(*f).PageControlBaseBrowserTab10CompanyInfo->isAncestorOf(NetPageControls(*f).MemoPageControlBaseBrowserTab10CompanyInfo));
 }
 
 TEST_F(IpToolsWindowNetns, CloseDuringATraceWaitsForItToUnwind)

@@ -17,6 +17,7 @@
 #include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
+#include "support/NetPageControls.h"
 #include <QWebEngineScript>
 #include <chrono>
 #include <mutex>
@@ -107,8 +108,8 @@ const Road kRoads[] = {
      [](TAMainForm &f, const QString &url) {
          // As the result list's "左へ" button does: the left pane's next page routes its clicks.
          f.state().GBaseSinkConnected = false;
-         f.net.BaseBrowser->Navigate(url);
-         return f.net.BaseBrowser;
+         NetPageControls(f).BaseBrowser->Navigate(url);
+         return NetPageControls(f).BaseBrowser;
      }},
     {"favourites", [](TAMainForm &f, const QString &url) {
          f.favBrowsePage().NavNewspaper(url.toStdString());
@@ -129,7 +130,7 @@ TEST(LeftPaneStall, AClickActsAtOnceWhileItsOwnPageLoads)
         ASSERT_TRUE(waitUntil([&] { return clickToRequestMs(s, left, 1) >= 0; }, 15000));
         EXPECT_LT(clickToRequestMs(s, left, 1), kClickToRequestMs);
         EXPECT_TRUE(left->Busy()) << "the left pane's own page finished";
-        EXPECT_FALSE(w.f.netSearchPage->router().waitWindow()->isVisible());
+        EXPECT_FALSE(w.f.netSearchPage().router().waitWindow()->isVisible());
         EXPECT_TRUE(w.f.StatusBar1->currentMessage().isEmpty()) << w.f.StatusBar1->currentMessage().toStdString();
     }
 }
@@ -204,11 +205,11 @@ const ReplacingRoad kReplacingRoads[] = {
     {"新聞・通信社 → a site", [](TAMainForm &f) { return favControls(f).WebBrowserFavBase; },
      [](TAMainForm &f) { return f.favBrowsePage().WebBrowserFavTarget(); },
      [](TAMainForm &f, const QString &) { f.findChild<QAction *>(QStringLiteral("MenuNewspaperAsahi"))->trigger(); }},
-    {"net search's 左 ← 右", [](TAMainForm &f) { return f.net.BaseBrowser; },
-     [](TAMainForm &f) { return f.netSearchPage->tabs().TargetBrowser(); },
+    {"net search's 左 ← 右", [](TAMainForm &f) { return NetPageControls(f).BaseBrowser; },
+     [](TAMainForm &f) { return f.netSearchPage().tabs().TargetBrowser(); },
      [](TAMainForm &f, const QString &url) {
-         f.net.edGoogleURL->setEditText(url);
-         f.net.btnR2L->click();
+         NetPageControls(f).edGoogleURL->setEditText(url);
+         NetPageControls(f).btnR2L->click();
      }},
 };
 } // namespace

@@ -15,7 +15,9 @@
 #include "support/SearchWindow.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
+#include "support/NetPageControls.h"
 #include "net/WebFetch.h"
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <condition_variable>
@@ -90,7 +92,7 @@ struct Window : SearchWindow {
     // A click in the left pane's document, as the user's click reaches the routing.
     void click(const QString &selector)
     {
-        f.net.BaseBrowser->page()->runJavaScript(QStringLiteral("document.querySelector('%1').click();").arg(selector));
+        NetPageControls(f).BaseBrowser->page()->runJavaScript(QStringLiteral("document.querySelector('%1').click();").arg(selector));
     }
 };
 } // namespace
@@ -120,14 +122,14 @@ TEST(LinkRoutingWindow, LeftClicksGiveTheirLinkToTheUrlBoxesOfEveryPageOnce)
     const QString doc = e.urlQ("/files/Report.PDF");
     EXPECT_EQ(launched, std::vector<std::string>{doc.toStdString()});
     EXPECT_EQ(f.dl.ComboBoxURLDirect->currentText(), doc) << "the clicked link itself";
-    EXPECT_EQ(f.net.EditBrowseURL->text(), doc);
-    EXPECT_EQ(f.net.TargetPageControl->count(), 3) << "no tab for a document";
+    EXPECT_EQ(NetPageControls(f).EditBrowseURL->text(), doc);
+    EXPECT_EQ(NetPageControls(f).TargetPageControl->count(), 3) << "no tab for a document";
 
     const struct {
         const char *name;
         QWidget *box;
     } boxes[] = {
-        {"edGoogleURL", f.net.edGoogleURL},
+        {"edGoogleURL", NetPageControls(f).edGoogleURL},
         {"ComboBoxUrl", f.dl.ComboBoxUrl},
         {"ComboBoxDirectUrl", f.dl.ComboBoxDirectUrl},
         {"ComboBoxGUIEditorURL", f.gui.ComboBoxGUIEditorURL},
@@ -140,9 +142,63 @@ TEST(LinkRoutingWindow, LeftClicksGiveTheirLinkToTheUrlBoxesOfEveryPageOnce)
             EXPECT_EQ(items.count(u), 1) << b.name << " " << u.toStdString() << " in " << items.join(QLatin1Char(' ')).toStdString();
     }
     // Closing every right-pane page empties the lists again, the batch box's included.
-    QTest::mouseClick(f.net.btnCloseSearchTab, Qt::LeftButton);
+    QTest::mouseClick(NetPageControls(f).btnCloseSearchTab, Qt::LeftButton);
     for (const auto &b : boxes) EXPECT_TRUE(ItemList(b.box).isEmpty()) << b.name;
     SetBrowserLauncher(old);
+}
+
+TEST(LinkRoutingWindow, AClickThatOpensItsLinkWritesEachBoxOnce)
+{
+    Engine e;
+    Window w;
+    ASSERT_TRUE(w.search());
+    auto &f = w.f;
+    // The pages that make their controls when first needed are made first, so their boxes are
+    // watched too.
+    const BatchViewPageControls batch = batchOf(f);
+    const IpToolsPageControls ip = ipOf(f);
+    // Every text box of the window, a combo box's edit named by its box.
+    std::map<QLineEdit *, int> writes;
+    for (QLineEdit *edit : f.findChildren<QLineEdit *>())
+        QObject::connect(edit, &QLineEdit::textChanged, &f, [&writes, edit] { ++writes[edit]; });
+    const auto nameOf = [](QLineEdit *edit) {
+        QWidget *named = edit->objectName().isEmpty() && edit->parentWidget() ? edit->parentWidget() : edit;
+        return named->objectName().toStdString();
+    };
+    const struct {
+        const char *what;
+        int site, tab;
+    } clicks[] = {
+        {"the first link: the fixed tab", 1, 0},
+        {"the next: a new tab", 2, 1},
+    };
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.what);
+        writes.clear();
+        w.click(QStringLiteral("div.g:nth-of-type(%1) a").arg(c.site));
+        ASSERT_TRUE(w.shows(c.tab, e.siteQ(c.site)));
+        // The boxes that work on an address hold the link, each written by the click once.
+        const QString link = e.siteQ(c.site);
+        const struct {
+            const char *name;
+            QLineEdit *edit;
+        } taken[] = {
+            {"edGoogleURL", NetPageControls(f).edGoogleURL->lineEdit()},
+            {"ComboBoxUrl", f.dl.ComboBoxUrl->lineEdit()},
+            {"ComboBoxURLDirect", f.dl.ComboBoxURLDirect->lineEdit()},
+            {"ComboBoxGUIEditorURL", f.gui.ComboBoxGUIEditorURL->lineEdit()},
+            {"batch URL box", batch.EditPanelPanelPageControlMainTopTab07BatchPageView},
+            {"edtHost", ip.edtHost->lineEdit()},
+        };
+        for (const auto &b : taken) {
+            EXPECT_EQ(b.edit->text(), link) << b.name;
+            EXPECT_EQ(writes[b.edit], 1) << b.name;
+        }
+        // No other box is written twice either; the download page's file name is its own two
+        // steps, emptied for a new page and then derived from it.
+        for (const auto &[edit, n] : writes)
+            if (nameOf(edit) != "BtnEditLocalFilename") EXPECT_LE(n, 1) << nameOf(edit) << " now " << edit->text().toStdString();
+    }
 }
 
 TEST(LinkRoutingWindow, AClickRoutesAtOnceWhileEitherPaneLoads)
@@ -160,21 +216,21 @@ TEST(LinkRoutingWindow, AClickRoutesAtOnceWhileEitherPaneLoads)
         Engine e;
         Window w;
         auto &f = w.f;
-        LinkRouter &router = f.netSearchPage->router();
-        TWebbrowser *target = f.net.TargetBrowser;
+        LinkRouter &router = f.netSearchPage().router();
+        TWebbrowser *target = NetPageControls(f).TargetBrowser;
         if (r.rightLoading) {
             target->Navigate(e.urlQ("/slow-right"));
             ASSERT_TRUE(target->Busy());
         }
         if (r.leftLoading) {
-            f.net.BaseBrowser->Navigate(e.urlQ("/slow-left"));
-            ASSERT_TRUE(f.net.BaseBrowser->Busy());
+            NetPageControls(f).BaseBrowser->Navigate(e.urlQ("/slow-left"));
+            ASSERT_TRUE(NetPageControls(f).BaseBrowser->Busy());
         }
         // The click has routed by the time its handler returns: nothing waited inside it.
         EXPECT_FALSE(router.BaseBrowserDocumentClick({QStringLiteral("click"), e.siteQ(1), true}));
         EXPECT_EQ(f.state().GTargetTabCount, 1);
         EXPECT_EQ(f.state().GTargetUrl, e.site(1));
-        EXPECT_EQ(f.net.BaseBrowser->Busy(), r.leftLoading) << "the left pane's load was touched";
+        EXPECT_EQ(NetPageControls(f).BaseBrowser->Busy(), r.leftLoading) << "the left pane's load was touched";
         EXPECT_FALSE(router.waitWindow()->isVisible());
         EXPECT_TRUE(w.shows(0, e.siteQ(1))) << target->LocationURL().toStdString();
         EXPECT_TRUE(f.StatusBar1->currentMessage().isEmpty()) << f.StatusBar1->currentMessage().toStdString();
@@ -189,7 +245,7 @@ TEST(LinkRoutingWindow, BatchLeavesItsLastPageToTheDownloadPageWithoutFetchingIt
     Window w;
     ASSERT_TRUE(w.search());
     auto &f = w.f;
-    auto &n = f.net;
+    const NetPageControls n(f);
     TWebbrowser *dlPane = f.dl.WebBrowserMain;
     // The download page's browser showed another page before: its document is not the batch's.
     dlPane->Navigate(e.urlQ("/before"));

@@ -22,6 +22,7 @@
 #include <QTextBrowser>
 #include <QTest>
 #include "support/WaitUntil.h"
+#include "support/NetPageControls.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,14 +42,14 @@ TEST(MainForm, ShowWithoutSettingsKeepsDefaultsAndOpensOnNetSearch)
     EXPECT_EQ(f->windowTitle(), TAMainForm::longTitle());
     EXPECT_EQ(f->menu.MenuConviiTSameScreen->text(), QStringLiteral("「次へ」のため、同じ「左」画面に表示"));
     EXPECT_EQ(f->frame.PageControlMainTop->currentWidget(), f->frame.PageControlMainTopTab00GoogleSearch);
-    EXPECT_EQ(f->net.PageControlBaseBrowser->currentWidget(), f->net.PageControlBaseBrowserTab01Browser);
+    EXPECT_EQ(NetPageControls(*f).PageControlBaseBrowser->currentWidget(), NetPageControls(*f).PageControlBaseBrowserTab01Browser);
     // The options ask for 420 pixels and get no more than their rows need.
-    TPanel *top = f->net.PanelPageControlMainTopTab00GoogleSearchTop;
+    TPanel *top = NetPageControls(*f).PanelPageControlMainTopTab00GoogleSearchTop;
     EXPECT_EQ(top->height(), std::min(420, TRowClipper::contentHeight(top)));
     EXPECT_EQ(f->panelMainTopHeight(), 650);
     EXPECT_FALSE(f->frame.PageControlMainBody->isVisible());
     // Initialize's start values survive the show when no settings file exists.
-    EXPECT_EQ(f->net.SpinEditBatchBrowseCount->value(), 5);
+    EXPECT_EQ(NetPageControls(*f).SpinEditBatchBrowseCount->value(), 5);
     f->conviPage();
     EXPECT_EQ(ConviPageControls(*f.form).RadioGroupYouTube->itemIndex(), 1);
     EXPECT_EQ(f->dl.RadioGroupCharCodeMode->itemIndex(), 0);
@@ -92,7 +93,7 @@ TEST(MainForm, FirstStartShowsThePanesFillingTheWindow)
     // rows (menu, tabs, the URL rows, the status bars) take no more than 17 lines of its font,
     // whose height the locale chooses.
     f->resize(1600, 1000);
-    TPanel *top = f->net.PanelPageControlMainTopTab00GoogleSearchTop;
+    TPanel *top = NetPageControls(*f).PanelPageControlMainTopTab00GoogleSearchTop;
     const struct {
         bool stdTop;
         int options;
@@ -101,7 +102,7 @@ TEST(MainForm, FirstStartShowsThePanesFillingTheWindow)
         f->menu.MenuViewStdTopHeight->setChecked(!r.stdTop);
         f->menu.MenuViewStdTopHeight->trigger();
         ASSERT_TRUE(waitUntil([&] { return top->height() == r.options; }, 5000)) << top->height();
-        TWebbrowser *left = f->net.BaseBrowser;
+        TWebbrowser *left = NetPageControls(*f).BaseBrowser;
         const int minPane = 1000 - r.options - 17 * f->fontMetrics().lineSpacing();
         EXPECT_TRUE(waitUntil([&] { return left->height() >= minPane; }, 5000))
             << "options " << r.options << ": left pane " << left->height() << " px";
@@ -137,8 +138,8 @@ TEST(MainForm, NetSearchOptionsSurviveTheBatchViewer)
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
     f->resize(1600, 1000);
-    TPanel *top = f->net.PanelPageControlMainTopTab00GoogleSearchTop;
-    ASSERT_TRUE(waitUntil([&] { return f->net.RadioGroupIME->isVisible(); }, 5000));
+    TPanel *top = NetPageControls(*f).PanelPageControlMainTopTab00GoogleSearchTop;
+    ASSERT_TRUE(waitUntil([&] { return NetPageControls(*f).RadioGroupIME->isVisible(); }, 5000));
     const int before = top->height();
     auto &fr = f->frame;
     fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab07BatchPageView);
@@ -147,8 +148,8 @@ TEST(MainForm, NetSearchOptionsSurviveTheBatchViewer)
     ASSERT_TRUE(waitUntil([&] { return batchOf(*f).ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count() > 0; }, 15000));
     fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab00GoogleSearch);
     EXPECT_TRUE(waitUntil([&] { return top->height() == before; }, 5000)) << top->height() << " against " << before;
-    for (QWidget *w : std::initializer_list<QWidget *>{f->net.RadioGroupGooleSearchType, f->net.RadioGroupIME,
-                                                       f->net.RadioGroupSearchNoList})
+    for (QWidget *w : std::initializer_list<QWidget *>{NetPageControls(*f).RadioGroupGooleSearchType, NetPageControls(*f).RadioGroupIME,
+                                                       NetPageControls(*f).RadioGroupSearchNoList})
         EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
     f->close();
 }
@@ -185,7 +186,7 @@ TEST(MainForm, FileResetAndReleaseInitializeTables)
     Form f;
     batchOf(*f).SpinEditLinkStart->setValue(7);
     batchOf(*f).SpinEditLinkCount->setValue(7);
-    f->net.SpinEditBatchBrowseCount->setValue(9);
+    NetPageControls(*f).SpinEditBatchBrowseCount->setValue(9);
     f->dl.RadioGroupWebCharCode->setItemIndex(3);
     f->dl.MemoDownloadText->setPlainText(QStringLiteral("x"));
     ipOf(*f).EditDomain->setText(QStringLiteral("example.jp"));
@@ -197,7 +198,7 @@ TEST(MainForm, FileResetAndReleaseInitializeTables)
         const char *what;
     } spins[] = {{batchOf(*f).SpinEditLinkStart->value(), 1, "LinkStart"},
                  {batchOf(*f).SpinEditLinkCount->value(), 20, "LinkCount"},
-                 {f->net.SpinEditBatchBrowseCount->value(), 5, "BatchBrowseCount"},
+                 {NetPageControls(*f).SpinEditBatchBrowseCount->value(), 5, "BatchBrowseCount"},
                  {f->dl.RadioGroupWebCharCode->itemIndex(), 0, "WebCharCode"},
                  {f->state().GSearchNextIndex, -1, "GSearchNextIndex"}};
     for (const auto &s : spins) EXPECT_EQ(s.actual, s.expected) << s.what;
@@ -205,20 +206,20 @@ TEST(MainForm, FileResetAndReleaseInitializeTables)
     EXPECT_TRUE(ipOf(*f).EditDomain->text().isEmpty());
     EXPECT_EQ(f->state().list(SharedList::GWorkList).count(), 1) << "FileReset leaves the lists alone";
 
-    f->net.CheckBoxBatchSearchBrowse->setChecked(false);
-    f->net.CheckBoxDontCreateTab->setChecked(true);
+    NetPageControls(*f).CheckBoxBatchSearchBrowse->setChecked(false);
+    NetPageControls(*f).CheckBoxDontCreateTab->setChecked(true);
     f->dl.RadioGroupRemoveRelativeUp->setItemIndex(0);
-    f->net.edGoogleSearch->setEditText(QStringLiteral("keyword"));
+    NetPageControls(*f).edGoogleSearch->setEditText(QStringLiteral("keyword"));
     f->dl.BtnEditHTMLPageSaveFolder->setText(QStringLiteral("/tmp/x"));
     f->menu.MenuViewStdTopHeight->setChecked(true);
     f->ReleaseInitialize();
-    EXPECT_TRUE(f->net.CheckBoxBatchSearchBrowse->isChecked());
-    EXPECT_FALSE(f->net.CheckBoxDontCreateTab->isChecked());
+    EXPECT_TRUE(NetPageControls(*f).CheckBoxBatchSearchBrowse->isChecked());
+    EXPECT_FALSE(NetPageControls(*f).CheckBoxDontCreateTab->isChecked());
     EXPECT_FALSE(f->menu.MenuViewStdTopHeight->isChecked());
     EXPECT_EQ(f->dl.RadioGroupRemoveRelativeUp->itemIndex(), 1);
     EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 10);
     EXPECT_EQ(f->panelMainTopHeight(), 650);
-    EXPECT_TRUE(f->net.edGoogleSearch->currentText().isEmpty());
+    EXPECT_TRUE(NetPageControls(*f).edGoogleSearch->currentText().isEmpty());
     EXPECT_TRUE(f->dl.BtnEditHTMLPageSaveFolder->text().isEmpty());
 }
 
@@ -270,10 +271,10 @@ TEST(MainForm, CloseWritesNothingAndStopsTheSearchPanes)
     Form f;
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
-    f->net.btnGoogleSearch->setEnabled(false);
+    NetPageControls(*f).btnGoogleSearch->setEnabled(false);
     f->TimerWaitforReady->start();
     f->close();
-    EXPECT_TRUE(f->net.btnGoogleSearch->isEnabled());
+    EXPECT_TRUE(NetPageControls(*f).btnGoogleSearch->isEnabled());
     EXPECT_FALSE(f->TimerWaitforReady->isActive());
     EXPECT_TRUE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }

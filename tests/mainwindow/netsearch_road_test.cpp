@@ -20,6 +20,7 @@
 #include <functional>
 #include "support/WaitUntil.h"
 #include "support/MainWindow.h"
+#include "support/NetPageControls.h"
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -69,7 +70,7 @@ TEST(NetSearchRoad, SearchListsResultsAndLeftClicksOpenThemInTheRightPane)
     TAMainForm &f = w.f;
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    auto &n = f.net;
+    const NetPageControls n(f);
 
     // The user's road: keyword, list option, search button.
     n.edGoogleSearch->setFocus();
@@ -98,8 +99,8 @@ TEST(NetSearchRoad, SearchListsResultsAndLeftClicksOpenThemInTheRightPane)
     // A click on a result in the left pane's document goes through the document sink to the
     // router; the left pane stays on the result list.
     auto *pc = n.TargetPageControl;
-    TargetTabs &tabs = f.netSearchPage->tabs();
-    QSignalSpy routed(&f.netSearchPage->router().baseSink(), &DocEventSink::eventDelivered);
+    TargetTabs &tabs = f.netSearchPage().tabs();
+    QSignalSpy routed(&f.netSearchPage().router().baseSink(), &DocEventSink::eventDelivered);
     auto clickResult = [&](int index) {
         n.BaseBrowser->page()->runJavaScript(
             QStringLiteral("document.querySelectorAll('div.g a')[%1].click();").arg(index));
@@ -123,7 +124,7 @@ TEST(NetSearchRoad, SearchListsResultsAndLeftClicksOpenThemInTheRightPane)
         bool seen = false, busy = true;
         QString url;
     } atDelivery;
-    QObject::connect(&f.netSearchPage->router().baseSink(), &DocEventSink::eventDelivered, &f, [&] {
+    QObject::connect(&f.netSearchPage().router().baseSink(), &DocEventSink::eventDelivered, &f, [&] {
         if (pc->count() < 2) return;
         atDelivery = {true, tabs.TargetBrowser()->Busy(), tabs.TargetBrowser()->LocationURL()};
     });
@@ -188,10 +189,10 @@ struct SearchedWindow : MainWindow {
     bool ready = false;
     SearchedWindow()
     {
-        f.net.edGoogleSearch->setEditText(QStringLiteral("clicks"));
-        f.net.CheckBoxBatchSearchBrowse->setChecked(true);
-        QTest::mouseClick(f.net.btnGoogleSearch, Qt::LeftButton);
-        ready = waitUntil([&] { return f.net.ListBoxPageControlBaseBrowserTab08SearchList->count() == 3; }, 20000);
+        NetPageControls(f).edGoogleSearch->setEditText(QStringLiteral("clicks"));
+        NetPageControls(f).CheckBoxBatchSearchBrowse->setChecked(true);
+        QTest::mouseClick(NetPageControls(f).btnGoogleSearch, Qt::LeftButton);
+        ready = waitUntil([&] { return NetPageControls(f).ListBoxPageControlBaseBrowserTab08SearchList->count() == 3; }, 20000);
     }
     bool idle(TWebbrowser *wb, const QString &url) const
     {
@@ -205,9 +206,9 @@ TEST(NetSearchRoad, AClickOffALinkDoesNothingWhateverWasHoveredBefore)
     ClickEngine e;
     SearchedWindow w;
     ASSERT_TRUE(w.ready);
-    auto &n = w.f.net;
-    LinkRouter &router = w.f.netSearchPage->router();
-    TargetTabs &tabs = w.f.netSearchPage->tabs();
+    const NetPageControls n(w.f);
+    LinkRouter &router = w.f.netSearchPage().router();
+    TargetTabs &tabs = w.f.netSearchPage().tabs();
     const QString results = n.BaseBrowser->LocationURL();
 
     // One result opened: the right pane has a page, and a further link would make a new tab.
@@ -263,8 +264,8 @@ TEST(NetSearchRoad, ADoubleClickOnAResultOpensTheDesktopBrowserOnce)
     {
         SearchedWindow w;
         ASSERT_TRUE(w.ready);
-        auto &n = w.f.net;
-        LinkRouter &router = w.f.netSearchPage->router();
+        const NetPageControls n(w.f);
+        LinkRouter &router = w.f.netSearchPage().router();
         QSignalSpy delivered(&router.baseSink(), &DocEventSink::eventDelivered);
         // As the engine delivers a double-click: click, click, dblclick.
         dispatch(n.BaseBrowser, "r2", "click", 1);

@@ -10,6 +10,7 @@
 #include "support/WaitUntil.h"
 #include "net/WebFetch.h"
 #include "support/MainWindow.h"
+#include "support/NetPageControls.h"
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -66,9 +67,9 @@ TEST(NewWindow, APaneWithoutARuleShowsTheRequestedPageItself)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     const int windows = int(QApplication::topLevelWidgets().size());
     const QString opener = QString::fromStdString(site.http.url("/opener"));
-    auto *pc = f.net.PageControlBaseBrowser;
-    for (auto [wb, tab] : {std::pair{f.net.WebBrowserSideLink, f.net.PageControlBaseBrowserTab11BrowserSideLink},
-                           std::pair{f.net.WebBrowserTrad, f.net.PageControlBaseBrowserTab12BrowserSideAux}}) {
+    auto *pc = NetPageControls(f).PageControlBaseBrowser;
+    for (auto [wb, tab] : {std::pair{NetPageControls(f).WebBrowserSideLink, NetPageControls(f).PageControlBaseBrowserTab11BrowserSideLink},
+                           std::pair{NetPageControls(f).WebBrowserTrad, NetPageControls(f).PageControlBaseBrowserTab12BrowserSideAux}}) {
         pc->setCurrentWidget(tab);
         for (const auto &r : kRequests) {
             SCOPED_TRACE(wb->objectName().toStdString() + ": " + r[0]);
@@ -121,10 +122,10 @@ TEST(NewWindow, APageOpensNoWindowOnItsOwnButTheUsersClickStillOpensOne)
     TAMainForm &f = w.f;
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    auto *pc = f.net.TargetPageControl;
+    auto *pc = NetPageControls(f).TargetPageControl;
     QSignalSpy refused(BrowserNotices::instance(), &BrowserNotices::newWindowRefused);
     const QString pusher = QString::fromStdString(site.http.url("/pusher"));
-    for (TWebbrowser *wb : {f.net.TargetBrowser, f.net.BaseBrowser, f.net.WebBrowserSideLink}) {
+    for (TWebbrowser *wb : {NetPageControls(f).TargetBrowser, NetPageControls(f).BaseBrowser, NetPageControls(f).WebBrowserSideLink}) {
         SCOPED_TRACE(wb->objectName().toStdString());
         refused.clear();
         ASSERT_TRUE(loadAndWait(wb, pusher));
@@ -138,8 +139,8 @@ TEST(NewWindow, APageOpensNoWindowOnItsOwnButTheUsersClickStillOpensOne)
         ASSERT_TRUE(waitUntil([&] { return !wb->Busy(); }, 15000));
     }
     // The user's click in the right pane still opens its window, as a tab.
-    ASSERT_TRUE(loadAndWait(f.net.TargetBrowser, pusher));
-    ASSERT_TRUE(userClick(f.net.TargetBrowser, QStringLiteral("#open")));
+    ASSERT_TRUE(loadAndWait(NetPageControls(f).TargetBrowser, pusher));
+    ASSERT_TRUE(userClick(NetPageControls(f).TargetBrowser, QStringLiteral("#open")));
     ASSERT_TRUE(waitUntil([&] { return pc->count() == 2; }, 15000));
     TWebbrowser *tab = pc->widget(1)->findChild<TWebbrowser *>();
     ASSERT_NE(tab, nullptr);

@@ -66,7 +66,7 @@ TEST(PageHandOver, EachSearchEventFillsItsPagesBoxesAndNoOthers)
 {
     MainWindow w(false);
     TAMainForm &f = w.f;
-    const NetSearchContext &ctx = f.netSearchPage->context();
+    const NetSearchContext &ctx = f.netSearchPage().context();
     const QString url = QStringLiteral("http://127.0.0.1:9/new.html");
     expectEachEventFillsItsBoxes(
         f,

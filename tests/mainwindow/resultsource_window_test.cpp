@@ -1,5 +1,6 @@
 // The source tabs, the keyword buttons and the link history on the real (offscreen) window,
 // against a fixture engine on 127.0.0.1.
+#include "netsearch/NetSearchPage.h"
 #include "netsearch/ResultSourcePage.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
@@ -8,6 +9,7 @@
 #include "support/SearchWindow.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
+#include "support/NetPageControls.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QTemporaryDir>
@@ -57,7 +59,7 @@ TEST(ResultSourceWindow, ButtonsFillTheirViewsOnlyAfterASearch)
 {
     Engine e;
     Window w;
-    auto &n = w.f.net;
+    const NetPageControls n(w.f);
     TRichEdit *views[] = {n.RichEditBaseBrowserHTMLSrc, n.RichEditBaseBrowserScript, n.RichEditBaseBrowserStyleSheet,
                           n.RichEditBaseBrowserRaw, n.RichEditBaseBrowserTab07JSFile, n.RichEditBaseBrowserTab06HTMLAll};
     QAbstractButton *buttons[] = {n.btnGoogleSearchResult, n.btnGoogleGetScript, n.btnGoogleGetStyleSheet,
@@ -86,7 +88,7 @@ TEST(ResultSourceWindow, ButtonsFillTheirViewsOnlyAfterASearch)
     EXPECT_TRUE(waitUntil([&] { return w.text(n.RichEditBaseBrowserRaw).contains(QStringLiteral("日本語の結果")); }, 20000))
         << w.text(n.RichEditBaseBrowserRaw).toStdString();
 
-    ASSERT_TRUE(waitUntil([&] { return !w.f.resultSourcePage->fetchRunning(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !w.f.netSearchPage().resultSource().fetchRunning(); }, 20000));
     n.btnGoogleGetJSFile->click();
     const QString jsUrl = e.url("/extern/engine.js");
     EXPECT_EQ(n.StatusBarGoogle->panelText(2), QStringLiteral(" 【 ") + jsUrl + QStringLiteral(" 】"));
@@ -114,7 +116,7 @@ TEST(ResultSourceWindow, KeywordMarksAndFirstHitInTheRightPane)
 {
     Engine e;
     Window w;
-    auto &n = w.f.net;
+    const NetPageControls n(w.f);
     TWebbrowser *wb = n.TargetBrowser;
     wb->Navigate(e.url("/site/2.html"));
     ASSERT_TRUE(waitUntil([&] { return !wb->Busy() && wb->hasDocument(); }, 15000));
@@ -127,7 +129,7 @@ TEST(ResultSourceWindow, KeywordMarksAndFirstHitInTheRightPane)
     n.edSearchAndHighlight->setText(QStringLiteral("page"));
     n.btnSearchFirst->click();
     EXPECT_EQ(wb->evalSync(QStringLiteral("String(getSelection())")).toString(), QStringLiteral("page"));
-    EXPECT_EQ(w.f.resultSourcePage->GHighlightText, QStringLiteral("page"));
+    EXPECT_EQ(w.f.netSearchPage().resultSource().GHighlightText, QStringLiteral("page"));
 
     // A document URL in the URL box: the buttons leave the page alone.
     n.edGoogleURL->setEditText(e.url("/site/doc.pdf"));
@@ -141,7 +143,7 @@ TEST(ResultSourceWindow, LinkHistorySpreadsOnlyTheUsersPicksAndHandsTheUrlToTheD
 {
     Engine e;
     Window w;
-    auto &n = w.f.net;
+    const NetPageControls n(w.f);
     const QString page = e.url("/site/3.html");
     n.TargetBrowser->Navigate(page);
     ASSERT_TRUE(waitUntil([&] { return n.EditCurrentLinkURL->currentText() == page; }, 15000));
@@ -176,7 +178,7 @@ TEST(ResultSourceWindow, RawFromAStalledServerLeavesTheWindowAnsweringAndStopEnd
 {
     Engine e;
     Window w;
-    auto &n = w.f.net;
+    const NetPageControls n(w.f);
     ASSERT_TRUE(w.search());
     std::mutex m;
     std::condition_variable cv;
@@ -191,16 +193,16 @@ TEST(ResultSourceWindow, RawFromAStalledServerLeavesTheWindowAnsweringAndStopEnd
     w.f.state().GQueryUrl = stall.url("/never");
     n.RichEditBaseBrowserRaw->setText("before");
     n.btnGoogleGetRaw->click();
-    EXPECT_TRUE(w.f.resultSourcePage->fetchRunning());
+    EXPECT_TRUE(w.f.netSearchPage().resultSource().fetchRunning());
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(20);
     EXPECT_TRUE(waitUntil([&] { return ticks >= 5; }, 10000)) << "the window stopped answering";
-    EXPECT_TRUE(w.f.resultSourcePage->fetchRunning());
+    EXPECT_TRUE(w.f.netSearchPage().resultSource().fetchRunning());
     n.btnBatchBrowseStop->setEnabled(true);
     n.btnBatchBrowseStop->click();
-    EXPECT_TRUE(waitUntil([&] { return !w.f.resultSourcePage->fetchRunning(); }, 5000)) << "stop did not end the fetch";
+    EXPECT_TRUE(waitUntil([&] { return !w.f.netSearchPage().resultSource().fetchRunning(); }, 5000)) << "stop did not end the fetch";
     EXPECT_EQ(n.RichEditBaseBrowserRaw->text(), "");
     {
         std::lock_guard<std::mutex> l(m);

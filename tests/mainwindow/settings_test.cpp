@@ -11,6 +11,7 @@
 #include "support/SitePageControls.h"
 #include "support/MainWindow.h"
 #include "support/WaitUntil.h"
+#include "support/NetPageControls.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
 
@@ -111,7 +112,7 @@ TEST(Settings, EveryKeySurvivesRestartThroughTheMenu)
     EXPECT_EQ(b->dl.ComboBoxBatchDownloadURL->currentText(), b->dl.ComboBoxUrl->currentText());
     EXPECT_EQ(b->dl.BtnEditTriedWebFileSaveFolder->text(), b->dl.BtnEditCSSSaveFolder->text());
     EXPECT_EQ(b->dl.MemoBatchDownloadCSS->toPlainText(), QStringLiteral("line1\nline2"));
-    EXPECT_EQ(b->net.PanelPageControlMainTopTab00GoogleSearchTop->height(),
+    EXPECT_EQ(NetPageControls(*b).PanelPageControlMainTopTab00GoogleSearchTop->height(),
               expected["Menu/StdTopHeight"] == "1" ? 70 : 420);
 }
 
@@ -142,22 +143,22 @@ TEST(Settings, ReadRulesTable)
         {"missing keys leave their controls as they start", "[Project]\r\n",
          [&] {
              batchOf(*f).SpinEditLinkCount->setValue(7);
-             f->net.SpinEditBatchBrowseStart->setValue(7);
-             f->net.SpinEditBatchBrowseCount->setValue(5);
-             f->net.CheckBoxBatchSearchBrowse->setChecked(true);
+             NetPageControls(*f).SpinEditBatchBrowseStart->setValue(7);
+             NetPageControls(*f).SpinEditBatchBrowseCount->setValue(5);
+             NetPageControls(*f).CheckBoxBatchSearchBrowse->setChecked(true);
          },
          [&] {
              EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 7);
-             EXPECT_EQ(f->net.SpinEditBatchBrowseStart->value(), 7);
-             EXPECT_EQ(f->net.SpinEditBatchBrowseCount->value(), 5);
-             EXPECT_TRUE(f->net.CheckBoxBatchSearchBrowse->isChecked());
+             EXPECT_EQ(NetPageControls(*f).SpinEditBatchBrowseStart->value(), 7);
+             EXPECT_EQ(NetPageControls(*f).SpinEditBatchBrowseCount->value(), 5);
+             EXPECT_TRUE(NetPageControls(*f).CheckBoxBatchSearchBrowse->isChecked());
          }},
         {"present counts of 0 take their fallbacks", "[BatchView]\r\nBatchCount=0\r\n[NetSearch]\r\nStart=0\r\nCount=-1\r\n",
          {},
          [&] {
              EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 20);
-             EXPECT_EQ(f->net.SpinEditBatchBrowseStart->value(), 1);
-             EXPECT_EQ(f->net.SpinEditBatchBrowseCount->value(), 20);
+             EXPECT_EQ(NetPageControls(*f).SpinEditBatchBrowseStart->value(), 1);
+             EXPECT_EQ(NetPageControls(*f).SpinEditBatchBrowseCount->value(), 20);
          }},
         {"TDMaxlenght 0 and PanelMainTop 0 leave their controls",
          "[GUIEditor]\r\nTDMaxlenght=0\r\n[PanelMainTop]\r\nHeight=0\r\n",
@@ -200,7 +201,7 @@ TEST(Settings, ReadRulesTable)
              EXPECT_EQ(f->dl.BtnEditWebSaveLocalFileFolder->text(), fromSjis(pages));
          }},
         {"values are Shift_JIS, = kept", "[WebSearch]\r\nKeyword=" + sj("検索=語") + "\r\n", {},
-         [&] { EXPECT_EQ(f->net.edGoogleSearch->currentText(), QStringLiteral("検索=語")); }},
+         [&] { EXPECT_EQ(NetPageControls(*f).edGoogleSearch->currentText(), QStringLiteral("検索=語")); }},
         {"an EUC-JP file loads its ASCII keys", SjisToEuc(sj("[WebSearch]\r\nKeyword=日本\r\n[BatchView]\r\nBatchCount=33\r\n"), 0),
          {}, [&] { EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 33); }},
     };
@@ -351,13 +352,13 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
     const FavPageControls fv(*f.form);
     EXPECT_EQ(fv.edFavUrl->currentText(), QStringLiteral("http://fav.example.jp/"));
     EXPECT_EQ(f->gui.RadioGroupTDIndentation->itemIndex(), 1);
-    EXPECT_EQ(f->net.edGoogleSearch->currentText(), QStringLiteral("検索 語"));
-    EXPECT_EQ(f->net.RadioGroupIME->itemIndex(), 1);
+    EXPECT_EQ(NetPageControls(*f).edGoogleSearch->currentText(), QStringLiteral("検索 語"));
+    EXPECT_EQ(NetPageControls(*f).RadioGroupIME->itemIndex(), 1);
     EXPECT_EQ(f->dl.RadioGroupCharCodeMode->itemIndex(), 2);
     EXPECT_EQ(f->dl.EditCSSURLSearch->text(), QStringLiteral("url(../img/"));
     EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 7);
-    EXPECT_EQ(f->net.SpinEditBatchBrowseCount->value(), 9);
-    EXPECT_FALSE(f->net.CheckBoxBatchSearchBrowse->isChecked());
+    EXPECT_EQ(NetPageControls(*f).SpinEditBatchBrowseCount->value(), 9);
+    EXPECT_FALSE(NetPageControls(*f).CheckBoxBatchSearchBrowse->isChecked());
     EXPECT_TRUE(fv.CheckBoxDontCreateFavTargetTab->isChecked());
     EXPECT_FALSE(fv.CheckBoxCloseFavNewSearch->isChecked());
     EXPECT_EQ(f->gui.EditGUISearchWord->text(), QStringLiteral("表"));
@@ -365,7 +366,7 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
     EXPECT_EQ(f->dl.ComboBoxURLDirect->currentText(), QStringLiteral("http://url.example.jp/"));
     EXPECT_EQ(ipOf(*f).EditDomain->text(), QStringLiteral("host.example.jp"));
     EXPECT_TRUE(f->menu.MenuViewStdTopHeight->isChecked());
-    EXPECT_EQ(f->net.PanelPageControlMainTopTab00GoogleSearchTop->height(), 70);
+    EXPECT_EQ(NetPageControls(*f).PanelPageControlMainTopTab00GoogleSearchTop->height(), 70);
 
     // The save writes the names as the file format spells them, and keeps the values read.
     f->menu.MenuSettingsSave->trigger();
@@ -417,8 +418,8 @@ TEST(Settings, DamagedFileStartsWithDefaultsAndIsKeptAsACopyBeforeTheNextSave)
     std::string whole;
     {
         MainWindow f(false);
-        f->net.edGoogleSearch->setEditText(QStringLiteral("検索語"));
-        f->net.SpinEditBatchBrowseCount->setValue(7);
+        NetPageControls(*f).edGoogleSearch->setEditText(QStringLiteral("検索語"));
+        NetPageControls(*f).SpinEditBatchBrowseCount->setValue(7);
         const std::string file = toSjis(f.dir.filePath(QStringLiteral("VORNKYMB.inf")));
         ASSERT_TRUE(SaveIniSettings(*f, file));
         whole = TIniFile(file).read().text();
@@ -459,11 +460,11 @@ TEST(Settings, DamagedFileStartsWithDefaultsAndIsKeptAsACopyBeforeTheNextSave)
             }
             // Defaults where the file gave nothing: the list is made, five pages a batch, and
             // the url( replacement pair.
-            EXPECT_TRUE(f->net.CheckBoxBatchSearchBrowse->isChecked());
-            EXPECT_EQ(f->net.SpinEditBatchBrowseCount->value(), r.damage == IniDamage::Utf8 || r.damage == IniDamage::TooLarge ? 7 : 5);
+            EXPECT_TRUE(NetPageControls(*f).CheckBoxBatchSearchBrowse->isChecked());
+            EXPECT_EQ(NetPageControls(*f).SpinEditBatchBrowseCount->value(), r.damage == IniDamage::Utf8 || r.damage == IniDamage::TooLarge ? 7 : 5);
             EXPECT_EQ(f->dl.EditCSSURLSearch->text(), QStringLiteral("url(/"));
             EXPECT_EQ(f->dl.EditCSSUrlReplace->text(), QStringLiteral("url(../"));
-            EXPECT_EQ(f->net.edGoogleSearch->currentText(), r.keywordRead ? QStringLiteral("検索語") : QString());
+            EXPECT_EQ(NetPageControls(*f).edGoogleSearch->currentText(), r.keywordRead ? QStringLiteral("検索語") : QString());
 
             f->menu.MenuSettingsSave->trigger();
             if (r.damage != IniDamage::None) {
@@ -506,7 +507,7 @@ TEST(Settings, AFolderNamedOutsideShiftJisHoldsTheSettings)
     ASSERT_TRUE(QDir().mkpath(prog));
     {
         MainWindow a(prog);
-        a->net.edGoogleSearch->setEditText(QStringLiteral("検索語"));
+        NetPageControls(*a).edGoogleSearch->setEditText(QStringLiteral("検索語"));
         MessagesSeen spy;
         a->menu.MenuSettingsSave->trigger();
         EXPECT_TRUE(spy.messages.isEmpty()) << (spy.messages.isEmpty() ? std::string() : spy.messages[0].toStdString());
@@ -514,7 +515,7 @@ TEST(Settings, AFolderNamedOutsideShiftJisHoldsTheSettings)
     EXPECT_TRUE(QFile::exists(prog + QStringLiteral("/VORNKYMB.inf")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("José Müller 😀")});
     MainWindow b(prog);
-    EXPECT_EQ(b->net.edGoogleSearch->currentText(), QStringLiteral("検索語"));
+    EXPECT_EQ(NetPageControls(*b).edGoogleSearch->currentText(), QStringLiteral("検索語"));
 }
 
 // Words whose Shift_JIS bytes are valid UTF-8 as well ("瘡蓋", "爛熟"), typed as the keyword or
@@ -530,13 +531,13 @@ TEST(Settings, WordsWhoseShiftJisReadsAsUtf8TooComeBackAsTyped)
         MessagesSeen spy;
         {
             MainWindow a(dir.path());
-            a->net.edGoogleSearch->setEditText(word);
+            NetPageControls(*a).edGoogleSearch->setEditText(word);
             a->dl.BtnEditDownloadDirectFolder->setText(folder);
             a->menu.MenuSettingsSave->trigger();
         }
         MainWindow b(dir.path());
         EXPECT_EQ(b->settingsDamage, IniDamage::None);
-        EXPECT_EQ(b->net.edGoogleSearch->currentText(), word);
+        EXPECT_EQ(NetPageControls(*b).edGoogleSearch->currentText(), word);
         EXPECT_EQ(b->dl.BtnEditDownloadDirectFolder->text(), folder);
         QTest::qWait(50);
         EXPECT_TRUE(spy.messages.isEmpty()) << (spy.messages.isEmpty() ? std::string() : spy.messages[0].toStdString());

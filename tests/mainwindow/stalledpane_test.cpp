@@ -18,6 +18,7 @@
 #include "support/TestHttpServer.h"
 #include "support/UserClick.h"
 #include "support/WaitUntil.h"
+#include "support/NetPageControls.h"
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
@@ -98,22 +99,22 @@ struct Engine {
 };
 
 struct Window : SearchWindow {
-    TargetTabs &tabs() { return f.netSearchPage->tabs(); }
+    TargetTabs &tabs() { return f.netSearchPage().tabs(); }
     bool search() { return SearchWindow::search(QStringLiteral("stalled"), 3); }
     // The fixed right tab and a run-time tab beside it, both loading pages that never finish.
     // Says which pane did not get there when one did not.
     testing::AssertionResult stallRightPane(Engine &e)
     {
         const int before = e.stall.asked;
-        f.net.TargetBrowser->Navigate(e.urlQ("/stall/1"));
+        NetPageControls(f).TargetBrowser->Navigate(e.urlQ("/stall/1"));
         f.state().GTargetTabCount = 1;
         if (!tabs().CreateTargetTab(e.url("/stall/2"), e.url("/stall/2"), 0))
             return testing::AssertionFailure() << "no run-time tab";
         if (!waitUntil([&] { return e.stall.asked >= before + 2; }, 15000))
             return testing::AssertionFailure() << e.stall.asked - before << " of 2 requests";
-        for (TWebbrowser *wb : {f.net.TargetBrowser, tabs().TargetBrowser()})
+        for (TWebbrowser *wb : {NetPageControls(f).TargetBrowser, tabs().TargetBrowser()})
             if (!wb->Busy())
-                return testing::AssertionFailure() << (wb == f.net.TargetBrowser ? "the fixed tab" : "the run-time tab")
+                return testing::AssertionFailure() << (wb == NetPageControls(f).TargetBrowser ? "the fixed tab" : "the run-time tab")
                                                    << " is idle on " << wb->LocationURL().toStdString();
         return testing::AssertionSuccess();
     }
@@ -135,7 +136,7 @@ TEST(StalledPane, CloseAllStopsTheLoadingPagesAndKeepsTheClickMadeAfterIt)
     Engine e;
     Window w;
     ASSERT_TRUE(w.search());
-    auto &n = w.f.net;
+    const NetPageControls n(w.f);
     auto *pc = n.TargetPageControl;
     QAction *menuItem = w.tabs().PopupTabMenu()->findChild<QAction *>(QStringLiteral("PopupTabMenuCloseWithoutSaveAll"));
     ASSERT_NE(menuItem, nullptr);
@@ -155,7 +156,7 @@ TEST(StalledPane, CloseAllStopsTheLoadingPagesAndKeepsTheClickMadeAfterIt)
         QTimer::singleShot(0, &w.f, [&] {
             clickedWhilePressing = pressing;
             w.f.state().GBaseHoverUrl = e.results[0];
-            w.f.netSearchPage->router().BaseBrowserDocumentClick({QStringLiteral("click"), QString::fromStdString(e.results[0]), true});
+            w.f.netSearchPage().router().BaseBrowserDocumentClick({QStringLiteral("click"), QString::fromStdString(e.results[0]), true});
         });
         QElapsedTimer t;
         t.start();
@@ -177,7 +178,7 @@ TEST(StalledPane, TheSecondEngineAndThePagingButtonsAskAtOnce)
     Engine e;
     Window w;
     ASSERT_TRUE(w.search());
-    auto &n = w.f.net;
+    const NetPageControls n(w.f);
     // In this order: the second engine's search, then its pages.
     const struct {
         const char *what;
@@ -206,7 +207,7 @@ TEST(StalledPane, RapidClicksNameEachTabAfterItsOwnResult)
     Engine e({"/site/1.html", "/stall/2", "/stall/3"});
     Window w;
     ASSERT_TRUE(w.search());
-    auto &n = w.f.net;
+    const NetPageControls n(w.f);
     auto *pc = n.TargetPageControl;
     // Three clicks 0.15 s apart, as the page gets them.
     n.BaseBrowser->page()->runJavaScript(QStringLiteral(
@@ -282,7 +283,7 @@ TEST(StalledPane, ABatchLeavesAPageThatNeverFinishesLoadingGoesOnAndSaysWhich)
     Engine e({"/stall/1", "/site/2.html", "/stall/3"});
     Window w;
     ASSERT_TRUE(w.search());
-    auto &n = w.f.net;
+    const NetPageControls n(w.f);
     auto *pc = n.TargetPageControl;
     n.SpinEditBatchBrowseStart->setValue(1);
     n.SpinEditBatchBrowseCount->setValue(3);
@@ -340,14 +341,14 @@ TEST(StalledPane, ARefusedWindowsNoticeGoesWhenALaterPageOpens)
 {
     Engine e;
     Window w;
-    auto &n = w.f.net;
+    const NetPageControls n(w.f);
     n.TargetBrowser->Navigate(e.urlQ("/opens"));
     ASSERT_TRUE(waitUntil([&] { return w.f.StatusBar1->currentMessage().contains(QStringLiteral("開きませんでした")); }, 15000));
     // The end of the page that asked is no later page: the notice stays for it.
     ASSERT_TRUE(w.shows(n.TargetBrowser, e.urlQ("/opens")));
     EXPECT_TRUE(w.f.StatusBar1->currentMessage().contains(QStringLiteral("開きませんでした")));
     w.f.state().GBaseHoverUrl = e.url("/site/1.html");
-    w.f.netSearchPage->router().BaseBrowserDocumentClick({QStringLiteral("click"), e.urlQ("/site/1.html"), true});
+    w.f.netSearchPage().router().BaseBrowserDocumentClick({QStringLiteral("click"), e.urlQ("/site/1.html"), true});
     ASSERT_TRUE(w.shows(n.TargetBrowser, e.urlQ("/site/1.html")));
     EXPECT_TRUE(w.f.StatusBar1->currentMessage().isEmpty()) << w.f.StatusBar1->currentMessage().toStdString();
 }

@@ -14,6 +14,7 @@
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
 #include "support/MainWindow.h"
+#include "support/NetPageControls.h"
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,7 +64,7 @@ TEST(TabTeardown, RightPaneTabsClosedTogetherLeaveNoBrowserViewOrPage)
 {
     Site site;
     Window w;
-    TargetTabs &tabs = w.f.netSearchPage->tabs();
+    TargetTabs &tabs = w.f.netSearchPage().tabs();
     std::vector<Held> held;
     w.f.state().GTargetTabCount = 1;
     for (int i = 0; i < kTabs; ++i) {
@@ -74,7 +75,7 @@ TEST(TabTeardown, RightPaneTabsClosedTogetherLeaveNoBrowserViewOrPage)
     }
     tabs.CloseAllTargetBrowser();
     EXPECT_TRUE(allGone(held));
-    EXPECT_EQ(w.f.net.TargetPageControl->count(), 1);
+    EXPECT_EQ(NetPageControls(w.f).TargetPageControl->count(), 1);
     // The fixed tab stays usable after its neighbours went.
     tabs.TargetBrowser()->Navigate(QString::fromStdString(site.url(99)));
     EXPECT_TRUE(loaded(tabs.TargetBrowser()));

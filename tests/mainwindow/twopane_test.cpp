@@ -26,6 +26,7 @@
 #include <QTest>
 #include <condition_variable>
 #include "support/WaitUntil.h"
+#include "support/NetPageControls.h"
 #include <gtest/gtest.h>
 #include <mutex>
 #include <atomic>
@@ -53,9 +54,9 @@ TEST(TwoPane, APageThatNeverFinishesNeverHoldsTheNextClick)
     });
     srv.start();
     Form f;
-    auto &tabs = f->netSearchPage->tabs();
-    LinkRouter &router = f->netSearchPage->router();
-    auto *pc = f->net.TargetPageControl;
+    auto &tabs = f->netSearchPage().tabs();
+    LinkRouter &router = f->netSearchPage().router();
+    auto *pc = NetPageControls(*f).TargetPageControl;
     bool waitWindowSeen = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] { waitWindowSeen = waitWindowSeen || router.waitWindow()->isVisible(); });
@@ -76,14 +77,14 @@ TEST(TwoPane, APageThatNeverFinishesNeverHoldsTheNextClick)
     // The first result stalls in the fixed tab; the second comes in a tab of its own at once.
     click("/stall/1");
     ASSERT_TRUE(waitUntil([&] { return stall.asked == 1; }, 10000));
-    ASSERT_TRUE(f->net.TargetBrowser->Busy());
+    ASSERT_TRUE(NetPageControls(*f).TargetBrowser->Busy());
     click("/page/2");
     ASSERT_EQ(pc->count(), 2);
     EXPECT_TRUE(pc->tabText(1).startsWith(QStringLiteral("2. ")));
     EXPECT_TRUE(shows(tabs.TargetBrowser(), "/page/2"));
 
     // Shown in the tab in front: the stalled load gives way to the clicked page.
-    f->net.CheckBoxDontCreateTab->setChecked(true);
+    NetPageControls(*f).CheckBoxDontCreateTab->setChecked(true);
     click("/stall/3");
     ASSERT_TRUE(waitUntil([&] { return stall.asked == 2; }, 10000));
     TWebbrowser *front = tabs.TargetBrowser();
@@ -101,7 +102,7 @@ TEST(TwoPane, APageThatNeverFinishesNeverHoldsTheNextClick)
     EXPECT_TRUE(shows(front, "/page/8"));
 
     // A new tab whose own page stalls holds the click a few seconds at most.
-    f->net.CheckBoxDontCreateTab->setChecked(false);
+    NetPageControls(*f).CheckBoxDontCreateTab->setChecked(false);
     EXPECT_LT(click("/stall/5"), kClickWaitMs + 5000);
     EXPECT_EQ(pc->count(), 3);
     click("/page/6");
@@ -110,7 +111,7 @@ TEST(TwoPane, APageThatNeverFinishesNeverHoldsTheNextClick)
 
     pc->setCurrentIndex(0);
     tabs.CloseCurrentTab();
-    EXPECT_TRUE(waitUntil([&] { return f->net.TargetBrowser->LocationURL() == QLatin1String("about:blank") && !f->net.TargetBrowser->Busy(); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return NetPageControls(*f).TargetBrowser->LocationURL() == QLatin1String("about:blank") && !NetPageControls(*f).TargetBrowser->Busy(); }, 10000))
         << "the stalled fixed tab is closed";
 
     EXPECT_FALSE(waitWindowSeen) << "no click waited for the right pane";
@@ -130,18 +131,18 @@ TEST(TwoPane, TheClickHookFollowsTheTabInFront)
     srv.server().Get(R"(/dest/(\d))", [](const httplib::Request &, httplib::Response &res) { res.set_content(page("dest"), "text/html"); });
     srv.start();
     Form f;
-    LinkRouter &router = f->netSearchPage->router();
-    auto *pc = f->net.TargetPageControl;
+    LinkRouter &router = f->netSearchPage().router();
+    auto *pc = NetPageControls(*f).TargetPageControl;
     for (const char *path : {"/links/1", "/links/2"}) {
         f->state().GBaseHoverUrl = srv.url(path);
         router.BaseBrowserDocumentClick({QStringLiteral("click"), QString::fromStdString(srv.url(path)), true});
     }
     ASSERT_EQ(pc->count(), 2);
-    TWebbrowser *first = f->net.TargetBrowser;
+    TWebbrowser *first = NetPageControls(*f).TargetBrowser;
     TWebbrowser *second = pc->widget(1)->findChild<TWebbrowser *>();
     for (TWebbrowser *wb : {first, second})
         ASSERT_TRUE(waitUntil([wb] { return wb->hasDocument() && !wb->Busy(); }, 15000));
-    TWebbrowser *side = f->net.WebBrowserSideLink;
+    TWebbrowser *side = NetPageControls(*f).WebBrowserSideLink;
     for (const auto &[tab, wb, n] : {std::tuple{0, first, "1"}, std::tuple{1, second, "2"}, std::tuple{0, first, "1"}}) {
         SCOPED_TRACE(tab);
         pc->setCurrentIndex(tab);
@@ -170,9 +171,9 @@ TEST(TwoPane, CompletedDocumentShowsItsDeclaredCharsetAndColoursTheSource)
     });
     srv.start();
     Form f;
-    auto &tabs = f->netSearchPage->tabs();
+    auto &tabs = f->netSearchPage().tabs();
     // The clipboard copy comes after the label: what panel 0 shows then is what it ends with.
-    f->net.CheckBoxTextFromBrowser->setChecked(true);
+    NetPageControls(*f).CheckBoxTextFromBrowser->setChecked(true);
     QStringList labels;
     QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, f.form.get(),
                      [&] { labels << f->StatusBar1->panelText(0); });
@@ -189,7 +190,7 @@ TEST(TwoPane, CompletedDocumentShowsItsDeclaredCharsetAndColoursTheSource)
     std::set<QRgb> colours;
     for (int i = 0; i < 40; ++i) colours.insert(f->dl.RichEditpageHTML->colorAt(i).rgb());
     EXPECT_GT(colours.size(), 1u) << "the source is coloured";
-    EXPECT_TRUE(f->net.EditCurrentLinkURL->currentText().endsWith(QStringLiteral("/euc")));
+    EXPECT_TRUE(NetPageControls(*f).EditCurrentLinkURL->currentText().endsWith(QStringLiteral("/euc")));
 
     // A tab that completes behind the one in front is read from its own browser.
     f->state().GTargetTabCount = 1;
@@ -197,13 +198,13 @@ TEST(TwoPane, CompletedDocumentShowsItsDeclaredCharsetAndColoursTheSource)
     TWebbrowser *behind = tabs.TargetBrowser();
     behind->Navigate(QString::fromStdString(srv.url("/late")));
     ASSERT_TRUE(behind->Busy());
-    f->net.TargetPageControl->setCurrentIndex(0);
+    NetPageControls(*f).TargetPageControl->setCurrentIndex(0);
     ASSERT_EQ(tabs.TargetBrowser(), fixed);
     QSignalSpy lateDone(behind, &TWebbrowser::DocumentComplete);
     gate.release();
     ASSERT_TRUE(lateDone.wait(15000));
     QTest::qWait(0);
-    EXPECT_TRUE(f->net.EditCurrentLinkURL->currentText().endsWith(QStringLiteral("/late")));
+    EXPECT_TRUE(NetPageControls(*f).EditCurrentLinkURL->currentText().endsWith(QStringLiteral("/late")));
     EXPECT_NE(f->state().GTargetHtml.find("late"), std::string::npos);
     EXPECT_EQ(f->StatusBar1->panelText(0), QString());
 }
@@ -217,29 +218,29 @@ TEST(TwoPane, NewWindowFromTheLeftPaneBecomesARightPaneTab)
     srv.server().Get("/popup", [](const httplib::Request &, httplib::Response &res) { res.set_content(page("popup"), "text/html"); });
     srv.start();
     Form f;
-    auto &tabs = f->netSearchPage->tabs();
-    TWebbrowser *base = f->net.BaseBrowser;
+    auto &tabs = f->netSearchPage().tabs();
+    TWebbrowser *base = NetPageControls(*f).BaseBrowser;
     base->Navigate(QString::fromStdString(srv.url("/left")));
     ASSERT_TRUE(waitLoaded(base));
     ASSERT_TRUE(userClick(base, QStringLiteral("#open")));
-    ASSERT_TRUE(waitUntil([&] { return f->net.TargetPageControl->count() == 2; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return NetPageControls(*f).TargetPageControl->count() == 2; }, 15000));
     TWebbrowser *tab = tabs.TargetBrowser();
-    ASSERT_NE(tab, f->net.TargetBrowser);
+    ASSERT_NE(tab, NetPageControls(*f).TargetBrowser);
     EXPECT_TRUE(waitUntil([&] { return tab->LocationURL().endsWith(QStringLiteral("/popup")) && !tab->Busy(); }, 15000));
-    EXPECT_TRUE(f->net.TargetPageControl->tabText(1).startsWith(QStringLiteral("2. ")));
-    EXPECT_TRUE(f->net.TargetPageControl->tabToolTip(1).endsWith(QStringLiteral("/popup")));
+    EXPECT_TRUE(NetPageControls(*f).TargetPageControl->tabText(1).startsWith(QStringLiteral("2. ")));
+    EXPECT_TRUE(NetPageControls(*f).TargetPageControl->tabToolTip(1).endsWith(QStringLiteral("/popup")));
     // The left pane keeps its page.
     EXPECT_TRUE(base->LocationURL().endsWith(QStringLiteral("/left")));
 
     // Asking for the front tab's address makes its browser the front one, the fixed tab's too.
     f->state().GTargetUrl = "http://fixed.example/";
     {
-        QSignalBlocker quiet(f->net.TargetPageControl);
-        f->net.TargetPageControl->setCurrentIndex(0);
+        QSignalBlocker quiet(NetPageControls(*f).TargetPageControl);
+        NetPageControls(*f).TargetPageControl->setCurrentIndex(0);
     }
     ASSERT_EQ(tabs.TargetBrowser(), tab);
     EXPECT_EQ(tabs.GetTargetTabCaption(), "http://fixed.example/");
-    EXPECT_EQ(tabs.TargetBrowser(), f->net.TargetBrowser);
+    EXPECT_EQ(tabs.TargetBrowser(), NetPageControls(*f).TargetBrowser);
 }
 
 TEST(TwoPane, AuxiliaryBrowserKeepsEveryPageItShowed)
@@ -250,24 +251,24 @@ TEST(TwoPane, AuxiliaryBrowserKeepsEveryPageItShowed)
     });
     srv.start();
     Form f;
-    auto &n = f->net;
+    const NetPageControls n(*f);
     QSignalSpy done(n.WebBrowserTrad, &TWebbrowser::DocumentComplete);
     for (const char *p : {"/aux/1", "/aux/2", "/aux/1"}) {
         n.EditPageControlBaseBrowserTab12BrowserTrad->setEditText(QStringLiteral("  ") + QString::fromStdString(srv.url(p)));
-        f->netSearchButtons->sbAuxGoClick();
+        f->netSearchPage().buttons().sbAuxGoClick();
         ASSERT_TRUE(done.wait(15000)) << p;
     }
     EXPECT_EQ(n.EditPageControlBaseBrowserTab12BrowserTrad->count(), 3) << "repeats are kept";
     EXPECT_TRUE(n.EditPageControlBaseBrowserTab12BrowserTrad->currentText().endsWith(QStringLiteral("/aux/1")));
     // A text without a web address goes nowhere.
     n.EditPageControlBaseBrowserTab12BrowserTrad->setEditText(QStringLiteral("ftp://x/"));
-    f->netSearchButtons->sbAuxGoClick();
+    f->netSearchPage().buttons().sbAuxGoClick();
     EXPECT_FALSE(n.WebBrowserTrad->Busy());
 
     // "Left from the auxiliary browser" shows the same page in the left pane.
     n.EditPageControlBaseBrowserTab12BrowserTrad->setEditText(QString::fromStdString(srv.url("/aux/2")));
     n.PageControlBaseBrowser->setCurrentWidget(n.PageControlBaseBrowserTab12BrowserSideAux);
-    f->netSearchButtons->btnR2SClick();
+    f->netSearchPage().buttons().btnR2SClick();
     EXPECT_EQ(n.PageControlBaseBrowser->currentIndex(), 0);
     ASSERT_TRUE(waitLoaded(n.BaseBrowser));
     EXPECT_TRUE(n.BaseBrowser->LocationURL().endsWith(QStringLiteral("/aux/2")));
@@ -276,8 +277,8 @@ TEST(TwoPane, AuxiliaryBrowserKeepsEveryPageItShowed)
 TEST(TwoPane, SmallButtonsOfTheNetSearchPage)
 {
     Form f;
-    auto &n = f->net;
-    NetSearchButtons &b = *f->netSearchButtons;
+    const NetPageControls n(*f);
+    NetSearchButtons &b = f->netSearchPage().buttons();
     std::vector<std::string> launched;
     const BrowserLauncher old = SetBrowserLauncher([&](const std::vector<std::string> &argv) {
         launched.push_back(argv.back());

@@ -8,6 +8,7 @@
 #include "support/MainWindow.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
+#include "support/NetPageControls.h"
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QTabBar>
@@ -61,7 +62,7 @@ TEST(WindowFit, TheWindowFitsEveryScreenSizeWithThePanesFillingIt)
             const struct {
                 QWidget *page, *panes, *options;
             } pages[] = {
-                {f.frame.PageControlMainTopTab00GoogleSearch, f.net.SplitterGoogleSearch, f.net.PanelPageControlMainTopTab00GoogleSearchTop},
+                {f.frame.PageControlMainTopTab00GoogleSearch, NetPageControls(f).SplitterGoogleSearch, NetPageControls(f).PanelPageControlMainTopTab00GoogleSearchTop},
                 {f.frame.PageControlMainTopTab07BatchPageView, batchOf(f).SplitterBatchPageView, batchOf(f).PanelPageControlMainTopTab07BatchPageView},
             };
             for (const auto &p : pages) {
@@ -130,7 +131,7 @@ TEST(WindowFit, AtSixFortyByFourEightyEveryNetSearchOptionCanBeReached)
     MainWindow w;
     TAMainForm &f = w.f;
     f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab00GoogleSearch);
-    TPanel *top = f.net.PanelPageControlMainTopTab00GoogleSearchTop;
+    TPanel *top = NetPageControls(f).PanelPageControlMainTopTab00GoogleSearchTop;
     auto *area = f.findChild<QScrollArea *>(QStringLiteral("ScrollPanelPageControlMainTopTab00GoogleSearchTop"));
     ASSERT_NE(area, nullptr);
     ASSERT_EQ(top->parentWidget(), area->viewport());
@@ -148,7 +149,7 @@ TEST(WindowFit, AtSixFortyByFourEightyEveryNetSearchOptionCanBeReached)
     ASSERT_TRUE(waitUntil([&] { return small.contains(f.frameGeometry()) && area->height() < top->height(); }, 5000))
         << f.frameGeometry().width() << "x" << f.frameGeometry().height() << " area " << area->height() << " of " << top->height();
     for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
-    EXPECT_GE(f.net.SplitterGoogleSearch->height(), f.height() / 3) << f.net.SplitterGoogleSearch->height() << " of " << f.height();
+    EXPECT_GE(NetPageControls(f).SplitterGoogleSearch->height(), f.height() / 3) << NetPageControls(f).SplitterGoogleSearch->height() << " of " << f.height();
     // The rows keep their height; the area shows what fits and scrolls to the rest.
     EXPECT_EQ(top->height(), TRowClipper::contentHeight(top));
     QScrollBar *bar = area->verticalScrollBar();

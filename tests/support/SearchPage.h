@@ -1,4 +1,4 @@
-// The net-search page built alone, over its own controls, with a context that records what
+// The net-search page built alone, on a sheet of its own, with a context that records what
 // would reach the window and the other pages; and the page's common steps: a search on the
 // fixture engine (VK_SEARCH_ENGINE_BASE) that waits for its result list, and the right pane's tabs.
 #pragma once
@@ -7,8 +7,10 @@
 #include "netsearch/NetSearchPage.h"
 #include "netsearch/ResultSourcePage.h"
 #include "netsearch/TargetTabs.h"
+#include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
 #include "state/AppState.h"
+#include "support/NetPageControls.h"
 #include "support/WaitUntil.h"
 #include <QAction>
 #include <QTest>
@@ -19,7 +21,7 @@
 
 struct SearchPage {
     QWidget root;
-    NetSearchControls c;
+    NetPageControls c;  // found once the page has built them
     AppState state;
     QAction sameScreen{QStringLiteral("same screen")};
     QTimer waitTimer;
@@ -28,16 +30,13 @@ struct SearchPage {
     std::vector<std::string> guiUrls, downloadUrls;
     QStringList offered, batchUrls, downloadOpens, messages;
     std::unique_ptr<NetSearchPage> page;
-    std::unique_ptr<NetSearchButtons> buttons;
-    std::unique_ptr<ResultSourcePage> source;
+    NetSearchButtons *buttons = nullptr;
+    ResultSourcePage *source = nullptr;
 
     SearchPage()
     {
         sameScreen.setCheckable(true);
         root.setObjectName(QStringLiteral("PageControlMainTopTab00GoogleSearch"));
-        FormBuilder b(&root);
-        b.add(&root);
-        c.build(b);
         NetSearchContext ctx;
         ctx.state = &state;
         ctx.window = &root;
@@ -58,8 +57,6 @@ struct SearchPage {
         ctx.clearDownloadUrlLists = [] {};
         ctx.clearUrlBoxesElsewhere = [this] { ++boxesCleared; };
         ctx.setGuiUrl = [this](const std::string &u) { guiUrls.push_back(u); };
-        ctx.setGuiEditorUrl = [](const QString &) {};
-        ctx.setBatchUrl = [this](const QString &u) { batchUrls << u; };
         ctx.setDownloadPageUrl = [this](const std::string &u) { downloadUrls.push_back(u); };
         ctx.clearDownloadedFile = [] {};
         ctx.offerClickedLink = [this](const QString &, const QString &u) { offered << u; };
@@ -72,9 +69,16 @@ struct SearchPage {
         ctx.reportPageNotObtained = [] {};
         ctx.browseOnFavouritesPage = [](const std::string &) {};
         ctx.moveToFavouritesPage = [](const std::string &) {};
-        page = std::make_unique<NetSearchPage>(c, ctx);
-        buttons = std::make_unique<NetSearchButtons>(c, *page, ctx);
-        source = std::make_unique<ResultSourcePage>(c, *page, ctx);
+        page = std::make_unique<NetSearchPage>(&root, ctx);
+        c.find(root);
+        QObject::connect(page.get(), &NetSearchPage::linkRouted, &root, [this](const QString &link, const QString &source) {
+            if (!source.isEmpty()) offered << link;
+            downloadUrls.push_back(toSjis(link));
+            batchUrls << link;
+            guiUrls.push_back(toSjis(link));
+        });
+        buttons = &page->buttons();
+        source = &page->resultSource();
         state.CreateStringList();
         state.GFormShown = true;
         root.resize(1000, 700);

@@ -5,21 +5,23 @@
 #include "platform/TWebbrowser.h"
 #include "support/MainWindow.h"
 #include "support/WaitUntil.h"
+#include "support/NetPageControls.h"
 #include <QTest>
 
 struct SearchWindow : MainWindow {
     // The user's search with the result list on; true once the list holds Results lines.
     bool search(const QString &Keyword, int Results)
     {
-        f.net.edGoogleSearch->setEditText(Keyword);
-        f.net.CheckBoxBatchSearchBrowse->setChecked(true);
-        QTest::mouseClick(f.net.btnGoogleSearch, Qt::LeftButton);
-        return waitUntil([&] { return f.net.ListBoxPageControlBaseBrowserTab08SearchList->count() == Results; }, 20000);
+        const NetPageControls n(f);
+        n.edGoogleSearch->setEditText(Keyword);
+        n.CheckBoxBatchSearchBrowse->setChecked(true);
+        QTest::mouseClick(n.btnGoogleSearch, Qt::LeftButton);
+        return waitUntil([&] { return n.ListBoxPageControlBaseBrowserTab08SearchList->count() == Results; }, 20000);
     }
     // The browser of the right pane's tab I; nullptr when there is no such tab.
     TWebbrowser *tabBrowser(int I) const
     {
-        QWidget *page = f.net.TargetPageControl->widget(I);
+        QWidget *page = NetPageControls(f).TargetPageControl->widget(I);
         return page ? page->findChild<TWebbrowser *>() : nullptr;
     }
     // True once tab Tab shows Url, loaded.

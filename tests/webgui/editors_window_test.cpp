@@ -117,13 +117,13 @@ TEST(WebGuiEditors, ClearingTheUrlBoxesNeverWipesAnUnsavedPage)
     const auto bodyText = [&] { return ed->evalDoc(QStringLiteral("return document.body.textContent;")).toString(); };
     ed->evalDoc(QStringLiteral("document.body.textContent='unsaved work';return '';"));
     ed->SetDirty(true);
-    form->netSearchPage->tabs().ClearUrlListBox();
+    form->netSearchPage().tabs().ClearUrlListBox();
     QCoreApplication::processEvents();
     EXPECT_TRUE(waitUntil([&] { return ed->DocumentReady(); }, 30000));
     EXPECT_EQ(bodyText(), QStringLiteral("unsaved work"));
     EXPECT_TRUE(ed->IsDirty());
 
     ed->SetDirty(false);
-    form->netSearchPage->tabs().ClearUrlListBox();
+    form->netSearchPage().tabs().ClearUrlListBox();
     EXPECT_TRUE(waitUntil([&] { return ed->DocumentReady() && bodyText().isEmpty(); }, 30000));
 }

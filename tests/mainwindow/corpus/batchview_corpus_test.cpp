@@ -27,6 +27,7 @@
 #include "support/MainWindow.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
+#include "support/NetPageControls.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -422,7 +423,7 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
     MainWindow w;
     TAMainForm &f = w.f;
     BatchViewPageControls b = batchOf(f);
-    auto &n = f.net;
+    const NetPageControls n(f);
     AppState &st = f.state();
     n.CheckBoxBatchSearchBrowse->setChecked(true);
     f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab07BatchPageView);

@@ -4,3 +4,5 @@ void TAMainForm::Initialize() {
     findChild<TMemo *>(QStringLiteral("MemolPageControlMainBodyTab09WebCodeOrgSrc"))->clear();
     ip.BitBtnTButtonPageControlMainBodyTab08UtilExit->click();
 }
+// The whois record written into the search page's memo from the window, as it once was.
+void TAMainForm::showWhois(const QString &t) { SetPlainTextInPasses(net.MemoPageControlBaseBrowserTab10CompanyInfo, t); }
