@@ -1,10 +1,13 @@
 // Pages that send their headers and the start of their body, then nothing until the test ends:
-// loads that never finish. Declared after the server it is added to, so it is released first.
+// loads that never finish. Declared after the server it is added to, so it is released first:
+// its end lets every stalled answer go and waits till each has left it.
 #pragma once
 #include "support/Gate.h"
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <httplib.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -17,17 +20,34 @@ struct StallingPages {
     std::string start = "<html><head><title>stalled</title></head><body><p>begun";
     // What each page sends when the gate opens, before it ends: a page that was only slow.
     std::string end;
+    StallingPages() = default;
+    StallingPages(const StallingPages &) = delete;
+    StallingPages &operator=(const StallingPages &) = delete;
+    ~StallingPages()
+    {
+        gate.release();
+        // An answer let go still reads this object (its gate, its end) on the server's thread.
+        std::unique_lock<std::mutex> l(mu_);
+        answersEnded_.wait_for(l, std::chrono::seconds(30), [this] { return answers_ == 0; });
+    }
     void addTo(httplib::Server &s, const std::string &pattern)
     {
         s.Get(pattern, [this](const httplib::Request &req, httplib::Response &res) {
             {
                 std::lock_guard<std::mutex> l(mu_);
                 log_.emplace_back(req.path, std::chrono::system_clock::now());
+                ++answers_;
             }
             ++asked;
+            // Held by the answer's writer: it goes when the server has done with the answer.
+            std::shared_ptr<void> answering(nullptr, [this](void *) {
+                std::lock_guard<std::mutex> l(mu_);
+                --answers_;
+                answersEnded_.notify_all();
+            });
             // The type in capitals: the server compresses "text/..." (matching its case) and would
             // hold the start back in its compressor until the end, which never comes.
-            res.set_chunked_content_provider("Text/HTML", [this](size_t offset, httplib::DataSink &sink) {
+            res.set_chunked_content_provider("Text/HTML", [this, answering](size_t offset, httplib::DataSink &sink) {
                 if (offset == 0) {
                     sink.write(start.data(), start.size());
                     return true;
@@ -51,5 +71,7 @@ struct StallingPages {
 
 private:
     std::mutex mu_;
+    std::condition_variable answersEnded_;
+    int answers_ = 0;
     std::vector<std::pair<std::string, std::chrono::system_clock::time_point>> log_;
 };

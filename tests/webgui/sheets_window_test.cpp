@@ -315,9 +315,9 @@ TEST(WebGuiLists, LinksAndFrames)
     EXPECT_TRUE(waitUntil([&] { return g.WebBrowserLink->LocationURL().endsWith(QStringLiteral("/plain.html")); }, 10000));
     f.click(g.ListBoxLinkList, 1, [&] { f.lists().ListBoxLinkListClick(); });
     EXPECT_EQ(g.EditGUILinkURL->text(), fromSjis(local));
-    // The path shows from its start, in an edit as wide as most of its row.
+    // The path shows from its start, in an edit as wide as most of the view it stands above.
     EXPECT_EQ(g.EditGUILinkURL->cursorPosition(), 0);
-    EXPECT_GE(g.EditGUILinkURL->width(), g.PageControlWebGUITopTab08Ahref->width() / 2);
+    EXPECT_GE(g.EditGUILinkURL->width(), g.WebBrowserLink->width() / 2);
     EXPECT_EQ(f.st().GLinkViewIndex, 1);
     g.ListBoxLinkList->clearSelection();
     f.lists().ListBoxLinkListClick();
