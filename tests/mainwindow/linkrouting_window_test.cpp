@@ -118,7 +118,7 @@ TEST(LinkRoutingWindow, LeftClicksGiveTheirLinkToTheUrlBoxesOfEveryPageOnce)
     ASSERT_TRUE(w.shows(2, e.siteQ(1)));
     // A document link goes to the desktop's browser and leaves the boxes filled all the same.
     w.click(QStringLiteral("a.doc"));
-    ASSERT_TRUE(waitUntil([&] { return !launched.empty(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !launched.empty(); }, 60000));
     const QString doc = e.urlQ("/files/Report.PDF");
     EXPECT_EQ(launched, std::vector<std::string>{doc.toStdString()});
     EXPECT_EQ(f.dl.ComboBoxURLDirect->currentText(), doc) << "the clicked link itself";
@@ -249,7 +249,7 @@ TEST(LinkRoutingWindow, BatchLeavesItsLastPageToTheDownloadPageWithoutFetchingIt
     TWebbrowser *dlPane = f.dl.WebBrowserMain;
     // The download page's browser showed another page before: its document is not the batch's.
     dlPane->Navigate(e.urlQ("/before"));
-    ASSERT_TRUE(waitUntil([&] { return dlPane->hasDocument() && !dlPane->Busy(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return dlPane->hasDocument() && !dlPane->Busy(); }, 60000));
     ASSERT_EQ(PaneImageAddresses(dlPane), std::vector<std::string>{e.srv.url("/old.png")});
 
     n.SpinEditBatchBrowseStart->setValue(1);
@@ -271,7 +271,7 @@ TEST(LinkRoutingWindow, BatchLeavesItsLastPageToTheDownloadPageWithoutFetchingIt
     f.dl.ComboBoxUrl->setEditText(QString());
     f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab01Main);
     EXPECT_EQ(f.dl.ComboBoxUrl->currentText(), e.siteQ(kResults));
-    ASSERT_TRUE(waitUntil([&] { return dlPane->hasDocument() && !dlPane->Busy(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return dlPane->hasDocument() && !dlPane->Busy(); }, 60000));
     EXPECT_EQ(dlPane->LocationURL(), e.siteQ(kResults));
     EXPECT_EQ(PaneImageAddresses(dlPane), std::vector<std::string>{e.srv.url("/i3.png")});
     EXPECT_EQ(e.requests(kResults), 2);

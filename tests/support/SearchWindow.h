@@ -16,7 +16,7 @@ struct SearchWindow : MainWindow {
         n.edGoogleSearch->setEditText(Keyword);
         n.CheckBoxBatchSearchBrowse->setChecked(true);
         QTest::mouseClick(n.btnGoogleSearch, Qt::LeftButton);
-        return waitUntil([&] { return n.ListBoxPageControlBaseBrowserTab08SearchList->count() == Results; }, 20000);
+        return waitUntil([&] { return n.ListBoxPageControlBaseBrowserTab08SearchList->count() == Results; }, 60000);
     }
     // The browser of the right pane's tab I; nullptr when there is no such tab.
     TWebbrowser *tabBrowser(int I) const
@@ -24,12 +24,13 @@ struct SearchWindow : MainWindow {
         QWidget *page = NetPageControls(f).TargetPageControl->widget(I);
         return page ? page->findChild<TWebbrowser *>() : nullptr;
     }
-    // True once tab Tab shows Url, loaded.
+    // True once tab Tab shows Url, loaded. The bound is wide: the window's panes share two
+    // renderer processes, and beside a busy machine's other work a small page took 15 s.
     bool shows(int Tab, const QString &Url) const
     {
         return waitUntil([&] {
             TWebbrowser *wb = tabBrowser(Tab);
             return wb && wb->LocationURL() == Url && !wb->Busy();
-        }, 15000);
+        }, 60000);
     }
 };
