@@ -37,8 +37,8 @@ public:
     // Runs F first when the server stops: what lets a held answer go (a gate's release).
     void onStop(std::function<void()> f) { onStop_.push_back(std::move(f)); }
 
-    // Lets held answers go, then stops and waits until no answer runs. Once; the destructor
-    // does it otherwise, for a server whose declaration cannot come last (a base class's).
+    // Lets held answers go, stops, and waits till no answer runs. The destructor calls it; a
+    // holder whose server cannot be declared last (a base class's) calls it first itself.
     void stop()
     {
         for (auto &f : std::exchange(onStop_, {})) f();
