@@ -118,12 +118,12 @@ public:
     }
 
 private:
-    TestHttpServer srv_;
     std::string folder_, page_;
     int delayMs_ = 0;
     mutable std::mutex m_;
     std::vector<LogEntry> log_;
     std::set<int> ports_; // client ports seen: one a connection
+    TestHttpServer srv_;  // last: stopped before the state its answers use goes
 };
 
 inline bool imageLike(const std::string &path)

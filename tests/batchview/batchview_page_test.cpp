@@ -19,9 +19,9 @@
 namespace {
 
 struct Site {
+    std::atomic<int> pagesAsked{0};
     TestHttpServer srv;
     StallingPages never;  // pages that send their start and then nothing
-    std::atomic<int> pagesAsked{0};
     Site()
     {
         never.addTo(srv.server(), R"(/never/\d+)");

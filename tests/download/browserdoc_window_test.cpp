@@ -38,8 +38,8 @@ struct Window : MessagesSeen, LaunchesSeen, MainWindow {
 };
 
 struct Site {
-    TestHttpServer srv;
     std::atomic<int> pdfRequests{0};
+    TestHttpServer srv;
     Site()
     {
         auto &s = srv.server();

@@ -23,9 +23,9 @@ using Clock = std::chrono::steady_clock;
 
 // The page is a few references around one attribute of Mb megabytes.
 struct HugeAttributeSite {
-    TestHttpServer srv;
     std::atomic<int> pageSent{0};
     std::string page;
+    TestHttpServer srv;
     explicit HugeAttributeSite(std::size_t Mb)
     {
         page = "<html><head><link rel=\"stylesheet\" href=\"a.css\"></head><body><img src=\"a.png\" alt=\"" +

@@ -160,9 +160,9 @@ TEST(IndividualDownload, ImportedSheetsOfAText)
 TEST(IndividualDownload, AJapaneseNameIsAskedForAsTheWholePageDownloadAsksForIt)
 {
     // "表" ends in the byte of a backslash: sent raw it named another file.
-    TestHttpServer srv;
     std::mutex m;
     std::vector<std::string> asked;
+    TestHttpServer srv;
     srv.server().Get(R"(/.*)", [&](const httplib::Request &req, httplib::Response &res) {
         {
             std::lock_guard<std::mutex> lock(m);

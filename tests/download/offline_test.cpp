@@ -179,13 +179,13 @@ TEST(Offline, ARunKeepsItsConnectionsOpenAndAsksEachUrlOnce)
 {
     // A page of 40 images and two sheets from a server that keeps connections alive: the run
     // opens at most a few connections, not one a request.
-    TestHttpServer srv;
     std::mutex m;
     std::set<int> ports;
     std::map<std::string, int> asked;
     std::string page = "<html><head><link rel=\"stylesheet\" href=\"a.css\"><link rel=\"stylesheet\" href=\"b.css\"></head><body>";
     for (int i = 0; i < 40; ++i) page += "<img src=\"img/i" + std::to_string(i) + ".png\">";
     page += "</body></html>";
+    TestHttpServer srv;
     srv.server().Get(R"(/.*)", [&](const httplib::Request &req, httplib::Response &res) {
         {
             std::lock_guard<std::mutex> lock(m);

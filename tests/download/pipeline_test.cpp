@@ -629,9 +629,9 @@ TEST(Pipeline, AFileThatCannotBeWrittenIsNotObtainedAndLeavesNoFolders)
     // path beyond the system's limit fails at its folders.
     std::string deep;
     for (int i = 0; i < 40; ++i) deep += std::string(120, static_cast<char>('a' + i % 26)) + "/";
-    TestHttpServer srv;
     const std::string page = "<html><body><img src=\"images/big.png\"><img src=\"small.png\"><img src=\"" + deep +
                              "x.png\"></body></html>";
+    TestHttpServer srv;
     srv.server().Get(R"(/.*)", [&](const httplib::Request &req, httplib::Response &res) {
         if (req.path == "/w/index.html")
             res.set_content(page, "text/html");

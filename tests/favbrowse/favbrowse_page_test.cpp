@@ -21,9 +21,9 @@
 namespace {
 
 struct Site {
+    std::atomic<int> pagesAsked{0};
     TestHttpServer srv;
     StallingPages never;
-    std::atomic<int> pagesAsked{0};
     Site()
     {
         never.addTo(srv.server(), R"(/never/\d+)");

@@ -16,9 +16,9 @@
 TEST(AcceptLanguage, EveryRequestAsksForJapaneseThenEnglish)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    TestHttpServer srv;
     std::mutex mu;
     std::map<std::string, std::string> asked;  // path -> Accept-Language ("-" when none)
+    TestHttpServer srv;
     srv.server().set_pre_routing_handler([&](const httplib::Request &req, httplib::Response &) {
         std::lock_guard<std::mutex> l(mu);
         asked[req.path] = req.has_header("Accept-Language") ? req.get_header_value("Accept-Language") : "-";

@@ -21,11 +21,11 @@
 
 namespace {
 struct Sites {
-    TestHttpServer http, other;  // "other" is another origin
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
     std::atomic<bool> heldAsked{false}, heldServed{false};
+    TestHttpServer http, other;  // "other" is another origin
     Sites()
     {
         auto html = [](std::string body) {

@@ -39,9 +39,9 @@ std::string page(const std::string &title, const std::string &body = "")
 
 // Every path the server was asked for, and a page for each.
 struct Site {
-    TestHttpServer srv;
     std::mutex mu;
     std::vector<std::string> asked;
+    TestHttpServer srv;
     Site()
     {
         srv.server().Get(R"(.*)", [this](const httplib::Request &req, httplib::Response &res) {

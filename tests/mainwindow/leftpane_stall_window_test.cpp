@@ -31,11 +31,11 @@ using namespace std::chrono;
 constexpr long long kClickToRequestMs = 2000;
 
 struct Site {
-    TestHttpServer srv;
-    StallingPages stall;
     // The index (from "localhost") links to pages of 127.0.0.1: the engine keeps at most six
     // connections to one host, and each page that never finishes holds one.
     std::string done;  // the page of links as one that came
+    TestHttpServer srv;
+    StallingPages stall;
     explicit Site(int links)
     {
         stall.addTo(srv.server(), R"(/(index|stall/\d+))");
@@ -157,10 +157,10 @@ TEST(LeftPaneStall, RapidClicksEachSendTheirRequestAtOnce)
 namespace {
 // A page of links that never finishes, and a page of links that comes, on two hosts (see Site).
 struct ReplacedSite {
-    TestHttpServer srv;
-    StallingPages stall;
     std::mutex mu;
     std::vector<std::string> asked;
+    TestHttpServer srv;
+    StallingPages stall;
     ReplacedSite()
     {
         stall.start = "<html><head><title>stalled</title></head><body><p><a id='l1' href='/elsewhere'>stalled link</a>";

@@ -32,10 +32,10 @@ constexpr int kResults = 3;
 // The engine's result page (result links carry the attribute ending in ")" that marks them),
 // a document link beside them, the result sites, and two pages that answer when released.
 struct Engine {
-    TestHttpServer srv;
     std::mutex mu;
     std::map<std::string, int> asked;  // requests per result site
     Gate leftGate, rightGate;
+    TestHttpServer srv;  // after what its answers read: it stops first
     Engine()
     {
         srv.server().Get("/search", [this](const httplib::Request &, httplib::Response &res) {
@@ -196,8 +196,11 @@ TEST(LinkRoutingWindow, AClickThatOpensItsLinkWritesEachBoxOnce)
         }
         // No other box is written twice either; the download page's file name is its own two
         // steps, emptied for a new page and then derived from it.
-        for (const auto &[edit, n] : writes)
-            if (nameOf(edit) != "BtnEditLocalFilename") EXPECT_LE(n, 1) << nameOf(edit) << " now " << edit->text().toStdString();
+        for (const auto &[edit, n] : writes) {
+            if (nameOf(edit) != "BtnEditLocalFilename") {
+                EXPECT_LE(n, 1) << nameOf(edit) << " now " << edit->text().toStdString();
+            }
+        }
     }
 }
 

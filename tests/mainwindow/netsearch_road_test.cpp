@@ -47,9 +47,9 @@ QString siteUrl(const TestHttpServer &srv, int i)
 
 TEST(NetSearchRoad, SearchListsResultsAndLeftClicksOpenThemInTheRightPane)
 {
-    TestHttpServer srv;
     std::mutex mu;
     std::string askedKeyword;
+    TestHttpServer srv;
     srv.server().Get("/search", [&](const httplib::Request &req, httplib::Response &res) {
         {
             std::lock_guard<std::mutex> lock(mu);

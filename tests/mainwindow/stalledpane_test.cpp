@@ -40,11 +40,11 @@ const char *const kTitles[] = {"Alpha page", "Beta page", "Gamma page"};
 // A fixture engine whose result links are either ordinary pages or pages that never finish,
 // a page of links for the favourites page and the batch viewer, and pages that never finish.
 struct Engine {
-    TestHttpServer srv;
-    StallingPages stall;
     std::mutex mu;
     std::vector<std::pair<std::string, Clock::time_point>> queries;  // the engine's requests, as they came
     std::vector<std::string> results;  // the result links, in order
+    TestHttpServer srv;
+    StallingPages stall;
     explicit Engine(std::vector<std::string> resultPaths = {"/site/1.html", "/site/2.html", "/site/3.html"})
     {
         srv.server().Get("/search", [this](const httplib::Request &req, httplib::Response &res) {

@@ -157,14 +157,15 @@ TEST(TwoPane, TheClickHookFollowsTheTabInFront)
 
 TEST(TwoPane, CompletedDocumentShowsItsDeclaredCharsetAndColoursTheSource)
 {
-    TestHttpServer srv;
     // "日本語" in EUC-JP.
     const std::string eucBody = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\">"
                                 "<title>euc</title></head><body><p>\xC6\xFC\xCB\xDC\xB8\xEC</p></body></html>";
+    Gate gate;
+    TestHttpServer srv;
+    srv.onStop([&] { gate.release(); });
     srv.server().Get("/euc", [&](const httplib::Request &, httplib::Response &res) {
         res.set_content(eucBody, "text/html; charset=EUC-JP");
     });
-    Gate gate;
     srv.server().Get("/late", [&](const httplib::Request &, httplib::Response &res) {
         gate.waitOpen();
         res.set_content(page("late"), "text/html");

@@ -33,10 +33,10 @@ Node.prototype.insertBefore = function () { throw new Error('no'); };
 constexpr int kLongHits = 10000;
 
 struct Site {
-    TestHttpServer http;
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
+    TestHttpServer http;
     Site()
     {
         http.server().Get("/page", [](const httplib::Request &, httplib::Response &res) {

@@ -21,9 +21,9 @@ const char *const kTitleShown[kResults] = {"Google ドライブの使い方", "Y
                                            "\"Q\" & A", "C++ <tips>", "Result 6"};
 
 struct Engine {
-    TestHttpServer srv;
     std::mutex mu;
     std::vector<std::string> asked;  // request targets of the result pages, in order
+    TestHttpServer srv;
     Engine()
     {
         srv.server().Get("/search", [this](const httplib::Request &, httplib::Response &res) {

@@ -16,11 +16,11 @@ namespace {
 
 // A result link has an attribute ending in ")" right before its href, as the engine's do.
 struct Engine {
-    TestHttpServer srv;
-    StallingPages never;
     std::mutex mu;
     std::vector<std::string> keywords;
     std::atomic<int> sitesAsked{0};
+    TestHttpServer srv;
+    StallingPages never;
     Engine()
     {
         never.start = "<html><head><title>stalled</title></head><body><a href='/site/9.html'>nine</a><p>begun";

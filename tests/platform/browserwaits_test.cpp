@@ -19,10 +19,10 @@
 
 namespace {
 struct Server {
-    TestHttpServer http, other;  // "other" is another origin for the cross-site frame
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
+    TestHttpServer http, other;  // "other" is another origin for the cross-site frame
 
     Server()
     {

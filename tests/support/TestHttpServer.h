@@ -1,10 +1,17 @@
 // A real HTTP server on 127.0.0.1 for tests: routes are registered before start(),
 // the port is chosen by the system, and the destructor stops and joins the thread.
+//
+// Its answers run on its own threads until it has stopped, so it is declared after everything
+// its handlers read (destroyed first); an answer the test holds back is let go by onStop(), as
+// stopping waits for every answer to end.
 #pragma once
 #include <httplib.h>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 class TestHttpServer {
 public:
@@ -27,11 +34,19 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    ~TestHttpServer()
+    // Runs F first when the server stops: what lets a held answer go (a gate's release).
+    void onStop(std::function<void()> f) { onStop_.push_back(std::move(f)); }
+
+    // Lets held answers go, stops, and waits till no answer runs. The destructor calls it; a
+    // holder whose server cannot be declared last (a base class's) calls it first itself.
+    void stop()
     {
+        for (auto &f : std::exchange(onStop_, {})) f();
         srv_.stop();
         if (thread_.joinable()) thread_.join();
     }
+
+    ~TestHttpServer() { stop(); }
 
     int port() const { return port_; }
     std::string url(const std::string &path) const
@@ -43,4 +58,5 @@ private:
     httplib::Server srv_;
     std::thread thread_;
     int port_ = 0;
+    std::vector<std::function<void()>> onStop_;
 };

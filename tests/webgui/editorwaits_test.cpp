@@ -16,10 +16,11 @@
 
 namespace {
 struct SlowPage {
-    TestHttpServer http;
     Gate gate;
+    TestHttpServer http;
     SlowPage()
     {
+        http.onStop([this] { gate.release(); });
         http.server().Get("/slow", [this](const httplib::Request &, httplib::Response &res) {
             gate.waitOpen();
             res.set_content("<html><body><p>slow</p></body></html>", "text/html");

@@ -160,8 +160,8 @@ TEST(WebGuiOpen, RefusedFileKeepsThePageShown)
 // After every open the status bar and the caption name the page opened, never the one before.
 TEST(WebGuiOpen, StatusAndCaptionNameThePageOpened)
 {
-    TestHttpServer srv;
     std::atomic<int> fetches{0};
+    TestHttpServer srv;
     srv.server().Get("/dir/web.html", [&](const httplib::Request &, httplib::Response &res) {
         ++fetches;
         res.set_content("<html><head><title>w</title></head><body><p>web</p></body></html>", "text/html");
@@ -477,7 +477,9 @@ TEST(WebGuiOpen, SubTabClickedDuringTheOpenShowsThePage)
         const std::string want = c.part + x;
         const auto holds = [&] { return c.text->text().find(want) != std::string::npos; };
         // The open may bring " 閲覧  " forward at its end; the sub-tab still in front shows the page.
-        if (g.PageControlWebGUITop->currentWidget() == c.tab) EXPECT_TRUE(waitUntil(holds, 5000)) << c.text->text();
+        if (g.PageControlWebGUITop->currentWidget() == c.tab) {
+            EXPECT_TRUE(waitUntil(holds, 5000)) << c.text->text();
+        }
         f.show(g.PageControlWebGUITopTab01Main);
         f.show(c.tab);
         EXPECT_TRUE(waitUntil(holds, 5000)) << c.text->text();

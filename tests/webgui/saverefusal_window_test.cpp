@@ -452,7 +452,9 @@ TEST(WebGuiSaves, TheReplaceQuestionNamesTheFileWritten)
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked[0], QStringLiteral("「%1」は既に存在します。上書きしますか？").arg(fromSjis(s.written)));
         EXPECT_EQ(readFile(s.written), "the user's own");
-        if (s.chosen != file) EXPECT_EQ(readFile(s.chosen), "chosen");
+        if (s.chosen != file) {
+            EXPECT_EQ(readFile(s.chosen), "chosen");
+        }
     }
     EXPECT_EQ(readFile(file), page);
 }

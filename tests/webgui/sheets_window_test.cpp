@@ -282,8 +282,8 @@ TEST(WebGuiSheets, ColourRowsPaintedAndCopied)
 
 TEST(WebGuiLists, LinksAndFrames)
 {
-    TestHttpServer srv;
     std::atomic<bool> slowServed{false};
+    TestHttpServer srv;
     srv.server().Get("/frames.html", [&](const httplib::Request &, httplib::Response &r) {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         r.set_content("<html><frameset cols=\"50%,50%\"><frame src=\"left.html\"><frame src=\"right.html\"></frameset></html>",

@@ -98,8 +98,8 @@ TEST(WebGuiUrl, CharsetChoiceFeedsEditorAndPanes)
 
 TEST(WebGuiUrl, TypingOpensNothingEnterOpensAndTabsBecomeOne)
 {
-    TestHttpServer srv;
     std::atomic<int> hits{0};
+    TestHttpServer srv;
     srv.server().Get("/some/page1.html", [&](const httplib::Request &, httplib::Response &res) {
         ++hits;
         res.set_content("<html><body><p>one</p></body></html>", "text/html");
@@ -132,8 +132,8 @@ TEST(WebGuiUrl, TypingOpensNothingEnterOpensAndTabsBecomeOne)
 // for another path with a query.
 TEST(WebGuiUrl, AnAddressWithLettersShiftJisLacksOpensItsPage)
 {
-    TestHttpServer srv;
     std::string asked;
+    TestHttpServer srv;
     srv.server().Get(R"(/caf.*)", [&](const httplib::Request &req, httplib::Response &res) {
         asked = req.path + (req.params.empty() ? "" : "?");
         res.set_content("<html><body><p>cafe-page</p></body></html>", "text/html");
@@ -149,8 +149,8 @@ TEST(WebGuiUrl, AnAddressWithLettersShiftJisLacksOpensItsPage)
 
 TEST(WebGuiUrl, HttpsTakesTheUrlRoadAndFailuresAreReported)
 {
-    TestHttpServer srv;
     std::atomic<int> goneHits{0};
+    TestHttpServer srv;
     srv.server().Get("/gone.html", [&](const httplib::Request &, httplib::Response &res) {
         ++goneHits;
         res.status = 404;
@@ -621,8 +621,8 @@ TEST(WebGuiUrl, LocalPageRoadShowsEntriesSavesAndLeavesNothingBehind)
 
 TEST(WebGuiUrl, PasteOpensOnlyWebAddresses)
 {
-    TestHttpServer srv;
     std::atomic<int> hits{0};
+    TestHttpServer srv;
     srv.server().Get("/pasted.html", [&](const httplib::Request &, httplib::Response &res) {
         ++hits;
         res.set_content("<html><body><p>pasted</p></body></html>", "text/html");
@@ -671,6 +671,7 @@ TEST(WebGuiUrl, AFetchThatHoldsOnLeavesTheWindowAnsweringAndStops)
 {
     std::atomic<bool> quit{false};
     TestHttpServer srv;
+    srv.onStop([&] { quit = true; });
     // Half a page, then silence until the test ends.
     srv.server().Get("/stall.html", [&quit](const httplib::Request &, httplib::Response &res) {
         res.set_chunked_content_provider("text/html", [&quit](size_t offset, httplib::DataSink &sink) {

@@ -85,7 +85,6 @@ struct Form : MessagesSeen, MainWindow {
 // the " 元HTML " panes, which wrap, laid out a long line for minutes.
 TEST(WebGuiUrlHeavy, OpensEndWholeOrWithAJapaneseReason)
 {
-    TestHttpServer srv;
     struct Case {
         const char *name;
         std::string page;
@@ -93,6 +92,7 @@ TEST(WebGuiUrlHeavy, OpensEndWholeOrWithAJapaneseReason)
     const Case cases[] = {{"attribute", longAttribute(std::size_t(1) << 20)},
                           {"nested", nested(5000)},
                           {"links", links(5000)}};
+    TestHttpServer srv;
     srv.server().Get(R"(/(\d)\.html)", [&](const httplib::Request &req, httplib::Response &res) {
         res.set_content(cases[std::stoi(req.matches[1])].page, "text/html");
     });
@@ -176,10 +176,11 @@ TEST(WebGuiUrlHeavy, ALargePageGivesEveryPaneAndTheEditorItsOwnReading)
 // not load no further (its links are not listed).
 TEST(WebGuiUrlHeavy, AnEditorLoadPastItsBoundEndsTheOpenWithItsReason)
 {
-    TestHttpServer srv;
     std::atomic<int> asked{0};
     Gate gate;
     const std::string page = links(50);
+    TestHttpServer srv;
+    srv.onStop([&] { gate.release(); });
     srv.server().Get("/page.html", [&](const httplib::Request &, httplib::Response &res) {
         if (asked++ == 0) {
             res.set_content(page, "text/html");
@@ -233,9 +234,10 @@ TEST(WebGuiUrlHeavy, TheOpenSaysItsBoundFromTheStartAndEndsWithinItOrAtTheStop)
     HttpTimeouts shorter = timeouts;
     shorter.TotalMs = 5000;
     SetHttpTimeouts(shorter);
-    TestHttpServer srv;
     Gate gate;
     const std::string page = links(50);
+    TestHttpServer srv;
+    srv.onStop([&] { gate.release(); });
     // The program's own fetch gets the page whole; every load by the engine stalls.
     srv.server().Get("/page.html", [&](const httplib::Request &req, httplib::Response &res) {
         if (req.get_header_value("User-Agent") == "MyApp") {

@@ -599,14 +599,14 @@ TEST(CssCorpus, UrlList)
 TEST(CssCorpus, Download)
 {
     Report rep{"download"};
-    TestHttpServer server;
-    server.server().set_mount_point("/", kShare.string());
-    server.server().set_tcp_nodelay(true); // headers and body are two writes: no 40 ms wait between them
     // The Japanese copies' images with Japanese names ("画像/背景 1.png"), which no package ships.
     auto japaneseImage = [](const std::string &path) -> std::optional<std::string> {
         if (path.find("/画像/") == std::string::npos) return std::nullopt;
         return "\x89PNG " + path;
     };
+    TestHttpServer server;
+    server.server().set_mount_point("/", kShare.string());
+    server.server().set_tcp_nodelay(true); // headers and body are two writes: no 40 ms wait between them
     server.server().Get(".*", [&](const httplib::Request &q, httplib::Response &r) {
         if (const auto b = japaneseImage(q.path)) r.set_content(*b, "image/png");
         else r.status = 404;

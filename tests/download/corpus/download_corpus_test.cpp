@@ -263,11 +263,11 @@ public:
     }
 
 private:
-    TestHttpServer srv_;
     std::atomic<int> gzipped_{0};
     std::mutex m_;
     std::map<std::string, std::pair<std::string, std::string>> cache_;
     std::map<std::string, int> asked_;
+    TestHttpServer srv_;  // last: stopped before the state its answers use goes
 };
 
 // ---- references ----------------------------------------------------------------------------------

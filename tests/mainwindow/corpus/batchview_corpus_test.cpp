@@ -405,12 +405,12 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     QTemporaryDir copies;
-    TestHttpServer server;
-    for (const std::string &folder : FoldersToServe(pages)) server.server().set_mount_point(folder, folder);
-    server.server().set_mount_point("/copies", copies.path().toStdString());
     // moves-on: the addresses the server was asked for, to tell where a batch's tab was sent first.
     std::mutex askedLock;
     std::set<std::string> asked;
+    TestHttpServer server;
+    for (const std::string &folder : FoldersToServe(pages)) server.server().set_mount_point(folder, folder);
+    server.server().set_mount_point("/copies", copies.path().toStdString());
     // Noted as each request arrives: a logger would run only after the answer has gone out.
     server.server().set_pre_routing_handler([&](const httplib::Request &req, httplib::Response &) {
         const std::lock_guard<std::mutex> hold(askedLock);
