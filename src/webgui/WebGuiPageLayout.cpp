@@ -58,7 +58,9 @@ int paneLines(const QAbstractScrollArea *pane, int lines)
     // A long line brings the horizontal scroll bar later: its room is kept from the start.
     if (pane->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !pane->horizontalScrollBar()->isVisible())
         frame += pane->horizontalScrollBar()->sizeHint().height();
-    return lines * line + frame + 8;
+    // A text keeps its document's margin above and below its lines; a list's rows start at its top.
+    const int margin = qobject_cast<const QAbstractItemView *>(pane) ? 0 : 8;
+    return lines * line + frame + margin;
 }
 
 int tenLines(const QAbstractScrollArea *pane) { return paneLines(pane, 10); }
@@ -198,8 +200,8 @@ int pageLeast(const QTabWidget *tabs, int atWidth = -1)
     const int width = atWidth >= 0                             ? atWidth - 8 - 2 * area->frameWidth()
                       : page->isVisible() && area->width() > 0 ? area->width() - 2 * area->frameWidth()
                                                                : tabs->width() - 8 - 2 * area->frameWidth();
-    // Its bar and frame at their most: a page just brought forward has not its height yet.
-    const int around = tabs->tabBar()->sizeHint().height() + 8;
+    // Its bar and frame as laid out, or at their most while the page has not its height yet.
+    const int around = tabOverhead(tabs);
     int h = std::max(rows->minimumSizeHint().height(), rows->minimumHeight());
     if (rows->hasHeightForWidth()) h = std::max(h, rows->heightForWidth(width));
     if (rows->minimumSizeHint().width() > width) h += area->horizontalScrollBar()->sizeHint().height();
@@ -252,8 +254,9 @@ SourceShares shareSource(const SourceNeeds &n, bool lowerFirst, int lowerBeside)
     SourceShares s;
     s.bar = n.rows;
     const int rest = n.room - n.rows;
-    if (rest < n.sourceTen + n.lowerNeed && lowerBeside >= 0 && rest >= std::max(n.sourceTen, lowerBeside)) {
-        s.source = s.lower = rest;
+    const int besideRest = rest + n.splitHandle;
+    if (rest < n.sourceTen + n.lowerNeed && lowerBeside >= 0 && besideRest >= std::max(n.sourceTen, lowerBeside)) {
+        s.source = s.lower = besideRest;
         s.beside = true;
         return s;
     }
@@ -428,7 +431,8 @@ int WebGuiPage::panelRoom(bool dragged) const
     }
     viewAround += c_.SplitterGUIRightAllHTMLSrcTop->height() - c_.SplitterGUIRightAllHTMLSrcTop->contentsRect().height();
     // Two pixels to spare: the tab's view settles a pixel lower once its lower tabs stand beside.
-    n.panesTen = dragged ? 0 : right + viewAround + tenLines(source) + 2;
+    // Beside, the handle between the text and the lower tabs stands upright: no height of its own.
+    n.panesTen = dragged ? 0 : right - c_.SplitterGUIRightAllHTMLSrc->handleWidth() + viewAround + tenLines(source) + 2;
     n.panesWant = dragged ? n.panesLeast
                   : lists ? std::max({splitLeast, whole, visible / 3 + 1})
                           : std::max({splitLeast, whole, ten, visible * 2 / 5});
@@ -509,6 +513,7 @@ void WebGuiPage::shareSourceSplit(bool lowerFirst)
     webgui_room::SourceNeeds n;
     n.room = view - top->handleWidth() - split->handleWidth();
     n.rows = barRows(c_.PanelPageControlGUIRightTab02AllHTMLSrcTop);
+    n.splitHandle = split->handleWidth();
     n.sourceLine = paneLines(source, 1);
     n.sourceTen = tenLines(source);
     n.sourceLeast = std::max(paneLines(source, 3), source->minimumSizeHint().height());
@@ -536,7 +541,7 @@ void WebGuiPage::shareSourceSplit(bool lowerFirst)
     if (split->orientation() != way) split->setOrientation(way);
     if (s.beside) {
         if (top->minimumHeight() != 0) top->setMinimumHeight(0);
-        top->setSizes({s.bar, s.source + top->handleWidth()});
+        top->setSizes({s.bar, s.source});
         split->setSizes({w.source, w.lower});
         if (auto *view = qobject_cast<QScrollArea *>(sourceView_)) view->verticalScrollBar()->setValue(0);
         return;
@@ -667,6 +672,11 @@ void WebGuiPage::layoutPage()
         if (QLayout *l = area->widget() ? area->widget()->layout() : nullptr) l->setContentsMargins(2, 0, 2, 0);
     for (TListBox *l : {c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTop, c_.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSBottom})
         l->setMinimumHeight(3 * l->fontMetrics().lineSpacing() + 2 * l->frameWidth() + 4);
+    // No margin above and below the sub-tabs, nor inside the whole source's tab: on a screen 768
+    // pixels high those pixels go to the lines of the sub-tab and of the whole source.
+    auto *sourceArea = c_.PageControlGUIRightTab02AllHTMLSrc->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QLayout *l : {c_.PanelPageControlMainBodyDHTMLTop->layout(), sourceArea && sourceArea->widget() ? sourceArea->widget()->layout() : nullptr})
+        if (l) l->setContentsMargins(l->contentsMargins().left(), 0, l->contentsMargins().right(), 0);
     // The label above the sub-tabs is never given a text: it takes no row from the panes.
     if (c_.LabelPanelPageControlMainBodyDHTMLTop->text().isEmpty()) c_.LabelPanelPageControlMainBodyDHTMLTop->hide();
 

@@ -30,6 +30,7 @@ struct SourceNeeds {
     int sourceTen = 0;    // the source text at ten lines
     int lowerLeast = 0;   // the lower tab in front with its controls whole
     int lowerNeed = 0;    // that tab with ten lines of its main list or text
+    int splitHandle = 0;  // the handle between the text and the lower tabs: upright beside, it takes no height
 };
 
 struct SourceShares {

@@ -249,6 +249,27 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
     EXPECT_TRUE(waitUntil([&] {
         return check({{g.ListBoxGUISaveFinal, 10}, {g.RichEditPageControlGUIRightEntireSrc, 10}}, buttons + barButtons());
     }, 3000)) << problems.join(QStringLiteral("\n")).toStdString();
+
+    // Under " HTMLｿｰｽ " with " CSS統合 " or " JAVA統合 " in front, the whole source keeps its ten
+    // lines beside the sub-tab's ten and the lower tab's buttons, also when the tall " JAVA "
+    // stood in front before.
+    g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab06JAVA);
+    QTest::qWait(50);
+    g.PageControlWebGUITop->setCurrentWidget(g.PageControlWebGUITopTab02HTMLSrc);
+    const struct {
+        QWidget *tab;
+        QAbstractScrollArea *text;
+    } joined[] = {{g.PageControllGUIRightTab02AllHTMLSrcTab07CSS, g.RichEditPageControllGUIRightTab02AllHTMLSrcTab07CSS},
+                  {g.PageControllGUIRightTab02AllHTMLSrcTab08JAVA, g.RichEditPageControllGUIRightTab02AllHTMLSrcTab08JAVA}};
+    for (const auto &j : joined) {
+        SCOPED_TRACE(j.text->objectName().toStdString());
+        g.PageControlGUIRightTab02AllHTMLSrcRight->setCurrentWidget(j.tab);
+        QList<QWidget *> rows;
+        for (QAbstractButton *b : j.tab->findChildren<QAbstractButton *>())
+            if (b->isVisibleTo(j.tab)) rows << b;
+        EXPECT_TRUE(waitUntil([&] { return check({{g.RichEditPageControlGUIRightEntireSrc, 10}, {g.MemoHTMLSrc, 10}}, rows); }, 3000))
+            << problems.join(QStringLiteral("\n")).toStdString();
+    }
 }
 // At 1024x768 each analysis sub-tab shows its list right under its buttons, its start in sight
 // without scrolling the sub-tab (the charset choice stands beside the lists, not above them),

@@ -143,23 +143,27 @@ TEST(PageRoom, BesideTheTextWhenTheHeightCannotHoldBothAtTenLines)
         {"search list on a higher screen", 600, 111, 275, 111, false, false},
         {"indentation result on a higher screen", 700, 233, 367, 233, true, false},
         // Too low for the text's ten lines even beside: below, as the height rules say.
-        {"under a tall sub-tab", 299, 111, 275, 111, false, false},
+        {"under a tall sub-tab", 295, 111, 275, 111, false, false},
         // The lower tab's controls need more than the height beside the text.
         {"lower tab taller than the view", 404, 211, 355, 330, true, false},
         // The width holds no lower tab beside the text.
         {"a narrow pane", 404, 233, 367, -1, true, false},
+        // Beside, the handle between text and lower tabs stands upright and gives its height
+        // back: 4 px short of the ten lines below the toolbar, the text still has them.
+        {"four pixels short, the handle's height back", 296, 111, 275, 111, false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         SourceNeeds n = source(c.room, c.lowerLeast, c.lowerNeed);
         n.sourceTen = 214;
+        n.splitHandle = 4;
         const SourceShares s = shareSource(n, c.lowerFirst, c.lowerBeside);
         EXPECT_EQ(s.beside, c.beside);
         EXPECT_EQ(s.bar, n.rows);
         if (s.beside) {
             // Both take the whole height under the toolbar, the text its ten lines at least.
-            EXPECT_EQ(s.source, c.room - n.rows);
-            EXPECT_EQ(s.lower, c.room - n.rows);
+            EXPECT_EQ(s.source, c.room - n.rows + n.splitHandle);
+            EXPECT_EQ(s.lower, c.room - n.rows + n.splitHandle);
             EXPECT_GE(s.source, n.sourceTen);
             EXPECT_GE(s.lower, c.lowerBeside);
             EXPECT_FALSE(s.scrolls);
