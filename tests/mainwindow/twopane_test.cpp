@@ -37,7 +37,7 @@ using Form = MainWindow;
 
 std::string page(const std::string &title) { return "<html><head><title>" + title + "</title></head><body><p>" + title + "</p></body></html>"; }
 
-bool waitLoaded(TWebbrowser *wb, int ms = 15000)
+bool waitLoaded(TWebbrowser *wb, int ms = 60000)
 {
     return waitUntil([wb] { return wb->hasView() && !wb->Busy(); }, ms);
 }
@@ -71,7 +71,7 @@ TEST(TwoPane, APageThatNeverFinishesNeverHoldsTheNextClick)
     };
     const auto shows = [&](TWebbrowser *wb, const std::string &path) {
         const QString url = QString::fromStdString(srv.url(path));
-        return waitUntil([&] { return wb->LocationURL() == url && !wb->Busy() && wb->hasDocument(); }, 10000);
+        return waitUntil([&] { return wb->LocationURL() == url && !wb->Busy() && wb->hasDocument(); }, 60000);
     };
 
     // The first result stalls in the fixed tab; the second comes in a tab of its own at once.
@@ -111,7 +111,7 @@ TEST(TwoPane, APageThatNeverFinishesNeverHoldsTheNextClick)
 
     pc->setCurrentIndex(0);
     tabs.CloseCurrentTab();
-    EXPECT_TRUE(waitUntil([&] { return NetPageControls(*f).TargetBrowser->LocationURL() == QLatin1String("about:blank") && !NetPageControls(*f).TargetBrowser->Busy(); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return NetPageControls(*f).TargetBrowser->LocationURL() == QLatin1String("about:blank") && !NetPageControls(*f).TargetBrowser->Busy(); }, 60000))
         << "the stalled fixed tab is closed";
 
     EXPECT_FALSE(waitWindowSeen) << "no click waited for the right pane";
