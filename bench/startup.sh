@@ -7,12 +7,14 @@
 # Beside the program, the same start and memory of its floor, a bare window with one engine view
 # (bench/bare_engine_window), the starts taking turns; a second program (another build's, say the
 # one before a change) given as BEFORE takes its turns too, so the three are measured in one run.
-# Usage: startup.sh [BUILD] [BEFORE]
+# Usage: startup.sh [BUILD] [BEFORE (a program or its build folder)]
 set -u
 build=${1:-build}
 exe=$build/vornkym
 bare=$build/bench/bare_engine_window
 before=${2:-}
+# A build folder stands for its program.
+[ -d "$before" ] && before=$before/vornkym
 [ -x "$exe" ] || { echo "startup: no $exe"; exit 0; }
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "startup: needs xvfb and xdotool"; exit 0; }
 disp=:$(( 500 + RANDOM % 400 ))

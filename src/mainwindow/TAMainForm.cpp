@@ -161,7 +161,7 @@ void TAMainForm::FormCreate()
     frame.build(b);
     frame.Splitter1->setOrientation(Qt::Vertical);
     frame.Splitter1->setHandleWidth(6);
-    frame.Splitter1->setStyleSheet(QStringLiteral("QSplitter::handle { background: teal; }"));
+    frame.Splitter1->setHandleColor(QColor(0, 128, 128));  // teal
     frame.PageControlMainBody->installEventFilter(new LowerPanelFollower(*this));
     // The WebGUI top page's only control, "終了", stands at the end of the tab strip while that
     // page is in front: a row of its own would take from the WebGUI page below the height its

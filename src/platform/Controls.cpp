@@ -15,6 +15,33 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+class ColouredHandle : public QSplitterHandle {
+public:
+    ColouredHandle(Qt::Orientation o, TSplitter *parent) : QSplitterHandle(o, parent), owner_(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        if (!owner_->handleColor().isValid()) return QSplitterHandle::paintEvent(e);
+        QPainter(this).fillRect(rect(), owner_->handleColor());
+    }
+
+private:
+    TSplitter *owner_;
+};
+} // namespace
+
+TSplitter::TSplitter(QWidget *parent) : QSplitter(parent) {}
+
+void TSplitter::setHandleColor(const QColor &c)
+{
+    handleColor_ = c;
+    for (int i = 0; i < count(); ++i) handle(i)->update();
+}
+
+QSplitterHandle *TSplitter::createHandle() { return new ColouredHandle(orientation(), this); }
+
 TPanel::TPanel(QWidget *parent) : QWidget(parent) {}
 TTabSheet::TTabSheet(QWidget *parent) : QWidget(parent) {}
 

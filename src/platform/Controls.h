@@ -32,8 +32,25 @@ using TCheckBox = QCheckBox;
 using TLabel = QLabel;
 using TMemo = QPlainTextEdit;
 using TPageControl = QTabWidget;
-using TSplitter = QSplitter;
 using TTimer = QTimer;
+
+// A splitter whose handles may be drawn in one colour. A style sheet would do it too, but a
+// style sheet on a container restyles every widget under it: on the window's splitter, which
+// holds every page, that held a fifth of the program's idle memory.
+class TSplitter : public QSplitter {
+    Q_OBJECT
+public:
+    explicit TSplitter(QWidget *parent = nullptr);
+    // An invalid colour: the style draws the handles.
+    void setHandleColor(const QColor &c);
+    QColor handleColor() const { return handleColor_; }
+
+protected:
+    QSplitterHandle *createHandle() override;
+
+private:
+    QColor handleColor_;
+};
 
 // A plain container; pages lay their controls out in it.
 class TPanel : public QWidget {

@@ -18,6 +18,8 @@
 #include <QWindow>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSplitterHandle>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTest>
@@ -123,6 +125,27 @@ TEST(MainForm, FirstStartShowsThePanesFillingTheWindow)
     EXPECT_EQ(f->gui.StatusBar->panelText(0),
               QStringLiteral(" H: [ ") + QString::number(f->gui.SpinEditGUIAreaHeight->value()) + QStringLiteral(" ]"));
     EXPECT_EQ(f->StatusBar1->panelText(0), QStringLiteral(" 【 utf-8 】"));
+    f->close();
+}
+
+// The handle between the tool pages and the lower pages is teal, drawn by the splitter itself: a
+// style sheet would restyle every widget under it, and every page stands under it (a fifth of
+// the program's idle memory went so).
+TEST(MainForm, SplitterHandleTealWithoutStyleSheets)
+{
+    Form f;
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab06WebGUI);
+    QSplitterHandle *handle = f->frame.Splitter1->handle(1);
+    ASSERT_TRUE(waitUntil([&] { return handle->isVisible() && handle->height() == 6; }, 5000)) << handle->height();
+    const QImage shot = handle->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(0, 128, 128));
+    QStringList sheetStyled;
+    for (QWidget *w : f->findChildren<QWidget *>())
+        if (qstrcmp(w->style()->metaObject()->className(), "QStyleSheetStyle") == 0) sheetStyled << w->objectName();
+    EXPECT_TRUE(sheetStyled.isEmpty()) << sheetStyled.size() << " widgets, first "
+                                       << sheetStyled.mid(0, 5).join(QLatin1Char(' ')).toStdString();
     f->close();
 }
 
