@@ -11,7 +11,6 @@
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/NetSearchPage.h"
 #include "batchview/BatchViewPage.h"
-#include "download/pages/BrowserDocPage.h"
 
 DownloadPageContext TAMainForm::downloadContext()
 {
@@ -20,7 +19,6 @@ DownloadPageContext TAMainForm::downloadContext()
     c.window = this;
     c.menuBar = menuBar();
     c.StatusBar1 = StatusBar1;
-    c.downloadCssPage = downloadCssPage;
     c.frame.PanelMainTop = frame.PanelMainTop;
     c.frame.PageControlMainTop = frame.PageControlMainTop;
     c.frame.PageControlMainBody = frame.PageControlMainBody;
@@ -90,11 +88,5 @@ DownloadPageContext TAMainForm::downloadContext()
     c.openFramesetInWebGui = [this](const std::string &Url) { pageVerbs(*this).webGui.openFrameset(Url); };
     c.openFileInWebGui = [this](const std::string &File) { pageVerbs(*this).webGui.openFile(File); };
     c.showLocalFile = [this](const QString &File) { pageVerbs(*this).webGui.showLocalFile(File); };
-    c.ieOpenLocalFile = [this] {
-        if (browserDocPage) browserDocPage->btnIEOpenLocalFileClick();
-    };
-    c.browseSideNavigate = [this] {
-        if (browserDocPage) browserDocPage->BtnBrowseSideNavigateClick();
-    };
     return c;
 }

@@ -30,11 +30,7 @@ class CodeConvertPage;
 class WebCodePage;
 class IpToolsPage;
 class WebGuiEditorTabs;
-class DownloadCssPage;
-class DownloadAllPage;
-class DownloadRepairPage;
-class BrowserDocPage;
-class CssToolsPage;
+class DownloadPage;
 class WebGuiPage;
 struct WebGuiPageContext;
 struct DownloadPageContext;
@@ -65,18 +61,10 @@ public:
     AppState &state() { return state_; }
 
     MainFrameControls frame;
-    DownloadControls dl;
-    RepairControls rep;
-    DocToolsControls doc;
     WebGuiControls gui;
     MainMenuItems menu;
     MainMenuHandlers *mainMenuHandlers = nullptr;  // menus, page changes, timers
     WebGuiEditorTabs *webGuiEditorTabs = nullptr;  // the WebGUI page's editors
-    DownloadCssPage *downloadCssPage = nullptr;    // the " CSS " tab: page parts, style sheets, scripts
-    DownloadAllPage *downloadAllPage = nullptr;    // the whole-page download and its page's handlers
-    DownloadRepairPage *downloadRepairPage = nullptr; // repair tools of the download page's lower tabs
-    BrowserDocPage *browserDocPage = nullptr;      // " メイン ": the page beside its source views
-    CssToolsPage *cssToolsPage = nullptr;          // the CSS page tools
     WebGuiPage *webGuiPage = nullptr;              // " WebGUI・ｲﾝﾃﾞﾝﾄ整形 "
     WebGuiToolPages *webGuiTools = nullptr;        // its searches, style sheets, scripts and lists
     TStatusBar *StatusBar1 = nullptr;
@@ -98,6 +86,8 @@ public:
     IpToolsPage &ipToolsPage() { return *ipToolsPage_; }
     // " ﾘﾝｸされているHTML一覧から閲覧 ", made as the IP tools page is.
     BatchViewPage &batchViewPage() { return *batchViewPage_; }
+    // "Webﾍﾟｰｼﾞのﾀﾞｳﾝﾛｰﾄﾞ" with its CSS, repair and document tools.
+    DownloadPage &downloadPage() { return *downloadPage_; }
     // " ﾈｯﾄ検索 ", the start page: made with the window.
     NetSearchPage &netSearchPage();
 
@@ -177,7 +167,6 @@ private:
     void layoutNetSearchPage();
     void setLocalAddress();
     void setBrowserVersion();
-    void loadListFiles();
     void pageOpening();
 
     AppState state_;
@@ -189,6 +178,7 @@ private:
     IpToolsPage *ipToolsPage_ = nullptr;
     BatchViewPage *batchViewPage_ = nullptr;
     NetSearchPage *netSearchPage_ = nullptr;
+    DownloadPage *downloadPage_ = nullptr;
     // Settings read for a page not made yet, until its rows take them.
     HeldSettings heldSettings_;
     // The refused-window notice on show, until a later page opens: the page that asked and

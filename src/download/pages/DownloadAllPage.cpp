@@ -7,7 +7,7 @@
 #include "download/SaveTree.h"
 #include "download/pages/BrowserDocPage.h"
 #include "download/pages/DownloadCssPage.h"
-#include "download/pages/DownloadPageVerbs.h"
+#include "download/pages/DownloadPage.h"
 #include "platform/FlowLayout.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
@@ -863,7 +863,7 @@ void DownloadAllPage::ListBoxFrameSetClick()
         std::string N = fileNameOf(UrlToLocalFileName(S));
         if (!extOf(N).empty()) N = ChangeFileExtension(N, ".html");
         std::string LF;
-        DownloadPageVerbs(dl).setLocalFileName(S, LF);
+        c_.page.setLocalFileName(S, LF);
         if (dl.CheckBoxIfameHTML->isChecked()) N = ChangeFileExtension(N, ".html");
         dl.BtnEditLocalFilename->setText(fromSjis(N));
         if (!dl.CheckBoxDontDownload->isChecked()) {
@@ -885,7 +885,7 @@ void DownloadAllPage::btnSaveFolderClearClick()
 
 void DownloadAllPage::setMainBaseDir(const std::string &Url)
 {
-    if (const std::optional<QString> page = DownloadPageVerbs(c_.dl).setMainBaseDir(Url)) ctx_.handOnPage(*page);
+    if (const std::optional<QString> page = c_.page.setMainBaseDir(Url)) ctx_.handOnPage(*page);
 }
 
 void DownloadAllPage::BtnEditLocalFilenameClarClick() { c_.dl.BtnEditLocalFilename->clear(); }

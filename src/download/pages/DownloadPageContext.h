@@ -13,14 +13,17 @@
 
 struct AppState;
 class DownloadCssPage;
+class DownloadPage;
 class QMenuBar;
 class QWidget;
 
-// The download subsystem's controls, from its three declaration lists.
+// The download page's controls, from its three declaration lists, handed to its parts by the
+// page, and the page itself for what its parts share.
 struct DownloadPageControls {
     DownloadControls &dl;
     RepairControls &rep;
     DocToolsControls &doc;
+    DownloadPage &page;
 };
 
 struct DownloadPageContext {
