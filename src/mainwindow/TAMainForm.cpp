@@ -260,6 +260,7 @@ void TAMainForm::FormCreate()
     downloadPage_->makeParts(downloadContext());
     pageVerbs(*this).webGui.keepUrlListFitted();
     webGuiPage = new WebGuiPage(gui, webGuiContext(), this);
+    wireDownloadPage();
     wireWebGuiEditors();
     webGuiTools = new WebGuiToolPages(gui, *webGuiPage, webGuiToolsContext(), this);
     wireNetSearchEvents();

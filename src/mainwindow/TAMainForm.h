@@ -1,7 +1,8 @@
 // The one main window. It owns the shared state and the controls of the pages that do not yet
-// own theirs (the net search page, the conversion pages, the favourites and convenient pages,
-// the IP tools page and the batch viewer do: the window holds those pages and asks them by their
-// methods); the pages' handlers live in their own classes and reach the window through it.
+// own theirs (the net search page, the download page, the conversion pages, the favourites and
+// convenient pages, the IP tools page and the batch viewer do: the window holds those pages and
+// asks them by their methods); the pages' handlers live in their own classes and reach the
+// window through it.
 #pragma once
 #include "platform/IniFile.h"
 #include <memory>
@@ -145,6 +146,7 @@ private:
     InputAfterClose *inputDropped_ = nullptr;  // set by the close
     WebGuiPageContext webGuiContext();  // what the WebGUI page needs of the window
     DownloadPageContext downloadContext(); // what the download pages need of the window
+    void wireDownloadPage();               // what the download page tells, connected to its receivers
     BatchViewContext batchViewContext();   // what the batch viewer needs of the window
     void createBatchViewPage();            // the batch viewer, its controls made when first shown
     NetSearchContext netSearchContext();   // what the net search needs of the window

@@ -2,6 +2,7 @@
 // event fills the boxes of the pages it names and leaves every other page's box as it was.
 #include "download/pages/DownloadAllPage.h"
 #include "mainwindow/FormHelpers.h"
+#include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/NetSearchPage.h"
 #include "platform/QtSjis.h"
@@ -84,7 +85,7 @@ TEST(PageHandOver, EachDownloadPageEventFillsItsPagesBoxesAndNoOthers)
 {
     MainWindow w(false);
     TAMainForm &f = w.f;
-    const DownloadPageContext &ctx = f.downloadPage().allPage()->context();
+    DownloadPage &page = f.downloadPage();
     const QString url = QStringLiteral("http://127.0.0.1:9/a/new.html");
     expectEachEventFillsItsBoxes(
         f,
@@ -101,10 +102,9 @@ TEST(PageHandOver, EachDownloadPageEventFillsItsPagesBoxesAndNoOthers)
                  SetMainBaseDir(f, toSjis(url));
              },
              Page | Direct | Link | Batch | Editor | Site, url},
-            {"the page handed on", [&] { ctx.handOnPage(url); }, Editor | Site, url},
-            {"the editor's address", [&] { ctx.webGui.takeUrl(url); }, Editor, url},
-            {"a frameset shown", [&] { ctx.webGui.browseFrameset(url); }, Frameset, url},
-            {"the batch viewer's address", [&] { ctx.batchTakeUrl(url); }, Viewer, url},
+            {"the page taken, handed on", [&] { emit page.pageTaken(url); }, Editor | Site, url},
+            {"an address pasted", [&] { emit page.addressPasted(url); }, Editor | Viewer, url},
+            {"a frameset found", [&] { emit page.framesetFound(url); }, Frameset, url},
         },
         QStringLiteral("http://127.0.0.1:9/old.html"));
     // The spread address is the one handed on; nothing is spread when Url names no page.
@@ -136,8 +136,8 @@ TEST(PageHandOver, TheDownloadRunReadsTheWebGuiPagesOptionsItDescribed)
         }
     }
     // The frameset's copy is edited on the frameset tab, with room for its frames' list.
-    ctx.webGui.showFrameTab();
+    pageVerbs(f).webGui.showFrameTab();
     EXPECT_EQ(f.gui.PageControlWebGUITop->currentWidget(), f.gui.PageControlWebGUITopTab07Frame);
-    ctx.webGui.setEditAreaHeight(700);
+    pageVerbs(f).webGui.setEditAreaHeight(700);
     EXPECT_EQ(f.gui.PanelPageControlMainBodyDHTMLTop->height(), 700);
 }

@@ -138,6 +138,29 @@ public:
     std::vector<SettingKey> settingRows();
     void settingsLoaded();
 
+signals:
+    // The page took an address as its current page and spread it to its own boxes.
+    void pageTaken(const QString &Page);
+    // An address pasted as the page to download.
+    void addressPasted(const QString &Url);
+    // A whole-page download starts: what an earlier run left goes.
+    void downloadStarting();
+    // A whole-page download saved Url's page as LocalFile.
+    void pageDownloaded(const QString &Url, const QString &LocalFile);
+    // A page was saved as File (Shift_JIS): the window's caption names it.
+    void pageSavedAs(const std::string &File);
+    // The page to download is a frameset: found at Url, and its own copy saved.
+    void framesetFound(const QString &Url);
+    void framesetSaved(const std::string &Url);
+    // A page saved again after its missing files were fetched, to be viewed (Shift_JIS path).
+    void localPageShown(const std::string &File);
+    // A saved page's source asked for in the program's source viewer.
+    void sourceAsked(const std::string &Text);
+    // The program's own browser windows asked to close.
+    void browserWindowsCloseAsked();
+    // "終了" on one of the page's tabs.
+    void closeRequested();
+
 private:
     // The page box takes Url; a local name kept for the page it held goes.
     void takePageUrl(const QString &Url);
