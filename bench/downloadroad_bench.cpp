@@ -5,6 +5,7 @@
 // several runs (their median); the server's log says what each client obtained.
 //
 // Usage (bench/download.sh runs it): downloadroad_bench --wget=PATH [--site=FOLDER --page=PATH] [--runs=N]
+#include "support/DownloadTabControls.h"
 #include "DownloadSite.h"
 #include "download/pages/DownloadAllPage.h"
 #include "download/pages/DownloadCssPage.h"
@@ -28,23 +29,23 @@ using Clock = std::chrono::steady_clock;
 // One run on the window: seconds from the folder's choice to the page on disk, or -1.
 double runThroughTheWindow(TAMainForm &f, const std::string &url, const std::string &dir)
 {
-    auto &dl = f.dl;
+    auto dl = dlOf(f);
     dl.ComboBoxUrl->setEditText(QString::fromStdString(url));
     SetMainBaseDir(f, url);
     dl.CheckBoxGoImmediate->setChecked(true);
     Clock::time_point chosen{}, ended{};
     bool finished = false, written = false;
     int result = 0;
-    f.downloadCssPage->pickFolder = [&](const std::string &) {
+    f.downloadPage().cssPage()->pickFolder = [&](const std::string &) {
         chosen = Clock::now();
         return toSjis(QString::fromStdString(dir));
     };
     QEventLoop loop;
-    const auto c = QObject::connect(f.downloadAllPage, &DownloadAllPage::downloadFinished, &loop, [&](int r) {
+    const auto c = QObject::connect(f.downloadPage().allPage(), &DownloadAllPage::downloadFinished, &loop, [&](int r) {
         ended = Clock::now();
         finished = true;
         result = r;
-        const std::string page = f.downloadCssPage->engine().GlobalFile;
+        const std::string page = f.downloadPage().cssPage()->engine().GlobalFile;
         written = r == 0 && !page.empty() && QFile::exists(fromSjis(page));
         loop.quit();
     });
@@ -54,10 +55,10 @@ double runThroughTheWindow(TAMainForm &f, const std::string &url, const std::str
     QObject::disconnect(c);
     if (!finished || !written) {
         // What the window said of the failed run.
-        const DownloadEngine &e = f.downloadCssPage->engine();
+        const DownloadEngine &e = f.downloadPage().cssPage()->engine();
         std::printf("  a run did not end with the page written (%s, result %d, page %s): %s %s\n",
                     finished ? "ended" : "no end within 120 s", result, fromSjis(e.GlobalFile).toUtf8().constData(),
-                    f.dl.LabelDownloadedFile->text().toUtf8().constData(), fromSjis(e.InfoLabel).toUtf8().constData());
+                    dlOf(f).LabelDownloadedFile->text().toUtf8().constData(), fromSjis(e.InfoLabel).toUtf8().constData());
         return -1;
     }
     return std::chrono::duration<double>(ended - chosen).count();
@@ -87,8 +88,8 @@ int main(int argc, char **argv)
     std::vector<QString> messages;
     setMessageBoxHook([&](const QString &t) { messages.push_back(t); });
     SetBrowserLauncher([](const std::vector<std::string> &) { return true; });
-    f.downloadAllPage->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
-    f.downloadAllPage->dialogs.saveHtml = [](QWidget *, const std::string &, const std::string &) { return std::string(); };
+    f.downloadPage().allPage()->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
+    f.downloadPage().allPage()->dialogs.saveHtml = [](QWidget *, const std::string &, const std::string &) { return std::string(); };
     f.resize(1600, 1000);
     f.show();
     f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab01Main);

@@ -5,6 +5,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "download/pages/DownloadPage.h"
 #include "netsearch/NetSearchPage.h"
 #include "platform/QtSjis.h"
 #include <QSpinBox>
@@ -50,16 +51,16 @@ void TAMainForm::createBatchViewPage()
 
     // A link chosen from the list: the download page's repair tools start from it.
     connect(page, &BatchViewPage::linkChosen, this, [this](const QString &url) {
-        pageVerbs(*this).download.takeNotObtainedUrl(url); // its repair tools start from the missing page
+        downloadPage().takeNotObtainedUrl(url); // its repair tools start from the missing page
     });
 
     // A link shown: it becomes the page the download and editing pages work on.
     connect(page, &BatchViewPage::linkShown, this, [this](const QString &url) {
         PageVerbs v = pageVerbs(*this);
-        v.download.takeUrl(url, DownloadPageBox | DownloadLinkBox | DownloadBatchBox); // download it, alone or in a batch
+        downloadPage().takeUrl(url, DownloadPageBox | DownloadLinkBox | DownloadBatchBox); // download it, alone or in a batch
         v.webGui.takeUrl(url);                                                         // edit it
-        SetMainBaseDir(*this, toSjis(v.download.pageUrl()));
-        v.download.forgetSavedPage(); // the saved page was another page's
+        SetMainBaseDir(*this, toSjis(downloadPage().pageUrl()));
+        downloadPage().forgetSavedPage(); // the saved page was another page's
     });
 
     // A batch's end with pages still loading: the window names them.

@@ -1,7 +1,7 @@
-// What the download pages reach of the window: the shared state, the controls of the frame
-// they turn to, the other pages' verbs, the window's resets and messages, the source viewer,
-// the hidden editor and the WebGUI page's opens.
-#include "download/pages/DownloadPageContext.h"
+// What the download page reaches of the window: the shared state, the controls of the frame
+// it turns to, the WebGUI page's options, the window's resets and messages and the hidden
+// editor; and what it tells, each event connected to its receivers.
+#include "download/pages/DownloadPage.h"
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "mainwindow/BrowserWindows.h"
 #include "mainwindow/FormHelpers.h"
@@ -11,7 +11,6 @@
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/NetSearchPage.h"
 #include "batchview/BatchViewPage.h"
-#include "download/pages/BrowserDocPage.h"
 
 DownloadPageContext TAMainForm::downloadContext()
 {
@@ -20,7 +19,6 @@ DownloadPageContext TAMainForm::downloadContext()
     c.window = this;
     c.menuBar = menuBar();
     c.StatusBar1 = StatusBar1;
-    c.downloadCssPage = downloadCssPage;
     c.frame.PanelMainTop = frame.PanelMainTop;
     c.frame.PageControlMainTop = frame.PageControlMainTop;
     c.frame.PageControlMainBody = frame.PageControlMainBody;
@@ -38,22 +36,14 @@ DownloadPageContext TAMainForm::downloadContext()
     c.webGui.describeEmptyElement = [this](const QString &Title, const QStringList &Choices) {
         pageVerbs(*this).webGui.describeEmptyElement(Title, Choices);
     };
-    c.webGui.takeUrl = [this](const QString &Url) { pageVerbs(*this).webGui.takeUrl(Url); };
-    c.webGui.browseFrameset = [this](const QString &Url) { pageVerbs(*this).webGui.browseFrameset(Url); };
-    c.webGui.showFrameTab = [this] { pageVerbs(*this).webGui.showFrameTab(); };
-    c.webGui.setEditAreaHeight = [this](int Height) { pageVerbs(*this).webGui.setEditAreaHeight(Height); };
-    c.batchTakeUrl = [this](const QString &Url) { batchViewPage().takeUrl(Url); };
     c.targetBrowser = [this] { return netSearchPage().targetBrowser(); };
 
     c.ListBoxAllClear = [this] { ListBoxAllClear(); };
     c.FileReset = [this] { FileReset(); };
-    c.StringListAllClear = [this] { StringListAllClear(); };
     c.BrowserStop = [this] { BrowserStop(); };
     c.setPanelMainTopHeight = [this](int h) { setPanelMainTopHeight(h); };
     c.panelMainTopHeight = [this] { return panelMainTopHeight(); };
     c.setWindowTitle = [this](const QString &t) { setWindowTitle(t); };
-    c.appTitleCaption = [this](const std::string &Name) { AppTitleCaption(*this, Name, 0); };
-    c.closeMainWindow = [this] { menu.MenuFileClose->trigger(); };
 
     c.message = [this](const QString &t) { ShowMessageBox(this, t); };
     c.folderNotExists = [](const std::string &Path, const std::string &Mark, int Id) {
@@ -66,8 +56,6 @@ DownloadPageContext TAMainForm::downloadContext()
     // hundreds of times a run and let the run's end overtake its last list changes.
     c.processState = [this](const std::string &State) { ShowProcessState(*this, State); };
 
-    c.handOnPage = [this](const QString &Page) { HandOnDownloadPage(*this, Page); };
-
     c.tempEditorSource = [this](const QString &Url, QString &Source) {
         TProfDHTMLEdit2 *ed = state_.GTempEditor;
         if (!ed) return false;
@@ -75,26 +63,69 @@ DownloadPageContext TAMainForm::downloadContext()
         Source = ed->GetSource();
         return true;
     };
-    c.showFormSource = [this](const std::string &Text) {
-        // The program's one source viewer, made the first time any road asks for it.
+    return c;
+}
+
+void TAMainForm::wireDownloadPage()
+{
+    DownloadPage *page = downloadPage_;
+
+    // The page took an address as its current page: the editor and the site lookup take it.
+    connect(page, &DownloadPage::pageTaken, this, [this](const QString &Page) { HandOnDownloadPage(*this, Page); });
+
+    // An address pasted as the page to download: the editor edits it and the viewer lists its links.
+    connect(page, &DownloadPage::addressPasted, this, [this](const QString &Url) { pageVerbs(*this).webGui.takeUrl(Url); });
+    connect(page, &DownloadPage::addressPasted, batchViewPage_, [this](const QString &Url) { batchViewPage().takeUrl(Url); });
+
+    // A whole-page download starts: the window's lists and the WebGUI page's tabs start empty
+    // (a modified tab is kept, nothing asked).
+    connect(page, &DownloadPage::downloadStarting, this, [this] {
+        ListBoxAllClear();
+        StringListAllClear();
+        pageVerbs(*this).webGui.clearForDownload();
+    });
+
+    // A page downloaded: the editor takes its address, and its local-file box the saved copy.
+    connect(page, &DownloadPage::pageDownloaded, this, [this](const QString &Url, const QString &LocalFile) {
+        WebGuiPageVerbs w = pageVerbs(*this).webGui;
+        w.takeUrl(Url);
+        w.showLocalFile(LocalFile);
+    });
+
+    // A page saved: the window's caption names it.
+    connect(page, &DownloadPage::pageSavedAs, this, [this](const std::string &File) { AppTitleCaption(*this, File, 0); });
+
+    // A frameset found: the WebGUI page shows it on its frameset tab.
+    connect(page, &DownloadPage::framesetFound, this,
+            [this](const QString &Url) { pageVerbs(*this).webGui.browseFrameset(Url); });
+
+    // A frameset's copy saved: the WebGUI page, tall, lists its frames.
+    connect(page, &DownloadPage::framesetSaved, this, [this](const std::string &Url) {
+        WebGuiPageVerbs w = pageVerbs(*this).webGui;
+        w.showFrameTab();
+        setPanelMainTopHeight(100);
+        w.setEditAreaHeight(700);
+        w.openFrameset(Url);
+    });
+
+    // A page saved again with its missing files, to be viewed: the WebGUI page opens it.
+    connect(page, &DownloadPage::localPageShown, this,
+            [this](const std::string &File) { pageVerbs(*this).webGui.openFile(File); });
+
+    // A saved page's source asked for: the program's one source viewer, made the first time
+    // any road asks for it, shows it.
+    connect(page, &DownloadPage::sourceAsked, this, [this](const std::string &Text) {
         TFormSource *src = findChild<TFormSource *>(QString(), Qt::FindDirectChildrenOnly);
         if (!src) src = new TFormSource(this);
         src->RichEditSource->setText(Text);
         src->show();
         src->raise();
-    };
-    // Only the program's own windows are closed; other programs' windows are never touched.
-    c.closeIE = [] { CloseIEWindows(ReadIEValue(QStringLiteral("Version"))); };
+    });
 
-    c.clearWebGui = [this] { pageVerbs(*this).webGui.clearForDownload(); };
-    c.openFramesetInWebGui = [this](const std::string &Url) { pageVerbs(*this).webGui.openFrameset(Url); };
-    c.openFileInWebGui = [this](const std::string &File) { pageVerbs(*this).webGui.openFile(File); };
-    c.showLocalFile = [this](const QString &File) { pageVerbs(*this).webGui.showLocalFile(File); };
-    c.ieOpenLocalFile = [this] {
-        if (browserDocPage) browserDocPage->btnIEOpenLocalFileClick();
-    };
-    c.browseSideNavigate = [this] {
-        if (browserDocPage) browserDocPage->BtnBrowseSideNavigateClick();
-    };
-    return c;
+    // The program's browser windows asked to close: only its own; other programs' windows are
+    // never touched.
+    connect(page, &DownloadPage::browserWindowsCloseAsked, this, [] { CloseIEWindows(ReadIEValue(QStringLiteral("Version"))); });
+
+    // "終了": the window closes.
+    connect(page, &DownloadPage::closeRequested, this, [this] { menu.MenuFileClose->trigger(); });
 }

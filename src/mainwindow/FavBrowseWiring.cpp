@@ -8,6 +8,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "download/pages/DownloadPage.h"
 #include "netsearch/NetSearchPage.h"
 #include "nettools/IpToolsPage.h"
 #include "platform/BrowserWaits.h"
@@ -100,7 +101,7 @@ FavBrowsePage &TAMainForm::favBrowsePage()
     // work on a site take it, and the addresses of the page before it are let go.
     connect(p, &FavBrowsePage::siteOpened, this, [this](const QString &url) {
         PageVerbs v = pageVerbs(*this);
-        setPanelMainTopHeight(v.download.standardTopHeight());
+        setPanelMainTopHeight(downloadPage().standardTopHeight());
         ipToolsPage().takeHost(url); // look its site up
         netSearchPage().clearUrl();  // the search's address was another page's
         v.webGui.takeUrl(url);       // edit it

@@ -17,8 +17,5 @@ struct MainFrameControls {
     }
 };
 
-#include "download/DownloadControls.h"
-#include "download/RepairControls.h"
-#include "download/DocToolsControls.h"
 #include "webgui/WebGuiControls.h"
 

@@ -1,5 +1,6 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
+#include "download/pages/DownloadPage.h"
 #include "netsearch/NetSearchPage.h"
 #include "nettools/IpToolsPage.h"
 #include "batchview/BatchViewPage.h"
@@ -216,7 +217,7 @@ void CommonkeyPress(QSpinBox *spin)
 
 void SetMainBaseDir(TAMainForm &form, const std::string &Url)
 {
-    if (const std::optional<QString> page = pageVerbs(form).download.setMainBaseDir(Url)) HandOnDownloadPage(form, *page);
+    if (const std::optional<QString> page = form.downloadPage().setMainBaseDir(Url)) HandOnDownloadPage(form, *page);
 }
 
 void HandOnDownloadPage(TAMainForm &form, const QString &Page)
@@ -231,7 +232,7 @@ void SetGUIUrl(TAMainForm &form, const std::string &Url)
     const QString u = fromSjis(Url);
     PageVerbs v = pageVerbs(form);
     v.webGui.takeUrl(u);            // edit it
-    v.download.forgetSaveFolder();  // the page saved before was another page's
+    form.downloadPage().forgetSaveFolder();  // the page saved before was another page's
     form.batchViewPage().takeUrl(u); // view its links
     form.ipToolsPage().takeHost(u); // look its site up
 }

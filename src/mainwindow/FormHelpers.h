@@ -57,7 +57,7 @@ QString BatchPagesLeftLoadingText(const QStringList &Urls);
 bool CommonkeyPressAccepts(int key, Qt::KeyboardModifiers mods, const QString &text);
 void CommonkeyPress(QSpinBox *spin);
 
-// The download page takes Url as its current page (DownloadPageVerbs::setMainBaseDir), and
+// The download page takes Url as its current page (DownloadPage::setMainBaseDir), and
 // the address it spread goes on to the other pages.
 void SetMainBaseDir(TAMainForm &form, const std::string &Url);
 // The download page's page is the one the WebGUI page edits and the IP tools look up.

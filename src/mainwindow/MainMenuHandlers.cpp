@@ -7,6 +7,7 @@
 #include "netsearch/PaneDocument.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/TAMainForm.h"
+#include "download/pages/DownloadPage.h"
 #include "netsearch/NetSearchPage.h"
 #include "nettools/IpToolsPage.h"
 #include "batchview/BatchViewPage.h"
@@ -74,8 +75,7 @@ MainMenuHandlers::MainMenuHandlers(TAMainForm &form) : QObject(&form), f_(form)
     connect(f_.TimerGUIIndent, &QTimer::timeout, this, &MainMenuHandlers::TimerGUIIndentTimer);
     connect(f_.TimerGUILocalIndent, &QTimer::timeout, this, &MainMenuHandlers::TimerGUILocalIndentTimer);
 
-    const PageVerbs v = pageVerbs(f_);
-    CommonkeyPress(v.download.standardTopHeightField());
+    CommonkeyPress(f_.downloadPage().standardTopHeightField());
 }
 
 void MainMenuHandlers::MenuFileCloseClick()
@@ -145,7 +145,7 @@ void MainMenuHandlers::PageControlMainTopChange()
     QWidget *page = fr.PageControlMainTop->currentWidget();
     if (!page) return;
     const QString name = page->objectName();
-    const int spin = v.download.standardTopHeight();
+    const int spin = f_.downloadPage().standardTopHeight();
     fr.PageControlMainBody->hide();
 
     if (page == fr.PageControlMainTopTab00GoogleSearch) {
@@ -163,7 +163,7 @@ void MainMenuHandlers::PageControlMainTopChange()
         f_.StatusBar1->setPanelText(0, QString());
         f_.StatusBar1->setPanelText(1, QString());
         QPointer<MainMenuHandlers> self(this);
-        v.download.pageShown(f_.netSearchPage().searchUrl(), [self](TWebbrowser *browser) {
+        f_.downloadPage().pageShown(f_.netSearchPage().searchUrl(), [self](TWebbrowser *browser) {
             if (self) self->showMainPageHtml(browser);
         });
     } else if (page == fr.PageControlMainTopTab02CSS || page == fr.PageControlMainTopTab03GettAllImage ||
@@ -217,7 +217,7 @@ void MainMenuHandlers::showMainPageHtml(TWebbrowser *browser)
     const std::string charset = DeclaredCharsetLabel(html);
     f_.StatusBar1->setPanelText(0, charset.empty() ? QString()
                                                    : QStringLiteral(" 【 ") + fromSjis(charset) + QStringLiteral(" 】"));
-    pageVerbs(f_).download.showPageSource(html);
+    f_.downloadPage().showPageSource(html);
 }
 
 void MainMenuHandlers::PageControlBaseBrowserChange()
@@ -254,11 +254,11 @@ void MainMenuHandlers::PageControlMainBodyChange()
     } else if (page == fr.PageControlMainBodyTab02PageInnerFile) {
         f_.setPanelMainTopHeight(30);
         v.webGui.setEditAreaHeight(area);
-        v.download.showTryDownloadTab();
+        f_.downloadPage().showTryDownloadTab();
     } else if (page == fr.PageControlMainBodyTab03CSSUrl) {
-        v.download.showExistingFileTab();
+        f_.downloadPage().showExistingFileTab();
     } else if (page == fr.PageControlMainBodyTab04GetwebFileList) {
-        v.download.showCssTextTab();
+        f_.downloadPage().showCssTextTab();
     } else if (page == fr.PageControlMainBodyTab05DownloadText || page == fr.PageControlMainBodyTab08Util) {
         f_.setPanelMainTopHeight(30);
     } else if (page == fr.PageControlMainBodyTab07DHTMLEditor) {

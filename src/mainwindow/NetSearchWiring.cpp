@@ -8,6 +8,7 @@
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
+#include "download/pages/DownloadPage.h"
 #include "nettools/IpToolsPage.h"
 #include "batchview/BatchViewPage.h"
 #include "htmledit/TProfDHTMLEdit2.h"
@@ -45,7 +46,7 @@ NetSearchContext TAMainForm::netSearchContext()
         frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab01Main);
         frame.PageControlMainBody->setCurrentWidget(frame.PageControlMainBodyTab01Main);
         MainScreen();
-        pageVerbs(*this).download.widenBrowser();
+        downloadPage().widenBrowser();
     };
     c.watchPageOpens = [this](TWebbrowser *wb) { watchPageOpens(wb); };
     c.reportPagesLeftLoading = [this](const BatchPagesLeft &left) { ReportBatchPagesLeftLoading(*this, left); };
@@ -57,14 +58,13 @@ NetSearchContext TAMainForm::netSearchContext()
     };
     c.clearDownloadUrlLists = [this] {
         // A new search: the pages' lists of earlier addresses start afresh.
-        PageVerbs v = pageVerbs(*this);
-        v.download.clearUrlLists(); // its page and direct boxes offer the search's links only
+        downloadPage().clearUrlLists(); // its page and direct boxes offer the search's links only
         ipToolsPage().clearHostList(); // so does its site box
     };
     c.clearUrlBoxesElsewhere = [this] {
         // The search's address lists are emptied: no page keeps an address from before.
         PageVerbs v = pageVerbs(*this);
-        v.download.clearUrlBoxes(); // its page and direct boxes
+        downloadPage().clearUrlBoxes(); // its page and direct boxes
         v.webGui.clearUrls();       // the editor's address
         ipToolsPage().clearHosts(); // the site box
         batchViewPage().clearUrls(); // the viewer's address, base page and links
@@ -74,27 +74,27 @@ NetSearchContext TAMainForm::netSearchContext()
     };
     c.setGuiUrl = [this](const std::string &url) { SetGUIUrl(*this, url); };
     c.setDownloadPageUrl = [this](const std::string &url) {
-        pageVerbs(*this).download.takeUrl(fromSjis(url), DownloadPageBox); // the page to download
+        downloadPage().takeUrl(fromSjis(url), DownloadPageBox); // the page to download
         SetMainBaseDir(*this, url);
     };
     c.clearDownloadedFile = [this] {
-        pageVerbs(*this).download.forgetSavedPage(); // the saved page was another page's
+        downloadPage().forgetSavedPage(); // the saved page was another page's
     };
     c.offerClickedLink = [this](const QString &source, const QString &url) {
         // A link clicked in the left pane: the pages that work on an address offer it in
         // their lists; the download page's link box shows where it was clicked.
         PageVerbs v = pageVerbs(*this);
-        v.download.takeUrl(source, DownloadLinkBox); // its source view starts from the clicked page
-        v.download.offerUrl(url);                    // a page or direct download may take the link
+        downloadPage().takeUrl(source, DownloadLinkBox); // its source view starts from the clicked page
+        downloadPage().offerUrl(url);                    // a page or direct download may take the link
         v.webGui.offerUrl(url);                      // so may the editor
         batchViewPage().offerUrl(url);               // and the viewer
         ipToolsPage().offerHost(url);                // and the site lookup
-        v.download.clearFrameSet();                  // the frames listed were the last page's
+        downloadPage().clearFrameSet();                  // the frames listed were the last page's
     };
     c.spreadTargetUrl = [this](const QString &url) {
         // A page opened in the right pane becomes the page every page works on.
         PageVerbs v = pageVerbs(*this);
-        v.download.takeUrl(url, DownloadPageBox | DownloadSingleFileBox | DownloadLinkBox); // download it or a file
+        downloadPage().takeUrl(url, DownloadPageBox | DownloadSingleFileBox | DownloadLinkBox); // download it or a file
         v.webGui.takeUrl(url); // edit it
         batchViewPage().takeUrl(url); // view its links
         ipToolsPage().takeHost(url); // look its site up
@@ -102,7 +102,7 @@ NetSearchContext TAMainForm::netSearchContext()
     c.spreadHistoryUrl = [this](const QString &url) {
         // An address chosen from the link history: the pages that open a page take it.
         PageVerbs v = pageVerbs(*this);
-        v.download.takeUrl(url, DownloadPageBox); // download it
+        downloadPage().takeUrl(url, DownloadPageBox); // download it
         v.webGui.takeUrl(url);                    // edit it
         batchViewPage().takeUrl(url);             // view its links
         ipToolsPage().takeHost(url);              // look its site up
@@ -111,36 +111,36 @@ NetSearchContext TAMainForm::netSearchContext()
         // The address becomes the download page's page, shown there at once; the other pages
         // take it too, so each works on the page the user moved on with.
         PageVerbs v = pageVerbs(*this);
-        v.download.takeUrl(url, DownloadPageBox | DownloadDirectBox); // its page and direct download
+        downloadPage().takeUrl(url, DownloadPageBox | DownloadDirectBox); // its page and direct download
         v.webGui.takeUrl(url);                                        // edit it
         ipToolsPage().takeHost(url);                                  // look its site up
         batchViewPage().takeUrl(url);                                 // view its links
-        SetMainBaseDir(*this, toSjis(v.download.pageUrl()));
-        v.download.forgetSavedPage(); // the saved page was another page's
-        v.download.browsePage();      // the page is shown where it is downloaded
+        SetMainBaseDir(*this, toSjis(downloadPage().pageUrl()));
+        downloadPage().forgetSavedPage(); // the saved page was another page's
+        downloadPage().browsePage();      // the page is shown where it is downloaded
         frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab01Main);
         frame.PageControlMainBody->setCurrentWidget(frame.PageControlMainBodyTab01Main);
         setPanelMainTopHeight(400);
-        v.download.widenBrowser();
+        downloadPage().widenBrowser();
     };
     c.copyUrlToDownloadPage = [this](const QString &url) {
         // The address becomes the download page's page without loading it; the editor takes it
         // as the page that would be edited after the download.
         PageVerbs v = pageVerbs(*this);
-        v.download.takeUrl(url, DownloadPageBox);
+        downloadPage().takeUrl(url, DownloadPageBox);
         v.webGui.takeUrl(url);
-        SetMainBaseDir(*this, toSjis(v.download.pageUrl()));
-        v.download.forgetSavedPage(); // the saved page was another page's
+        SetMainBaseDir(*this, toSjis(downloadPage().pageUrl()));
+        downloadPage().forgetSavedPage(); // the saved page was another page's
         frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab01Main);
     };
     c.holdForDownloadPage = [this](const QString &url) {
-        pageVerbs(*this).download.holdPage(url); // loaded when the user turns to that page
+        downloadPage().holdPage(url); // loaded when the user turns to that page
     };
     c.showTargetHtml = [this](const std::string &html) {
-        pageVerbs(*this).download.showPageHtml(html); // its source view shows the page shown
+        downloadPage().showPageHtml(html); // its source view shows the page shown
     };
     c.reportPageNotObtained = [this] {
-        pageVerbs(*this).download.reportPageNotObtained(); // its text view says why it stays empty
+        downloadPage().reportPageNotObtained(); // its text view says why it stays empty
     };
     c.browseOnFavouritesPage = [this](const std::string &url) {
         favBrowsePage().NavNewspaper(url);

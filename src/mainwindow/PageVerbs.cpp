@@ -3,5 +3,5 @@
 
 PageVerbs pageVerbs(TAMainForm &form)
 {
-    return {DownloadPageVerbs(form.dl), WebGuiPageVerbs(form.gui, form.state(), form.webGuiPage)};
+    return {WebGuiPageVerbs(form.gui, form.state(), form.webGuiPage)};
 }

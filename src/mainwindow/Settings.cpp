@@ -3,6 +3,7 @@
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
 #include "batchview/BatchViewPage.h"
+#include "download/pages/DownloadPage.h"
 #include "nettools/IpToolsPage.h"
 #include "netsearch/NetSearchPage.h"
 #include "platform/IniFile.h"
@@ -41,7 +42,7 @@ void favRow(SettingRows &r, const char *key, TAMainForm &f, bool FavBrowseSettin
 std::vector<SettingKey> settingKeys(TAMainForm &f)
 {
     AppState &st = f.state();
-    auto &dl = f.dl;
+    const std::vector<SettingKey> dl = f.downloadPage().settingRows();
     const std::vector<SettingKey> net = f.netSearchPage().settingRows();
     auto &gui = f.gui;
     SettingRows r;
@@ -55,41 +56,22 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     r.global("Default", &st.GDefaultFolder, R::FolderMustExist);
     r.global("SaveDefault", &st.GSaveDefaultFolder, R::FolderMustExist);
     r.section = "PageHTML";
-    r.text("Url", dl.ComboBoxUrl);
+    r.take(dl, "PageHTML", "Url");
     r.global("WebRoot", &st.GWebRoot);
-    r.number("MainTopPanelHeight", dl.SpinEditMainTopPanelHeight, R::PositiveElse, 650);
-    r.text("WebBaseDir", dl.EditBaseWebDir);
-    r.text("Folder", dl.BtnEditHTMLPageSaveFolder, R::FolderMustExist);
-    r.text("File", dl.BtnEditLocalFilename);
+    r.take(dl, "PageHTML", "MainTopPanelHeight");
+    r.take(dl, "PageHTML", "WebBaseDir");
+    r.take(dl, "PageHTML", "Folder");
+    r.take(dl, "PageHTML", "File");
     r.section = "DirectHTML";
-    r.text("Url", dl.ComboBoxDirectUrl);
+    r.take(dl, "DirectHTML", "Url");
     r.section = "Individual";
-    r.text("Url", dl.EditWebFile);
-    r.text("LocalFile", dl.BtnEditWebSaveLocalFile, R::FileMustExist);
-    {
-        // An empty stored folder takes the page save folder, read just before.
-        TBtnEdit *e = dl.BtnEditWebSaveLocalFileFolder, *page = dl.BtnEditHTMLPageSaveFolder;
-        r.add("Folder", IniType::String, [e] { return toSjis(e->text()); },
-              [e, page](const std::string &s) { e->setText(s.empty() ? page->text() : fromSjis(s)); },
-              R::FolderMustExist);
-    }
-    r.text("IndividualFolder", dl.BtnEditDownloadLocalFileIndividual, R::FolderMustExist);
+    r.take(dl, "Individual", "Url");
+    r.take(dl, "Individual", "LocalFile");
+    r.take(dl, "Individual", "Folder");
+    r.take(dl, "Individual", "IndividualFolder");
     r.section = "BatchDownload";
-    r.text("Folder", dl.BtnEditBatchDownloadFolder, R::FolderMustExist);
-    {
-        TBtnEdit *e = dl.BtnEditBatchCSSFilename;
-        TMemo *memo = dl.MemoBatchDownloadCSS;
-        r.add("CSS", IniType::String, [e] { return toSjis(e->text()); },
-              [e, memo](const std::string &s) {
-                  e->setText(fromSjis(s));
-                  if (s.empty()) return;
-                  // Loaded as lines: the last line end starts no empty line.
-                  std::string text = LoadTextFile(s);
-                  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
-                  memo->setPlainText(fromSjis(text));
-              },
-              R::FileMustExist);
-    }
+    r.take(dl, "BatchDownload", "Folder");
+    r.take(dl, "BatchDownload", "CSS");
     r.section = "FavBrowser";
     favRow(r, "Base", f, &FavBrowseSettings::Base);
     favRow(r, "Target", f, &FavBrowseSettings::Target);
@@ -123,59 +105,51 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
               R::PositiveElse, 450);
     }
     r.take(net, "WebSearch", "IMEMode");
-    r.number("PageHeight", dl.SpinEditMainTopPanelHeight, R::None, 0, false);
+    r.take(dl, "WebSearch", "PageHeight");
     r.section = "CSSUrl";
-    r.text("Page", dl.EditPageUrl);
-    r.text("Domain", dl.EditCSSDomain);
-    r.text("CSSBaseDir", dl.EditCSSBaseDir);
-    r.text("FileInitial", dl.EditFilenameInitial);
-    r.text("FileExt", dl.ComboBoxExt);
-    r.text("LocalFolder", dl.BtnEditCSSLocalFolder);
-    {
-        TBtnEdit *e = dl.BtnEditCSSSaveFolder, *tried = dl.BtnEditTriedWebFileSaveFolder;
-        r.add("SaveFolder", IniType::String, [e] { return toSjis(e->text()); },
-              [e, tried](const std::string &s) {
-                  e->setText(fromSjis(s));
-                  tried->setText(fromSjis(s));
-              },
-              R::FolderMustExist);
-    }
-    r.text("SaveFile", dl.BtnEditSaveFile);
-    r.radio("CharCodeMode", dl.RadioGroupCharCodeMode);
-    r.radio("ViewAfterSave", dl.RadioGroupViewAfterSave);
-    r.radio("CloseAllIEBeforeOpen", dl.RadioGroupCloseAllIEBeforeOpen);
-    r.radio("TargetOpenIEAfterSave", dl.RadioGroupIEOpenWithTargetUrl);
+    r.take(dl, "CSSUrl", "Page");
+    r.take(dl, "CSSUrl", "Domain");
+    r.take(dl, "CSSUrl", "CSSBaseDir");
+    r.take(dl, "CSSUrl", "FileInitial");
+    r.take(dl, "CSSUrl", "FileExt");
+    r.take(dl, "CSSUrl", "LocalFolder");
+    r.take(dl, "CSSUrl", "SaveFolder");
+    r.take(dl, "CSSUrl", "SaveFile");
+    r.take(dl, "CSSUrl", "CharCodeMode");
+    r.take(dl, "CSSUrl", "ViewAfterSave");
+    r.take(dl, "CSSUrl", "CloseAllIEBeforeOpen");
+    r.take(dl, "CSSUrl", "TargetOpenIEAfterSave");
     r.section = "CSSAdjustUrl";
-    r.text("HTMLFolder", dl.BtnEditPageControlMainBodyHTMLFolder, R::FolderMustExist);
-    r.text("CSSFolder", dl.BtnEditPageControlMainBodyCSSUrl, R::FolderMustExist);
-    r.text("Search", dl.EditCSSURLSearch);
-    r.text("Replace", dl.EditCSSUrlReplace);
-    r.radio("RemoveCSSRoot", dl.RadioGroupRemoveCSSRoot);
-    r.radio("RemoveLinkCSSRoot", dl.RadioGroupRemoveLinkCSSRoot);
-    r.radio("CSSJavaChangeCode", dl.RadioGroupCSSJavaChangeChaCode);
+    r.take(dl, "CSSAdjustUrl", "HTMLFolder");
+    r.take(dl, "CSSAdjustUrl", "CSSFolder");
+    r.take(dl, "CSSAdjustUrl", "Search");
+    r.take(dl, "CSSAdjustUrl", "Replace");
+    r.take(dl, "CSSAdjustUrl", "RemoveCSSRoot");
+    r.take(dl, "CSSAdjustUrl", "RemoveLinkCSSRoot");
+    r.take(dl, "CSSAdjustUrl", "CSSJavaChangeCode");
     r.radio("EmptyElement", gui.RadioGroupEmptyElement);
     r.radio("AdjustHTMLTree", gui.RadioGroupAdjustHTMLTree);
     r.radio("HtmlNodePostion", gui.RadioGroupHTMLNodePosition);
-    r.radio("RemoveHTMLSrcRoot", dl.RadioGroupRomoveHTMLSrcRoot);
-    r.radio("RemoveHrefRoot", dl.RadioGroupRemoveHrefRoot);
-    r.radio("RemoveUrlRoot", dl.RadioGroupRemoveUrlRoot);
-    r.radio("RemoveUrlRelative", dl.RadioGroupRemoveUrlRelative);
-    r.radio("RemoveRelativeFolder", dl.RadioGroupRemoveRelativeUp);
-    r.radio("WebHreffRoot", dl.RadioGroupWebHreffRoot);
+    r.take(dl, "CSSAdjustUrl", "RemoveHTMLSrcRoot");
+    r.take(dl, "CSSAdjustUrl", "RemoveHrefRoot");
+    r.take(dl, "CSSAdjustUrl", "RemoveUrlRoot");
+    r.take(dl, "CSSAdjustUrl", "RemoveUrlRelative");
+    r.take(dl, "CSSAdjustUrl", "RemoveRelativeFolder");
+    r.take(dl, "CSSAdjustUrl", "WebHreffRoot");
     r.section = "BatchView";
     r.add("Url", IniType::String, [&f] { return toSjis(f.batchViewPage().url()); },
           [&f](const std::string &s) { f.batchViewPage().takeUrl(fromSjis(s)); });
     r.add("BatchCount", IniType::Integer, [&f] { return std::to_string(f.batchViewPage().linkCount()); },
           [&f](const std::string &s) { f.batchViewPage().setLinkCount(IniParseInt(s, 0)); }, R::PositiveElse, 20);
     r.section = "PageHTML";
-    r.check("Save", dl.CheckBoxSaveLocalFile);
-    r.check("DontChangePage", dl.CheckBoxDontChangePage);
-    r.check("OpenIE", dl.CheckBoxOpenIE);
-    r.check("OpenIEWithWeb", dl.CheckBoxOpenIEWithWeb);
+    r.take(dl, "PageHTML", "Save");
+    r.take(dl, "PageHTML", "DontChangePage");
+    r.take(dl, "PageHTML", "OpenIE");
+    r.take(dl, "PageHTML", "OpenIEWithWeb");
     r.section = "NetSearch";
     r.take(net, "NetSearch", "Start");
     r.take(net, "NetSearch", "Count");
-    r.number("Height", dl.SpinEditMainTopPanelHeight, R::None, 0, false);
+    r.take(dl, "NetSearch", "Height");
     for (const char *key : {"Batch", "DontClose", "DontCreateTab", "GetText", "GetHTML"}) r.take(net, "NetSearch", key);
     r.section = "NetBrowse";
     favRow(r, "DontClose", f, &FavBrowseSettings::DontClose);
@@ -190,10 +164,10 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     r.check("Entire", gui.CheckBoxPageControlGUIRightTopEitireSrc);
     r.check("Org", gui.CheckBoxPageControlGUIRightTopOrgEitireSrc);
     r.section = "CSSUrl";
-    r.check("Recursive", dl.CheckBoxRecursiveSearch);
+    r.take(dl, "CSSUrl", "Recursive");
     r.section = "Direct";
-    r.text("URL", dl.ComboBoxURLDirect);
-    r.text("SaveFolder", dl.BtnEditDownloadDirectFolder, R::FolderMustExist);
+    r.take(dl, "Direct", "URL");
+    r.take(dl, "Direct", "SaveFolder");
     r.section = "Tracert";
     r.add("Hostname", IniType::String, [&f] { return toSjis(f.ipToolsPage().domain()); },
           [&f](const std::string &s) { f.ipToolsPage().setDomain(fromSjis(s)); });
@@ -255,7 +229,7 @@ void LoadIniSettings(TAMainForm &form, const std::string &FileName)
         form.settingsDamage = damage;
         form.damagedSettingsFile = damage == IniDamage::None ? std::string() : FileName;
     }
-    form.dl.ComboBoxBatchDownloadURL->setEditText(form.dl.ComboBoxUrl->currentText());
+    form.downloadPage().settingsLoaded();
 }
 
 QString SettingsDamageMessage(const std::string &FileName, IniDamage damage)

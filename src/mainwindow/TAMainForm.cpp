@@ -9,11 +9,7 @@
 #include "mainwindow/MainMenuHandlers.h"
 #include "netsearch/NetSearchButtons.h"
 #include "netsearch/NetSearchPage.h"
-#include "download/pages/BrowserDocPage.h"
-#include "download/pages/CssToolsPage.h"
-#include "download/pages/DownloadAllPage.h"
-#include "download/pages/DownloadCssPage.h"
-#include "download/pages/DownloadRepairPage.h"
+#include "download/pages/DownloadPage.h"
 #include "netsearch/TargetTabs.h"
 #include "mainwindow/Settings.h"
 #include "nettools/IpToolsPage.h"
@@ -200,9 +196,7 @@ void TAMainForm::FormCreate()
     // switch and the wait timer.
     buildMenus();
     netSearchPage();
-    dl.build(b);
-    rep.build(b, dl);
-    doc.build(b, dl);
+    downloadPage_ = new DownloadPage(b, this);
     createBatchViewPage();
     gui.build(b);
     createIpToolsPage();
@@ -217,11 +211,6 @@ void TAMainForm::FormCreate()
         desc->setHtml(DescriptionPageText());
         b.adopt(desc, "PageControlMainTopTab11Desc");
     }
-    // The window's initial state is what "初期状態に戻す" returns to.
-    dl.CheckBoxSaveLocalFile->setChecked(true);
-    // The saved copy opens in the desktop's browser only when the user ticks this.
-    dl.CheckBoxOpenIE->setChecked(false);
-
     StatusBar1 = new TStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     {
@@ -263,20 +252,15 @@ void TAMainForm::FormCreate()
     // A whois record found on the IP tools page: its copy on the search page.
     connect(ipToolsPage_, &IpToolsPage::companyInfoFound, &netSearchPage(), &NetSearchPage::showCompanyInfo);
     wireIpToolsPage();
-    webGuiEditorTabs = new WebGuiEditorTabs({gui.PageControlGUILeft, dl.PageControlmainBodyRightTab02Download,
+    webGuiEditorTabs = new WebGuiEditorTabs({gui.PageControlGUILeft, downloadPage_->editorSheet(),
                                              gui.PageControlGUIRightTab03OrgHTMLSrcRightTab06CurrentEditor,
                                              &state_.GActiveEditor, &state_.GTempEditor, &state_.GCurrentEditor},
                                             this);
     createWebGuiEditors();
-    const DownloadPageControls dlControls{dl, rep, doc};
-    downloadCssPage = new DownloadCssPage(dlControls, downloadContext(), this);
-    const DownloadPageContext dlCtx = downloadContext(); // with the " CSS " tab's runs
-    downloadAllPage = new DownloadAllPage(dlControls, dlCtx, this);
-    browserDocPage = new BrowserDocPage(dlControls, dlCtx, this);
+    downloadPage_->makeParts(downloadContext());
     pageVerbs(*this).webGui.keepUrlListFitted();
-    cssToolsPage = new CssToolsPage(dlControls, dlCtx, this);
-    downloadRepairPage = new DownloadRepairPage(dlControls, dlCtx, this);
     webGuiPage = new WebGuiPage(gui, webGuiContext(), this);
+    wireDownloadPage();
     wireWebGuiEditors();
     webGuiTools = new WebGuiToolPages(gui, *webGuiPage, webGuiToolsContext(), this);
     wireNetSearchEvents();
@@ -302,8 +286,8 @@ void TAMainForm::wireNetSearchEvents()
     NetSearchPage &search = netSearchPage();
     // A link clicked in the left pane opened: each page that works on an address offers it
     // in its list (when the click named one) and takes it as its page, each box written once.
-    connect(&search, &NetSearchPage::linkRouted, downloadAllPage, [this](const QString &link, const QString &source) {
-        DownloadPageVerbs d = pageVerbs(*this).download;
+    connect(&search, &NetSearchPage::linkRouted, downloadPage_, [this](const QString &link, const QString &source) {
+        DownloadPage &d = downloadPage();
         if (!source.isEmpty()) {
             d.takeUrl(source, DownloadLinkBox); // its source view starts from the clicked page
             d.offerUrl(link);                   // a page or direct download may take the link
@@ -458,7 +442,7 @@ void TAMainForm::FormClose()
     BrowserStop();
     // A download still running is stopped and waited for, so nothing is written after the
     // window has gone.
-    if (downloadCssPage) downloadCssPage->engine().StopAndWait();
+    if (downloadPage_) downloadPage_->stopAndWait();
 }
 
 void TAMainForm::BrowserStop()
@@ -487,16 +471,16 @@ void TAMainForm::FormShow()
     setWindowTitle(longTitle());
     if (auto *t = gui.PageControlGUIRight) t->setCurrentWidget(gui.PageControlGUIRightTab02AllHTMLSrc);
     netSearchPage().showSideLinkTab();
-    setPanelMainTopHeight(dl.SpinEditMainTopPanelHeight->value());
+    setPanelMainTopHeight(downloadPage().standardTopHeight());
     setSearchTopHeight(*this, menu.MenuViewStdTopHeight->isChecked() ? 70 : 420);
     frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab01Main);
-    dl.PageControlMainBodyRight->setCurrentWidget(dl.PageControlmainBodyRightTab01HTMLSrc);
+    downloadPage().showHtmlSourceTab();
     frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab00GoogleSearch);
     netSearchPage().showBrowserTab();
     // The left pane's 400 pixels grow to two fifths of a wider window, so more of its tabs show.
     const int left = std::max(400, width() * 2 / 5);
     netSearchPage().setPaneWidths(left, std::max(400, width() - left));
-    loadListFiles();
+    downloadPage().loadListFiles();
     state_.GFormShown = true;
 }
 
@@ -509,29 +493,6 @@ void TAMainForm::fitToScreen(const QRect &available, bool wholeArea)
     const QPoint frameTopLeft = geometry().topLeft() - outer.topLeft();
     const QRect room(available.topLeft() + frameTopLeft, available.size() - (outer.size() - geometry().size()));
     setGeometry(wholeArea ? room : FitWindowGeometry(QRect(geometry().topLeft(), QSize(1557, 864)), room));
-}
-
-void TAMainForm::loadListFiles()
-{
-    QString folder = dl.BtnEditHTMLPageSaveFolder->text().trimmed();
-    if (folder.isEmpty()) return;
-    // The folder joined with a separator, so a folder typed without one still finds its lists.
-    const QDir dir(folder);
-    const struct {
-        const char *file;
-        TListBox *box;
-    } lists[] = {{"YUrlPathFile.txt", dl.ListBoxAdjusttedCSS},
-                 {"YCSSFile.txt", dl.ListBoxDownloadedCSSFile},
-                 {"YContent.txt", dl.ListBoxAdjustCSSRoot}};
-    for (const auto &l : lists) {
-        QFile f(dir.filePath(QString::fromLatin1(l.file)));
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QByteArray bytes = f.readAll();
-        StringList lines;
-        lines.setText(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
-        l.box->clear();
-        for (const auto &line : lines.items()) l.box->addItem(fromSjis(line));
-    }
 }
 
 void TAMainForm::setPanelMainTopHeight(int h)
@@ -562,10 +523,10 @@ void TAMainForm::IndividualInitialize()
 
 QList<TWebbrowser *> TAMainForm::formBrowsers() const
 {
-    QList<TWebbrowser *> all{dl.WebBrowserMain, gui.WebBrowserDownload, gui.WebBrowserLink};
+    const QList<TWebbrowser *> images = downloadPage_->imageBrowsers();
+    QList<TWebbrowser *> all{downloadPage_->mainBrowser(), gui.WebBrowserDownload, gui.WebBrowserLink};
     if (netSearchPage_) all += netSearchPage_->panes();
-    all += {dl.WebBrowserIndividualDownloadImage, gui.WebBrowserImageView, dl.WebBrowserFoundWebImageFile,
-            dl.WebBrowserFoundLocalImageFile};
+    all += {images[0], gui.WebBrowserImageView, images[1], images[2]};
     // A page made when first shown has no panes before it is.
     if (conviPage_) all += conviPage_->browsers();
     if (favBrowsePage_) all += favBrowsePage_->browsers();

@@ -1,7 +1,8 @@
 // The one main window. It owns the shared state and the controls of the pages that do not yet
-// own theirs (the net search page, the conversion pages, the favourites and convenient pages,
-// the IP tools page and the batch viewer do: the window holds those pages and asks them by their
-// methods); the pages' handlers live in their own classes and reach the window through it.
+// own theirs (the net search page, the download page, the conversion pages, the favourites and
+// convenient pages, the IP tools page and the batch viewer do: the window holds those pages and
+// asks them by their methods); the pages' handlers live in their own classes and reach the
+// window through it.
 #pragma once
 #include "platform/IniFile.h"
 #include <memory>
@@ -30,11 +31,7 @@ class CodeConvertPage;
 class WebCodePage;
 class IpToolsPage;
 class WebGuiEditorTabs;
-class DownloadCssPage;
-class DownloadAllPage;
-class DownloadRepairPage;
-class BrowserDocPage;
-class CssToolsPage;
+class DownloadPage;
 class WebGuiPage;
 struct WebGuiPageContext;
 struct DownloadPageContext;
@@ -65,18 +62,10 @@ public:
     AppState &state() { return state_; }
 
     MainFrameControls frame;
-    DownloadControls dl;
-    RepairControls rep;
-    DocToolsControls doc;
     WebGuiControls gui;
     MainMenuItems menu;
     MainMenuHandlers *mainMenuHandlers = nullptr;  // menus, page changes, timers
     WebGuiEditorTabs *webGuiEditorTabs = nullptr;  // the WebGUI page's editors
-    DownloadCssPage *downloadCssPage = nullptr;    // the " CSS " tab: page parts, style sheets, scripts
-    DownloadAllPage *downloadAllPage = nullptr;    // the whole-page download and its page's handlers
-    DownloadRepairPage *downloadRepairPage = nullptr; // repair tools of the download page's lower tabs
-    BrowserDocPage *browserDocPage = nullptr;      // " メイン ": the page beside its source views
-    CssToolsPage *cssToolsPage = nullptr;          // the CSS page tools
     WebGuiPage *webGuiPage = nullptr;              // " WebGUI・ｲﾝﾃﾞﾝﾄ整形 "
     WebGuiToolPages *webGuiTools = nullptr;        // its searches, style sheets, scripts and lists
     TStatusBar *StatusBar1 = nullptr;
@@ -98,6 +87,8 @@ public:
     IpToolsPage &ipToolsPage() { return *ipToolsPage_; }
     // " ﾘﾝｸされているHTML一覧から閲覧 ", made as the IP tools page is.
     BatchViewPage &batchViewPage() { return *batchViewPage_; }
+    // "Webﾍﾟｰｼﾞのﾀﾞｳﾝﾛｰﾄﾞ" with its CSS, repair and document tools.
+    DownloadPage &downloadPage() { return *downloadPage_; }
     // " ﾈｯﾄ検索 ", the start page: made with the window.
     NetSearchPage &netSearchPage();
 
@@ -155,6 +146,7 @@ private:
     InputAfterClose *inputDropped_ = nullptr;  // set by the close
     WebGuiPageContext webGuiContext();  // what the WebGUI page needs of the window
     DownloadPageContext downloadContext(); // what the download pages need of the window
+    void wireDownloadPage();               // what the download page tells, connected to its receivers
     BatchViewContext batchViewContext();   // what the batch viewer needs of the window
     void createBatchViewPage();            // the batch viewer, its controls made when first shown
     NetSearchContext netSearchContext();   // what the net search needs of the window
@@ -177,7 +169,6 @@ private:
     void layoutNetSearchPage();
     void setLocalAddress();
     void setBrowserVersion();
-    void loadListFiles();
     void pageOpening();
 
     AppState state_;
@@ -189,6 +180,7 @@ private:
     IpToolsPage *ipToolsPage_ = nullptr;
     BatchViewPage *batchViewPage_ = nullptr;
     NetSearchPage *netSearchPage_ = nullptr;
+    DownloadPage *downloadPage_ = nullptr;
     // Settings read for a page not made yet, until its rows take them.
     HeldSettings heldSettings_;
     // The refused-window notice on show, until a later page opens: the page that asked and

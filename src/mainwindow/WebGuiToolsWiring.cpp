@@ -3,19 +3,20 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "download/pages/DownloadPage.h"
 #include "webgui/WebGuiTools.h"
 
 WebGuiToolsContext TAMainForm::webGuiToolsContext()
 {
     WebGuiToolsContext c;
     c.state = &state_;
-    c.downloadTakeLinkUrl = [this](const QString &url) { pageVerbs(*this).download.takeUrl(url, DownloadLinkBox); };
-    c.downloadTakePageUrl = [this](const QString &url) { pageVerbs(*this).download.takeUrl(url, DownloadPageBox); };
-    c.addObtainedSheets = [this](const QStringList &lines) { pageVerbs(*this).download.addObtainedSheets(lines); };
-    c.addSheetLocalNames = [this](const QStringList &lines) { pageVerbs(*this).download.addSheetLocalNames(lines); };
-    c.addFrames = [this](const QStringList &urls) { pageVerbs(*this).download.addFrames(urls); };
-    c.pageSheets = [this] { return pageVerbs(*this).download.pageSheets(); };
-    c.setPageSheets = [this](const QStringList &sheets) { pageVerbs(*this).download.setPageSheets(sheets); };
+    c.downloadTakeLinkUrl = [this](const QString &url) { downloadPage().takeUrl(url, DownloadLinkBox); };
+    c.downloadTakePageUrl = [this](const QString &url) { downloadPage().takeUrl(url, DownloadPageBox); };
+    c.addObtainedSheets = [this](const QStringList &lines) { downloadPage().addObtainedSheets(lines); };
+    c.addSheetLocalNames = [this](const QStringList &lines) { downloadPage().addSheetLocalNames(lines); };
+    c.addFrames = [this](const QStringList &urls) { downloadPage().addFrames(urls); };
+    c.pageSheets = [this] { return downloadPage().pageSheets(); };
+    c.setPageSheets = [this](const QStringList &sheets) { downloadPage().setPageSheets(sheets); };
     c.message = [this](const QString &text) { ShowMessageBox(this, text); };
     return c;
 }

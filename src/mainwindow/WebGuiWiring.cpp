@@ -6,6 +6,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
+#include "download/pages/DownloadPage.h"
 #include "netsearch/NetSearchPage.h"
 #include "batchview/BatchViewPage.h"
 #include "nettools/TWhoisForm.h"
@@ -32,8 +33,8 @@ WebGuiPageContext TAMainForm::webGuiContext()
     c.TimerGUIIndent = TimerGUIIndent;
     c.WebBrowserDownload = gui.WebBrowserDownload;
     c.batchTakeLinks = [this](const QStringList &links) { batchViewPage().takeLinks(links); };
-    c.setPageSheets = [this](const QStringList &sheets) { pageVerbs(*this).download.setPageSheets(sheets); };
-    c.webCharCode = [this] { return pageVerbs(*this).download.webCharCode(); };
+    c.setPageSheets = [this](const QStringList &sheets) { downloadPage().setPageSheets(sheets); };
+    c.webCharCode = [this] { return downloadPage().webCharCode(); };
     c.baseHref = [](const std::string &html) { return GetBaseHref(html); };
     c.resetLists = [this] {
         ListBoxAllClear();
@@ -75,7 +76,7 @@ WebGuiPageContext TAMainForm::webGuiContext()
     c.takeDownloadPageFile = [this](const std::string &file) { state_.GGlobalFile = file; };
     c.forgetDownloadWebRoot = [this] { state_.GWebRoot.clear(); };
     c.closeIE = [this] {
-        if (pageVerbs(*this).download.closesBrowserWindowsFirst()) CloseIEWindows(ReadIEValue(QStringLiteral("Version")));
+        if (downloadPage().closesBrowserWindowsFirst()) CloseIEWindows(ReadIEValue(QStringLiteral("Version")));
     };
     // The source viewer is made the first time it is asked for.
     auto viewer = [this](bool make) -> TFormSource * {

@@ -7,6 +7,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
+#include "support/DownloadTabControls.h"
 #include "support/WaitUntil.h"
 #include "net/WebFetch.h"
 #include "support/MainWindow.h"
@@ -26,26 +27,26 @@ struct DownloadAllWindow : MessagesSeen, LaunchesSeen, MainWindow {
     DownloadAllWindow() : MainWindow(false)
     {
         QDir().mkpath(save);
-        f.downloadCssPage->pickFolder = [this](const std::string &) {
+        f.downloadPage().cssPage()->pickFolder = [this](const std::string &) {
             ++picks;
             return toSjis(pickAnswer);
         };
-        f.downloadAllPage->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
-        f.downloadAllPage->dialogs.saveHtml = [](QWidget *, const std::string &, const std::string &) { return std::string(); };
+        f.downloadPage().allPage()->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
+        f.downloadPage().allPage()->dialogs.saveHtml = [](QWidget *, const std::string &, const std::string &) { return std::string(); };
         show();
         f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab01Main);
     }
     void setUrl(const std::string &url)
     {
-        f.dl.ComboBoxUrl->setEditText(QString::fromStdString(url));
+        dlOf(f).ComboBoxUrl->setEditText(QString::fromStdString(url));
         SetMainBaseDir(f, url);
     }
     // Clicks and waits for the run's end.
     int run(QAbstractButton *b)
     {
-        QSignalSpy done(f.downloadAllPage, &DownloadAllPage::downloadFinished);
+        QSignalSpy done(f.downloadPage().allPage(), &DownloadAllPage::downloadFinished);
         QTest::mouseClick(b, Qt::LeftButton);
-        if (!waitUntil([&] { return done.count() > 0 && !f.downloadCssPage->running(); }, 60000)) return -99;
+        if (!waitUntil([&] { return done.count() > 0 && !f.downloadPage().cssPage()->running(); }, 60000)) return -99;
         return done.takeFirst().at(0).toInt();
     }
 };

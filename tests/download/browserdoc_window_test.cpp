@@ -10,6 +10,7 @@
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
+#include "support/DownloadTabControls.h"
 #include "support/FixtureSite.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
@@ -32,7 +33,7 @@ struct Window : MessagesSeen, LaunchesSeen, MainWindow {
     Window() { f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab01Main); }
     bool loaded(const std::string &url)
     {
-        TWebbrowser *b = f.dl.WebBrowserMain;
+        TWebbrowser *b = dlOf(f).WebBrowserMain;
         return waitUntil([&] { return !b->Busy() && b->LocationURL().toStdString() == url && b->hasDocument(); }, 30000);
     }
 };
@@ -77,13 +78,13 @@ TEST(BrowserDocWindow, ThePageShowsBesideItsSourceAndItsImagesAreListedInDocumen
 {
     Site site;
     Window w;
-    auto &dl = w.f.dl;
-    BrowserDocPage &page = *w.f.browserDocPage;
+    auto dl = dlOf(w.f);
+    BrowserDocPage &page = *w.f.downloadPage().docPage();
 
     // Navigate and copy: the clipboard gets the pane's own HTML once it has loaded.
     QSignalSpy copied(&page, &BrowserDocPage::navigateCopied);
     dl.ComboBoxUrl->setEditText(QString::fromStdString(site.url("/pics.html")));
-    w.f.doc.btnNavigate->click();
+    dlOf(w.f).btnNavigate->click();
     ASSERT_TRUE(waitUntil([&] { return copied.count() > 0; }, 30000));
     const QString clip = QGuiApplication::clipboard()->text();
     // What Shift_JIS lacks (or holds only as another character) is a reference to the character.
@@ -107,16 +108,16 @@ TEST(BrowserDocWindow, ThePageShowsBesideItsSourceAndItsImagesAreListedInDocumen
 
     // "Navigate" refuses a PDF whatever the letter case; nothing is fetched.
     dl.ComboBoxDirectUrl->setEditText(QString::fromStdString(site.url("/doc.PDF")));
-    w.f.doc.BtnBrowseSideNavigate->click();
+    dlOf(w.f).BtnBrowseSideNavigate->click();
     dl.ComboBoxDirectUrl->setEditText(QString::fromStdString(site.url("/raw.html")));
-    w.f.doc.BtnBrowseSideNavigate->click();
+    dlOf(w.f).BtnBrowseSideNavigate->click();
     ASSERT_TRUE(w.loaded(site.url("/raw.html")));
     EXPECT_EQ(site.pdfRequests.load(), 0);
 
     // The source is saved under the chosen name with ".html".
     const QString chosen = w.dir.filePath(QStringLiteral("saved.txt"));
     page.dialogs.saveHtml = [&](QWidget *, const std::string &) { return toSjis(chosen); };
-    w.f.doc.btnSaveDocumentSrc->click();
+    dlOf(w.f).btnSaveDocumentSrc->click();
     QFile saved(w.dir.filePath(QStringLiteral("saved.html")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << dl.RichEditpageHTML->text() << (w.messages.empty() ? "" : w.messages.back().toStdString());
     EXPECT_EQ(saved.readAll().toStdString(), dl.RichEditpageHTML->text());
@@ -126,7 +127,7 @@ TEST(BrowserDocWindow, ATypedUrlIsShownOnceConfirmedAndOnlyThePaneLoadsIt)
 {
     Site site;
     Window w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     std::vector<QString> loads;
     QObject::connect(dl.WebBrowserMain, &TWebbrowser::BeforeNavigate2,
                      [&](const QString &url, bool *) { loads.push_back(url); });
@@ -152,13 +153,13 @@ TEST(BrowserDocWindow, TheRawSheetShowsTheServedTextOrSaysItCouldNotBeFetched)
 {
     Site site;
     Window w;
-    auto &dl = w.f.dl;
-    BrowserDocPage &page = *w.f.browserDocPage;
+    auto dl = dlOf(w.f);
+    BrowserDocPage &page = *w.f.downloadPage().docPage();
     auto turnToRaw = [&](const std::string &url) {
         dl.PageControlMainBodyRight->setCurrentWidget(dl.PageControlmainBodyRightTab01HTMLSrc);
         dl.ComboBoxUrl->setEditText(QString::fromStdString(url));
         QSignalSpy done(&page, &BrowserDocPage::fetchDone);
-        dl.PageControlMainBodyRight->setCurrentWidget(w.f.doc.PageControlmainBodyRightTab03MemoText);
+        dl.PageControlMainBodyRight->setCurrentWidget(dlOf(w.f).PageControlmainBodyRightTab03MemoText);
         return waitUntil([&] { return done.count() > 0; }, 30000);
     };
     // Port 1 on the loopback refuses at once: no network is involved.
@@ -174,7 +175,7 @@ TEST(BrowserDocWindow, TheRawSheetShowsTheServedTextOrSaysItCouldNotBeFetched)
 TEST(BrowserDocWindow, TheBrowserButtonsOpenOnlyWhatTheyShould)
 {
     Window w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     // The box's text, and what the desktop's browser is handed ("" for nothing).
     const struct {
         const char *box, *opened;
@@ -187,15 +188,15 @@ TEST(BrowserDocWindow, TheBrowserButtonsOpenOnlyWhatTheyShould)
     for (const auto &a : addresses) {
         w.opened.clear();
         dl.ComboBoxUrl->setEditText(QString::fromLatin1(a.box));
-        w.f.doc.btnOpenIE->click();
+        dlOf(w.f).btnOpenIE->click();
         EXPECT_EQ(w.opened, *a.opened ? std::vector<std::string>{a.opened} : std::vector<std::string>{}) << a.box;
     }
     w.opened.clear();
     dl.ComboBoxUrl->setEditText(QStringLiteral("https://example.invalid/a.html"));
-    w.f.doc.btnOpenIE->click();
+    dlOf(w.f).btnOpenIE->click();
     // The local copy opens only when it exists.
     w.f.state().GGlobalFile = toSjis(w.dir.filePath(QStringLiteral("absent.html")));
-    w.f.doc.btnIEOpenLocalFile->click();
+    dlOf(w.f).btnIEOpenLocalFile->click();
     EXPECT_EQ(w.opened.size(), 1u);
     dl.btnDownloadStop->setEnabled(false);
     QFile page(w.dir.filePath(QStringLiteral("here.html")));
@@ -203,7 +204,7 @@ TEST(BrowserDocWindow, TheBrowserButtonsOpenOnlyWhatTheyShould)
     page.write("<p>x</p>");
     page.close();
     w.f.state().GGlobalFile = toSjis(page.fileName());
-    w.f.doc.btnIEOpenLocalFile->click();
+    dlOf(w.f).btnIEOpenLocalFile->click();
     EXPECT_EQ(w.opened.back(), toSjis(page.fileName()));
     EXPECT_TRUE(dl.btnDownloadStop->isEnabled());
 }
@@ -211,8 +212,8 @@ TEST(BrowserDocWindow, TheBrowserButtonsOpenOnlyWhatTheyShould)
 TEST(BrowserDocWindow, ALocalFolderOfStyleSheetsIsReadWithItsProgressAndSaved)
 {
     Window w;
-    auto &dl = w.f.dl;
-    auto &d = w.f.doc;
+    auto dl = dlOf(w.f);
+    auto d = dlOf(w.f);
     const QString folder = w.dir.filePath(QStringLiteral("css"));
     QDir().mkpath(folder);
     for (const char *n : {"a.css", "b.css", "c.css"}) {
@@ -233,7 +234,7 @@ TEST(BrowserDocWindow, ALocalFolderOfStyleSheetsIsReadWithItsProgressAndSaved)
     const QString joined = w.dir.filePath(QStringLiteral("joined.txt"));
     dl.BtnEditSaveFile->setText(joined);
     QStringList steps;
-    QObject::connect(w.f.cssToolsPage, &CssToolsPage::progress, [&](const QString &s) { steps << s; });
+    QObject::connect(w.f.downloadPage().cssTools(), &CssToolsPage::progress, [&](const QString &s) { steps << s; });
     d.btnGetLocalCSSImage->click();
     EXPECT_EQ(steps, (QStringList{QStringLiteral(" [ 1 / 3 ] "), QStringLiteral(" [ 2 / 3 ] "), QStringLiteral(" [ 3 / 3 ] "),
                                   QString()}));
@@ -248,10 +249,10 @@ TEST(BrowserDocWindow, ALocalFolderOfStyleSheetsIsReadWithItsProgressAndSaved)
     EXPECT_EQ(w.messages.size(), 1u);
 
     // The save choice cancelled leaves the box as it was; accepted, it ends in ".txt".
-    w.f.cssToolsPage->saveTxt = [](const std::string &) { return std::string(); };
+    w.f.downloadPage().cssTools()->saveTxt = [](const std::string &) { return std::string(); };
     emit dl.BtnEditSaveFile->buttonClicked();
     EXPECT_EQ(dl.BtnEditSaveFile->text(), joined);
-    w.f.cssToolsPage->saveTxt = [&](const std::string &) { return toSjis(w.dir.filePath(QStringLiteral("all.css"))); };
+    w.f.downloadPage().cssTools()->saveTxt = [&](const std::string &) { return toSjis(w.dir.filePath(QStringLiteral("all.css"))); };
     emit dl.BtnEditSaveFile->buttonClicked();
     EXPECT_EQ(dl.BtnEditSaveFile->text(), w.dir.filePath(QStringLiteral("all.txt")));
 }
@@ -264,24 +265,24 @@ TEST(BrowserDocWindow, AFramesetsOwnCopyIsSavedAndTheWebGuiPageListsItsFrames)
              "<frame src=\"euc.html\"></frameset></html>",
              "text/html");
     Window w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     const QString save = w.dir.filePath(QStringLiteral("save"));
     QDir().mkpath(save);
     const QString copy = w.dir.filePath(QStringLiteral("mine/frames-copy.html"));
     QDir().mkpath(w.dir.filePath(QStringLiteral("mine")));
-    w.f.downloadAllPage->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
-    w.f.downloadAllPage->dialogs.saveHtml = [&](QWidget *, const std::string &, const std::string &) { return toSjis(copy); };
+    w.f.downloadPage().allPage()->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
+    w.f.downloadPage().allPage()->dialogs.saveHtml = [&](QWidget *, const std::string &, const std::string &) { return toSjis(copy); };
     dl.BtnEditHTMLPageSaveFolder->setText(save + QStringLiteral("/"));
     dl.ComboBoxUrl->setEditText(QString::fromStdString(site.url("/site/frames.html")));
     SetMainBaseDir(w.f, site.url("/site/frames.html"));
     // The server names no charset: the user's choice decodes the UTF-8 page.
     dl.RadioGroupCharCodeMode->setItemIndex(2);
-    QSignalSpy done(w.f.downloadAllPage, &DownloadAllPage::downloadFinished);
+    QSignalSpy done(w.f.downloadPage().allPage(), &DownloadAllPage::downloadFinished);
     QTest::mouseClick(dl.btnDownloadAll, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return done.count() > 0 && !w.f.downloadCssPage->running(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return done.count() > 0 && !w.f.downloadPage().cssPage()->running(); }, 60000));
     EXPECT_EQ(done.takeFirst().at(0).toInt(), 0);
-    EXPECT_TRUE(fromSjis(w.f.rep.RichEditHTMLSrc01->text()).contains(u8("<title>枠の頁</title>")))
-        << w.f.rep.RichEditHTMLSrc01->text();
+    EXPECT_TRUE(fromSjis(dlOf(w.f).RichEditHTMLSrc01->text()).contains(u8("<title>枠の頁</title>")))
+        << dlOf(w.f).RichEditHTMLSrc01->text();
     QFile f(copy);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("<frameset"));
@@ -296,12 +297,12 @@ TEST(BrowserDocWindow, AFramesetsOwnCopyIsSavedAndTheWebGuiPageListsItsFrames)
     // "ﾌﾚｰﾑのｿｰｽ表示とＩＥ閲覧" opens that copy.
     // "ﾌﾚｰﾑのｿｰｽ表示とＩＥ閲覧" opens that copy and shows its text in the program's one source
     // viewer, made on first use when no other road has made it.
-    w.f.doc.btnOpenIwithFrameset->click();
+    dlOf(w.f).btnOpenIwithFrameset->click();
     EXPECT_EQ(w.opened.back(), toSjis(copy));
     const auto viewers = w.f.findChildren<TFormSource *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(viewers.size(), 1);
     EXPECT_TRUE(viewers.front()->isVisible());
     EXPECT_TRUE(viewers.front()->RichEditSource->text().find("<frameset") != std::string::npos);
-    w.f.doc.btnOpenIwithFrameset->click();
+    dlOf(w.f).btnOpenIwithFrameset->click();
     EXPECT_EQ(w.f.findChildren<TFormSource *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
 }

@@ -4,6 +4,7 @@
 // cut by the edge of the top area.
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
+#include "support/DownloadTabControls.h"
 #include "support/MainWindow.h"
 #include "support/WaitUntil.h"
 
@@ -68,8 +69,8 @@ TEST(DownloadAllLayout, TheSavedPageLineAndTheStepStandWhole)
             };
             EXPECT_TRUE(waitUntil([&] { return (why = captionsCut()).isEmpty(); }, 3000)) << why.toStdString();
         }
-        f.dl.LabelDownloadedFile->setText(saved);
-        EXPECT_TRUE(waitUntil([&] { return (why = cutText(f.dl.LabelDownloadedFile)).isEmpty(); }, 3000)) << why.toStdString();
+        dlOf(f).LabelDownloadedFile->setText(saved);
+        EXPECT_TRUE(waitUntil([&] { return (why = cutText(dlOf(f).LabelDownloadedFile)).isEmpty(); }, 3000)) << why.toStdString();
         for (const char *step : steps) {
             ShowProcessState(f, step);
             QLabel *panel = nullptr;

@@ -8,6 +8,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/NetSearchPage.h"
 #include "platform/QtSjis.h"
+#include "support/DownloadTabControls.h"
 #include "support/BatchViewPageControls.h"
 #include "support/FixtureSite.h"
 #include "support/LoopbackPeer.h"
@@ -60,7 +61,7 @@ TEST(DownloadAllRoad, TheFixturePageLandsWithTheStatusAndTheListsAndASecondRunKe
 {
     FixtureSite site;
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     w.setUrl(site.pageUrl());
 
     // The picker cancelled changes nothing; a folder chosen fills the four boxes.
@@ -122,7 +123,7 @@ TEST(DownloadAllRoad, ASecondRunKeepsTheFilesTheUserEditedBesideTheFreshCopy)
 {
     FixtureSite site;
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     w.setUrl(site.pageUrl());
     w.pickAnswer = w.save;
     QTest::mouseClick(dl.btnHTMLPageSaveFolder, Qt::LeftButton);
@@ -164,12 +165,12 @@ TEST(DownloadAllRoad, AFolderChosenWithGoImmediateStartsTheRun)
 {
     FixtureSite site;
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     // A URL typed in with no local name: the page is "index.html" without a question.
     dl.ComboBoxUrl->setEditText(QString::fromStdString(site.pageUrl()));
     dl.BtnEditLocalFilename->clear();
     int asked = 0;
-    w.f.downloadAllPage->dialogs.ask = [&](QWidget *, const QString &, bool) {
+    w.f.downloadPage().allPage()->dialogs.ask = [&](QWidget *, const QString &, bool) {
         ++asked;
         return int(QMessageBox::Yes);
     };
@@ -190,7 +191,7 @@ TEST(DownloadAllRoad, EachRunEndsOnceWhenItsEndLeavesANestedLoop)
 {
     FixtureSite site;
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     w.setUrl(site.pageUrl());
     dl.CheckBoxGoImmediate->setChecked(true);
     for (int i = 0; i < 5; ++i) {
@@ -199,7 +200,7 @@ TEST(DownloadAllRoad, EachRunEndsOnceWhenItsEndLeavesANestedLoop)
         int ends = 0;
         bool written = false;
         QEventLoop loop;
-        const auto c = QObject::connect(w.f.downloadAllPage, &DownloadAllPage::downloadFinished, &loop, [&](int r) {
+        const auto c = QObject::connect(w.f.downloadPage().allPage(), &DownloadAllPage::downloadFinished, &loop, [&](int r) {
             ++ends;
             written = r == 0 && exists(dir.path() + QStringLiteral("/index.html"));
             loop.quit();
@@ -207,7 +208,7 @@ TEST(DownloadAllRoad, EachRunEndsOnceWhenItsEndLeavesANestedLoop)
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         dl.btnHTMLPageSaveFolder->click();
         if (ends == 0) loop.exec();
-        ASSERT_TRUE(waitUntil([&] { return !w.f.downloadCssPage->running(); }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return !w.f.downloadPage().cssPage()->running(); }, 60000));
         QObject::disconnect(c);
         EXPECT_EQ(ends, 1) << "run " << i;
         EXPECT_TRUE(written) << "run " << i;
@@ -218,7 +219,7 @@ TEST(DownloadAllRoad, HtmlOnlyGivesTheButtonBackWhateverTheResult)
 {
     FixtureSite site;
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
     w.setUrl(site.url("/site/none.html"));
     dl.BtnEditLocalFilename->setText(QStringLiteral("none.html"));
@@ -244,7 +245,7 @@ TEST(DownloadAllRoad, APageKeptInItsWesternEncodingShowsAsItReads)
              "<html><head><meta charset=\"iso-8859-1\"><title>t</title></head><body><p>Caf\xE9 \xA9 2026</p></body></html>\n",
              "text/html");
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     for (QPushButton *button : {dl.btnPageHTMLDownload, dl.btnDownloadAll}) {
         SCOPED_TRACE(button->objectName().toStdString());
         const QString folder = w.save + QStringLiteral("/") + button->objectName();
@@ -272,7 +273,7 @@ TEST(DownloadAllRoad, AGoodRunLeavesNoLineOfAnEarlierFailure)
     for (bool wholeFirst : {false, true}) {
         SCOPED_TRACE(wholeFirst ? "whole page, then HTML only" : "HTML only, then whole page");
         DownloadAllWindow w;
-        auto &dl = w.f.dl;
+        auto dl = dlOf(w.f);
         QPushButton *first = wholeFirst ? dl.btnDownloadAll : dl.btnPageHTMLDownload;
         QPushButton *then = wholeFirst ? dl.btnPageHTMLDownload : dl.btnDownloadAll;
         dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
@@ -322,7 +323,7 @@ TEST(DownloadAllRoad, AFailedRunSaysWhyOnItsOwnPageInJapanese)
         {"404", srv.url("/none/index.html"), QStringLiteral("がＷｅｂサイトに存在しません")},
     };
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.road);
@@ -350,7 +351,7 @@ TEST(DownloadAllRoad, AFramesetListsItsFramesAndAClickDownloadsTheInnerUrl)
              "<frame src=\"http://127.0.0.1:@PORT@/jump?to=http://127.0.0.1:@PORT@/site/euc.html\"></frameset></html>",
              "text/html");
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
     w.setUrl(site.url("/site/frames.html"));
     ASSERT_EQ(w.run(dl.btnDownloadAll), 0);
@@ -364,11 +365,11 @@ TEST(DownloadAllRoad, AFramesetListsItsFramesAndAClickDownloadsTheInnerUrl)
 
     // A click on the wrapped frame downloads the inner page; the URL box shows the frameset again.
     dl.ListBoxFrameSet->setCurrentRow(1);
-    QSignalSpy done(w.f.downloadAllPage, &DownloadAllPage::downloadFinished);
+    QSignalSpy done(w.f.downloadPage().allPage(), &DownloadAllPage::downloadFinished);
     QTest::mouseClick(dl.ListBoxFrameSet->viewport(), Qt::LeftButton, {},
                       dl.ListBoxFrameSet->visualItemRect(dl.ListBoxFrameSet->item(1)).center());
     EXPECT_EQ(dl.ComboBoxUrl->currentText().toStdString(), site.url("/site/frames.html"));
-    ASSERT_TRUE(waitUntil([&] { return done.count() > 0 && !w.f.downloadCssPage->running(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return done.count() > 0 && !w.f.downloadPage().cssPage()->running(); }, 60000));
     EXPECT_EQ(done.takeFirst().at(0).toInt(), 0);
     EXPECT_TRUE(exists(w.save + QStringLiteral("/euc.html")));
     EXPECT_TRUE(exists(w.save + QStringLiteral("/frames.html"))); // the folder was kept
@@ -388,10 +389,10 @@ TEST(DownloadAllRoad, StopDuringTheRunGivesMinusOneAndTheButtonBack)
         SCOPED_TRACE(run.what);
         FixtureSite site;
         DownloadAllWindow w;
-        auto &dl = w.f.dl;
+        auto dl = dlOf(w.f);
         dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
         w.setUrl(site.pageUrl());
-        QSignalSpy done(w.f.downloadAllPage, &DownloadAllPage::downloadFinished);
+        QSignalSpy done(w.f.downloadPage().allPage(), &DownloadAllPage::downloadFinished);
         site.hold(run.held);
         QPushButton *button = run.whole ? dl.btnDownloadAll : dl.btnPageHTMLDownload;
         QTest::mouseClick(button, Qt::LeftButton);
@@ -401,7 +402,7 @@ TEST(DownloadAllRoad, StopDuringTheRunGivesMinusOneAndTheButtonBack)
         ASSERT_TRUE(dl.btnDownloadStop->isEnabled());
         QTest::mouseClick(dl.btnDownloadStop, Qt::LeftButton);
         site.release();
-        ASSERT_TRUE(waitUntil([&] { return done.count() > 0 && !w.f.downloadCssPage->running(); }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return done.count() > 0 && !w.f.downloadPage().cssPage()->running(); }, 60000));
         EXPECT_EQ(done.takeFirst().at(0).toInt(), -1);
         EXPECT_TRUE(dl.btnDownloadStop->isEnabled());
         EXPECT_TRUE(button->isEnabled());
@@ -416,7 +417,7 @@ TEST(DownloadAllRoad, TheCharsetPanelNamesThePageOfTheLastRun)
 {
     FixtureSite site;
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
     const QString earlier = QStringLiteral(" 【 shift_jis 】");
     const struct {
@@ -458,9 +459,9 @@ TEST(DownloadAllRoad, APageFromTheSearchIsSavedUnderItsOwnNameWithoutAQuestion)
     site.put("/site/first.html", "<html><head><title>first</title></head><body>1</body></html>", "text/html");
     site.put("/site/second.html", "<html><head><title>second</title></head><body>2</body></html>", "text/html");
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     QStringList asked;
-    w.f.downloadAllPage->dialogs.ask = [&](QWidget *, const QString &text, bool) {
+    w.f.downloadPage().allPage()->dialogs.ask = [&](QWidget *, const QString &text, bool) {
         asked << text;
         return int(QMessageBox::Yes);
     };
@@ -574,7 +575,7 @@ TEST(DownloadAllRoad, TheRunControlsStayInSightAndThePageFitsTheWindowsWidth)
 {
     FixtureSite site;
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     w.f.resize(1600, 1000);
     w.f.frame.PageControlMainTop->setCurrentWidget(w.f.frame.PageControlMainTopTab01Main);
     QCoreApplication::processEvents();
@@ -594,7 +595,7 @@ TEST(DownloadAllRoad, TheRunControlsStayInSightAndThePageFitsTheWindowsWidth)
             EXPECT_TRUE(wholeWidthInSight(c, &w.f)) << where(c, &w.f);
         }
 
-    QSignalSpy done(w.f.downloadAllPage, &DownloadAllPage::downloadFinished);
+    QSignalSpy done(w.f.downloadPage().allPage(), &DownloadAllPage::downloadFinished);
     site.hold("/site/css/a.css");
     QTest::mouseClick(dl.btnDownloadAll, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return site.held() > 0; }, 30000));
@@ -602,7 +603,7 @@ TEST(DownloadAllRoad, TheRunControlsStayInSightAndThePageFitsTheWindowsWidth)
     EXPECT_TRUE(wholeInSight(dl.btnDownloadStop, &w.f)) << where(dl.btnDownloadStop, &w.f);
     QTest::mouseClick(dl.btnDownloadStop, Qt::LeftButton);
     site.release();
-    ASSERT_TRUE(waitUntil([&] { return done.count() > 0 && !w.f.downloadCssPage->running(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return done.count() > 0 && !w.f.downloadPage().cssPage()->running(); }, 60000));
     QCoreApplication::processEvents();
     for (QWidget *c : {dl.btnDownloadAll, dl.btnDownloadStop}) EXPECT_TRUE(wholeInSight(c, &w.f)) << where(c, &w.f);
 }
@@ -612,8 +613,8 @@ TEST(DownloadAllRoad, TheRunControlsStayInSightAndThePageFitsTheWindowsWidth)
 TEST(DownloadAllRoad, TheLastFilesLabelsLeaveTheImagePageWithinTheWindow)
 {
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
-    auto &rp = w.f.rep;
+    auto dl = dlOf(w.f);
+    auto rp = dlOf(w.f);
     w.f.resize(1600, 1000);
     w.f.frame.PageControlMainBody->setCurrentWidget(w.f.frame.PageControlMainBodyTab02PageInnerFile);
     QCoreApplication::processEvents();
@@ -636,7 +637,7 @@ TEST(DownloadAllRoad, TheSmallButtonsOfThePageDoWhatTheySay)
 {
     FixtureSite site;
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     const QString url = QString::fromStdString(site.pageUrl());
     dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
     QGuiApplication::clipboard()->setText(QStringLiteral("  ") + url + QStringLiteral("\n"));
@@ -649,11 +650,11 @@ TEST(DownloadAllRoad, TheSmallButtonsOfThePageDoWhatTheySay)
     EXPECT_TRUE(waitUntil([&] { return dl.WebBrowserMain->LocationURL() == url && !dl.WebBrowserMain->Busy(); }, 30000));
 
     std::string answer;
-    w.f.downloadAllPage->dialogs.openHtml = [&](QWidget *, const std::string &, const std::string &name) {
+    w.f.downloadPage().allPage()->dialogs.openHtml = [&](QWidget *, const std::string &, const std::string &name) {
         EXPECT_EQ(name, "dummy.html");
         return answer;
     };
-    w.f.downloadAllPage->dialogs.saveHtml = [&](QWidget *, const std::string &, const std::string &) { return answer; };
+    w.f.downloadPage().allPage()->dialogs.saveHtml = [&](QWidget *, const std::string &, const std::string &) { return answer; };
     dl.BtnEditHTMLPageSaveFolder->setText(QStringLiteral("/kept/"));
     dl.BtnEditLocalFilename->setText(QStringLiteral("kept.html"));
     answer.clear();
@@ -683,8 +684,8 @@ TEST(DownloadAllRoad, TheSmallButtonsOfThePageDoWhatTheySay)
 TEST(DownloadAllRoad, TheSaveFoldersButtonChoosesAnEmptyFolder)
 {
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
-    w.f.downloadAllPage->dialogs.openHtml = DownloadAllDialogs::system().openHtml;
+    auto dl = dlOf(w.f);
+    w.f.downloadPage().allPage()->dialogs.openHtml = DownloadAllDialogs::system().openHtml;
     const QString empty = w.save + QStringLiteral("/空のフォルダ");
     ASSERT_TRUE(QDir().mkpath(empty));
     dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
@@ -724,7 +725,7 @@ TEST(DownloadAllRoad, ListsStandOnSubTabsUnderCaptionsAndTheUsersFilesAreAskedFo
 {
     FixtureSite site;
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     // Each named list on the sub-tab of the lower page where the run that fills it puts it.
     auto tabOf = [](QWidget *w) -> QString {
         for (QWidget *p = w; p && p->parentWidget(); p = p->parentWidget())
@@ -754,8 +755,8 @@ TEST(DownloadAllRoad, ListsStandOnSubTabsUnderCaptionsAndTheUsersFilesAreAskedFo
             EXPECT_EQ(tabOf(l), t.tab) << l->objectName().toStdString();
         }
     // Each button beside the list it fills.
-    EXPECT_EQ(tabOf(w.f.doc.btnReGetPageImageCSS), QStringLiteral(" ＣCSの再取得 "));
-    EXPECT_EQ(tabOf(w.f.doc.btnCSSRedownload), QStringLiteral(" CSSのﾀﾞｳﾝﾛｰﾄﾞ "));
+    EXPECT_EQ(tabOf(dlOf(w.f).btnReGetPageImageCSS), QStringLiteral(" ＣCSの再取得 "));
+    EXPECT_EQ(tabOf(dlOf(w.f).btnCSSRedownload), QStringLiteral(" CSSのﾀﾞｳﾝﾛｰﾄﾞ "));
     // The top page holds no tab of a lower page's caption, and every list left on it stands
     // under a caption a user reads, not a control's name.
     auto *tabs = w.f.findChild<QTabWidget *>(QStringLiteral("PageControlDownloadAllLists"));
@@ -788,7 +789,7 @@ TEST(DownloadAllRoad, ListsStandOnSubTabsUnderCaptionsAndTheUsersFilesAreAskedFo
         mine.write("my own page");
     }
     std::vector<QString> asked;
-    w.f.downloadAllPage->dialogs.ask = [&](QWidget *, const QString &text, bool) {
+    w.f.downloadPage().allPage()->dialogs.ask = [&](QWidget *, const QString &text, bool) {
         asked.push_back(text);
         return text.contains(QStringLiteral("置き換えますか")) ? int(QMessageBox::No) : int(QMessageBox::Yes);
     };
@@ -812,8 +813,8 @@ TEST(DownloadAllRoad, TheCloseButtonsCloseTheWindow)
 {
     for (int which = 0; which < 2; ++which) {
         DownloadAllWindow w;
-        QAbstractButton *b = which == 0 ? static_cast<QAbstractButton *>(w.f.dl.btnClose)
-                                        : static_cast<QAbstractButton *>(w.f.dl.sbClose);
+        QAbstractButton *b = which == 0 ? static_cast<QAbstractButton *>(dlOf(w.f).btnClose)
+                                        : static_cast<QAbstractButton *>(dlOf(w.f).sbClose);
         EXPECT_FALSE(b->text().isEmpty());
         ASSERT_TRUE(w.f.isVisible());
         b->click();

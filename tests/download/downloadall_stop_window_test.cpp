@@ -3,6 +3,7 @@
 // the folder or the server afterwards; the stop button's pending text holds until the run has
 // ended, and the window is drawn while a long run goes on and after every run.
 #include "DownloadAllWindow.h"
+#include "support/DownloadTabControls.h"
 #include "support/TrickleSite.h"
 #include <QDateTime>
 #include <QDirIterator>
@@ -59,7 +60,7 @@ TEST(DownloadAllClose, ClosingTheWindowEndsTheRunAndNothingIsWrittenAfterwards)
         SCOPED_TRACE(c.name);
         TrickleSite site(c.slow);
         DownloadAllWindow w;
-        auto &dl = w.f.dl;
+        auto dl = dlOf(w.f);
         dl.CheckBoxDoNotEmptyFolder->setChecked(true);
         dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
         w.setUrl(site.pageUrl());
@@ -89,15 +90,15 @@ TEST(DownloadAllClose, ClosingTheWindowEndsTheRunAndNothingIsWrittenAfterwards)
         }
         EXPECT_FALSE(w.f.isVisible());
         EXPECT_LT(closeMs, 3000);
-        EXPECT_FALSE(w.f.downloadCssPage->engine().Running());
+        EXPECT_FALSE(w.f.downloadPage().cssPage()->engine().Running());
 
         const QStringList atClose = snapshot(w.save);
         const int asked = site.requests();
         // The server stops trickling: a run still alive would now go on quickly to the page.
         site.finish();
-        EXPECT_TRUE(waitUntil([&] { return !w.f.downloadCssPage->running() && !w.f.downloadAllPage->busy(); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return !w.f.downloadPage().cssPage()->running() && !w.f.downloadPage().allPage()->busy(); }, 10000));
         QCoreApplication::processEvents();
-        EXPECT_FALSE(w.f.downloadCssPage->running());
+        EXPECT_FALSE(w.f.downloadPage().cssPage()->running());
         EXPECT_EQ(site.requests(), asked);
         EXPECT_EQ(snapshot(w.save), atClose);
         EXPECT_FALSE(QFile::exists(w.save + QStringLiteral("/index.html")));
@@ -111,30 +112,30 @@ TEST(DownloadAllStop, ThePendingTextHoldsWhileTheRunEndsAndIsReplacedWhenItHasEn
 {
     TrickleSite site;
     DownloadAllWindow w;
-    auto &dl = w.f.dl;
+    auto dl = dlOf(w.f);
     dl.BtnEditHTMLPageSaveFolder->setText(w.save + QStringLiteral("/"));
     w.setUrl(site.pageUrl());
     dl.BtnEditLocalFilename->setText(QStringLiteral("index.html"));
     const QString pending = QStringLiteral(" [ ﾀﾞｳﾝﾛｰﾄﾞ中止を待っています（実行中の処理が終わるまで） ]");
     const QString stopped = QStringLiteral(" [ ﾀﾞｳﾝﾛｰﾄﾞを中止しました ]");
 
-    QSignalSpy done(w.f.downloadAllPage, &DownloadAllPage::downloadFinished);
+    QSignalSpy done(w.f.downloadPage().allPage(), &DownloadAllPage::downloadFinished);
     QTest::mouseClick(dl.btnDownloadAll, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return site.trickling(); }, 30000));
     // A run that lasts is drawn as it goes: the window's redraws, held at its start, are back.
     PaintCount bar(w.f.StatusBar1);
     w.f.StatusBar1->setPanelText(4, QStringLiteral(" drawn while the run goes on "));
     EXPECT_TRUE(waitUntil([&] { return bar.paints > 0; }, 5000));
-    EXPECT_TRUE(w.f.downloadCssPage->running());
+    EXPECT_TRUE(w.f.downloadPage().cssPage()->running());
     QTest::mouseClick(dl.btnDownloadStop, Qt::LeftButton);
-    EXPECT_TRUE(w.f.downloadCssPage->running());
+    EXPECT_TRUE(w.f.downloadPage().cssPage()->running());
     EXPECT_EQ(w.f.StatusBar1->panelText(5), pending);
     // Every text the bar shows until the run's end is the pending one.
     QStringList seen;
     ASSERT_TRUE(waitUntil([&] {
         const QString t = w.f.StatusBar1->panelText(5);
         if (done.isEmpty() && (seen.isEmpty() || seen.back() != t)) seen << t;
-        return done.count() > 0 && !w.f.downloadCssPage->running();
+        return done.count() > 0 && !w.f.downloadPage().cssPage()->running();
     }, 10000));
     EXPECT_EQ(seen, QStringList{pending});
     EXPECT_EQ(done.takeFirst().at(0).toInt(), -1);

@@ -6,9 +6,9 @@
 #include "download/UrlMapper.h"
 #include "download/pages/DownloadCssPage.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
+#include "support/DownloadTabControls.h"
 #include "support/IpToolsPageControls.h"
 #include "support/FixtureSite.h"
 #include "support/MainWindow.h"
@@ -49,7 +49,7 @@ std::string normalise(const std::string &path)
     return QDir::cleanPath(QString::fromStdString(path)).toStdString();
 }
 
-bool runDone(TAMainForm &f) { return !f.downloadCssPage->running() && f.dl.btnGetPageImageCSS->isEnabled(); }
+bool runDone(TAMainForm &f) { return !f.downloadPage().cssPage()->running() && dlOf(f).btnGetPageImageCSS->isEnabled(); }
 
 } // namespace
 
@@ -57,7 +57,7 @@ TEST(DownloadCssRoad, ALinkFillsThePageNamesThroughTheControls)
 {
     MainWindow w(false);
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
+    auto dl = dlOf(f);
     const struct {
         const char *url, *base, *name;
         int radio;
@@ -89,7 +89,7 @@ TEST(DownloadCssRoad, ALinkFillsThePageNamesThroughTheControls)
     EXPECT_EQ(dl.EditPageUrl->text(), QStringLiteral("http://www.example.jp/a/b.html"));
 
     dl.BtnEditHTMLPageSaveFolder->setText(QStringLiteral("/save/"));
-    pageVerbs(f).download.pasteSingleFileUrl("http://www.example.jp/a/img/x.png?v=1");
+    f.downloadPage().pasteSingleFileUrl("http://www.example.jp/a/img/x.png?v=1");
     EXPECT_EQ(dl.BtnEditDownloadLocalFileIndividual->text(), QStringLiteral("/save/a/img/x.png_v=1"));
     EXPECT_EQ(dl.LabelWebFile->text(), QStringLiteral("http://www.example.jp/a/img/x.png?v=1"));
 }
@@ -116,7 +116,7 @@ TEST(DownloadCssRoad, CollectAndDownloadTheStyleSheetsIntoAFreshFolder)
               "text/html");
     w.show();
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
+    auto dl = dlOf(f);
     f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab02CSS);
 
     // The main pane shows another page: its images are not this page's.
@@ -217,9 +217,9 @@ TEST(DownloadCssRoad, TheTabsOwnButtonsFillTheirBoxesAndTheImageStepRunsAlone)
         earlier.write("kept");
     }
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
+    auto dl = dlOf(f);
     int picks = 0;
-    f.downloadCssPage->pickFolder = [&](const std::string &) {
+    f.downloadPage().cssPage()->pickFolder = [&](const std::string &) {
         ++picks;
         return toSjis(css);
     };
@@ -232,7 +232,7 @@ TEST(DownloadCssRoad, TheTabsOwnButtonsFillTheirBoxesAndTheImageStepRunsAlone)
     EXPECT_EQ(dl.BtnEditCSSSaveFolder->text(), css + QStringLiteral("/"));
     EXPECT_EQ(dl.BtnEditHTMLPageSaveFolder->text(), page + QStringLiteral("/"));
     EXPECT_TRUE(dl.BtnEditDownloadDirectFolder->text().isEmpty());
-    EXPECT_FALSE(f.downloadCssPage->running());
+    EXPECT_FALSE(f.downloadPage().cssPage()->running());
     EXPECT_EQ(site.requests("/site/index.html"), 0);
     EXPECT_TRUE(QFile::exists(page + QStringLiteral("/earlier.html")));
     EXPECT_FALSE(dl.BtnEditCSSSaveFolder->button()->isVisibleTo(&f));

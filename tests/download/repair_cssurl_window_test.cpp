@@ -4,6 +4,7 @@
 #include "download/pages/DownloadRepairPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
+#include "support/DownloadTabControls.h"
 #include "support/MainWindow.h"
 #include "support/TestFiles.h"
 #include <QDir>
@@ -14,8 +15,8 @@ TEST(RepairCssUrl, TheButtonRunsOverTheFolderAndListsTheSheets)
 {
     MainWindow w(false);
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
-    auto &rp = f.rep;
+    auto dl = dlOf(f);
+    auto rp = dlOf(f);
     // The tab holds its controls, the ones the download page's list declared among them.
     EXPECT_TRUE(f.frame.PageControlMainBodyTab03CSSUrl->isAncestorOf(dl.EditCSSURLSearch));
     EXPECT_TRUE(f.frame.PageControlMainBodyTab03CSSUrl->isAncestorOf(rp.btnCSSUrlReplaceExecute));
@@ -38,21 +39,21 @@ TEST(RepairCssUrl, AMissingFolderIsSaidAndAnEmptyBoxDoesNothing)
 {
     MainWindow w(false);
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
+    auto dl = dlOf(f);
     QStringList shown;
     setMessageBoxHook([&](const QString &t) { shown << t; });
     dl.BtnEditCSSLocalFolder->setText(QStringLiteral("/somewhere/"));
     dl.BtnEditPageControlMainBodyCSSUrl->setText(QStringLiteral("   "));
-    f.rep.btnCSSUrlReplaceExecute->click();
+    dlOf(f).btnCSSUrlReplaceExecute->click();
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(dl.BtnEditCSSLocalFolder->text(), QStringLiteral("/somewhere/"));
 
     dl.BtnEditPageControlMainBodyCSSUrl->setText(w.dir.filePath(QStringLiteral("nowhere")));
-    f.rep.btnCSSUrlReplaceExecute->click();
+    dlOf(f).btnCSSUrlReplaceExecute->click();
     setMessageBoxHook({});
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].contains(QStringLiteral("%1"))) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains(QStringLiteral("110"))) << shown[0].toStdString();
     EXPECT_TRUE(dl.BtnEditCSSLocalFolder->text().isEmpty());
-    EXPECT_EQ(f.rep.ListBoxListBoxPageControlMainBodyCSSUrlLeftTop->count(), 0);
+    EXPECT_EQ(dlOf(f).ListBoxListBoxPageControlMainBodyCSSUrlLeftTop->count(), 0);
 }

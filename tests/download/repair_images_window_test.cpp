@@ -11,6 +11,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
+#include "support/DownloadTabControls.h"
 #include "support/FixtureSite.h"
 #include "support/MainWindow.h"
 #include "support/TestFiles.h"
@@ -25,8 +26,8 @@ TEST(RepairImages, SearchFindsEachHitInTurnThenNothing)
 {
     MainWindow w(false);
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
-    auto &rp = f.rep;
+    auto dl = dlOf(f);
+    auto rp = dlOf(f);
     EXPECT_TRUE(f.frame.PageControlMainBodyTab02PageInnerFile->isAncestorOf(rp.btnSearch));
     EXPECT_TRUE(f.frame.PageControlMainBodyTab02PageInnerFile->isAncestorOf(dl.ListBoxAbsExistFile));
     dl.ListBoxBodyPageCSSImage->addItems({QStringLiteral("http://h/Top.png"), QStringLiteral("http://h/b.gif"),
@@ -54,9 +55,9 @@ TEST(RepairImages, SingleFileButtonsFetchOffTheWindowThread)
     site.put("/site/img/Logo A.PNG", FixtureSite::png(), "image/png");
     MainWindow w(false);
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
-    auto &rp = f.rep;
-    ObtainedImagesPage *page = f.downloadRepairPage->images;
+    auto dl = dlOf(f);
+    auto rp = dlOf(f);
+    ObtainedImagesPage *page = f.downloadPage().repairPage()->images;
     QStringList shown;
     setMessageBoxHook([&](const QString &t) { shown << t; });
 
@@ -123,8 +124,8 @@ TEST(RepairImages, ImageListAgainReusesTheImageStepAndEnablesTheButton)
     FixtureSite site;
     MainWindow w(false);
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
-    auto &rp = f.rep;
+    auto dl = dlOf(f);
+    auto rp = dlOf(f);
     QStringList shown;
     setMessageBoxHook([&](const QString &t) { shown << t; });
     rp.btnListBoxBodyPageCSSImageBtchDownload->click();
@@ -141,12 +142,12 @@ TEST(RepairImages, ImageListAgainReusesTheImageStepAndEnablesTheButton)
     QDir().mkpath(save);
     dl.BtnEditHTMLPageSaveFolder->setText(save);
     bool finished = false;
-    QObject::connect(f.downloadRepairPage->images, &ObtainedImagesPage::imageListFinished, [&] { finished = true; });
+    QObject::connect(f.downloadPage().repairPage()->images, &ObtainedImagesPage::imageListFinished, [&] { finished = true; });
     rp.btnListBoxBodyPageCSSImageBtchDownload->click();
     EXPECT_FALSE(rp.btnListBoxBodyPageCSSImageBtchDownload->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return finished; }, 30000));
     EXPECT_TRUE(rp.btnListBoxBodyPageCSSImageBtchDownload->isEnabled());
-    EXPECT_FALSE(f.downloadCssPage->running());
+    EXPECT_FALSE(f.downloadPage().cssPage()->running());
     EXPECT_GE(dl.ListBoxBodyImageDownloaded->count(), 2);
     EXPECT_EQ(site.requests("/site/img/bg.gif"), 1);
 }
@@ -155,9 +156,9 @@ TEST(RepairImages, ExistingFilesWithBlanksHeightMenuAndSheetClicks)
 {
     MainWindow w(false);
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
-    auto &rp = f.rep;
-    ObtainedImagesPage *page = f.downloadRepairPage->images;
+    auto dl = dlOf(f);
+    auto rp = dlOf(f);
+    ObtainedImagesPage *page = f.downloadPage().repairPage()->images;
 
     // A name with blanks, as the post-run list keeps it.
     const QString folder = w.dir.filePath(QStringLiteral("a b/css/"));
@@ -215,9 +216,9 @@ TEST(RepairImages, StyleSheetImagesListedAndDownloadedWithFallbacks)
     site.put("/site/css/img/only-here.png", FixtureSite::png(), "image/png");
     MainWindow w(false);
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
-    auto &rp = f.rep;
-    CssImagePage *page = f.downloadRepairPage->cssImages;
+    auto dl = dlOf(f);
+    auto rp = dlOf(f);
+    CssImagePage *page = f.downloadPage().repairPage()->cssImages;
     EXPECT_TRUE(f.frame.PageControlMainBodyTab06GetDowloadImageFile->isAncestorOf(dl.MemoBatchDownloadCSS));
 
     const QString sheet = w.dir.filePath(QStringLiteral("sheets/a.css"));
@@ -277,15 +278,15 @@ TEST(RepairImages, TheNoImagesNoteIsNoReferenceToDownload)
     ASSERT_EQ(e.MainTopGetPageImageCSS(site.url("/site/plain.html"), 0), 0);
     MainWindow w(false);
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
+    auto dl = dlOf(f);
     for (const std::string &l : e.Lines("ListBoxDownloadMainBodyObtainImageFile"))
         dl.ListBoxDownloadMainBodyObtainImageFile->addItem(fromSjis(l));
     ASSERT_EQ(dl.ListBoxDownloadMainBodyObtainImageFile->count(), 1);
     dl.ComboBoxBatchDownloadURL->setEditText(fromSjis(site.url("/site/plain.css")));
     dl.BtnEditBatchDownloadFolder->setText(w.dir.path() + QStringLiteral("/"));
     const std::size_t before = site.log().size();
-    f.rep.btnDownloadIndividual->click();
-    ASSERT_TRUE(waitUntil([&] { return !f.downloadRepairPage->cssImages->running(); }, 20000));
+    dlOf(f).btnDownloadIndividual->click();
+    ASSERT_TRUE(waitUntil([&] { return !f.downloadPage().repairPage()->cssImages->running(); }, 20000));
     EXPECT_EQ(site.log().size(), before) << ::testing::PrintToString(site.log());
     EXPECT_EQ(dl.ListBoxDownloadMainBodyObtainImageFileWeb->count(), 0);
 }
@@ -299,9 +300,9 @@ TEST(RepairImages, AStyleSheetIsWrittenBackInItsOwnEncoding)
         Window() : MainWindow(false) {}
     } w;
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
-    auto &rp = f.rep;
-    CssImagePage *page = f.downloadRepairPage->cssImages;
+    auto dl = dlOf(f);
+    auto rp = dlOf(f);
+    CssImagePage *page = f.downloadPage().repairPage()->cssImages;
     const std::string rule = ".a { background: url(/img/a.png) }\r\n", edited = ".a { background: url(img/a.png) }\r\n";
     const struct {
         const char *name;
@@ -333,7 +334,7 @@ TEST(RepairImages, AStyleSheetIsWrittenBackInItsOwnEncoding)
         const QString name = QString::fromLatin1(s.name) + QStringLiteral(".css");
         dl.ListBoxAbsExistFile->addItem(name + QString(40 - name.size(), QLatin1Char(' ')) + w.dir.path() + QStringLiteral("/"));
         dl.ListBoxAbsExistFile->setCurrentRow(0);
-        f.downloadRepairPage->images->ListBoxAbsExistFileClick();
+        f.downloadPage().repairPage()->images->ListBoxAbsExistFileClick();
         EXPECT_TRUE(rp.MemoPageControlMainBodyTab02PageInnerFileLeftTab03Text->toPlainText().contains(QStringLiteral("のコメント")));
     }
     ASSERT_TRUE(w.messages.isEmpty()) << w.messages.join(QStringLiteral("\n")).toStdString();

@@ -6,6 +6,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
+#include "support/DownloadTabControls.h"
 #include "support/FixtureSite.h"
 #include "support/MainWindow.h"
 #include "support/TestFiles.h"
@@ -20,13 +21,13 @@ TEST(RepairIndividual, SaveButtonFetchesOffTheWindowThreadAndShowsTheOutcome)
     FixtureSite site;
     MainWindow w(false);
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
-    IndividualDownloadPage *page = f.downloadRepairPage->individual;
+    auto dl = dlOf(f);
+    IndividualDownloadPage *page = f.downloadPage().repairPage()->individual;
     const QString save = w.dir.filePath(QStringLiteral("save/"));
     dl.BtnEditDownloadDirectFolder->setText(save);
 
     dl.ComboBoxURLDirect->setEditText(QString::fromStdString(site.url("/site/")));
-    f.rep.btnDownLoadSaveFile->click();
+    dlOf(f).btnDownLoadSaveFile->click();
     EXPECT_EQ(dl.ComboBoxURLDirect->currentText().toStdString(), site.url("/site/index.html"));
     ASSERT_TRUE(waitUntil([&] { return !page->running(); }, 20000));
     const QString local = save + QStringLiteral("site/index.html");
@@ -40,7 +41,7 @@ TEST(RepairIndividual, SaveButtonFetchesOffTheWindowThreadAndShowsTheOutcome)
 
     // An error page where a style sheet was expected: the "●" label, nothing written.
     dl.ComboBoxURLDirect->setEditText(QString::fromStdString(site.url("/site/css/errpage.css")));
-    f.rep.btnDownLoadSaveFile->click();
+    dlOf(f).btnDownLoadSaveFile->click();
     ASSERT_TRUE(waitUntil([&] { return !page->running(); }, 20000));
     EXPECT_TRUE(dl.LabelDownloadDirectWebFilename->text().startsWith(QStringLiteral("●　")));
     EXPECT_FALSE(QFileInfo::exists(save + QStringLiteral("site/css/errpage.css")));
@@ -48,7 +49,7 @@ TEST(RepairIndividual, SaveButtonFetchesOffTheWindowThreadAndShowsTheOutcome)
     QStringList shown;
     setMessageBoxHook([&](const QString &t) { shown << t; });
     dl.ComboBoxURLDirect->setEditText(QStringLiteral("ftp://x/a.css"));
-    f.rep.btnDownLoadSaveFile->click();
+    dlOf(f).btnDownLoadSaveFile->click();
     setMessageBoxHook({});
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("URLが指定されていないか")));
@@ -58,8 +59,8 @@ TEST(RepairIndividual, EnterInTheWebFileHandsItToTheIndividualTab)
 {
     MainWindow w(false);
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
-    IndividualDownloadPage *page = f.downloadRepairPage->individual;
+    auto dl = dlOf(f);
+    IndividualDownloadPage *page = f.downloadPage().repairPage()->individual;
     const QString save = w.dir.path() + QStringLiteral("/site/");
     dl.BtnEditHTMLPageSaveFolder->setText(save);
     dl.EditWebFile->setText(QStringLiteral("http://h"));
@@ -81,7 +82,7 @@ TEST(RepairIndividual, ViewingAnObtainedSheetConvertsItOnceAndKeepsTheOriginal)
 {
     MainWindow w(false);
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
+    auto dl = dlOf(f);
     TListBox *list = dl.ListBoxPageControlMainBodyTab04GetwebFileListCSS;
     const QString css = w.dir.filePath(QStringLiteral("s/my sheet.css"));
     const QString js = w.dir.filePath(QStringLiteral("s/app.js"));
@@ -94,14 +95,14 @@ TEST(RepairIndividual, ViewingAnObtainedSheetConvertsItOnceAndKeepsTheOriginal)
     list->addItem(QStringLiteral("http://h/s/app.js\t○") + js);
 
     list->setCurrentRow(0);
-    f.downloadRepairPage->individual->ListBoxPageControlMainBodyTab04GetwebFileListCSSClick();
+    f.downloadPage().repairPage()->individual->ListBoxPageControlMainBodyTab04GetwebFileListCSSClick();
     EXPECT_EQ(dl.EditWebFile->text(), QStringLiteral("http://h/x.png"));
 
     for (int twice = 0; twice < 2; ++twice) {
         list->setCurrentRow(1);
-        f.downloadRepairPage->individual->ListBoxPageControlMainBodyTab04GetwebFileListCSSClick();
+        f.downloadPage().repairPage()->individual->ListBoxPageControlMainBodyTab04GetwebFileListCSSClick();
         list->setCurrentRow(2);
-        f.downloadRepairPage->individual->ListBoxPageControlMainBodyTab04GetwebFileListCSSClick();
+        f.downloadPage().repairPage()->individual->ListBoxPageControlMainBodyTab04GetwebFileListCSSClick();
     }
     EXPECT_EQ(readFile(w.dir.filePath(QStringLiteral("s/ZZmy sheet.css"))), cssBytes);
     EXPECT_EQ(readFile(w.dir.filePath(QStringLiteral("s/ZZapp.js"))), jsBytes);
@@ -112,6 +113,6 @@ TEST(RepairIndividual, ViewingAnObtainedSheetConvertsItOnceAndKeepsTheOriginal)
     const std::string script = readFile(js);
     EXPECT_NE(script.find("\"utf-8\""), std::string::npos) << "a script's code is not touched";
     EXPECT_NE(script.find(Utf8ToAnsi("日本")), std::string::npos);
-    EXPECT_TRUE(f.rep.MemoPageControlMainBodyTab04GetwebFileListRightTab01CSSText->toPlainText().contains(
+    EXPECT_TRUE(dlOf(f).MemoPageControlMainBodyTab04GetwebFileListRightTab01CSSText->toPlainText().contains(
         QStringLiteral("var c")));
 }

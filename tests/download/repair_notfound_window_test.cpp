@@ -5,6 +5,7 @@
 #include "download/pages/NotFoundPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
+#include "support/DownloadTabControls.h"
 #include "support/FixtureSite.h"
 #include "support/MainWindow.h"
 #include "support/WaitUntil.h"
@@ -17,9 +18,9 @@ TEST(RepairNotFound, TheRunButtonFillsTheListsOffTheWindowThread)
     FixtureSite site;
     MainWindow w(false);
     TAMainForm &f = w.f;
-    auto &dl = f.dl;
-    auto &rp = f.rep;
-    NotFoundPage *page = f.downloadRepairPage->notFound;
+    auto dl = dlOf(f);
+    auto rp = dlOf(f);
+    NotFoundPage *page = f.downloadPage().repairPage()->notFound;
     EXPECT_TRUE(f.frame.PageControlMainBodyTab09CantObtained->isAncestorOf(dl.ListBoxTriedWebFile));
 
     QStringList shown;
@@ -63,12 +64,12 @@ TEST(RepairNotFound, AnItemIsEditedInPlace)
 {
     MainWindow w;
     TAMainForm &f = w.f;
-    TListBox *names = f.dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile;
+    TListBox *names = dlOf(f).ListBoxPageControlMainTopRightTab11WebNotFoundFile;
     f.frame.PageControlMainBody->show();
     f.frame.PageControlMainBody->setCurrentWidget(f.frame.PageControlMainBodyTab09CantObtained);
     names->addItem(QStringLiteral("a.gif"));
     names->addItem(QStringLiteral("b.gif"));
-    NotFoundPage *page = f.downloadRepairPage->notFound;
+    NotFoundPage *page = f.downloadPage().repairPage()->notFound;
     page->openListEditor(names);
     EXPECT_EQ(page->listEditor(), nullptr) << "nothing selected";
     names->setCurrentRow(1);
@@ -78,7 +79,7 @@ TEST(RepairNotFound, AnItemIsEditedInPlace)
     EXPECT_EQ(ed->toPlainText(), QStringLiteral("b.gif"));
     ed->setPlainText(QStringLiteral("c.gif"));
     // A press elsewhere commits, and the editor goes after that event.
-    QTest::mouseClick(f.rep.btnClearServerDirectory, Qt::LeftButton);
+    QTest::mouseClick(dlOf(f).btnClearServerDirectory, Qt::LeftButton);
     EXPECT_EQ(names->item(1)->text(), QStringLiteral("c.gif"));
     EXPECT_EQ(names->item(0)->text(), QStringLiteral("a.gif"));
     EXPECT_EQ(page->listEditor(), nullptr);

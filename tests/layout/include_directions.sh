@@ -72,21 +72,10 @@ pages='net|dl|rep|doc|fav|gui|convi'
 # read and write some pages' controls themselves ("file group.Control" and how often). An entry
 # goes when that page does it itself; a crossing not listed, or one more of a listed one, fails.
 declare -A known=(
-    ["MainFormReset.cpp dl.CheckBoxOpenIE"]=1
-    ["MainFormReset.cpp dl.CheckBoxSaveLocalFile"]=1
-    ["MainFormReset.cpp dl.LabelDownloadedFile"]=1
-    ["MainFormReset.cpp dl.LabelSelectedUrlComboBoxNo"]=1
-    ["MainFormReset.cpp dl.MemoDownloadText"]=1
-    ["MainFormReset.cpp dl.RadioGroupCharCodeMode"]=1
-    ["MainFormReset.cpp dl.RadioGroupRemoveRelativeUp"]=1
-    ["MainFormReset.cpp dl.RadioGroupWebCharCode"]=1
-    ["MainFormReset.cpp dl.RichEditDownload"]=1
-    ["MainFormReset.cpp dl.RichEditpageHTML"]=2
-    ["MainFormReset.cpp dl.SpinEditMainTopPanelHeight"]=3
-    ["MainFormReset.cpp dl.WebBrowserMain"]=1
-    ["MainFormReset.cpp dl.btnDownloadStop"]=1
+    ["MainFormReset.cpp gui.ComboBoxGUIEditorURL"]=1
     ["MainFormReset.cpp gui.LabelGUICSS"]=1
     ["MainFormReset.cpp gui.LabelGUIJAVA"]=1
+    ["MainFormReset.cpp gui.LabelPanelPageControlMainBodyDHTMLTop"]=1
     ["MainFormReset.cpp gui.ListBoxGUICSS"]=1
     ["MainFormReset.cpp gui.ListBoxGUICSSAll"]=1
     ["MainFormReset.cpp gui.ListBoxGUIJAVA"]=1
@@ -96,13 +85,6 @@ declare -A known=(
     ["MainFormReset.cpp gui.RadioGroupRemoveIndentComment"]=1
     ["MainFormReset.cpp gui.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All"]=2
     ["MainFormReset.cpp gui.SpinEditGUIGUIdMaxlen"]=1
-    ["Settings.cpp dl.ComboBoxBatchDownloadURL"]=1
-    ["Settings.cpp dl.ComboBoxUrl"]=1
-    ["TAMainForm.cpp dl.BtnEditHTMLPageSaveFolder"]=1
-    ["TAMainForm.cpp dl.CheckBoxOpenIE"]=1
-    ["TAMainForm.cpp dl.CheckBoxSaveLocalFile"]=1
-    ["TAMainForm.cpp dl.PageControlMainBodyRight"]=1
-    ["TAMainForm.cpp dl.SpinEditMainTopPanelHeight"]=1
 )
 files=()
 for file in "$root"/src/mainwindow/*; do [[ -f $file ]] && files+=("$file"); done
@@ -130,8 +112,7 @@ declare -A groups=(
     [gui]=webgui
 )
 declare -A objects=(
-    [downloadCssPage]=download [downloadAllPage]=download [downloadRepairPage]=download
-    [browserDocPage]=download [cssToolsPage]=download [favBrowsePage]=favbrowse
+    [favBrowsePage]=favbrowse
     [webGuiPage]=webgui [webGuiTools]=webgui [webGuiEditorTabs]=webgui [codeConvertPage]=nettools
     [webCodePage]=nettools
 )
@@ -156,7 +137,7 @@ declare -A composers=(
 )
 # A page that owns its controls is asked by its public methods: its header is its door, and the
 # window's accessor (netSearchPage()) the way to it.
-declare -A doors=([netsearch/NetSearchPage.h]=1)
+declare -A doors=([netsearch/NetSearchPage.h]=1 [download/pages/DownloadPage.h]=1)
 obj_names=$(IFS='|'; echo "${!objects[*]}")
 # A file's own page: the one it wires, none for a file that wires no page; composers are not read.
 ownOf() { [[ -v composers[$1] ]] && return 1; own=${wires[$1]:--}; }

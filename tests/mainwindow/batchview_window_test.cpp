@@ -5,6 +5,7 @@
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
+#include "support/DownloadTabControls.h"
 #include "support/BatchViewPageControls.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
@@ -216,11 +217,11 @@ TEST(BatchViewWindow, FramesetFileIsRefusedAndAListClickOpensOneTab)
     EXPECT_EQ(w.tabs()->tabText(1), QStringLiteral("2[bravo]"));
     EXPECT_EQ(w.b.SpinEditLinkStart->value(), 2);
     const QString url = s.url("/p/bravo.html");
-    EXPECT_EQ(w.f.dl.ComboBoxUrl->currentText(), url);
-    EXPECT_EQ(w.f.dl.ComboBoxURLDirect->currentText(), url);
+    EXPECT_EQ(dlOf(w.f).ComboBoxUrl->currentText(), url);
+    EXPECT_EQ(dlOf(w.f).ComboBoxURLDirect->currentText(), url);
     EXPECT_EQ(w.f.gui.ComboBoxGUIEditorURL->currentText(), url);
     EXPECT_EQ(w.b.EditPanelPanelPageControlMainTopTab07BatchPageView->text(), url);
-    EXPECT_EQ(w.f.dl.ComboBoxBatchDownloadURL->currentText(), url);
+    EXPECT_EQ(dlOf(w.f).ComboBoxBatchDownloadURL->currentText(), url);
 }
 
 TEST(BatchViewWindow, LocalIndexWithInlineFramesOpensItsCopyFromTheDataFolder)

@@ -6,6 +6,7 @@
 #include "base/FileUtils.h"
 #include "html/HtmlRewrite.h"
 #include "encoding/JCode.h"
+#include "support/DownloadTabControls.h"
 #include "support/BatchViewPageControls.h"
 #include "support/IpToolsPageControls.h"
 #include "support/MainWindow.h"
@@ -130,18 +131,18 @@ TEST(FormHelpers, CaptionsAndStatus)
     ShowProcessState(f, Utf8ToAnsi("処理中"));
     EXPECT_EQ(f.StatusBar1->panelText(5), QStringLiteral(" [ 処理中 ]"));
 
-    f.dl.ComboBoxUrl->setEditText(QStringLiteral("http://www.example.jp/a/b.asp?x=1"));
+    dlOf(f).ComboBoxUrl->setEditText(QStringLiteral("http://www.example.jp/a/b.asp?x=1"));
     SetMainBaseDir(f, "http://www.example.jp/a/b.asp?x=1");
-    for (QString t : {f.dl.EditPageUrl->text(), f.dl.ComboBoxDirectUrl->currentText(), ipOf(f).edtHost->currentText(),
-                      f.gui.ComboBoxGUIEditorURL->currentText(), f.dl.EditWebFile->text()})
+    for (QString t : {dlOf(f).EditPageUrl->text(), dlOf(f).ComboBoxDirectUrl->currentText(), ipOf(f).edtHost->currentText(),
+                      f.gui.ComboBoxGUIEditorURL->currentText(), dlOf(f).EditWebFile->text()})
         EXPECT_EQ(t, QStringLiteral("http://www.example.jp/a/b.asp?x=1"));
-    EXPECT_EQ(f.dl.EditBaseWebDir->text(), QStringLiteral("a/"));
-    EXPECT_EQ(f.dl.BtnEditLocalFilename->text(), QStringLiteral("b.html"));
+    EXPECT_EQ(dlOf(f).EditBaseWebDir->text(), QStringLiteral("a/"));
+    EXPECT_EQ(dlOf(f).BtnEditLocalFilename->text(), QStringLiteral("b.html"));
 
-    f.dl.BtnEditHTMLPageSaveFolder->setText(QStringLiteral("/tmp/x"));
+    dlOf(f).BtnEditHTMLPageSaveFolder->setText(QStringLiteral("/tmp/x"));
     SetGUIUrl(f, "");
     EXPECT_TRUE(f.gui.ComboBoxGUIEditorURL->currentText().isEmpty());
-    EXPECT_TRUE(f.dl.BtnEditHTMLPageSaveFolder->text().isEmpty());
+    EXPECT_TRUE(dlOf(f).BtnEditHTMLPageSaveFolder->text().isEmpty());
 
     QComboBox combo;
     combo.setEditable(true);
@@ -168,7 +169,7 @@ TEST(FormHelpers, PageChangeHeightsAndMenus)
     TAMainForm &f = w.f;
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    f.dl.SpinEditMainTopPanelHeight->setValue(555);
+    dlOf(f).SpinEditMainTopPanelHeight->setValue(555);
     auto &fr = f.frame;
     const struct {
         QWidget *page;

@@ -9,6 +9,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/TargetTabs.h"
 #include "platform/BrowserWaits.h"
+#include "support/DownloadTabControls.h"
 #include "support/BatchViewPageControls.h"
 #include "support/IpToolsPageControls.h"
 #include "support/Gate.h"
@@ -121,7 +122,7 @@ TEST(LinkRoutingWindow, LeftClicksGiveTheirLinkToTheUrlBoxesOfEveryPageOnce)
     ASSERT_TRUE(waitUntil([&] { return !launched.empty(); }, 60000));
     const QString doc = e.urlQ("/files/Report.PDF");
     EXPECT_EQ(launched, std::vector<std::string>{doc.toStdString()});
-    EXPECT_EQ(f.dl.ComboBoxURLDirect->currentText(), doc) << "the clicked link itself";
+    EXPECT_EQ(dlOf(f).ComboBoxURLDirect->currentText(), doc) << "the clicked link itself";
     EXPECT_EQ(NetPageControls(f).EditBrowseURL->text(), doc);
     EXPECT_EQ(NetPageControls(f).TargetPageControl->count(), 3) << "no tab for a document";
 
@@ -130,8 +131,8 @@ TEST(LinkRoutingWindow, LeftClicksGiveTheirLinkToTheUrlBoxesOfEveryPageOnce)
         QWidget *box;
     } boxes[] = {
         {"edGoogleURL", NetPageControls(f).edGoogleURL},
-        {"ComboBoxUrl", f.dl.ComboBoxUrl},
-        {"ComboBoxDirectUrl", f.dl.ComboBoxDirectUrl},
+        {"ComboBoxUrl", dlOf(f).ComboBoxUrl},
+        {"ComboBoxDirectUrl", dlOf(f).ComboBoxDirectUrl},
         {"ComboBoxGUIEditorURL", f.gui.ComboBoxGUIEditorURL},
         {"batch URL box", batchOf(f).EditPanelPanelPageControlMainTopTab07BatchPageView},
         {"edtHost", ipOf(f).edtHost},
@@ -184,8 +185,8 @@ TEST(LinkRoutingWindow, AClickThatOpensItsLinkWritesEachBoxOnce)
             QLineEdit *edit;
         } taken[] = {
             {"edGoogleURL", NetPageControls(f).edGoogleURL->lineEdit()},
-            {"ComboBoxUrl", f.dl.ComboBoxUrl->lineEdit()},
-            {"ComboBoxURLDirect", f.dl.ComboBoxURLDirect->lineEdit()},
+            {"ComboBoxUrl", dlOf(f).ComboBoxUrl->lineEdit()},
+            {"ComboBoxURLDirect", dlOf(f).ComboBoxURLDirect->lineEdit()},
             {"ComboBoxGUIEditorURL", f.gui.ComboBoxGUIEditorURL->lineEdit()},
             {"batch URL box", batch.EditPanelPanelPageControlMainTopTab07BatchPageView},
             {"edtHost", ip.edtHost->lineEdit()},
@@ -249,7 +250,7 @@ TEST(LinkRoutingWindow, BatchLeavesItsLastPageToTheDownloadPageWithoutFetchingIt
     ASSERT_TRUE(w.search());
     auto &f = w.f;
     const NetPageControls n(f);
-    TWebbrowser *dlPane = f.dl.WebBrowserMain;
+    TWebbrowser *dlPane = dlOf(f).WebBrowserMain;
     // The download page's browser showed another page before: its document is not the batch's.
     dlPane->Navigate(e.urlQ("/before"));
     ASSERT_TRUE(waitUntil([&] { return dlPane->hasDocument() && !dlPane->Busy(); }, 60000));
@@ -271,9 +272,9 @@ TEST(LinkRoutingWindow, BatchLeavesItsLastPageToTheDownloadPageWithoutFetchingIt
 
     // Opening the download page shows that page: now, because the user asked to see it.
     n.edGoogleURL->setEditText(QString());
-    f.dl.ComboBoxUrl->setEditText(QString());
+    dlOf(f).ComboBoxUrl->setEditText(QString());
     f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab01Main);
-    EXPECT_EQ(f.dl.ComboBoxUrl->currentText(), e.siteQ(kResults));
+    EXPECT_EQ(dlOf(f).ComboBoxUrl->currentText(), e.siteQ(kResults));
     ASSERT_TRUE(waitUntil([&] { return dlPane->hasDocument() && !dlPane->Busy(); }, 60000));
     EXPECT_EQ(dlPane->LocationURL(), e.siteQ(kResults));
     EXPECT_EQ(PaneImageAddresses(dlPane), std::vector<std::string>{e.srv.url("/i3.png")});

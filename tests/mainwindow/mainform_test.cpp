@@ -6,6 +6,7 @@
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/TWebbrowser.h"
 #include "webgui/WebGuiPage.h"
+#include "support/DownloadTabControls.h"
 #include "support/BatchViewPageControls.h"
 #include "support/IpToolsPageControls.h"
 #include "support/TestHttpServer.h"
@@ -54,7 +55,7 @@ TEST(MainForm, ShowWithoutSettingsKeepsDefaultsAndOpensOnNetSearch)
     EXPECT_EQ(NetPageControls(*f).SpinEditBatchBrowseCount->value(), 5);
     f->conviPage();
     EXPECT_EQ(ConviPageControls(*f.form).RadioGroupYouTube->itemIndex(), 1);
-    EXPECT_EQ(f->dl.RadioGroupCharCodeMode->itemIndex(), 0);
+    EXPECT_EQ(dlOf(*f).RadioGroupCharCodeMode->itemIndex(), 0);
     EXPECT_EQ(f->state().GAppName, "VORN-KYMBrowser");
     // With no settings file the path still names a file that the next start finds.
     EXPECT_TRUE(QString::fromStdString(f->state().GSettingsFile).endsWith(QStringLiteral("/VORNKYMB.inf")));
@@ -210,8 +211,8 @@ TEST(MainForm, FileResetAndReleaseInitializeTables)
     batchOf(*f).SpinEditLinkStart->setValue(7);
     batchOf(*f).SpinEditLinkCount->setValue(7);
     NetPageControls(*f).SpinEditBatchBrowseCount->setValue(9);
-    f->dl.RadioGroupWebCharCode->setItemIndex(3);
-    f->dl.MemoDownloadText->setPlainText(QStringLiteral("x"));
+    dlOf(*f).RadioGroupWebCharCode->setItemIndex(3);
+    dlOf(*f).MemoDownloadText->setPlainText(QStringLiteral("x"));
     ipOf(*f).EditDomain->setText(QStringLiteral("example.jp"));
     f->state().GSearchNextIndex = 4;
     f->state().list(SharedList::GWorkList).add("keep");
@@ -222,28 +223,28 @@ TEST(MainForm, FileResetAndReleaseInitializeTables)
     } spins[] = {{batchOf(*f).SpinEditLinkStart->value(), 1, "LinkStart"},
                  {batchOf(*f).SpinEditLinkCount->value(), 20, "LinkCount"},
                  {NetPageControls(*f).SpinEditBatchBrowseCount->value(), 5, "BatchBrowseCount"},
-                 {f->dl.RadioGroupWebCharCode->itemIndex(), 0, "WebCharCode"},
+                 {dlOf(*f).RadioGroupWebCharCode->itemIndex(), 0, "WebCharCode"},
                  {f->state().GSearchNextIndex, -1, "GSearchNextIndex"}};
     for (const auto &s : spins) EXPECT_EQ(s.actual, s.expected) << s.what;
-    EXPECT_TRUE(f->dl.MemoDownloadText->toPlainText().isEmpty());
+    EXPECT_TRUE(dlOf(*f).MemoDownloadText->toPlainText().isEmpty());
     EXPECT_TRUE(ipOf(*f).EditDomain->text().isEmpty());
     EXPECT_EQ(f->state().list(SharedList::GWorkList).count(), 1) << "FileReset leaves the lists alone";
 
     NetPageControls(*f).CheckBoxBatchSearchBrowse->setChecked(false);
     NetPageControls(*f).CheckBoxDontCreateTab->setChecked(true);
-    f->dl.RadioGroupRemoveRelativeUp->setItemIndex(0);
+    dlOf(*f).RadioGroupRemoveRelativeUp->setItemIndex(0);
     NetPageControls(*f).edGoogleSearch->setEditText(QStringLiteral("keyword"));
-    f->dl.BtnEditHTMLPageSaveFolder->setText(QStringLiteral("/tmp/x"));
+    dlOf(*f).BtnEditHTMLPageSaveFolder->setText(QStringLiteral("/tmp/x"));
     f->menu.MenuViewStdTopHeight->setChecked(true);
     f->ReleaseInitialize();
     EXPECT_TRUE(NetPageControls(*f).CheckBoxBatchSearchBrowse->isChecked());
     EXPECT_FALSE(NetPageControls(*f).CheckBoxDontCreateTab->isChecked());
     EXPECT_FALSE(f->menu.MenuViewStdTopHeight->isChecked());
-    EXPECT_EQ(f->dl.RadioGroupRemoveRelativeUp->itemIndex(), 1);
+    EXPECT_EQ(dlOf(*f).RadioGroupRemoveRelativeUp->itemIndex(), 1);
     EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 10);
     EXPECT_EQ(f->panelMainTopHeight(), 650);
     EXPECT_TRUE(NetPageControls(*f).edGoogleSearch->currentText().isEmpty());
-    EXPECT_TRUE(f->dl.BtnEditHTMLPageSaveFolder->text().isEmpty());
+    EXPECT_TRUE(dlOf(*f).BtnEditHTMLPageSaveFolder->text().isEmpty());
 }
 
 TEST(MainForm, BrowserVersionLabel)
@@ -282,11 +283,11 @@ TEST(MainForm, ListFilesLoadFromTheSaveFolderWithOrWithoutSeparator)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("a.css\r\nb.css\r\n");
     file.close();
-    f->dl.BtnEditHTMLPageSaveFolder->setText(save.path());  // no trailing separator
+    dlOf(*f).BtnEditHTMLPageSaveFolder->setText(save.path());  // no trailing separator
     f->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
-    EXPECT_EQ(f->dl.ListBoxDownloadedCSSFile->lines(), (QStringList{QStringLiteral("a.css"), QStringLiteral("b.css")}));
-    EXPECT_EQ(f->dl.ListBoxAdjusttedCSS->count(), 0);
+    EXPECT_EQ(dlOf(*f).ListBoxDownloadedCSSFile->lines(), (QStringList{QStringLiteral("a.css"), QStringLiteral("b.css")}));
+    EXPECT_EQ(dlOf(*f).ListBoxAdjusttedCSS->count(), 0);
 }
 
 TEST(MainForm, CloseWritesNothingAndStopsTheSearchPanes)

@@ -6,6 +6,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/NetSearchPage.h"
 #include "platform/QtSjis.h"
+#include "support/DownloadTabControls.h"
 #include "support/BatchViewPageControls.h"
 #include "support/IpToolsPageControls.h"
 #include "support/MainWindow.h"
@@ -34,11 +35,11 @@ std::vector<Box> addressBoxes(TAMainForm &f)
     auto edit = [](unsigned id, const char *name, QLineEdit *e) {
         return Box{id, name, [e] { return e->text(); }, [e](const QString &t) { e->setText(t); }};
     };
-    return {combo(Page, "download page", f.dl.ComboBoxUrl),
-            combo(Direct, "direct download", f.dl.ComboBoxDirectUrl),
-            combo(Link, "link source", f.dl.ComboBoxURLDirect),
-            edit(SingleFile, "single file", f.dl.EditDownloadLWebFileIndividual),
-            combo(Batch, "batch download", f.dl.ComboBoxBatchDownloadURL),
+    return {combo(Page, "download page", dlOf(f).ComboBoxUrl),
+            combo(Direct, "direct download", dlOf(f).ComboBoxDirectUrl),
+            combo(Link, "link source", dlOf(f).ComboBoxURLDirect),
+            edit(SingleFile, "single file", dlOf(f).EditDownloadLWebFileIndividual),
+            combo(Batch, "batch download", dlOf(f).ComboBoxBatchDownloadURL),
             combo(Editor, "WebGUI", f.gui.ComboBoxGUIEditorURL),
             combo(Frameset, "WebGUI frameset", f.gui.cbDownloadURL),
             edit(Viewer, "batch viewer", batchOf(f).EditPanelPanelPageControlMainTopTab07BatchPageView),
@@ -84,40 +85,39 @@ TEST(PageHandOver, EachDownloadPageEventFillsItsPagesBoxesAndNoOthers)
 {
     MainWindow w(false);
     TAMainForm &f = w.f;
-    const DownloadPageContext &ctx = f.downloadAllPage->context();
+    DownloadPage &page = f.downloadPage();
     const QString url = QStringLiteral("http://127.0.0.1:9/a/new.html");
     expectEachEventFillsItsBoxes(
         f,
         {
             {"the download page's own base folder",
              [&] {
-                 f.dl.ComboBoxUrl->setEditText(url);
-                 pageVerbs(f).download.setMainBaseDir(toSjis(url));
+                 dlOf(f).ComboBoxUrl->setEditText(url);
+                 f.downloadPage().setMainBaseDir(toSjis(url));
              },
              Page | Direct | Link | Batch, url},
             {"the window's base folder, handed on",
              [&] {
-                 f.dl.ComboBoxUrl->setEditText(url);
+                 dlOf(f).ComboBoxUrl->setEditText(url);
                  SetMainBaseDir(f, toSjis(url));
              },
              Page | Direct | Link | Batch | Editor | Site, url},
-            {"the page handed on", [&] { ctx.handOnPage(url); }, Editor | Site, url},
-            {"the editor's address", [&] { ctx.webGui.takeUrl(url); }, Editor, url},
-            {"a frameset shown", [&] { ctx.webGui.browseFrameset(url); }, Frameset, url},
-            {"the batch viewer's address", [&] { ctx.batchTakeUrl(url); }, Viewer, url},
+            {"the page taken, handed on", [&] { emit page.pageTaken(url); }, Editor | Site, url},
+            {"an address pasted", [&] { emit page.addressPasted(url); }, Editor | Viewer, url},
+            {"a frameset found", [&] { emit page.framesetFound(url); }, Frameset, url},
         },
         QStringLiteral("http://127.0.0.1:9/old.html"));
     // The spread address is the one handed on; nothing is spread when Url names no page.
-    f.dl.ComboBoxUrl->setEditText(url);
-    EXPECT_EQ(pageVerbs(f).download.setMainBaseDir(toSjis(url)), std::optional<QString>(url));
-    EXPECT_EQ(pageVerbs(f).download.setMainBaseDir("http://127.0.0.1:9"), std::nullopt);
+    dlOf(f).ComboBoxUrl->setEditText(url);
+    EXPECT_EQ(f.downloadPage().setMainBaseDir(toSjis(url)), std::optional<QString>(url));
+    EXPECT_EQ(f.downloadPage().setMainBaseDir("http://127.0.0.1:9"), std::nullopt);
 }
 
 TEST(PageHandOver, TheDownloadRunReadsTheWebGuiPagesOptionsItDescribed)
 {
     MainWindow w(false);
     TAMainForm &f = w.f;
-    const DownloadPageContext &ctx = f.downloadAllPage->context();
+    const DownloadPageContext &ctx = f.downloadPage().allPage()->context();
     const struct {
         const char *name;
         TRadioGroup *group;
@@ -136,8 +136,8 @@ TEST(PageHandOver, TheDownloadRunReadsTheWebGuiPagesOptionsItDescribed)
         }
     }
     // The frameset's copy is edited on the frameset tab, with room for its frames' list.
-    ctx.webGui.showFrameTab();
+    pageVerbs(f).webGui.showFrameTab();
     EXPECT_EQ(f.gui.PageControlWebGUITop->currentWidget(), f.gui.PageControlWebGUITopTab07Frame);
-    ctx.webGui.setEditAreaHeight(700);
+    pageVerbs(f).webGui.setEditAreaHeight(700);
     EXPECT_EQ(f.gui.PanelPageControlMainBodyDHTMLTop->height(), 700);
 }

@@ -4,6 +4,7 @@
 #include "netsearch/ResultSourcePage.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
+#include "support/DownloadTabControls.h"
 #include "support/BatchViewPageControls.h"
 #include "support/IpToolsPageControls.h"
 #include "support/SearchWindow.h"
@@ -160,12 +161,12 @@ TEST(ResultSourceWindow, LinkHistorySpreadsOnlyTheUsersPicksAndHandsTheUrlToTheD
 
     n.EditCurrentLinkURL->setEditText(page);
     n.btnGUISend2ComboBoxUrl->click();
-    for (QComboBox *c : {n.edGoogleURL, w.f.dl.ComboBoxUrl, w.f.dl.ComboBoxDirectUrl, w.f.gui.ComboBoxGUIEditorURL})
+    for (QComboBox *c : {n.edGoogleURL, dlOf(w.f).ComboBoxUrl, dlOf(w.f).ComboBoxDirectUrl, w.f.gui.ComboBoxGUIEditorURL})
         EXPECT_EQ(c->currentText(), page) << c->objectName().toStdString();
     EXPECT_EQ(ipOf(w.f).edtHost->currentText(), page);
     EXPECT_EQ(batchOf(w.f).EditPanelPanelPageControlMainTopTab07BatchPageView->text(), page);
     EXPECT_EQ(w.f.frame.PageControlMainTop->currentWidget(), w.f.frame.PageControlMainTopTab01Main);
-    EXPECT_TRUE(waitUntil([&] { return w.f.dl.WebBrowserMain->LocationURL() == page; }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return dlOf(w.f).WebBrowserMain->LocationURL() == page; }, 15000));
 
     n.btnGUISend2ComboBoxUrlClear->click();
     EXPECT_EQ(n.EditCurrentLinkURL->count(), 0);

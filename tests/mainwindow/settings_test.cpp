@@ -5,6 +5,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
+#include "support/DownloadTabControls.h"
 #include "support/BatchViewPageControls.h"
 #include "support/IpToolsPageControls.h"
 #include "favbrowse/FavBrowsePage.h"
@@ -90,7 +91,7 @@ TEST(Settings, EveryKeySurvivesRestartThroughTheMenu)
         expected[key] = keyOf(keysA, std::string(key).substr(0, std::string(key).find('/')),
                               std::string(key).substr(std::string(key).find('/') + 1))
                             .get();
-    const std::string spin = std::to_string(a->f.dl.SpinEditMainTopPanelHeight->value());
+    const std::string spin = std::to_string(dlOf(a->f).SpinEditMainTopPanelHeight->value());
     a.reset();
 
     TIniFile ini(base + "VORNKYMB.inf");
@@ -109,9 +110,9 @@ TEST(Settings, EveryKeySurvivesRestartThroughTheMenu)
         }
         EXPECT_EQ(k.get(), expected[id]) << id;
     }
-    EXPECT_EQ(b->dl.ComboBoxBatchDownloadURL->currentText(), b->dl.ComboBoxUrl->currentText());
-    EXPECT_EQ(b->dl.BtnEditTriedWebFileSaveFolder->text(), b->dl.BtnEditCSSSaveFolder->text());
-    EXPECT_EQ(b->dl.MemoBatchDownloadCSS->toPlainText(), QStringLiteral("line1\nline2"));
+    EXPECT_EQ(dlOf(*b).ComboBoxBatchDownloadURL->currentText(), dlOf(*b).ComboBoxUrl->currentText());
+    EXPECT_EQ(dlOf(*b).BtnEditTriedWebFileSaveFolder->text(), dlOf(*b).BtnEditCSSSaveFolder->text());
+    EXPECT_EQ(dlOf(*b).MemoBatchDownloadCSS->toPlainText(), QStringLiteral("line1\nline2"));
     EXPECT_EQ(NetPageControls(*b).PanelPageControlMainTopTab00GoogleSearchTop->height(),
               expected["Menu/StdTopHeight"] == "1" ? 70 : 420);
 }
@@ -137,7 +138,7 @@ TEST(Settings, ReadRulesTable)
              EXPECT_EQ(st.GSearchTopHeight, 45);
              EXPECT_EQ(st.GMainTopHeight, 750);
              EXPECT_EQ(st.GSearchLeftWidth, 450);
-             EXPECT_EQ(f->dl.SpinEditMainTopPanelHeight->value(), 650);
+             EXPECT_EQ(dlOf(*f).SpinEditMainTopPanelHeight->value(), 650);
          }},
         {"PanelHeight -5 as 0", "[WebSearch]\r\nPanelHeight=-5\r\n", {}, [&] { EXPECT_EQ(st.GSearchTopHeight, 45); }},
         {"missing keys leave their controls as they start", "[Project]\r\n",
@@ -173,17 +174,17 @@ TEST(Settings, ReadRulesTable)
         {"a missing boolean and a number that is none leave their controls",
          "[CSSUrl]\r\nCharCodeMode=abc\r\n[PageHTML]\r\nSave=yes\r\n",
          [&] {
-             f->dl.CheckBoxOpenIE->setChecked(true);
-             f->dl.CheckBoxSaveLocalFile->setChecked(true);
-             f->dl.RadioGroupCharCodeMode->setItemIndex(2);
+             dlOf(*f).CheckBoxOpenIE->setChecked(true);
+             dlOf(*f).CheckBoxSaveLocalFile->setChecked(true);
+             dlOf(*f).RadioGroupCharCodeMode->setItemIndex(2);
          },
          [&] {
-             EXPECT_TRUE(f->dl.CheckBoxOpenIE->isChecked());
-             EXPECT_TRUE(f->dl.CheckBoxSaveLocalFile->isChecked());
-             EXPECT_EQ(f->dl.RadioGroupCharCodeMode->itemIndex(), 2);
+             EXPECT_TRUE(dlOf(*f).CheckBoxOpenIE->isChecked());
+             EXPECT_TRUE(dlOf(*f).CheckBoxSaveLocalFile->isChecked());
+             EXPECT_EQ(dlOf(*f).RadioGroupCharCodeMode->itemIndex(), 2);
          }},
-        {"a present boolean 0 unchecks", "[PageHTML]\r\nOpenIE=0\r\n", [&] { f->dl.CheckBoxOpenIE->setChecked(true); },
-         [&] { EXPECT_FALSE(f->dl.CheckBoxOpenIE->isChecked()); }},
+        {"a present boolean 0 unchecks", "[PageHTML]\r\nOpenIE=0\r\n", [&] { dlOf(*f).CheckBoxOpenIE->setChecked(true); },
+         [&] { EXPECT_FALSE(dlOf(*f).CheckBoxOpenIE->isChecked()); }},
         {"missing folders and files are emptied, existing ones kept",
          "[Folder]\r\nDefault=" + base + "gone\r\nSaveDefault=" + pages + "\r\n[Project]\r\nFile=" + base +
              "gone.pcp\r\n[Direct]\r\nSaveFolder=" + base + "gone\r\n",
@@ -192,13 +193,13 @@ TEST(Settings, ReadRulesTable)
              EXPECT_EQ(st.GDefaultFolder, "");
              EXPECT_EQ(st.GSaveDefaultFolder, pages);
              EXPECT_EQ(st.GProjectFile, "");
-             EXPECT_EQ(f->dl.BtnEditDownloadDirectFolder->text(), QString());
+             EXPECT_EQ(dlOf(*f).BtnEditDownloadDirectFolder->text(), QString());
          }},
         {"empty Individual Folder takes the page save folder",
          "[PageHTML]\r\nFolder=" + pages + "\r\n[Individual]\r\nFolder=\r\n", {},
          [&] {
-             EXPECT_EQ(f->dl.BtnEditHTMLPageSaveFolder->text(), fromSjis(pages));
-             EXPECT_EQ(f->dl.BtnEditWebSaveLocalFileFolder->text(), fromSjis(pages));
+             EXPECT_EQ(dlOf(*f).BtnEditHTMLPageSaveFolder->text(), fromSjis(pages));
+             EXPECT_EQ(dlOf(*f).BtnEditWebSaveLocalFileFolder->text(), fromSjis(pages));
          }},
         {"values are Shift_JIS, = kept", "[WebSearch]\r\nKeyword=" + sj("検索=語") + "\r\n", {},
          [&] { EXPECT_EQ(NetPageControls(*f).edGoogleSearch->currentText(), QStringLiteral("検索=語")); }},
@@ -224,10 +225,10 @@ TEST(Settings, ReadRulesTable)
 
     // No file: nothing applied, the URL still handed to the batch download.
     batchOf(*f).SpinEditLinkCount->setValue(9);
-    f->dl.ComboBoxUrl->setEditText(QStringLiteral("http://example.jp/"));
+    dlOf(*f).ComboBoxUrl->setEditText(QStringLiteral("http://example.jp/"));
     LoadIniSettings(*f, base + "none.inf");
     EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 9);
-    EXPECT_EQ(f->dl.ComboBoxBatchDownloadURL->currentText(), QStringLiteral("http://example.jp/"));
+    EXPECT_EQ(dlOf(*f).ComboBoxBatchDownloadURL->currentText(), QStringLiteral("http://example.jp/"));
 }
 
 TEST(Settings, SaveFailureIsReportedAndMenuWithoutFileDoesNothing)
@@ -340,11 +341,11 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
     EXPECT_EQ(st.GProjectFile, base + "project.pcp");
     EXPECT_EQ(st.GGlobalFile, base + "global.inf");
     EXPECT_EQ(st.GDefaultFolder, base + "save");
-    EXPECT_EQ(f->dl.ComboBoxUrl->currentText(), QStringLiteral("http://example.jp/日本語/"));
+    EXPECT_EQ(dlOf(*f).ComboBoxUrl->currentText(), QStringLiteral("http://example.jp/日本語/"));
     EXPECT_EQ(f->panelMainTopHeight(), 500);
-    EXPECT_EQ(f->dl.ComboBoxDirectUrl->currentText(), QStringLiteral("http://direct.example.jp/"));
-    EXPECT_EQ(f->dl.EditWebFile->text(), QStringLiteral("http://example.jp/file.zip"));
-    EXPECT_EQ(toSjis(f->dl.BtnEditBatchDownloadFolder->text()), base + "save");
+    EXPECT_EQ(dlOf(*f).ComboBoxDirectUrl->currentText(), QStringLiteral("http://direct.example.jp/"));
+    EXPECT_EQ(dlOf(*f).EditWebFile->text(), QStringLiteral("http://example.jp/file.zip"));
+    EXPECT_EQ(toSjis(dlOf(*f).BtnEditBatchDownloadFolder->text()), base + "save");
     // The favourites page's rows, kept until the page is made and then handed to it.
     EXPECT_EQ(f->favBrowseSettings().Base, QStringLiteral("http://fav.example.jp/"));
     EXPECT_EQ(FavPageControls(*f.form).edFavUrl, nullptr);
@@ -354,8 +355,8 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
     EXPECT_EQ(f->gui.RadioGroupTDIndentation->itemIndex(), 1);
     EXPECT_EQ(NetPageControls(*f).edGoogleSearch->currentText(), QStringLiteral("検索 語"));
     EXPECT_EQ(NetPageControls(*f).RadioGroupIME->itemIndex(), 1);
-    EXPECT_EQ(f->dl.RadioGroupCharCodeMode->itemIndex(), 2);
-    EXPECT_EQ(f->dl.EditCSSURLSearch->text(), QStringLiteral("url(../img/"));
+    EXPECT_EQ(dlOf(*f).RadioGroupCharCodeMode->itemIndex(), 2);
+    EXPECT_EQ(dlOf(*f).EditCSSURLSearch->text(), QStringLiteral("url(../img/"));
     EXPECT_EQ(batchOf(*f).SpinEditLinkCount->value(), 7);
     EXPECT_EQ(NetPageControls(*f).SpinEditBatchBrowseCount->value(), 9);
     EXPECT_FALSE(NetPageControls(*f).CheckBoxBatchSearchBrowse->isChecked());
@@ -363,7 +364,7 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
     EXPECT_FALSE(fv.CheckBoxCloseFavNewSearch->isChecked());
     EXPECT_EQ(f->gui.EditGUISearchWord->text(), QStringLiteral("表"));
     EXPECT_TRUE(f->gui.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
-    EXPECT_EQ(f->dl.ComboBoxURLDirect->currentText(), QStringLiteral("http://url.example.jp/"));
+    EXPECT_EQ(dlOf(*f).ComboBoxURLDirect->currentText(), QStringLiteral("http://url.example.jp/"));
     EXPECT_EQ(ipOf(*f).EditDomain->text(), QStringLiteral("host.example.jp"));
     EXPECT_TRUE(f->menu.MenuViewStdTopHeight->isChecked());
     EXPECT_EQ(NetPageControls(*f).PanelPageControlMainTopTab00GoogleSearchTop->height(), 70);
@@ -462,8 +463,8 @@ TEST(Settings, DamagedFileStartsWithDefaultsAndIsKeptAsACopyBeforeTheNextSave)
             // the url( replacement pair.
             EXPECT_TRUE(NetPageControls(*f).CheckBoxBatchSearchBrowse->isChecked());
             EXPECT_EQ(NetPageControls(*f).SpinEditBatchBrowseCount->value(), r.damage == IniDamage::Utf8 || r.damage == IniDamage::TooLarge ? 7 : 5);
-            EXPECT_EQ(f->dl.EditCSSURLSearch->text(), QStringLiteral("url(/"));
-            EXPECT_EQ(f->dl.EditCSSUrlReplace->text(), QStringLiteral("url(../"));
+            EXPECT_EQ(dlOf(*f).EditCSSURLSearch->text(), QStringLiteral("url(/"));
+            EXPECT_EQ(dlOf(*f).EditCSSUrlReplace->text(), QStringLiteral("url(../"));
             EXPECT_EQ(NetPageControls(*f).edGoogleSearch->currentText(), r.keywordRead ? QStringLiteral("検索語") : QString());
 
             f->menu.MenuSettingsSave->trigger();
@@ -532,13 +533,13 @@ TEST(Settings, WordsWhoseShiftJisReadsAsUtf8TooComeBackAsTyped)
         {
             MainWindow a(dir.path());
             NetPageControls(*a).edGoogleSearch->setEditText(word);
-            a->dl.BtnEditDownloadDirectFolder->setText(folder);
+            dlOf(*a).BtnEditDownloadDirectFolder->setText(folder);
             a->menu.MenuSettingsSave->trigger();
         }
         MainWindow b(dir.path());
         EXPECT_EQ(b->settingsDamage, IniDamage::None);
         EXPECT_EQ(NetPageControls(*b).edGoogleSearch->currentText(), word);
-        EXPECT_EQ(b->dl.BtnEditDownloadDirectFolder->text(), folder);
+        EXPECT_EQ(dlOf(*b).BtnEditDownloadDirectFolder->text(), folder);
         QTest::qWait(50);
         EXPECT_TRUE(spy.messages.isEmpty()) << (spy.messages.isEmpty() ? std::string() : spy.messages[0].toStdString());
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("VORNKYMB.inf.bak"))));

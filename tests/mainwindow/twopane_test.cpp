@@ -9,6 +9,7 @@
 #include "netsearch/TargetTabs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
+#include "support/DownloadTabControls.h"
 #include "support/Gate.h"
 #include "support/StallingPages.h"
 #include "support/TestHttpServer.h"
@@ -185,11 +186,11 @@ TEST(TwoPane, CompletedDocumentShowsItsDeclaredCharsetAndColoursTheSource)
     QTest::qWait(0);
     EXPECT_EQ(labels, QStringList{QStringLiteral(" 【 euc-jp 】")});
     EXPECT_EQ(f->StatusBar1->panelText(0), QStringLiteral(" 【 euc-jp 】")) << "the charset the page declared";
-    const QString src = f->dl.RichEditpageHTML->toPlainText();
+    const QString src = dlOf(*f).RichEditpageHTML->toPlainText();
     EXPECT_TRUE(src.contains(QStringLiteral("日本語")));
     EXPECT_TRUE(src.contains(QStringLiteral("charset=shift_jis"), Qt::CaseInsensitive));
     std::set<QRgb> colours;
-    for (int i = 0; i < 40; ++i) colours.insert(f->dl.RichEditpageHTML->colorAt(i).rgb());
+    for (int i = 0; i < 40; ++i) colours.insert(dlOf(*f).RichEditpageHTML->colorAt(i).rgb());
     EXPECT_GT(colours.size(), 1u) << "the source is coloured";
     EXPECT_TRUE(NetPageControls(*f).EditCurrentLinkURL->currentText().endsWith(QStringLiteral("/euc")));
 
@@ -347,7 +348,7 @@ TEST(TwoPane, SmallButtonsOfTheNetSearchPage)
 
     n.edGoogleURL->setEditText(QStringLiteral("http://dl.jp/x.html"));
     b.btnCOPY2DownloadUrlClick();
-    EXPECT_EQ(f->dl.ComboBoxUrl->currentText(), QStringLiteral("http://dl.jp/x.html"));
+    EXPECT_EQ(dlOf(*f).ComboBoxUrl->currentText(), QStringLiteral("http://dl.jp/x.html"));
     EXPECT_EQ(f->gui.ComboBoxGUIEditorURL->currentText(), QStringLiteral("http://dl.jp/x.html"));
     EXPECT_EQ(f->frame.PageControlMainTop->currentWidget(), f->frame.PageControlMainTopTab01Main);
     EXPECT_FALSE(n.btnCOPY2DownloadUrl->isVisible());

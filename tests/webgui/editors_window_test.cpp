@@ -7,6 +7,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
 #include "state/AppState.h"
+#include "support/DownloadTabControls.h"
 #include "support/MainWindow.h"
 #include "support/WaitUntil.h"
 #include "base/FileUtils.h"
@@ -27,7 +28,7 @@ TEST(WebGuiEditors, FormCreateMakesTheFirstTabAndTheHiddenEditors)
     EXPECT_EQ(form.gui.PageControlGUILeft->count(), 1);
     EXPECT_EQ(form.gui.PageControlGUILeft->tabText(0), QStringLiteral("新規[ 1 ]"));
     EXPECT_TRUE(form.gui.PageControlGUILeft->currentWidget()->isAncestorOf(st.GActiveEditor));
-    EXPECT_TRUE(form.dl.PageControlmainBodyRightTab02Download->isAncestorOf(st.GTempEditor));
+    EXPECT_TRUE(dlOf(form).PageControlmainBodyRightTab02Download->isAncestorOf(st.GTempEditor));
     EXPECT_TRUE(form.gui.PageControlGUIRightTab03OrgHTMLSrcRightTab06CurrentEditor->isAncestorOf(st.GCurrentEditor));
     EXPECT_TRUE(waitUntil([&] { return st.GActiveEditor->DocumentReady(); }, 20000));
 }

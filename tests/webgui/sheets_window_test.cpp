@@ -4,6 +4,7 @@
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
 #include "state/AppState.h"
+#include "support/DownloadTabControls.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "encoding/JCode.h"
@@ -105,7 +106,7 @@ TEST(WebGuiSheets, AggregationFromTheServer)
     EXPECT_EQ(g.MemoGUICSS->text(), mainBlock);
     EXPECT_EQ(g.PageControlWebGUITopTab05CSSRight->currentWidget(), g.PageControlWebGUITopTab05CSSRightTab02Indiv);
     EXPECT_EQ(g.EditGUICSS->text().toStdString(), srv.url("/site/css/"));
-    EXPECT_EQ(f.form->dl.ComboBoxURLDirect->currentText().toStdString(), mainUrl);
+    EXPECT_EQ(dlOf(*f.form).ComboBoxURLDirect->currentText().toStdString(), mainUrl);
     ASSERT_EQ(g.ListBoxGUICSSColorList->count(), 1);
     EXPECT_TRUE(g.ListBoxGUICSSColorList->item(0)->text().startsWith(QStringLiteral("#FF0000")));
     EXPECT_EQ(g.ListBoxPageControllGUIRightTab02AllHTMLSrcTab07CSSTop->count(), 1);
@@ -163,7 +164,7 @@ TEST(WebGuiSheets, LocalPageSheetsAndMissingSheet)
     f.file("site/html/common.css", "c{}\r\n");
     f.file("site/up.css", "u{}\r\n");
     f.file("site/html/sub/a.css", "s{}\r\n");
-    TListBox *refs = f.form->dl.ListBoxComprehensiveCSSList;
+    TListBox *refs = dlOf(*f.form).ListBoxComprehensiveCSSList;
     refs->addItems({QStringLiteral("a.css"), QStringLiteral("sub/a.css"), QStringLiteral("b.css")});
     f.sheets().GUICSSLocalFile2TextView(page);
     const std::string text = g.MemoGUICSS->text();
@@ -173,7 +174,7 @@ TEST(WebGuiSheets, LocalPageSheetsAndMissingSheet)
     EXPECT_EQ(count(SheetFileBlock(f.path("site/html/sub/a.css"), "s{}\r\n")), 1) << text;
     // A repeated file name hides nothing after it.
     QStringList obtained;
-    for (int i = 0; i < f.form->dl.ListBoxObtainedCSS->count(); ++i) obtained << f.form->dl.ListBoxObtainedCSS->item(i)->text();
+    for (int i = 0; i < dlOf(*f.form).ListBoxObtainedCSS->count(); ++i) obtained << dlOf(*f.form).ListBoxObtainedCSS->item(i)->text();
     EXPECT_TRUE(obtained.filter(QStringLiteral("○　b.css")).size() == 1) << obtained.join(u'|').toStdString();
     EXPECT_EQ(refs->count(), 5);
 
@@ -185,7 +186,7 @@ TEST(WebGuiSheets, LocalPageSheetsAndMissingSheet)
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_TRUE(f.messages[0].contains(fromSjis(f.st().GMsgPathNotFound)));
     EXPECT_TRUE(f.messages[0].contains(QStringLiteral("missing.css")));
-    EXPECT_EQ(f.form->dl.ComboBoxURLDirect->currentText(), QStringLiteral("http://h.jp/missing.css"));
+    EXPECT_EQ(dlOf(*f.form).ComboBoxURLDirect->currentText(), QStringLiteral("http://h.jp/missing.css"));
     EXPECT_TRUE(g.MemoGUICSSIndiv->text().empty());
 }
 
@@ -202,8 +203,8 @@ TEST(WebGuiSheets, OpeningALocalPageJoinsItsSheets)
     f.file("site/css/common.css", "c{}\r\n");
     f.form->webGuiPage->GUIFileOpenCommon(page);
     QStringList refs;
-    for (int i = 0; i < f.form->dl.ListBoxComprehensiveCSSList->count(); ++i)
-        refs << f.form->dl.ListBoxComprehensiveCSSList->item(i)->text();
+    for (int i = 0; i < dlOf(*f.form).ListBoxComprehensiveCSSList->count(); ++i)
+        refs << dlOf(*f.form).ListBoxComprehensiveCSSList->item(i)->text();
     EXPECT_TRUE(refs.contains(fromSjis(f.path("site/css/common.css")))) << refs.join(u'|').toStdString();
     const std::string text = g.MemoGUICSS->text();
     auto count = [&](const std::string &s) { return occurrences(text, s); };
@@ -337,7 +338,7 @@ TEST(WebGuiLists, LinksAndFrames)
     // A frame's HTML, its triple line breaks made one.
     f.click(g.ListBoxFrameURL, 0, [&] { f.lists().ListBoxFrameURLClick(); });
     EXPECT_EQ(g.RichEditFrame->text(), "<html>\r\n<body>left</body></html>");
-    EXPECT_EQ(f.form->dl.ComboBoxUrl->currentText().toStdString(), srv.url("/left.html"));
+    EXPECT_EQ(dlOf(*f.form).ComboBoxUrl->currentText().toStdString(), srv.url("/left.html"));
 
     // "file://" items load without a fetch, the box shows the path.
     g.ListBoxFrameURL->addItem(QStringLiteral("file://") + fromSjis(local));
@@ -348,9 +349,9 @@ TEST(WebGuiLists, LinksAndFrames)
 
     // A page without frames hands nothing to the download page.
     ASSERT_TRUE(waitUntil([&] { return !g.WebBrowserDownload->Busy(); }, 10000));
-    const int before = f.form->dl.ListBoxFrameSet->count();
+    const int before = dlOf(*f.form).ListBoxFrameSet->count();
     g.btnSetFrameSet->click();
-    EXPECT_EQ(f.form->dl.ListBoxFrameSet->count(), before);
+    EXPECT_EQ(dlOf(*f.form).ListBoxFrameSet->count(), before);
 
     // A frameset opened on the WebGUI page: the page first, then its frames.
     g.ComboBoxGUIEditorURL->setEditText(QString::fromStdString(srv.url("/frames.html")));
@@ -363,7 +364,7 @@ TEST(WebGuiLists, LinksAndFrames)
     EXPECT_NE(g.RichEditFrame->text().find("left"), std::string::npos) << g.RichEditFrame->text();
 
     // Its frames join the download page's frame list, after what it held.
-    TListBox *frameSet = f.form->dl.ListBoxFrameSet;
+    TListBox *frameSet = dlOf(*f.form).ListBoxFrameSet;
     frameSet->addItem(QStringLiteral("http://kept.jp/"));
     const QStringList joined = frameSet->lines() + QStringList{QString::fromStdString(srv.url("/left.html")),
                                                                QString::fromStdString(srv.url("/right.html"))};

@@ -1,4 +1,5 @@
 #include "download/pages/BrowserDocPage.h"
+#include "download/pages/DownloadPage.h"
 #include "state/AppState.h"
 #include "download/BrowserDoc.h"
 #include "download/CssTools.h"
@@ -395,11 +396,11 @@ void BrowserDocPage::btnOpenIwithFramesetClick()
     if (!FileExists(file)) return;
     OpenUrlInBrowser(file);
     // The program's one source viewer, made the first time any road asks for it.
-    ctx_.showFormSource(LoadTextFile(file));
+    emit c_.page.sourceAsked(LoadTextFile(file));
 }
 
 void BrowserDocPage::BtnIEBatchCloseClick()
 {
     // Only the program's own windows are closed; other programs' windows are never touched.
-    ctx_.closeIE();
+    emit c_.page.browserWindowsCloseAsked();
 }

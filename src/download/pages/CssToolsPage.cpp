@@ -1,4 +1,5 @@
 #include "download/pages/CssToolsPage.h"
+#include "download/pages/DownloadPage.h"
 #include "platform/EngineWait.h"
 #include "state/AppState.h"
 #include "download/CssTools.h"
@@ -87,7 +88,7 @@ void CssToolsPage::btnCSSClearClick()
     c_.dl.MemoDownloadHTMLText->clear();
 }
 
-void CssToolsPage::BtnTopCssppageCloseClick() { ctx_.closeMainWindow(); }
+void CssToolsPage::BtnTopCssppageCloseClick() { emit c_.page.closeRequested(); }
 
 void CssToolsPage::btnGetImageFromLocalFolderClick()
 {

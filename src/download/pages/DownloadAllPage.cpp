@@ -7,7 +7,7 @@
 #include "download/SaveTree.h"
 #include "download/pages/BrowserDocPage.h"
 #include "download/pages/DownloadCssPage.h"
-#include "download/pages/DownloadPageVerbs.h"
+#include "download/pages/DownloadPage.h"
 #include "platform/FlowLayout.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
@@ -103,8 +103,8 @@ DownloadAllPage::DownloadAllPage(DownloadPageControls c, DownloadPageContext ctx
     // The page's two close buttons close the window, as the program's other close buttons do.
     dl.btnClose->setText(QStringLiteral("終了"));
     dl.sbClose->setText(QStringLiteral("終了"));
-    connect(dl.btnClose, &QAbstractButton::clicked, this, [this] { ctx_.closeMainWindow(); });
-    connect(dl.sbClose, &QAbstractButton::clicked, this, [this] { ctx_.closeMainWindow(); });
+    connect(dl.btnClose, &QAbstractButton::clicked, this, [this] { emit c_.page.closeRequested(); });
+    connect(dl.sbClose, &QAbstractButton::clicked, this, [this] { emit c_.page.closeRequested(); });
     connect(dl.btnHTMLPageSaveFolder, &QPushButton::clicked, this, [this] { css_.btnHTMLPageSaveFolderClick(); });
     connect(dl.btnSaveFolderClear, &QPushButton::clicked, this, [this] { btnSaveFolderClearClick(); });
     connect(dl.BtnEditLocalFilenameClar, &QPushButton::clicked, this, [this] { BtnEditLocalFilenameClarClick(); });
@@ -495,9 +495,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
         return;
     }
     if (!css_.CheckSaveFolderExists(url, folder, 106, 106)) return;
-    ctx_.ListBoxAllClear();
-    ctx_.StringListAllClear();
-    if (ctx_.clearWebGui) ctx_.clearWebGui();
+    emit c_.page.downloadStarting();
 
     // A first look at the page (its kind and frames) and the run go on in one job off the
     // window's thread: what the run needs of the window is read now, and the window shows the
@@ -575,10 +573,10 @@ void DownloadAllPage::DownloadAllHTMLFile()
                 listFrames(url, look->Frames);
                 dl.CheckBoxDoNotEmptyFolder->setChecked(true);
                 st.GFrameSetPage = P;
-                ctx_.appTitleCaption(P);
+                emit c_.page.pageSavedAs(P);
                 ctx_.StatusBar1->setPanelText(4, QStringLiteral(" [ ") + fromSjis(P) + QStringLiteral(" ]"));
                 dl.btnDownloadAll->setEnabled(true);
-                ctx_.webGui.browseFrameset(fromSjis(url));
+                emit c_.page.framesetFound(fromSjis(url));
                 ctx_.message(QStringLiteral("Framesetﾌｧｲﾙです。各HTMLを個別にﾀﾞｳﾝﾛｰﾄﾞしてください"));
                 lastResult_ = 0;
                 saveFramesetCopy(url, folder, fileNameOf(P));
@@ -610,10 +608,7 @@ void DownloadAllPage::saveFramesetCopy(const std::string &Url, const std::string
     // The WebGUI page takes the frameset over: its frames are listed there.
     ctx_.frame.PageControlMainTop->setCurrentWidget(ctx_.frame.PageControlMainTopTab06WebGUI);
     ctx_.frame.PageControlMainBody->setCurrentWidget(ctx_.frame.PageControlMainBodyTab07DHTMLEditor);
-    ctx_.webGui.showFrameTab();
-    ctx_.setPanelMainTopHeight(100);
-    ctx_.webGui.setEditAreaHeight(700);
-    if (ctx_.openFramesetInWebGui) ctx_.openFramesetInWebGui(Url);
+    emit c_.page.framesetSaved(Url);
 }
 
 void DownloadAllPage::listFrames(const std::string &Url, const std::vector<std::string> &Frames)
@@ -738,12 +733,11 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
         if (dl.CheckBoxOpenIEWithWeb->isChecked()) OpenUrlInBrowser(toSjis(dl.ComboBoxUrl->currentText()));
         if (dl.CheckBoxOpenIE->isChecked() && !st.GGlobalFile.empty()) OpenUrlInBrowser(st.GGlobalFile);
         if (dl.RadioGroupIEOpenWithTargetUrl->itemIndex() == 1) OpenUrlInBrowser(Url);
-        ctx_.appTitleCaption(st.GGlobalFile);
+        emit c_.page.pageSavedAs(st.GGlobalFile);
         ctx_.StatusBar1->setPanelText(3, QStringLiteral(" 【 ") + fromSjis(Url) + QStringLiteral(" 】"));
         const QString plain = fromSjis(RemoveGoogleUrl(Url));
         dl.ComboBoxDirectUrl->setEditText(plain);
-        ctx_.webGui.takeUrl(plain);
-        if (ctx_.showLocalFile) ctx_.showLocalFile(fromSjis(st.GGlobalFile));
+        emit c_.page.pageDownloaded(plain, fromSjis(st.GGlobalFile));
         dl.btnDownloadStop->setEnabled(true);
         // Files fetched but not written: how many and why.
         if (!e.Message.empty()) ctx_.message(fromSjis(e.Message));
@@ -863,7 +857,7 @@ void DownloadAllPage::ListBoxFrameSetClick()
         std::string N = fileNameOf(UrlToLocalFileName(S));
         if (!extOf(N).empty()) N = ChangeFileExtension(N, ".html");
         std::string LF;
-        DownloadPageVerbs(dl).setLocalFileName(S, LF);
+        c_.page.setLocalFileName(S, LF);
         if (dl.CheckBoxIfameHTML->isChecked()) N = ChangeFileExtension(N, ".html");
         dl.BtnEditLocalFilename->setText(fromSjis(N));
         if (!dl.CheckBoxDontDownload->isChecked()) {
@@ -885,7 +879,7 @@ void DownloadAllPage::btnSaveFolderClearClick()
 
 void DownloadAllPage::setMainBaseDir(const std::string &Url)
 {
-    if (const std::optional<QString> page = DownloadPageVerbs(c_.dl).setMainBaseDir(Url)) ctx_.handOnPage(*page);
+    if (const std::optional<QString> page = c_.page.setMainBaseDir(Url)) emit c_.page.pageTaken(*page);
 }
 
 void DownloadAllPage::BtnEditLocalFilenameClarClick() { c_.dl.BtnEditLocalFilename->clear(); }
@@ -904,8 +898,7 @@ void DownloadAllPage::btnDownAllPasteClick()
     ctx_.FileReset();
     dl.ComboBoxUrl->setEditText(t);
     dl.ComboBoxURLDirect->setEditText(t);
-    ctx_.webGui.takeUrl(t);
-    ctx_.batchTakeUrl(t);
+    emit c_.page.addressPasted(t);
     dl.ComboBoxBatchDownloadURL->setEditText(t);
     setMainBaseDir(toSjis(t));
     dl.BtnEditHTMLPageSaveFolder->clear();

@@ -1,7 +1,7 @@
 #include "download/pages/DownloadCssPage.h"
 #include "state/AppState.h"
 #include "download/pages/BrowserDocPage.h"
-#include "download/pages/DownloadPageVerbs.h"
+#include "download/pages/DownloadPage.h"
 #include "platform/FolderPicker.h"
 #include "platform/OffWindowThread.h"
 #include "platform/QtSjis.h"
@@ -55,7 +55,7 @@ DownloadCssPage::DownloadCssPage(DownloadPageControls c, DownloadPageContext ctx
     // The box's own "..." has no action: the "…" beside it chooses the folder.
     dl.BtnEditCSSSaveFolder->button()->hide();
     connect(dl.btnDownloadStop, &QPushButton::clicked, this, [this] { btnDownloadStopClick(); });
-    connect(dl.btnDownloadURLPaste, &QPushButton::clicked, this, [this] { DownloadPageVerbs(c_.dl).pasteSingleFileUrl(toSjis(QGuiApplication::clipboard()->text())); });
+    connect(dl.btnDownloadURLPaste, &QPushButton::clicked, this, [this] { c_.page.pasteSingleFileUrl(toSjis(QGuiApplication::clipboard()->text())); });
     connect(dl.ListBoxCSSLocalFilename, &TListBox::itemClicked, this, [this] { ListBoxCSSLocalFilenameClick(); });
     dl.btnDownloadStop->installEventFilter(this);
 

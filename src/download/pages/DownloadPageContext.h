@@ -1,6 +1,7 @@
-// What the download pages need of the main window, built by the window: the subsystem's own
-// controls, the shared state, the window's routines and the other pages' verbs as callbacks.
-// The pages never reach the window itself, nor another page's controls.
+// What the download pages need of the main window, built by the window: the shared state, the
+// window's routines and what they read of the WebGUI page. What they hand the other pages the
+// download page tells by its signals. The pages never reach the window itself, nor another
+// page's controls.
 #pragma once
 #include "download/DocToolsControls.h"
 #include "download/DownloadControls.h"
@@ -13,14 +14,17 @@
 
 struct AppState;
 class DownloadCssPage;
+class DownloadPage;
 class QMenuBar;
 class QWidget;
 
-// The download subsystem's controls, from its three declaration lists.
+// The download page's controls, from its three declaration lists, handed to its parts by the
+// page, and the page itself for what its parts share.
 struct DownloadPageControls {
     DownloadControls &dl;
     RepairControls &rep;
     DocToolsControls &doc;
+    DownloadPage &page;
 };
 
 struct DownloadPageContext {
@@ -39,29 +43,21 @@ struct DownloadPageContext {
                   *PageControlMainBodyTab02PageInnerFile = nullptr, *PageControlMainBodyTab05DownloadText = nullptr,
                   *PageControlMainBodyTab07DHTMLEditor = nullptr, *PageControlMainBodyTab09CantObtained = nullptr;
     } frame;
-    // What the download page asks of the WebGUI page: the two options of that page a save
+    // What the download page reads of the WebGUI page: the two options of that page a save
     // follows (where the folder of local files is written, what an empty "src" becomes), given
-    // their title and choices; its address box to show an address; a frameset shown on its
-    // frameset tab; that tab in front; and the height of its editing area.
+    // their title and choices.
     struct {
         std::function<int()> nodePosition, emptyElement;
         std::function<void(const QString &, const QStringList &)> describeNodePosition, describeEmptyElement;
-        std::function<void(const QString &)> takeUrl, browseFrameset;
-        std::function<void()> showFrameTab;
-        std::function<void(int)> setEditAreaHeight;
     } webGui;
-    // The batch viewer's address box shows an address.
-    std::function<void(const QString &)> batchTakeUrl;
     // The right pane's browser in front.
     std::function<TWebbrowser *()> targetBrowser;
 
     // The window's resets, its top area's height, its caption and its end.
-    std::function<void()> ListBoxAllClear, FileReset, StringListAllClear, BrowserStop;
+    std::function<void()> ListBoxAllClear, FileReset, BrowserStop;
     std::function<void(int)> setPanelMainTopHeight;
     std::function<int()> panelMainTopHeight;  // the height last asked for
     std::function<void(const QString &)> setWindowTitle;
-    std::function<void(const std::string &)> appTitleCaption; // the caption naming a saved page
-    std::function<void()> closeMainWindow;
 
     // A modal message box; the missing-folder message (Path, Mark, Id).
     std::function<void(const QString &)> message;
@@ -74,25 +70,9 @@ struct DownloadPageContext {
     // (the run goes on off the window's thread), so it shows without turning the loop again.
     std::function<void(const std::string &)> processState;
 
-    // The page's address, once spread to the page's own boxes, handed to the other pages.
-    std::function<void(const QString &)> handOnPage;
-
     // The hidden editor loads Url (an http(s) page; "" keeps what it has) and gives its
     // source; false when there is no such editor yet.
     std::function<bool(const QString &, QString &)> tempEditorSource;
-    // The program's one source viewer, shown with Text.
-    std::function<void(const std::string &)> showFormSource;
-    // Closes the browser windows this program opened.
-    std::function<void()> closeIE;
-
-    // The WebGUI page: its tabs emptied before a run (a modified tab is kept, nothing asked);
-    // a frameset handed over with its frames listed; a local page opened.
-    std::function<void()> clearWebGui;
-    std::function<void(const std::string &)> openFramesetInWebGui;
-    std::function<void(const std::string &)> openFileInWebGui;
-    // The WebGUI page's local-file box shows the page a whole-page download saved.
-    std::function<void(const QString &)> showLocalFile;
-
     // The " メイン " tab's buttons, whose page is built after the whole-page download.
     std::function<void()> ieOpenLocalFile, browseSideNavigate;
 };

@@ -1,4 +1,5 @@
 #include "download/pages/NotFoundPage.h"
+#include "download/pages/DownloadPage.h"
 #include "state/AppState.h"
 #include "download/pages/BrowserDocPage.h"
 #include "download/pages/DownloadCssPage.h"
@@ -212,7 +213,7 @@ void NotFoundPage::btnDownLoadNotFoundFileClick()
             if (dl.RadioGroupViewAfterSave->itemIndex() == 1) {
                 ctx_.ieOpenLocalFile();
                 const std::string &file = state().GGlobalFile;
-                if (ctx_.openFileInWebGui && !file.empty() && FileExists(file)) ctx_.openFileInWebGui(file);
+                if (!file.empty() && FileExists(file)) emit c_.page.localPageShown(file);
             }
             rp.btnNitFoundFileStop->setEnabled(true);
             dl.btnDownloadAll->setEnabled(true);

@@ -1,7 +1,7 @@
 #include "download/pages/ObtainedImagesPage.h"
 #include "state/AppState.h"
 #include "base/PathGuard.h"
-#include "download/pages/DownloadPageVerbs.h"
+#include "download/pages/DownloadPage.h"
 #include "download/pages/EnterFilter.h"
 #include "download/ObtainedImages.h"
 #include "download/RepairText.h"
@@ -354,7 +354,7 @@ void ObtainedImagesPage::btnTranfer2IndividualClick()
 
 void ObtainedImagesPage::btnRemakeLocalFileClick()
 {
-    DownloadPageVerbs(c_.dl).pasteSingleFileUrl(toSjis(c_.dl.EditDownloadLWebFileIndividual->text()));
+    c_.page.pasteSingleFileUrl(toSjis(c_.dl.EditDownloadLWebFileIndividual->text()));
 }
 
 void ObtainedImagesPage::btnGetFromBaseUrlClick()

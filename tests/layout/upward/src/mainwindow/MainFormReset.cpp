@@ -2,7 +2,7 @@
 // a new one do not.
 void Reset(TAMainForm &f_)
 {
-    f_.dl.SpinEditMainTopPanelHeight->setValue(1);
+    f_.gui.LabelGUICSS->clear();
     f_.gui.SpinEditGUIGUIdMaxlen->setValue(100);
     f_.gui.SpinEditGUIGUIdMaxlen->setValue(0);
     f_.net.MemoPageControlBaseBrowserTab10CompanyInfo->clear();

@@ -1,16 +1,31 @@
-// What the other pages ask of the download page: they hand it an address, empty its
-// address lists or read its current page through these verbs, and never write its boxes.
+// The download tab: the whole-page download, its CSS tools, its repair tools and the page
+// beside its source views, one page that keeps its controls to itself. Its parts (one object
+// per lower tab or tool) are handed the controls by the page; the other pages hand it an
+// address, empty its address lists or read its current page through its methods, and never
+// write its boxes.
 #pragma once
+#include "download/DocToolsControls.h"
+#include "download/DownloadControls.h"
+#include "download/RepairControls.h"
+#include "download/pages/DownloadPageContext.h"
+#include "platform/SettingRows.h"
+
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QSpinBox;
 class TWebbrowser;
-
-struct DownloadControls;
+class FormBuilder;
+class BrowserDocPage;
+class CssToolsPage;
+class DownloadAllPage;
+class DownloadCssPage;
+class DownloadRepairPage;
 
 // The download page's address boxes another page may fill; or-ed together.
 enum DownloadUrlBox : unsigned {
@@ -21,9 +36,22 @@ enum DownloadUrlBox : unsigned {
     DownloadBatchBox = 16,     // the batch download
 };
 
-class DownloadPageVerbs {
+class DownloadPage : public QObject {
+    Q_OBJECT
 public:
-    explicit DownloadPageVerbs(DownloadControls &c) : c_(c) {}
+    // Makes the page's controls on the window's tab sheets, which B knows by name.
+    DownloadPage(FormBuilder &B, QObject *parent = nullptr);
+
+    // Makes the page's parts, which reach the window through Ctx.
+    void makeParts(DownloadPageContext Ctx);
+
+    // The parts: the " CSS " tab's runs, the whole-page download, the repair tools, the
+    // " メイン " tab and the CSS page tools.
+    DownloadCssPage *cssPage() const { return css_; }
+    DownloadAllPage *allPage() const { return all_; }
+    DownloadRepairPage *repairPage() const { return repair_; }
+    BrowserDocPage *docPage() const { return docPage_; }
+    CssToolsPage *cssTools() const { return cssTools_; }
 
     // The boxes named by Boxes show Url as their text.
     void takeUrl(const QString &Url, unsigned Boxes);
@@ -64,6 +92,8 @@ public:
     void showTryDownloadTab();
     void showExistingFileTab();
     void showCssTextTab();
+    // The page's HTML source tab in front, as at the start.
+    void showHtmlSourceTab();
 
     // The page's current page: the page box's text (unwrapped from a search engine's redirect)
     // is spread to its other address boxes, and the base web folder and the local file name
@@ -85,8 +115,61 @@ public:
     // The item chosen under " 文字ｺｰﾄﾞ ": how a fetched page's text is read.
     int webCharCode() const;
 
+    // The tab sheet the WebGUI page's editors stand on.
+    QWidget *editorSheet() const;
+    // The page's panes: the page's browser, then the individual download's image and the two
+    // found images.
+    TWebbrowser *mainBrowser() const;
+    QList<TWebbrowser *> imageBrowsers() const;
+    // The lists the save folder keeps beside the saved page, read again.
+    void loadListFiles();
+    // A run still going is stopped and waited for: nothing is written after this.
+    void stopAndWait();
+
+    // The window's resets: its start values, the current file's reset, the return to the
+    // initial state; the lists' tab stops in dialog units of Unit pixels; the lists and texts a
+    // new run starts without.
+    void initialize();
+    void fileReset();
+    void releaseReset();
+    void setListTabStops(int Unit);
+    void clearLists();
+    // The page's rows of the settings file, and what follows their load.
+    std::vector<SettingKey> settingRows();
+    void settingsLoaded();
+
+signals:
+    // The page took an address as its current page and spread it to its own boxes.
+    void pageTaken(const QString &Page);
+    // An address pasted as the page to download.
+    void addressPasted(const QString &Url);
+    // A whole-page download starts: what an earlier run left goes.
+    void downloadStarting();
+    // A whole-page download saved Url's page as LocalFile.
+    void pageDownloaded(const QString &Url, const QString &LocalFile);
+    // A page was saved as File (Shift_JIS): the window's caption names it.
+    void pageSavedAs(const std::string &File);
+    // The page to download is a frameset: found at Url, and its own copy saved.
+    void framesetFound(const QString &Url);
+    void framesetSaved(const std::string &Url);
+    // A page saved again after its missing files were fetched, to be viewed (Shift_JIS path).
+    void localPageShown(const std::string &File);
+    // A saved page's source asked for in the program's source viewer.
+    void sourceAsked(const std::string &Text);
+    // The program's own browser windows asked to close.
+    void browserWindowsCloseAsked();
+    // "終了" on one of the page's tabs.
+    void closeRequested();
+
 private:
     // The page box takes Url; a local name kept for the page it held goes.
     void takePageUrl(const QString &Url);
-    DownloadControls &c_;
+    DownloadControls dl_;
+    RepairControls rep_;
+    DocToolsControls doc_;
+    DownloadCssPage *css_ = nullptr;
+    DownloadAllPage *all_ = nullptr;
+    DownloadRepairPage *repair_ = nullptr;
+    BrowserDocPage *docPage_ = nullptr;
+    CssToolsPage *cssTools_ = nullptr;
 };
