@@ -385,8 +385,9 @@ QVariant TProfDHTMLEdit2::evalText(const QString &Expression)
     const qsizetype length = qsizetype(v.toDouble());
     // A few slices are asked for ahead, each by its number: one asked for only once the last had
     // come left the engine idle through each answer's way to the window (most of a large page's
-    // read). No more than those few may come to the window in one pass.
-    constexpr int kAhead = 3;
+    // read). Two of a quarter megabyte each: no more than the half megabyte one slice was may
+    // come to the window in one pass.
+    constexpr int kAhead = 2;
     const int count = int((length + kSlice - 1) / kSlice);
     struct Answers {
         QString text;
