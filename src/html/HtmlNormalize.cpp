@@ -393,8 +393,27 @@ std::string RemoveStrayQuotes(const std::string& Html)
     return out;
 }
 
+namespace {
+// Whether Text holds Word (lower-case ASCII) in any case.
+bool holdsNoCase(std::string_view Text, std::string_view Word)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (std::size_t at = 0; at + Word.size() <= Text.size(); ++at) {
+        if (lower(Text[at]) != Word[0]) continue;
+        std::size_t i = 1;
+        while (i < Word.size() && lower(Text[at + i]) == Word[i]) ++i;
+        if (i == Word.size()) return true;
+    }
+    return false;
+}
+}  // namespace
+
 std::string CloseEmptyXhtmlElements(const std::string& Text)
 {
+    // A page that names neither an XML declaration nor the XHTML namespace is no XHTML page:
+    // a large one is not tokenised to learn it.
+    if (!holdsNoCase(Text, "<?xml") && !holdsNoCase(Text, "http://www.w3.org/1999/xhtml"))
+        return Text;
     // Read as the frame marks read a page: an XHTML page's "<iframe .../>" ends where it stands.
     const std::vector<HtmlToken> tokens = ScanHtml(Text, HtmlRawText::KeepPre);
     bool xhtml = false;

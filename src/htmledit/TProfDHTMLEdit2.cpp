@@ -34,6 +34,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <cstdio>
@@ -377,22 +379,66 @@ QVariant TProfDHTMLEdit2::evalText(const QString &Expression)
 {
     // A large text comes over a slice at a time: the engine hands a script's answer to the
     // window's thread whole, and a large page's markup whole would hold the window.
-    constexpr int kSlice = 1 << 19;
+    constexpr int kSlice = 1 << 18;
     const QVariant v = evalDoc(QStringLiteral("return e.hold(%1, %2);").arg(Expression).arg(kSlice));
     if (!v.isValid() || v.isNull() || v.typeId() == QMetaType::QString) return v;
     const qsizetype length = qsizetype(v.toDouble());
-    QString text;
-    text.reserve(length);
-    while (text.size() < length) {
-        const QVariant part = evalDoc(QStringLiteral("return e.heldSlice(%1, %2);").arg(text.size()).arg(kSlice));
-        if (!part.isValid() || part.isNull() || part.toString().isEmpty()) {
-            runDoc(QStringLiteral("e.held = null;"));
-            return {};
-        }
-        text += part.toString();
+    // A few slices are asked for ahead, each by its number: one asked for only once the last had
+    // come left the engine idle through each answer's way to the window (most of a large page's
+    // read). Two of a quarter megabyte each: no more than the half megabyte one slice was may
+    // come to the window in one pass.
+    constexpr int kAhead = 2;
+    const int count = int((length + kSlice - 1) / kSlice);
+    struct Answers {
+        QString text;
+        std::vector<QString> parts;  // those come before the one next in the text
+        int next = 0, asked = 0, left = 0;
+        bool failed = false;
+        platform::EngineWait *wait = nullptr;
+        std::function<void()> ask;  // asks for the next slice
+    };
+    auto answers = std::make_shared<Answers>();
+    answers->text.reserve(length);
+    answers->parts.resize(std::size_t(count));
+    answers->left = count;
+    const quint64 generation = documentGeneration();
+    QPointer<TProfDHTMLEdit2> self(this);
+    const QString head = editorPageScript(token_) + QStringLiteral(";(function(){var e=window.__vkEdit;if(!e)return null;");
+    std::weak_ptr<Answers> weak = answers;
+    answers->ask = [weak, self, generation, head, kSlice] {
+        const std::shared_ptr<Answers> a = weak.lock();
+        if (!a || !self || !self->browser_->hasView() || a->asked >= int(a->parts.size())) return;
+        const int k = a->asked++;
+        self->browser_->page()->runJavaScript(
+            head + QStringLiteral("return e.heldPart(%1, %2);})()").arg(k).arg(kSlice), kWorld,
+            [a, self, generation, k](const QVariant &part) {
+                // An answer for a document that has gone is no part of this text.
+                if (!self || self->documentGeneration() != generation || !part.isValid() || part.isNull() ||
+                    part.toString().isEmpty())
+                    a->failed = true;
+                else
+                    a->parts[std::size_t(k)] = part.toString();
+                // Joined as they come, in order: the whole text joined in one pass held the window.
+                while (!a->failed && a->next < int(a->parts.size()) && !a->parts[std::size_t(a->next)].isEmpty())
+                    a->text += std::exchange(a->parts[std::size_t(a->next++)], QString());
+                --a->left;
+                if (!a->failed && a->ask) a->ask();
+                if (a->wait) a->wait->look();
+            });
+    };
+    for (int k = 0; k < std::min(kAhead, count); ++k) answers->ask();
+    if (answers->left > 0) {
+        // The engine's own answers: the user's input waits for them.
+        platform::EngineWait wait(platform::Input::HeldBack, int(std::min(timeout_ * 1000.0, 600000.0)));
+        answers->wait = &wait;
+        wait.run([&answers] { return answers->left <= 0 || answers->failed; });
+        answers->wait = nullptr;
     }
+    answers->ask = nullptr;
+    if (!self) return {};
     runDoc(QStringLiteral("e.held = null;"));
-    return text;
+    if (answers->left > 0 || answers->failed || answers->text.size() != length) return {};
+    return std::exchange(answers->text, QString());
 }
 
 QString TProfDHTMLEdit2::textArgument(const QString &Text)

@@ -396,6 +396,12 @@ TEST(XhtmlEmptyElements, ClosedOnlyWhereHtmlWouldReadThemOpen)
         {x + "<script src=\"a.js\"/><p>x</p>", x + "<script src=\"a.js\"/><p>x</p>"},
         {x + "<!-- <a id=\"c\"/> --><p title=\"<b/>\">x</p>", x + "<!-- <a id=\"c\"/> --><p title=\"<b/>\">x</p>"},
         {"<html><h1><a id=\"top\"/>Title</h1>", "<html><h1><a id=\"top\"/>Title</h1>"},  // an HTML page
+        // The declaration and the namespace in any case; the namespace named in an HTML page's
+        // text makes it no XHTML page.
+        {"<?XML version=\"1.0\"?>\n<p><a id=\"t\"/>x</p>", "<?XML version=\"1.0\"?>\n<p><a id=\"t\"></a>x</p>"},
+        {"<HTML XMLNS=\"HTTP://WWW.W3.ORG/1999/XHTML\"><span class=\"a\"/>x",
+         "<HTML XMLNS=\"HTTP://WWW.W3.ORG/1999/XHTML\"><span class=\"a\"></span>x"},
+        {"<html><p>http://www.w3.org/1999/xhtml</p><a id=\"x\"/>", "<html><p>http://www.w3.org/1999/xhtml</p><a id=\"x\"/>"},
     };
     for (const auto &c : cases) EXPECT_EQ(CloseEmptyXhtmlElements(c.in), c.out) << c.in;
 }

@@ -232,12 +232,15 @@
     ed.held = text;
     return text.length;
   };
-  ed.heldSlice = function (at, most) {
+  function heldBound(at) {
+    if (at >= ed.held.length) return ed.held.length;
+    var c = ed.held.charCodeAt(at - 1);
+    return c >= 0xD800 && c <= 0xDBFF ? at - 1 : at;
+  }
+  // Slice number k: its bounds need no earlier slice, so the next few may be asked for ahead.
+  ed.heldPart = function (k, most) {
     if (ed.held === null) return null;
-    var end = Math.min(ed.held.length, at + most);
-    var c = ed.held.charCodeAt(end - 1);
-    if (end < ed.held.length && c >= 0xD800 && c <= 0xDBFF) --end;
-    return ed.held.substring(at, end);
+    return ed.held.substring(heldBound(k * most), heldBound((k + 1) * most));
   };
 
   // A large text comes in the other way in slices too: the engine takes in one script carrying
