@@ -397,11 +397,10 @@ namespace {
 // Whether Text holds Word (lower-case ASCII) in any case.
 bool holdsNoCase(std::string_view Text, std::string_view Word)
 {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     for (std::size_t at = 0; at + Word.size() <= Text.size(); ++at) {
-        if (lower(Text[at]) != Word[0]) continue;
+        if (asciiLower(Text[at]) != Word[0]) continue;
         std::size_t i = 1;
-        while (i < Word.size() && lower(Text[at + i]) == Word[i]) ++i;
+        while (i < Word.size() && asciiLower(Text[at + i]) == Word[i]) ++i;
         if (i == Word.size()) return true;
     }
     return false;
