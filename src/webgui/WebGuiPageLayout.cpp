@@ -17,12 +17,15 @@
 #include "webgui/WebGuiPageRoom.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QAbstractButton>
 #include "platform/Controls.h"
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyleOptionViewItem>
+#include <QStyleOptionTabWidgetFrame>
 #include <QResizeEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -255,7 +258,10 @@ SourceShares shareSource(const SourceNeeds &n, bool lowerFirst, int lowerBeside)
     s.bar = n.rows;
     const int rest = n.room - n.rows;
     const int besideRest = rest + n.splitHandle;
-    if (rest < n.sourceTen + n.lowerNeed && lowerBeside >= 0 && besideRest >= std::max(n.sourceTen, lowerBeside)) {
+    // Beside the search list the text stands beside also when it has not its ten lines there:
+    // it keeps the whole height under the toolbar rather than a line or two above the list.
+    const int besideText = lowerFirst ? n.sourceTen : 0;
+    if (rest < n.sourceTen + n.lowerNeed && lowerBeside >= 0 && besideRest >= std::max(besideText, lowerBeside)) {
         s.source = s.lower = besideRest;
         s.beside = true;
         return s;
@@ -817,7 +823,9 @@ void WebGuiPage::layoutAggregateTabs()
 
 // " CSS ", " JAVA " and " FrameSet ": the list of the page's files stands right under the rows of
 // buttons, the charset choice (and "JSを整形") at its left, so a small screen shows the list rather than the
-// choice's items.
+// choice's items. The aggregation's clear and save buttons stand under the choice, where the
+// column has room beside the lists: the rows above keep a line fewer, and those lines go to the
+// whole source below on a low screen.
 void WebGuiPage::layoutFileListTabs()
 {
     const struct {
@@ -825,8 +833,10 @@ void WebGuiPage::layoutFileListTabs()
         QSplitter *lists;
         TListBox *files;
         std::vector<QWidget *> side;
-    } tabs[] = {{c_.PageControlWebGUITopTab05CSS, c_.SplitterGUICSS, c_.ListBoxGUICSS, {c_.RadioGroupWebGUICSS}},
-                {c_.PageControlWebGUITopTab06JAVA, c_.SplitterGUIJAVA, c_.ListBoxGUIJAVA, {c_.CheckBoxFixJS, c_.RadioGroupWebGUIJAVA}},
+    } tabs[] = {{c_.PageControlWebGUITopTab05CSS, c_.SplitterGUICSS, c_.ListBoxGUICSS,
+                 {c_.RadioGroupWebGUICSS, c_.btnClearGUICSS, c_.btnGetGUICSSFile, c_.btnSaveGUICSSFile}},
+                {c_.PageControlWebGUITopTab06JAVA, c_.SplitterGUIJAVA, c_.ListBoxGUIJAVA,
+                 {c_.CheckBoxFixJS, c_.RadioGroupWebGUIJAVA, c_.btnClearGUIJAVA, c_.btnSaveGUIJavFile}},
                 {c_.PageControlWebGUITopTab07Frame, c_.SplitterFrameSet, c_.ListBoxFrameURL, {c_.RadioGroupFrameSetCharCode}}};
     // The style sheets' and the scripts' long charset choices in two columns stand whole beside
     // the lists' first lines.
@@ -862,7 +872,11 @@ void WebGuiPage::layoutFileListTabs()
         delete box->takeAt(at);
         auto *row = new FittingRow(host);
         auto *column = new QVBoxLayout;
-        for (QWidget *w : t.side) column->addWidget(w);
+        for (QWidget *w : t.side) {
+            if (auto *b = qobject_cast<QAbstractButton *>(w); b && !qobject_cast<QCheckBox *>(b))
+                b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            column->addWidget(w);
+        }
         column->addStretch(1);
         auto *lists = new QHBoxLayout(row);
         lists->setContentsMargins(0, 0, 0, 0);
@@ -874,6 +888,40 @@ void WebGuiPage::layoutFileListTabs()
         const int line = t.lists->fontMetrics().lineSpacing();
         for (TListBox *l : t.lists->findChildren<TListBox *>())
             l->setMinimumHeight(l == t.files ? tenLines(l) : (l->parentWidget() == t.files->parentWidget() ? 2 : 3) * line + 8);
+    }
+    // " JAVA ": the hits of the keyword search and the local scripts stand side by side under the
+    // list of files, as the one list of hits does on " CSS ", so the sub-tab is no taller than
+    // its text's ten lines.
+    if (auto *left = qobject_cast<QBoxLayout *>(c_.PanelGUIJAVALeft->layout())) {
+        const int at = left->indexOf(c_.ListBoxJAVASearch), all = left->indexOf(c_.ListBoxGUIJAVAALll);
+        if (at >= 0 && all >= 0) {
+            left->removeWidget(c_.ListBoxJAVASearch);
+            left->removeWidget(c_.ListBoxGUIJAVAALll);
+            auto *pair = new QHBoxLayout;
+            pair->setContentsMargins(0, 0, 0, 0);
+            pair->setSpacing(left->spacing());
+            pair->addWidget(c_.ListBoxJAVASearch, 1);
+            pair->addWidget(c_.ListBoxGUIJAVAALll, 1);
+            left->insertLayout(std::min(at, all), pair, 0);
+        }
+    }
+    // The texts of both sub-tabs ask for their ten lines, with their own tabs above them: the
+    // sub-tab in front is given them whatever its lists ask.
+    for (QTabWidget *texts : {c_.PageControlWebGUITopTab05CSSRight, c_.PageControlGUIJAVA}) {
+        int least = 0;
+        for (int i = 0; i < texts->count(); ++i)
+            for (QAbstractScrollArea *text : texts->widget(i)->findChildren<QAbstractScrollArea *>())
+                if (!qobject_cast<QScrollArea *>(text)) least = std::max(least, tenLines(text));
+        // The tab bar and the frame as the style lays them out around a page.
+        QStyleOptionTabWidgetFrame frame;
+        frame.initFrom(texts);
+        frame.rect = QRect(0, 0, 400, 400);
+        frame.shape = texts->tabBar()->shape();
+        frame.tabBarSize = texts->tabBar()->sizeHint();
+        frame.lineWidth = texts->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, texts);
+        const int pageRoom = texts->style()->subElementRect(QStyle::SE_TabWidgetTabContents, &frame, texts).height();
+        const int around = pageRoom > 0 && pageRoom < 400 ? 400 - pageRoom : texts->tabBar()->sizeHint().height() + 8;
+        texts->setMinimumHeight(around + least);
     }
     // " FrameSet ": the address row stands above the frame's source and its view, so the list of
     // frames has the sub-tab's height for its ten lines.

@@ -63,9 +63,11 @@ BesideWidths besideWidths(const BesideNeeds &n, bool lowerFirst);
 
 // The toolbar keeps its rows whole and the lower tab in front its controls. When the height
 // cannot hold the text's ten lines above the lower tab's ten (lowerNeed) and the width holds
-// both side by side, the lower tabs stand beside the text: the text keeps its ten lines or more
-// and the lower tab its controls (lowerBeside: measured at its width there) whatever the tab in
-// front, so a screen 768 pixels high shows both. Otherwise, below the text: beside " 検索結果一覧 "
+// both side by side, the lower tabs stand beside the text with their controls whole
+// (lowerBeside: measured at its width there), so a screen 768 pixels high shows both: beside
+// " 検索結果一覧 " always, the text keeping the whole height under the toolbar (fewer than ten
+// lines under a tall sub-tab, but more than below); beside a lower tab brought forward only
+// when the text keeps its ten lines there. Otherwise, below the text: beside " 検索結果一覧 "
 // the text gets ten lines before the lower tabs grow. A lower tab brought forward gets ten lines
 // of its own while the text keeps three: when the toolbar leaves no room for that, the view
 // starts under the toolbar (the user scrolls up to it) instead of squeezing it. The text gives

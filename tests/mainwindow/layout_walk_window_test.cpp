@@ -111,9 +111,11 @@ int linesShown(QAbstractScrollArea *pane)
 
 // The panes that show ten lines whenever they are in sight, and when: the whole source whatever
 // its lower tab in front, also beside a sub-tab of source text, frames, links or images, unless
-// the sub-tab of style sheets or scripts above takes the height for its own text's and list's
-// ten lines; the texts of " CSS統合 " and " JAVA統合 "; each analysis sub-tab's text or list of
-// files, and the conversion page's two texts.
+// the sub-tab of style sheets or scripts above takes the height for its own texts' and lists'
+// ten lines (768 pixels hold both sub-tabs' rows, lists and texts and the whole source's toolbar,
+// but not ten lines of both texts); the texts of " CSS統合 " and " JAVA統合 "; each analysis
+// sub-tab's text or list of files, the texts of " CSS " and " JAVA " and the colour list, and
+// the conversion page's two texts.
 std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePanes(TAMainForm &f)
 {
     auto &g = f.gui;
@@ -129,6 +131,13 @@ std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePane
             {g.MemoBody, [] { return true; }},
             {g.ListBoxGUICSS, [] { return true; }},
             {g.ListBoxGUIJAVA, [] { return true; }},
+            {g.MemoGUICSS, [] { return true; }},
+            {g.MemoGUICSSIndiv, [] { return true; }},
+            {g.MemoGUICSSInner, [] { return true; }},
+            {g.ListBoxGUICSSColorList, [] { return true; }},
+            {g.MemoGUIJAVA, [] { return true; }},
+            {g.MemoGUIJJavaIndiv, [] { return true; }},
+            {g.MemoGUIJJavaIndivInner, [] { return true; }},
             {g.ListBoxFrameURL, [] { return true; }},
             {g.ListBoxLinkList, [] { return true; }},
             {g.ListBoxImageList, [] { return true; }},

@@ -142,8 +142,14 @@ TEST(PageRoom, BesideTheTextWhenTheHeightCannotHoldBothAtTenLines)
         // A higher screen holds both below the text: the layout stays as it was.
         {"search list on a higher screen", 600, 111, 275, 111, false, false},
         {"indentation result on a higher screen", 700, 233, 367, 233, true, false},
-        // Too low for the text's ten lines even beside: below, as the height rules say.
-        {"under a tall sub-tab", 295, 111, 275, 111, false, false},
+        // Too low for the text's ten lines even beside: beside the search list the text still
+        // keeps the height under the toolbar (below it would keep a line or two above the list,
+        // as it did under the JAVA sub-tab at 768 px); a lower tab brought forward goes below.
+        {"under a tall sub-tab", 295, 111, 275, 111, false, true},
+        {"under the JAVA sub-tab at 768", 250, 111, 275, 111, false, true},
+        {"under a tall sub-tab, a lower tab brought forward", 295, 233, 367, 233, true, false},
+        // Too low for the search list's controls beside the text: below.
+        {"too low for the search list beside", 180, 111, 275, 111, false, false},
         // The lower tab's controls need more than the height beside the text.
         {"lower tab taller than the view", 404, 211, 355, 330, true, false},
         // The width holds no lower tab beside the text.
@@ -161,10 +167,12 @@ TEST(PageRoom, BesideTheTextWhenTheHeightCannotHoldBothAtTenLines)
         EXPECT_EQ(s.beside, c.beside);
         EXPECT_EQ(s.bar, n.rows);
         if (s.beside) {
-            // Both take the whole height under the toolbar, the text its ten lines at least.
+            // Both take the whole height under the toolbar: the text more than below, and its
+            // ten lines at least beside a lower tab brought forward.
             EXPECT_EQ(s.source, c.room - n.rows + n.splitHandle);
             EXPECT_EQ(s.lower, c.room - n.rows + n.splitHandle);
-            EXPECT_GE(s.source, n.sourceTen);
+            EXPECT_GT(s.source, shareSource(n, c.lowerFirst).source);
+            if (c.lowerFirst) EXPECT_GE(s.source, n.sourceTen);
             EXPECT_GE(s.lower, c.lowerBeside);
             EXPECT_FALSE(s.scrolls);
             EXPECT_FALSE(s.barAbove);
