@@ -823,9 +823,9 @@ void WebGuiPage::layoutAggregateTabs()
 
 // " CSS ", " JAVA " and " FrameSet ": the list of the page's files stands right under the rows of
 // buttons, the charset choice (and "JSを整形") at its left, so a small screen shows the list rather than the
-// choice's items. The aggregation's clear and save buttons stand under the choice, where the
-// column has room beside the lists: the rows above keep a line fewer, and those lines go to the
-// whole source below on a low screen.
+// choice's items. On " JAVA " the aggregation's clear and save buttons stand under the choice,
+// where the column has room beside the lists: the rows above keep a line fewer, and that line
+// goes to the whole source below on a low screen.
 void WebGuiPage::layoutFileListTabs()
 {
     const struct {
@@ -834,7 +834,7 @@ void WebGuiPage::layoutFileListTabs()
         TListBox *files;
         std::vector<QWidget *> side;
     } tabs[] = {{c_.PageControlWebGUITopTab05CSS, c_.SplitterGUICSS, c_.ListBoxGUICSS,
-                 {c_.RadioGroupWebGUICSS, c_.btnClearGUICSS, c_.btnGetGUICSSFile, c_.btnSaveGUICSSFile}},
+                 {c_.RadioGroupWebGUICSS}},
                 {c_.PageControlWebGUITopTab06JAVA, c_.SplitterGUIJAVA, c_.ListBoxGUIJAVA,
                  {c_.CheckBoxFixJS, c_.RadioGroupWebGUIJAVA, c_.btnClearGUIJAVA, c_.btnSaveGUIJavFile}},
                 {c_.PageControlWebGUITopTab07Frame, c_.SplitterFrameSet, c_.ListBoxFrameURL, {c_.RadioGroupFrameSetCharCode}}};

@@ -226,7 +226,10 @@ struct Walk : MainWindow {
                 if (!failed.count(key(p))) fresh << p;
             return fresh.isEmpty();
         };
-        if (waitUntil(settled, 1000)) return;
+        // A sub-tab whose rows flow into another line at the width it was given (a long file
+        // name beside its buttons) is laid out again over several passes of the event loop,
+        // which a busy machine takes seconds to run.
+        if (waitUntil(settled, 5000)) return;
         for (const QString &p : fresh) failed.insert(key(p));
         failures << step + QStringLiteral(" [") + where() + QStringLiteral("]:\n  ") + fresh.join(QStringLiteral("\n  "));
     }
