@@ -191,7 +191,10 @@ int tabOverhead(const QTabWidget *t)
 // The least height at which a tab widget shows the page in front with its controls whole: a page
 // that scrolls is measured by the rows inside it, not by the scroll area's own least, and rows
 // that flow take the height they have at the page's width.
-int pageLeast(const QTabWidget *tabs, int atWidth = -1)
+// Rows that flow at the width less a scroll bar (narrowScroll) are measured there too: a page
+// given only the height of its rows at the full width shows a scroll bar the moment a line wraps,
+// and with the bar's width gone the lines wrap for good.
+int pageLeast(const QTabWidget *tabs, int atWidth = -1, bool narrowScroll = false)
 {
     const QWidget *page = tabs->currentWidget();
     if (!page) return 0;
@@ -206,7 +209,10 @@ int pageLeast(const QTabWidget *tabs, int atWidth = -1)
     // Its bar and frame as laid out, or at their most while the page has not its height yet.
     const int around = tabOverhead(tabs);
     int h = std::max(rows->minimumSizeHint().height(), rows->minimumHeight());
-    if (rows->hasHeightForWidth()) h = std::max(h, rows->heightForWidth(width));
+    if (rows->hasHeightForWidth()) {
+        h = std::max(h, rows->heightForWidth(width));
+        if (narrowScroll) h = std::max(h, rows->heightForWidth(width - area->verticalScrollBar()->sizeHint().width()));
+    }
     if (rows->minimumSizeHint().width() > width) h += area->horizontalScrollBar()->sizeHint().height();
     return around + h + 2 * area->frameWidth();
 }
@@ -445,7 +451,7 @@ int WebGuiPage::panelRoom(bool dragged) const
     // " 閲覧  " keeps its rows by its own rule (applyPanelHeight); another sub-tab stands whole
     // with its lists' ten lines.
     n.frontNeed = front == c_.PageControlWebGUITopTab01Main ? n.panelLeast
-                                                            : pageLeast(c_.PageControlWebGUITop);
+                                                            : pageLeast(c_.PageControlWebGUITop, -1, true);
     return webgui_room::panelRoom(n);
 }
 
@@ -823,9 +829,9 @@ void WebGuiPage::layoutAggregateTabs()
 
 // " CSS ", " JAVA " and " FrameSet ": the list of the page's files stands right under the rows of
 // buttons, the charset choice (and "JSを整形") at its left, so a small screen shows the list rather than the
-// choice's items. On " JAVA " the aggregation's clear and save buttons stand under the choice,
-// where the column has room beside the lists: the rows above keep a line fewer, and that line
-// goes to the whole source below on a low screen.
+// choice's items. The aggregation's clear and save buttons stand under the choice, where the
+// column has room beside the lists: the rows above keep a line fewer, and that line goes to the
+// whole source below on a low screen.
 void WebGuiPage::layoutFileListTabs()
 {
     const struct {
@@ -834,7 +840,7 @@ void WebGuiPage::layoutFileListTabs()
         TListBox *files;
         std::vector<QWidget *> side;
     } tabs[] = {{c_.PageControlWebGUITopTab05CSS, c_.SplitterGUICSS, c_.ListBoxGUICSS,
-                 {c_.RadioGroupWebGUICSS}},
+                 {c_.RadioGroupWebGUICSS, c_.btnClearGUICSS, c_.btnGetGUICSSFile, c_.btnSaveGUICSSFile}},
                 {c_.PageControlWebGUITopTab06JAVA, c_.SplitterGUIJAVA, c_.ListBoxGUIJAVA,
                  {c_.CheckBoxFixJS, c_.RadioGroupWebGUIJAVA, c_.btnClearGUIJAVA, c_.btnSaveGUIJavFile}},
                 {c_.PageControlWebGUITopTab07Frame, c_.SplitterFrameSet, c_.ListBoxFrameURL, {c_.RadioGroupFrameSetCharCode}}};
