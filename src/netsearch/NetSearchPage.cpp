@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -393,21 +394,28 @@ void NetSearchPage::BaseBrowserDownloadComplete()
 {
     auto &st = *ctx_.state;
     if (!st.GFormShown || !c_.CheckBoxBatchSearchBrowse->isChecked()) return;
-    // A loaded page answers at once on a machine at rest; a loaded machine can take seconds, and the
-    // result list is read only here, so the wait is the long browser bound, ended by the answer.
-    const std::optional<std::string> html = c_.BaseBrowser->markupSjis(kBrowserWaitMs, QWebEngineScript::MainWorld);
-    if (!html) return;
-    st.GResultHtml = NormalizeHtmlForSjis(*html);
-    std::vector<std::string> items;
-    if (!ExtractResultItems(st.GResultHtml, items)) return;
-    auto &list = st.list(SharedList::GResultLinkList);
-    list.clear();
-    for (const auto &i : items) list.add(i);
-    clearResultLists();
-    for (const ResultLine &l : FormatResultList(items)) {
-        c_.ListBoxPageControlBaseBrowserTab08SearchList->addLine(fromSjis(l.urlLine));
-        c_.ListBoxBaseBrowser->addLine(fromSjis(l.titleLine));
-    }
+    // The result list is made only here. Read with a wait inside this report of the engine's, the
+    // page's answer did not come on a busy machine (the wait held the engine's next turns back)
+    // and the list stayed empty: it is made when the answer comes, however late, while the page
+    // stands; a load begun meanwhile (a new search) drops it.
+    QPointer<NetSearchPage> self(this);
+    c_.BaseBrowser->readMarkupSjis(
+        [self](const std::string &html) {
+            if (!self) return;
+            auto &st = *self->ctx_.state;
+            st.GResultHtml = NormalizeHtmlForSjis(html);
+            std::vector<std::string> items;
+            if (!ExtractResultItems(st.GResultHtml, items)) return;
+            auto &list = st.list(SharedList::GResultLinkList);
+            list.clear();
+            for (const auto &i : items) list.add(i);
+            self->clearResultLists();
+            for (const ResultLine &l : FormatResultList(items)) {
+                self->c_.ListBoxPageControlBaseBrowserTab08SearchList->addLine(fromSjis(l.urlLine));
+                self->c_.ListBoxBaseBrowser->addLine(fromSjis(l.titleLine));
+            }
+        },
+        QWebEngineScript::MainWorld);
 }
 
 void NetSearchPage::openListLine(int index, const std::string &line)

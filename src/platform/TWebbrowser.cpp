@@ -386,6 +386,18 @@ std::optional<std::string> TWebbrowser::markupSjis(int timeoutMs, quint32 worldI
     return documentMarkupToSjis(v.toString());
 }
 
+void TWebbrowser::readMarkupSjis(std::function<void(const std::string &)> Done, quint32 worldId)
+{
+    if (!view_ || g_terminating || !pending_.isEmpty()) return;
+    QPointer<TWebbrowser> self(this);
+    page_->runJavaScript(pageMarkupScript(), worldId,
+                         [self, gen = generation_, Done = std::move(Done)](const QVariant &v) {
+                             // An empty answer is the engine's when the page or its renderer went.
+                             if (!self || self->generation_ != gen || g_terminating || !v.isValid()) return;
+                             Done(documentMarkupToSjis(v.toString()));
+                         });
+}
+
 QVariant TWebbrowser::evalSync(const QString &script, int timeoutMs, quint32 worldId)
 {
     if (!view_ || g_terminating || !pending_.isEmpty()) return {};

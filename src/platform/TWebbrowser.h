@@ -8,6 +8,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -104,6 +105,12 @@ public:
     // documentMarkupToSjis writes it (a character Shift_JIS lacks as a numeric reference), read
     // as evalSync reads; nullopt when there was no answer. Every page reads a pane's markup so.
     std::optional<std::string> markupSjis(int timeoutMs = 5000, quint32 worldId = QWebEngineScript::ApplicationWorld);
+    // The same markup without a wait: Done gets it on the window's thread once the engine answers,
+    // however late, as long as the document stands. Nothing comes when the pane is gone, another
+    // load has begun meanwhile, or there is no document. For a handler of the engine's own report
+    // (a finished load): a wait there held the engine's next turns back, and on a busy machine
+    // its answer did not come within any bound.
+    void readMarkupSjis(std::function<void(const std::string &)> Done, quint32 worldId = QWebEngineScript::ApplicationWorld);
     // The kind of the main-frame navigation last asked for (valid inside BeforeNavigate2).
     QWebEnginePage::NavigationType lastNavigationType() const { return lastNavType_; }
 

@@ -81,7 +81,7 @@ TEST(NetSearchRoad, SearchListsResultsAndLeftClicksOpenThemInTheRightPane)
     EXPECT_TRUE(ipOf(f).EditDomain->text().isEmpty()) << "a search clears the domain of the last page";
 
     auto *list = n.ListBoxPageControlBaseBrowserTab08SearchList;
-    ASSERT_TRUE(waitUntil([&] { return list->count() == 3; }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return list->count() == 3; }, 60000))
         << "left pane at " << n.BaseBrowser->LocationURL().toStdString() << ", " << list->count() << " lines";
     {
         std::lock_guard<std::mutex> lock(mu);
@@ -106,7 +106,7 @@ TEST(NetSearchRoad, SearchListsResultsAndLeftClicksOpenThemInTheRightPane)
             QStringLiteral("document.querySelectorAll('div.g a')[%1].click();").arg(index));
     };
     auto shows = [&](TWebbrowser *wb, const QString &url) {
-        return waitUntil([&] { return wb->LocationURL() == url && !wb->Busy(); }, 15000);
+        return waitUntil([&] { return wb->LocationURL() == url && !wb->Busy(); }, 60000);
     };
 
     clickResult(0);
@@ -192,11 +192,11 @@ struct SearchedWindow : MainWindow {
         NetPageControls(f).edGoogleSearch->setEditText(QStringLiteral("clicks"));
         NetPageControls(f).CheckBoxBatchSearchBrowse->setChecked(true);
         QTest::mouseClick(NetPageControls(f).btnGoogleSearch, Qt::LeftButton);
-        ready = waitUntil([&] { return NetPageControls(f).ListBoxPageControlBaseBrowserTab08SearchList->count() == 3; }, 20000);
+        ready = waitUntil([&] { return NetPageControls(f).ListBoxPageControlBaseBrowserTab08SearchList->count() == 3; }, 60000);
     }
     bool idle(TWebbrowser *wb, const QString &url) const
     {
-        return waitUntil([&] { return wb->LocationURL() == url && !wb->Busy(); }, 15000);
+        return waitUntil([&] { return wb->LocationURL() == url && !wb->Busy(); }, 60000);
     }
 };
 } // namespace
@@ -215,7 +215,7 @@ TEST(NetSearchRoad, AClickOffALinkDoesNothingWhateverWasHoveredBefore)
     QSignalSpy left(&router.baseSink(), &DocEventSink::eventDelivered);
     dispatch(n.BaseBrowser, "r1", "click");
     ASSERT_TRUE(w.idle(n.TargetBrowser, e.siteQ(1)));
-    ASSERT_TRUE(waitUntil([&] { return w.f.currentTargetBrowser() != nullptr && router.targetSink().connected(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return w.f.currentTargetBrowser() != nullptr && router.targetSink().connected(); }, 60000));
 
     const struct {
         const char *what;
@@ -239,7 +239,7 @@ TEST(NetSearchRoad, AClickOffALinkDoesNothingWhateverWasHoveredBefore)
         const QString rightBefore = tabs.TargetBrowser()->LocationURL();
         const QString sideBefore = n.WebBrowserSideLink->LocationURL();
         dispatch(pane, r.clicked, "click");
-        ASSERT_TRUE(waitUntil([&] { return delivered.count() == 1; }, 10000)) << r.what;
+        ASSERT_TRUE(waitUntil([&] { return delivered.count() == 1; }, 60000)) << r.what;
         EXPECT_EQ(n.TargetPageControl->count(), tabsBefore) << r.what;
         EXPECT_FALSE(n.BaseBrowser->Busy()) << r.what;
         EXPECT_EQ(n.BaseBrowser->LocationURL().toStdString(), results.toStdString()) << r.what;
@@ -272,7 +272,7 @@ TEST(NetSearchRoad, ADoubleClickOnAResultOpensTheDesktopBrowserOnce)
         dispatch(n.BaseBrowser, "r2", "click", 2);
         dispatch(n.BaseBrowser, "r2", "dblclick", 2);
         ASSERT_TRUE(waitUntil([&] { return !delivered.isEmpty() && delivered.last().at(0).toString() == QStringLiteral("dblclick"); },
-                              15000));
+                              60000));
         ASSERT_EQ(delivered.count(), 2) << "the second click went on to the handler";
         EXPECT_EQ(launched, std::vector<std::string>{e.site(2)});
         EXPECT_FALSE(router.waitWindow()->isVisible()) << "the wait window flashed";

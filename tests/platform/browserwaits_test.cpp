@@ -274,3 +274,29 @@ TEST(BrowserWaits, AMoveToAnAnchorOfThePageShownEndsAsALoad)
     EXPECT_TRUE(load(wb, s.url("/links")));
     EXPECT_EQ(wb.LocationURL(), s.url("/links"));
 }
+
+// The markup read without a wait: asked for in the report of a finished load, it comes with that
+// document; asked for just before another load begins, it is dropped rather than given as the
+// new page's (answers come in the order asked, so a read of the new page settles the first).
+TEST(BrowserWaits, TheMarkupReadWithoutAWaitGivesTheDocumentItWasAskedOf)
+{
+    Server s;
+    TWebbrowser wb;
+    std::vector<std::string> got;
+    QObject::connect(&wb, &TWebbrowser::DownloadComplete, &wb, [&] {
+        wb.readMarkupSjis([&](const std::string &html) { got.push_back(html); });
+    });
+    wb.Navigate(s.url("/none"));
+    ASSERT_TRUE(waitUntil([&] { return !got.empty(); }, 60000));
+    EXPECT_NE(got[0].find("no links"), std::string::npos) << got[0];
+
+    got.clear();
+    QObject::disconnect(&wb, &TWebbrowser::DownloadComplete, &wb, nullptr);
+    std::vector<std::string> dropped;
+    wb.readMarkupSjis([&](const std::string &html) { dropped.push_back(html); });
+    ASSERT_TRUE(load(wb, s.url("/links")));
+    wb.readMarkupSjis([&](const std::string &html) { got.push_back(html); });
+    ASSERT_TRUE(waitUntil([&] { return !got.empty(); }, 60000));
+    EXPECT_NE(got[0].find("again"), std::string::npos) << got[0];
+    EXPECT_TRUE(dropped.empty()) << dropped[0];
+}
