@@ -1,8 +1,6 @@
-// What the download page reaches of the window: the shared state, the controls of the frame
-// it turns to, the WebGUI page's options, the window's resets and messages and the hidden
-// editor; and what it tells, each event connected to its receivers.
+// What the download page reaches of the window: the shared state and the controls of the frame
+// it turns to; and what it tells or asks, each event connected to its receivers.
 #include "download/pages/DownloadPage.h"
-#include "htmledit/TProfDHTMLEdit2.h"
 #include "mainwindow/BrowserWindows.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/PageVerbs.h"
@@ -28,47 +26,26 @@ DownloadPageContext TAMainForm::downloadContext()
     c.frame.PageControlMainBodyTab05DownloadText = frame.PageControlMainBodyTab05DownloadText;
     c.frame.PageControlMainBodyTab07DHTMLEditor = frame.PageControlMainBodyTab07DHTMLEditor;
     c.frame.PageControlMainBodyTab09CantObtained = frame.PageControlMainBodyTab09CantObtained;
-    c.webGui.nodePosition = [this] { return pageVerbs(*this).webGui.nodePosition(); };
-    c.webGui.emptyElement = [this] { return pageVerbs(*this).webGui.emptyElement(); };
-    c.webGui.describeNodePosition = [this](const QString &Title, const QStringList &Choices) {
-        pageVerbs(*this).webGui.describeNodePosition(Title, Choices);
-    };
-    c.webGui.describeEmptyElement = [this](const QString &Title, const QStringList &Choices) {
-        pageVerbs(*this).webGui.describeEmptyElement(Title, Choices);
-    };
-    c.targetBrowser = [this] { return netSearchPage().targetBrowser(); };
-
-    c.ListBoxAllClear = [this] { ListBoxAllClear(); };
-    c.FileReset = [this] { FileReset(); };
-    c.BrowserStop = [this] { BrowserStop(); };
-    c.setPanelMainTopHeight = [this](int h) { setPanelMainTopHeight(h); };
-    c.panelMainTopHeight = [this] { return panelMainTopHeight(); };
-    c.setWindowTitle = [this](const QString &t) { setWindowTitle(t); };
-
-    c.message = [this](const QString &t) { ShowMessageBox(this, t); };
-    c.folderNotExists = [](const std::string &Path, const std::string &Mark, int Id) {
-        std::string text;
-        MsgFolderNotExists(Path, Mark, 0, Id, text);
-    };
-    c.openInDesktopBrowser = [this](const std::string &Url) { return OpenInDesktopBrowser(this, Url); };
-    c.saveSettings = [this] { SaveIniSettingsReported(*this, state_.GSettingsFile); };
-    // Turning the event loop for each step (as the synchronous pages do) repainted the window
-    // hundreds of times a run and let the run's end overtake its last list changes.
-    c.processState = [this](const std::string &State) { ShowProcessState(*this, State); };
-
-    c.tempEditorSource = [this](const QString &Url, QString &Source) {
-        TProfDHTMLEdit2 *ed = state_.GTempEditor;
-        if (!ed) return false;
-        if (!Url.isEmpty()) ed->LoadURL(Url);
-        Source = ed->GetSource();
-        return true;
-    };
     return c;
 }
 
 void TAMainForm::wireDownloadPage()
 {
     DownloadPage *page = downloadPage_;
+
+    // The WebGUI page's two options a save follows, worded by the download page that reads them.
+    {
+        WebGuiPageVerbs w = pageVerbs(*this).webGui;
+        const DownloadPage::OptionWords node = DownloadPage::nodePositionWords(), empty = DownloadPage::emptyElementWords();
+        w.describeNodePosition(node.title, node.choices);
+        w.describeEmptyElement(empty.title, empty.choices);
+    }
+
+    // A run reads the WebGUI page's two options: they are handed to it as they stand.
+    connect(page, &DownloadPage::webGuiOptionsAsked, this, [this] {
+        WebGuiPageVerbs w = pageVerbs(*this).webGui;
+        downloadPage().setWebGuiOptions(w.nodePosition(), w.emptyElement());
+    });
 
     // The page took an address as its current page: the editor and the site lookup take it.
     connect(page, &DownloadPage::pageTaken, this, [this](const QString &Page) { HandOnDownloadPage(*this, Page); });
@@ -128,4 +105,44 @@ void TAMainForm::wireDownloadPage()
 
     // "終了": the window closes.
     connect(page, &DownloadPage::closeRequested, this, [this] { menu.MenuFileClose->trigger(); });
+
+    // A message for the user: the window's modal box, closed before the page goes on.
+    connect(page, &DownloadPage::messageAsked, this, [this](const QString &Text) { ShowMessageBox(this, Text); });
+
+    // A folder the user named is missing: the window's one message for it.
+    connect(page, &DownloadPage::folderMissing, this, [](const std::string &Path, const std::string &Mark, int Id) {
+        std::string text;
+        MsgFolderNotExists(Path, Mark, 0, Id, text);
+    });
+
+    // An address for the desktop's browser: opened there, the user told when it cannot be.
+    connect(page, &DownloadPage::desktopBrowserAsked, this, [this](const std::string &Url) { OpenInDesktopBrowser(this, Url); });
+
+    // A new list run: the window's lists start empty.
+    connect(page, &DownloadPage::listsClearAsked, this, &TAMainForm::ListBoxAllClear);
+
+    // The folder's files read afresh: the window's current file is reset.
+    connect(page, &DownloadPage::fileResetAsked, this, &TAMainForm::FileReset);
+
+    // A stop: every pane of the window stops loading.
+    connect(page, &DownloadPage::browsersStopAsked, this, &TAMainForm::BrowserStop);
+
+    // The area above the panes takes the height asked for, or again the one last asked for.
+    connect(page, &DownloadPage::topHeightAsked, this, &TAMainForm::setPanelMainTopHeight);
+    connect(page, &DownloadPage::topHeightRenewAsked, this, [this] { setPanelMainTopHeight(panelMainTopHeight()); });
+
+    // A new page begun: the window's caption says so.
+    connect(page, &DownloadPage::captionAsked, this, &QWidget::setWindowTitle);
+
+    // A save folder chosen: the settings file keeps it, a failure told to the user.
+    connect(page, &DownloadPage::settingsSaveAsked, this, [this] { SaveIniSettingsReported(*this, state_.GSettingsFile); });
+
+    // A run's step: panel 5 of the status bar. It is posted by the run and shown as it comes;
+    // turning the event loop for each step repainted the window hundreds of times a run and let
+    // the run's end overtake its last list changes.
+    connect(page, &DownloadPage::processStepShown, this, [this](const std::string &Step) { ShowProcessState(*this, Step); });
+
+    // The right pane's source asked for: the search page's pane in front is handed back.
+    connect(page, &DownloadPage::targetSourceAsked, this,
+            [this] { downloadPage().showTargetSource(netSearchPage().targetBrowser()); });
 }

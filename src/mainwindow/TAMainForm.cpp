@@ -258,9 +258,9 @@ void TAMainForm::FormCreate()
                                             this);
     createWebGuiEditors();
     downloadPage_->makeParts(downloadContext());
+    wireDownloadPage();
     pageVerbs(*this).webGui.keepUrlListFitted();
     webGuiPage = new WebGuiPage(gui, webGuiContext(), this);
-    wireDownloadPage();
     wireWebGuiEditors();
     webGuiTools = new WebGuiToolPages(gui, *webGuiPage, webGuiToolsContext(), this);
     wireNetSearchEvents();
@@ -279,39 +279,6 @@ void TAMainForm::createIpToolsPage()
     c.favUrl = [this] { return favBrowseSettings().Base; };
     ipToolsPage_ = new IpToolsPage(frame.PageControlMainTopTab08WebCodeConversion, c, this);
     BuildWhenFirstShown(frame.PageControlMainTopTab08WebCodeConversion, [this] { ipToolsPage_->build(); });
-}
-
-void TAMainForm::wireNetSearchEvents()
-{
-    NetSearchPage &search = netSearchPage();
-    // A link clicked in the left pane opened: each page that works on an address offers it
-    // in its list (when the click named one) and takes it as its page, each box written once.
-    connect(&search, &NetSearchPage::linkRouted, downloadPage_, [this](const QString &link, const QString &source) {
-        DownloadPage &d = downloadPage();
-        if (!source.isEmpty()) {
-            d.takeUrl(source, DownloadLinkBox); // its source view starts from the clicked page
-            d.offerUrl(link);                   // a page or direct download may take the link
-            d.clearFrameSet();                  // the frames listed were the last page's
-        }
-        d.takeUrl(link, DownloadPageBox); // the page to download
-        SetMainBaseDir(*this, toSjis(link));
-        d.forgetSavedPage(); // the saved page was another page's
-    });
-    connect(&search, &NetSearchPage::linkRouted, webGuiPage, [this](const QString &link, const QString &source) {
-        WebGuiPageVerbs w = pageVerbs(*this).webGui;
-        if (!source.isEmpty()) w.offerUrl(link);
-        w.takeUrl(link); // the page to edit is the one the search shows
-    });
-    connect(&search, &NetSearchPage::linkRouted, batchViewPage_, [this](const QString &link, const QString &source) {
-        BatchViewPage &b = batchViewPage();
-        if (!source.isEmpty()) b.offerUrl(link);
-        b.takeUrl(link); // the viewer lists the links of the page shown
-    });
-    connect(&search, &NetSearchPage::linkRouted, ipToolsPage_, [this](const QString &link, const QString &source) {
-        IpToolsPage &tools = ipToolsPage();
-        if (!source.isEmpty()) tools.offerHost(link);
-        tools.takeHost(link); // look its site up
-    });
 }
 
 void TAMainForm::watchPageOpens(TWebbrowser *Browser)

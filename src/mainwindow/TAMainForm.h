@@ -150,6 +150,7 @@ private:
     BatchViewContext batchViewContext();   // what the batch viewer needs of the window
     void createBatchViewPage();            // the batch viewer, its controls made when first shown
     NetSearchContext netSearchContext();   // what the net search needs of the window
+    void wireNetSearchPage();              // what the search page asks of the window, connected
     void buildConversionPagesWhenShown();   // the conversion pages, made when first shown
     void buildSitePagesWhenShown();         // the favourites and convenient pages, so too
     void createFavBrowseMenus();            // the favourites, news and convenience menus

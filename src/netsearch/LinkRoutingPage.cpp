@@ -19,8 +19,8 @@
 namespace {
 } // namespace
 
-LinkRouter::LinkRouter(NetSearchControls &c, const NetSearchContext &ctx, TargetTabs &tabs)
-    : c_(c), ctx_(ctx), tabs_(tabs)
+LinkRouter::LinkRouter(NetSearchControls &c, const NetSearchContext &ctx, TargetTabs &tabs, NetSearchPage &page)
+    : c_(c), ctx_(ctx), tabs_(tabs), page_(page)
 {
     auto *base = c_.BaseBrowser;
     connect(base, &TWebbrowser::StatusTextChange, this, &LinkRouter::BaseBrowserStatusTextChange);
@@ -76,7 +76,7 @@ void LinkRouter::wireTarget(TWebbrowser *wb)
     connect(wb, &TWebbrowser::DocumentComplete, this, [this, p](const QString &url) {
         // The pane's own load result says whether the page came; no second fetch.
         if (p && !p->hasDocument() && url != QLatin1String("about:blank"))
-            ctx_.reportPageNotObtained();
+            emit page_.targetPageNotObtained();
     });
     connect(wb, &TWebbrowser::NewWindow2, this, [this, p](const QString &url, TWebbrowser **target, bool *cancel) {
         const std::string link = toSjis(url);
@@ -85,7 +85,7 @@ void LinkRouter::wireTarget(TWebbrowser *wb)
             return;
         }
         if (!CheckPDF(link)) {
-            ctx_.openInDesktopBrowser(link);
+            emit page_.desktopBrowserAsked(link);
             *cancel = true;
             return;
         }
@@ -104,8 +104,7 @@ void LinkRouter::takeNewWindow(const QString &url, TWebbrowser **target)
 
 QWidget *LinkRouter::waitWindow()
 {
-    if (!wait_ && ctx_.waitWindow) wait_ = ctx_.waitWindow();
-    return wait_;
+    return ctx_.waitWindow;
 }
 
 void LinkRouter::prepareBaseNavigation() { FBaseDocSink.Connect(c_.BaseBrowser); }
@@ -119,7 +118,7 @@ void LinkRouter::BaseBrowserStatusTextChange(const QString &text)
         st.GBaseHoverUrl = NextHoverUrl(t, st.GBaseHoverUrl);
         if (!st.GBaseHoverUrl.empty()) c_.StatusBarGoogle->setPanelText(1, text);
     }
-    ctx_.setStatusPanel(1, QStringLiteral(" [ ") + fromSjis(RemoveGoogleUrl(st.GBaseHoverUrl)) + QStringLiteral(" ] "));
+    emit page_.statusTextShown(1, QStringLiteral(" [ ") + fromSjis(RemoveGoogleUrl(st.GBaseHoverUrl)) + QStringLiteral(" ] "));
 }
 
 void LinkRouter::TargetBrowserStatusTextChange(const QString &text)
@@ -131,8 +130,7 @@ void LinkRouter::TargetBrowserStatusTextChange(const QString &text)
     if (st.GTargetHoverUrl.empty()) return;
     c_.StatusBarGoogle->setPanelText(2, QStringLiteral(" [ ") + text + QStringLiteral(" ]"));
     if (c_.CheckBoxSend2ComboBoxUrl->isChecked()) {
-        ctx_.setDownloadPageUrl(t);
-        ctx_.clearDownloadedFile();
+        emit page_.hoveredLinkSent(t);
     }
 }
 
@@ -144,7 +142,7 @@ bool LinkRouter::CheckBrowserReady()
         if (ctx_.waitTimer) ctx_.waitTimer->start();
         return false;
     }
-    if (wait_) wait_->hide();
+    if (QWidget *w = waitWindow()) w->hide();
     if (ctx_.waitTimer) ctx_.waitTimer->stop();
     return true;
 }
@@ -154,7 +152,7 @@ void LinkRouter::TimerWaitforReadyTimer()
     // A page that never finishes must not keep the window up: it goes after a few seconds.
     const bool overdue = waitShownAt_.isValid() && waitShownAt_.hasExpired(kClickWaitMs);
     if (tabs_.TargetBrowser()->ReadyState() != TWebbrowser::ReadyComplete && !overdue) return;
-    if (wait_) wait_->hide();
+    if (QWidget *w = waitWindow()) w->hide();
     if (ctx_.waitTimer) ctx_.waitTimer->stop();
 }
 
@@ -188,11 +186,11 @@ bool LinkRouter::BaseBrowserDocumentClick(const DocEvent &e)
         const QString u = fromSjis(RemoveGoogleUrl(d.sourceLink));
         AddItemOnce(n.edGoogleURL, u);
         // A routed click hands the link on once below, with its source.
-        if (!routed) ctx_.offerClickedLink(fromSjis(d.sourceLink), u);
+        if (!routed) emit page_.linkClickedUnopened(fromSjis(d.sourceLink), u);
     }
     switch (d.action) {
     case RouteAction::None: break;
-    case RouteAction::OpenExternal: ctx_.openInDesktopBrowser(d.url); return false;
+    case RouteAction::OpenExternal: emit page_.desktopBrowserAsked(d.url); return false;
     case RouteAction::SamePane:
         n.BaseBrowser->Navigate(fromSjis(d.url));
         OnceGoSamePage(ctx_.sameScreenOnce, c_.btnOnceBaseBrowse);
@@ -267,7 +265,7 @@ QWidget *LinkRouter::routeToRight(const RouteDecision &d)
 bool LinkRouter::BaseBrowserDocumentDblClick(const DocEvent &e)
 {
     const std::string link = ClickedLink(toSjis(e.href), e.hasElement, ctx_.state->GBaseHoverUrl);
-    if (IsHttpUrl(link)) ctx_.openInDesktopBrowser(link);
+    if (IsHttpUrl(link)) emit page_.desktopBrowserAsked(link);
     return false;
 }
 
@@ -283,9 +281,9 @@ bool LinkRouter::TargetBrowserDocumentClick(const DocEvent &e)
         c_.PageControlBaseBrowser->setCurrentWidget(c_.PageControlBaseBrowserTab11BrowserSideLink);
         c_.WebBrowserSideLink->Navigate(fromSjis(link));
         c_.EditSearchUrl->setText(fromSjis(link));
-        ctx_.setGuiUrl(link);
+        emit page_.pageOpenedOnRight(link);
     } else if (!CheckFileBrowserLink(link)) {
-        ctx_.openInDesktopBrowser(link);
+        emit page_.desktopBrowserAsked(link);
     }
     return false;
 }
@@ -293,6 +291,6 @@ bool LinkRouter::TargetBrowserDocumentClick(const DocEvent &e)
 bool LinkRouter::TargetBrowserDocumentDblClick(const DocEvent &e)
 {
     const std::string link = ClickedLink(toSjis(e.href), e.hasElement, ctx_.state->GTargetHoverUrl);
-    if (IsHttpUrl(link)) ctx_.openInDesktopBrowser(link);
+    if (IsHttpUrl(link)) emit page_.desktopBrowserAsked(link);
     return false;
 }

@@ -9,13 +9,14 @@
 #include <QObject>
 #include <QPointer>
 
+class NetSearchPage;
 class TargetTabs;
 class TWebbrowser;
 
 class LinkRouter : public QObject {
     Q_OBJECT
 public:
-    LinkRouter(NetSearchControls &c, const NetSearchContext &ctx, TargetTabs &tabs);
+    LinkRouter(NetSearchControls &c, const NetSearchContext &ctx, TargetTabs &tabs, NetSearchPage &page);
     ~LinkRouter() override;
 
     // A search is about to navigate the left pane: its next document routes clicks.
@@ -51,8 +52,8 @@ private:
     NetSearchControls &c_;
     const NetSearchContext &ctx_;
     TargetTabs &tabs_;
+    NetSearchPage &page_;  // tells what a click or a hover asks of the other pages
     DocEventSink FBaseDocSink{QStringLiteral("FBaseDocSink")};
     DocEventSink FTargetDocSink{QStringLiteral("FTargetDocSink")};
-    QPointer<QWidget> wait_;
     QElapsedTimer waitShownAt_;
 };

@@ -99,7 +99,7 @@ void NetSearchButtons::btnSearchiAddInsiteClick()
 // At this height the panel shows its first row only (the panel hides rows that do not fit).
 void NetSearchButtons::sbShrinkTopPanelClick()
 {
-    ctx_.setTopHeight(36);
+    emit search_.topHeightAsked(36);
 }
 
 void NetSearchButtons::RadioGroupSearchNoListClick()
@@ -176,26 +176,26 @@ void NetSearchButtons::sbEditBrowsedSearchClick()
 
 void NetSearchButtons::btnCOPY2DownloadUrlClick()
 {
-    ctx_.copyUrlToDownloadPage(c_.edGoogleURL->currentText());
+    emit search_.copyToDownloadPageAsked(c_.edGoogleURL->currentText());
 }
 
 void NetSearchButtons::btnChangemainPageClick()
 {
-    ctx_.showMainPage();
+    emit search_.downloadPageAsked();
 }
 
 void NetSearchButtons::sbOpenTargetBwowserClick()
 {
-    ctx_.showSearchInfoPanel();
+    emit search_.searchInfoPanelAsked();
     c_.PanelPageControlMainTopTab00GoogleSearchRight->hide();
 }
 
-void NetSearchButtons::sbGoogleExitClick() { ctx_.closeMainWindow(); }
+void NetSearchButtons::sbGoogleExitClick() { emit search_.closeRequested(); }
 
 void NetSearchButtons::openTrimmedHttp(const QString &text)
 {
     const std::string url = Trim(toSjis(text));
-    if (HoldsHttpScheme(url)) ctx_.openInDesktopBrowser(url);
+    if (HoldsHttpScheme(url)) emit search_.desktopBrowserAsked(url);
 }
 
 void NetSearchButtons::sbGoogleSearchOpenIEClick() { openTrimmedHttp(c_.edGoogleURL->currentText()); }
@@ -203,7 +203,7 @@ void NetSearchButtons::btnSearchSideTopOpenIEClick() { openTrimmedHttp(c_.EditSe
 
 void NetSearchButtons::btnSearchSideTopClick()
 {
-    ctx_.browseOnFavouritesPage(Trim(toSjis(c_.EditSearchUrl->text())));
+    emit search_.favouritesBrowseAsked(Trim(toSjis(c_.EditSearchUrl->text())));
 }
 
 void NetSearchButtons::btnOnceBaseBrowseClick()

@@ -45,8 +45,8 @@ NetSearchPage::NetSearchPage(QWidget *Sheet, NetSearchContext ctx, QObject *pare
     for (QWidget *w : {static_cast<QWidget *>(n.edGoogleSearchAndHighlight), static_cast<QWidget *>(n.edURL),
                        static_cast<QWidget *>(n.EditBrowseURL), static_cast<QWidget *>(n.Memokeyword), static_cast<QWidget *>(n.CheckBoxSend2ComboBoxUrl)})
         w->hide();
-    tabs_ = std::make_unique<TargetTabs>(c_, ctx_);
-    router_ = std::make_unique<LinkRouter>(c_, ctx_, *tabs_);
+    tabs_ = std::make_unique<TargetTabs>(c_, ctx_, *this);
+    router_ = std::make_unique<LinkRouter>(c_, ctx_, *tabs_, *this);
 
     connect(n.btnGoogleSearch, &QAbstractButton::clicked, this, [this] { btnGoogleSearchClick(); });
     connect(n.sbYahooSearch, &QAbstractButton::clicked, this, [this] { sbYahooSearchClick(); });
@@ -91,13 +91,14 @@ NetSearchPage::NetSearchPage(QWidget *Sheet, NetSearchContext ctx, QObject *pare
     });
     connect(n.btnR2L, &QAbstractButton::clicked, this, [this] {
         if (c_.edGoogleURL->currentText().isEmpty()) return;
-        ctx_.showPage();
+        emit showRequested();
         c_.PageControlBaseBrowser->setCurrentIndex(0);
         ctx_.state->GBaseSinkConnected = false;
         sbForceMainGoClick();
     });
     connect(n.PageControlBaseBrowser, &QTabWidget::currentChanged, this, &NetSearchPage::baseTabChanged);
     connect(router_.get(), &LinkRouter::linkRouted, this, &NetSearchPage::linkRouted);
+    connect(tabs_.get(), &TargetTabs::browserCreated, this, &NetSearchPage::paneCreated);
     buttons_ = std::make_unique<NetSearchButtons>(c_, *this, ctx_);
     source_ = std::make_unique<ResultSourcePage>(c_, *this, ctx_);
     // The window's first state, which "初期状態に戻す" returns to.
@@ -302,7 +303,7 @@ void NetSearchPage::startSearch(SearchEngine engine)
         return;
     }
     const bool first = engine == SearchEngine::First;
-    if (first) ctx_.stopBrowsers();
+    if (first) emit browsersStopAsked();
     if (!n.CheckBoxCloseNewSearch->isChecked()) {
         tabs_->CloseAllTargetBrowser();
         st.GTargetTabCount = 0;
@@ -332,7 +333,7 @@ void NetSearchPage::startSearch(SearchEngine engine)
     for (auto *r : {n.RichEditBaseBrowserHTMLSrc, n.RichEditBaseBrowserScript, n.RichEditBaseBrowserStyleSheet,
                     n.RichEditBaseBrowserRaw, n.RichEditBaseBrowserTab06HTMLAll})
         r->clear();
-    ctx_.clearIpDomain();
+    emit searchStarting();
     st.GSecondEngineSearch = !first;
     st.GFirstEngineSearch = first;
     st.GSearchOffset = 0;
@@ -373,7 +374,7 @@ void NetSearchPage::page(bool next)
     st.GTargetTabCount = 0;
     st.GBatchMode = false;
     n.SpinEditBatchBrowseStart->setValue(1);
-    ctx_.clearDownloadUrlLists();
+    emit resultPageTurning();
     clearResultLists();
     st.GSearchOffset = next ? NextSearchOffset(st.GSearchOffset) : PrevSearchOffset(st.GSearchOffset);
     const std::string url = st.GFirstEngineSearch
@@ -457,7 +458,7 @@ void NetSearchPage::btnBatchKeyWordSearchClick()
     auto &st = *ctx_.state;
     auto *lb = n.ListBoxPageControlBaseBrowserTab08SearchList;
     if (!n.CheckBoxBatchSearchBrowse->isChecked() || lb->count() == 0) {
-        ctx_.message(QStringLiteral("「 一括表示（ ﾌﾞﾗｳｽﾞ ）・・ 」に”ﾁｪｯｸがはいっていない”か、\r\n\r\nまだ、検索されていません"));
+        emit messageAsked(QStringLiteral("「 一括表示（ ﾌﾞﾗｳｽﾞ ）・・ 」に”ﾁｪｯｸがはいっていない”か、\r\n\r\nまだ、検索されていません"));
         n.btnBatchKeyWordSearch->setEnabled(true);
         return;
     }
@@ -483,7 +484,7 @@ void NetSearchPage::btnBatchKeyWordSearchClick()
             return true;
         },
         stopped);
-    ctx_.reportPagesLeftLoading(leftLoading);
+    emit batchEnded(leftLoading);
     st.GBatchBrowseLastIndex = r;
     n.SpinEditBatchBrowseStart->setValue(r + 1);
     EnableButton();
@@ -497,7 +498,7 @@ void NetSearchPage::btnBatchBrowseStopClick()
         st.GLinkOpened = false;
         return;
     }
-    ctx_.stopBrowsers();
+    emit browsersStopAsked();
     c_.btnBatchBrowseStop->setEnabled(false);
     c_.edGoogleSearch->setFocus();
 }

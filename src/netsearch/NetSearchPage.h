@@ -6,6 +6,7 @@
 #include "netsearch/NetSearch.h"
 #include "netsearch/NetSearchContext.h"
 #include "netsearch/NetSearchControls.h"
+#include "platform/BrowserWaits.h"
 #include "platform/SettingRows.h"
 #include <QList>
 #include <QObject>
@@ -32,7 +33,6 @@ public:
     NetSearchPage(QWidget *Sheet, NetSearchContext ctx, QObject *parent = nullptr);
     ~NetSearchPage() override;
 
-    const NetSearchContext &context() const { return ctx_; }
     TargetTabs &tabs() { return *tabs_; }
     LinkRouter &router() { return *router_; }
     NetSearchButtons &buttons() { return *buttons_; }
@@ -124,6 +124,46 @@ signals:
     void baseTabChanged();
     // A left-pane click opened Link; Source is the link as the pane gave it ("" for none).
     void linkRouted(const QString &Link, const QString &Source);
+    // A left-pane click's link that opened nowhere, as the pane gave it (Source) and unwrapped.
+    void linkClickedUnopened(const QString &Source, const QString &Url);
+    // A page opened on the right, or a right-pane link in the side browser (Shift_JIS).
+    void pageOpenedOnRight(const std::string &Url);
+    // The address of the right pane's tab in front changed (emptied when the tabs closed).
+    void targetUrlChanged(const QString &Url);
+    // The right pane's page read (normalised, Shift_JIS); or the page did not come.
+    void targetHtmlRead(const std::string &Html);
+    void targetPageNotObtained();
+    // A right-pane browser made, fixed or at run time.
+    void paneCreated(TWebbrowser *Browser);
+    // A batch opens Url in a tab of its own.
+    void batchPageOpening(const QString &Url);
+    // A batch is over; the pages in Left were still loading when it went on.
+    void batchEnded(const BatchPagesLeft &Left);
+    // A link hovered on the right, sent on as the download page's page (Shift_JIS).
+    void hoveredLinkSent(const std::string &Url);
+    // A link chosen from the link history.
+    void historyLinkChosen(const QString &Url);
+    // The address and result lists emptied: the other pages' address boxes follow.
+    void urlListsCleared();
+    // A new search starts; another page of its results is asked for.
+    void searchStarting();
+    void resultPageTurning();
+
+    // What the page asks of the window and the other pages.
+    void showRequested();       // its own tab in front
+    void browsersStopAsked();   // every pane of the window stops loading
+    void closeRequested();      // "終了": the window closes
+    void messageAsked(const QString &Text);                // a modal message box
+    void statusTextShown(int Panel, const QString &Text);  // a panel of the window's status bar
+    void captionAsked(const QString &Caption);             // the window's caption
+    void topHeightAsked(int Height);                       // the option panel's height
+    void searchInfoPanelAsked();                           // the View menu's information panel shown
+    void desktopBrowserAsked(const std::string &Url);      // Url in the desktop's browser
+    void downloadPageAsked();                              // the download page in front, its browser wide
+    void openOnDownloadPageAsked(const QString &Url);      // the download page in front, loading Url
+    void copyToDownloadPageAsked(const QString &Url);      // the download page in front with Url, unloaded
+    void favouritesBrowseAsked(const std::string &Url);    // a site on the favourites page's left
+    void moveToFavouritesAsked(const std::string &Url);    // the tab's page on the favourites page
 
 private:
     void layOut();

@@ -277,7 +277,7 @@ void ResultSourcePage::EditCurrentLinkURLChange()
     const QString t = c_.EditCurrentLinkURL->currentText();
     if (t.isEmpty() || !HoldsHttpScheme(toSjis(t))) return;
     c_.edGoogleURL->setEditText(t);
-    ctx_.spreadHistoryUrl(t);
+    emit search_.historyLinkChosen(t);
 }
 
 void ResultSourcePage::btnGUISend2ComboBoxUrlClick()
@@ -285,7 +285,7 @@ void ResultSourcePage::btnGUISend2ComboBoxUrlClick()
     const QString url = c_.EditCurrentLinkURL->currentText().trimmed();
     if (!HoldsHttpScheme(toSjis(url))) return;
     c_.edGoogleURL->setEditText(url);
-    ctx_.openOnDownloadPage(url);
+    emit search_.openOnDownloadPageAsked(url);
 }
 
 void ResultSourcePage::btnGUISend2ComboBoxUrlClearClick()
@@ -299,5 +299,5 @@ void ResultSourcePage::btnGUISend2ComboBoxUrlClearClick()
 void ResultSourcePage::sbBgoogleSearchIEOpenClick()
 {
     const QString t = c_.EditCurrentLinkURL->currentText();
-    if (HoldsHttpScheme(toSjis(t))) ctx_.openInDesktopBrowser(toSjis(t.trimmed()));
+    if (HoldsHttpScheme(toSjis(t))) emit search_.desktopBrowserAsked(toSjis(t.trimmed()));
 }

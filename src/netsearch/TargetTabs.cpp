@@ -1,4 +1,5 @@
 #include "netsearch/TargetTabs.h"
+#include "netsearch/NetSearchPage.h"
 #include "net/LinkRouting.h"
 #include "platform/BrowserWaits.h"
 #include "platform/Controls.h"
@@ -61,7 +62,8 @@ std::string ForwardTabCaptionSource(const std::string &Url)
     return name;
 }
 
-TargetTabs::TargetTabs(NetSearchControls &c, const NetSearchContext &ctx) : c_(c), ctx_(ctx)
+TargetTabs::TargetTabs(NetSearchControls &c, const NetSearchContext &ctx, NetSearchPage &page)
+    : c_(c), ctx_(ctx), page_(page)
 {
     front_ = c_.TargetBrowser;
     // The fixed tab's own name, which it takes back whenever its page is closed.
@@ -86,7 +88,6 @@ TWebbrowser *TargetTabs::fixedBrowser() const { return c_.TargetBrowser; }
 void TargetTabs::wireBrowser(TWebbrowser *Browser)
 {
     connect(Browser, &TWebbrowser::DocumentComplete, this, [this, Browser] { TargetBrowserDocumentComplete(Browser); });
-    if (ctx_.watchPageOpens) ctx_.watchPageOpens(Browser);
     emit browserCreated(Browser);
 }
 
@@ -112,7 +113,7 @@ QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &
         pc->setCurrentIndex(index);
         if (!Trim(Url).empty()) {
             wb->Navigate(fromSjis(Url));
-            if (Spread) ctx_.setGuiUrl(Url);
+            if (Spread) emit page_.pageOpenedOnRight(Url);
         }
         return sheet;
     } catch (...) {
@@ -123,7 +124,7 @@ QWidget *TargetTabs::CreateTargetTab(const std::string &Url, const std::string &
 
 // The download page's browser takes the batch's page as its current page without a fetch of
 // its own: the right pane already loads it, and the download page loads it when opened.
-void TargetTabs::holdForDownloadPage(const std::string &Url) { ctx_.holdForDownloadPage(fromSjis(Url)); }
+void TargetTabs::holdForDownloadPage(const std::string &Url) { emit page_.batchPageOpening(fromSjis(Url)); }
 
 TWebbrowser *TargetTabs::OpenInTargetOrTab(const std::string &Url)
 {
@@ -204,14 +205,14 @@ std::string TargetTabs::GetTargetTabCaption()
 
 void TargetTabs::SetTargetUrlCaption(const std::string &Url)
 {
-    if (ctx_.window) ctx_.window->setWindowTitle(QStringLiteral("VORN-KYMBrowser   【 ") + fromSjis(RemoveGoogleUrl(Url)) + QStringLiteral(" 】"));
+    emit page_.captionAsked(QStringLiteral("VORN-KYMBrowser   【 ") + fromSjis(RemoveGoogleUrl(Url)) + QStringLiteral(" 】"));
 }
 
 void TargetTabs::SetTargetPageUrl(const std::string &Url)
 {
     const QString u = fromSjis(RemoveGoogleUrl(Url));
     c_.edGoogleURL->setEditText(u);
-    ctx_.spreadTargetUrl(u);
+    emit page_.targetUrlChanged(u);
     SetTargetUrlCaption(toSjis(u));
 }
 
@@ -221,7 +222,7 @@ void TargetTabs::ClearUrlListBox()
         box->clear();
         box->setEditText(QString());
     }
-    ctx_.clearUrlBoxesElsewhere();
+    emit page_.urlListsCleared();
 }
 
 void TargetTabs::TargetPageControlChange()
@@ -257,11 +258,11 @@ void TargetTabs::TargetBrowserDocumentComplete(TWebbrowser *Browser)
     st.GTargetHtml = std::move(*html);
     auto showCharset = [&](const std::string &h) {
         const std::string cs = DeclaredCharsetLabel(h);
-        ctx_.setStatusPanel(0, cs.empty() ? QString() : QStringLiteral(" 【 ") + fromSjis(cs) + QStringLiteral(" 】"));
+        emit page_.statusTextShown(0, cs.empty() ? QString() : QStringLiteral(" 【 ") + fromSjis(cs) + QStringLiteral(" 】"));
     };
     showCharset(st.GTargetHtml);
     st.GTargetHtml = OpenAttributeQuotes(NormalizeHtmlSource(st.GTargetHtml));
-    ctx_.showTargetHtml(st.GTargetHtml);
+    emit page_.targetHtmlRead(st.GTargetHtml);
     if (c_.CheckBoxTextFromBrowser->isChecked()) QApplication::clipboard()->setText(fromSjis(st.GTargetHtml));
     // The label keeps the charset the page declared: the normalised copy names Shift_JIS for
     // every page, which told the user a UTF-8 page was Shift_JIS.
@@ -279,7 +280,7 @@ void TargetTabs::buildPopup()
     add("PopupTabMenuClose", QStringLiteral("閉じる"), [this] { CloseCurrentTab(); });
     add("PopupTabMenuCloseWithoutSave", QStringLiteral("ＩＥ（ Internet Explorer ）で表示する"), [this] {
         const std::string u = GetTargetTabCaption();
-        if (IsHttpUrl(u)) ctx_.openInDesktopBrowser(u);
+        if (IsHttpUrl(u)) emit page_.desktopBrowserAsked(u);
     });
     add("PopupTabMenuCloseWithoutSaveAll", QStringLiteral("一括で閉じる"), [this] {
         CloseAllTargetBrowser();
@@ -289,7 +290,7 @@ void TargetTabs::buildPopup()
     add("PopupTabMenuCloseMove2Browse", QStringLiteral("閲覧ﾍﾟｰｼﾞに移動する"), [this] {
         const std::string u = GetTargetTabCaption();
         if (!HoldsHttpScheme(u)) return;
-        ctx_.moveToFavouritesPage(u);
+        emit page_.moveToFavouritesAsked(u);
     });
     add("PopupTabMenuCloseUrl2Clipboard", QStringLiteral("「 Ｕｒｌ 」をｸﾘｯﾌﾟﾎﾞｰﾄﾞにｺﾋﾟｰする（ 入れる ）"), [this] {
         const std::string u = GetTargetTabCaption();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <string>
 
+class NetSearchPage;
 class TWebbrowser;
 class QMenu;
 class QWidget;
@@ -26,7 +27,7 @@ std::string ForwardTabCaptionSource(const std::string &Url);
 class TargetTabs : public QObject {
     Q_OBJECT
 public:
-    TargetTabs(NetSearchControls &c, const NetSearchContext &ctx);
+    TargetTabs(NetSearchControls &c, const NetSearchContext &ctx, NetSearchPage &page);
 
     // The browser of the tab in front.
     TWebbrowser *TargetBrowser() const;
@@ -73,6 +74,7 @@ private:
     void holdForDownloadPage(const std::string &Url);
     NetSearchControls &c_;
     const NetSearchContext &ctx_;
+    NetSearchPage &page_;  // tells what happened on the right pane
     QPointer<TWebbrowser> front_;
     QPointer<TWebbrowser> current_;
     QString fixedCaption_;

@@ -465,7 +465,7 @@ TEST(DownloadAllRoad, APageFromTheSearchIsSavedUnderItsOwnNameWithoutAQuestion)
         asked << text;
         return int(QMessageBox::Yes);
     };
-    const NetSearchContext &ctx = w.f.netSearchPage().context();
+    NetSearchPage &search = w.f.netSearchPage();
     QTabWidget *top = w.f.frame.PageControlMainTop;
     const QString second = QString::fromStdString(site.url("/site/second.html"));
     const auto turnToDownloadPage = [&] {
@@ -481,10 +481,10 @@ TEST(DownloadAllRoad, APageFromTheSearchIsSavedUnderItsOwnNameWithoutAQuestion)
              NetPageControls(w.f).edGoogleURL->setEditText(second);
              turnToDownloadPage();
          }},
-        {"a page opened in the right pane", [&] { ctx.spreadTargetUrl(second); }},
-        {"a link sent to the download page", [&] { ctx.setDownloadPageUrl(toSjis(second)); }},
-        {"opened on the download page", [&] { ctx.openOnDownloadPage(second); }},
-        {"copied to the download page", [&] { ctx.copyUrlToDownloadPage(second); }},
+        {"a page opened in the right pane", [&] { emit search.targetUrlChanged(second); }},
+        {"a link sent to the download page", [&] { emit search.hoveredLinkSent(toSjis(second)); }},
+        {"opened on the download page", [&] { emit search.openOnDownloadPageAsked(second); }},
+        {"copied to the download page", [&] { emit search.copyToDownloadPageAsked(second); }},
     };
     for (const auto &r : roads) {
         SCOPED_TRACE(r.road);

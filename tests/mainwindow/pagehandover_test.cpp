@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <functional>
+#include <string>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -67,15 +68,15 @@ TEST(PageHandOver, EachSearchEventFillsItsPagesBoxesAndNoOthers)
 {
     MainWindow w(false);
     TAMainForm &f = w.f;
-    const NetSearchContext &ctx = f.netSearchPage().context();
+    NetSearchPage &search = f.netSearchPage();
     const QString url = QStringLiteral("http://127.0.0.1:9/new.html");
     expectEachEventFillsItsBoxes(
         f,
         {
-            {"a page opened in the right pane", [&] { ctx.spreadTargetUrl(url); },
+            {"a page opened in the right pane", [&] { emit search.targetUrlChanged(url); },
              Page | Link | SingleFile | Editor | Viewer | Site, url},
-            {"a link chosen from the history", [&] { ctx.spreadHistoryUrl(url); }, Page | Editor | Viewer | Site, url},
-            {"the search's address lists emptied", [&] { ctx.clearUrlBoxesElsewhere(); },
+            {"a link chosen from the history", [&] { emit search.historyLinkChosen(url); }, Page | Editor | Viewer | Site, url},
+            {"the search's address lists emptied", [&] { emit search.urlListsCleared(); },
              Page | Direct | Editor | Viewer | Site, QString()},
         },
         QStringLiteral("http://127.0.0.1:9/old.html"));
@@ -117,15 +118,22 @@ TEST(PageHandOver, TheDownloadRunReadsTheWebGuiPagesOptionsItDescribed)
 {
     MainWindow w(false);
     TAMainForm &f = w.f;
-    const DownloadPageContext &ctx = f.downloadPage().allPage()->context();
+    DownloadPage &page = f.downloadPage();
+    // What a run reads: the values the window hands at its ask.
+    const auto handed = [&page](int (DownloadPage::*value)() const) {
+        return [&page, value] {
+            emit page.webGuiOptionsAsked();
+            return (page.*value)();
+        };
+    };
     const struct {
         const char *name;
         TRadioGroup *group;
         std::function<int()> read;
         int choices;
     } options[] = {
-        {"local files' folder", f.gui.RadioGroupHTMLNodePosition, ctx.webGui.nodePosition, 3},
-        {"empty src", f.gui.RadioGroupEmptyElement, ctx.webGui.emptyElement, 2},
+        {"local files' folder", f.gui.RadioGroupHTMLNodePosition, handed(&DownloadPage::webGuiNodePosition), 3},
+        {"empty src", f.gui.RadioGroupEmptyElement, handed(&DownloadPage::webGuiEmptyElement), 2},
     };
     for (const auto &o : options) {
         EXPECT_EQ(o.group->itemCount(), o.choices) << o.name;
@@ -140,4 +148,47 @@ TEST(PageHandOver, TheDownloadRunReadsTheWebGuiPagesOptionsItDescribed)
     EXPECT_EQ(f.gui.PageControlWebGUITop->currentWidget(), f.gui.PageControlWebGUITopTab07Frame);
     pageVerbs(f).webGui.setEditAreaHeight(700);
     EXPECT_EQ(f.gui.PanelPageControlMainBodyDHTMLTop->height(), 700);
+}
+
+// What the net search and the download page ask of the window reaches it at once, while the
+// page waits: a message box (modal, so it is seen before the emit returns), the caption, the
+// status bar, the desktop's browser, the top area's height.
+TEST(PageHandOver, EachAskOfThePagesReachesTheWindowBeforeThePageGoesOn)
+{
+    struct Form : MessagesSeen, LaunchesSeen, MainWindow {
+        Form() : MainWindow(false) {}
+    } w;
+    TAMainForm &f = w.f;
+    NetSearchPage &search = f.netSearchPage();
+    DownloadPage &dl = f.downloadPage();
+    const std::string searchLink = "http://127.0.0.1:9/search.html", pageLink = "http://127.0.0.1:9/page.html";
+    const struct {
+        const char *ask;
+        std::function<void()> run;
+        std::function<bool()> reached;
+    } asks[] = {
+        {"the search's message", [&] { emit search.messageAsked(QStringLiteral("search says")); },
+         [&] { return w.messages.contains(QStringLiteral("search says")); }},
+        {"the download page's message", [&] { emit dl.messageAsked(QStringLiteral("page says")); },
+         [&] { return w.messages.contains(QStringLiteral("page says")); }},
+        {"a missing folder", [&] { emit dl.folderMissing("/no/such/folder", "%6", 6); },
+         [&] { return !w.messages.isEmpty() && w.messages.last().contains(QStringLiteral("/no/such/folder")); }},
+        {"the search's caption", [&] { emit search.captionAsked(QStringLiteral("search caption")); },
+         [&] { return f.windowTitle() == QStringLiteral("search caption"); }},
+        {"the download page's caption", [&] { emit dl.captionAsked(QStringLiteral("page caption")); },
+         [&] { return f.windowTitle() == QStringLiteral("page caption"); }},
+        {"a status panel", [&] { emit search.statusTextShown(1, QStringLiteral(" [ hovered ] ")); },
+         [&] { return f.StatusBar1->panelText(1) == QStringLiteral(" [ hovered ] "); }},
+        {"a run's step", [&] { emit dl.processStepShown("1 - Make Image and CSS"); },
+         [&] { return f.StatusBar1->panelText(5).contains(QStringLiteral("1 - Make Image and CSS")); }},
+        {"the search's desktop browser", [&] { emit search.desktopBrowserAsked(searchLink); },
+         [&] { return !w.opened.empty() && w.opened.back() == searchLink; }},
+        {"the download page's desktop browser", [&] { emit dl.desktopBrowserAsked(pageLink); },
+         [&] { return !w.opened.empty() && w.opened.back() == pageLink; }},
+        {"the top area's height", [&] { emit dl.topHeightAsked(333); }, [&] { return f.panelMainTopHeight() == 333; }},
+    };
+    for (const auto &a : asks) {
+        a.run();
+        EXPECT_TRUE(a.reached()) << a.ask;
+    }
 }

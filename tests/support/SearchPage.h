@@ -1,4 +1,4 @@
-// The net-search page built alone, on a sheet of its own, with a context that records what
+// The net-search page built alone, on a sheet of its own, its signals recorded where they
 // would reach the window and the other pages; and the page's common steps: a search on the
 // fixture engine (VK_SEARCH_ENGINE_BASE) that waits for its result list, and the right pane's tabs.
 #pragma once
@@ -39,37 +39,19 @@ struct SearchPage {
         root.setObjectName(QStringLiteral("PageControlMainTopTab00GoogleSearch"));
         NetSearchContext ctx;
         ctx.state = &state;
-        ctx.window = &root;
         ctx.sameScreenOnce = &sameScreen;
         ctx.waitTimer = &waitTimer;
-        ctx.waitWindow = [this] { return &waitWindow; };
-        ctx.showPage = [] {};
-        ctx.stopBrowsers = [this] { ++stops; };
-        ctx.message = [this](const QString &t) { messages << t; };
-        ctx.openInDesktopBrowser = [](const std::string &) {};
-        ctx.closeMainWindow = [] {};
-        ctx.setStatusPanel = [](int, const QString &) {};
-        ctx.setTopHeight = [](int) {};
-        ctx.showSearchInfoPanel = [] {};
-        ctx.showMainPage = [] {};
-        ctx.reportPagesLeftLoading = [](const BatchPagesLeft &) {};
-        ctx.clearIpDomain = [this] { ++domainClears; };
-        ctx.clearDownloadUrlLists = [] {};
-        ctx.clearUrlBoxesElsewhere = [this] { ++boxesCleared; };
-        ctx.setGuiUrl = [this](const std::string &u) { guiUrls.push_back(u); };
-        ctx.setDownloadPageUrl = [this](const std::string &u) { downloadUrls.push_back(u); };
-        ctx.clearDownloadedFile = [] {};
-        ctx.offerClickedLink = [this](const QString &, const QString &u) { offered << u; };
-        ctx.spreadTargetUrl = [](const QString &) {};
-        ctx.spreadHistoryUrl = [](const QString &) {};
-        ctx.openOnDownloadPage = [this](const QString &u) { downloadOpens << u; };
-        ctx.copyUrlToDownloadPage = [](const QString &) {};
-        ctx.holdForDownloadPage = [](const QString &) {};
-        ctx.showTargetHtml = [](const std::string &) {};
-        ctx.reportPageNotObtained = [] {};
-        ctx.browseOnFavouritesPage = [](const std::string &) {};
-        ctx.moveToFavouritesPage = [](const std::string &) {};
+        ctx.waitWindow = &waitWindow;
         page = std::make_unique<NetSearchPage>(&root, ctx);
+        NetSearchPage *p = page.get();
+        QObject::connect(p, &NetSearchPage::browsersStopAsked, &root, [this] { ++stops; });
+        QObject::connect(p, &NetSearchPage::messageAsked, &root, [this](const QString &t) { messages << t; });
+        QObject::connect(p, &NetSearchPage::searchStarting, &root, [this] { ++domainClears; });
+        QObject::connect(p, &NetSearchPage::urlListsCleared, &root, [this] { ++boxesCleared; });
+        QObject::connect(p, &NetSearchPage::pageOpenedOnRight, &root, [this](const std::string &u) { guiUrls.push_back(u); });
+        QObject::connect(p, &NetSearchPage::hoveredLinkSent, &root, [this](const std::string &u) { downloadUrls.push_back(u); });
+        QObject::connect(p, &NetSearchPage::linkClickedUnopened, &root, [this](const QString &, const QString &u) { offered << u; });
+        QObject::connect(p, &NetSearchPage::openOnDownloadPageAsked, &root, [this](const QString &u) { downloadOpens << u; });
         c.find(root);
         QObject::connect(page.get(), &NetSearchPage::linkRouted, &root, [this](const QString &link, const QString &source) {
             if (!source.isEmpty()) offered << link;

@@ -3,6 +3,7 @@
 #include "state/AppState.h"
 #include "download/BrowserDoc.h"
 #include "download/CssTools.h"
+#include "htmledit/TProfDHTMLEdit2.h"
 #include "platform/ComboDropDown.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
@@ -208,8 +209,14 @@ void BrowserDocPage::btnGetDocumentSrcClick()
 {
     auto &dl = c_.dl;
     dl.PageControlMainBodyRight->setCurrentWidget(dl.PageControlmainBodyRightTab01HTMLSrc);
-    TWebbrowser *target = ctx_.targetBrowser();
-    const std::string html = paneHtml(target);
+    // The right pane is the search page's: the window hands it back to showTargetSource.
+    emit c_.page.targetSourceAsked();
+}
+
+void BrowserDocPage::showTargetSource(TWebbrowser *Target)
+{
+    auto &dl = c_.dl;
+    const std::string html = paneHtml(Target);
     if (html.empty()) return;
     dl.RichEditpageHTML->setText(DocHtmlForView(html, DocView::TargetSource));
     ColorHTMLRichEdit(dl.RichEditpageHTML);
@@ -249,7 +256,7 @@ void BrowserDocPage::btnSaveDocumentSrcClick()
     const std::string chosen = dialogs.saveHtml(ctx_.window, "");
     if (chosen.empty()) return;
     if (!WriteWholeFile(ChangeFileExtension(chosen, ".html"), text))
-        ctx_.message(QStringLiteral("保存できませんでした\r\n【 ") + fromSjis(chosen) + QStringLiteral(" 】"));
+        emit c_.page.messageAsked(QStringLiteral("保存できませんでした\r\n【 ") + fromSjis(chosen) + QStringLiteral(" 】"));
 }
 
 void BrowserDocPage::btnMakeMainDownloadColorClick()
@@ -310,9 +317,10 @@ void BrowserDocPage::btnLoadTemEditorSourceClick()
     // The editor loads the pane's page now that its source is asked for.
     QString url = c_.dl.WebBrowserMain->LocationURL();
     if (!IsHttpUrl(toSjis(url))) url.clear();
-    QString source;
-    if (!ctx_.tempEditorSource || !ctx_.tempEditorSource(url, source)) return;
-    c_.dl.RichEditDownload->setWideText(source);
+    TProfDHTMLEdit2 *ed = state().GTempEditor;
+    if (!ed) return;
+    if (!url.isEmpty()) ed->LoadURL(url);
+    c_.dl.RichEditDownload->setWideText(ed->GetSource());
 }
 
 void BrowserDocPage::btnDirectDownloadFromWebClick()
@@ -323,7 +331,7 @@ void BrowserDocPage::btnDirectDownloadFromWebClick()
     dl.MemoDownloadText->clear();
     const std::string url = Trim(toSjis(dl.ComboBoxDirectUrl->currentText()));
     if (!IsHttpUrl(url)) {
-        ctx_.message(QString::fromUtf8(kBadUrlMsg));
+        emit c_.page.messageAsked(QString::fromUtf8(kBadUrlMsg));
         return;
     }
     job_.start<DirectFetch>([url] { return DirectDownloadFromWeb(url); },
@@ -365,7 +373,7 @@ void BrowserDocPage::btnPutBrowserImageClick()
     std::string text;
     for (int i = 0; i < l->count(); ++i) text += toSjis(l->item(i)->text()) + "\r\n";
     if (!WriteWholeFile(chosen, text))
-        ctx_.message(QStringLiteral("保存できませんでした\r\n【 ") + fromSjis(chosen) + QStringLiteral(" 】"));
+        emit c_.page.messageAsked(QStringLiteral("保存できませんでした\r\n【 ") + fromSjis(chosen) + QStringLiteral(" 】"));
 }
 
 void BrowserDocPage::btnOpenIEClick()

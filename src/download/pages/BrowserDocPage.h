@@ -37,6 +37,8 @@ public:
 
     void btnNavigateClick();
     void btnGetDocumentSrcClick();
+    // The source view shows Target's page (the search page's right pane), coloured.
+    void showTargetSource(TWebbrowser *Target);
     void WebBrowserMainDownloadComplete();
     void PageControlMainBodyRightChange();
     void btnSaveDocumentSrcClick();

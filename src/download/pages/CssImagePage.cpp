@@ -1,4 +1,5 @@
 #include "download/pages/CssImagePage.h"
+#include "download/pages/DownloadPage.h"
 #include "state/AppState.h"
 #include "download/CssImageDownload.h"
 #include "download/RepairText.h"
@@ -156,7 +157,7 @@ bool CssImagePage::sheetBytes(const TMemo *Memo, const std::string &File, std::s
                             : sheetCharset_ == TCharset::Jis ? TJapaneseOut::Jis
                                                              : TJapaneseOut::Sjis;
     if (to == TJapaneseOut::Sjis ? !Utf8FitsSjis(utf8) : !LackingIn(utf8, to).empty()) {
-        ctx_.message(QStringLiteral("ｽﾀｲﾙｼｰﾄの文字ｺｰﾄﾞ（ %1 ）で書けない文字があるため、保存しませんでした   【 %2 】")
+        emit c_.page.messageAsked(QStringLiteral("ｽﾀｲﾙｼｰﾄの文字ｺｰﾄﾞ（ %1 ）で書けない文字があるため、保存しませんでした   【 %2 】")
                          .arg(QString::fromUtf8(CharsetDisplayName(sheetCharset_ == TCharset::Unknown ? TCharset::Sjis
                                                                                                       : sheetCharset_)),
                               fromSjis(File)));
@@ -173,7 +174,7 @@ void CssImagePage::btnListBoxPageControlTab06GetDowloadImageFileTab01SaveClick()
     std::string text;
     if (!sheetBytes(c_.rep.MemoBatchDownloadCSSSave, file, text) || text.empty()) return;
     if (!SaveTextFile(text, file).ok())
-        ctx_.message(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + fromSjis(file) + QStringLiteral(" 】"));
+        emit c_.page.messageAsked(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + fromSjis(file) + QStringLiteral(" 】"));
 }
 
 void CssImagePage::btnListBoxPageControlTab06GetDowloadImageFileTab01SaveAsClick()
@@ -187,7 +188,7 @@ void CssImagePage::btnListBoxPageControlTab06GetDowloadImageFileTab01SaveAsClick
     std::string text;
     if (!sheetBytes(c_.rep.MemoBatchDownloadCSSSave, file, text) || text.empty()) return;
     if (!SaveTextFile(text, file).ok())
-        ctx_.message(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + fromSjis(file) + QStringLiteral(" 】"));
+        emit c_.page.messageAsked(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + fromSjis(file) + QStringLiteral(" 】"));
 }
 
 void CssImagePage::loadSheet(const std::string &File)

@@ -83,7 +83,7 @@ void CssToolsPage::btnMainTopCssCOPYClick()
 
 void CssToolsPage::btnCSSClearClick()
 {
-    ctx_.ListBoxAllClear();
+    emit c_.page.listsClearAsked();
     c_.dl.MemoTopCSSText->clear();
     c_.dl.MemoDownloadHTMLText->clear();
 }
@@ -122,20 +122,20 @@ void CssToolsPage::btnGetLocalCSSImageClick()
     const std::string save = Trim(toSjis(dl.BtnEditSaveFile->text()));
     if (!save.empty() && !FolderExists(folderPart(save))) {
         dl.BtnEditSaveFile->clear();
-        ctx_.message(QString::fromUtf8(kNoFolder));
+        emit c_.page.messageAsked(QString::fromUtf8(kNoFolder));
         return;
     }
     const std::string folder = Trim(toSjis(dl.BtnEditCSSLocalFolder->text()));
     if (folder.empty()) return;
     if (!FolderExists(folder)) {
         dl.BtnEditCSSLocalFolder->clear();
-        ctx_.message(QString::fromUtf8(kNoFolder));
+        emit c_.page.messageAsked(QString::fromUtf8(kNoFolder));
         return;
     }
-    ctx_.FileReset();
+    emit c_.page.fileResetAsked();
     const std::string mask = Trim(toSjis(dl.EditFilenameInitial->text())).empty() ? std::string("*")
                                                                              : toSjis(dl.EditFilenameInitial->text());
-    ctx_.ListBoxAllClear();
+    emit c_.page.listsClearAsked();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     LocalCssRead r;
     GetHTMLFileList(mask, folder, toSjis(dl.ComboBoxExt->currentText()), dl.CheckBoxRecursiveSearch->isChecked(), r,
@@ -163,8 +163,8 @@ void CssToolsPage::btnGetLocalCSSImageClick()
         std::string text;
         for (const std::string &l : r.WorkList) text += l + "\r\n";
         if (!WriteWholeFile(save, text))
-            ctx_.message(QStringLiteral("保存できませんでした\r\n【 ") + fromSjis(save) + QStringLiteral(" 】"));
+            emit c_.page.messageAsked(QStringLiteral("保存できませんでした\r\n【 ") + fromSjis(save) + QStringLiteral(" 】"));
     }
     st.GCaptionFile.clear();
-    ctx_.setWindowTitle(fromSjis(st.GCaptionPrefix) + QStringLiteral("[  新規 ] "));
+    emit c_.page.captionAsked(fromSjis(st.GCaptionPrefix) + QStringLiteral("[  新規 ] "));
 }

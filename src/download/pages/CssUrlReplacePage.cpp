@@ -1,4 +1,5 @@
 #include "download/pages/CssUrlReplacePage.h"
+#include "download/pages/DownloadPage.h"
 #include "download/FolderCssReplace.h"
 #include "platform/FolderPicker.h"
 #include "platform/QtSjis.h"
@@ -108,7 +109,7 @@ void CssUrlReplacePage::btnCSSUrlReplaceExecuteClick()
     if (Folder.empty()) return;
     if (!FolderExists(Folder)) {
         dl.BtnEditCSSLocalFolder->clear();
-        ctx_.folderNotExists(Folder, "%1", 110);
+        emit c_.page.folderMissing(Folder, "%1", 110);
         return;
     }
     const std::string root = absoluteFolder(Folder);
@@ -120,7 +121,7 @@ void CssUrlReplacePage::btnCSSUrlReplaceExecuteClick()
     if (!failed.empty()) {
         QString text = QStringLiteral("書き込めなかったﾌｧｲﾙがあります：");
         for (const std::string &l : failed) text += QStringLiteral("\n") + fromSjis(l);
-        ctx_.message(text);
+        emit c_.page.messageAsked(text);
     }
 }
 

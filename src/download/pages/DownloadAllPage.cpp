@@ -140,10 +140,6 @@ void DownloadAllPage::layoutPage()
     dl.CheckBoxOpenIEWithWeb->setText(QStringLiteral("WebもIEで表示する"));
     dl.CheckBoxGoImmediate->setText(QStringLiteral("ﾌｫﾙﾀﾞｰ設定後、実行する"));
     auto radio = [](TRadioGroup *r, const QString &title, const QStringList &items) { r->describe(title, items); };
-    ctx_.webGui.describeNodePosition(
-        QStringLiteral(" HTMLﾛｰｶﾙ・ﾌｧｲﾙのﾌｫﾙﾀﾞｰの位置  "),
-        {QStringLiteral("何もしない"), QStringLiteral("絶対ﾊﾟｽ「 例：　d：/download/・・/・・/ 」に置換する"),
-         QStringLiteral("ＵＲＬのﾙｰﾄからのﾃﾞｨﾚｸﾄﾘと同じ位置のﾌｫﾙﾀﾞｰとする")});
     radio(dl.RadioGroupRemoveLinkCSSRoot, QStringLiteral(" HTMLｿｰｽ内の 「 <link href=\"/・・\" 」 の” / ” の処理 "),
           {QStringLiteral("除去する"), QStringLiteral("何もしない"), QStringLiteral("．．／・・・"),
            QStringLiteral("絶対ﾊﾟｽ「 例：　d：/download/・・/・・/ 」に置換する")});
@@ -155,8 +151,6 @@ void DownloadAllPage::layoutPage()
           {QStringLiteral("除く"), QStringLiteral("何もしない（ 残す ）")});
     radio(dl.RadioGroupWebHreffRoot, QStringLiteral("  HTMLｿｰｽ内の 「 <a href=\"・・\"　>  "),
           {QStringLiteral("除く"), QStringLiteral("「 ＠@ 」に置き換える"), QStringLiteral("何もしない")});
-    ctx_.webGui.describeEmptyElement(QStringLiteral(" 「 <img src=” ” （ 空 ） 」の場合の処理 "),
-                                     {QStringLiteral("何もしない"), QStringLiteral("「 ■■■ 」を挿入する")});
     radio(dl.RadioGroupCSSJavaChangeChaCode, QStringLiteral(" Javascriptﾌｧｲﾙ( *.js )の文字ｺｰﾄﾞの処理  "),
           {QStringLiteral("何もしない"), QStringLiteral("Shift_JISに変換する")});
     radio(dl.RadioGroupIEOpenWithTargetUrl, QStringLiteral(" ﾀｰｹﾞｯﾄのWebﾍﾟｰｼﾞ  "),
@@ -344,10 +338,9 @@ void DownloadAllPage::keepRunControlsInSight()
         }
     // The page that came forward asked for its height while the run's controls still held the
     // area open, and got no less than them: it gets its height now, not an empty band.
-    if (lifted && ctx_.setPanelMainTopHeight && ctx_.panelMainTopHeight) ctx_.setPanelMainTopHeight(ctx_.panelMainTopHeight());
+    if (lifted) emit c_.page.topHeightRenewAsked();
     // A fold takes its new least once the layout has it.
-    if (refolded && ctx_.setPanelMainTopHeight && ctx_.panelMainTopHeight)
-        QTimer::singleShot(0, this, [this] { ctx_.setPanelMainTopHeight(ctx_.panelMainTopHeight()); });
+    if (refolded) QTimer::singleShot(0, this, [this] { emit c_.page.topHeightRenewAsked(); });
     if (!shown) return;
     // The page scrolled to its top, where the run and stop buttons stand.
     for (QWidget *p = c_.dl.btnDownloadAll->parentWidget(); p; p = p->parentWidget())
@@ -370,13 +363,15 @@ void DownloadAllPage::readPipelineOptions()
     o.PageUrlText = toSjis(dl.ComboBoxUrl->currentText());
     o.SaveFolderBox = saveFolder();
     o.BaseWebDir = toSjis(dl.EditBaseWebDir->text());
-    o.HTMLNodePosition = std::max(0, ctx_.webGui.nodePosition());
+    // The WebGUI page's two options, handed by the window at this ask.
+    emit c_.page.webGuiOptionsAsked();
+    o.HTMLNodePosition = std::max(0, c_.page.webGuiNodePosition());
     o.RemoveLinkCSSRoot = std::max(0, dl.RadioGroupRemoveLinkCSSRoot->itemIndex());
     o.RomoveHTMLSrcRoot = std::max(0, dl.RadioGroupRomoveHTMLSrcRoot->itemIndex());
     o.RemoveHrefRoot = std::max(0, dl.RadioGroupRemoveHrefRoot->itemIndex());
     o.RemoveUrlRelative = std::max(0, dl.RadioGroupRemoveUrlRelative->itemIndex());
     o.WebHreffRoot = std::max(0, dl.RadioGroupWebHreffRoot->itemIndex());
-    o.EmptyElement = std::max(0, ctx_.webGui.emptyElement());
+    o.EmptyElement = std::max(0, c_.page.webGuiEmptyElement());
     o.CSSJavaChangeChaCode = std::max(0, dl.RadioGroupCSSJavaChangeChaCode->itemIndex());
     o.MadeFromTail = st.GMadeFromTail.empty() ? o.MadeFromTail : st.GMadeFromTail;
     o.DoNotEmptyFolder = dl.CheckBoxDoNotEmptyFolder->isChecked();
@@ -443,7 +438,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
     }
     std::string url = unwrapUrl(toSjis(dl.ComboBoxUrl->currentText()), 5, 10);
     if (!IsHttpUrl(url)) {
-        ctx_.message(QString::fromUtf8(kBadUrlMsg));
+        emit c_.page.messageAsked(QString::fromUtf8(kBadUrlMsg));
         return;
     }
     std::string W = fileNameOf(UrlToLocalFileName(url));
@@ -486,12 +481,12 @@ void DownloadAllPage::DownloadAllHTMLFile()
     if (busy_ || css_.running()) return;
     const std::string folder = saveFolder();
     if (folder.empty()) {
-        ctx_.message(QString::fromUtf8(kNoFolderMsg));
+        emit c_.page.messageAsked(QString::fromUtf8(kNoFolderMsg));
         return;
     }
     dl.BtnEditWebSaveLocalFileFolder->setText(fromSjis(folder));
     if (!FolderExists(folder)) {
-        ctx_.message(QString::fromUtf8(kNoFolderMsg));
+        emit c_.page.messageAsked(QString::fromUtf8(kNoFolderMsg));
         return;
     }
     if (!css_.CheckSaveFolderExists(url, folder, 106, 106)) return;
@@ -577,7 +572,7 @@ void DownloadAllPage::DownloadAllHTMLFile()
                 ctx_.StatusBar1->setPanelText(4, QStringLiteral(" [ ") + fromSjis(P) + QStringLiteral(" ]"));
                 dl.btnDownloadAll->setEnabled(true);
                 emit c_.page.framesetFound(fromSjis(url));
-                ctx_.message(QStringLiteral("Framesetﾌｧｲﾙです。各HTMLを個別にﾀﾞｳﾝﾛｰﾄﾞしてください"));
+                emit c_.page.messageAsked(QStringLiteral("Framesetﾌｧｲﾙです。各HTMLを個別にﾀﾞｳﾝﾛｰﾄﾞしてください"));
                 lastResult_ = 0;
                 saveFramesetCopy(url, folder, fileNameOf(P));
                 emit downloadFinished(0);
@@ -601,7 +596,7 @@ void DownloadAllPage::saveFramesetCopy(const std::string &Url, const std::string
     if (!r || !r->Ok || r->Body.empty()) return;
     const std::string text = ConvertTextToSjis(r->Body, std::max(0, dl.RadioGroupCharCodeMode->itemIndex()));
     if (!WriteWholeFile(chosen, text)) {
-        ctx_.message(QStringLiteral("保存できませんでした\r\n【 ") + fromSjis(chosen) + QStringLiteral(" 】"));
+        emit c_.page.messageAsked(QStringLiteral("保存できませんでした\r\n【 ") + fromSjis(chosen) + QStringLiteral(" 】"));
         return;
     }
     st.GFrameSetPage = chosen;
@@ -663,7 +658,7 @@ void DownloadAllPage::showFirstLook(const std::string &Url, int Kind, const std:
     if (!dl.CheckBoxDontChangePage->isChecked()) {
         // The lower page first: turning to it sets the top area's height of its own.
         ctx_.frame.PageControlMainBody->setCurrentWidget(ctx_.frame.PageControlMainBodyTab02PageInnerFile);
-        ctx_.setPanelMainTopHeight(std::max(330, runControlsHeight()));
+        emit c_.page.topHeightAsked(std::max(330, runControlsHeight()));
     }
     dl.btnDownloadAll->setEnabled(false);
     // The focus waits on the stop button, so that the disabled start button does not hand it
@@ -709,7 +704,7 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
     dl.LabelWebPage->clear();
     showPageCharset();
     if (r < 0) {
-        if (!e.Message.empty()) ctx_.message(fromSjis(e.Message));
+        if (!e.Message.empty()) emit c_.page.messageAsked(fromSjis(e.Message));
         // A stopped run's line says so: the step it was in left only the page's address there.
         if (stopped)
             dl.LabelDownloadedFile->setText(fromSjis(sj("〔 ") + Url + sj(" 〕 -> 【 中止しました 】")));
@@ -740,7 +735,7 @@ void DownloadAllPage::afterRun(int r, const std::string &Url)
         emit c_.page.pageDownloaded(plain, fromSjis(st.GGlobalFile));
         dl.btnDownloadStop->setEnabled(true);
         // Files fetched but not written: how many and why.
-        if (!e.Message.empty()) ctx_.message(fromSjis(e.Message));
+        if (!e.Message.empty()) emit c_.page.messageAsked(fromSjis(e.Message));
     }
     // What the click handler does once the driver is back.
     if (!dl.CheckBoxDontChangePage->isChecked() && dl.ListBoxPageControlMainTopRightTab11WebNotFoundFile->count() > 0)
@@ -770,7 +765,7 @@ void DownloadAllPage::btnPageHTMLDownloadClick()
     if (busy_ || css_.running()) return;
     const std::string url = toSjis(dl.ComboBoxUrl->currentText());
     if (!IsHttpUrl(url)) {
-        ctx_.message(QString::fromUtf8(kBadUrlMsg));
+        emit c_.page.messageAsked(QString::fromUtf8(kBadUrlMsg));
         return;
     }
     std::string folder = saveFolder();
@@ -837,18 +832,18 @@ void DownloadAllPage::ListBoxFrameSetClick()
     if (!S.empty()) {
         S = ReplaceAll(unwrapUrl(S, 10, 15), "/./", "/");
         if (!IsHttpUrl(S)) {
-            ctx_.message(QString::fromUtf8(kBadUrlMsg));
+            emit c_.page.messageAsked(QString::fromUtf8(kBadUrlMsg));
             return;
         }
         dl.BtnEditLocalFilename->clear();
         dl.ComboBoxURLDirect->setEditText(fromSjis(S));
         std::string folder = saveFolder();
         if (folder.empty()) {
-            ctx_.message(QString::fromUtf8(kNoFolderMsg));
+            emit c_.page.messageAsked(QString::fromUtf8(kNoFolderMsg));
             return;
         }
         if (!FolderExists(folder)) {
-            ctx_.message(QStringLiteral("ﾌｫﾙﾀﾞｰが存在しません"));
+            emit c_.page.messageAsked(QStringLiteral("ﾌｫﾙﾀﾞｰが存在しません"));
             return;
         }
         dl.ComboBoxUrl->setEditText(fromSjis(S));
@@ -895,7 +890,7 @@ void DownloadAllPage::btnDownAllPasteClick()
     auto &dl = c_.dl;
     const QString t = QGuiApplication::clipboard()->text().trimmed();
     if (!IsHttpUrl(toSjis(t))) return;
-    ctx_.FileReset();
+    emit c_.page.fileResetAsked();
     dl.ComboBoxUrl->setEditText(t);
     dl.ComboBoxURLDirect->setEditText(t);
     emit c_.page.addressPasted(t);
@@ -905,7 +900,7 @@ void DownloadAllPage::btnDownAllPasteClick()
     dl.LabelDownloadedFile->clear();
     // The pasted page is shown beside its source: the user asked for it.
     dl.ComboBoxDirectUrl->setEditText(t);
-    if (ctx_.browseSideNavigate) ctx_.browseSideNavigate();
+    if (BrowserDocPage *doc = c_.page.docPage()) doc->BtnBrowseSideNavigateClick();
 }
 
 void DownloadAllPage::BtnEditHTMLPageSaveFolderButtonClick()

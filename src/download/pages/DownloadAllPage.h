@@ -29,7 +29,6 @@ public:
     DownloadAllPage(DownloadPageControls c, DownloadPageContext ctx, QObject *parent = nullptr);
 
     DownloadAllDialogs dialogs = DownloadAllDialogs::system();
-    const DownloadPageContext &context() const { return ctx_; }
 
     void btnDownloadAllClick();
     void DownloadAllHTMLFile();

@@ -176,7 +176,7 @@ void DownloadCssPage::applyChange(ListChange &c)
         const QString t = fromSjis(c.Lines.front());
         if (c.List == "StatusbarProcessState") {
             // While a stop is pending the bar keeps saying so; the steps' own texts wait.
-            if (!stopPending_) ctx_.processState(c.Lines.front());
+            if (!stopPending_) emit c_.page.processStepShown(c.Lines.front());
             return;
         }
         if (c.List == "LabeDLCnt") return c_.dl.LabeDLCnt->setText(t);
@@ -302,15 +302,15 @@ std::vector<std::string> DownloadCssPage::browserImages(const std::string &Url)
 bool DownloadCssPage::CheckSaveFolderExists(const std::string &Url, const std::string &Folder, int, int Id)
 {
     if (Folder.empty()) {
-        ctx_.message(QStringLiteral("「保存」ﾌｫﾙﾀﾞｰが指定されていません"));
+        emit c_.page.messageAsked(QStringLiteral("「保存」ﾌｫﾙﾀﾞｰが指定されていません"));
         return false;
     }
     if (!IsHttpUrl(Url)) {
-        ctx_.message(QString::fromUtf8(kBadUrlMsg));
+        emit c_.page.messageAsked(QString::fromUtf8(kBadUrlMsg));
         return false;
     }
     if (FolderExists(Folder)) return true;
-    ctx_.folderNotExists(Folder, "%11", Id);
+    emit c_.page.folderMissing(Folder, "%11", Id);
     return false;
 }
 
@@ -329,14 +329,14 @@ void DownloadCssPage::btnHTMLPageSaveFolderClick()
     st.GLastSaveFolder = F;
     // Written at the event loop's next turn, so a run the choice starts does not wait on the
     // disk; a question the run asks first turns the loop too.
-    QTimer::singleShot(0, this, [this] { ctx_.saveSettings(); });
+    QTimer::singleShot(0, this, [this] { emit c_.page.settingsSaveAsked(); });
     if (onFolderChosen) onFolderChosen();
 }
 
 void DownloadCssPage::btnDownloadStopClick()
 {
     c_.dl.btnDownloadStop->setEnabled(false);
-    ctx_.BrowserStop();
+    emit c_.page.browsersStopAsked();
     releasePaint(); // the stop is seen at once
     if (running() && !stopPending_) {
         stopPending_ = true;
@@ -376,17 +376,17 @@ void DownloadCssPage::btnMainTopImageDownloadClick()
     auto &dl = c_.dl;
     if (running()) return;
     if (dl.ListBoxPageCSS->count() == 0) {
-        ctx_.message(QStringLiteral("4) HTMLﾌｧｲﾙを生成できません"));
+        emit c_.page.messageAsked(QStringLiteral("4) HTMLﾌｧｲﾙを生成できません"));
         return;
     }
     if (dl.ListBoxBodyPageCSSImage->count() == 0) {
-        ctx_.message(QStringLiteral("ImageListBoxが「 空 」です"));
+        emit c_.page.messageAsked(QStringLiteral("ImageListBoxが「 空 」です"));
         return;
     }
     const std::string Url = toSjis(dl.EditPageUrl->text());
     const std::string Folder = toSjis(dl.BtnEditCSSSaveFolder->text());
     if (!CheckSaveFolderExists(Url, Folder, 104, 104)) {
-        ctx_.message(QStringLiteral("ﾍﾟｰｼﾞUrlが「 空 」です"));
+        emit c_.page.messageAsked(QStringLiteral("ﾍﾟｰｼﾞUrlが「 空 」です"));
         return;
     }
     readOptions();
@@ -410,7 +410,7 @@ void DownloadCssPage::btnGetPageImageCSSClick()
     auto &dl = c_.dl;
     const std::string Url = toSjis(dl.EditPageUrl->text());
     if (!IsHttpUrl(Url)) {
-        ctx_.message(QString::fromUtf8(kBadUrlMsg));
+        emit c_.page.messageAsked(QString::fromUtf8(kBadUrlMsg));
         return;
     }
     if (dl.BtnEditCSSSaveFolder->text().isEmpty()) btnHTMLPageSaveFolderClick();
@@ -452,13 +452,13 @@ void DownloadCssPage::btnMainTopCSSdownloadClick()
 {
     auto &dl = c_.dl;
     if (dl.ListBoxPageCSS->count() == 0) {
-        ctx_.message(QStringLiteral("3) HTMLﾌｧｲﾙを生成できません"));
+        emit c_.page.messageAsked(QStringLiteral("3) HTMLﾌｧｲﾙを生成できません"));
         return;
     }
     const std::string Url = toSjis(dl.EditPageUrl->text());
     const std::string Folder = toSjis(dl.BtnEditCSSSaveFolder->text());
     if (!CheckSaveFolderExists(Url, Folder, 103, 103)) {
-        ctx_.message(QStringLiteral("ﾍﾟｰｼﾞUrlが「 空 」です"));
+        emit c_.page.messageAsked(QStringLiteral("ﾍﾟｰｼﾞUrlが「 空 」です"));
         return;
     }
     readOptions();
@@ -477,13 +477,13 @@ void DownloadCssPage::btnMainTopJSdownloadClick()
 {
     auto &dl = c_.dl;
     if (dl.ListBoxPageCSS->count() == 0) {
-        ctx_.message(QStringLiteral("2) HTMLﾌｧｲﾙを生成できません"));
+        emit c_.page.messageAsked(QStringLiteral("2) HTMLﾌｧｲﾙを生成できません"));
         return;
     }
     const std::string Url = toSjis(dl.EditPageUrl->text());
     const std::string Folder = toSjis(dl.BtnEditCSSSaveFolder->text());
     if (!CheckSaveFolderExists(Url, Folder, 102, 102)) {
-        ctx_.message(QStringLiteral("ﾍﾟｰｼﾞUrlが「 空 」です"));
+        emit c_.page.messageAsked(QStringLiteral("ﾍﾟｰｼﾞUrlが「 空 」です"));
         return;
     }
     readOptions();

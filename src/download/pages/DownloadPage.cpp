@@ -39,17 +39,34 @@ void DownloadPage::makeParts(DownloadPageContext Ctx)
     const DownloadPageControls c{dl_, rep_, doc_, *this};
     css_ = new DownloadCssPage(c, Ctx, this);
     Ctx.downloadCssPage = css_; // the parts made after it share its runs
-    // The " メイン " tab's buttons, whose part is made after the whole-page download.
-    Ctx.ieOpenLocalFile = [this] {
-        if (docPage_) docPage_->btnIEOpenLocalFileClick();
-    };
-    Ctx.browseSideNavigate = [this] {
-        if (docPage_) docPage_->BtnBrowseSideNavigateClick();
-    };
     all_ = new DownloadAllPage(c, Ctx, this);
     docPage_ = new BrowserDocPage(c, Ctx, this);
     cssTools_ = new CssToolsPage(c, Ctx, this);
     repair_ = new DownloadRepairPage(c, Ctx, this);
+}
+
+DownloadPage::OptionWords DownloadPage::nodePositionWords()
+{
+    return {QStringLiteral(" HTMLﾛｰｶﾙ・ﾌｧｲﾙのﾌｫﾙﾀﾞｰの位置  "),
+            {QStringLiteral("何もしない"), QStringLiteral("絶対ﾊﾟｽ「 例：　d：/download/・・/・・/ 」に置換する"),
+             QStringLiteral("ＵＲＬのﾙｰﾄからのﾃﾞｨﾚｸﾄﾘと同じ位置のﾌｫﾙﾀﾞｰとする")}};
+}
+
+DownloadPage::OptionWords DownloadPage::emptyElementWords()
+{
+    return {QStringLiteral(" 「 <img src=” ” （ 空 ） 」の場合の処理 "),
+            {QStringLiteral("何もしない"), QStringLiteral("「 ■■■ 」を挿入する")}};
+}
+
+void DownloadPage::setWebGuiOptions(int NodePosition, int EmptyElement)
+{
+    webGuiNodePosition_ = NodePosition;
+    webGuiEmptyElement_ = EmptyElement;
+}
+
+void DownloadPage::showTargetSource(TWebbrowser *Target)
+{
+    if (docPage_) docPage_->showTargetSource(Target);
 }
 
 QWidget *DownloadPage::editorSheet() const { return dl_.PageControlmainBodyRightTab02Download; }

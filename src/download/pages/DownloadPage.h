@@ -88,6 +88,8 @@ public:
     void pageShown(const QString &SearchUrl, std::function<void(TWebbrowser *Browser)> Arrived);
     // The source view shows Html coloured at once.
     void showPageSource(const std::string &Html);
+    // The source view shows Target's page: the answer to targetSourceAsked.
+    void showTargetSource(TWebbrowser *Target);
     // The first tab of a lower page is in front when that page is turned to.
     void showTryDownloadTab();
     void showExistingFileTab();
@@ -114,6 +116,18 @@ public:
     void setPageSheets(const QStringList &Sheets);
     // The item chosen under " 文字ｺｰﾄﾞ ": how a fetched page's text is read.
     int webCharCode() const;
+    // Two options of the WebGUI page a save follows: where the folder of local files is
+    // written, what an empty "src" becomes. Their words, which the window gives that page's
+    // groups; their values, which the window hands when a run asks (webGuiOptionsAsked).
+    struct OptionWords {
+        QString title;
+        QStringList choices;
+    };
+    static OptionWords nodePositionWords();
+    static OptionWords emptyElementWords();
+    void setWebGuiOptions(int NodePosition, int EmptyElement);
+    int webGuiNodePosition() const { return webGuiNodePosition_; }
+    int webGuiEmptyElement() const { return webGuiEmptyElement_; }
 
     // The tab sheet the WebGUI page's editors stand on.
     QWidget *editorSheet() const;
@@ -160,6 +174,30 @@ signals:
     void browserWindowsCloseAsked();
     // "終了" on one of the page's tabs.
     void closeRequested();
+    // A message for the user, in a modal box: the page goes on when it is closed.
+    void messageAsked(const QString &Text);
+    // A folder the user named is missing (Path, the road's Mark and Id).
+    void folderMissing(const std::string &Path, const std::string &Mark, int Id);
+    // Url asked for in the desktop's browser (Shift_JIS).
+    void desktopBrowserAsked(const std::string &Url);
+    // The window's lists asked to start empty; its current file reset; every pane stopped.
+    void listsClearAsked();
+    void fileResetAsked();
+    void browsersStopAsked();
+    // The area above the panes asked to be Height high; asked to take again the height it was
+    // last asked for, once the run's controls let go of it.
+    void topHeightAsked(int Height);
+    void topHeightRenewAsked();
+    // The window's caption asked to read Caption.
+    void captionAsked(const QString &Caption);
+    // The settings asked to be written to the settings file.
+    void settingsSaveAsked();
+    // A run's step, for the status bar (Shift_JIS).
+    void processStepShown(const std::string &Step);
+    // The source of the search page's right pane asked for on the source view.
+    void targetSourceAsked();
+    // A run reads the WebGUI page's two options: the window hands them (setWebGuiOptions).
+    void webGuiOptionsAsked();
 
 private:
     // The page box takes Url; a local name kept for the page it held goes.
@@ -172,4 +210,5 @@ private:
     DownloadRepairPage *repair_ = nullptr;
     BrowserDocPage *docPage_ = nullptr;
     CssToolsPage *cssTools_ = nullptr;
+    int webGuiNodePosition_ = 0, webGuiEmptyElement_ = 0;
 };

@@ -1,4 +1,5 @@
 #include "download/pages/IndividualDownloadPage.h"
+#include "download/pages/DownloadPage.h"
 #include "platform/FlowLayout.h"
 #include <QBoxLayout>
 #include "state/AppState.h"
@@ -130,7 +131,7 @@ void IndividualDownloadPage::btnDownLoadSaveFileClick()
         dl.ComboBoxURLDirect->setEditText(fromSjis(Url));
     }
     if (!IsHttpUrl(Url)) {
-        ctx_.message(QString::fromUtf8(kBadUrlMsg));
+        emit c_.page.messageAsked(QString::fromUtf8(kBadUrlMsg));
         return;
     }
     c_.rep.PageControlDownloadHTML->setCurrentWidget(c_.rep.PageControlDownloadHTMLTab0SearchList);
@@ -147,9 +148,9 @@ void IndividualDownloadPage::btnDownLoadSaveFileClick()
                                       QGuiApplication::restoreOverrideCursor();
                                       c_.rep.btnDownLoadSaveFile->setEnabled(true);
                                       showOutcome(Url, r);
-                                      if (!r.Msg.empty()) ctx_.message(fromSjis(r.Msg));
+                                      if (!r.Msg.empty()) emit c_.page.messageAsked(fromSjis(r.Msg));
                                       if (c_.rep.CheckBoxIndividualOpenAfterDownload->isChecked())
-                                          ctx_.ieOpenLocalFile();
+                                          if (BrowserDocPage *doc = c_.page.docPage()) doc->btnIEOpenLocalFileClick();
                                       emit fetchFinished();
                                   });
 }
@@ -164,7 +165,7 @@ void IndividualDownloadPage::showOutcome(const std::string &Url, const Individua
         dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("●　") + fromSjis(Url));
         return;
     case IndividualOutcome::NoFolder: {
-        ctx_.folderNotExists(std::string(), "%2", 1);
+        emit c_.page.folderMissing(std::string(), "%2", 1);
         return;
     }
     case IndividualOutcome::Saved: break;
@@ -206,7 +207,7 @@ void IndividualDownloadPage::btnRichEditHTMLSrc01SsaveClick()
     dl.LabelDownloadDirectLocalFilename->clear();
     const std::string Url = Trim(toSjis(dl.ComboBoxURLDirect->currentText()));
     if (!IsHttpUrl(Url)) {
-        ctx_.message(QString::fromUtf8(kBadUrlMsg));
+        emit c_.page.messageAsked(QString::fromUtf8(kBadUrlMsg));
         dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("●　") + fromSjis(Url));
         return;
     }
@@ -217,7 +218,7 @@ void IndividualDownloadPage::btnRichEditHTMLSrc01SsaveClick()
                                 auto &dl = c_.dl;
                                 QGuiApplication::restoreOverrideCursor();
                                 if (!t.Ok) {
-                                    ctx_.message(QString::fromUtf8(kNotObtained));
+                                    emit c_.page.messageAsked(QString::fromUtf8(kNotObtained));
                                     dl.LabelDownloadDirectWebFilename->setText(QStringLiteral("●　") + fromSjis(Url));
                                 } else {
                                     c_.rep.RichEditHTMLSrc01->setText(t.Text);
@@ -233,13 +234,13 @@ void IndividualDownloadPage::btnDownloadDirectClick()
 {
     const std::string Url = Trim(toSjis(c_.dl.ComboBoxURLDirect->currentText()));
     if (!IsHttpUrl(Url)) {
-        ctx_.message(QString::fromUtf8(kBadUrlMsg));
+        emit c_.page.messageAsked(QString::fromUtf8(kBadUrlMsg));
         return;
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     job_.start<FetchedText>([Url] { return FetchRawText(Url); }, [this](const FetchedText &t) {
         QGuiApplication::restoreOverrideCursor();
-        if (!t.Ok) ctx_.message(QString::fromUtf8(kNotObtained));
+        if (!t.Ok) emit c_.page.messageAsked(QString::fromUtf8(kNotObtained));
         else c_.rep.RichEditHTMLSrc01->setText(t.Text);
         emit fetchFinished();
     });
@@ -254,13 +255,13 @@ void IndividualDownloadPage::btnSaveIndividualTextClick()
     if (HostEndSlashPos(Url) == 0) return;
     const std::string folder = absoluteFolder(toSjis(dl.BtnEditDownloadDirectFolder->text()));
     if (folder.empty()) {
-        ctx_.folderNotExists(std::string(), "%2", 55);
+        emit c_.page.folderMissing(std::string(), "%2", 55);
         return;
     }
     // The same path rules as the download: percent-escapes decoded, nothing outside the folder.
     const std::string Local = IndividualLocalPath(Url, folder, std::string(), false);
     if (Local.empty()) {
-        ctx_.message(QStringLiteral("保存先が保存ﾌｫﾙﾀﾞｰの外になるため、保存できません"));
+        emit c_.page.messageAsked(QStringLiteral("保存先が保存ﾌｫﾙﾀﾞｰの外になるため、保存できません"));
         return;
     }
     dl.BtnEditDownloadDirectLocalFilename->setText(fromSjis(Local));
@@ -269,7 +270,7 @@ void IndividualDownloadPage::btnSaveIndividualTextClick()
     tree.SaveManifest();
     if (r.ok()) dl.LabelDownloadDirectLocalFilename->setText(QStringLiteral("○【") + fromSjis(Local) + QStringLiteral(" 】"));
     else if (r.Status != SaveStatus::EmptyText)
-        ctx_.message(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + fromSjis(Local) + QStringLiteral(" 】"));
+        emit c_.page.messageAsked(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + fromSjis(Local) + QStringLiteral(" 】"));
 }
 
 void IndividualDownloadPage::btnGetCSSListFromIndividualFileClick()
@@ -339,13 +340,13 @@ void IndividualDownloadPage::btnLoadLocalFileClick()
     const std::string text = c_.rep.RichEditHTMLSrc01->text();
     if (name.isEmpty() || text.empty()) return;
     if (!SaveTextFile(text, toSjis(name)).ok())
-        ctx_.message(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + name + QStringLiteral(" 】"));
+        emit c_.page.messageAsked(QStringLiteral("ﾌｧｲﾙを保存できません   【 ") + name + QStringLiteral(" 】"));
 }
 
 void IndividualDownloadPage::btnBrowseIndivudialClick()
 {
     const std::string Url = toSjis(c_.dl.ComboBoxURLDirect->currentText());
-    if (Url.find("http://") != std::string::npos) ctx_.openInDesktopBrowser(Url);
+    if (Url.find("http://") != std::string::npos) emit c_.page.desktopBrowserAsked(Url);
 }
 
 void IndividualDownloadPage::btnDirectDownloadRichClearClick()
@@ -375,7 +376,7 @@ void IndividualDownloadPage::EditWebFileKeyDown()
     if (HostEndSlashPos(Url) > 0) {
         const std::string Local = IndividualLocalPath(Url, folder, std::string(), false);
         if (Local.empty()) {
-            ctx_.message(QStringLiteral("保存先が保存ﾌｫﾙﾀﾞｰの外になるため、保存できません"));
+            emit c_.page.messageAsked(QStringLiteral("保存先が保存ﾌｫﾙﾀﾞｰの外になるため、保存できません"));
             return;
         }
         dl.BtnEditWebSaveLocalFile->setText(fromSjis(Local));
@@ -405,7 +406,7 @@ void IndividualDownloadPage::ListBoxPageControlMainBodyTab04GetwebFileListCSSCli
     if (IsImagePath(path) || !IsCssOrJsPath(path) || !FileExists(path)) return;
     const ConvertedView v = ConvertObtainedFileInPlace(path);
     if (!v.Ok) {
-        ctx_.message(fromSjis(v.Error));
+        emit c_.page.messageAsked(fromSjis(v.Error));
         return;
     }
     c_.rep.MemoPageControlMainBodyTab04GetwebFileListRightTab01CSSText->setPlainText(fromSjis(LoadTextFile(path)));

@@ -151,11 +151,11 @@ void NotFoundPage::btnDownLoadNotFoundFileClick()
         return;
     const std::string folder = Trim(toSjis(dl.BtnEditTriedWebFileSaveFolder->text()));
     if (folder.empty()) {
-        ctx_.message(QStringLiteral("「保存」ﾌｫﾙﾀﾞｰが指定されていません"));
+        emit c_.page.messageAsked(QStringLiteral("「保存」ﾌｫﾙﾀﾞｰが指定されていません"));
         return;
     }
     if (!FolderExists(folder)) {
-        ctx_.folderNotExists(folder, "%6", 6);
+        emit c_.page.folderMissing(folder, "%6", 6);
         return;
     }
     dl.PageControlPanelPageControlMainBodyTab09CantObtainedRight->setCurrentWidget(
@@ -211,7 +211,7 @@ void NotFoundPage::btnDownLoadNotFoundFileClick()
             dl.PageControlPanelPageControlMainBodyTab09CantObtainedRight->setCurrentWidget(
                 dl.PageControlMainBodyTab09CantObtainedRightTab01ExistFile);
             if (dl.RadioGroupViewAfterSave->itemIndex() == 1) {
-                ctx_.ieOpenLocalFile();
+                if (BrowserDocPage *doc = c_.page.docPage()) doc->btnIEOpenLocalFileClick();
                 const std::string &file = state().GGlobalFile;
                 if (!file.empty() && FileExists(file)) emit c_.page.localPageShown(file);
             }
@@ -285,7 +285,7 @@ void NotFoundPage::ListBoxPageControlMainTopRightTab11WebDirClick()
     const std::string d = ListBoxSelected(c_.dl.ListBoxPageControlMainTopRightTab11WebDir);
     if (d.empty()) return;
     if (IsHttpUrl(d)) c_.dl.EditCanNotObtainedSeverUrl->setText(fromSjis(d));
-    else ctx_.message(QString::fromUtf8(kBadUrlMsg));
+    else emit c_.page.messageAsked(QString::fromUtf8(kBadUrlMsg));
 }
 
 void NotFoundPage::ListBoxPageControlMainTopRightTab11WebNotFoundFileClick()
@@ -324,14 +324,14 @@ void NotFoundPage::ListBoxFoundWebFileClick()
     if (IsImagePath(path)) {
         if (IsHttpUrl(url)) dl.WebBrowserFoundWebImageFile->Navigate(fromSjis(url));
         if (FileExists(path)) dl.WebBrowserFoundLocalImageFile->Navigate(QUrl::fromLocalFile(fromSjis(path)).toString());
-        else ctx_.message(QStringLiteral("ﾌｧｲﾙが存在しません   【 ") + fromSjis(path) + QStringLiteral(" 】"));
+        else emit c_.page.messageAsked(QStringLiteral("ﾌｧｲﾙが存在しません   【 ") + fromSjis(path) + QStringLiteral(" 】"));
         return;
     }
     if (!IsCssOrJsPath(LowerCase(path))) return;
     if (FileExists(path)) {
         const ConvertedView v = ConvertObtainedFileInPlace(path);
         if (!v.Ok) {
-            ctx_.message(fromSjis(v.Error));
+            emit c_.page.messageAsked(fromSjis(v.Error));
             return;
         }
         memo->setPlainText(fromSjis(v.Text));

@@ -157,23 +157,23 @@ void ObtainedImagesPage::btnDownloadImageAndCSSClick()
     const std::string Url = Trim(toSjis(dl.EditDownloadLWebFileIndividual->text()));
     const std::string Local = absolutePath(SanitizeLocalPath(Trim(toSjis(dl.BtnEditDownloadLocalFileIndividual->text()))));
     if (!IsHttpUrl(Url)) {
-        ctx_.message(u8(kBadUrlMsg));
+        emit c_.page.messageAsked(u8(kBadUrlMsg));
         return;
     }
     const std::string folder = folderPart(Local);
     if (folder.empty()) {
-        ctx_.message(u8(kNoSaveFolder));
+        emit c_.page.messageAsked(u8(kNoSaveFolder));
         return;
     }
     // The file goes where the box names it, never to a place a ".." climbs to from there.
     const std::size_t climb = folder.find("/../");
     if (!IsPathBelowRoot(climb == std::string::npos ? folder : folder.substr(0, climb), Local)) {
-        ctx_.message(QStringLiteral("保存先に「 .. 」を含むﾊﾟｽは指定できません"));
+        emit c_.page.messageAsked(QStringLiteral("保存先に「 .. 」を含むﾊﾟｽは指定できません"));
         return;
     }
     CreateFolder(folder, std::string(), 53);
     if (filePart(Local).empty()) {
-        ctx_.message(QStringLiteral("ファイル名が指定されていません"));
+        emit c_.page.messageAsked(QStringLiteral("ファイル名が指定されていません"));
         return;
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -194,17 +194,17 @@ void ObtainedImagesPage::btnIndividualDownloadCheckClick()
     if (job_.running()) return;
     const std::string Url = Trim(toSjis(dl.EditDownloadLWebFileIndividual->text()));
     if (!IsHttpUrl(Url)) {
-        ctx_.message(u8(kBadUrlMsg));
+        emit c_.page.messageAsked(u8(kBadUrlMsg));
         return;
     }
     const std::string box = Trim(toSjis(dl.BtnEditDownloadLocalFileIndividual->text()));
     if (box.empty()) {
-        ctx_.message(u8(kNoSaveFolder));
+        emit c_.page.messageAsked(u8(kNoSaveFolder));
         return;
     }
     std::string folder = absolutePath(box);
     if (!FolderExists(folder)) {
-        ctx_.folderNotExists(box, "%3", 2);
+        emit c_.page.folderMissing(box, "%3", 2);
         return;
     }
     if (folder.back() != '/') folder += '/';
@@ -226,7 +226,7 @@ void ObtainedImagesPage::btnIndividualDownloadCheckClick()
                                         break;
                                     case CheckedDownload::Refused:
                                         rp.LabelIndividualDownloadWebFile->setText(bad + fromSjis(Url));
-                                        ctx_.message(u8(kOutsideFolder));
+                                        emit c_.page.messageAsked(u8(kOutsideFolder));
                                         break;
                                     default:
                                         rp.LabelIndividualDownloadWebFile->setText(bad + fromSjis(Url));
@@ -243,14 +243,14 @@ void ObtainedImagesPage::btnListBoxBodyPageCSSImageBtchDownloadClick()
     auto &dl = c_.dl;
     DownloadCssPage *css = ctx_.downloadCssPage;
     if (dl.ListBoxBodyPageCSSImage->count() == 0) {
-        ctx_.message(QStringLiteral("ImageListBoxが「 空 」です"));
+        emit c_.page.messageAsked(QStringLiteral("ImageListBoxが「 空 」です"));
         return;
     }
     if (!css || css->running()) return;
     const std::string Url = toSjis(dl.ComboBoxUrl->currentText());
     const std::string Folder = toSjis(dl.BtnEditHTMLPageSaveFolder->text());
     if (!css->CheckSaveFolderExists(Url, Folder, 1070, 107)) {
-        ctx_.message(QStringLiteral("ﾍﾟｰｼﾞUrlが「 空 」です"));
+        emit c_.page.messageAsked(QStringLiteral("ﾍﾟｰｼﾞUrlが「 空 」です"));
         return;
     }
     std::vector<std::string> lines;
@@ -320,21 +320,21 @@ void ObtainedImagesPage::ListBoxCSSDownloadedFileClick()
     auto &dl = c_.dl;
     const std::string Url = DownloadLineUrl(ListBoxSelected(dl.ListBoxCSSDownloadedFile));
     if (!IsHttpUrl(Url)) {
-        ctx_.message(u8(kBadUrlMsg));
+        emit c_.page.messageAsked(u8(kBadUrlMsg));
         return;
     }
     const std::string box = Trim(toSjis(dl.BtnEditDownloadDirectFolder->text()));
     if (box.empty()) {
-        ctx_.message(u8(kNoSaveFolder));
+        emit c_.page.messageAsked(u8(kNoSaveFolder));
         return;
     }
     if (!FolderExists(absolutePath(box))) {
-        ctx_.folderNotExists(box, "%4", 4);
+        emit c_.page.folderMissing(box, "%4", 4);
         return;
     }
     const std::string folder = UrlFolderInside(absolutePath(box), Url);
     if (folder.empty()) {
-        ctx_.message(u8(kOutsideFolder));
+        emit c_.page.messageAsked(u8(kOutsideFolder));
         return;
     }
     dl.ComboBoxURLDirect->setEditText(fromSjis(Url));
@@ -425,10 +425,10 @@ void ObtainedImagesPage::SpinEditMainTopPanelHeightEnter()
     auto *spin = c_.dl.SpinEditMainTopPanelHeight;
     spin->interpretText();
     const int h = spin->value();
-    ctx_.setPanelMainTopHeight(h);
+    emit c_.page.topHeightAsked(h);
     const std::string &ini = state().GSettingsFile;
     if (ini.empty() || !FileExists(ini)) return;
     TIniFile file(ini);
     if (!file.WriteInteger("PageHTML", "MainTopPanelHeight", h))
-        ctx_.message(QStringLiteral("設定ﾌｧｲﾙに書き込めません   【 ") + pathFromSjis(ini) + QStringLiteral(" 】"));
+        emit c_.page.messageAsked(QStringLiteral("設定ﾌｧｲﾙに書き込めません   【 ") + pathFromSjis(ini) + QStringLiteral(" 】"));
 }
