@@ -5,7 +5,7 @@
 #include "htmledit/TProfDHTMLEdit2.h"
 #include "mainwindow/BrowserWindows.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/PageVerbs.h"
+#include "webgui/WebGuiPage.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
@@ -28,13 +28,13 @@ DownloadPageContext TAMainForm::downloadContext()
     c.frame.PageControlMainBodyTab05DownloadText = frame.PageControlMainBodyTab05DownloadText;
     c.frame.PageControlMainBodyTab07DHTMLEditor = frame.PageControlMainBodyTab07DHTMLEditor;
     c.frame.PageControlMainBodyTab09CantObtained = frame.PageControlMainBodyTab09CantObtained;
-    c.webGui.nodePosition = [this] { return pageVerbs(*this).webGui.nodePosition(); };
-    c.webGui.emptyElement = [this] { return pageVerbs(*this).webGui.emptyElement(); };
+    c.webGui.nodePosition = [this] { return webGuiPage().nodePosition(); };
+    c.webGui.emptyElement = [this] { return webGuiPage().emptyElement(); };
     c.webGui.describeNodePosition = [this](const QString &Title, const QStringList &Choices) {
-        pageVerbs(*this).webGui.describeNodePosition(Title, Choices);
+        webGuiPage().describeNodePosition(Title, Choices);
     };
     c.webGui.describeEmptyElement = [this](const QString &Title, const QStringList &Choices) {
-        pageVerbs(*this).webGui.describeEmptyElement(Title, Choices);
+        webGuiPage().describeEmptyElement(Title, Choices);
     };
     c.targetBrowser = [this] { return netSearchPage().targetBrowser(); };
 
@@ -74,7 +74,7 @@ void TAMainForm::wireDownloadPage()
     connect(page, &DownloadPage::pageTaken, this, [this](const QString &Page) { HandOnDownloadPage(*this, Page); });
 
     // An address pasted as the page to download: the editor edits it and the viewer lists its links.
-    connect(page, &DownloadPage::addressPasted, this, [this](const QString &Url) { pageVerbs(*this).webGui.takeUrl(Url); });
+    connect(page, &DownloadPage::addressPasted, this, [this](const QString &Url) { webGuiPage().takeUrl(Url); });
     connect(page, &DownloadPage::addressPasted, batchViewPage_, [this](const QString &Url) { batchViewPage().takeUrl(Url); });
 
     // A whole-page download starts: the window's lists and the WebGUI page's tabs start empty
@@ -82,12 +82,12 @@ void TAMainForm::wireDownloadPage()
     connect(page, &DownloadPage::downloadStarting, this, [this] {
         ListBoxAllClear();
         StringListAllClear();
-        pageVerbs(*this).webGui.clearForDownload();
+        webGuiPage().clearForDownload();
     });
 
     // A page downloaded: the editor takes its address, and its local-file box the saved copy.
     connect(page, &DownloadPage::pageDownloaded, this, [this](const QString &Url, const QString &LocalFile) {
-        WebGuiPageVerbs w = pageVerbs(*this).webGui;
+        WebGuiPage &w = webGuiPage();
         w.takeUrl(Url);
         w.showLocalFile(LocalFile);
     });
@@ -97,11 +97,11 @@ void TAMainForm::wireDownloadPage()
 
     // A frameset found: the WebGUI page shows it on its frameset tab.
     connect(page, &DownloadPage::framesetFound, this,
-            [this](const QString &Url) { pageVerbs(*this).webGui.browseFrameset(Url); });
+            [this](const QString &Url) { webGuiPage().browseFrameset(Url); });
 
     // A frameset's copy saved: the WebGUI page, tall, lists its frames.
     connect(page, &DownloadPage::framesetSaved, this, [this](const std::string &Url) {
-        WebGuiPageVerbs w = pageVerbs(*this).webGui;
+        WebGuiPage &w = webGuiPage();
         w.showFrameTab();
         setPanelMainTopHeight(100);
         w.setEditAreaHeight(700);
@@ -110,7 +110,7 @@ void TAMainForm::wireDownloadPage()
 
     // A page saved again with its missing files, to be viewed: the WebGUI page opens it.
     connect(page, &DownloadPage::localPageShown, this,
-            [this](const std::string &File) { pageVerbs(*this).webGui.openFile(File); });
+            [this](const std::string &File) { webGuiPage().openFile(File); });
 
     // A saved page's source asked for: the program's one source viewer, made the first time
     // any road asks for it, shows it.

@@ -5,7 +5,7 @@
 #include "mainwindow/ConviPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/MainMenuHandlers.h"
-#include "mainwindow/PageVerbs.h"
+#include "webgui/WebGuiPage.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "download/pages/DownloadPage.h"
@@ -63,9 +63,9 @@ NetSearchContext TAMainForm::netSearchContext()
     };
     c.clearUrlBoxesElsewhere = [this] {
         // The search's address lists are emptied: no page keeps an address from before.
-        PageVerbs v = pageVerbs(*this);
+        WebGuiPage &webGui = webGuiPage();
         downloadPage().clearUrlBoxes(); // its page and direct boxes
-        v.webGui.clearUrls();       // the editor's address
+        webGui.clearUrls();       // the editor's address
         ipToolsPage().clearHosts(); // the site box
         batchViewPage().clearUrls(); // the viewer's address, base page and links
         // A fresh document only over an editor with nothing unsaved: a search never wipes the
@@ -83,36 +83,36 @@ NetSearchContext TAMainForm::netSearchContext()
     c.offerClickedLink = [this](const QString &source, const QString &url) {
         // A link clicked in the left pane: the pages that work on an address offer it in
         // their lists; the download page's link box shows where it was clicked.
-        PageVerbs v = pageVerbs(*this);
+        WebGuiPage &webGui = webGuiPage();
         downloadPage().takeUrl(source, DownloadLinkBox); // its source view starts from the clicked page
         downloadPage().offerUrl(url);                    // a page or direct download may take the link
-        v.webGui.offerUrl(url);                      // so may the editor
+        webGui.offerUrl(url);                      // so may the editor
         batchViewPage().offerUrl(url);               // and the viewer
         ipToolsPage().offerHost(url);                // and the site lookup
         downloadPage().clearFrameSet();                  // the frames listed were the last page's
     };
     c.spreadTargetUrl = [this](const QString &url) {
         // A page opened in the right pane becomes the page every page works on.
-        PageVerbs v = pageVerbs(*this);
+        WebGuiPage &webGui = webGuiPage();
         downloadPage().takeUrl(url, DownloadPageBox | DownloadSingleFileBox | DownloadLinkBox); // download it or a file
-        v.webGui.takeUrl(url); // edit it
+        webGui.takeUrl(url); // edit it
         batchViewPage().takeUrl(url); // view its links
         ipToolsPage().takeHost(url); // look its site up
     };
     c.spreadHistoryUrl = [this](const QString &url) {
         // An address chosen from the link history: the pages that open a page take it.
-        PageVerbs v = pageVerbs(*this);
+        WebGuiPage &webGui = webGuiPage();
         downloadPage().takeUrl(url, DownloadPageBox); // download it
-        v.webGui.takeUrl(url);                    // edit it
+        webGui.takeUrl(url);                    // edit it
         batchViewPage().takeUrl(url);             // view its links
         ipToolsPage().takeHost(url);              // look its site up
     };
     c.openOnDownloadPage = [this](const QString &url) {
         // The address becomes the download page's page, shown there at once; the other pages
         // take it too, so each works on the page the user moved on with.
-        PageVerbs v = pageVerbs(*this);
+        WebGuiPage &webGui = webGuiPage();
         downloadPage().takeUrl(url, DownloadPageBox | DownloadDirectBox); // its page and direct download
-        v.webGui.takeUrl(url);                                        // edit it
+        webGui.takeUrl(url);                                        // edit it
         ipToolsPage().takeHost(url);                                  // look its site up
         batchViewPage().takeUrl(url);                                 // view its links
         SetMainBaseDir(*this, toSjis(downloadPage().pageUrl()));
@@ -126,9 +126,9 @@ NetSearchContext TAMainForm::netSearchContext()
     c.copyUrlToDownloadPage = [this](const QString &url) {
         // The address becomes the download page's page without loading it; the editor takes it
         // as the page that would be edited after the download.
-        PageVerbs v = pageVerbs(*this);
+        WebGuiPage &webGui = webGuiPage();
         downloadPage().takeUrl(url, DownloadPageBox);
-        v.webGui.takeUrl(url);
+        webGui.takeUrl(url);
         SetMainBaseDir(*this, toSjis(downloadPage().pageUrl()));
         downloadPage().forgetSavedPage(); // the saved page was another page's
         frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab01Main);

@@ -26,6 +26,7 @@
 #include <QTest>
 #include "support/WaitUntil.h"
 #include "support/NetPageControls.h"
+#include "support/WebGuiPageControls.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,8 +124,8 @@ TEST(MainForm, FirstStartShowsThePanesFillingTheWindow)
     f->StatusBar1->setPanelText(0, QStringLiteral(" 【 utf-8 】"));
     f->frame.PageControlMainBody->setCurrentWidget(f->frame.PageControlMainBodyTab02PageInnerFile);
     f->frame.PageControlMainBody->setCurrentWidget(f->frame.PageControlMainBodyTab01Main);
-    EXPECT_EQ(f->gui.StatusBar->panelText(0),
-              QStringLiteral(" H: [ ") + QString::number(f->gui.SpinEditGUIAreaHeight->value()) + QStringLiteral(" ]"));
+    EXPECT_EQ(guiOf(*f).StatusBar->panelText(0),
+              QStringLiteral(" H: [ ") + QString::number(guiOf(*f).SpinEditGUIAreaHeight->value()) + QStringLiteral(" ]"));
     EXPECT_EQ(f->StatusBar1->panelText(0), QStringLiteral(" 【 utf-8 】"));
     f->close();
 }
@@ -367,7 +368,7 @@ TEST(MainForm, EditorEnginesWaitForTheirPageOrTheirFirstUse)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("<html><head><title>handed over</title></head><body><p>kept</p></body></html>");
     out.close();
-    f->webGuiPage->OpenFile(file.toStdString());
+    f->webGuiPage().OpenFile(file.toStdString());
     TProfDHTMLEdit2 *ed = f->state().GActiveEditor;
     ASSERT_TRUE(made(ed));
     EXPECT_TRUE(ed->LoadedWhole());

@@ -114,6 +114,9 @@ public:
     void setPageSheets(const QStringList &Sheets);
     // The item chosen under " 文字ｺｰﾄﾞ ": how a fetched page's text is read.
     int webCharCode() const;
+    // The style-sheet and script references of the local page File, into Lines; negative when
+    // the page's parts cannot be read.
+    static int pageParts(const std::string &File, std::vector<std::string> &Lines);
 
     // The tab sheet the WebGUI page's editors stand on.
     QWidget *editorSheet() const;
