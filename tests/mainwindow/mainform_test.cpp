@@ -12,6 +12,7 @@
 #include "support/TestHttpServer.h"
 #include "support/MainWindow.h"
 #include "support/SitePageControls.h"
+#include "support/WebGuiPageControls.h"
 #include <QAction>
 #include <QDir>
 #include <QIcon>
@@ -246,6 +247,20 @@ TEST(MainForm, FileResetAndReleaseInitializeTables)
     EXPECT_EQ(f->panelMainTopHeight(), 650);
     EXPECT_TRUE(NetPageControls(*f).edGoogleSearch->currentText().isEmpty());
     EXPECT_TRUE(dlOf(*f).BtnEditHTMLPageSaveFolder->text().isEmpty());
+}
+
+// The frameset tab's charset choice is one control: the window's initial state resets it, not a
+// hidden namesake on the download tab.
+TEST(MainForm, InitializeResetsTheFramesetChoice)
+{
+    Form f;
+    const QList<TRadioGroup *> named = f->findChildren<TRadioGroup *>(QStringLiteral("RadioGroupFrameSetCharCode"));
+    ASSERT_EQ(named.size(), 1);
+    TRadioGroup *choice = guiOf(*f).RadioGroupFrameSetCharCode;
+    EXPECT_TRUE(guiOf(*f).PageControlWebGUITopTab07Frame->isAncestorOf(choice));
+    choice->setItemIndex(2);
+    f->Initialize();
+    EXPECT_EQ(choice->itemIndex(), 0);
 }
 
 TEST(MainForm, BrowserVersionLabel)
