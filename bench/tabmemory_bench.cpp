@@ -10,6 +10,7 @@
 #include "support/BatchViewPageControls.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
+#include "support/WebGuiPageControls.h"
 #include "platform/QtSjis.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
@@ -100,10 +101,10 @@ std::string page(int n, std::size_t bytes)
 bool editorTabs(TAMainForm &form)
 {
     QTemporaryDir files;
-    WebGuiPage &gui = *form.webGuiPage;
+    WebGuiPage &gui = form.webGuiPage();
     // The hidden editor's second load of each page is not the tabs' cost.
-    form.gui.CheckBoxGUIIndent->setChecked(false);
-    QTabWidget *tabs = form.gui.PageControlGUILeft;
+    guiOf(form).CheckBoxGUIIndent->setChecked(false);
+    QTabWidget *tabs = guiOf(form).PageControlGUILeft;
     auto fileOf = [&](int n, std::size_t bytes) {
         const QString path = files.filePath(QStringLiteral("page%1.html").arg(n));
         std::ofstream(path.toStdString(), std::ios::binary) << page(n, bytes);
@@ -140,12 +141,12 @@ bool editorTabs(TAMainForm &form)
 
     // A 1 MB page through "ﾌｧｲﾙ名で開く": from the click to filled source panes.
     const std::string big = fileOf(999, 1 << 20);
-    form.gui.BtnEditDownloadLocalFile->setText(fromSjis(big));
+    guiOf(form).BtnEditDownloadLocalFile->setText(fromSjis(big));
     QElapsedTimer t;
     t.start();
-    form.gui.btnOpenFileDirect->click();
-    const bool filled = waitUntil([&] { return !form.gui.RichEditPageControlGUIRightEntireSrc->text().empty() &&
-                                               !form.gui.RichEditPageControlGUIRightOrgEntireSrc->text().empty(); },
+    guiOf(form).btnOpenFileDirect->click();
+    const bool filled = waitUntil([&] { return !guiOf(form).RichEditPageControlGUIRightEntireSrc->text().empty() &&
+                                               !guiOf(form).RichEditPageControlGUIRightOrgEntireSrc->text().empty(); },
                                   60000);
     const qint64 openMs = t.elapsed();
     std::printf("1 MB local page: open button to filled panes %lld ms%s\n", static_cast<long long>(openMs),

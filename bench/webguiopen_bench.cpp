@@ -42,6 +42,7 @@
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
 #include "WindowPasses.h"
+#include "support/WebGuiPageControls.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -340,20 +341,20 @@ void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, EditorProbe 
     if (!passesOnly) r.plain = plainLoad(file);
     if (!passesOnly && !openOnly && editor) r.editorLoad = editor->run(file);
     if (!opened) {
-        form.gui.BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
+        guiOf(form).BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
         watch.start();
         double t0 = wallMs();
-        form.gui.btnOpenFileDirect->click();
+        guiOf(form).btnOpenFileDirect->click();
         // Asked without reading the panes' text back: a pane not in view keeps its text waiting,
         // and each read of a large one held the window itself.
-        if (!waitFor([&] { return form.gui.RichEditPageControlGUIRightEntireSrc->hasText() &&
-                                  form.gui.RichEditPageControlGUIRightOrgEntireSrc->hasText(); },
+        if (!waitFor([&] { return guiOf(form).RichEditPageControlGUIRightEntireSrc->hasText() &&
+                                  guiOf(form).RichEditPageControlGUIRightOrgEntireSrc->hasText(); },
                      300000)) {
             watch.stop();
             return;
         }
         // The pane in view painted now: its lines in view take their colours as it paints.
-        form.gui.RichEditPageControlGUIRightEntireSrc->viewport()->repaint();
+        guiOf(form).RichEditPageControlGUIRightEntireSrc->viewport()->repaint();
         r.open = wallMs() - t0;
         if (openOnly) {
             r.openStall = watch.stop();
@@ -361,15 +362,15 @@ void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, EditorProbe 
             waitFor([&] { return st.GIndentSourceReady; }, 600000);
             // The same open with the source pane left uncoloured: what the open costs beside the
             // colouring.
-            auto *colour = form.gui.CheckBoxPageControlGUIRightTopEitireSrc;
+            auto *colour = guiOf(form).CheckBoxPageControlGUIRightTopEitireSrc;
             const bool was = colour->isChecked();
             colour->setChecked(false);
             const double t1 = wallMs();
-            form.gui.btnOpenFileDirect->click();
-            if (waitFor([&] { return form.gui.RichEditPageControlGUIRightEntireSrc->hasText() &&
-                                     form.gui.RichEditPageControlGUIRightOrgEntireSrc->hasText(); },
+            guiOf(form).btnOpenFileDirect->click();
+            if (waitFor([&] { return guiOf(form).RichEditPageControlGUIRightEntireSrc->hasText() &&
+                                     guiOf(form).RichEditPageControlGUIRightOrgEntireSrc->hasText(); },
                         300000)) {
-                form.gui.RichEditPageControlGUIRightEntireSrc->viewport()->repaint();
+                guiOf(form).RichEditPageControlGUIRightEntireSrc->viewport()->repaint();
                 r.openUncoloured = wallMs() - t1;
             }
             colour->setChecked(was);
@@ -385,11 +386,11 @@ void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, EditorProbe 
     }
     // Once a page even for the passes alone: the click prepares the source they start from.
     if (!opened) {
-        form.gui.ListBoxGUISaveFinal->clear();
+        guiOf(form).ListBoxGUISaveFinal->clear();
         watch.start();
         const double t0 = wallMs();
-        form.gui.btnGUITDCheck->click();
-        const bool done = waitFor([&] { return form.gui.ListBoxGUISaveFinal->count() > 0; }, 600000);
+        guiOf(form).btnGUITDCheck->click();
+        const bool done = waitFor([&] { return guiOf(form).ListBoxGUISaveFinal->count() > 0; }, 600000);
         r.indentStall = watch.stop();
         if (!done) return;
         r.indent = wallMs() - t0;
@@ -398,10 +399,10 @@ void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, EditorProbe 
     TProfDHTMLEdit2 *hidden = st.GCurrentEditor;
     waitFor([&] { return !(hidden && hidden->IsBusy()); }, 60000);
     if (!floor) return;
-    if (cleaned.empty()) cleaned = cleanedPage(*form.webGuiPage);
+    if (cleaned.empty()) cleaned = cleanedPage(form.webGuiPage());
     qsizetype bodyChars = 0;
     r.floor = cleaned.empty() ? -1 : floor->run(fromSjis(cleaned), bodyChars);
-    r.passes = programPasses(*form.webGuiPage, hidden, cleaned);
+    r.passes = programPasses(form.webGuiPage(), hidden, cleaned);
 }
 
 double median(std::vector<double> v)
@@ -436,9 +437,9 @@ const char *verdict(bool ok) { return ok ? "met" : "NOT MET"; }
 double readyAfterOpen(TAMainForm &form, const std::string &file, double *CpuMs = nullptr)
 {
     AppState &st = form.state();
-    form.gui.BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
-    form.gui.btnOpenFileDirect->click();
-    if (!waitFor([&] { return form.gui.RichEditPageControlGUIRightEntireSrc->hasText(); }, 300000)) return -1;
+    guiOf(form).BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
+    guiOf(form).btnOpenFileDirect->click();
+    if (!waitFor([&] { return guiOf(form).RichEditPageControlGUIRightEntireSrc->hasText(); }, 300000)) return -1;
     const double c0 = programCpuMs(), t0 = wallMs();
     if (!waitFor([&] { return st.GIndentSourceReady; }, 600000)) return -1;
     if (CpuMs) *CpuMs = programCpuMs() - c0;

@@ -16,6 +16,7 @@
 #include "state/AppState.h"
 #include "support/HeavyPages.h"
 #include "support/TestHttpServer.h"
+#include "support/WebGuiPageControls.h"
 #include "webgui/WebGuiPage.h"
 #include "WindowPasses.h"
 
@@ -79,7 +80,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     TAMainForm form(dir.filePath(QStringLiteral("vornkym")));
-    form.webGuiPage->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
+    form.webGuiPage().dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
     setMessageBoxHook([](const QString &t) { std::printf("    message: %s\n", t.section(u'\r', 0, 0).toStdString().c_str()); });
     form.resize(1600, 1000);
     form.show();
@@ -94,8 +95,8 @@ int main(int argc, char **argv)
             const std::string url = srv.url("/" + std::to_string(i) + ".html");
             watch.start();
             const double t0 = wallMs();
-            form.gui.ComboBoxGUIEditorURL->setEditText(QString::fromStdString(url));
-            form.webGuiPage->btnGUIEditorURLNavigateClick();
+            guiOf(form).ComboBoxGUIEditorURL->setEditText(QString::fromStdString(url));
+            form.webGuiPage().btnGUIEditorURLNavigateClick();
             const double open = wallMs() - t0;
             // The hidden editor's load starts on its timer and is bounded by the editor's own
             // wait and reset; a page the editor could not load is not loaded there.

@@ -54,13 +54,13 @@ struct DownloadOptions {
     std::string PageUrlText;        // ComboBoxUrl (the saved-from comment, the "ZZ" copy)
     std::string SaveFolderBox;      // BtnEditHTMLPageSaveFolder
     std::string BaseWebDir;         // EditBaseWebDir
-    int HTMLNodePosition = 0;       // RadioGroupHTMLNodePosition
+    int HTMLNodePosition = 0;       // the WebGUI page's node position
     int RemoveLinkCSSRoot = 0;      // RadioGroupRemoveLinkCSSRoot
     int RomoveHTMLSrcRoot = 0;      // RadioGroupRomoveHTMLSrcRoot
     int RemoveHrefRoot = 0;         // RadioGroupRemoveHrefRoot
     int RemoveUrlRelative = 0;      // RadioGroupRemoveUrlRelative
     int WebHreffRoot = 0;           // RadioGroupWebHreffRoot
-    int EmptyElement = 0;           // RadioGroupEmptyElement
+    int EmptyElement = 0;           // the WebGUI page's empty element
     int CSSJavaChangeChaCode = 0;   // RadioGroupCSSJavaChangeChaCode
     std::string MadeFromTail = "\" by VORN-KYMBrowser -->"; // GMadeFromTail
     // Whole-page run

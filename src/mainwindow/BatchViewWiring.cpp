@@ -3,7 +3,7 @@
 // each event connected to its receivers.
 #include "batchview/BatchViewPage.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/PageVerbs.h"
+#include "webgui/WebGuiPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "download/pages/DownloadPage.h"
 #include "netsearch/NetSearchPage.h"
@@ -31,7 +31,7 @@ void TAMainForm::createBatchViewPage()
 
     // An index page opening: the editor edits it, and the window shows the page tall.
     connect(page, &BatchViewPage::indexPageOpening, this, [this](const QString &url) {
-        pageVerbs(*this).webGui.takeUrl(url); // the page handed to the editor is the one it edits
+        webGuiPage().takeUrl(url); // the page handed to the editor is the one it edits
         MainScreen();
         setPanelMainTopHeight(800);
         // The net-search page's option rows are its own: opening an index page leaves them
@@ -41,13 +41,13 @@ void TAMainForm::createBatchViewPage()
 
     // A local page opened here: the WebGUI page opens it in the background when it exists...
     connect(page, &BatchViewPage::localPageOpening, this,
-            [this](const std::string &path) { pageVerbs(*this).webGui.openFile(path); });
+            [this](const std::string &path) { webGuiPage().openFile(path); });
     // ...and takes it as its document (its file and name), whether it opened it or not.
     connect(page, &BatchViewPage::localPageOpened, this,
-            [this](const std::string &path) { pageVerbs(*this).webGui.takeHandedFile(path); });
+            [this](const std::string &path) { webGuiPage().takeHandedFile(path); });
 
     // A batch's end: the WebGUI page's link list takes up from its last link.
-    connect(page, &BatchViewPage::batchEnded, this, [this](int index) { pageVerbs(*this).webGui.setLinkViewIndex(index); });
+    connect(page, &BatchViewPage::batchEnded, this, [this](int index) { webGuiPage().setLinkViewIndex(index); });
 
     // A link chosen from the list: the download page's repair tools start from it.
     connect(page, &BatchViewPage::linkChosen, this, [this](const QString &url) {
@@ -56,9 +56,9 @@ void TAMainForm::createBatchViewPage()
 
     // A link shown: it becomes the page the download and editing pages work on.
     connect(page, &BatchViewPage::linkShown, this, [this](const QString &url) {
-        PageVerbs v = pageVerbs(*this);
+        WebGuiPage &webGui = webGuiPage();
         downloadPage().takeUrl(url, DownloadPageBox | DownloadLinkBox | DownloadBatchBox); // download it, alone or in a batch
-        v.webGui.takeUrl(url);                                                         // edit it
+        webGui.takeUrl(url);                                                         // edit it
         SetMainBaseDir(*this, toSjis(downloadPage().pageUrl()));
         downloadPage().forgetSavedPage(); // the saved page was another page's
     });

@@ -2,7 +2,6 @@
 // menu first asks for it; what it tells, each event connected to its receivers.
 #include "mainwindow/ConviPage.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/NetSearchPage.h"
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "download/pages/DownloadPage.h"
 #include "mainwindow/BrowserWindows.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/PageVerbs.h"
+#include "webgui/WebGuiPage.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
@@ -35,7 +35,7 @@ void TAMainForm::wireDownloadPage()
 
     // The WebGUI page's two options a save follows, worded by the download page that reads them.
     {
-        WebGuiPageVerbs w = pageVerbs(*this).webGui;
+        WebGuiPage &w = webGuiPage();
         const DownloadPage::OptionWords node = DownloadPage::nodePositionWords(), empty = DownloadPage::emptyElementWords();
         w.describeNodePosition(node.title, node.choices);
         w.describeEmptyElement(empty.title, empty.choices);
@@ -43,7 +43,7 @@ void TAMainForm::wireDownloadPage()
 
     // A run reads the WebGUI page's two options: they are handed to it as they stand.
     connect(page, &DownloadPage::webGuiOptionsAsked, this, [this] {
-        WebGuiPageVerbs w = pageVerbs(*this).webGui;
+        WebGuiPage &w = webGuiPage();
         downloadPage().setWebGuiOptions(w.nodePosition(), w.emptyElement());
     });
 
@@ -51,7 +51,7 @@ void TAMainForm::wireDownloadPage()
     connect(page, &DownloadPage::pageTaken, this, [this](const QString &Page) { HandOnDownloadPage(*this, Page); });
 
     // An address pasted as the page to download: the editor edits it and the viewer lists its links.
-    connect(page, &DownloadPage::addressPasted, this, [this](const QString &Url) { pageVerbs(*this).webGui.takeUrl(Url); });
+    connect(page, &DownloadPage::addressPasted, this, [this](const QString &Url) { webGuiPage().takeUrl(Url); });
     connect(page, &DownloadPage::addressPasted, batchViewPage_, [this](const QString &Url) { batchViewPage().takeUrl(Url); });
 
     // A whole-page download starts: the window's lists and the WebGUI page's tabs start empty
@@ -59,12 +59,12 @@ void TAMainForm::wireDownloadPage()
     connect(page, &DownloadPage::downloadStarting, this, [this] {
         ListBoxAllClear();
         StringListAllClear();
-        pageVerbs(*this).webGui.clearForDownload();
+        webGuiPage().clearForDownload();
     });
 
     // A page downloaded: the editor takes its address, and its local-file box the saved copy.
     connect(page, &DownloadPage::pageDownloaded, this, [this](const QString &Url, const QString &LocalFile) {
-        WebGuiPageVerbs w = pageVerbs(*this).webGui;
+        WebGuiPage &w = webGuiPage();
         w.takeUrl(Url);
         w.showLocalFile(LocalFile);
     });
@@ -74,11 +74,11 @@ void TAMainForm::wireDownloadPage()
 
     // A frameset found: the WebGUI page shows it on its frameset tab.
     connect(page, &DownloadPage::framesetFound, this,
-            [this](const QString &Url) { pageVerbs(*this).webGui.browseFrameset(Url); });
+            [this](const QString &Url) { webGuiPage().browseFrameset(Url); });
 
     // A frameset's copy saved: the WebGUI page, tall, lists its frames.
     connect(page, &DownloadPage::framesetSaved, this, [this](const std::string &Url) {
-        WebGuiPageVerbs w = pageVerbs(*this).webGui;
+        WebGuiPage &w = webGuiPage();
         w.showFrameTab();
         setPanelMainTopHeight(100);
         w.setEditAreaHeight(700);
@@ -87,7 +87,7 @@ void TAMainForm::wireDownloadPage()
 
     // A page saved again with its missing files, to be viewed: the WebGUI page opens it.
     connect(page, &DownloadPage::localPageShown, this,
-            [this](const std::string &File) { pageVerbs(*this).webGui.openFile(File); });
+            [this](const std::string &File) { webGuiPage().openFile(File); });
 
     // A saved page's source asked for: the program's one source viewer, made the first time
     // any road asks for it, shows it.

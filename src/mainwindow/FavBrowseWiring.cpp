@@ -6,7 +6,7 @@
 #include "favbrowse/FavoritesMenu.h"
 #include "mainwindow/ConviPage.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/PageVerbs.h"
+#include "webgui/WebGuiPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "download/pages/DownloadPage.h"
 #include "netsearch/NetSearchPage.h"
@@ -100,12 +100,12 @@ FavBrowsePage &TAMainForm::favBrowsePage()
     // A site opened on the left: the top panel at the download page's height, the pages that
     // work on a site take it, and the addresses of the page before it are let go.
     connect(p, &FavBrowsePage::siteOpened, this, [this](const QString &url) {
-        PageVerbs v = pageVerbs(*this);
+        WebGuiPage &webGui = webGuiPage();
         setPanelMainTopHeight(downloadPage().standardTopHeight());
         ipToolsPage().takeHost(url); // look its site up
         netSearchPage().clearUrl();  // the search's address was another page's
-        v.webGui.takeUrl(url);       // edit it
-        v.webGui.forgetLocalFile();  // the local file was another page's
+        webGui.takeUrl(url);       // edit it
+        webGui.forgetLocalFile();  // the local file was another page's
     });
 
     // The page in front on the right: the window's caption shows it.

@@ -17,5 +17,3 @@ struct MainFrameControls {
     }
 };
 
-#include "webgui/WebGuiControls.h"
-

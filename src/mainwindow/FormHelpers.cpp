@@ -4,7 +4,7 @@
 #include "netsearch/NetSearchPage.h"
 #include "nettools/IpToolsPage.h"
 #include "batchview/BatchViewPage.h"
-#include "mainwindow/PageVerbs.h"
+#include "webgui/WebGuiPage.h"
 #include "platform/BrowserWaits.h"
 #include "platform/TWebbrowser.h"
 #include "platform/QtSjis.h"
@@ -222,16 +222,16 @@ void SetMainBaseDir(TAMainForm &form, const std::string &Url)
 
 void HandOnDownloadPage(TAMainForm &form, const QString &Page)
 {
-    PageVerbs v = pageVerbs(form);
-    v.webGui.takeUrl(Page);
+    WebGuiPage &webGui = form.webGuiPage();
+    webGui.takeUrl(Page);
     form.ipToolsPage().takeHost(Page);
 }
 
 void SetGUIUrl(TAMainForm &form, const std::string &Url)
 {
     const QString u = fromSjis(Url);
-    PageVerbs v = pageVerbs(form);
-    v.webGui.takeUrl(u);            // edit it
+    WebGuiPage &webGui = form.webGuiPage();
+    webGui.takeUrl(u);            // edit it
     form.downloadPage().forgetSaveFolder();  // the page saved before was another page's
     form.batchViewPage().takeUrl(u); // view its links
     form.ipToolsPage().takeHost(u); // look its site up

@@ -9,6 +9,7 @@
 #include "netsearch/NetSearchPage.h"
 #include "favbrowse/FavBrowsePage.h"
 #include "mainwindow/ConviPage.h"
+#include "webgui/WebGuiPage.h"
 #include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextCursor>
@@ -18,16 +19,7 @@ void TAMainForm::Initialize()
     frame.PageControlMainBody->hide();
     state_.InitializeGlobals();
 
-    for (TRadioGroup *g :
-         {gui.RadioGroupGULocalFileICharCode,
-          gui.RadioGroupRemoveIndentComment, gui.RadioGroupGUIHTMLOption, gui.RadioGroupTDIndentation,
-          gui.RadioGroupIndentImgAlt,
-          gui.RadioGroupHTMLNodePosition,
-          gui.RadioGroupEmptyElement,
-          gui.RadioGroupWebGUICSS, gui.RadioGroupWebGUIJAVA,
-          gui.RadioGroupAdjustHTMLTree, gui.RadioGroupPageControlGUIRightTopEntireSrc,
-          gui.RadioGroupCommntBar})
-        g->setItemIndex(0);
+    webGuiPage_->initialize();
     downloadPage_->initialize();
     // A page not made yet starts at these values when it is.
     if (codeConvertPage_) codeConvertPage_->reset();
@@ -38,26 +30,17 @@ void TAMainForm::Initialize()
     favSettings_.Base.clear();
     favSettings_.Target.clear();
 
-    gui.SpinEditGUIGUIdMaxlen->setValue(100);
-
-    gui.LabelPanelPageControlMainBodyDHTMLTop->clear();
-
     FileReset();
 }
 
 void TAMainForm::FileReset()
 {
     state_.FileResetGlobals();
-    gui.RadioGroupRemoveIndentComment->setItemIndex(0);
+    webGuiPage_->fileReset();
     downloadPage_->fileReset();
     batchViewPage_->FileReset();
     netSearchPage().fileReset();
-    gui.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All->clear();
-    for (TLabel *l : {gui.LabelGUICSS, gui.LabelGUISelectedCSS, gui.LabelGUISelectedJAVA, gui.LabelGUIJAVA,
-                      gui.LabelGUICSSLineColumn})
-        l->clear();
     ipToolsPage_->FileReset();
-    gui.ListBoxGUITDSrcLine->clear();
 }
 
 void TAMainForm::ReleaseInitialize()
@@ -68,12 +51,7 @@ void TAMainForm::ReleaseInitialize()
     state_.GSaveDefaultFolder.clear();
     state_.GWebRoot.clear();
     downloadPage_->releaseReset();
-    for (QLineEdit *e :
-         {static_cast<QLineEdit *>(gui.BtnEditDownloadLocalFile), gui.EditSearcGUISrcKeyWord,
-          gui.EditGUISearchWord, gui.EditGUIReplaceWord, gui.EditSearcGUIOrgSrcKeyWord,
-          gui.EditPageControllGUIRightTab02AllHTMLSrcTab04Afterrc, gui.EditIndentListSearch})
-        e->clear();
-    gui.ComboBoxGUIEditorURL->setEditText(QString());
+    webGuiPage_->releaseReset();
     menu.MenuViewStdTopHeight->setChecked(false);
     ipToolsPage_->ReleaseInitialize();
 
@@ -81,62 +59,28 @@ void TAMainForm::ReleaseInitialize()
     netSearchPage().releaseReset();
     batchViewPage_->ReleaseInitialize();
     setPanelMainTopHeight(downloadPage_->standardTopHeight());
-    gui.PanelPageControlMainBodyDHTMLTop->setFixedHeight(145);
 }
 
 void TAMainForm::ListboxInitialize()
 {
-    const struct {
-        TListBox *box;
-        QVector<int> stops;
-        int extent;
-    } rows[] = {
-        {gui.ListBoxGUITDResultLine, {}, 900},
-        {gui.ListBoxGUITDSrcLine, {1, 50, 0}, 900},
-        {gui.ListBoxGUICSSColorList, {1, 100, 300}, 900},
-    };
     // Dialog units to pixels: a quarter of the average character width per unit.
     const int unit = std::max(1, fontMetrics().averageCharWidth() / 4);
-    for (const auto &r : rows) {
-        QVector<int> px;
-        for (int s : r.stops)
-            if (s > 1) px << s * unit;
-        r.box->setTabStops(px);
-        r.box->setHorizontalExtent(r.extent);
-    }
+    webGuiPage_->setListTabStops(unit);
     netSearchPage().setListTabStops(unit);
     downloadPage_->setListTabStops(unit);
 }
 
 void TAMainForm::ListBoxAllClear()
 {
-    for (TListBox *b :
-         {gui.ListBoxGUICSS, gui.ListBoxGUICSSAll, gui.ListBoxGUICSSColorList,
-          gui.ListBoxWebGUILeftTab05CSSTab02Sector, gui.ListBoxWebGUILeftTab05CSSTab03Search, gui.ListBoxGUICSSFile,
-          gui.ListBoxJAVASearch})
-        if (b->count() > 0) b->clear(); // an empty list's clear still resets its model and view
-    // An empty memo without history is left alone: its clear builds a fresh document.
-    const auto blank = [](const TMemo *m) {
-        const QTextDocument *d = m->document();
-        return d->isEmpty() && !d->isUndoAvailable() && !d->isRedoAvailable();
-    };
+    webGuiPage_->clearLists();
     for (SharedList l : {SharedList::GJsDownloadLog, SharedList::GCssUrlList, SharedList::GCssImportLines,
                          SharedList::GAdjustCssFiles})
         state_.list(l).clear();
-    for (TMemo *m : std::initializer_list<TMemo *>{gui.MemoGUICSS, gui.MemoGUICSSIndiv, gui.MemoGUICSSInner, gui.MemoGUIJAVA, gui.MemoGUIJJavaIndiv,
-                     gui.MemoGUIJJavaIndivInner})
-        if (!blank(m)) m->clear();
-    gui.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All->clear();
     downloadPage_->clearLists();
     StatusBar1->clearPanels();
 }
 
 void TAMainForm::LocalListTextAllClear()
 {
-    gui.ListBoxGUICSS->clear();
-    gui.ListBoxGUICSSAll->clear();
-    gui.ListBoxGUIJAVA->clear();
-    gui.MemoGUICSS->clear();
-    gui.LabelGUICSS->clear();
-    gui.LabelGUIJAVA->clear();
+    webGuiPage_->clearLocalLists();
 }

@@ -3,7 +3,7 @@
 #include "mainwindow/ConviPage.h"
 #include "batchview/BatchView.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/PageVerbs.h"
+#include "webgui/WebGuiPage.h"
 #include "netsearch/PaneDocument.h"
 #include "mainwindow/Settings.h"
 #include "mainwindow/TAMainForm.h"
@@ -140,7 +140,7 @@ void MainMenuHandlers::PageControlMainTopChange()
     if (changing_ || !f_.state().GFormShown) return;
     ChangeGuard guard(changing_);
     auto &fr = f_.frame;
-    PageVerbs v = pageVerbs(f_);
+    WebGuiPage &webGui = f_.webGuiPage();
     AppState &st = f_.state();
     QWidget *page = fr.PageControlMainTop->currentWidget();
     if (!page) return;
@@ -172,8 +172,8 @@ void MainMenuHandlers::PageControlMainTopChange()
     } else if (page == fr.PageControlMainTopTab06WebGUI) {
         fr.PageControlMainBody->show();
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab07DHTMLEditor);
-        v.webGui.showFront();
-        v.webGui.setEditAreaHeight(250);
+        webGui.showFront();
+        webGui.setEditAreaHeight(250);
     } else if (page == fr.PageControlMainTopTab07BatchPageView) {
         f_.MainScreen();
         // The page comes at once: the URL box already holds what the right pane was given, so
@@ -242,18 +242,18 @@ void MainMenuHandlers::PageControlMainBodyChange()
     if (changing_ || !f_.state().GFormShown) return;
     ChangeGuard guard(changing_);
     auto &fr = f_.frame;
-    PageVerbs v = pageVerbs(f_);
+    WebGuiPage &webGui = f_.webGuiPage();
     QWidget *page = fr.PageControlMainBody->currentWidget();
-    const int area = v.webGui.editAreaSetting();
+    const int area = webGui.editAreaSetting();
     if (page == fr.PageControlMainBodyTab01Main) {
         f_.setPanelMainTopHeight(30);
-        v.webGui.setEditAreaHeight(area);
+        webGui.setEditAreaHeight(area);
         // The editing area's height belongs to the WebGUI page's own status bar; in the main
         // one it took the place of the page's charset.
-        v.webGui.reportEditAreaHeight(area);
+        webGui.reportEditAreaHeight(area);
     } else if (page == fr.PageControlMainBodyTab02PageInnerFile) {
         f_.setPanelMainTopHeight(30);
-        v.webGui.setEditAreaHeight(area);
+        webGui.setEditAreaHeight(area);
         f_.downloadPage().showTryDownloadTab();
     } else if (page == fr.PageControlMainBodyTab03CSSUrl) {
         f_.downloadPage().showExistingFileTab();
@@ -262,9 +262,9 @@ void MainMenuHandlers::PageControlMainBodyChange()
     } else if (page == fr.PageControlMainBodyTab05DownloadText || page == fr.PageControlMainBodyTab08Util) {
         f_.setPanelMainTopHeight(30);
     } else if (page == fr.PageControlMainBodyTab07DHTMLEditor) {
-        v.webGui.showBrowsingTab();
+        webGui.showBrowsingTab();
         f_.setPanelMainTopHeight(30);
-        v.webGui.setEditAreaHeight(120);
+        webGui.setEditAreaHeight(120);
     } else if (page == fr.PageControlMainBodyTab09WebCode) {
         fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab08WebCodeConversion);
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab09WebCode);
@@ -296,11 +296,11 @@ void MainMenuHandlers::TimerWhoisServerTimer()
 void MainMenuHandlers::TimerGUIIndentTimer()
 {
     f_.TimerGUIIndent->stop();
-    pageVerbs(f_).webGui.reindentTimerFired(true);
+    f_.webGuiPage().reindentTimerFired(true);
 }
 
 void MainMenuHandlers::TimerGUILocalIndentTimer()
 {
     f_.TimerGUILocalIndent->stop();
-    pageVerbs(f_).webGui.reindentTimerFired(false);
+    f_.webGuiPage().reindentTimerFired(false);
 }

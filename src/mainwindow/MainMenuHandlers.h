@@ -8,7 +8,7 @@ class TAMainForm;
 class TWebbrowser;
 
 // The height PanelMainTop ends with when a page of PageControlMainTop is chosen; 0 when the
-// page sets none (it keeps what it had). `spinHeight` is SpinEditMainTopPanelHeight's value.
+// page sets none (it keeps what it had). `spinHeight` is the download page's standard height.
 int mainTopHeightForPage(const QString &pageName, int spinHeight);
 
 class MainMenuHandlers : public QObject {

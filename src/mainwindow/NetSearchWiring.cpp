@@ -5,7 +5,7 @@
 #include "mainwindow/ConviPage.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/MainMenuHandlers.h"
-#include "mainwindow/PageVerbs.h"
+#include "webgui/WebGuiPage.h"
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "download/pages/DownloadPage.h"
@@ -97,8 +97,8 @@ void TAMainForm::wireNetSearchEvents()
         SetMainBaseDir(*this, toSjis(link));
         d.forgetSavedPage(); // the saved page was another page's
     });
-    connect(&search, &NetSearchPage::linkRouted, this, [this](const QString &link, const QString &source) {
-        WebGuiPageVerbs w = pageVerbs(*this).webGui;
+    connect(&search, &NetSearchPage::linkRouted, webGuiPage_, [this](const QString &link, const QString &source) {
+        WebGuiPage &w = webGuiPage();
         if (!source.isEmpty()) w.offerUrl(link);
         w.takeUrl(link); // the page to edit is the one the search shows
     });
@@ -121,8 +121,8 @@ void TAMainForm::wireNetSearchEvents()
         d.offerUrl(url);                    // a page or direct download may take the link
         d.clearFrameSet();                  // the frames listed were the last page's
     });
-    connect(&search, &NetSearchPage::linkClickedUnopened, this,
-            [this](const QString &, const QString &url) { pageVerbs(*this).webGui.offerUrl(url); });
+    connect(&search, &NetSearchPage::linkClickedUnopened, webGuiPage_,
+            [this](const QString &, const QString &url) { webGuiPage().offerUrl(url); });
     connect(&search, &NetSearchPage::linkClickedUnopened, batchViewPage_,
             [this](const QString &, const QString &url) { batchViewPage().offerUrl(url); });
     connect(&search, &NetSearchPage::linkClickedUnopened, ipToolsPage_,
@@ -136,8 +136,8 @@ void TAMainForm::wireNetSearchEvents()
     connect(&search, &NetSearchPage::targetUrlChanged, downloadPage_, [this](const QString &url) {
         downloadPage().takeUrl(url, DownloadPageBox | DownloadSingleFileBox | DownloadLinkBox); // download it or a file
     });
-    connect(&search, &NetSearchPage::targetUrlChanged, this,
-            [this](const QString &url) { pageVerbs(*this).webGui.takeUrl(url); }); // edit it
+    connect(&search, &NetSearchPage::targetUrlChanged, webGuiPage_,
+            [this](const QString &url) { webGuiPage().takeUrl(url); }); // edit it
     connect(&search, &NetSearchPage::targetUrlChanged, batchViewPage_,
             [this](const QString &url) { batchViewPage().takeUrl(url); }); // view its links
     connect(&search, &NetSearchPage::targetUrlChanged, ipToolsPage_,
@@ -146,8 +146,8 @@ void TAMainForm::wireNetSearchEvents()
     // An address chosen from the link history: the pages that open a page take it.
     connect(&search, &NetSearchPage::historyLinkChosen, downloadPage_,
             [this](const QString &url) { downloadPage().takeUrl(url, DownloadPageBox); }); // download it
-    connect(&search, &NetSearchPage::historyLinkChosen, this,
-            [this](const QString &url) { pageVerbs(*this).webGui.takeUrl(url); }); // edit it
+    connect(&search, &NetSearchPage::historyLinkChosen, webGuiPage_,
+            [this](const QString &url) { webGuiPage().takeUrl(url); }); // edit it
     connect(&search, &NetSearchPage::historyLinkChosen, batchViewPage_,
             [this](const QString &url) { batchViewPage().takeUrl(url); }); // view its links
     connect(&search, &NetSearchPage::historyLinkChosen, ipToolsPage_,
@@ -155,7 +155,7 @@ void TAMainForm::wireNetSearchEvents()
 
     // The search's address lists emptied: no page keeps an address from before.
     connect(&search, &NetSearchPage::urlListsCleared, downloadPage_, [this] { downloadPage().clearUrlBoxes(); }); // its page and direct boxes
-    connect(&search, &NetSearchPage::urlListsCleared, this, [this] { pageVerbs(*this).webGui.clearUrls(); }); // the editor's address
+    connect(&search, &NetSearchPage::urlListsCleared, webGuiPage_, [this] { webGuiPage().clearUrls(); }); // the editor's address
     connect(&search, &NetSearchPage::urlListsCleared, ipToolsPage_, [this] { ipToolsPage().clearHosts(); }); // the site box
     connect(&search, &NetSearchPage::urlListsCleared, batchViewPage_, [this] { batchViewPage().clearUrls(); }); // the viewer's address, base page and links
     // A fresh document only over an editor with nothing unsaved: a search never wipes the
@@ -199,9 +199,9 @@ void TAMainForm::wireNetSearchEvents()
     // An address to open on the download page: its page, shown there at once; the other pages
     // take it too, so each works on the page the user moved on with.
     connect(&search, &NetSearchPage::openOnDownloadPageAsked, this, [this](const QString &url) {
-        PageVerbs v = pageVerbs(*this);
+        WebGuiPage &webGui = webGuiPage();
         downloadPage().takeUrl(url, DownloadPageBox | DownloadDirectBox); // its page and direct download
-        v.webGui.takeUrl(url);                                        // edit it
+        webGui.takeUrl(url);                                        // edit it
         ipToolsPage().takeHost(url);                                  // look its site up
         batchViewPage().takeUrl(url);                                 // view its links
         SetMainBaseDir(*this, toSjis(downloadPage().pageUrl()));
@@ -216,9 +216,9 @@ void TAMainForm::wireNetSearchEvents()
     // An address copied to the download page: its page, not loaded; the editor takes it as the
     // page that would be edited after the download.
     connect(&search, &NetSearchPage::copyToDownloadPageAsked, this, [this](const QString &url) {
-        PageVerbs v = pageVerbs(*this);
+        WebGuiPage &webGui = webGuiPage();
         downloadPage().takeUrl(url, DownloadPageBox);
-        v.webGui.takeUrl(url);
+        webGui.takeUrl(url);
         SetMainBaseDir(*this, toSjis(downloadPage().pageUrl()));
         downloadPage().forgetSavedPage(); // the saved page was another page's
         frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab01Main);

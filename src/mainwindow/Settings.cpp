@@ -1,11 +1,11 @@
 #include "mainwindow/Settings.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
 #include "batchview/BatchViewPage.h"
 #include "download/pages/DownloadPage.h"
 #include "nettools/IpToolsPage.h"
 #include "netsearch/NetSearchPage.h"
+#include "webgui/WebGuiPage.h"
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
 #include "base/FileUtils.h"
@@ -44,7 +44,7 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     AppState &st = f.state();
     const std::vector<SettingKey> dl = f.downloadPage().settingRows();
     const std::vector<SettingKey> net = f.netSearchPage().settingRows();
-    auto &gui = f.gui;
+    const std::vector<SettingKey> gui = f.webGuiPage().settingRows();
     SettingRows r;
     using R = IniRule;
 
@@ -76,13 +76,8 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     favRow(r, "Base", f, &FavBrowseSettings::Base);
     favRow(r, "Target", f, &FavBrowseSettings::Target);
     r.section = "GUIEditor";
-    r.text("WebUrl", gui.ComboBoxGUIEditorURL);
-    r.path("File", gui.BtnEditDownloadLocalFile);
-    r.number("AreaHeight", gui.SpinEditGUIAreaHeight);
-    r.radio("Indentation", gui.RadioGroupTDIndentation);
-    r.radio("HTMLOption", gui.RadioGroupGUIHTMLOption);
-    r.number("TDMaxlenght", gui.SpinEditGUIGUIdMaxlen, R::PositiveOnly);
-    r.radio("ImgAlt", gui.RadioGroupIndentImgAlt);
+    for (const char *key : {"WebUrl", "File", "AreaHeight", "Indentation", "HTMLOption", "TDMaxlenght", "ImgAlt"})
+        r.take(gui, "GUIEditor", key);
     r.section = "WebSearch";
     r.take(net, "WebSearch", "Keyword");
     // The three remembered sizes are written from their globals, which the Settings menu
@@ -127,9 +122,9 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     r.take(dl, "CSSAdjustUrl", "RemoveCSSRoot");
     r.take(dl, "CSSAdjustUrl", "RemoveLinkCSSRoot");
     r.take(dl, "CSSAdjustUrl", "CSSJavaChangeCode");
-    r.radio("EmptyElement", gui.RadioGroupEmptyElement);
-    r.radio("AdjustHTMLTree", gui.RadioGroupAdjustHTMLTree);
-    r.radio("HtmlNodePostion", gui.RadioGroupHTMLNodePosition);
+    r.take(gui, "CSSAdjustUrl", "EmptyElement");
+    r.take(gui, "CSSAdjustUrl", "AdjustHTMLTree");
+    r.take(gui, "CSSAdjustUrl", "HtmlNodePostion");
     r.take(dl, "CSSAdjustUrl", "RemoveHTMLSrcRoot");
     r.take(dl, "CSSAdjustUrl", "RemoveHrefRoot");
     r.take(dl, "CSSAdjustUrl", "RemoveUrlRoot");
@@ -155,14 +150,10 @@ std::vector<SettingKey> settingKeys(TAMainForm &f)
     favRow(r, "DontClose", f, &FavBrowseSettings::DontClose);
     favRow(r, "DontCreateTab", f, &FavBrowseSettings::DontCreateTab);
     r.section = "GUISearch";
-    r.text("HTMLSrc", gui.EditSearcGUISrcKeyWord);
-    r.text("IndentList", gui.EditIndentListSearch);
-    r.text("OrgSrc", gui.EditSearcGUIOrgSrcKeyWord);
-    r.text("SearchWord", gui.EditGUISearchWord);
-    r.text("ReplaceWord", gui.EditGUIReplaceWord);
+    for (const char *key : {"HTMLSrc", "IndentList", "OrgSrc", "SearchWord", "ReplaceWord"}) r.take(gui, "GUISearch", key);
     r.section = "GUIView";
-    r.check("Entire", gui.CheckBoxPageControlGUIRightTopEitireSrc);
-    r.check("Org", gui.CheckBoxPageControlGUIRightTopOrgEitireSrc);
+    r.take(gui, "GUIView", "Entire");
+    r.take(gui, "GUIView", "Org");
     r.section = "CSSUrl";
     r.take(dl, "CSSUrl", "Recursive");
     r.section = "Direct";

@@ -1,5 +1,4 @@
 #include "mainwindow/TAMainForm.h"
-#include "mainwindow/PageVerbs.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/DescriptionText.h"
 #include "mainwindow/ConviPage.h"
@@ -18,9 +17,8 @@
 #include "platform/QtSjis.h"
 #include "platform/TextInPasses.h"
 #include "platform/TWebbrowser.h"
-#include "webgui/WebGuiEditorTabs.h"
 #include "webgui/WebGuiPage.h"
-#include "webgui/WebGuiToolPages.h"
+#include "webgui/WebGuiTools.h"
 #include <QAction>
 #include <algorithm>
 #include <QScrollArea>
@@ -198,7 +196,7 @@ void TAMainForm::FormCreate()
     netSearchPage();
     downloadPage_ = new DownloadPage(b, this);
     createBatchViewPage();
-    gui.build(b);
+    webGuiPage_ = new WebGuiPage(b, this);
     createIpToolsPage();
     layoutNetSearchPage();
     // Every page but the WebGUI page's, which keeps its sub-tabs' lists at their own height.
@@ -252,17 +250,15 @@ void TAMainForm::FormCreate()
     // A whois record found on the IP tools page: its copy on the search page.
     connect(ipToolsPage_, &IpToolsPage::companyInfoFound, &netSearchPage(), &NetSearchPage::showCompanyInfo);
     wireIpToolsPage();
-    webGuiEditorTabs = new WebGuiEditorTabs({gui.PageControlGUILeft, downloadPage_->editorSheet(),
-                                             gui.PageControlGUIRightTab03OrgHTMLSrcRightTab06CurrentEditor,
-                                             &state_.GActiveEditor, &state_.GTempEditor, &state_.GCurrentEditor},
-                                            this);
+    webGuiPage_->makeEditorTabs(downloadPage_->editorSheet(), &state_.GActiveEditor, &state_.GTempEditor,
+                                &state_.GCurrentEditor);
     createWebGuiEditors();
     downloadPage_->makeParts(downloadContext());
     wireDownloadPage();
-    pageVerbs(*this).webGui.keepUrlListFitted();
-    webGuiPage = new WebGuiPage(gui, webGuiContext(), this);
+    webGuiPage_->keepUrlListFitted();
+    webGuiPage_->start(webGuiContext());
     wireWebGuiEditors();
-    webGuiTools = new WebGuiToolPages(gui, *webGuiPage, webGuiToolsContext(), this);
+    webGuiPage_->makeTools(webGuiToolsContext());
     wireNetSearchEvents();
     for (TWebbrowser *wb : formBrowsers()) watchPageOpens(wb);
 }
@@ -382,7 +378,7 @@ void TAMainForm::closeEvent(QCloseEvent *e)
 {
     // Every road to the end comes here: unsaved edits are asked about once, before anything stops.
     if (!quitConfirmed_) {
-        if (webGuiPage && !webGuiPage->QuitAllowed()) {
+        if (webGuiPage_ && !webGuiPage_->QuitAllowed()) {
             e->ignore();
             return;
         }
@@ -405,7 +401,7 @@ void TAMainForm::closeEvent(QCloseEvent *e)
 void TAMainForm::FormClose()
 {
     // An open on the WebGUI page goes no further than the step it is in.
-    if (webGuiPage) webGuiPage->abandonOpen();
+    if (webGuiPage_) webGuiPage_->abandonOpen();
     BrowserStop();
     // A download still running is stopped and waited for, so nothing is written after the
     // window has gone.
@@ -436,7 +432,7 @@ void TAMainForm::FormShow()
     if (QScreen *sc = screen()) fitToScreen(sc->availableGeometry(), found.isEmpty());
     if (menu.MenuViewMaximized->isChecked()) showMaximized();
     setWindowTitle(longTitle());
-    if (auto *t = gui.PageControlGUIRight) t->setCurrentWidget(gui.PageControlGUIRightTab02AllHTMLSrc);
+    webGuiPage().showWholeSourceTab();
     netSearchPage().showSideLinkTab();
     setPanelMainTopHeight(downloadPage().standardTopHeight());
     setSearchTopHeight(*this, menu.MenuViewStdTopHeight->isChecked() ? 70 : 420);
@@ -491,9 +487,10 @@ void TAMainForm::IndividualInitialize()
 QList<TWebbrowser *> TAMainForm::formBrowsers() const
 {
     const QList<TWebbrowser *> images = downloadPage_->imageBrowsers();
-    QList<TWebbrowser *> all{downloadPage_->mainBrowser(), gui.WebBrowserDownload, gui.WebBrowserLink};
+    const QList<TWebbrowser *> webGuiPanes = webGuiPage_->browsers();
+    QList<TWebbrowser *> all{downloadPage_->mainBrowser(), webGuiPanes[0], webGuiPanes[1]};
     if (netSearchPage_) all += netSearchPage_->panes();
-    all += {images[0], gui.WebBrowserImageView, images[1], images[2]};
+    all += {images[0], webGuiPanes[2], images[1], images[2]};
     // A page made when first shown has no panes before it is.
     if (conviPage_) all += conviPage_->browsers();
     if (favBrowsePage_) all += favBrowsePage_->browsers();

@@ -1,6 +1,6 @@
 // The one main window. It owns the shared state and the controls of the pages that do not yet
 // own theirs (the net search page, the download page, the conversion pages, the favourites and
-// convenient pages, the IP tools page and the batch viewer do: the window holds those pages and
+// convenient pages, the IP tools page, the batch viewer and the WebGUI page do: the window holds those pages and
 // asks them by their methods); the pages' handlers live in their own classes and reach the
 // window through it.
 #pragma once
@@ -30,12 +30,10 @@ class ConviPage;
 class CodeConvertPage;
 class WebCodePage;
 class IpToolsPage;
-class WebGuiEditorTabs;
 class DownloadPage;
 class WebGuiPage;
 struct WebGuiPageContext;
 struct DownloadPageContext;
-class WebGuiToolPages;
 struct WebGuiToolsContext;
 class BatchViewPage;
 struct BatchViewContext;
@@ -62,12 +60,8 @@ public:
     AppState &state() { return state_; }
 
     MainFrameControls frame;
-    WebGuiControls gui;
     MainMenuItems menu;
     MainMenuHandlers *mainMenuHandlers = nullptr;  // menus, page changes, timers
-    WebGuiEditorTabs *webGuiEditorTabs = nullptr;  // the WebGUI page's editors
-    WebGuiPage *webGuiPage = nullptr;              // " WebGUI・ｲﾝﾃﾞﾝﾄ整形 "
-    WebGuiToolPages *webGuiTools = nullptr;        // its searches, style sheets, scripts and lists
     TStatusBar *StatusBar1 = nullptr;
     TTimer *TimerWaitforReady = nullptr, *TimerWhoisServer = nullptr, *TimerGUIIndent = nullptr,
            *TimerGUILocalIndent = nullptr;
@@ -89,6 +83,8 @@ public:
     BatchViewPage &batchViewPage() { return *batchViewPage_; }
     // "Webﾍﾟｰｼﾞのﾀﾞｳﾝﾛｰﾄﾞ" with its CSS, repair and document tools.
     DownloadPage &downloadPage() { return *downloadPage_; }
+    // " WebGUI・ｲﾝﾃﾞﾝﾄ整形 " with its editors and its tools: made with the window.
+    WebGuiPage &webGuiPage() { return *webGuiPage_; }
     // " ﾈｯﾄ検索 ", the start page: made with the window.
     NetSearchPage &netSearchPage();
 
@@ -182,6 +178,7 @@ private:
     BatchViewPage *batchViewPage_ = nullptr;
     NetSearchPage *netSearchPage_ = nullptr;
     DownloadPage *downloadPage_ = nullptr;
+    WebGuiPage *webGuiPage_ = nullptr;
     // Settings read for a page not made yet, until its rows take them.
     HeldSettings heldSettings_;
     // The refused-window notice on show, until a later page opens: the page that asked and

@@ -1,7 +1,6 @@
 // What the WebGUI page's tools reach of the window: the shared state, the download page's verbs
 // for its address boxes and lists, and the message box.
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
 #include "download/pages/DownloadPage.h"
 #include "webgui/WebGuiTools.h"

@@ -4,7 +4,6 @@
 #include "mainwindow/SmallForms.h"
 #include "download/DownloadEngine.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/PageVerbs.h"
 #include "mainwindow/TAMainForm.h"
 #include "download/pages/DownloadPage.h"
 #include "netsearch/NetSearchPage.h"
@@ -31,7 +30,6 @@ WebGuiPageContext TAMainForm::webGuiContext()
     c.TimerGUILocalIndent = TimerGUILocalIndent;
     c.TimerWhoisServer = TimerWhoisServer;
     c.TimerGUIIndent = TimerGUIIndent;
-    c.WebBrowserDownload = gui.WebBrowserDownload;
     c.batchTakeLinks = [this](const QStringList &links) { batchViewPage().takeLinks(links); };
     c.setPageSheets = [this](const QStringList &sheets) { downloadPage().setPageSheets(sheets); };
     c.webCharCode = [this] { return downloadPage().webCharCode(); };
@@ -43,10 +41,7 @@ WebGuiPageContext TAMainForm::webGuiContext()
     };
     c.setFormCaption = [this](const std::string &url) { SetFormCaption(*this, url); };
     c.pageParts = [](const std::string &file, std::vector<std::string> &lines) {
-        DownloadEngine engine;
-        const int r = engine.MainTopGetPageImageCSS(file, 1);
-        if (r >= 0) lines = engine.Lines("ListBoxPageCSS");
-        return r;
+        return DownloadPage::pageParts(file, lines);
     };
     // While the batch viewer hands a file over, a message goes to the status bar instead.
     c.message = [this](const QString &text) {
@@ -111,9 +106,10 @@ WebGuiPageContext TAMainForm::webGuiContext()
 void TAMainForm::createWebGuiEditors()
 {
     TProfDHTMLEdit2::deferEngines(true);
-    webGuiEditorTabs->CreateCanvas(QString());
-    webGuiEditorTabs->CreateTempEditor(QString());
-    webGuiEditorTabs->CreateCurrentEditor(QString());
+    WebGuiEditorTabs &editors = webGuiPage().editorTabs();
+    editors.CreateCanvas(QString());
+    editors.CreateTempEditor(QString());
+    editors.CreateCurrentEditor(QString());
     TProfDHTMLEdit2::deferEngines(false);
     QTimer::singleShot(0, this, [this] {
         if (!isVisible()) startEditorEngines();
@@ -135,9 +131,9 @@ void TAMainForm::startEditorEngines() { TProfDHTMLEdit2::startDeferredEngines();
 // opened goes into the current one, and its source and modified flag are read from it.
 void TAMainForm::wireWebGuiEditors()
 {
-    WebGuiPage *p = webGuiPage;
+    WebGuiPage *p = webGuiPage_;
     p->createCanvas = [this]() -> QWidget * {
-        TProfDHTMLEdit2 *ed = webGuiEditorTabs->CreateCanvas(QString());
+        TProfDHTMLEdit2 *ed = webGuiPage().editorTabs().CreateCanvas(QString());
         return ed ? ed->parentWidget() : nullptr;
     };
     p->loadEditor = [this](const std::string &file, const std::string &text) {
@@ -150,12 +146,10 @@ void TAMainForm::wireWebGuiEditors()
         if (!ReadEditorSourceSjis(state_.GActiveEditor, EditorPart::Whole, s)) return std::nullopt;
         return s;
     };
-    webGuiEditorTabs->EditorClickHandler = [p](QObject *s) { p->EditorClick(s); };
-    webGuiEditorTabs->EditorChangeHandler = [p](QObject *s) { p->EditorChange(s); };
-    // The search tools are made after this page; the copy finds them when it is pressed.
-    p->copyIndentResult = [this] {
-        if (webGuiTools) webGuiTools->search->btnAllHTMLSrcTab07IndentSearchHTMLCOPYClick();
-    };
+    p->editorTabs().EditorClickHandler = [p](QObject *s) { p->EditorClick(s); };
+    p->editorTabs().EditorChangeHandler = [p](QObject *s) { p->EditorChange(s); };
+    // The search tools are made after this hook; the copy finds them when it is pressed.
+    p->copyIndentResult = [p] { p->tools().search->btnAllHTMLSrcTab07IndentSearchHTMLCOPYClick(); };
     p->tabModified = [](QWidget *tab) {
         const auto eds = tab ? tab->findChildren<TProfDHTMLEdit2 *>() : QList<TProfDHTMLEdit2 *>();
         return !eds.isEmpty() && eds.last()->IsDirty();

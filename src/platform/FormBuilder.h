@@ -2,7 +2,7 @@
 // its name (kept as objectName), its parent by name and its caption. Pages declare their
 // controls once in a .def list and get typed members from the same list:
 //
-//   VK_CONTROL(TButton, btnSearch, "PanelSearchTop", "検索")
+//   VK_CONTROL(TButton, btnFind, "PanelFindTop", "検索")
 //
 // Children go into their parent's layout in declaration order: a tab sheet becomes a page of
 // its page control, small controls flow in rows, large ones (lists, texts, browsers, page

@@ -60,7 +60,7 @@ TProfDHTMLEdit2 *WebGuiEditorTabs::CreateCanvas(const QString &)
 
 TProfDHTMLEdit2 *WebGuiEditorTabs::CreateTempEditor(const QString &)
 {
-    QWidget *sheet = ctx_.PageControlmainBodyRightTab02Download;
+    QWidget *sheet = ctx_.hiddenSheet;
     // Hidden: it only loads pages for the download page to read; the page's controls stay.
     auto *ed = new TProfDHTMLEdit2(sheet);
     ed->setObjectName(QStringLiteral("GTempEditor"));

@@ -12,7 +12,7 @@ class TProfDHTMLEdit2;
 
 struct WebGuiEditorContext {
     QTabWidget *PageControlGUILeft = nullptr;
-    QWidget *PageControlmainBodyRightTab02Download = nullptr;
+    QWidget *hiddenSheet = nullptr;  // the sheet (another page's) the hidden editors stand on
     QWidget *PageControlGUIRightTab03OrgHTMLSrcRightTab06CurrentEditor = nullptr;
     // The form's shared pointers, kept current by this page.
     TProfDHTMLEdit2 **GActiveEditor = nullptr;

@@ -92,8 +92,12 @@ WebGuiDialogs WebGuiDialogs::system()
     return d;
 }
 
-WebGuiPage::WebGuiPage(WebGuiControls &c, WebGuiPageContext ctx, QObject *parent) : QObject(parent), c_(c), ctx_(std::move(ctx))
+WebGuiPage::WebGuiPage(FormBuilder &B, QObject *parent) : QObject(parent), c_(controls_) { controls_.build(B); }
+
+void WebGuiPage::start(WebGuiPageContext ctx)
 {
+    ctx_ = std::move(ctx);
+    ctx_.WebBrowserDownload = c_.WebBrowserDownload;
     c_.StatusBar->setPanelWidths({120, 300, 200, 300, 300});
     layoutPage();
     setPanelHeight(90);

@@ -6,8 +6,12 @@
 // Texts are Shift_JIS with CRLF line ends. The editor control joins through the hand-over
 // members below (editorSource, createCanvas, ...): until they are assigned the page works on
 // the text of the opened file.
+//
+// The page keeps its controls to itself: the window and the other pages hand it an address or
+// a file, or read its choices, through its public methods, and never write its boxes.
 #pragma once
 #include "net/WebFetch.h"
+#include "platform/SettingRows.h"
 #include "webgui/WebGuiControls.h"
 
 #include <QElapsedTimer>
@@ -21,6 +25,10 @@
 #include <vector>
 
 struct AppState;
+class FormBuilder;
+class WebGuiEditorTabs;
+class WebGuiToolPages;
+struct WebGuiToolsContext;
 class TProfDHTMLEdit2;
 class TListBox;
 class TStatusBar;
@@ -32,7 +40,7 @@ struct WebGuiPageContext {
     // A tab of this page closed: the net search counts its right-pane tabs afresh from one.
     std::function<void()> tabClosed;
     QTimer *TimerGUILocalIndent = nullptr, *TimerWhoisServer = nullptr, *TimerGUIIndent = nullptr;
-    TWebbrowser *WebBrowserDownload = nullptr;  // reads a frameset's frames
+    TWebbrowser *WebBrowserDownload = nullptr;  // reads a frameset's frames (the page's own, set by the page)
     // The batch viewer's link list, which a URL open fills with the page's links.
     std::function<void(const QStringList &)> batchTakeLinks;
     // The download page's list of the style sheets a page refers to, which an open fills.
@@ -76,8 +84,86 @@ struct WebGuiDialogs {
 class WebGuiPage : public QObject {
     Q_OBJECT
 public:
-    WebGuiPage(WebGuiControls &c, WebGuiPageContext ctx, QObject *parent = nullptr);
+    // Makes the page's controls on the window's tab sheets, which B knows by name.
+    explicit WebGuiPage(FormBuilder &B, QObject *parent = nullptr);
     ~WebGuiPage() override;
+    // The page starts its work, reaching the window through ctx.
+    void start(WebGuiPageContext ctx);
+    // The page's editors: its editor tabs, the current editor on its sub-tab and the hidden
+    // editors on HiddenSheet (a sheet of another page); the window's shared editor pointers
+    // are kept current by them.
+    WebGuiEditorTabs &makeEditorTabs(QWidget *HiddenSheet, TProfDHTMLEdit2 **Active, TProfDHTMLEdit2 **Temp,
+                                     TProfDHTMLEdit2 **Current);
+    WebGuiEditorTabs &editorTabs() const { return *editorTabs_; }
+    // The tools beside the editor (searches, style sheets, lists), reaching the window through ctx.
+    WebGuiToolPages &makeTools(const WebGuiToolsContext &ctx);
+    WebGuiToolPages &tools() const { return *tools_; }
+
+    // --- what the window and the other pages ask of the page ----------------------------------
+    // The editor's address box shows Url.
+    void takeUrl(const QString &Url);
+    // Url joins the address box's item list, once.
+    void offerUrl(const QString &Url);
+    // The address box is emptied: items and text.
+    void clearUrls();
+    // The address box's dropped list stays as wide as its widest address.
+    void keepUrlListFitted();
+    // The page is turned to: its browsing tab in front, the whole source on the right.
+    void showFront();
+    // The browsing tab in front.
+    void showBrowsingTab();
+    // The whole source in front on the right, as at the start.
+    void showWholeSourceTab();
+    // The editing area above the editor: the height the user set, and the height it has now.
+    int editAreaSetting() const;
+    void setEditAreaHeight(int Height);
+    // The page's own status bar names the editing area's height.
+    void reportEditAreaHeight(int Height);
+    // Two options on the browsing tab that a whole-page download follows: where the folder of
+    // a saved page's local files is written (0: left as it is), and what an empty "src"
+    // becomes (0: left, 1: a mark). The download page describes them: a title and choices
+    // where they have none yet, the first choice until the user picks one.
+    int nodePosition() const;
+    int emptyElement() const;
+    void describeNodePosition(const QString &Title, const QStringList &Choices);
+    void describeEmptyElement(const QString &Title, const QStringList &Choices);
+    // The frameset tab in front.
+    void showFrameTab();
+    // The frameset tab's address box shows Url and its browser loads it.
+    void browseFrameset(const QString &Url);
+    // The local-file box names File, the page the next open or save starts from.
+    void showLocalFile(const QString &File);
+    // The local file is forgotten: the box is emptied.
+    void forgetLocalFile();
+    // A local page another page had opened here (Path, Shift_JIS) is the page's document.
+    void takeHandedFile(const std::string &Path);
+    // The link a batch went on to last, where the page's link list takes up.
+    void setLinkViewIndex(int Index);
+    // A local page (File, Shift_JIS) opens in the editor.
+    void openFile(const std::string &File);
+    // Url opens in the editor; a frameset, which the editor does not open, goes to the page's
+    // frameset tab instead.
+    void openFrameset(const std::string &Url);
+    // The page starts afresh for a download: its tabs closed without a question (a modified
+    // tab is kept), its panes and lists emptied.
+    void clearForDownload();
+    // The window's re-indent timers went off: the hidden editor takes the page opened last
+    // (Url: the address row's page, else the local file).
+    void reindentTimerFired(bool Url);
+    // The page's panes: the frameset's, the links' and the image view's.
+    QList<TWebbrowser *> browsers() const;
+
+    // The window's resets: its start values, the current file's reset, the return to the
+    // initial state; the lists' tab stops in dialog units of Unit pixels; the lists and texts a
+    // new run starts without, and the style-sheet and script lists of a local page.
+    void initialize();
+    void fileReset();
+    void releaseReset();
+    void setListTabStops(int Unit);
+    void clearLists();
+    void clearLocalLists();
+    // The page's rows of the settings file.
+    std::vector<SettingKey> settingRows();
 
     WebGuiDialogs dialogs = WebGuiDialogs::system();
 
@@ -348,6 +434,9 @@ private:
     bool fetchOk_ = false;
     std::string paneShown_;        // the whole-source pane's text as the page last filled it
 
+    WebGuiControls controls_;
+    WebGuiEditorTabs *editorTabs_ = nullptr;
+    WebGuiToolPages *tools_ = nullptr;
     WebGuiControls &c_;
     WebGuiPageContext ctx_;
 };

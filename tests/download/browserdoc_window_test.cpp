@@ -16,6 +16,7 @@
 #include "support/WaitUntil.h"
 #include "net/WebFetch.h"
 #include "support/MainWindow.h"
+#include "support/WebGuiPageControls.h"
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -288,11 +289,11 @@ TEST(BrowserDocWindow, AFramesetsOwnCopyIsSavedAndTheWebGuiPageListsItsFrames)
     EXPECT_TRUE(f.readAll().contains("<frameset"));
     EXPECT_EQ(w.f.state().GFrameSetPage, toSjis(copy));
     EXPECT_EQ(w.f.frame.PageControlMainTop->currentWidget(), w.f.frame.PageControlMainTopTab06WebGUI);
-    EXPECT_EQ(w.f.gui.PageControlWebGUITop->currentWidget(), w.f.gui.PageControlWebGUITopTab07Frame);
+    EXPECT_EQ(guiOf(w.f).PageControlWebGUITop->currentWidget(), guiOf(w.f).PageControlWebGUITopTab07Frame);
     // The frameset page first, then its two frames.
-    ASSERT_TRUE(waitUntil([&] { return w.f.gui.ListBoxFrameURL->count() == 3; }, 30000));
-    EXPECT_TRUE(w.f.gui.ListBoxFrameURL->item(1)->text().endsWith(QStringLiteral("index.html")));
-    EXPECT_TRUE(w.f.gui.ListBoxFrameURL->item(2)->text().endsWith(QStringLiteral("euc.html")));
+    ASSERT_TRUE(waitUntil([&] { return guiOf(w.f).ListBoxFrameURL->count() == 3; }, 30000));
+    EXPECT_TRUE(guiOf(w.f).ListBoxFrameURL->item(1)->text().endsWith(QStringLiteral("index.html")));
+    EXPECT_TRUE(guiOf(w.f).ListBoxFrameURL->item(2)->text().endsWith(QStringLiteral("euc.html")));
 
     // "ﾌﾚｰﾑのｿｰｽ表示とＩＥ閲覧" opens that copy.
     // "ﾌﾚｰﾑのｿｰｽ表示とＩＥ閲覧" opens that copy and shows its text in the program's one source

@@ -43,6 +43,7 @@
 #include "support/Gzip.h"
 #include "support/FilesUnder.h"
 #include "support/NetPageControls.h"
+#include "support/WebGuiPageControls.h"
 #include "webgui/WebGuiEditorIo.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST(DownloadAllRoad, TheFixturePageLandsWithTheStatusAndTheListsAndASecondRunKe
     EXPECT_TRUE(exists(w.save + QStringLiteral("/index.html")));
     EXPECT_EQ(w.f.state().GGlobalFile, toSjis(w.save + QStringLiteral("/index.html")));
     // The WebGUI page's local file is the page just saved.
-    EXPECT_EQ(w.f.gui.BtnEditDownloadLocalFile->text(), w.save + QStringLiteral("/index.html"));
+    EXPECT_EQ(guiOf(w.f).BtnEditDownloadLocalFile->text(), w.save + QStringLiteral("/index.html"));
     // Every attempt, newest on top; the not-obtained page in front.
     ASSERT_GT(dl.ListBoxBodyImageDownloaded->count(), 5);
     EXPECT_TRUE(dl.ListBoxBodyImageDownloaded->item(0)->text().startsWith(dl.LabelWebFile->text()));
@@ -643,7 +644,7 @@ TEST(DownloadAllRoad, TheSmallButtonsOfThePageDoWhatTheySay)
     QGuiApplication::clipboard()->setText(QStringLiteral("  ") + url + QStringLiteral("\n"));
     QTest::mouseClick(dl.btnDownAllPaste, Qt::LeftButton);
     for (const QString &t : {dl.ComboBoxUrl->currentText(), dl.ComboBoxURLDirect->currentText(),
-                             w.f.gui.ComboBoxGUIEditorURL->currentText(), dl.ComboBoxBatchDownloadURL->currentText(),
+                             guiOf(w.f).ComboBoxGUIEditorURL->currentText(), dl.ComboBoxBatchDownloadURL->currentText(),
                              batchOf(w.f).EditPanelPanelPageControlMainTopTab07BatchPageView->text()})
         EXPECT_EQ(t, url);
     EXPECT_TRUE(dl.BtnEditHTMLPageSaveFolder->text().isEmpty());
@@ -667,7 +668,7 @@ TEST(DownloadAllRoad, TheSmallButtonsOfThePageDoWhatTheySay)
     QTest::mouseClick(dl.BtnEditLocalFilename->button(), Qt::LeftButton);
     EXPECT_EQ(dl.BtnEditHTMLPageSaveFolder->text(), w.save + QStringLiteral("/sub/"));
     EXPECT_EQ(dl.BtnEditLocalFilename->text(), QStringLiteral("page.html"));
-    for (TBtnEdit *b : {w.f.gui.BtnEditDownloadLocalFile, dl.BtnEditDownloadDirectLocalFilename, dl.BtnEditTriedWebFileSaveFolder,
+    for (TBtnEdit *b : {guiOf(w.f).BtnEditDownloadLocalFile, dl.BtnEditDownloadDirectLocalFilename, dl.BtnEditTriedWebFileSaveFolder,
                         dl.BtnEditPageControlMainBodyCSSUrl, dl.BtnEditPageControlMainBodyHTMLFolder})
         EXPECT_FALSE(b->button()->isVisibleTo(b)) << b->objectName().toStdString();
 

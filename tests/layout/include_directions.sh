@@ -68,40 +68,17 @@ done < <(sed -nE 's/^[[:space:]]*vk_library\(([A-Za-z0-9_]+)[[:space:]]+([^[:spa
 # them: the wiring hands a page's controls to that page's context, and asks by verbs. Every
 # file of src/mainwindow is read.
 pages='net|dl|rep|doc|fav|gui|convi'
-# Today's known crossings: the window's reset, its construction and its settings still reset,
-# read and write some pages' controls themselves ("file group.Control" and how often). An entry
-# goes when that page does it itself; a crossing not listed, or one more of a listed one, fails.
-declare -A known=(
-    ["MainFormReset.cpp gui.ComboBoxGUIEditorURL"]=1
-    ["MainFormReset.cpp gui.LabelGUICSS"]=1
-    ["MainFormReset.cpp gui.LabelGUIJAVA"]=1
-    ["MainFormReset.cpp gui.LabelPanelPageControlMainBodyDHTMLTop"]=1
-    ["MainFormReset.cpp gui.ListBoxGUICSS"]=1
-    ["MainFormReset.cpp gui.ListBoxGUICSSAll"]=1
-    ["MainFormReset.cpp gui.ListBoxGUIJAVA"]=1
-    ["MainFormReset.cpp gui.ListBoxGUITDSrcLine"]=1
-    ["MainFormReset.cpp gui.MemoGUICSS"]=1
-    ["MainFormReset.cpp gui.PanelPageControlMainBodyDHTMLTop"]=1
-    ["MainFormReset.cpp gui.RadioGroupRemoveIndentComment"]=1
-    ["MainFormReset.cpp gui.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All"]=2
-    ["MainFormReset.cpp gui.SpinEditGUIGUIdMaxlen"]=1
-)
 files=()
 for file in "$root"/src/mainwindow/*; do [[ -f $file ]] && files+=("$file"); done
-declare -A seen=()
 while IFS=: read -r name line reach; do
-    key="$name $reach"
-    seen[$key]=$(( ${seen[$key]:-0} + 1 ))
-    (( ${seen[$key]} <= ${known[$key]:-0} )) && continue
-    more=${known[$key]+", one more than the ${known[$key]} known"}
-    echo "src/mainwindow/$name:$line: reaches into a page's controls ($reach->$more); ask the page by a verb"
+    echo "src/mainwindow/$name:$line: reaches into a page's controls ($reach->); ask the page by a method"
     fail=1
 done < <(grep -HnoE "(^|[^A-Za-z0-9_.])((f_|form)\.)?($pages)\.[A-Za-z0-9_]+->" "${files[@]}" |
          sed -E "s%^([^:]*/)?([^/:]+):([0-9]+):(.*[^A-Za-z0-9_])?(($pages)\.[A-Za-z0-9_]+)->\$%\2:\3:\5%")
 
 # The window reaches a page only through the page's verbs and its context. Each wiring file
 # wires one page: it hands that page's controls to the page's context and calls on that page's
-# objects; any other page it asks by a verb (pageVerbs), never naming that page's controls or
+# objects; any other page it asks by its methods, never naming that page's controls or
 # objects, neither to write nor to read them, nor including that page's page classes. The
 # window's frame and menus are its own, as is the convenient page (it lives in the window's
 # folder). The files that compose the window (composers) build every page, hand each its
@@ -130,14 +107,14 @@ declare -A rooms=(
 # A page that owns its controls is asked by its public methods from any file of the window: the
 # compiler, not this check, keeps its controls to itself.
 declare -A ownRoom=(
-    [favBrowsePage]=1 [FavBrowsePage.h]=1
+    [favBrowsePage]=1 [FavBrowsePage.h]=1 [webGuiPage]=1
 )
 declare -A composers=(
-    [TAMainForm.cpp]=1 [TAMainForm.h]=1 [MainFormReset.cpp]=1 [Settings.cpp]=1 [PageVerbs.cpp]=1
+    [TAMainForm.cpp]=1 [TAMainForm.h]=1 [MainFormReset.cpp]=1 [Settings.cpp]=1
 )
 # A page that owns its controls is asked by its public methods: its header is its door, and the
 # window's accessor (netSearchPage()) the way to it.
-declare -A doors=([netsearch/NetSearchPage.h]=1 [download/pages/DownloadPage.h]=1)
+declare -A doors=([netsearch/NetSearchPage.h]=1 [download/pages/DownloadPage.h]=1 [webgui/WebGuiPage.h]=1)
 obj_names=$(IFS='|'; echo "${!objects[*]}")
 # A file's own page: the one it wires, none for a file that wires no page; composers are not read.
 ownOf() { [[ -v composers[$1] ]] && return 1; own=${wires[$1]:--}; }
@@ -154,7 +131,7 @@ reaches=$({
         [[ ${objects[$obj]} == "$own" ]] && continue
         echo "src/mainwindow/$name:$line: calls on the ${objects[$obj]} page's $obj; ask the page by a verb"
     done < <(grep -HnoE "\b($obj_names)\b" "${files[@]}" | sed -E 's%^([^:]*/)?([^/:]+):%\2:%')
-    # Nor does it include another page's page classes; that page's verbs come with PageVerbs.h.
+    # Nor does it include another page's page classes, only its door.
     while IFS=: read -r name line folder header; do
         ownOf "$name" || continue
         [[ -v ownRoom[${header##*/}] ]] && continue

@@ -6,6 +6,8 @@
 # only the program's folders are read.
 # Usage: page_rooms.sh [SOURCE_ROOT]   (default: the repository holding this script)
 set -uo pipefail
+# The own-file patterns are matched against paths, never expanded in the folder the check runs in.
+set -f
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 
 # list of controls                      the page's own files (patterns from the root)
@@ -17,6 +19,10 @@ pages=(
     "src/nettools/IpToolsControls.def       src/nettools/IpToolsControls.h src/nettools/IpToolsPage.* src/nettools/IpLookupPage.* src/nettools/WhoisPage.* src/nettools/TraceRoutePage.*"
     "src/batchview/BatchViewControls.def    src/batchview/BatchViewControls.h src/batchview/BatchViewPage.*"
     "src/netsearch/NetSearchControls.def    src/netsearch/*"
+    "src/webgui/WebGuiControls.def          src/webgui/*"
+    "src/download/DownloadControls.def      src/download/*"
+    "src/download/RepairControls.def        src/download/*"
+    "src/download/DocToolsControls.def      src/download/*"
 )
 
 fail=0
@@ -31,6 +37,7 @@ for row in "${pages[@]}"; do
     fi
     names=$(sed -nE 's/^[[:space:]]*VK_CONTROL\([^,]+,[[:space:]]*([A-Za-z0-9_]+)[[:space:]]*,.*/\1/p' "$root/$list")
     [[ -n $names ]] || { echo "$list: names no control"; fail=1; continue; }
+    # One pass names every control word of every line: file:line:name.
     while IFS= read -r hit; do
         file=${hit%%:*} rest=${hit#*:}
         rel=${file#"$root"/}
@@ -41,13 +48,9 @@ for row in "${pages[@]}"; do
             [[ $rel == $pattern ]] && mine=1
         done
         ((mine)) && continue
-        line=${rest%%:*} text=${rest#*:}
-        for name in $names; do
-            if grep -qw -- "$name" <<<"$text"; then
-                echo "$rel:$line: names $name, a control of $list; ask its page by a method"
-                fail=1
-            fi
-        done
-    done < <(grep -rnHwI -F -f <(printf '%s\n' $names) "${program[@]}" | sort -t: -k1,1 -k2,2n)
+        line=${rest%%:*} name=${rest#*:}
+        echo "$rel:$line: names $name, a control of $list; ask its page by a method"
+        fail=1
+    done < <(grep -rnHwIo -F -f <(printf '%s\n' $names) "${program[@]}" | sort -t: -k1,1 -k2,2n -k3,3 -u)
 done
 exit $fail

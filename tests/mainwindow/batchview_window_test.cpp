@@ -10,6 +10,7 @@
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "support/MainWindow.h"
+#include "support/WebGuiPageControls.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -219,7 +220,7 @@ TEST(BatchViewWindow, FramesetFileIsRefusedAndAListClickOpensOneTab)
     const QString url = s.url("/p/bravo.html");
     EXPECT_EQ(dlOf(w.f).ComboBoxUrl->currentText(), url);
     EXPECT_EQ(dlOf(w.f).ComboBoxURLDirect->currentText(), url);
-    EXPECT_EQ(w.f.gui.ComboBoxGUIEditorURL->currentText(), url);
+    EXPECT_EQ(guiOf(w.f).ComboBoxGUIEditorURL->currentText(), url);
     EXPECT_EQ(w.b.EditPanelPanelPageControlMainTopTab07BatchPageView->text(), url);
     EXPECT_EQ(dlOf(w.f).ComboBoxBatchDownloadURL->currentText(), url);
 }
@@ -266,7 +267,7 @@ TEST(BatchViewWindow, ABatchOfLocalPagesOpensThemOnTheWebGuiPageWithoutLeavingOr
     write("one.html", "<html>\r\n\r\n<body>one</body>\r\n</html>\r\n");
     write("two.html", "<html><body>two</body></html>");
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("YY_one.html")));
-    w.f.gui.RadioGroupRemoveIndentComment->setItemIndex(1);
+    guiOf(w.f).RadioGroupRemoveIndentComment->setItemIndex(1);
 
     w.open(dir.filePath(QStringLiteral("index.html")));
     ASSERT_TRUE(w.listed(2)) << w.lines().join(QLatin1Char('|')).toStdString();
@@ -284,7 +285,7 @@ TEST(BatchViewWindow, ABatchOfLocalPagesOpensThemOnTheWebGuiPageWithoutLeavingOr
     EXPECT_EQ(switches, 0);
     EXPECT_EQ(w.f.frame.PageControlMainTop->currentWidget(), w.f.frame.PageControlMainTopTab07BatchPageView);
     EXPECT_FALSE(w.f.StatusBar1->panelText(2).isEmpty());
-    QTabWidget *editors = w.f.gui.PageControlGUILeft;
+    QTabWidget *editors = guiOf(w.f).PageControlGUILeft;
     ASSERT_EQ(editors->count(), 2);
     EXPECT_EQ(editors->tabToolTip(0), dir.filePath(QStringLiteral("one.html")));
     EXPECT_EQ(editors->tabToolTip(1), dir.filePath(QStringLiteral("two.html")));

@@ -14,6 +14,7 @@
 #include "support/MainWindow.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
+#include "support/WebGuiPageControls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -194,12 +195,12 @@ void runCase(const std::string &c)
         f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab06WebGUI);
         // Closed while the editor loads the page, the open's longest step, as its status says.
         CloseWhen close(*f.form, [&] {
-            return f->gui.StatusBar->currentMessage().contains(QStringLiteral("ｴﾃﾞｨﾀに読み込み中"));
+            return guiOf(*f).StatusBar->currentMessage().contains(QStringLiteral("ｴﾃﾞｨﾀに読み込み中"));
         });
-        f->gui.ComboBoxGUIEditorURL->setEditText(QString::fromStdString(srv.url("/long.html")));
-        f->gui.btnGUIEditorURLNavigate->click();
+        guiOf(*f).ComboBoxGUIEditorURL->setEditText(QString::fromStdString(srv.url("/long.html")));
+        guiOf(*f).btnGUIEditorURLNavigate->click();
         ASSERT_TRUE(waitUntil([&] { return !f->isVisible(); }, 60000));
-        EXPECT_FALSE(f->gui.RichEditPageControlGUIRightEntireSrc->hasText()) << "the open went on after the close";
+        EXPECT_FALSE(guiOf(*f).RichEditPageControlGUIRightEntireSrc->hasText()) << "the open went on after the close";
     } else if (c == "notice") {
         MainWindow f;
         TWhoisForm *notice = nullptr;
@@ -210,7 +211,7 @@ void runCase(const std::string &c)
         ASSERT_TRUE(notice);
         // The re-indentation asked for before a page is ready shows its notice in the whois
         // window, which hides itself after a while: no close.
-        f->gui.btnGUITDCheck->click();
+        guiOf(*f).btnGUITDCheck->click();
         ASSERT_TRUE(notice->isVisible());
         ASSERT_EQ(notice->windowTitle(), QStringLiteral("ｲﾝﾃﾞﾝﾄ整形"));
         f->menu.MenuFileClose->trigger();
@@ -228,17 +229,17 @@ void runCase(const std::string &c)
         }
         MainWindow f;
         f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab06WebGUI);
-        f->gui.BtnEditDownloadLocalFile->setText(file);
+        guiOf(*f).BtnEditDownloadLocalFile->setText(file);
         // The open's last step, and what a click given after the close would start.
         bool closed = false;
         int stepsAfterClose = 0;
-        const auto opened = f->webGuiPage->LocalPageOpened;
-        f->webGuiPage->LocalPageOpened = [&](const std::string &name) {
+        const auto opened = f->webGuiPage().LocalPageOpened;
+        f->webGuiPage().LocalPageOpened = [&](const std::string &name) {
             if (closed) ++stepsAfterClose;
             if (opened) opened(name);
         };
         CloseWhen close(*f.form, [&] {
-            closed = f->gui.StatusBar->panelText(2).contains(QStringLiteral("読み込み中"));
+            closed = guiOf(*f).StatusBar->panelText(2).contains(QStringLiteral("読み込み中"));
             return closed;
         });
         // Once closed, a click on the open button (the user's, queued meanwhile) starts nothing.
@@ -246,10 +247,10 @@ void runCase(const std::string &c)
         QObject::connect(&again, &QTimer::timeout, [&] {
             if (!closed) return;
             again.stop();
-            QTest::mouseClick(f->gui.btnOpenFileDirect, Qt::LeftButton);
+            QTest::mouseClick(guiOf(*f).btnOpenFileDirect, Qt::LeftButton);
         });
         again.start(20);
-        f->gui.btnOpenFileDirect->click();
+        guiOf(*f).btnOpenFileDirect->click();
         ASSERT_TRUE(waitUntil([&] { return !f->isVisible(); }, 60000));
         EXPECT_TRUE(closed);
         EXPECT_EQ(stepsAfterClose, 0) << "the open went on after the close";

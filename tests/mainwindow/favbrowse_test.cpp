@@ -19,6 +19,7 @@
 #include "support/MainWindow.h"
 #include "support/SitePageControls.h"
 #include "support/NetPageControls.h"
+#include "support/WebGuiPageControls.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -255,7 +256,7 @@ TEST(FavBrowse, NavNewspaperTakesOnlyWebAddressesAndClosesOrKeepsTheRightTabs)
     EXPECT_EQ(f->frame.PageControlMainTop->currentWidget(), f->frame.PageControlMainTopTab13FavariteBrowse);
     EXPECT_EQ(fv.edFavUrl->currentText(), QString::fromStdString(site.url("/list")));
     EXPECT_EQ(ipOf(*f).edtHost->currentText(), QString::fromStdString(site.url("/list")));
-    EXPECT_EQ(f->gui.ComboBoxGUIEditorURL->currentText(), QString::fromStdString(site.url("/list")));
+    EXPECT_EQ(guiOf(*f).ComboBoxGUIEditorURL->currentText(), QString::fromStdString(site.url("/list")));
     ASSERT_TRUE(waitAt(fv.WebBrowserFavBase, QStringLiteral("/list")));
 
     // Left clicks: the fixed tab first, then numbered tabs.

@@ -11,6 +11,7 @@
 #include "support/IpToolsPageControls.h"
 #include "support/MainWindow.h"
 #include "support/NetPageControls.h"
+#include "support/WebGuiPageControls.h"
 
 #include <QAction>
 #include <QDir>
@@ -134,14 +135,14 @@ TEST(FormHelpers, CaptionsAndStatus)
     dlOf(f).ComboBoxUrl->setEditText(QStringLiteral("http://www.example.jp/a/b.asp?x=1"));
     SetMainBaseDir(f, "http://www.example.jp/a/b.asp?x=1");
     for (QString t : {dlOf(f).EditPageUrl->text(), dlOf(f).ComboBoxDirectUrl->currentText(), ipOf(f).edtHost->currentText(),
-                      f.gui.ComboBoxGUIEditorURL->currentText(), dlOf(f).EditWebFile->text()})
+                      guiOf(f).ComboBoxGUIEditorURL->currentText(), dlOf(f).EditWebFile->text()})
         EXPECT_EQ(t, QStringLiteral("http://www.example.jp/a/b.asp?x=1"));
     EXPECT_EQ(dlOf(f).EditBaseWebDir->text(), QStringLiteral("a/"));
     EXPECT_EQ(dlOf(f).BtnEditLocalFilename->text(), QStringLiteral("b.html"));
 
     dlOf(f).BtnEditHTMLPageSaveFolder->setText(QStringLiteral("/tmp/x"));
     SetGUIUrl(f, "");
-    EXPECT_TRUE(f.gui.ComboBoxGUIEditorURL->currentText().isEmpty());
+    EXPECT_TRUE(guiOf(f).ComboBoxGUIEditorURL->currentText().isEmpty());
     EXPECT_TRUE(dlOf(f).BtnEditHTMLPageSaveFolder->text().isEmpty());
 
     QComboBox combo;

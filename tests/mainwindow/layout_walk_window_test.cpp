@@ -15,6 +15,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
+#include "support/WebGuiPageControls.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
 
@@ -118,7 +119,7 @@ int linesShown(QAbstractScrollArea *pane)
 // the conversion page's two texts.
 std::vector<std::pair<QAbstractScrollArea *, std::function<bool()>>> tenLinePanes(TAMainForm &f)
 {
-    auto &g = f.gui;
+    auto g = guiOf(f);
     return {{g.RichEditPageControlGUIRightEntireSrc,
              [&g] {
                  QWidget *front = g.PageControlWebGUITop->currentWidget();
@@ -199,8 +200,8 @@ struct Walk : MainWindow {
         out.open(QIODevice::WriteOnly);
         out.write(kPage);
         out.close();
-        f.webGuiPage->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
-        f.webGuiPage->dialogs.openHtml = [this](QWidget *, const std::string &) { return file.toLocal8Bit().toStdString(); };
+        f.webGuiPage().dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
+        f.webGuiPage().dialogs.openHtml = [this](QWidget *, const std::string &) { return file.toLocal8Bit().toStdString(); };
         EXPECT_TRUE(fitTo(QSize(1024, 768)));
     }
 
@@ -289,7 +290,7 @@ struct Walk : MainWindow {
         check(top->tabText(first).trimmed() + QStringLiteral(" again"));
     }
 
-    WebGuiPage &page() { return *f.webGuiPage; }
+    WebGuiPage &page() { return f.webGuiPage(); }
     void waitOpened()
     {
         EXPECT_TRUE(waitUntil([&] { return !page().openRunning(); }, 20000));
@@ -311,7 +312,7 @@ void webGuiLower(Walk &w)
 }
 void byAddress(Walk &w)
 {
-    auto &g = w.f.gui;
+    auto g = guiOf(w.f);
     g.ComboBoxGUIEditorURL->setEditText(QString::fromStdString(w.server.url("/page.html")));
     g.ComboBoxGUIEditorURL->setFocus();
     QTest::keyClick(g.ComboBoxGUIEditorURL->lineEdit(), Qt::Key_Return);
@@ -319,20 +320,20 @@ void byAddress(Walk &w)
 }
 void byFileName(Walk &w)
 {
-    w.f.gui.BtnEditDownloadLocalFile->setText(w.file);
-    QTest::mouseClick(w.f.gui.btnOpenFileDirect, Qt::LeftButton);
+    guiOf(w.f).BtnEditDownloadLocalFile->setText(w.file);
+    QTest::mouseClick(guiOf(w.f).btnOpenFileDirect, Qt::LeftButton);
     w.waitOpened();
 }
 void byFileDialog(Walk &w)
 {
-    QTest::mouseClick(w.f.gui.btnGUIEditorURLOpen, Qt::LeftButton);
+    QTest::mouseClick(guiOf(w.f).btnGUIEditorURLOpen, Qt::LeftButton);
     w.waitOpened();
 }
 void reindent(Walk &w)
 {
     ASSERT_TRUE(waitUntil([&] { return w.f.state().GIndentSourceReady; }, 20000));
     w.page().btnGUITDCheckClick();
-    ASSERT_GT(w.f.gui.ListBoxGUISaveFinal->count(), 0);
+    ASSERT_GT(guiOf(w.f).ListBoxGUISaveFinal->count(), 0);
 }
 
 const Road kRoads[] = {

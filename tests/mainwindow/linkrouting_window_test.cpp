@@ -17,6 +17,7 @@
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "support/NetPageControls.h"
+#include "support/WebGuiPageControls.h"
 #include "net/WebFetch.h"
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -133,7 +134,7 @@ TEST(LinkRoutingWindow, LeftClicksGiveTheirLinkToTheUrlBoxesOfEveryPageOnce)
         {"edGoogleURL", NetPageControls(f).edGoogleURL},
         {"ComboBoxUrl", dlOf(f).ComboBoxUrl},
         {"ComboBoxDirectUrl", dlOf(f).ComboBoxDirectUrl},
-        {"ComboBoxGUIEditorURL", f.gui.ComboBoxGUIEditorURL},
+        {"ComboBoxGUIEditorURL", guiOf(f).ComboBoxGUIEditorURL},
         {"batch URL box", batchOf(f).EditPanelPanelPageControlMainTopTab07BatchPageView},
         {"edtHost", ipOf(f).edtHost},
     };
@@ -187,7 +188,7 @@ TEST(LinkRoutingWindow, AClickThatOpensItsLinkWritesEachBoxOnce)
             {"edGoogleURL", NetPageControls(f).edGoogleURL->lineEdit()},
             {"ComboBoxUrl", dlOf(f).ComboBoxUrl->lineEdit()},
             {"ComboBoxURLDirect", dlOf(f).ComboBoxURLDirect->lineEdit()},
-            {"ComboBoxGUIEditorURL", f.gui.ComboBoxGUIEditorURL->lineEdit()},
+            {"ComboBoxGUIEditorURL", guiOf(f).ComboBoxGUIEditorURL->lineEdit()},
             {"batch URL box", batch.EditPanelPanelPageControlMainTopTab07BatchPageView},
             {"edtHost", ip.edtHost->lineEdit()},
         };

@@ -12,6 +12,7 @@
 #include "support/TestHttpServer.h"
 #include "support/MainWindow.h"
 #include "support/SitePageControls.h"
+#include "support/WebGuiPageControls.h"
 #include <QAction>
 #include <QDir>
 #include <QIcon>
@@ -26,6 +27,7 @@
 #include <QTest>
 #include "support/WaitUntil.h"
 #include "support/NetPageControls.h"
+#include "support/WebGuiPageControls.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,8 +125,8 @@ TEST(MainForm, FirstStartShowsThePanesFillingTheWindow)
     f->StatusBar1->setPanelText(0, QStringLiteral(" 【 utf-8 】"));
     f->frame.PageControlMainBody->setCurrentWidget(f->frame.PageControlMainBodyTab02PageInnerFile);
     f->frame.PageControlMainBody->setCurrentWidget(f->frame.PageControlMainBodyTab01Main);
-    EXPECT_EQ(f->gui.StatusBar->panelText(0),
-              QStringLiteral(" H: [ ") + QString::number(f->gui.SpinEditGUIAreaHeight->value()) + QStringLiteral(" ]"));
+    EXPECT_EQ(guiOf(*f).StatusBar->panelText(0),
+              QStringLiteral(" H: [ ") + QString::number(guiOf(*f).SpinEditGUIAreaHeight->value()) + QStringLiteral(" ]"));
     EXPECT_EQ(f->StatusBar1->panelText(0), QStringLiteral(" 【 utf-8 】"));
     f->close();
 }
@@ -247,6 +249,20 @@ TEST(MainForm, FileResetAndReleaseInitializeTables)
     EXPECT_TRUE(dlOf(*f).BtnEditHTMLPageSaveFolder->text().isEmpty());
 }
 
+// The frameset tab's charset choice is one control: the window's initial state resets it, not a
+// hidden namesake on the download tab.
+TEST(MainForm, InitializeResetsTheFramesetChoice)
+{
+    Form f;
+    const QList<TRadioGroup *> named = f->findChildren<TRadioGroup *>(QStringLiteral("RadioGroupFrameSetCharCode"));
+    ASSERT_EQ(named.size(), 1);
+    TRadioGroup *choice = guiOf(*f).RadioGroupFrameSetCharCode;
+    EXPECT_TRUE(guiOf(*f).PageControlWebGUITopTab07Frame->isAncestorOf(choice));
+    choice->setItemIndex(2);
+    f->Initialize();
+    EXPECT_EQ(choice->itemIndex(), 0);
+}
+
 TEST(MainForm, BrowserVersionLabel)
 {
     const struct {
@@ -367,7 +383,7 @@ TEST(MainForm, EditorEnginesWaitForTheirPageOrTheirFirstUse)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("<html><head><title>handed over</title></head><body><p>kept</p></body></html>");
     out.close();
-    f->webGuiPage->OpenFile(file.toStdString());
+    f->webGuiPage().OpenFile(file.toStdString());
     TProfDHTMLEdit2 *ed = f->state().GActiveEditor;
     ASSERT_TRUE(made(ed));
     EXPECT_TRUE(ed->LoadedWhole());

@@ -2,7 +2,7 @@
 // event fills the boxes of the pages it names and leaves every other page's box as it was.
 #include "download/pages/DownloadAllPage.h"
 #include "mainwindow/FormHelpers.h"
-#include "mainwindow/PageVerbs.h"
+#include "webgui/WebGuiPage.h"
 #include "mainwindow/TAMainForm.h"
 #include "netsearch/NetSearchPage.h"
 #include "platform/QtSjis.h"
@@ -10,6 +10,7 @@
 #include "support/BatchViewPageControls.h"
 #include "support/IpToolsPageControls.h"
 #include "support/MainWindow.h"
+#include "support/WebGuiPageControls.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <functional>
@@ -41,8 +42,8 @@ std::vector<Box> addressBoxes(TAMainForm &f)
             combo(Link, "link source", dlOf(f).ComboBoxURLDirect),
             edit(SingleFile, "single file", dlOf(f).EditDownloadLWebFileIndividual),
             combo(Batch, "batch download", dlOf(f).ComboBoxBatchDownloadURL),
-            combo(Editor, "WebGUI", f.gui.ComboBoxGUIEditorURL),
-            combo(Frameset, "WebGUI frameset", f.gui.cbDownloadURL),
+            combo(Editor, "WebGUI", guiOf(f).ComboBoxGUIEditorURL),
+            combo(Frameset, "WebGUI frameset", guiOf(f).cbDownloadURL),
             edit(Viewer, "batch viewer", batchOf(f).EditPanelPanelPageControlMainTopTab07BatchPageView),
             combo(Site, "IP page", ipOf(f).edtHost)};
 }
@@ -132,8 +133,8 @@ TEST(PageHandOver, TheDownloadRunReadsTheWebGuiPagesOptionsItDescribed)
         std::function<int()> read;
         int choices;
     } options[] = {
-        {"local files' folder", f.gui.RadioGroupHTMLNodePosition, handed(&DownloadPage::webGuiNodePosition), 3},
-        {"empty src", f.gui.RadioGroupEmptyElement, handed(&DownloadPage::webGuiEmptyElement), 2},
+        {"local files' folder", guiOf(f).RadioGroupHTMLNodePosition, handed(&DownloadPage::webGuiNodePosition), 3},
+        {"empty src", guiOf(f).RadioGroupEmptyElement, handed(&DownloadPage::webGuiEmptyElement), 2},
     };
     for (const auto &o : options) {
         EXPECT_EQ(o.group->itemCount(), o.choices) << o.name;
@@ -144,10 +145,10 @@ TEST(PageHandOver, TheDownloadRunReadsTheWebGuiPagesOptionsItDescribed)
         }
     }
     // The frameset's copy is edited on the frameset tab, with room for its frames' list.
-    pageVerbs(f).webGui.showFrameTab();
-    EXPECT_EQ(f.gui.PageControlWebGUITop->currentWidget(), f.gui.PageControlWebGUITopTab07Frame);
-    pageVerbs(f).webGui.setEditAreaHeight(700);
-    EXPECT_EQ(f.gui.PanelPageControlMainBodyDHTMLTop->height(), 700);
+    f.webGuiPage().showFrameTab();
+    EXPECT_EQ(guiOf(f).PageControlWebGUITop->currentWidget(), guiOf(f).PageControlWebGUITopTab07Frame);
+    f.webGuiPage().setEditAreaHeight(700);
+    EXPECT_EQ(guiOf(f).PanelPageControlMainBodyDHTMLTop->height(), 700);
 }
 
 // What the net search and the download page ask of the window reaches it at once, while the

@@ -11,6 +11,7 @@
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "support/NetPageControls.h"
+#include "support/WebGuiPageControls.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QTemporaryDir>
@@ -157,11 +158,11 @@ TEST(ResultSourceWindow, LinkHistorySpreadsOnlyTheUsersPicksAndHandsTheUrlToTheD
     emit n.EditCurrentLinkURL->activated(i);
     EXPECT_EQ(ipOf(w.f).edtHost->currentText(), picked);
     EXPECT_EQ(batchOf(w.f).EditPanelPanelPageControlMainTopTab07BatchPageView->text(), picked);
-    EXPECT_EQ(w.f.gui.ComboBoxGUIEditorURL->currentText(), picked);
+    EXPECT_EQ(guiOf(w.f).ComboBoxGUIEditorURL->currentText(), picked);
 
     n.EditCurrentLinkURL->setEditText(page);
     n.btnGUISend2ComboBoxUrl->click();
-    for (QComboBox *c : {n.edGoogleURL, dlOf(w.f).ComboBoxUrl, dlOf(w.f).ComboBoxDirectUrl, w.f.gui.ComboBoxGUIEditorURL})
+    for (QComboBox *c : {n.edGoogleURL, dlOf(w.f).ComboBoxUrl, dlOf(w.f).ComboBoxDirectUrl, guiOf(w.f).ComboBoxGUIEditorURL})
         EXPECT_EQ(c->currentText(), page) << c->objectName().toStdString();
     EXPECT_EQ(ipOf(w.f).edtHost->currentText(), page);
     EXPECT_EQ(batchOf(w.f).EditPanelPanelPageControlMainTopTab07BatchPageView->text(), page);

@@ -13,6 +13,7 @@
 #include "support/MainWindow.h"
 #include "support/WaitUntil.h"
 #include "support/NetPageControls.h"
+#include "support/WebGuiPageControls.h"
 #include "base/FileUtils.h"
 #include "encoding/JCode.h"
 
@@ -164,11 +165,11 @@ TEST(Settings, ReadRulesTable)
         {"TDMaxlenght 0 and PanelMainTop 0 leave their controls",
          "[GUIEditor]\r\nTDMaxlenght=0\r\n[PanelMainTop]\r\nHeight=0\r\n",
          [&] {
-             f->gui.SpinEditGUIGUIdMaxlen->setValue(100);
+             guiOf(*f).SpinEditGUIGUIdMaxlen->setValue(100);
              f->setPanelMainTopHeight(333);
          },
          [&] {
-             EXPECT_EQ(f->gui.SpinEditGUIGUIdMaxlen->value(), 100);
+             EXPECT_EQ(guiOf(*f).SpinEditGUIGUIdMaxlen->value(), 100);
              EXPECT_EQ(f->panelMainTopHeight(), 333);
          }},
         {"a missing boolean and a number that is none leave their controls",
@@ -352,7 +353,7 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
     f->favBrowsePage();
     const FavPageControls fv(*f.form);
     EXPECT_EQ(fv.edFavUrl->currentText(), QStringLiteral("http://fav.example.jp/"));
-    EXPECT_EQ(f->gui.RadioGroupTDIndentation->itemIndex(), 1);
+    EXPECT_EQ(guiOf(*f).RadioGroupTDIndentation->itemIndex(), 1);
     EXPECT_EQ(NetPageControls(*f).edGoogleSearch->currentText(), QStringLiteral("検索 語"));
     EXPECT_EQ(NetPageControls(*f).RadioGroupIME->itemIndex(), 1);
     EXPECT_EQ(dlOf(*f).RadioGroupCharCodeMode->itemIndex(), 2);
@@ -362,8 +363,8 @@ TEST(Settings, HandWrittenFileLoadsAndASaveWritesTheSameNames)
     EXPECT_FALSE(NetPageControls(*f).CheckBoxBatchSearchBrowse->isChecked());
     EXPECT_TRUE(fv.CheckBoxDontCreateFavTargetTab->isChecked());
     EXPECT_FALSE(fv.CheckBoxCloseFavNewSearch->isChecked());
-    EXPECT_EQ(f->gui.EditGUISearchWord->text(), QStringLiteral("表"));
-    EXPECT_TRUE(f->gui.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
+    EXPECT_EQ(guiOf(*f).EditGUISearchWord->text(), QStringLiteral("表"));
+    EXPECT_TRUE(guiOf(*f).CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
     EXPECT_EQ(dlOf(*f).ComboBoxURLDirect->currentText(), QStringLiteral("http://url.example.jp/"));
     EXPECT_EQ(ipOf(*f).EditDomain->text(), QStringLiteral("host.example.jp"));
     EXPECT_TRUE(f->menu.MenuViewStdTopHeight->isChecked());

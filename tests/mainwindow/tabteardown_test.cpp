@@ -15,6 +15,7 @@
 #include "webgui/WebGuiPage.h"
 #include "support/MainWindow.h"
 #include "support/NetPageControls.h"
+#include "support/WebGuiPageControls.h"
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,8 +104,8 @@ TEST(TabTeardown, WebGuiEditorTabsClosedLeaveNoBrowserViewOrPage)
 {
     Window w;
     QTemporaryDir files;
-    WebGuiPage &gui = *w.f.webGuiPage;
-    QTabWidget *tabs = w.f.gui.PageControlGUILeft;
+    WebGuiPage &gui = w.f.webGuiPage();
+    QTabWidget *tabs = guiOf(w.f).PageControlGUILeft;
     std::vector<Held> held;
     for (int i = 0; i < kTabs; ++i) {
         const QString path = files.filePath(QStringLiteral("page%1.html").arg(i));

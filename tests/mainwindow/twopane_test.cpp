@@ -28,6 +28,7 @@
 #include <condition_variable>
 #include "support/WaitUntil.h"
 #include "support/NetPageControls.h"
+#include "support/WebGuiPageControls.h"
 #include <gtest/gtest.h>
 #include <mutex>
 #include <atomic>
@@ -349,7 +350,7 @@ TEST(TwoPane, SmallButtonsOfTheNetSearchPage)
     n.edGoogleURL->setEditText(QStringLiteral("http://dl.jp/x.html"));
     b.btnCOPY2DownloadUrlClick();
     EXPECT_EQ(dlOf(*f).ComboBoxUrl->currentText(), QStringLiteral("http://dl.jp/x.html"));
-    EXPECT_EQ(f->gui.ComboBoxGUIEditorURL->currentText(), QStringLiteral("http://dl.jp/x.html"));
+    EXPECT_EQ(guiOf(*f).ComboBoxGUIEditorURL->currentText(), QStringLiteral("http://dl.jp/x.html"));
     EXPECT_EQ(f->frame.PageControlMainTop->currentWidget(), f->frame.PageControlMainTopTab01Main);
     EXPECT_FALSE(n.btnCOPY2DownloadUrl->isVisible());
 

@@ -60,7 +60,7 @@ struct MainWindow {
     ~MainWindow()
     {
         // A test that left an edit ends without the question.
-        if (f.webGuiPage) f.webGuiPage->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
+        f.webGuiPage().dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
         f.close();
         form.reset();
         // The close ended that window's program alone: what the test does next waits as before.

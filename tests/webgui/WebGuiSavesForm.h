@@ -16,6 +16,7 @@
 #include "webgui/WebGuiToolPages.h"
 #include "support/TestFiles.h"
 #include "support/MainWindow.h"
+#include "support/WebGuiPageControls.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -51,15 +52,16 @@ struct Form : LaunchesSeen, MessagesSeen, MainWindow {
         search().dialogs.save = [this](QWidget *, const std::string &, const QString &) { return saveAs; };
         search().dialogs.askYesNo = [](QWidget *, const QString &) { return true; };
     }
-    WebGuiPage &page() { return *form->webGuiPage; }
-    WebGuiSearchPage &search() { return *form->webGuiTools->search; }
-    WebGuiControls &gui() { return form->gui; }
+    WebGuiPage &page() { return form->webGuiPage(); }
+    WebGuiSearchPage &search() { return *form->webGuiPage().tools().search; }
+    WebGuiPageControls &gui() { return gui_(*form); }
+    WebGuiPageControlsOf gui_;
     AppState &st() { return form->state(); }
     std::string path(const std::string &name) const { return toSjis(files.filePath(QString::fromStdString(name))); }
     // Opens the file as "ﾌｧｲﾙ名で開く" does.
     void open(const std::string &file)
     {
-        form->gui.BtnEditDownloadLocalFile->setText(fromSjis(file));
+        guiOf(*form).BtnEditDownloadLocalFile->setText(fromSjis(file));
         page().btnOpenFileDirectClick();
     }
 };

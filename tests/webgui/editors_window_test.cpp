@@ -10,6 +10,7 @@
 #include "support/DownloadTabControls.h"
 #include "support/MainWindow.h"
 #include "support/WaitUntil.h"
+#include "support/WebGuiPageControls.h"
 #include "base/FileUtils.h"
 #include "webgui/WebGuiPage.h"
 #include <QMessageBox>
@@ -25,11 +26,11 @@ TEST(WebGuiEditors, FormCreateMakesTheFirstTabAndTheHiddenEditors)
     ASSERT_NE(st.GActiveEditor, nullptr);
     ASSERT_NE(st.GTempEditor, nullptr);
     ASSERT_NE(st.GCurrentEditor, nullptr);
-    EXPECT_EQ(form.gui.PageControlGUILeft->count(), 1);
-    EXPECT_EQ(form.gui.PageControlGUILeft->tabText(0), QStringLiteral("新規[ 1 ]"));
-    EXPECT_TRUE(form.gui.PageControlGUILeft->currentWidget()->isAncestorOf(st.GActiveEditor));
+    EXPECT_EQ(guiOf(form).PageControlGUILeft->count(), 1);
+    EXPECT_EQ(guiOf(form).PageControlGUILeft->tabText(0), QStringLiteral("新規[ 1 ]"));
+    EXPECT_TRUE(guiOf(form).PageControlGUILeft->currentWidget()->isAncestorOf(st.GActiveEditor));
     EXPECT_TRUE(dlOf(form).PageControlmainBodyRightTab02Download->isAncestorOf(st.GTempEditor));
-    EXPECT_TRUE(form.gui.PageControlGUIRightTab03OrgHTMLSrcRightTab06CurrentEditor->isAncestorOf(st.GCurrentEditor));
+    EXPECT_TRUE(guiOf(form).PageControlGUIRightTab03OrgHTMLSrcRightTab06CurrentEditor->isAncestorOf(st.GCurrentEditor));
     EXPECT_TRUE(waitUntil([&] { return st.GActiveEditor->DocumentReady(); }, 20000));
 }
 
@@ -41,9 +42,9 @@ TEST(WebGuiEditors, TypedTextInTheFirstTabSurvivesOpeningAFile)
     MessagesSeen seen;
     MainWindow form;
     form->frame.PageControlMainTop->setCurrentWidget(form->frame.PageControlMainTopTab06WebGUI);
-    WebGuiPage &page = *form->webGuiPage;
+    WebGuiPage &page = form->webGuiPage();
     AppState &st = form->state();
-    QTabWidget *tabs = form->gui.PageControlGUILeft;
+    QTabWidget *tabs = guiOf(*form).PageControlGUILeft;
     int asked = 0;
     page.dialogs.ask = [&](QWidget *, const QString &, bool) {
         ++asked;
@@ -67,7 +68,7 @@ TEST(WebGuiEditors, TypedTextInTheFirstTabSurvivesOpeningAFile)
     ASSERT_TRUE(waitUntil([&] { return ed->IsDirty(); }, 30000)) << "the typing was not counted as a change";
 
     // A name that is not there: told, and the tab untouched.
-    form->gui.BtnEditDownloadLocalFile->setText(form.dir.filePath(QStringLiteral("missing.html")));
+    guiOf(*form).BtnEditDownloadLocalFile->setText(form.dir.filePath(QStringLiteral("missing.html")));
     page.btnOpenFileDirectClick();
     EXPECT_EQ(seen.messages.size(), 1);
     EXPECT_EQ(tabs->count(), 1);
@@ -78,7 +79,7 @@ TEST(WebGuiEditors, TypedTextInTheFirstTabSurvivesOpeningAFile)
     // A file that is there: the changed tab is not given up without a "yes".
     const std::string path = toSjis(form.dir.filePath(QStringLiteral("opened.html")));
     std::ofstream(ToSystemPath(path), std::ios::binary) << "<html><head><title>o</title></head><body><p>from file</p></body></html>";
-    form->gui.BtnEditDownloadLocalFile->setText(fromSjis(path));
+    guiOf(*form).BtnEditDownloadLocalFile->setText(fromSjis(path));
     page.btnOpenFileDirectClick();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(tabs->count(), 1);

@@ -8,6 +8,7 @@
 #include "support/MainWindow.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
+#include "support/WebGuiPageControls.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -91,7 +92,7 @@ QStringList unreachable(QWidget *root, bool scrollingAllowed)
 // " 閲覧  " rows whole without scrolling.
 QStringList pageProblems(TAMainForm &f, bool large)
 {
-    auto &g = f.gui;
+    auto g = guiOf(f);
     QWidget *page = f.frame.PageControlMainBodyTab07DHTMLEditor;
     QStringList problems = unreachable(g.PageControlWebGUITop->currentWidget(), true) +
                            unreachable(g.PageControlGUIRight->currentWidget(), true);
@@ -108,7 +109,7 @@ QStringList pageProblems(TAMainForm &f, bool large)
     if (g.PageControlWebGUITop->currentWidget() == g.PageControlWebGUITopTab01Main) {
         // The URL box, the local-file box that "ﾌｧｲﾙ名で開く" reads, the toolbar and the charset
         // choice stand here.
-        QList<QWidget *> rows = {g.ComboBoxGUIEditorURL, f.gui.BtnEditDownloadLocalFile, g.btnOpenFileDirect,
+        QList<QWidget *> rows = {g.ComboBoxGUIEditorURL, guiOf(f).BtnEditDownloadLocalFile, g.btnOpenFileDirect,
                                  g.RadioGroupGULocalFileICharCode, g.ToolBar1};
         for (QAbstractButton *b : g.RadioGroupGULocalFileICharCode->findChildren<QAbstractButton *>()) rows << b;
         for (QWidget *w : rows) {
@@ -116,7 +117,7 @@ QStringList pageProblems(TAMainForm &f, bool large)
             problems << cutReason(w, !large);
         }
         if (large)
-            for (QWidget *w : {static_cast<QWidget *>(g.ComboBoxGUIEditorURL), static_cast<QWidget *>(f.gui.BtnEditDownloadLocalFile)})
+            for (QWidget *w : {static_cast<QWidget *>(g.ComboBoxGUIEditorURL), static_cast<QWidget *>(guiOf(f).BtnEditDownloadLocalFile)})
                 if (w->width() < 300) problems << QStringLiteral("%1 only %2 px wide").arg(nameOf(w)).arg(w->width());
     }
     problems.removeAll(QString());
@@ -148,7 +149,7 @@ TEST(WebGuiLayout, EverySubTabFitsTheScreen)
         TAMainForm &f = w.f;
         ASSERT_TRUE(showWebGuiAt(w, s.screen));
         ASSERT_TRUE(waitUntil([&] { return f.frame.PageControlMainBodyTab07DHTMLEditor->isVisible(); }, 5000));
-        auto &g = f.gui;
+        auto g = guiOf(f);
 
         QStringList problems;
         auto fits = [&] {
@@ -204,7 +205,7 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
     MainWindow w;
     TAMainForm &f = w.f;
     ASSERT_TRUE(showWebGuiAt(w, QSize(1024, 768)));
-    auto &g = f.gui;
+    auto g = guiOf(f);
     for (int i = 0; i < 30; ++i) g.ListBoxGUISaveFinal->addItem(QStringLiteral("<p>line %1</p>").arg(i));
     QWidget *editor = g.PageControlGUILeft->currentWidget();
     const int editorTen = 10 * editor->fontMetrics().lineSpacing();
@@ -221,7 +222,7 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightThePanesShowTenLines)
         return problems.isEmpty();
     };
     // The toolbar under the local-file row (the saves and the re-indentation) stands whole too.
-    QList<QWidget *> openRows = {g.btnGUIEditorURLOpen, g.btnOpenFileDirect, g.sbGUILocalIEOpen, f.gui.BtnEditDownloadLocalFile, g.ToolBar1};
+    QList<QWidget *> openRows = {g.btnGUIEditorURLOpen, g.btnOpenFileDirect, g.sbGUILocalIEOpen, guiOf(f).BtnEditDownloadLocalFile, g.ToolBar1};
     for (QAbstractButton *b : g.ToolBar1->findChildren<QAbstractButton *>())
         if (b->isVisibleTo(g.ToolBar1)) openRows << b;
     EXPECT_TRUE(waitUntil([&] { return check({{g.RichEditPageControlGUIRightEntireSrc, 10}}, openRows); }, 3000))
@@ -279,7 +280,7 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSubTabShowsItsList)
     MainWindow w;
     TAMainForm &f = w.f;
     ASSERT_TRUE(showWebGuiAt(w, QSize(1024, 768)));
-    auto &g = f.gui;
+    auto g = guiOf(f);
     const struct {
         QWidget *tab;
         TListBox *list;
@@ -370,7 +371,7 @@ TEST(WebGuiLayout, AtTenTwentyFourByHundredSixtyEightEachSourceTextShowsTenLines
     MainWindow w;
     TAMainForm &f = w.f;
     ASSERT_TRUE(showWebGuiAt(w, QSize(1024, 768)));
-    auto &g = f.gui;
+    auto g = guiOf(f);
     const struct {
         QWidget *tab;
         QAbstractScrollArea *text;

@@ -13,6 +13,7 @@
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
 #include "support/MainWindow.h"
+#include "support/WebGuiPageControls.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -36,8 +37,9 @@ struct Form : MessagesSeen, MainWindow {
         page().dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
         gui().CheckBoxGUIIndent->setChecked(false);
     }
-    WebGuiPage &page() { return *form->webGuiPage; }
-    WebGuiControls &gui() { return form->gui; }
+    WebGuiPage &page() { return form->webGuiPage(); }
+    WebGuiPageControls &gui() { return gui_(*form); }
+    WebGuiPageControlsOf gui_;
     AppState &st() { return form->state(); }
     std::string file(const std::string &name, const std::string &text)
     {
@@ -78,7 +80,7 @@ TEST(WebGuiOpen, OpenFileReplacesEverySubTabAndPane)
     }
     const std::string a = f.file("a.html", letterPage("alpha"));
     const std::string b = f.file("b.html", letterPage("bravo"));
-    WebGuiControls &g = f.gui();
+    WebGuiPageControls &g = f.gui();
     struct SubTab {
         QWidget *tab;
         std::function<std::string()> text;
@@ -127,7 +129,7 @@ TEST(WebGuiOpen, RefusedFileKeepsThePageShown)
 {
     Form f;
     const std::string a = f.file("a.html", letterPage("alpha"));
-    f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(a));
+    guiOf(*f.form).BtnEditDownloadLocalFile->setText(fromSjis(a));
     f.page().btnOpenFileDirectClick();
     ASSERT_TRUE(WaitEditorReady(f.st().GActiveEditor));
     QTabWidget *tabs = f.gui().PageControlGUILeft;
@@ -145,7 +147,7 @@ TEST(WebGuiOpen, RefusedFileKeepsThePageShown)
     };
     for (const Case &c : cases) {
         f.page().dialogs.ask = [&c](QWidget *, const QString &, bool) { return c.answer; };
-        f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(f.file(c.name, c.text)));
+        guiOf(*f.form).BtnEditDownloadLocalFile->setText(fromSjis(f.file(c.name, c.text)));
         f.page().btnOpenFileDirectClick();
         EXPECT_EQ(tabs->count(), count) << c.name;
         EXPECT_EQ(tabs->tabText(tabs->currentIndex()), caption) << c.name;
@@ -229,7 +231,7 @@ TEST(WebGuiOpen, EmptyFileAndLocalFolderHits)
 TEST(WebGuiOpen, IndentButtonsAndProcessedSourceReplace)
 {
     Form f;
-    WebGuiControls &g = f.gui();
+    WebGuiPageControls &g = f.gui();
     g.CheckBoxGUIIndent->setChecked(true);
     int asked = 0;
     const std::string saved = toSjis(f.files.filePath(QStringLiteral("out.html")));

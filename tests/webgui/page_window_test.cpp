@@ -15,6 +15,7 @@
 #include "webgui/WebGuiPage.h"
 #include "support/TestFiles.h"
 #include "support/MainWindow.h"
+#include "support/WebGuiPageControls.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,8 +58,9 @@ struct Form : LaunchesSeen, MessagesSeen, MainWindow {
         page().dialogs.saveHtml = [this](QWidget *, const std::string &) { return saveAs; };
         page().dialogs.openHtml = [](QWidget *, const std::string &) { return std::string(); };
     }
-    WebGuiPage &page() { return *form->webGuiPage; }
-    WebGuiControls &gui() { return form->gui; }
+    WebGuiPage &page() { return form->webGuiPage(); }
+    WebGuiPageControls &gui() { return gui_(*form); }
+    WebGuiPageControlsOf gui_;
     AppState &st() { return form->state(); }
     std::string path(const std::string &name) const { return toSjis(files.filePath(QString::fromStdString(name))); }
     std::string file(const std::string &name, const std::string &text)
@@ -346,9 +348,9 @@ TEST(WebGuiPage, EditorClickShowsTheSelectionTheTableAndTheBodyOnce)
     f.page().GUIFileOpenCommon(f.file("click.html", page));
     TProfDHTMLEdit2 *ed = f.st().GActiveEditor;
     ASSERT_TRUE(WaitEditorReady(ed));
-    WebGuiControls &g = f.gui();
+    WebGuiPageControls &g = f.gui();
     // Through the editors' own handler, as the control's click report calls it.
-    auto click = [&] { f.form->webGuiEditorTabs->EditorClick(ed); };
+    auto click = [&] { f.form->webGuiPage().editorTabs().EditorClick(ed); };
 
     g.RichEditPageControlGUIRightAltEntireSrc->clear();
     selectElement(ed, "t");
@@ -382,7 +384,7 @@ TEST(WebGuiPage, EditorClickShowsTheSelectionTheTableAndTheBodyOnce)
     ASSERT_TRUE(WaitEditorReady(ed));
     g.RichEditPageControlGUIRightAltEntireSrc->clear();
     selectElement(ed, "q");
-    f.form->webGuiEditorTabs->EditorClick(ed);
+    f.form->webGuiPage().editorTabs().EditorClick(ed);
     EXPECT_NE(g.RichEditPageControlGUIRightAltEntireSrc->text().find("second"), std::string::npos);
 }
 
@@ -399,7 +401,7 @@ TEST(WebGuiPage, EditorClickMeasuresAnImageNamedFromThePagesBase)
     TProfDHTMLEdit2 *ed = f.st().GActiveEditor;
     ASSERT_TRUE(WaitEditorReady(ed));
     selectElement(ed, "im");
-    f.form->webGuiEditorTabs->EditorClick(ed);
+    f.form->webGuiPage().editorTabs().EditorClick(ed);
     EXPECT_EQ(f.gui().StatusBar->panelText(2), QStringLiteral("  H= 4  W= 5"));
 }
 
@@ -433,7 +435,7 @@ TEST(WebGuiPage, ToolbarTogglesRestoreTheEditor)
 TEST(WebGuiPage, WholeSourceReplaceAndFolderCheck)
 {
     Form f;
-    WebGuiControls &g = f.gui();
+    WebGuiPageControls &g = f.gui();
     TRichEdit *src = g.RichEditPageControlGUIRightEntireSrc;
     // Replace-all ignores case and trims blanks and full-width blanks; an empty Find changes nothing.
     src->setText("<img src=\"C:/Work/a.gif\"><a href=\"c:/work/b.html\">");
@@ -475,7 +477,7 @@ TEST(WebGuiPage, WholeSourceReplaceAndFolderCheck)
 TEST(WebGuiPage, RowPasteButtonsAndStyleSheets)
 {
     Form f;
-    WebGuiControls &g = f.gui();
+    WebGuiPageControls &g = f.gui();
     // Text that is no web address is ignored by the URL row's paste.
     g.ComboBoxGUIEditorURL->setEditText(QStringLiteral("before"));
     QGuiApplication::clipboard()->setText(QStringLiteral("  ftp://x/y.html "));
@@ -485,7 +487,7 @@ TEST(WebGuiPage, RowPasteButtonsAndStyleSheets)
     // The local-file row and the replace boxes take the clipboard as it is.
     QGuiApplication::clipboard()->setText(QStringLiteral(" /tmp/a b.html"));
     g.btnGUIEditorLocalFile->click();
-    EXPECT_EQ(f.form->gui.BtnEditDownloadLocalFile->text(), QStringLiteral(" /tmp/a b.html"));
+    EXPECT_EQ(guiOf(*f.form).BtnEditDownloadLocalFile->text(), QStringLiteral(" /tmp/a b.html"));
     g.btnEditRemoveFolderPaste->click();
     g.btnGUIReplaceWordPaste->click();
     EXPECT_EQ(g.EditGUISearchWord->text(), QStringLiteral(" /tmp/a b.html"));
@@ -504,7 +506,7 @@ TEST(WebGuiPage, RowPasteButtonsAndStyleSheets)
     EXPECT_EQ(list.item(1)->text(), QStringLiteral("css/b.css"));
 
     // The browser button shows the local page; save-as shows the saved file.
-    f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(f.path("sheets.html")));
+    guiOf(*f.form).BtnEditDownloadLocalFile->setText(fromSjis(f.path("sheets.html")));
     g.ToolButton2->click();
     ASSERT_EQ(f.opened.size(), 1u);
     EXPECT_EQ(f.opened[0], f.path("sheets.html"));
@@ -540,7 +542,7 @@ TEST(WebGuiPage, MarkedSaveNamesItsSourceOncePerHead)
 TEST(WebGuiPage, SourcePaneButtons)
 {
     Form f;
-    WebGuiControls &g = f.gui();
+    WebGuiPageControls &g = f.gui();
     TRichEdit *src = g.RichEditPageControlGUIRightEntireSrc;
     src->setText("<p>a</p>");
     const auto wrap = src->lineWrapMode();

@@ -4,6 +4,7 @@
 #include "state/AppState.h"
 #include "support/MainWindow.h"
 #include "support/WaitUntil.h"
+#include "support/WebGuiPageControls.h"
 #include "webgui/WebGuiPage.h"
 
 #include <QAction>
@@ -21,7 +22,7 @@ struct QuitForm : MessagesSeen, MainWindow {
     int answer = QMessageBox::No;
     QuitForm()
     {
-        form->webGuiPage->dialogs.ask = [this](QWidget *, const QString &text, bool) {
+        form->webGuiPage().dialogs.ask = [this](QWidget *, const QString &text, bool) {
             asked << text;
             return answer;
         };
@@ -38,7 +39,7 @@ TEST(WebGuiQuit, UnsavedEditsAreAskedAboutOnEveryRoad)
         std::function<void(TAMainForm &)> quit;
     } roads[] = {
         {"ﾌｧｲﾙ → 終了", [](TAMainForm &f) { f.menu.MenuFileClose->trigger(); }},
-        {"the WebGUI page's 終了", [](TAMainForm &f) { f.gui.ToolButtonExit->click(); }},
+        {"the WebGUI page's 終了", [](TAMainForm &f) { guiOf(f).ToolButtonExit->click(); }},
         {"the window's close", [](TAMainForm &f) { f.close(); }},
     };
     for (const auto &road : roads) {
@@ -81,7 +82,7 @@ TEST(WebGuiQuit, NothingIsAskedWithoutEdits)
 TEST(WebGuiQuit, EnterOnTheQuestionKeepsTheEdit)
 {
     QuitForm q;
-    q.form->webGuiPage->dialogs = WebGuiDialogs::system();
+    q.form->webGuiPage().dialogs = WebGuiDialogs::system();
     ASSERT_TRUE(waitUntil([&] { return q.editor() && q.editor()->DocumentReady(); }, 30000));
     q.editor()->SetDirty(true);
     QString shown;
@@ -99,5 +100,5 @@ TEST(WebGuiQuit, EnterOnTheQuestionKeepsTheEdit)
     EXPECT_TRUE(shown.contains(QStringLiteral("変更されています。終了してよろしいですか？"))) << shown.toStdString();
     EXPECT_TRUE(q.form->isVisible());
     EXPECT_TRUE(q.editor()->IsDirty());
-    q.form->webGuiPage->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
+    q.form->webGuiPage().dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
 }

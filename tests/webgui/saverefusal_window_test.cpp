@@ -2,6 +2,7 @@
 // user changed, in a real (offscreen) window.
 #include "WebGuiSavesForm.h"
 #include "encoding/JCode.h"
+#include "support/WebGuiPageControls.h"
 
 using namespace savestest;
 
@@ -264,12 +265,12 @@ TEST(WebGuiSaves, FileNamesOutsideShiftJisStayTheUsersOwn)
         out.write("<html><head><meta charset=\"utf-8\"><title>\xE5\x90\x8D</title></head><body><p>\xE6\x9C\xAC</p></body></html>\n");
         out.close();
         f.messages.clear();
-        f.form->gui.BtnEditDownloadLocalFile->setText(full);
+        guiOf(*f.form).BtnEditDownloadLocalFile->setText(full);
         f.page().btnOpenFileDirectClick();
         EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
         ASSERT_TRUE(f.st().GActiveEditor && f.st().GActiveEditor->LoadedWhole());
         EXPECT_EQ(pathFromSjis(f.st().GGUIFile), full);
-        EXPECT_EQ(f.form->gui.BtnEditDownloadLocalFile->text(), full);
+        EXPECT_EQ(guiOf(*f.form).BtnEditDownloadLocalFile->text(), full);
         f.gui().ToolButtonSave->click();
         EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
         QFile in(full);

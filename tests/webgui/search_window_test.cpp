@@ -12,6 +12,7 @@
 #include "webgui/WebGuiToolPages.h"
 #include "support/TestFiles.h"
 #include "support/MainWindow.h"
+#include "support/WebGuiPageControls.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -45,8 +46,9 @@ struct Form : MessagesSeen, MainWindow {
         };
         form->frame.PageControlMainTop->setCurrentWidget(form->frame.PageControlMainTopTab06WebGUI);
     }
-    WebGuiSearchPage &search() { return *form->webGuiTools->search; }
-    WebGuiControls &gui() { return form->gui; }
+    WebGuiSearchPage &search() { return *form->webGuiPage().tools().search; }
+    WebGuiPageControls &gui() { return gui_(*form); }
+    WebGuiPageControlsOf gui_;
     AppState &st() { return form->state(); }
     std::string path(const std::string &name) const { return toSjis(files.filePath(QString::fromStdString(name))); }
     std::string file(const std::string &name, const std::string &text)
@@ -275,7 +277,7 @@ TEST(WebGuiSearch, SaveAsIsKeepsOneBackup)
     Form f;
     auto &g = f.gui();
     const std::string top = f.file("top.html", "v0");
-    f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(top));
+    guiOf(*f.form).BtnEditDownloadLocalFile->setText(fromSjis(top));
     g.MemoHTMLSrc->setText("v1");
     g.btnSaveHTMLSr->click();
     EXPECT_EQ(readFile(top), "v1");
@@ -300,7 +302,7 @@ TEST(WebGuiSearch, SaveAsIsKeepsOneBackup)
     // A backup that cannot be written: the page stays as it was and the user is told.
     const std::string r = f.file("r.html", "old");
     ASSERT_TRUE(QDir().mkpath(fromSjis(f.path("YY_r.html"))));
-    f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(r));
+    guiOf(*f.form).BtnEditDownloadLocalFile->setText(fromSjis(r));
     g.MemoHTMLSrc->setText("new");
     g.btnSaveHTMLSr->click();
     ASSERT_EQ(f.messages.size(), 2);
@@ -309,7 +311,7 @@ TEST(WebGuiSearch, SaveAsIsKeepsOneBackup)
     EXPECT_FALSE(g.StatusBar->panelText(2).contains(QStringLiteral("Replace")));
 
     // No local file: the save asks for a name.
-    f.form->gui.BtnEditDownloadLocalFile->clear();
+    guiOf(*f.form).BtnEditDownloadLocalFile->clear();
     f.saveAs = f.path("fresh.html");
     g.btnSaveHTMLSr->click();
     EXPECT_EQ(readFile(f.path("fresh.html")), "new");
@@ -391,7 +393,7 @@ TEST(WebGuiSearch, IndentResultLineSearchAndCopy)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
     g.ListBoxGUITDResultLine->addItem(QStringLiteral("x"));
     f.st().GPageSource = "<html><head><meta charset=\"utf-8\"><title>t</title></head><body>b</body></html>";
-    f.form->webGuiPage->GIndentBodyTag = "<body class=\"k\">";
+    f.form->webGuiPage().GIndentBodyTag = "<body class=\"k\">";
     g.ListBoxGUISaveList->addItems({QStringLiteral("<p>s</p>")});
     g.btnAllHTMLSrcTab07IndentSearchHTMLCOPY->click();
     const QString copied = QApplication::clipboard()->text();
@@ -443,9 +445,9 @@ TEST(WebGuiSearch, SelectedObjectButtonsAndAggregatedTabs)
     EXPECT_GE(clock.elapsed(), 900);
     EXPECT_NE(alt->colorAt(1), kBlack);
 
-    f.form->webGuiPage->GAltBodySourceShown = true;
+    f.form->webGuiPage().GAltBodySourceShown = true;
     g.btnMakeGUIROrgRTReload->click();
-    EXPECT_FALSE(f.form->webGuiPage->GAltBodySourceShown);
+    EXPECT_FALSE(f.form->webGuiPage().GAltBodySourceShown);
 
     // Turning to " CSS統合 " or " JAVA統合 " replaces the pane's text by the aggregated one.
     g.MemoGUICSS->setText("p{}\r\n");

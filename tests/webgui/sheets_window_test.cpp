@@ -12,6 +12,7 @@
 #include "webgui/WebGuiToolPages.h"
 #include "webgui/WebGuiText.h"
 #include "support/MainWindow.h"
+#include "support/WebGuiPageControls.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -45,9 +46,10 @@ struct Form : MessagesSeen, MainWindow {
         show();
         form->frame.PageControlMainTop->setCurrentWidget(form->frame.PageControlMainTopTab06WebGUI);
     }
-    WebGuiSheetsPage &sheets() { return *form->webGuiTools->sheets; }
-    WebGuiListsPage &lists() { return *form->webGuiTools->lists; }
-    WebGuiControls &gui() { return form->gui; }
+    WebGuiSheetsPage &sheets() { return *form->webGuiPage().tools().sheets; }
+    WebGuiListsPage &lists() { return *form->webGuiPage().tools().lists; }
+    WebGuiPageControls &gui() { return gui_(*form); }
+    WebGuiPageControlsOf gui_;
     AppState &st() { return form->state(); }
     std::string path(const std::string &name) const { return toSjis(files.filePath(QString::fromStdString(name))); }
     std::string file(const std::string &name, const std::string &text)
@@ -201,7 +203,7 @@ TEST(WebGuiSheets, OpeningALocalPageJoinsItsSheets)
     f.file("site/css/a.css", "@import \"common.css\";\r\na{}\r\n");
     f.file("site/css/b.css", "@import \"common.css\";\r\nb{}\r\n");
     f.file("site/css/common.css", "c{}\r\n");
-    f.form->webGuiPage->GUIFileOpenCommon(page);
+    f.form->webGuiPage().GUIFileOpenCommon(page);
     QStringList refs;
     for (int i = 0; i < dlOf(*f.form).ListBoxComprehensiveCSSList->count(); ++i)
         refs << dlOf(*f.form).ListBoxComprehensiveCSSList->item(i)->text();
@@ -225,7 +227,7 @@ TEST(WebGuiSheets, ALocalPageWithABaseJoinsTheSheetsItMeans)
                                     "<link rel=\"stylesheet\" href=\"css/a.css\">\r\n</head><body><p>x</p></body></html>\r\n");
     f.file("site/css/a.css", "@import \"common.css\";\r\na{}\r\n");
     f.file("site/css/common.css", "c{}\r\n");
-    f.form->webGuiPage->GUIFileOpenCommon(page);
+    f.form->webGuiPage().GUIFileOpenCommon(page);
     const std::string text = g.MemoGUICSS->text();
     EXPECT_EQ(occurrences(text, SheetFileBlock(f.path("site/css/a.css"), "@import \"common.css\";\r\na{}\r\n")), 1) << text;
     EXPECT_EQ(occurrences(text, SheetFileBlock(f.path("site/css/common.css"), "c{}\r\n")), 1) << text;
@@ -355,7 +357,7 @@ TEST(WebGuiLists, LinksAndFrames)
 
     // A frameset opened on the WebGUI page: the page first, then its frames.
     g.ComboBoxGUIEditorURL->setEditText(QString::fromStdString(srv.url("/frames.html")));
-    f.form->webGuiPage->btnGUIEditorURLNavigateClick();
+    f.form->webGuiPage().btnGUIEditorURLNavigateClick();
     EXPECT_EQ(g.PageControlWebGUITop->currentWidget(), g.PageControlWebGUITopTab07Frame);
     frames.clear();
     for (int i = 0; i < g.ListBoxFrameURL->count(); ++i) frames << g.ListBoxFrameURL->item(i)->text();

@@ -14,6 +14,7 @@
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
 #include "support/MainWindow.h"
+#include "support/WebGuiPageControls.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -47,8 +48,9 @@ struct Form : MessagesSeen, MainWindow {
         // The hidden editor's second load is not what these tests look at.
         gui().CheckBoxGUIIndent->setChecked(false);
     }
-    WebGuiPage &page() { return *form->webGuiPage; }
-    WebGuiControls &gui() { return form->gui; }
+    WebGuiPage &page() { return form->webGuiPage(); }
+    WebGuiPageControls &gui() { return gui_(*form); }
+    WebGuiPageControlsOf gui_;
     AppState &st() { return form->state(); }
     void open(const std::string &url)
     {
@@ -339,7 +341,7 @@ TEST(WebGuiUrl, EveryOpenLeavesTheEditorInTheModeOfItsRoad)
     ASSERT_TRUE(WaitEditorReady(ed));
     EXPECT_TRUE(ed->BrowseMode());
 
-    f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(path));
+    guiOf(*f.form).BtnEditDownloadLocalFile->setText(fromSjis(path));
     f.page().btnOpenFileDirectClick();
     ASSERT_EQ(f.gui().PageControlGUILeft->count(), 1);
     ed = f.st().GActiveEditor;
@@ -363,7 +365,7 @@ TEST(WebGuiUrl, TheSavedMarkGoesWhenThePageIsEditedAgain)
     QTemporaryDir files;
     const std::string path = toSjis(files.filePath(QStringLiteral("local.html")));
     std::ofstream(ToSystemPath(path), std::ios::binary) << "<html><head><title>l</title></head><body><p>local page</p></body></html>";
-    f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(path));
+    guiOf(*f.form).BtnEditDownloadLocalFile->setText(fromSjis(path));
     f.page().btnOpenFileDirectClick();
     TProfDHTMLEdit2 *ed = f.st().GActiveEditor;
     ASSERT_TRUE(WaitEditorReady(ed));
@@ -492,7 +494,7 @@ TEST(WebGuiUrl, PagePartListsOfAKnownPage)
     Form f;
     KnownPage k;
     f.page().GUIFileOpenCommon(k.page);
-    WebGuiControls &g = f.gui();
+    WebGuiPageControls &g = f.gui();
     const QString sep = QStringLiteral("<!--") + QString(50, u'*') + QStringLiteral("-->");
     const struct {
         QWidget *tab;
@@ -543,7 +545,7 @@ TEST(WebGuiUrl, ListEntriesOfAPageWithABaseAreReadAgainstIt)
 {
     Form f;
     KnownPage k;
-    WebGuiControls &g = f.gui();
+    WebGuiPageControls &g = f.gui();
     const std::string page = k.write("ja/text/c.html", "<html><head><base href=\"../../\"><title>c</title></head><body>"
                                                        "<a href=\"b.html\">b</a><img src=\"img/q.gif\"></body></html>");
     f.page().GUIFileOpenCommon(page);
@@ -563,7 +565,7 @@ TEST(WebGuiUrl, LocalPageRoadShowsEntriesSavesAndLeavesNothingBehind)
 {
     Form f;
     KnownPage k;
-    WebGuiControls &g = f.gui();
+    WebGuiPageControls &g = f.gui();
     f.page().GUIFileOpenCommon(k.page);
     auto click = [](TListBox *list, const QString &item) {
         const auto found = list->findItems(item, Qt::MatchExactly);
@@ -781,7 +783,7 @@ TEST(WebGuiUrl, TheCharsetPanelAgreesOnEveryRoad)
         std::ofstream(ToSystemPath(path), std::ios::binary | std::ios::trunc) << page;
         f.open(srv.url("/u.html"));
         EXPECT_EQ(panel(), "[ UTF-8 ]");
-        f.form->gui.BtnEditDownloadLocalFile->setText(fromSjis(path));
+        guiOf(*f.form).BtnEditDownloadLocalFile->setText(fromSjis(path));
         f.page().btnOpenFileDirectClick();
         EXPECT_EQ(panel(), "[ UTF-8 ]");
         // The marked save goes to another file: the page is still the UTF-8 one.

@@ -12,6 +12,7 @@
 #include "support/HeavyPages.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
+#include "support/WebGuiPageControls.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
 #include "base/LineEnds.h"
@@ -69,8 +70,9 @@ struct Form : MessagesSeen, MainWindow {
         page().dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
         gui().CheckBoxGUIIndent->setChecked(false);
     }
-    WebGuiPage &page() { return *form->webGuiPage; }
-    WebGuiControls &gui() { return form->gui; }
+    WebGuiPage &page() { return form->webGuiPage(); }
+    WebGuiPageControls &gui() { return gui_(*form); }
+    WebGuiPageControlsOf gui_;
     void open(const std::string &url)
     {
         gui().ComboBoxGUIEditorURL->setEditText(QString::fromStdString(url));

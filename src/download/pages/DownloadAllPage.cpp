@@ -161,9 +161,8 @@ void DownloadAllPage::layoutPage()
           {QStringLiteral("自動"), QStringLiteral("EUC-JP"), QStringLiteral("UTF-8"), QStringLiteral("Shift_JIS")});
     radio(dl.RadioGroupViewAfterSave, QStringLiteral(" 取得できなかったﾌｧｲﾙの取得後 "),
           {QStringLiteral("何もしない"), QStringLiteral("読み込む")});
-    // No run reads these two (the frame set's conversion is the WebGUI page's own group): they
-    // are no options of this page.
-    for (TRadioGroup *r : {dl.RadioGroupWebRoot, dl.RadioGroupFrameSetCharCode}) r->hide();
+    // No run reads it: it is no option of this page.
+    dl.RadioGroupWebRoot->hide();
 
     // The road a user walks, gathered on top of the page: the URL, the names, the folder and
     // the run and stop buttons first (the part the top area always shows), then the options of

@@ -1,4 +1,5 @@
 #include "download/pages/DownloadPage.h"
+#include "download/DownloadEngine.h"
 #include "download/PageNames.h"
 #include "download/pages/BrowserDocPage.h"
 #include "download/pages/CssToolsPage.h"
@@ -67,6 +68,12 @@ void DownloadPage::setWebGuiOptions(int NodePosition, int EmptyElement)
 void DownloadPage::showTargetSource(TWebbrowser *Target)
 {
     if (docPage_) docPage_->showTargetSource(Target);
+int DownloadPage::pageParts(const std::string &File, std::vector<std::string> &Lines)
+{
+    DownloadEngine engine;
+    const int r = engine.MainTopGetPageImageCSS(File, 1);
+    if (r >= 0) Lines = engine.Lines("ListBoxPageCSS");
+    return r;
 }
 
 QWidget *DownloadPage::editorSheet() const { return dl_.PageControlmainBodyRightTab02Download; }
@@ -117,7 +124,7 @@ void DownloadPage::initialize()
           dl.RadioGroupWebRoot, dl.RadioGroupRomoveHTMLSrcRoot, dl.RadioGroupRemoveHrefRoot,
           dl.RadioGroupRemoveRelativeUp, dl.RadioGroupRemoveUrlRoot, dl.RadioGroupRemoveUrlRelative,
           dl.RadioGroupCloseAllIEBeforeOpen, dl.RadioGroupIEOpenWithTargetUrl, dl.RadioGroupIndividual,
-          dl.RadioGroupRemoveUrlRootIndividual, dl.RadioGroupWebHreffRoot, dl.RadioGroupFrameSetCharCode})
+          dl.RadioGroupRemoveUrlRootIndividual, dl.RadioGroupWebHreffRoot})
         g->setItemIndex(0);
     dl.SpinEditMainTopPanelHeight->setValue(650);
     for (TLabel *l : {dl.LabelDownloadAllCSS, dl.LabelSaveCSS, dl.LabelSaveImage, dl.LabeSaveHTML,

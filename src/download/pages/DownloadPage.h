@@ -128,6 +128,9 @@ public:
     void setWebGuiOptions(int NodePosition, int EmptyElement);
     int webGuiNodePosition() const { return webGuiNodePosition_; }
     int webGuiEmptyElement() const { return webGuiEmptyElement_; }
+    // The style-sheet and script references of the local page File, into Lines; negative when
+    // the page's parts cannot be read.
+    static int pageParts(const std::string &File, std::vector<std::string> &Lines);
 
     // The tab sheet the WebGUI page's editors stand on.
     QWidget *editorSheet() const;

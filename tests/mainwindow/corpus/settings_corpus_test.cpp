@@ -22,6 +22,7 @@
 #include "platform/QtSjis.h"
 #include "support/MainWindow.h"
 #include "support/WaitUntil.h"
+#include "support/WebGuiPageControls.h"
 #include "encoding/JCode.h"
 
 #include <QAction>
@@ -170,8 +171,8 @@ std::map<std::string, std::string> setExoticValues(TAMainForm &f, const std::str
     // The WebGUI page's local file takes any name a file dialog gives, Shift_JIS or not.
     const std::string page = base + "/" + pathNames()[1] + ".html";
     spit(page, "<html></html>");
-    f.gui.BtnEditDownloadLocalFile->setText(QString::fromStdString(page));
-    set["GUIEditor/File"] = f.gui.BtnEditDownloadLocalFile->text().toStdString();
+    guiOf(f).BtnEditDownloadLocalFile->setText(QString::fromStdString(page));
+    set["GUIEditor/File"] = guiOf(f).BtnEditDownloadLocalFile->text().toStdString();
     return set;
 }
 
@@ -182,7 +183,7 @@ std::map<std::string, std::string> valuesOf(TAMainForm &f)
     std::map<std::string, std::string> out;
     for (const SettingKey &k : settingKeys(f))
         if (k.readable) out[idOf(k)] = k.get();
-    out["GUIEditor/File"] = f.gui.BtnEditDownloadLocalFile->text().toStdString();
+    out["GUIEditor/File"] = guiOf(f).BtnEditDownloadLocalFile->text().toStdString();
     return out;
 }
 

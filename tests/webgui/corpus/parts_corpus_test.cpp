@@ -20,6 +20,7 @@
 
 #include "htmledit/PageParts.h"
 #include "support/TestHttpServer.h"
+#include "support/WebGuiPageControls.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -213,7 +214,7 @@ TEST(WebGuiPartsCorpus, EveryListAndPaneShowsWhatEveryManualPageHolds)
     for (const std::string &folder : FoldersToServe(served)) server.server().set_mount_point(folder, folder);
     server.start();
     Form f;
-    WebGuiControls &g = f.gui();
+    WebGuiPageControls &g = f.gui();
     // Neither the second load for re-indenting nor colouring is part of any list.
     g.CheckBoxGUIIndent->setChecked(false);
     g.CheckBoxPageControlGUIRightTopEitireSrc->setChecked(false);

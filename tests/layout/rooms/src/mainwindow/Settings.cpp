@@ -1,3 +1,4 @@
-// The settings table, planted with a row bound to one page's box and a lookup into another's.
+// The settings table, planted with rows bound to two pages' boxes and a lookup into a third's.
 r.text("Base", f.fav.edFavUrl);
 f.findChild<TRadioGroup *>(QStringLiteral("RadioGroupYouTube"))->setItemIndex(1);
+r.text("WebUrl", f.gui.ComboBoxGUIEditorURL);

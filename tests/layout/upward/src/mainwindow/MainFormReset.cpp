@@ -1,9 +1,9 @@
-// A composer names every page's controls; its known crossings pass, one more of a known one and
-// a new one do not.
+// A composer asks each page to reset itself; a write or a read into a page's box does not pass,
+// whatever the page.
 void Reset(TAMainForm &f_)
 {
-    f_.gui.LabelGUICSS->clear();
-    f_.gui.SpinEditGUIGUIdMaxlen->setValue(100);
+    webGuiPage_->fileReset();
+    netSearchPage().fileReset();
     f_.gui.SpinEditGUIGUIdMaxlen->setValue(0);
     f_.net.MemoPageControlBaseBrowserTab10CompanyInfo->clear();
     hand(f_.gui.MemoGUICSS);
