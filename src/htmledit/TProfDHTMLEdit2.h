@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -296,6 +297,13 @@ private:
     bool applyReading(ProgramReading Reading, bool Apply, QString *Read);
     // The document's own serialization as a load ends, read once for the writer too.
     QString readLoadedDocument();
+    // The read the loading page sends as its parser ends, slice by slice over the console; its
+    // markup and the writer's tree are made from it as soon as it is whole.
+    struct SentRead;
+    std::shared_ptr<SentRead> sent_, treeAhead_;
+    quint64 sentLoads_ = 0;
+    void armSentRead(bool On);
+    void takeSentSlice(QStringView Slice);
     void setUpDocument();
     bool applySheet();
     QString sheetText() const;
