@@ -976,6 +976,7 @@ void TProfDHTMLEdit2::takeSentSlice(QStringView Slice)
         r->count = int(count);
         r->parts.resize(std::size_t(count));
         r->came.resize(std::size_t(count));
+        r->text.reserve(qsizetype(count) * kSentSlice);
     }
     r->came[std::size_t(k)] = true;
     r->parts[std::size_t(k)] = part.toString();
@@ -1142,6 +1143,25 @@ DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
 QString TProfDHTMLEdit2::GenerateSource(const WriterContext &Ctx)
 {
     if (!browser_->hasView()) return kBusy;
+    // The read a page sent as its parser ended, its tree made ahead: the writer goes to work on
+    // it while the page is asked whether the document is still as read, an answer that waits
+    // behind the engine's layout of the page. A changed document's source is thrown away.
+    if (treeAhead_ && !heldSourceText_.isEmpty() && heldFrom_ == readFrom_ && readFrom_.isEmpty()) {
+        const std::shared_ptr<SentRead> ahead = std::exchange(treeAhead_, nullptr);
+        WriterContext c = Ctx;
+        c.documentFile = documentFile_;
+        QFuture<QString> written = platform::OffWindowRun([ahead, c, doctype = DOCTYPE]() mutable {
+            ahead->tree.waitForFinished();
+            const DomSnapshot tree = ahead->tree.takeResult();
+            c.documentUrl = tree.url;
+            c.baseHref = tree.baseHrefs.size() == 1 ? tree.baseHrefs.first() : QString();
+            return htmledit::GenerateSource(tree, c, doctype);
+        });
+        const bool unchanged = evalDoc(QStringLiteral("return e.sourceUnchanged(%1);").arg(readFrom_)).toBool();
+        QString source = platform::OffWindowTake(written);
+        heldSourceText_.clear();
+        if (unchanged) return source;
+    }
     bool answered = false;
     DomSnapshot snap = documentSnapshot(answered);
     if (!answered) return kError;

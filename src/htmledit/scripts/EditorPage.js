@@ -174,6 +174,10 @@
     }
     var els = doc.querySelectorAll(URL_QUERY);
     snapBase = doc.baseURI;
+    // A reference to a place in the page itself resolves to the base with that fragment, when
+    // the fragment holds nothing the URL parser would encode or drop: most of a manual's links,
+    // each spared the parser.
+    var here = snapBase.replace(/#[\s\S]*$/, ''), inPage = /^#[\u0021\u0023-\u003b\u003d\u003f-\u005f\u0061-\u007e]*$/;
     try {
       for (var i = 0; i < els.length; i++) {
         var n = els[i], names = n.getAttributeNames();
@@ -182,7 +186,7 @@
           if (!URL_ATTRS[name.toLowerCase()]) continue;
           var value = n.getAttribute(name);
           if (value === null) value = n.attributes[k].value;
-          out.push('U'); field(value); field(resolve(value));
+          out.push('U'); field(value); field(inPage.test(value) ? here + value : resolve(value));
         }
       }
     } finally {
