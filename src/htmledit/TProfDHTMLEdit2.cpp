@@ -322,6 +322,8 @@ void TProfDHTMLEdit2::createEngine()
 TProfDHTMLEdit2::~TProfDHTMLEdit2()
 {
     if (wait_) wait_->stop();
+    letGo(sent_);
+    letGo(treeAhead_);
 }
 
 QString TProfDHTMLEdit2::GetAbout() const
@@ -512,7 +514,7 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target, const QByt
     originalStoredWhilePending_ = false;
     loadedHtml_.clear();
     heldSourceText_.clear();
-    treeAhead_.reset();
+    letGo(treeAhead_);
     const qint64 boundMs = nextBoundMs_ > 0 ? nextBoundMs_ : qint64(timeout_ * 1000.0);
     nextBoundMs_ = 0;
     stopAsked_ = false;
@@ -622,7 +624,7 @@ void TProfDHTMLEdit2::dispatch(PendingEvent Event)
         // The loaded document's own source stands as the stored one, unless the host stored
         // its own while the load was pending. A host that asked for no read stores its own next.
         // What a page sent as its parser ended is its document only when its load ended well.
-        if (Event != PendingEvent::LoadFromFile) sent_.reset();
+        if (Event != PendingEvent::LoadFromFile) letGo(sent_);
         if (!originalStoredWhilePending_) {
             if (readAtLoadEnd_ || Event != PendingEvent::LoadFromFile)
                 loadedHtml_ = readLoadedDocument();
@@ -928,9 +930,14 @@ QString TProfDHTMLEdit2::ReadDocumentHTML()
     return platform::OffWindowThread(html.size(), [&] { return NormalizeLineEnds(html); });
 }
 
+void TProfDHTMLEdit2::letGo(std::shared_ptr<SentRead> &Read)
+{
+    if (Read) (void)platform::OffWindowRun([gone = std::exchange(Read, nullptr)] {});
+}
+
 void TProfDHTMLEdit2::armSentRead(bool On)
 {
-    sent_.reset();
+    letGo(sent_);
     QWebEngineScriptCollection &scripts = browser_->page()->scripts();
     for (const QWebEngineScript &s : scripts.find(kSentReadScript)) scripts.remove(s);
     if (!On) return;
@@ -1001,8 +1008,10 @@ void TProfDHTMLEdit2::takeSentSlice(QStringView Slice)
 QString TProfDHTMLEdit2::readLoadedDocument()
 {
     heldSourceText_.clear();
-    treeAhead_.reset();
-    if (const std::shared_ptr<SentRead> r = std::exchange(sent_, nullptr); r && r->count > 0 && readFrom_.isEmpty()) {
+    letGo(treeAhead_);
+    std::shared_ptr<SentRead> r = std::exchange(sent_, nullptr);
+    const auto unused = qScopeGuard([&r] { letGo(r); });
+    if (r && r->count > 0 && readFrom_.isEmpty()) {
         // The slices still on their way were sent before the load's end was: they come first.
         if (!r->whole && !r->failed) {
             QPointer<TProfDHTMLEdit2> self(this);
@@ -1015,7 +1024,7 @@ QString TProfDHTMLEdit2::readLoadedDocument()
             std::optional<QString> html = platform::OffWindowTake(r->markup);
             heldSourceText_ = r->text;
             heldFrom_ = readFrom_;
-            treeAhead_ = r;
+            treeAhead_ = std::exchange(r, nullptr);
             if (html) return std::move(*html);
             return ReadDocumentHTML();
         }
@@ -1118,7 +1127,7 @@ DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
     std::shared_ptr<SentRead> ahead = std::exchange(treeAhead_, nullptr);
     if (text.isEmpty() || heldFrom_ != readFrom_ ||
         !evalDoc(QStringLiteral("return e.sourceUnchanged(%1);").arg(readFrom_)).toBool()) {
-        ahead.reset();
+        letGo(ahead);
         const QVariant s = evalText(QStringLiteral("e.sourceText(%1)").arg(readFrom_));
         Answered = s.isValid() && !s.isNull();
         if (!Answered) return {};

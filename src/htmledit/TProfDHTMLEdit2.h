@@ -303,6 +303,8 @@ private:
     std::shared_ptr<SentRead> sent_, treeAhead_;
     quint64 sentLoads_ = 0;
     void armSentRead(bool On);
+    // A read not taken holds a large page's text and tree: let go of off the window's thread.
+    static void letGo(std::shared_ptr<SentRead> &Read);
     void takeSentSlice(QStringView Slice);
     void setUpDocument();
     bool applySheet();
