@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -229,7 +230,24 @@ QString prologOf(const QString &Page)
 // Editors made while engines are deferred, waiting for startDeferredEngines.
 bool g_deferEngines = false;
 std::vector<QPointer<TProfDHTMLEdit2>> g_deferredEditors;
+
+const QString kSentReadScript = QStringLiteral("vk-edit-sent-read");
+// A slice of the read a loading page sends: a quarter megabyte, as an asked-for slice is.
+constexpr int kSentSlice = 1 << 18;
 } // namespace
+
+struct TProfDHTMLEdit2::SentRead {
+    quint64 load = 0;
+    int count = 0, next = 0;
+    std::vector<QString> parts;  // those come before the one next in the text
+    std::vector<bool> came;
+    QString text;
+    bool failed = false, whole = false;
+    // Made from the whole text off the window's thread, each owning its copy: the document's
+    // markup for the stored source, and the writer's tree.
+    QFuture<std::optional<QString>> markup;
+    QFuture<DomSnapshot> tree;
+};
 
 TProfDHTMLEdit2::TProfDHTMLEdit2(QWidget *parent) : TCustomProfDHTMLEdit(parent)
 {
@@ -304,6 +322,8 @@ void TProfDHTMLEdit2::createEngine()
 TProfDHTMLEdit2::~TProfDHTMLEdit2()
 {
     if (wait_) wait_->stop();
+    letGo(sent_);
+    letGo(treeAhead_);
 }
 
 QString TProfDHTMLEdit2::GetAbout() const
@@ -494,12 +514,20 @@ bool TProfDHTMLEdit2::waitWhileBusy(int State, const QString &Target, const QByt
     originalStoredWhilePending_ = false;
     loadedHtml_.clear();
     heldSourceText_.clear();
+    letGo(treeAhead_);
     const qint64 boundMs = nextBoundMs_ > 0 ? nextBoundMs_ : qint64(timeout_ * 1000.0);
     nextBoundMs_ = 0;
     stopAsked_ = false;
     boundPassed_ = false;
+    // A file the engine reads itself, read as its load ends: the page sends that read as its
+    // parser ends, before the engine lays it out.
+    armSentRead(State == psLoadFile && readAtLoadEnd_ && !Content);
     navigateOwn(Target, Content);
     QPointer<TProfDHTMLEdit2> self(this);
+    const auto disarm = qScopeGuard([this, self] {
+        if (!self) return;
+        armSentRead(false);
+    });
     bool ok = true;
     if (machine_.busy()) {
         QMetaObject::Connection progress;
@@ -595,6 +623,8 @@ void TProfDHTMLEdit2::dispatch(PendingEvent Event)
         pageLoad_ = Event == PendingEvent::LoadURLError || Event == PendingEvent::Stop ? PageLoad::Failed : PageLoad::Whole;
         // The loaded document's own source stands as the stored one, unless the host stored
         // its own while the load was pending. A host that asked for no read stores its own next.
+        // What a page sent as its parser ended is its document only when its load ended well.
+        if (Event != PendingEvent::LoadFromFile) letGo(sent_);
         if (!originalStoredWhilePending_) {
             if (readAtLoadEnd_ || Event != PendingEvent::LoadFromFile)
                 loadedHtml_ = readLoadedDocument();
@@ -900,9 +930,105 @@ QString TProfDHTMLEdit2::ReadDocumentHTML()
     return platform::OffWindowThread(html.size(), [&] { return NormalizeLineEnds(html); });
 }
 
+void TProfDHTMLEdit2::letGo(std::shared_ptr<SentRead> &Read)
+{
+    if (Read) (void)platform::OffWindowRun([gone = std::exchange(Read, nullptr)] {});
+}
+
+void TProfDHTMLEdit2::armSentRead(bool On)
+{
+    letGo(sent_);
+    QWebEngineScriptCollection &scripts = browser_->page()->scripts();
+    for (const QWebEngineScript &s : scripts.find(kSentReadScript)) scripts.remove(s);
+    if (!On) return;
+    sent_ = std::make_shared<SentRead>();
+    sent_->load = ++sentLoads_;
+    QWebEngineScript script;
+    script.setName(kSentReadScript);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(kWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral("document.addEventListener('DOMContentLoaded', function () {"
+                                        "var e = window.__vkEdit; if (e && e.token === %1) e.sendSource(%2, %3); });")
+                             .arg(JsStringLiteral(token_), QString::number(sent_->load), QString::number(kSentSlice)));
+    scripts.insert(script);
+}
+
+void TProfDHTMLEdit2::takeSentSlice(QStringView Slice)
+{
+    const std::shared_ptr<SentRead> r = sent_;
+    if (!r || r->failed || r->whole) return;
+    qsizetype at = 0;
+    auto number = [&](qint64 &out) {
+        const qsizetype colon = Slice.indexOf(u':', at);
+        bool ok = false;
+        if (colon > at) out = Slice.mid(at, colon - at).toLongLong(&ok);
+        at = colon + 1;
+        return ok;
+    };
+    qint64 load = 0, k = 0, count = 0, length = 0;
+    if (!number(load) || quint64(load) != r->load) return;
+    if (!number(k) || !number(count) || !number(length)) {
+        r->failed = true;
+        return;
+    }
+    const QStringView part = Slice.mid(at);
+    // A slice cut short on its way, out of its range or come twice: the text is not taken.
+    if (count < 1 || count > (qint64(1) << 20) || k < 0 || k >= count || part.size() != length ||
+        (r->count && r->count != count) || (r->count && r->came[std::size_t(k)])) {
+        r->failed = true;
+        return;
+    }
+    if (!r->count) {
+        r->count = int(count);
+        r->parts.resize(std::size_t(count));
+        r->came.resize(std::size_t(count));
+        r->text.reserve(qsizetype(count) * kSentSlice);
+    }
+    r->came[std::size_t(k)] = true;
+    r->parts[std::size_t(k)] = part.toString();
+    // Joined as they come, in order: the whole text joined in one pass held the window.
+    while (r->next < r->count && r->came[std::size_t(r->next)])
+        r->text += std::exchange(r->parts[std::size_t(r->next++)], QString());
+    if (r->next < r->count) return;
+    r->whole = true;
+    r->parts.clear();
+    // The markup and the writer's tree are made beside the engine's layout of the page and
+    // beside each other, each owning the text: nobody waits for them should the control go.
+    const QString text = r->text;
+    r->markup = platform::OffWindowRun([text]() -> std::optional<QString> {
+        std::optional<QString> m = DocumentMarkupOf(text);
+        if (m) *m = NormalizeLineEnds(*m);
+        return m;
+    });
+    r->tree = platform::OffWindowRun([text] { return ParseSnapshot(text); });
+    if (wait_) wait_->look();
+}
+
 QString TProfDHTMLEdit2::readLoadedDocument()
 {
     heldSourceText_.clear();
+    letGo(treeAhead_);
+    std::shared_ptr<SentRead> r = std::exchange(sent_, nullptr);
+    const auto unused = qScopeGuard([&r] { letGo(r); });
+    if (r && r->count > 0 && readFrom_.isEmpty()) {
+        // The slices still on their way were sent before the load's end was: they come first.
+        if (!r->whole && !r->failed) {
+            QPointer<TProfDHTMLEdit2> self(this);
+            platform::EngineWait wait(platform::Input::HeldBack, int(std::min(timeout_ * 1000.0, 600000.0)));
+            wait.pollEvery(20);
+            wait.run([&r] { return r->whole || r->failed; });
+            if (!self) return kBusy;
+        }
+        if (r->whole) {
+            std::optional<QString> html = platform::OffWindowTake(r->markup);
+            heldSourceText_ = r->text;
+            heldFrom_ = readFrom_;
+            treeAhead_ = std::exchange(r, nullptr);
+            if (html) return std::move(*html);
+            return ReadDocumentHTML();
+        }
+    }
     const QVariant v = evalText(QStringLiteral("e.sourceText(%1)").arg(readFrom_));
     if (!v.isValid() || v.isNull()) return browser_->hasView() ? kError : kBusy;
     QString text = v.toString();
@@ -996,8 +1122,12 @@ QString TProfDHTMLEdit2::GetDocumentLocation()
 DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
 {
     QString text = std::exchange(heldSourceText_, QString());
+    // The tree made from the held text while the engine laid the page out; this check waits
+    // behind that layout.
+    std::shared_ptr<SentRead> ahead = std::exchange(treeAhead_, nullptr);
     if (text.isEmpty() || heldFrom_ != readFrom_ ||
         !evalDoc(QStringLiteral("return e.sourceUnchanged(%1);").arg(readFrom_)).toBool()) {
+        letGo(ahead);
         const QVariant s = evalText(QStringLiteral("e.sourceText(%1)").arg(readFrom_));
         Answered = s.isValid() && !s.isNull();
         if (!Answered) return {};
@@ -1005,7 +1135,8 @@ DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
     }
     Answered = true;
     snapshotChars_ = text.size();
-    DomSnapshot snap = platform::OffWindowThread(text.size(), [&] { return ParseSnapshot(text); });
+    DomSnapshot snap = ahead ? platform::OffWindowTake(ahead->tree)
+                             : platform::OffWindowThread(text.size(), [&] { return ParseSnapshot(text); });
     if (snap.valid) return snap;
     // The serialized form refuses what it cannot carry: the walk's compact form, then its JSON form.
     const QVariant v = evalDoc(QStringLiteral("return e.snapshotText(%1);").arg(readFrom_));
@@ -1021,6 +1152,25 @@ DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
 QString TProfDHTMLEdit2::GenerateSource(const WriterContext &Ctx)
 {
     if (!browser_->hasView()) return kBusy;
+    // The read a page sent as its parser ended, its tree made ahead: the writer goes to work on
+    // it while the page is asked whether the document is still as read, an answer that waits
+    // behind the engine's layout of the page. A changed document's source is thrown away.
+    if (treeAhead_ && !heldSourceText_.isEmpty() && heldFrom_ == readFrom_ && readFrom_.isEmpty()) {
+        const std::shared_ptr<SentRead> ahead = std::exchange(treeAhead_, nullptr);
+        WriterContext c = Ctx;
+        c.documentFile = documentFile_;
+        QFuture<QString> written = platform::OffWindowRun([ahead, c, doctype = DOCTYPE]() mutable {
+            ahead->tree.waitForFinished();
+            const DomSnapshot tree = ahead->tree.takeResult();
+            c.documentUrl = tree.url;
+            c.baseHref = tree.baseHrefs.size() == 1 ? tree.baseHrefs.first() : QString();
+            return htmledit::GenerateSource(tree, c, doctype);
+        });
+        const bool unchanged = evalDoc(QStringLiteral("return e.sourceUnchanged(%1);").arg(readFrom_)).toBool();
+        QString source = platform::OffWindowTake(written);
+        heldSourceText_.clear();
+        if (unchanged) return source;
+    }
     bool answered = false;
     DomSnapshot snap = documentSnapshot(answered);
     if (!answered) return kError;
@@ -1343,6 +1493,10 @@ bool TProfDHTMLEdit2::eventFilter(QObject *Watched, QEvent *Event)
 void TProfDHTMLEdit2::onConsole(const QString &Message)
 {
     if (!Message.startsWith(token_)) return;
+    if (Message.size() > token_.size() && Message.at(token_.size()) == u'#') {
+        takeSentSlice(QStringView(Message).mid(token_.size() + 1));
+        return;
+    }
     const QJsonObject o = QJsonDocument::fromJson(Message.mid(token_.size()).toUtf8()).object();
     const QString type = o.value(QLatin1String("type")).toString();
     if (type == QLatin1String("change")) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -296,6 +297,15 @@ private:
     bool applyReading(ProgramReading Reading, bool Apply, QString *Read);
     // The document's own serialization as a load ends, read once for the writer too.
     QString readLoadedDocument();
+    // The read the loading page sends as its parser ends, slice by slice over the console; its
+    // markup and the writer's tree are made from it as soon as it is whole.
+    struct SentRead;
+    std::shared_ptr<SentRead> sent_, treeAhead_;
+    quint64 sentLoads_ = 0;
+    void armSentRead(bool On);
+    // A read not taken holds a large page's text and tree: let go of off the window's thread.
+    static void letGo(std::shared_ptr<SentRead> &Read);
+    void takeSentSlice(QStringView Slice);
     void setUpDocument();
     bool applySheet();
     QString sheetText() const;

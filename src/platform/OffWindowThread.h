@@ -144,6 +144,14 @@ template <class F> QFuture<detail::Result<F>> OffWindowRun(F Work)
     return QtConcurrent::run(&OffWindowPool(), std::move(Work));
 }
 
+// The result of work begun by OffWindowRun, waited for as OffWindowThread waits (input held
+// back); the work must own what it uses, as nobody waits for it should its owner go first.
+template <class T> T OffWindowTake(QFuture<T> &Work)
+{
+    if (!detail::RunEventsUntil(QFuture<void>(Work), Input::HeldBack, -1)) detail::FinishWaiting(QFuture<void>(Work));
+    return detail::take(Work);
+}
+
 // Work that cannot be interrupted (the resolver) begun now, its answer taking a road of its own
 // back; left to the system should the program end first, so it must own what it uses.
 template <class F> void OffWindowLeave(F Work)

@@ -352,6 +352,83 @@ TEST(EditorDocument, TheReadAsALoadEndsServesOnlyTheUnchangedDocument)
     }
 }
 
+// A file the engine reads itself sends its whole read as its parser ends, before the engine lays
+// it out; that read must be the loaded document's, as a read asked for once the load has ended
+// gives it: the page's own scripts (never run here) leave no trace, frames and inline frames stay
+// as written, a read of many slices comes whole, an XHTML page (written over with the program's
+// reading after its load) and a change after the load are read afresh.
+TEST(EditorDocument, TheReadAPageSendsAsItsParserEndsIsTheLoadedDocuments)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char *name, const QString &text) {
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return file;
+    };
+    write("a.html", QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><p>frame a</p></body></html>"));
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QString many, manyOdd = QStringLiteral("x");
+    for (int i = 0; i < 200000; ++i) many += emoji;
+    manyOdd += many;
+    const QString head = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>t</title>");
+    struct Page {
+        const char *name;
+        QString text;
+        bool own;  // the engine's own reading stands (the XHTML page is written over with the program's)
+    } pages[] = {
+        {"scripts.html",
+         head + QStringLiteral("<script>document.addEventListener('DOMContentLoaded', function () {"
+                               "document.body.appendChild(document.createElement('hr')); });</script></head>"
+                               "<body onload=\"document.body.setAttribute('title', 'loaded')\"><p id=\"p\">text</p>"
+                               "<script>document.write('<b>wri' + 'tten</b>');</script></body></html>"),
+         true},
+        {"frames.html", head + QStringLiteral("</head><frameset cols=\"50%,*\"><frame src=\"a.html\"><frame src=\"a.html\">"
+                                              "</frameset></html>"), true},
+        {"iframe.html", head + QStringLiteral("</head><body><p>x</p><iframe src=\"a.html\"></iframe><p>y</p></body></html>"), true},
+        {"large.html", head + QStringLiteral("</head><body><p>") + many + QStringLiteral("</p><p id=\"end\">end</p></body></html>"), true},
+        {"large-odd.html", head + QStringLiteral("</head><body><p>") + manyOdd + QStringLiteral("</p></body></html>"), true},
+        {"xhtml.html", QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                                      "<head><title>t</title></head><body><h1><a id=\"x\"/>One</h1><p>two</p></body></html>"),
+         false},
+    };
+    Editor sent, asked;
+    int slices = 0;
+    QObject::connect(sent.ed->browser(), &TWebbrowser::ConsoleMessage, [&](const QString &m) {
+        // "vk-edit:" and the editor's id end at 45 characters; "#" begins a slice of the read.
+        if (m.startsWith(QLatin1String("vk-edit:")) && m.size() > 45 && m.at(45) == QLatin1Char('#')) ++slices;
+    });
+    for (const Page &p : pages) {
+        const std::string file = write(p.name, p.text).toStdString();
+        slices = 0;
+        ASSERT_TRUE(sent.ed->LoadFromFile(file)) << p.name;
+        // Read once the load has ended, stored as a load that reads its document stores it.
+        ASSERT_TRUE(asked.ed->LoadFromFile(file, false, TProfDHTMLEdit2::LoadEndRead::Nothing)) << p.name;
+        if (p.own) asked.ed->SetOriginalSource(asked.ed->GetDocumentHTML());
+        EXPECT_GT(slices, p.text.size() > (1 << 18) ? 1 : 0) << p.name;
+        if (p.own) EXPECT_EQ(sent.ed->OriginalSource(), sent.ed->GetDocumentHTML()) << p.name;
+        const QString source = sent.ed->GetSource(), other = asked.ed->GetSource();
+        // Where they part, not the whole of a large page.
+        qsizetype at = 0;
+        while (at < source.size() && at < other.size() && source[at] == other[at]) ++at;
+        EXPECT_TRUE(source == other) << p.name << " at " << at << " of " << source.size() << " and " << other.size() << ": "
+                                     << source.mid(std::max<qsizetype>(0, at - 40), 80).toStdString() << " | "
+                                     << other.mid(std::max<qsizetype>(0, at - 40), 80).toStdString();
+        EXPECT_FALSE(source.contains(QChar(0xFFFD))) << p.name;
+        EXPECT_FALSE(source.contains(QLatin1String("<hr"), Qt::CaseInsensitive)) << p.name;
+        EXPECT_FALSE(source.contains(QLatin1String("written"))) << p.name;
+        EXPECT_FALSE(source.contains(QLatin1String("\"loaded\""))) << p.name;
+        if (p.text.size() > (1 << 18)) EXPECT_EQ(source.count(emoji), 200000) << p.name;
+    }
+    // The XHTML page as the program reads it: its empty anchor ended where the page ended it.
+    EXPECT_TRUE(sent.ed->GetSource().contains(QStringLiteral("<a id=\"x\"></a>One")));
+    // A change after the load: the read sent before it serves no later read.
+    ASSERT_TRUE(sent.ed->LoadFromFile(dir.filePath(QStringLiteral("scripts.html")).toStdString()));
+    sent.js("document.getElementById('p').setAttribute('title', 'now'); return true;");
+    EXPECT_TRUE(sent.ed->GetSource().contains(QStringLiteral("title=\"now\"")));
+}
+
 // The control reads and writes a page as the rest of the program does: its own loads (by name
 // and through the open dialog) read a page that declares no encoding by the program's one
 // detection, not the engine's guess ("序文" in EUC-JP is not "进矢"), and its saves write

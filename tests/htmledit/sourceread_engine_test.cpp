@@ -55,6 +55,10 @@ const Case kCases[] = {
      "var b=document.createElementNS(g,'br');b.appendChild(document.createTextNode('a<b&c'));s.appendChild(b);"
      "var st=document.createElementNS(g,'style');st.textContent='p > q';s.appendChild(st);"
      "document.getElementById('p').appendChild(document.createElementNS(g,'img'));return true;", true},
+    // References to places in the page, those the URL parser encodes or trims among them.
+    {"in-page references", "<html><head><base href=\"http://example.com/d/p.html#old\"></head><body><a href=\"#x\">a</a>"
+     "<a href=\"#\">b</a><a href=\"#a b\">c</a><a href=\"#\xC3\xA4\">d</a><a href=\"#a`b\">e</a><a href=\"#%41&lt;\">f</a>"
+     "<a href=\"#a#b{|}~\">g</a><a href=\"#t&#9;\">h</a><a href=\" #s\">i</a><img src=\"#i\"></body></html>", nullptr, true},
     // What the serialization cannot carry goes to the walk.
     {"template", "<html><body><template><b>t</b><a href=\"t.html\">t</a></template></body></html>", nullptr, false},
     {"comment holding its own end", "<html><body><div><p>a</p></div></body></html>",

@@ -174,6 +174,10 @@
     }
     var els = doc.querySelectorAll(URL_QUERY);
     snapBase = doc.baseURI;
+    // A reference to a place in the page itself resolves to the base with that fragment, when
+    // the fragment holds nothing the URL parser would encode or drop: most of a manual's links,
+    // each spared the parser.
+    var here = snapBase.replace(/#[\s\S]*$/, ''), inPage = /^#[\u0021\u0023-\u003b\u003d\u003f-\u005f\u0061-\u007e]*$/;
     try {
       for (var i = 0; i < els.length; i++) {
         var n = els[i], names = n.getAttributeNames();
@@ -182,7 +186,7 @@
           if (!URL_ATTRS[name.toLowerCase()]) continue;
           var value = n.getAttribute(name);
           if (value === null) value = n.attributes[k].value;
-          out.push('U'); field(value); field(resolve(value));
+          out.push('U'); field(value); field(inPage.test(value) ? here + value : resolve(value));
         }
       }
     } finally {
@@ -232,15 +236,27 @@
     ed.held = text;
     return text.length;
   };
-  function heldBound(at) {
-    if (at >= ed.held.length) return ed.held.length;
-    var c = ed.held.charCodeAt(at - 1);
+  function boundIn(text, at) {
+    if (at >= text.length) return text.length;
+    var c = text.charCodeAt(at - 1);
     return c >= 0xD800 && c <= 0xDBFF ? at - 1 : at;
   }
   // Slice number k: its bounds need no earlier slice, so the next few may be asked for ahead.
   ed.heldPart = function (k, most) {
     if (ed.held === null) return null;
-    return ed.held.substring(heldBound(k * most), heldBound((k + 1) * most));
+    return ed.held.substring(boundIn(ed.held, k * most), boundIn(ed.held, (k + 1) * most));
+  };
+
+  // The whole read of a load the control reads as it ends, made as the parser ends and sent
+  // unasked, in slices: a read asked for once the load has ended waits until the engine has laid
+  // the page out, seconds on a large page. Each slice names the load, its number, the count and
+  // its own length, so that the control takes only a whole text of the load it waits for.
+  ed.sendSource = function (id, most) {
+    var text = ed.sourceText(document), count = Math.max(1, Math.ceil(text.length / most));
+    for (var k = 0; k < count; k++) {
+      var part = text.substring(boundIn(text, k * most), boundIn(text, (k + 1) * most));
+      console.log(TOKEN + '#' + id + ':' + k + ':' + count + ':' + part.length + ':' + part);
+    }
   };
 
   // A large text comes in the other way in slices too: the engine takes in one script carrying
