@@ -68,6 +68,8 @@ void DownloadPage::setWebGuiOptions(int NodePosition, int EmptyElement)
 void DownloadPage::showTargetSource(TWebbrowser *Target)
 {
     if (docPage_) docPage_->showTargetSource(Target);
+}
+
 int DownloadPage::pageParts(const std::string &File, std::vector<std::string> &Lines)
 {
     DownloadEngine engine;
