@@ -407,7 +407,9 @@ TEST(EditorDocument, TheReadAPageSendsAsItsParserEndsIsTheLoadedDocuments)
         ASSERT_TRUE(asked.ed->LoadFromFile(file, false, TProfDHTMLEdit2::LoadEndRead::Nothing)) << p.name;
         if (p.own) asked.ed->SetOriginalSource(asked.ed->GetDocumentHTML());
         EXPECT_GT(slices, p.text.size() > (1 << 18) ? 1 : 0) << p.name;
-        if (p.own) EXPECT_EQ(sent.ed->OriginalSource(), sent.ed->GetDocumentHTML()) << p.name;
+        if (p.own) {
+            EXPECT_EQ(sent.ed->OriginalSource(), sent.ed->GetDocumentHTML()) << p.name;
+        }
         const QString source = sent.ed->GetSource(), other = asked.ed->GetSource();
         // Where they part, not the whole of a large page.
         qsizetype at = 0;
@@ -419,7 +421,9 @@ TEST(EditorDocument, TheReadAPageSendsAsItsParserEndsIsTheLoadedDocuments)
         EXPECT_FALSE(source.contains(QLatin1String("<hr"), Qt::CaseInsensitive)) << p.name;
         EXPECT_FALSE(source.contains(QLatin1String("written"))) << p.name;
         EXPECT_FALSE(source.contains(QLatin1String("\"loaded\""))) << p.name;
-        if (p.text.size() > (1 << 18)) EXPECT_EQ(source.count(emoji), 200000) << p.name;
+        if (p.text.size() > (1 << 18)) {
+            EXPECT_EQ(source.count(emoji), 200000) << p.name;
+        }
     }
     // The XHTML page as the program reads it: its empty anchor ended where the page ended it.
     EXPECT_TRUE(sent.ed->GetSource().contains(QStringLiteral("<a id=\"x\"></a>One")));

@@ -172,7 +172,9 @@ TEST(PageRoom, BesideTheTextWhenTheHeightCannotHoldBothAtTenLines)
             EXPECT_EQ(s.source, c.room - n.rows + n.splitHandle);
             EXPECT_EQ(s.lower, c.room - n.rows + n.splitHandle);
             EXPECT_GT(s.source, shareSource(n, c.lowerFirst).source);
-            if (c.lowerFirst) EXPECT_GE(s.source, n.sourceTen);
+            if (c.lowerFirst) {
+                EXPECT_GE(s.source, n.sourceTen);
+            }
             EXPECT_GE(s.lower, c.lowerBeside);
             EXPECT_FALSE(s.scrolls);
             EXPECT_FALSE(s.barAbove);
