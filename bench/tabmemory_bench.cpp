@@ -28,6 +28,9 @@
 #include <unistd.h>
 
 namespace {
+// The WebGUI page's controls, looked up once per window: a wait's condition that walked the
+// window's widget tree at each look took the window's own time from what is measured.
+WebGuiPageControlsOf guiSeen;
 // Resident memory of this process and every process below it (the engine's helpers), in kB.
 long residentKb()
 {
@@ -103,8 +106,8 @@ bool editorTabs(TAMainForm &form)
     QTemporaryDir files;
     WebGuiPage &gui = form.webGuiPage();
     // The hidden editor's second load of each page is not the tabs' cost.
-    guiOf(form).CheckBoxGUIIndent->setChecked(false);
-    QTabWidget *tabs = guiOf(form).PageControlGUILeft;
+    guiSeen(form).CheckBoxGUIIndent->setChecked(false);
+    QTabWidget *tabs = guiSeen(form).PageControlGUILeft;
     auto fileOf = [&](int n, std::size_t bytes) {
         const QString path = files.filePath(QStringLiteral("page%1.html").arg(n));
         std::ofstream(path.toStdString(), std::ios::binary) << page(n, bytes);
@@ -141,12 +144,12 @@ bool editorTabs(TAMainForm &form)
 
     // A 1 MB page through "ﾌｧｲﾙ名で開く": from the click to filled source panes.
     const std::string big = fileOf(999, 1 << 20);
-    guiOf(form).BtnEditDownloadLocalFile->setText(fromSjis(big));
+    guiSeen(form).BtnEditDownloadLocalFile->setText(fromSjis(big));
     QElapsedTimer t;
     t.start();
-    guiOf(form).btnOpenFileDirect->click();
-    const bool filled = waitUntil([&] { return !guiOf(form).RichEditPageControlGUIRightEntireSrc->text().empty() &&
-                                               !guiOf(form).RichEditPageControlGUIRightOrgEntireSrc->text().empty(); },
+    guiSeen(form).btnOpenFileDirect->click();
+    const bool filled = waitUntil([&] { return !guiSeen(form).RichEditPageControlGUIRightEntireSrc->text().empty() &&
+                                               !guiSeen(form).RichEditPageControlGUIRightOrgEntireSrc->text().empty(); },
                                   60000);
     const qint64 openMs = t.elapsed();
     std::printf("1 MB local page: open button to filled panes %lld ms%s\n", static_cast<long long>(openMs),

@@ -73,6 +73,9 @@
 #include <vector>
 
 namespace {
+// The WebGUI page's controls, looked up once per window: a wait's condition that walked the
+// window's widget tree at each look took the window's own time from what is measured.
+WebGuiPageControlsOf guiSeen;
 
 // A manual-like page: headings, paragraphs with Japanese text, links, images, a table and
 // a style sheet, in UTF-8 with its declaration.
@@ -341,20 +344,20 @@ void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, EditorProbe 
     if (!passesOnly) r.plain = plainLoad(file);
     if (!passesOnly && !openOnly && editor) r.editorLoad = editor->run(file);
     if (!opened) {
-        guiOf(form).BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
+        guiSeen(form).BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
         watch.start();
         double t0 = wallMs();
-        guiOf(form).btnOpenFileDirect->click();
+        guiSeen(form).btnOpenFileDirect->click();
         // Asked without reading the panes' text back: a pane not in view keeps its text waiting,
         // and each read of a large one held the window itself.
-        if (!waitFor([&] { return guiOf(form).RichEditPageControlGUIRightEntireSrc->hasText() &&
-                                  guiOf(form).RichEditPageControlGUIRightOrgEntireSrc->hasText(); },
+        if (!waitFor([&] { return guiSeen(form).RichEditPageControlGUIRightEntireSrc->hasText() &&
+                                  guiSeen(form).RichEditPageControlGUIRightOrgEntireSrc->hasText(); },
                      300000)) {
             watch.stop();
             return;
         }
         // The pane in view painted now: its lines in view take their colours as it paints.
-        guiOf(form).RichEditPageControlGUIRightEntireSrc->viewport()->repaint();
+        guiSeen(form).RichEditPageControlGUIRightEntireSrc->viewport()->repaint();
         r.open = wallMs() - t0;
         if (openOnly) {
             r.openStall = watch.stop();
@@ -362,15 +365,15 @@ void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, EditorProbe 
             waitFor([&] { return st.GIndentSourceReady; }, 600000);
             // The same open with the source pane left uncoloured: what the open costs beside the
             // colouring.
-            auto *colour = guiOf(form).CheckBoxPageControlGUIRightTopEitireSrc;
+            auto *colour = guiSeen(form).CheckBoxPageControlGUIRightTopEitireSrc;
             const bool was = colour->isChecked();
             colour->setChecked(false);
             const double t1 = wallMs();
-            guiOf(form).btnOpenFileDirect->click();
-            if (waitFor([&] { return guiOf(form).RichEditPageControlGUIRightEntireSrc->hasText() &&
-                                     guiOf(form).RichEditPageControlGUIRightOrgEntireSrc->hasText(); },
+            guiSeen(form).btnOpenFileDirect->click();
+            if (waitFor([&] { return guiSeen(form).RichEditPageControlGUIRightEntireSrc->hasText() &&
+                                     guiSeen(form).RichEditPageControlGUIRightOrgEntireSrc->hasText(); },
                         300000)) {
-                guiOf(form).RichEditPageControlGUIRightEntireSrc->viewport()->repaint();
+                guiSeen(form).RichEditPageControlGUIRightEntireSrc->viewport()->repaint();
                 r.openUncoloured = wallMs() - t1;
             }
             colour->setChecked(was);
@@ -386,11 +389,11 @@ void measure(TAMainForm &form, PassWatch &watch, FloorProbe *floor, EditorProbe 
     }
     // Once a page even for the passes alone: the click prepares the source they start from.
     if (!opened) {
-        guiOf(form).ListBoxGUISaveFinal->clear();
+        guiSeen(form).ListBoxGUISaveFinal->clear();
         watch.start();
         const double t0 = wallMs();
-        guiOf(form).btnGUITDCheck->click();
-        const bool done = waitFor([&] { return guiOf(form).ListBoxGUISaveFinal->count() > 0; }, 600000);
+        guiSeen(form).btnGUITDCheck->click();
+        const bool done = waitFor([&] { return guiSeen(form).ListBoxGUISaveFinal->count() > 0; }, 600000);
         r.indentStall = watch.stop();
         if (!done) return;
         r.indent = wallMs() - t0;
@@ -437,9 +440,9 @@ const char *verdict(bool ok) { return ok ? "met" : "NOT MET"; }
 double readyAfterOpen(TAMainForm &form, const std::string &file, double *CpuMs = nullptr)
 {
     AppState &st = form.state();
-    guiOf(form).BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
-    guiOf(form).btnOpenFileDirect->click();
-    if (!waitFor([&] { return guiOf(form).RichEditPageControlGUIRightEntireSrc->hasText(); }, 300000)) return -1;
+    guiSeen(form).BtnEditDownloadLocalFile->setText(QString::fromStdString(file));
+    guiSeen(form).btnOpenFileDirect->click();
+    if (!waitFor([&] { return guiSeen(form).RichEditPageControlGUIRightEntireSrc->hasText(); }, 300000)) return -1;
     const double c0 = programCpuMs(), t0 = wallMs();
     if (!waitFor([&] { return st.GIndentSourceReady; }, 600000)) return -1;
     if (CpuMs) *CpuMs = programCpuMs() - c0;

@@ -291,7 +291,8 @@ TEST(BrowserDocWindow, AFramesetsOwnCopyIsSavedAndTheWebGuiPageListsItsFrames)
     EXPECT_EQ(w.f.frame.PageControlMainTop->currentWidget(), w.f.frame.PageControlMainTopTab06WebGUI);
     EXPECT_EQ(guiOf(w.f).PageControlWebGUITop->currentWidget(), guiOf(w.f).PageControlWebGUITopTab07Frame);
     // The frameset page first, then its two frames.
-    ASSERT_TRUE(waitUntil([&] { return guiOf(w.f).ListBoxFrameURL->count() == 3; }, 30000));
+    TListBox *const frames = guiOf(w.f).ListBoxFrameURL;
+    ASSERT_TRUE(waitUntil([&] { return frames->count() == 3; }, 30000));
     EXPECT_TRUE(guiOf(w.f).ListBoxFrameURL->item(1)->text().endsWith(QStringLiteral("index.html")));
     EXPECT_TRUE(guiOf(w.f).ListBoxFrameURL->item(2)->text().endsWith(QStringLiteral("euc.html")));
 
