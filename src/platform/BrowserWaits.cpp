@@ -40,27 +40,47 @@ bool WaitForBatchPage(TWebbrowser *Browser, const QString &Url, BatchPagesLeft &
     return false;
 }
 
+namespace {
+bool isHtmlType(const QString &Type)
+{
+    return Type == QLatin1String("text/html") || Type == QLatin1String("application/xhtml+xml");
+}
+
+// Act runs once the pane's document has told its type, if it is HTML and still the document it
+// was asked of. The click that asks does not wait: a bounded wait gave up on a busy page and the
+// click did nothing without a word.
+void whenHtmlDocument(TWebbrowser *Browser, std::function<void(TWebbrowser *)> Act)
+{
+    if (!Browser || !Browser->hasDocument()) return;
+    QPointer<TWebbrowser> wb(Browser);
+    Browser->evalAsync(QStringLiteral("document.contentType"), [wb, Act = std::move(Act)](const QVariant &v) {
+        if (wb && isHtmlType(v.toString())) Act(wb);
+    });
+}
+}  // namespace
+
 bool BrowserHasHtmlDocument(TWebbrowser *Browser)
 {
     if (!Browser || !Browser->hasDocument()) return false;
-    const QString type = Browser->evalSync(QStringLiteral("document.contentType"), 3000).toString();
-    return type == QLatin1String("text/html") || type == QLatin1String("application/xhtml+xml");
+    return isHtmlType(Browser->evalSync(QStringLiteral("document.contentType"), 3000).toString());
 }
 
 void BrowserGoBackSafe(TWebbrowser *Browser)
 {
-    if (BrowserHasHtmlDocument(Browser)) Browser->GoBack();
+    whenHtmlDocument(Browser, [](TWebbrowser *wb) { wb->GoBack(); });
 }
 
 void BrowserGoForwardSafe(TWebbrowser *Browser)
 {
-    if (BrowserHasHtmlDocument(Browser)) Browser->GoForward();
+    whenHtmlDocument(Browser, [](TWebbrowser *wb) { wb->GoForward(); });
 }
 
 void BrowserStopSafe(TWebbrowser *Browser)
 {
-    // Stopping a load in progress is the point, so a pane still loading counts as well.
-    if (Browser && Browser->hasView() && (Browser->Busy() || BrowserHasHtmlDocument(Browser))) Browser->Stop();
+    if (!Browser || !Browser->hasView()) return;
+    // Stopping a load in progress is the point, so a pane still loading stops at once.
+    if (Browser->Busy()) Browser->Stop();
+    else whenHtmlDocument(Browser, [](TWebbrowser *wb) { wb->Stop(); });
 }
 
 void StopLoadingBrowsers(const std::vector<TWebbrowser *> &Browsers)

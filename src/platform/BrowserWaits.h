@@ -45,7 +45,9 @@ bool WaitForBatchPage(TWebbrowser *Browser, const QString &Url, BatchPagesLeft &
 // True when the browser shows a document of type HTML (or XHTML).
 bool BrowserHasHtmlDocument(TWebbrowser *Browser);
 
-// Each does nothing on a missing, blank or non-HTML pane, nor when there is no history.
+// Each does nothing on a missing, blank or non-HTML pane, nor when there is no history. The
+// move comes when the pane has answered what its document is, without a wait for it; a pane
+// that has begun another load meanwhile is left alone. A pane still loading stops at once.
 void BrowserGoBackSafe(TWebbrowser *Browser);
 void BrowserGoForwardSafe(TWebbrowser *Browser);
 void BrowserStopSafe(TWebbrowser *Browser);

@@ -388,13 +388,26 @@ std::optional<std::string> TWebbrowser::markupSjis(int timeoutMs, quint32 worldI
 
 void TWebbrowser::readMarkupSjis(std::function<void(const std::string &)> Done, quint32 worldId)
 {
+    evalAsync(pageMarkupScript(),
+              [Done = std::move(Done)](const QVariant &v) { Done(documentMarkupToSjis(v.toString())); }, worldId);
+}
+
+void TWebbrowser::evalAsync(const QString &script, std::function<void(const QVariant &)> Done, quint32 worldId,
+                            bool askAgain)
+{
     if (!view_ || g_terminating || !pending_.isEmpty()) return;
     QPointer<TWebbrowser> self(this);
-    page_->runJavaScript(pageMarkupScript(), worldId,
-                         [self, gen = generation_, Done = std::move(Done)](const QVariant &v) {
-                             // An empty answer is the engine's when the page or its renderer went.
-                             if (!self || self->generation_ != gen || g_terminating || !v.isValid()) return;
-                             Done(documentMarkupToSjis(v.toString()));
+    page_->runJavaScript(script, worldId,
+                         [self, gen = generation_, script, worldId, askAgain, Done = std::move(Done)](const QVariant &v) mutable {
+                             if (!self || self->generation_ != gen || g_terminating) return;
+                             if (v.isValid()) {
+                                 Done(v);
+                                 return;
+                             }
+                             // No value is the engine's answer when the page or its renderer went,
+                             // and at times that of the first script of the program's own world on
+                             // a fresh document: a reader that is safe to repeat asks once more.
+                             if (askAgain && self->hasDocument()) self->evalAsync(script, std::move(Done), worldId, false);
                          });
 }
 

@@ -111,6 +111,11 @@ public:
     // (a finished load): a wait there held the engine's next turns back, and on a busy machine
     // its answer did not come within any bound.
     void readMarkupSjis(std::function<void(const std::string &)> Done, quint32 worldId = QWebEngineScript::ApplicationWorld);
+    // Runs a script in the current document without a wait: Done gets its value on the window's
+    // thread when the engine answers, on the terms of readMarkupSjis. With askAgain, a script that
+    // changes nothing is asked once more when its answer holds no value while the document stands.
+    void evalAsync(const QString &script, std::function<void(const QVariant &)> Done,
+                   quint32 worldId = QWebEngineScript::ApplicationWorld, bool askAgain = true);
     // The kind of the main-frame navigation last asked for (valid inside BeforeNavigate2).
     QWebEnginePage::NavigationType lastNavigationType() const { return lastNavType_; }
 

@@ -2,6 +2,7 @@
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
 #include "platform/TWebbrowser.h"
+#include "support/BusyPage.h"
 #include "support/TestHttpServer.h"
 #include "base/StringList.h"
 #include <QElapsedTimer>
@@ -110,17 +111,44 @@ TEST(BrowserWaits, GuardedMovesDoNothingOnEmptyOrNonHtmlPanes)
     ASSERT_TRUE(load(wb, s.url("/links")));
     EXPECT_TRUE(BrowserHasHtmlDocument(&wb));
     BrowserGoBackSafe(&wb);  // no history yet
+    ASSERT_TRUE(answersSettled(&wb));
     EXPECT_EQ(wb.LocationURL(), s.url("/links"));
 
     ASSERT_TRUE(load(wb, s.url("/plain")));
     EXPECT_FALSE(BrowserHasHtmlDocument(&wb));
     BrowserGoBackSafe(&wb);  // not an HTML page: stays
+    ASSERT_TRUE(answersSettled(&wb));
     EXPECT_EQ(wb.LocationURL(), s.url("/plain"));
+    EXPECT_FALSE(wb.Busy());
 
     ASSERT_TRUE(load(wb, s.url("/none")));
     BrowserGoBackSafe(&wb);
-    ASSERT_TRUE(WaitWhileBrowserBusy(&wb, 15000));
-    EXPECT_TRUE(waitUntil([&] { return wb.LocationURL() == s.url("/plain"); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return wb.LocationURL() == s.url("/plain") && !wb.Busy(); }, 60000));
+}
+
+// A page busy longer than any bounded read (its own script at work) still moves back and forward
+// at the click: the move comes when it answers. A move asked of a page another load replaced
+// meanwhile is dropped.
+TEST(BrowserWaits, GuardedMovesWaitForABusyPageWithoutHoldingTheClick)
+{
+    Server s;
+    TWebbrowser wb;
+    for (const char *p : {"/links", "/none"}) ASSERT_TRUE(load(wb, s.url(p)));
+    keepPageBusy(&wb);
+    BrowserGoBackSafe(&wb);
+    EXPECT_EQ(wb.LocationURL(), s.url("/none")) << "the click went on at once";
+    EXPECT_TRUE(waitUntil([&] { return wb.LocationURL() == s.url("/links") && !wb.Busy(); }, 60000));
+
+    keepPageBusy(&wb);
+    BrowserGoForwardSafe(&wb);
+    EXPECT_TRUE(waitUntil([&] { return wb.LocationURL() == s.url("/none") && !wb.Busy(); }, 60000));
+
+    keepPageBusy(&wb, 2000);
+    BrowserGoBackSafe(&wb);
+    ASSERT_TRUE(load(wb, s.url("/f1")));
+    ASSERT_TRUE(answersSettled(&wb));
+    EXPECT_EQ(wb.LocationURL(), s.url("/f1")) << "the back move of the page left went to the new page";
+    EXPECT_FALSE(wb.Busy());
 }
 
 TEST(BrowserWaits, CollectDocumentLinksThroughFrames)
