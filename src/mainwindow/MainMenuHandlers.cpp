@@ -163,8 +163,14 @@ void MainMenuHandlers::PageControlMainTopChange()
         f_.StatusBar1->setPanelText(0, QString());
         f_.StatusBar1->setPanelText(1, QString());
         QPointer<MainMenuHandlers> self(this);
+        // The page's HTML is taken when the engine answers, not waited for inside the engine's
+        // report of the page's arrival: a busy machine's answer came after that wait gave up.
         f_.downloadPage().pageShown(f_.netSearchPage().searchUrl(), [self](TWebbrowser *browser) {
-            if (self) self->showMainPageHtml(browser);
+            if (!self) return;
+            if (!browser->hasDocument()) return self->showMainPageHtml({});
+            ReadWebBrowserHTMLSrc(browser, [self](const std::string &html) {
+                if (self) self->showMainPageHtml(html);
+            });
         });
     } else if (page == fr.PageControlMainTopTab02CSS || page == fr.PageControlMainTopTab03GettAllImage ||
                page == fr.PageControlMainTopTab11Desc) {
@@ -208,9 +214,8 @@ void MainMenuHandlers::PageControlMainTopChange()
     if (const int h = mainTopHeightForPage(name, spin)) f_.setPanelMainTopHeight(h);
 }
 
-void MainMenuHandlers::showMainPageHtml(TWebbrowser *browser)
+void MainMenuHandlers::showMainPageHtml(const std::string &html)
 {
-    const std::string html = GetWebBrowserHTMLSrc(browser);
     TitleElement te;
     const std::string title = FindTitleElement(html, te) ? html.substr(te.TextBegin, te.TextEnd - te.TextBegin) : std::string();
     f_.StatusBar1->setPanelText(1, QStringLiteral(" 【 ") + fromSjis(title) + QStringLiteral(" 】"));
@@ -230,7 +235,7 @@ void MainMenuHandlers::PageControlBaseBrowserChange()
         search.setLeftWidth(1000);
         break;
     case SearchBaseTab::TargetHtml:
-        if (const std::string html = search.targetHtml(); !html.empty()) search.showTargetHtml(html);
+        search.showShownTargetHtml();
         break;
     case SearchBaseTab::Other:
         break;

@@ -3,6 +3,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <string>
 
 class TAMainForm;
 class TWebbrowser;
@@ -35,9 +36,9 @@ public:
     void TimerGUILocalIndentTimer();
 
 private:
-    // The download page shows the page's HTML once its browser has it; the status bar names
-    // the page's title and charset.
-    void showMainPageHtml(TWebbrowser *browser);
+    // The download page shows the page's HTML (normalised) once its browser gave it; the status
+    // bar names the page's title and charset.
+    void showMainPageHtml(const std::string &html);
     void storePaneSizes();
 
     TAMainForm &f_;

@@ -578,10 +578,15 @@ SearchBaseTab NetSearchPage::currentBaseTab() const
 
 void NetSearchPage::showQueryHtml(const QString &Url) { c_.WebBrowserPageControlBaseBrowserTab06HTML->Navigate(Url); }
 
-std::string NetSearchPage::targetHtml() const
+void NetSearchPage::showShownTargetHtml()
 {
     TWebbrowser *shown = tabs_->currentTargetBrowser();
-    return GetWebBrowserHTMLSrc(shown ? shown : c_.TargetBrowser);
+    // Shown when the page answers, without a wait that gave up on a busy page and left the view
+    // as it was.
+    QPointer<NetSearchPage> self(this);
+    ReadWebBrowserHTMLSrc(shown ? shown : c_.TargetBrowser, [self](const std::string &html) {
+        if (self && !html.empty()) self->showTargetHtml(html);
+    });
 }
 
 void NetSearchPage::showTargetHtml(const std::string &Html)

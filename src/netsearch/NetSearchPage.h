@@ -96,8 +96,9 @@ public:
     // The tabs below the search: which one is in front, and what the two that show sources show.
     SearchBaseTab currentBaseTab() const;
     void showQueryHtml(const QString &Url);
-    // The right pane's page (the one a link last opened in, else the first).
-    std::string targetHtml() const;
+    // The source view shows the right pane's page (the one a link last opened in, else the
+    // first) once that page answers.
+    void showShownTargetHtml();
     void showTargetHtml(const std::string &Html);
     // The window's caption names Url, the page a pane of another page now shows.
     void showTargetCaption(const std::string &Url);

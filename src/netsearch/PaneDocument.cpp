@@ -86,12 +86,24 @@ QStringList commaTextSplit(const QString &s)
 }
 } // namespace
 
+namespace {
+std::string normalisedPaneHtml(const std::string &Html)
+{
+    if (Html.empty()) return {};
+    return OpenAttributeQuotes(NormalizeHtmlSource(RewriteCharsetDeclsToSjis(Html)));
+}
+} // namespace
+
 std::string GetWebBrowserHTMLSrc(TWebbrowser *Browser)
 {
     if (!Browser || !Browser->hasDocument()) return {};
-    const std::string html = Browser->markupSjis().value_or(std::string());
-    if (html.empty()) return {};
-    return OpenAttributeQuotes(NormalizeHtmlSource(RewriteCharsetDeclsToSjis(html)));
+    return normalisedPaneHtml(Browser->markupSjis().value_or(std::string()));
+}
+
+void ReadWebBrowserHTMLSrc(TWebbrowser *Browser, std::function<void(const std::string &)> Done)
+{
+    if (!Browser || !Browser->hasDocument()) return;
+    Browser->readMarkupSjis([Done = std::move(Done)](const std::string &html) { Done(normalisedPaneHtml(html)); });
 }
 
 QString HighlightOpeningTag(int Index)

@@ -4,6 +4,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <string>
 
 class TWebbrowser;
@@ -11,6 +12,9 @@ class TWebbrowser;
 // The browser's document as normalised HTML (charset declared Shift_JIS, attribute values
 // quoted); empty when the browser has no document.
 std::string GetWebBrowserHTMLSrc(TWebbrowser *Browser);
+// The same without a wait: Done gets it when the engine answers, as long as the document
+// stands; nothing comes when the browser has no document.
+void ReadWebBrowserHTMLSrc(TWebbrowser *Browser, std::function<void(const std::string &)> Done);
 
 // The opening tag of the mark of word number Index (0-based).
 QString HighlightOpeningTag(int Index);

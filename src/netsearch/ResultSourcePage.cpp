@@ -20,6 +20,7 @@
 #include "base/StrUtils.h"
 #include "net/WebFetch.h"
 #include <QApplication>
+#include <QPointer>
 #include <QClipboard>
 #include <QLineEdit>
 
@@ -156,15 +157,20 @@ void ResultSourcePage::btnGoogleGetJSFileClick()
     if (st.GSecondEngineSearch) return;
     TWebbrowser *base = c_.BaseBrowser;
     if (!base->hasDocument()) return;
-    const std::string h =
-        BreakBeforeTags(NormalizeHtmlSource(RewriteCharsetDeclsToSjis(base->markupSjis().value_or(std::string()))));
-    const std::string path = EngineScriptPath(h);
-    if (path.empty()) return;
-    const std::string url = SiteRootOf(SearchEngineBase(SearchEngine::First)) + path;
-    st.GSearchJsUrl = url;
-    c_.StatusBarGoogle->setPanelText(2, QStringLiteral(" 【 ") + fromSjis(url) + QStringLiteral(" 】"));
-    startFetch(url, [this, url](const HttpResponse &r) {
-        showText(c_.RichEditBaseBrowserTab07JSFile, FormatEngineScript(url, Utf8ToAnsi(r.Body)), false);
+    // The page's answer is taken when it comes: a bounded wait for it gave up on a busy page and
+    // the click did nothing.
+    QPointer<ResultSourcePage> self(this);
+    base->readMarkupSjis([self](const std::string &markup) {
+        if (!self) return;
+        const std::string h = BreakBeforeTags(NormalizeHtmlSource(RewriteCharsetDeclsToSjis(markup)));
+        const std::string path = EngineScriptPath(h);
+        if (path.empty()) return;
+        const std::string url = SiteRootOf(SearchEngineBase(SearchEngine::First)) + path;
+        self->ctx_.state->GSearchJsUrl = url;
+        self->c_.StatusBarGoogle->setPanelText(2, QStringLiteral(" 【 ") + fromSjis(url) + QStringLiteral(" 】"));
+        self->startFetch(url, [p = self.data(), url](const HttpResponse &r) {
+            showText(p->c_.RichEditBaseBrowserTab07JSFile, FormatEngineScript(url, Utf8ToAnsi(r.Body)), false);
+        });
     });
 }
 
@@ -186,13 +192,18 @@ void ResultSourcePage::btnGoogleHightlightClick()
     WaitWhileBrowserBusy(wb);
     QApplication::restoreOverrideCursor();
     if (!wb->hasDocument()) return;
-    const std::string h =
-        RewriteCharsetDeclsToSjis(OpenAttributeQuotes(NormalizeHtmlSource(wb->markupSjis().value_or(std::string()))));
-    TRichEdit *view = c_.RichEditBaseBrowserTab06HTMLAll;
-    view->clear();
-    AppState &st = *ctx_.state;
-    st.GResultListHtml = SimplifiedResultHtml(h, st.GSecondEngineSearch);
-    showText(view, st.GResultListHtml, true);
+    // The view changes once the page has answered, however late: a bounded wait for the answer
+    // gave up on a busy page and left the view emptied as if the page held nothing.
+    QPointer<ResultSourcePage> self(this);
+    wb->readMarkupSjis([self](const std::string &markup) {
+        if (!self) return;
+        const std::string h = RewriteCharsetDeclsToSjis(OpenAttributeQuotes(NormalizeHtmlSource(markup)));
+        TRichEdit *view = self->c_.RichEditBaseBrowserTab06HTMLAll;
+        view->clear();
+        AppState &st = *self->ctx_.state;
+        st.GResultListHtml = SimplifiedResultHtml(h, st.GSecondEngineSearch);
+        showText(view, st.GResultListHtml, true);
+    });
 }
 
 void ResultSourcePage::btnRemoveCacheClick()
@@ -267,9 +278,10 @@ void ResultSourcePage::btnTragetBrowserSerachNextClick()
 
 void ResultSourcePage::btnGetTargetBrowserHTMLSrcClick()
 {
-    const std::string html = GetWebBrowserHTMLSrc(targetBrowser());
-    if (html.empty()) return;
-    showText(c_.RichEditPageControlBaseBrowserTab13Html, html, true);
+    QPointer<ResultSourcePage> self(this);
+    ReadWebBrowserHTMLSrc(targetBrowser(), [self](const std::string &html) {
+        if (self && !html.empty()) showText(self->c_.RichEditPageControlBaseBrowserTab13Html, html, true);
+    });
 }
 
 void ResultSourcePage::EditCurrentLinkURLChange()

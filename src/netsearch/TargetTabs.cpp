@@ -11,6 +11,7 @@
 #include "net/UrlMap.h"
 #include "net/WebFetch.h"
 #include <QApplication>
+#include <QPointer>
 #include <QClipboard>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -252,10 +253,21 @@ void TargetTabs::TargetBrowserDocumentComplete(TWebbrowser *Browser)
         }
     }
     // Read from the browser that completed: a background tab must not report the front one.
-    // As for the result page: read once per completed page, so a slow answer is waited for.
-    std::optional<std::string> html = Browser->markupSjis(kBrowserWaitMs, QWebEngineScript::MainWorld);
-    if (!html) return;
-    st.GTargetHtml = std::move(*html);
+    // The read is answered when the engine gets to it, not waited for inside this report of
+    // the engine's (that wait held back the engine's turn with the answer on a busy machine);
+    // a load begun meanwhile drops it.
+    QPointer<TargetTabs> self(this);
+    Browser->readMarkupSjis(
+        [self](const std::string &html) {
+            if (self) self->showTargetDocument(html);
+        },
+        QWebEngineScript::MainWorld);
+}
+
+void TargetTabs::showTargetDocument(const std::string &Html)
+{
+    auto &st = *ctx_.state;
+    st.GTargetHtml = Html;
     auto showCharset = [&](const std::string &h) {
         const std::string cs = DeclaredCharsetLabel(h);
         emit page_.statusTextShown(0, cs.empty() ? QString() : QStringLiteral(" 【 ") + fromSjis(cs) + QStringLiteral(" 】"));

@@ -72,6 +72,8 @@ signals:
 private:
     void buildPopup();
     void holdForDownloadPage(const std::string &Url);
+    // The completed document's markup, once the engine gave it: charset label, source, clipboard.
+    void showTargetDocument(const std::string &Html);
     NetSearchControls &c_;
     const NetSearchContext &ctx_;
     NetSearchPage &page_;  // tells what happened on the right pane

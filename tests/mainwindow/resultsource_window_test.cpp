@@ -4,6 +4,7 @@
 #include "netsearch/ResultSourcePage.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
+#include "support/BusyPage.h"
 #include "support/DownloadTabControls.h"
 #include "support/BatchViewPageControls.h"
 #include "support/IpToolsPageControls.h"
@@ -20,6 +21,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,8 +95,9 @@ TEST(ResultSourceWindow, ButtonsFillTheirViewsOnlyAfterASearch)
     ASSERT_TRUE(waitUntil([&] { return !w.f.netSearchPage().resultSource().fetchRunning(); }, 20000));
     n.btnGoogleGetJSFile->click();
     const QString jsUrl = e.url("/extern/engine.js");
+    // The page is read when it answers, and the file then fetched off the window's thread.
+    EXPECT_TRUE(waitUntil([&] { return w.text(n.RichEditBaseBrowserTab07JSFile).startsWith(QStringLiteral("【【【【【 \r\n     ") + jsUrl); }, 60000));
     EXPECT_EQ(n.StatusBarGoogle->panelText(2), QStringLiteral(" 【 ") + jsUrl + QStringLiteral(" 】"));
-    EXPECT_TRUE(waitUntil([&] { return w.text(n.RichEditBaseBrowserTab07JSFile).startsWith(QStringLiteral("【【【【【 \r\n     ") + jsUrl); }, 20000));
     EXPECT_TRUE(w.text(n.RichEditBaseBrowserTab07JSFile).contains(QStringLiteral("var a=1;\r\n")));
 
     n.btnGoogleSaveFileList->click();
@@ -105,12 +108,55 @@ TEST(ResultSourceWindow, ButtonsFillTheirViewsOnlyAfterASearch)
     n.edGoogleURL->setEditText(e.url("/search"));
     n.PageControlBaseBrowser->setCurrentWidget(n.PageControlBaseBrowserTab06HTMLAll);
     n.btnGoogleHightlight->click();
+    EXPECT_TRUE(waitUntil([&] { return w.text(n.RichEditBaseBrowserTab06HTMLAll).contains(QStringLiteral("日本語の結果")); }, 60000))
+        << w.text(n.RichEditBaseBrowserTab06HTMLAll).toStdString();
     const QString simple = w.text(n.RichEditBaseBrowserTab06HTMLAll);
-    EXPECT_TRUE(simple.contains(QStringLiteral("日本語の結果"))) << simple.toStdString();
     EXPECT_FALSE(simple.contains(QStringLiteral("gbar")));
     EXPECT_FALSE(simple.contains(QStringLiteral("var x")));
     n.btnRemoveCache->click();
     EXPECT_TRUE(w.text(n.RichEditBaseBrowserTab06HTMLAll).contains(fromSjis(w.f.state().GHtmlSeparator)));
+    w.f.close();
+}
+
+// A pane whose page keeps its renderer busy (its own script at work) answers after any bounded
+// wait would have given up: each button's view is still filled, once the page answers.
+TEST(ResultSourceWindow, APageBusyPastAnyWaitStillFillsTheViewItIsReadFor)
+{
+    Engine e;
+    Window w;
+    const NetPageControls n(w.f);
+    ASSERT_TRUE(w.search());
+    n.TargetBrowser->Navigate(e.url("/site/5.html"));
+    n.edGoogleURL->setEditText(e.url("/search"));
+    n.PageControlBaseBrowser->setCurrentWidget(n.PageControlBaseBrowserTab06HTMLAll);
+    const QString jsUrl = e.url("/extern/engine.js");
+    const auto click = [](QAbstractButton *b) { return [b] { b->click(); }; };
+    const struct {
+        const char *what;
+        TWebbrowser *pane;
+        std::function<void()> ask;
+        TRichEdit *view;
+        QString shows;
+    } reads[] = {
+        {"the engine's script file", n.BaseBrowser, click(n.btnGoogleGetJSFile), n.RichEditBaseBrowserTab07JSFile, jsUrl},
+        {"the simplified result page", n.WebBrowserPageControlBaseBrowserTab06HTML, click(n.btnGoogleHightlight),
+         n.RichEditBaseBrowserTab06HTMLAll, QStringLiteral("日本語の結果")},
+        {"the right pane's source", n.TargetBrowser, click(n.btnGetTargetBrowserHTMLSrc),
+         n.RichEditPageControlBaseBrowserTab13Html, QStringLiteral("page 5")},
+        {"the right pane's source as its tab is shown", n.TargetBrowser,
+         [&] { n.PageControlBaseBrowser->setCurrentWidget(n.PageControlBaseBrowserTab13Html); },
+         n.RichEditPageControlBaseBrowserTab13Html, QStringLiteral("page 5")},
+    };
+    for (const auto &r : reads) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(waitUntil([&] { return r.pane->hasDocument() && !r.pane->Busy(); }, 60000));
+        ASSERT_TRUE(answersSettled(r.pane));
+        ASSERT_TRUE(waitUntil([&] { return !w.f.netSearchPage().resultSource().fetchRunning(); }, 60000));
+        r.view->setText("before");
+        keepPageBusy(r.pane);
+        r.ask();
+        EXPECT_TRUE(waitUntil([&] { return w.text(r.view).contains(r.shows); }, 60000)) << w.text(r.view).toStdString();
+    }
     w.f.close();
 }
 
@@ -167,7 +213,8 @@ TEST(ResultSourceWindow, LinkHistorySpreadsOnlyTheUsersPicksAndHandsTheUrlToTheD
     EXPECT_EQ(ipOf(w.f).edtHost->currentText(), page);
     EXPECT_EQ(batchOf(w.f).EditPanelPanelPageControlMainTopTab07BatchPageView->text(), page);
     EXPECT_EQ(w.f.frame.PageControlMainTop->currentWidget(), w.f.frame.PageControlMainTopTab01Main);
-    EXPECT_TRUE(waitUntil([&] { return dlOf(w.f).WebBrowserMain->LocationURL() == page; }, 15000));
+    TWebbrowser *main = dlOf(w.f).WebBrowserMain;
+    EXPECT_TRUE(waitUntil([&] { return main->LocationURL() == page; }, 60000));
 
     n.btnGUISend2ComboBoxUrlClear->click();
     EXPECT_EQ(n.EditCurrentLinkURL->count(), 0);

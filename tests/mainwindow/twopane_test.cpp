@@ -9,6 +9,7 @@
 #include "netsearch/TargetTabs.h"
 #include "platform/BrowserWaits.h"
 #include "platform/QtSjis.h"
+#include "support/BusyPage.h"
 #include "support/DownloadTabControls.h"
 #include "support/Gate.h"
 #include "support/StallingPages.h"
@@ -113,7 +114,8 @@ TEST(TwoPane, APageThatNeverFinishesNeverHoldsTheNextClick)
 
     pc->setCurrentIndex(0);
     tabs.CloseCurrentTab();
-    EXPECT_TRUE(waitUntil([&] { return NetPageControls(*f).TargetBrowser->LocationURL() == QLatin1String("about:blank") && !NetPageControls(*f).TargetBrowser->Busy(); }, 60000))
+    TWebbrowser *fixed = NetPageControls(*f).TargetBrowser;
+    EXPECT_TRUE(waitUntil([&] { return fixed->LocationURL() == QLatin1String("about:blank") && !fixed->Busy(); }, 60000))
         << "the stalled fixed tab is closed";
 
     EXPECT_FALSE(waitWindowSeen) << "no click waited for the right pane";
@@ -183,8 +185,9 @@ TEST(TwoPane, CompletedDocumentShowsItsDeclaredCharsetAndColoursTheSource)
     TWebbrowser *fixed = tabs.TargetBrowser();
     QSignalSpy done(fixed, &TWebbrowser::DocumentComplete);
     fixed->Navigate(QString::fromStdString(srv.url("/euc")));
-    ASSERT_TRUE(done.wait(15000));
-    QTest::qWait(0);
+    ASSERT_TRUE(done.wait(60000));
+    // The source is read when the page answers, after the report of its end.
+    ASSERT_TRUE(waitUntil([&] { return !labels.isEmpty(); }, 60000));
     EXPECT_EQ(labels, QStringList{QStringLiteral(" 【 euc-jp 】")});
     EXPECT_EQ(f->StatusBar1->panelText(0), QStringLiteral(" 【 euc-jp 】")) << "the charset the page declared";
     const QString src = dlOf(*f).RichEditpageHTML->toPlainText();
@@ -205,11 +208,29 @@ TEST(TwoPane, CompletedDocumentShowsItsDeclaredCharsetAndColoursTheSource)
     ASSERT_EQ(tabs.TargetBrowser(), fixed);
     QSignalSpy lateDone(behind, &TWebbrowser::DocumentComplete);
     gate.release();
-    ASSERT_TRUE(lateDone.wait(15000));
-    QTest::qWait(0);
+    ASSERT_TRUE(lateDone.wait(60000));
     EXPECT_TRUE(NetPageControls(*f).EditCurrentLinkURL->currentText().endsWith(QStringLiteral("/late")));
-    EXPECT_NE(f->state().GTargetHtml.find("late"), std::string::npos);
+    EXPECT_TRUE(waitUntil([&] { return f->state().GTargetHtml.find("late") != std::string::npos; }, 60000));
     EXPECT_EQ(f->StatusBar1->panelText(0), QString());
+}
+
+// The download page opened on the searched address names the page's title and shows its source
+// once the page answers, however long its own script keeps it busy after its load.
+TEST(TwoPane, TheDownloadPageNamesABusyPageOnceItAnswers)
+{
+    TestHttpServer srv;
+    srv.server().Get("/busy", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("<html><head><title>busy title</title>" + busyAfterLoadScript() + "</head><body><p>busy</p></body></html>",
+                        "text/html");
+    });
+    srv.start();
+    Form f;
+    NetPageControls(*f).edGoogleURL->setEditText(QString::fromStdString(srv.url("/busy")));
+    f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab01Main);
+    EXPECT_TRUE(waitUntil([&] { return f->StatusBar1->panelText(1) == QStringLiteral(" 【 busy title 】"); }, 60000))
+        << f->StatusBar1->panelText(1).toStdString();
+    TRichEdit *source = dlOf(*f).RichEditpageHTML;
+    EXPECT_TRUE(waitUntil([&] { return source->text().find("<title>busy title</title>") != std::string::npos; }, 60000));
 }
 
 TEST(TwoPane, NewWindowFromTheLeftPaneBecomesARightPaneTab)
@@ -226,10 +247,11 @@ TEST(TwoPane, NewWindowFromTheLeftPaneBecomesARightPaneTab)
     base->Navigate(QString::fromStdString(srv.url("/left")));
     ASSERT_TRUE(waitLoaded(base));
     ASSERT_TRUE(userClick(base, QStringLiteral("#open")));
-    ASSERT_TRUE(waitUntil([&] { return NetPageControls(*f).TargetPageControl->count() == 2; }, 15000));
+    auto *pc = NetPageControls(*f).TargetPageControl;
+    ASSERT_TRUE(waitUntil([&] { return pc->count() == 2; }, 60000));
     TWebbrowser *tab = tabs.TargetBrowser();
     ASSERT_NE(tab, NetPageControls(*f).TargetBrowser);
-    EXPECT_TRUE(waitUntil([&] { return tab->LocationURL().endsWith(QStringLiteral("/popup")) && !tab->Busy(); }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return tab->LocationURL().endsWith(QStringLiteral("/popup")) && !tab->Busy(); }, 60000));
     EXPECT_TRUE(NetPageControls(*f).TargetPageControl->tabText(1).startsWith(QStringLiteral("2. ")));
     EXPECT_TRUE(NetPageControls(*f).TargetPageControl->tabToolTip(1).endsWith(QStringLiteral("/popup")));
     // The left pane keeps its page.
