@@ -10,12 +10,14 @@
 #include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "platform/QtSjis.h"
+#include "support/BusyPage.h"
 #include "support/DownloadTabControls.h"
 #include "support/FixtureSite.h"
 #include "support/TestHttpServer.h"
 #include "support/WaitUntil.h"
 #include "net/WebFetch.h"
 #include "support/MainWindow.h"
+#include "support/NetPageControls.h"
 #include "support/WebGuiPageControls.h"
 #include <QClipboard>
 #include <QDir>
@@ -26,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +51,12 @@ struct Site {
         s.Get("/pics.html", [](const httplib::Request &, httplib::Response &r) {
             r.set_content("<html><head><meta charset=\"utf-8\"><title>t</title></head><body><p>日本語 © 2026 — Café</p>"
                           "<img src=\"a.png\"><img src=\"sub/b.gif\"><img src=\"/c.png\"></body></html>",
+                          "text/html; charset=utf-8");
+        });
+        // Its own script keeps it busy right after its load, longer than any bounded read waits.
+        s.Get("/busy.html", [](const httplib::Request &, httplib::Response &r) {
+            r.set_content("<html><head><meta charset=\"utf-8\">" + busyAfterLoadScript() +
+                              "</head><body><p>忙しいページ</p><img src=\"busy.png\"></body></html>",
                           "text/html; charset=utf-8");
         });
         s.Get("/noimg.html", [](const httplib::Request &, httplib::Response &r) {
@@ -122,6 +131,48 @@ TEST(BrowserDocWindow, ThePageShowsBesideItsSourceAndItsImagesAreListedInDocumen
     QFile saved(w.dir.filePath(QStringLiteral("saved.html")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << dl.RichEditpageHTML->text() << (w.messages.empty() ? "" : w.messages.back().toStdString());
     EXPECT_EQ(saved.readAll().toStdString(), dl.RichEditpageHTML->text());
+}
+
+// A page that keeps its renderer busy (its own script at work) answers after any bounded wait
+// would have given up: the copy, the source view and the image list still come, once it answers.
+TEST(BrowserDocWindow, APageBusyPastAnyWaitStillGivesItsCopySourceAndImages)
+{
+    Site site;
+    Window w;
+    auto dl = dlOf(w.f);
+    QSignalSpy copied(w.f.downloadPage().docPage(), &BrowserDocPage::navigateCopied);
+    const QString busyText = u8("忙しいページ");
+    dl.ComboBoxUrl->setEditText(QString::fromStdString(site.url("/busy.html")));
+    dl.btnNavigate->click();
+    ASSERT_TRUE(waitUntil([&] { return copied.count() > 0; }, 60000)) << "the copy of the navigated page";
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(busyText));
+    EXPECT_TRUE(waitUntil([&] { return fromSjis(dl.RichEditpageHTML->text()).contains(busyText); }, 60000))
+        << "the source view of the loaded page";
+
+    const struct {
+        const char *what;
+        TWebbrowser *pane;
+        QAbstractButton *button;
+        std::function<bool()> filled;
+    } reads[] = {
+        {"the right pane's source", NetPageControls(w.f).TargetBrowser, dl.btnGetDocumentSrc,
+         [&] { return fromSjis(dl.RichEditpageHTML->text()).contains(busyText); }},
+        {"the pane's images", dl.WebBrowserMain, dl.btnGetfromOleObject,
+         [&] { return dl.ListBoxWebBrowserMainImage->count() == 1; }},
+    };
+    TWebbrowser *right = reads[0].pane;
+    right->Navigate(QString::fromStdString(site.url("/busy.html")));
+    ASSERT_TRUE(waitUntil([&] { return right->hasDocument() && !right->Busy(); }, 60000));
+    for (const auto &r : reads) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(answersSettled(r.pane));
+        dl.RichEditpageHTML->clear();
+        dl.ListBoxWebBrowserMainImage->clear();
+        keepPageBusy(r.pane);
+        r.button->click();
+        EXPECT_TRUE(waitUntil(r.filled, 60000));
+    }
+    EXPECT_EQ(dl.ListBoxWebBrowserMainImage->item(0)->text().toStdString(), site.url("/busy.png"));
 }
 
 TEST(BrowserDocWindow, ATypedUrlIsShownOnceConfirmedAndOnlyThePaneLoadsIt)

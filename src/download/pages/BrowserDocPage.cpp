@@ -158,12 +158,16 @@ void BrowserDocPage::layoutPage()
     }
 }
 
-std::string BrowserDocPage::paneHtml(TWebbrowser *Pane) const
+void BrowserDocPage::readPaneHtml(TWebbrowser *Pane, std::function<void(const std::string &)> Done)
 {
-    if (!Pane || !Pane->hasDocument()) return {};
-    std::optional<std::string> html = Pane->markupSjis(3000);
-    if (!html && Pane->hasDocument()) html = Pane->markupSjis(3000);
-    return html.value_or(std::string());
+    // The answer is taken when the engine gives it, never waited for here: these reads run in
+    // the engine's own report of a finished load, where a wait held back the engine's turn that
+    // carried the answer, and on a busy machine the view stayed as it was without a word.
+    if (!Pane || !Pane->hasDocument()) return;
+    QPointer<BrowserDocPage> self(this);
+    Pane->readMarkupSjis([self, Done = std::move(Done)](const std::string &html) {
+        if (self && !html.empty()) Done(html);
+    });
 }
 
 void BrowserDocPage::navigateMain(const QString &Url)
@@ -195,10 +199,11 @@ void BrowserDocPage::btnNavigateClick()
         disconnect(*conn);
         give->stop();
         if (serial != navigateSerial_) return;
-        const std::string html = paneHtml(c_.dl.WebBrowserMain);
-        if (html.empty()) return;
-        QGuiApplication::clipboard()->setText(fromSjis(DocHtmlForView(html, DocView::NavigateCopy)));
-        emit navigateCopied();
+        readPaneHtml(c_.dl.WebBrowserMain, [this, serial](const std::string &html) {
+            if (serial != navigateSerial_) return;
+            QGuiApplication::clipboard()->setText(fromSjis(DocHtmlForView(html, DocView::NavigateCopy)));
+            emit navigateCopied();
+        });
     });
     connect(give.get(), &QTimer::timeout, this, [conn] { QObject::disconnect(*conn); });
     give->start(kNavigateWaitMs);
@@ -215,11 +220,11 @@ void BrowserDocPage::btnGetDocumentSrcClick()
 
 void BrowserDocPage::showTargetSource(TWebbrowser *Target)
 {
-    auto &dl = c_.dl;
-    const std::string html = paneHtml(Target);
-    if (html.empty()) return;
-    dl.RichEditpageHTML->setText(DocHtmlForView(html, DocView::TargetSource));
-    ColorHTMLRichEdit(dl.RichEditpageHTML);
+    readPaneHtml(Target, [this](const std::string &html) {
+        auto &dl = c_.dl;
+        dl.RichEditpageHTML->setText(DocHtmlForView(html, DocView::TargetSource));
+        ColorHTMLRichEdit(dl.RichEditpageHTML);
+    });
 }
 
 void BrowserDocPage::WebBrowserMainDownloadComplete()
@@ -227,12 +232,13 @@ void BrowserDocPage::WebBrowserMainDownloadComplete()
     auto &dl = c_.dl;
     if (!state().GFormShown) return;
     if (dl.WebBrowserMain->LocationURL() == QLatin1String("about:blank")) return;
-    const std::string html = paneHtml(dl.WebBrowserMain);
-    if (html.empty()) return;
-    const std::string view = DocHtmlForView(html, DocView::MainComplete);
-    if (dl.RichEditpageHTML->text() == view) return;
-    dl.RichEditpageHTML->setText(view);
-    ColorHTMLRichEdit(dl.RichEditpageHTML);
+    readPaneHtml(dl.WebBrowserMain, [this](const std::string &html) {
+        auto &dl = c_.dl;
+        const std::string view = DocHtmlForView(html, DocView::MainComplete);
+        if (dl.RichEditpageHTML->text() == view) return;
+        dl.RichEditpageHTML->setText(view);
+        ColorHTMLRichEdit(dl.RichEditpageHTML);
+    });
 }
 
 void BrowserDocPage::PageControlMainBodyRightChange()

@@ -70,7 +70,8 @@ signals:
 
 private:
     void layoutPage();
-    std::string paneHtml(TWebbrowser *Pane) const;
+    // The pane's markup to Done once the engine answers, while this page and the document stand.
+    void readPaneHtml(TWebbrowser *Pane, std::function<void(const std::string &)> Done);
     void navigateMain(const QString &Url);
 
     AppState &state() const { return *ctx_.state; }

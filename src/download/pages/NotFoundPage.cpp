@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QKeyEvent>
 #include "platform/Controls.h"
 #include <QMouseEvent>
@@ -301,14 +302,17 @@ void NotFoundPage::ListBoxPageControlMainTopRightTab11WebNotFoundFileClick()
 
 void NotFoundPage::btnGetfromOleObjectClick()
 {
-    TWebbrowser *pane = c_.dl.WebBrowserMain;
-    const QVariant v = pane->evalSync(QStringLiteral("Array.from(document.images, i => i.src)"), 3000,
-                                      QWebEngineScript::ApplicationWorld);
-    const QVariantList srcs = v.toList();
-    if (srcs.isEmpty()) return;
-    TListBox *l = c_.rep.ListBoxWebBrowserMainImage;
-    l->clear();
-    for (const QVariant &s : srcs) l->addItem(s.toString());
+    // The list is filled when the page answers, however late: a bounded wait gave up on a busy
+    // page and the click did nothing.
+    QPointer<NotFoundPage> self(this);
+    c_.dl.WebBrowserMain->evalAsync(QStringLiteral("Array.from(document.images, i => i.src)"),
+                                    [self](const QVariant &v) {
+                                        const QVariantList srcs = v.toList();
+                                        if (!self || srcs.isEmpty()) return;
+                                        TListBox *l = self->c_.rep.ListBoxWebBrowserMainImage;
+                                        l->clear();
+                                        for (const QVariant &s : srcs) l->addItem(s.toString());
+                                    });
 }
 
 void NotFoundPage::ListBoxFoundWebFileClick()
