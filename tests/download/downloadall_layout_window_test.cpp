@@ -69,8 +69,9 @@ TEST(DownloadAllLayout, TheSavedPageLineAndTheStepStandWhole)
             };
             EXPECT_TRUE(waitUntil([&] { return (why = captionsCut()).isEmpty(); }, 3000)) << why.toStdString();
         }
-        dlOf(f).LabelDownloadedFile->setText(saved);
-        EXPECT_TRUE(waitUntil([&] { return (why = cutText(dlOf(f).LabelDownloadedFile)).isEmpty(); }, 3000)) << why.toStdString();
+        QLabel *downloaded = dlOf(f).LabelDownloadedFile;
+        downloaded->setText(saved);
+        EXPECT_TRUE(waitUntil([&] { return (why = cutText(downloaded)).isEmpty(); }, 3000)) << why.toStdString();
         for (const char *step : steps) {
             ShowProcessState(f, step);
             QLabel *panel = nullptr;

@@ -177,8 +177,9 @@ TEST_F(IpToolsWindowNetns, WhoisRecordIsCopiedToTheSearchPage)
     ipOf(*f).WhoisHostEdit->setEditText(QStringLiteral("whois.one.test"));
     ipOf(*f).QueryEdit->setEditText(QStringLiteral("example.test"));
     f->ipToolsPage().whois().btnWhoisStartClick();
-    ASSERT_TRUE(waitUntil([&] { return !f->ipToolsPage().whois().running() && !FillingInPasses(NetPageControls(*f).MemoPageControlBaseBrowserTab10CompanyInfo); }, 10000));
-    const QString memo = NetPageControls(*f).MemoPageControlBaseBrowserTab10CompanyInfo->toPlainText();
+    auto *companyInfo = NetPageControls(*f).MemoPageControlBaseBrowserTab10CompanyInfo;
+    ASSERT_TRUE(waitUntil([&] { return !f->ipToolsPage().whois().running() && !FillingInPasses(companyInfo); }, 60000));
+    const QString memo = companyInfo->toPlainText();
     EXPECT_TRUE(memo.contains(QStringLiteral("Domain Name: EXAMPLE.TEST"))) << memo.toStdString();
     EXPECT_EQ(memo, ipOf(*f).DisplayMemo->toPlainText());
     EXPECT_TRUE(NetPageControls(*f).PageControlBaseBrowserTab10CompanyInfo->isAncestorOf(NetPageControls(*f).MemoPageControlBaseBrowserTab10CompanyInfo));

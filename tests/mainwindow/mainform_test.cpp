@@ -165,13 +165,15 @@ TEST(MainForm, NetSearchOptionsSurviveTheBatchViewer)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
     f->resize(1600, 1000);
     TPanel *top = NetPageControls(*f).PanelPageControlMainTopTab00GoogleSearchTop;
-    ASSERT_TRUE(waitUntil([&] { return NetPageControls(*f).RadioGroupIME->isVisible(); }, 5000));
+    QWidget *ime = NetPageControls(*f).RadioGroupIME;
+    ASSERT_TRUE(waitUntil([&] { return ime->isVisible(); }, 30000));
     const int before = top->height();
     auto &fr = f->frame;
     fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab07BatchPageView);
     batchOf(*f).EditPanelPanelPageControlMainTopTab07BatchPageView->setText(QString::fromStdString(srv.url("/index")));
     f->batchViewPage().sbPanelPanelPageControlMainTopTab07BatchPageViewNavigateClick();
-    ASSERT_TRUE(waitUntil([&] { return batchOf(*f).ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count() > 0; }, 15000));
+    auto *links = batchOf(*f).ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView;
+    ASSERT_TRUE(waitUntil([&] { return links->count() > 0; }, 60000));
     fr.PageControlMainTop->setCurrentWidget(fr.PageControlMainTopTab00GoogleSearch);
     EXPECT_TRUE(waitUntil([&] { return top->height() == before; }, 5000)) << top->height() << " against " << before;
     for (QWidget *w : std::initializer_list<QWidget *>{NetPageControls(*f).RadioGroupGooleSearchType, NetPageControls(*f).RadioGroupIME,

@@ -189,10 +189,12 @@ struct SearchedWindow : MainWindow {
     bool ready = false;
     SearchedWindow()
     {
-        NetPageControls(f).edGoogleSearch->setEditText(QStringLiteral("clicks"));
-        NetPageControls(f).CheckBoxBatchSearchBrowse->setChecked(true);
-        QTest::mouseClick(NetPageControls(f).btnGoogleSearch, Qt::LeftButton);
-        ready = waitUntil([&] { return NetPageControls(f).ListBoxPageControlBaseBrowserTab08SearchList->count() == 3; }, 60000);
+        const NetPageControls n(f);
+        n.edGoogleSearch->setEditText(QStringLiteral("clicks"));
+        n.CheckBoxBatchSearchBrowse->setChecked(true);
+        QTest::mouseClick(n.btnGoogleSearch, Qt::LeftButton);
+        auto *list = n.ListBoxPageControlBaseBrowserTab08SearchList;
+        ready = waitUntil([&] { return list->count() == 3; }, 60000);
     }
     bool idle(TWebbrowser *wb, const QString &url) const
     {

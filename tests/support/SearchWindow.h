@@ -6,6 +6,7 @@
 #include "support/MainWindow.h"
 #include "support/WaitUntil.h"
 #include "support/NetPageControls.h"
+#include <QPointer>
 #include <QTest>
 
 struct SearchWindow : MainWindow {
@@ -28,8 +29,12 @@ struct SearchWindow : MainWindow {
     // renderer processes, and beside a busy machine's other work a small page took 15 s.
     bool shows(int Tab, const QString &Url) const
     {
+        // The tabs are looked up once, not by a walk of the window at every look.
+        const auto *tabs = NetPageControls(f).TargetPageControl;
+        QPointer<TWebbrowser> wb;
         return waitUntil([&] {
-            TWebbrowser *wb = tabBrowser(Tab);
+            QWidget *page = tabs->widget(Tab);
+            if (!wb && page) wb = page->findChild<TWebbrowser *>();
             return wb && wb->LocationURL() == Url && !wb->Busy();
         }, 60000);
     }

@@ -564,7 +564,7 @@ TEST(BatchViewCorpus, EveryManualPageAsIndexAndInTheSourceViews)
                     TWebbrowser *wb = nullptr;
                     const bool opened = waitUntil([&] {
                         if (tabs->count() != before + 1 || tabs->currentIndex() != before) return false;
-                        wb = tabs->widget(before)->findChild<TWebbrowser *>();
+                        if (!wb) wb = tabs->widget(before)->findChild<TWebbrowser *>();
                         return wb && !wb->Busy() && addressKey(wb->LocationURL()) == want1;
                     }, 30000);
                     if (!opened)
