@@ -1151,6 +1151,8 @@ DomSnapshot TProfDHTMLEdit2::documentSnapshot(bool &Answered)
 
 QString TProfDHTMLEdit2::GenerateSource(const WriterContext &Ctx)
 {
+    // Taken by the first read alone: a read made meanwhile by a handler is checked itself.
+    const bool defer = std::exchange(checkDeferred_, false);
     if (!browser_->hasView()) return kBusy;
     // The read a page sent as its parser ended, its tree made ahead: the writer goes to work on
     // it while the page is asked whether the document is still as read, an answer that waits
@@ -1166,6 +1168,11 @@ QString TProfDHTMLEdit2::GenerateSource(const WriterContext &Ctx)
             c.baseHref = tree.baseHrefs.size() == 1 ? tree.baseHrefs.first() : QString();
             return htmledit::GenerateSource(tree, c, doctype);
         });
+        if (defer) {
+            checkOwed_ = true;
+            heldSourceText_.clear();
+            return platform::OffWindowTake(written);
+        }
         const bool unchanged = evalDoc(QStringLiteral("return e.sourceUnchanged(%1);").arg(readFrom_)).toBool();
         QString source = platform::OffWindowTake(written);
         heldSourceText_.clear();
@@ -1183,6 +1190,29 @@ QString TProfDHTMLEdit2::GenerateSource(const WriterContext &Ctx)
         const DomSnapshot tree = std::move(snap);
         return htmledit::GenerateSource(tree, c, DOCTYPE);
     });
+}
+
+bool TProfDHTMLEdit2::GetSourceBeside(QString &Source, std::function<void(const QString &)> Work)
+{
+    QPointer<TProfDHTMLEdit2> self(this);
+    checkDeferred_ = true;
+    checkOwed_ = false;
+    Source = GetSource();
+    if (!self) return false;
+    checkDeferred_ = false;
+    if (!std::exchange(checkOwed_, false)) return false;
+    QFuture<void> work;
+    if (Source != kBusy && Source != kError)
+        work = platform::OffWindowRun([Work = std::move(Work), Source] { Work(Source); });
+    const bool unchanged = evalDoc(QStringLiteral("return e.sourceUnchanged(%1);").arg(readFrom_)).toBool();
+    if (!self) return false;
+    if (unchanged && work.isValid()) {
+        platform::OffWindowTake(work);
+        return true;
+    }
+    // Read afresh: the tree made ahead has been taken, so the read asks the document.
+    Source = GetSource();
+    return false;
 }
 
 QString TProfDHTMLEdit2::GenerateElementSource(const QString &Tag, const WriterContext &Ctx)

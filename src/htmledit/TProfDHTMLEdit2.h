@@ -129,6 +129,12 @@ public:
     bool PreservesSource() const override { return SourceCodePreservation; }
 
     QString GenerateSource(const htmledit::WriterContext &Ctx) override;
+    // GetSource, with Work given that source off the window's thread while the page is asked
+    // whether the document is still as the read its load sent found it (an answer that waits
+    // behind the engine's layout of a large page). True when Work ran on Source and stands;
+    // false when it did not run (no such read was owed) or the document had changed, Source
+    // then read afresh. Work owns what it uses: one that no longer stands is let run out.
+    bool GetSourceBeside(QString &Source, std::function<void(const QString &)> Work);
     QString GenerateElementSource(const QString &Tag, const htmledit::WriterContext &Ctx) override;
 
     // A script in the program's world of the current document, bounded by Timeout; an
@@ -310,6 +316,9 @@ private:
     bool applySheet();
     QString sheetText() const;
     void runDoc(const QString &Script);
+    // While GetSourceBeside reads: the source written from the read a load sent is returned
+    // unchecked, the check owed to its caller.
+    bool checkDeferred_ = false, checkOwed_ = false;
     // The whole document for the writer; Answered false when the page did not answer.
     htmledit::DomSnapshot documentSnapshot(bool &Answered);
     // The page-side document the whole-document reads take: empty for the editor's own.

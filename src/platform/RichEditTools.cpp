@@ -117,69 +117,94 @@ void SetRichText(TRichEdit* RichEdit, const QString& Text)
 
 namespace {
 
+// The coloured document of a text: its tokens and colours and its document made beside each
+// other on a large page. Its document belongs to To, or to no thread when To is null (made
+// ahead, it may be shown or let go of anywhere). Empty when the colouring failed.
+TRichEdit::ColouredDocument colouredDocumentOf(const std::string& text, const TRichEdit::DocumentLook& look, QThread* to)
+{
+    struct Colours {
+        std::shared_ptr<const TLineColours> colours;
+        QString text;
+    };
+    auto colour = [&text] {
+        TqelHTMLRTF rtf;
+        rtf.SetText(text);
+        Colours c;
+        c.colours = TRichEdit::lineColours(RtfContentOf(rtf), c.text);
+        return c;
+    };
+    auto place = [to](std::unique_ptr<QTextDocument> doc) {
+        if (doc->thread() != to)
+            doc->moveToThread(to);
+        return doc;
+    };
+    TRichEdit::ColouredDocument shown;
+    // Waited for before this returns, also on a failure: the text it reads may go then.
+    QFuture<Colours> ahead;
+    try {
+        const bool beside = static_cast<qsizetype>(text.size()) >= platform::kOffWindowFrom;
+        if (beside)
+            ahead = platform::OffWindowRun(colour);
+        const QString plain = TRichEdit::shownText(text);
+        std::unique_ptr<QTextDocument> doc = TRichEdit::waitingDocument(plain, look);
+        Colours made;
+        if (beside) {
+            ahead.waitForFinished();
+            made = ahead.takeResult();
+        } else {
+            made = colour();
+        }
+        shown.colours = std::move(made.colours);
+        // The colours are of their own text: where it is not the plain one, its document.
+        shown.doc = place(made.text == plain ? std::move(doc) : TRichEdit::waitingDocument(made.text, look));
+    } catch (const std::exception&) {
+        try {
+            if (ahead.isValid())
+                ahead.waitForFinished();
+        } catch (const std::exception&) {
+        }
+        return {};
+    }
+    return shown;
+}
+
+// A coloured document into the control, the caret and the first visible line as given; false
+// when there is none and the control holds what it held before.
+bool showColoured(TRichEdit* RichEdit, TRichEdit::ColouredDocument shown, int caret, int topLine)
+{
+    if (!shown.doc)
+        return false;
+    // Made ahead without a thread: it comes to the window's.
+    if (!shown.doc->thread())
+        shown.doc->moveToThread(RichEdit->thread());
+    const TRichEdit::TNotifyEvent onChange = RichEdit->onChange();
+    RichEdit->setOnChange({});
+    RichEdit->setPlainTextMode(false);
+    RichEdit->setUpdatesEnabled(false);
+    RichEdit->showColouredDocument(std::move(shown));
+    RichEdit->setFirstVisibleLine(topLine);
+    RichEdit->setUpdatesEnabled(true);
+    RichEdit->setPlainTextMode(true);
+    RichEdit->setSelStart(caret);
+    RichEdit->setOnChange(onChange);
+    return true;
+}
+
 // Text into the control as coloured HTML; false when the colouring failed and the control
 // holds what it held before.
 bool loadColoured(TRichEdit* RichEdit, const std::string& text, int caret, int topLine)
 {
-    const TRichEdit::TNotifyEvent onChange = RichEdit->onChange();
-    RichEdit->setOnChange({});
-    bool ok = false;
-    try {
-        // The colouring is plain work on the text: on a large page, off the window's thread;
-        // only the showing stays on it. The document itself too. Its lines take their colours
-        // as they are painted or asked about: a large page's lines nobody looks at cost nothing.
-        // The view takes the colouring's text and colours from its tokens: an RTF document
-        // written and read back would be a second pass over the whole page.
-        const TRichEdit::DocumentLook look = RichEdit->documentLook();
-        QThread* const windowThread = RichEdit->thread();
-        // On a large page the text's document is made while the tokens and colours are.
-        const qsizetype size = static_cast<qsizetype>(text.size());
-        struct Colours {
-            std::shared_ptr<const TLineColours> colours;
-            QString text;
-        };
-        platform::OffWindowTask<Colours> colours(size, [&text] {
-            TqelHTMLRTF rtf;
-            rtf.SetText(text);
-            Colours c;
-            c.colours = TRichEdit::lineColours(RtfContentOf(rtf), c.text);
-            return c;
-        });
-        struct Plain {
-            QString text;
-            std::unique_ptr<QTextDocument> doc;
-        };
-        Plain plain = platform::OffWindowThread(size, [&] {
-            Plain p;
-            p.text = TRichEdit::shownText(text);
-            p.doc = TRichEdit::waitingDocument(p.text, look);
-            if (p.doc->thread() != windowThread)
-                p.doc->moveToThread(windowThread);
-            return p;
-        });
-        Colours made = colours.get();
-        TRichEdit::ColouredDocument shown;
-        shown.colours = std::move(made.colours);
-        // The colours are of their own text: where it is not the plain one, its document.
-        shown.doc = made.text == plain.text ? std::move(plain.doc) : platform::OffWindowThread(size, [&] {
-            std::unique_ptr<QTextDocument> doc = TRichEdit::waitingDocument(made.text, look);
-            if (doc->thread() != windowThread)
-                doc->moveToThread(windowThread);
-            return doc;
-        });
-        RichEdit->setPlainTextMode(false);
-        RichEdit->setUpdatesEnabled(false);
-        RichEdit->showColouredDocument(std::move(shown));
-        ok = true;
-        RichEdit->setFirstVisibleLine(topLine);
-        RichEdit->setUpdatesEnabled(true);
-    } catch (const std::exception&) {
-        RichEdit->setUpdatesEnabled(true);
-    }
-    RichEdit->setPlainTextMode(true);
-    RichEdit->setSelStart(caret);
-    RichEdit->setOnChange(onChange);
-    return ok;
+    // The colouring is plain work on the text: on a large page, off the window's thread;
+    // only the showing stays on it. The document itself too. Its lines take their colours
+    // as they are painted or asked about: a large page's lines nobody looks at cost nothing.
+    // The view takes the colouring's text and colours from its tokens: an RTF document
+    // written and read back would be a second pass over the whole page.
+    const TRichEdit::DocumentLook look = RichEdit->documentLook();
+    QThread* const windowThread = RichEdit->thread();
+    return showColoured(RichEdit,
+                        platform::OffWindowThread(static_cast<qsizetype>(text.size()),
+                                                  [&] { return colouredDocumentOf(text, look, windowThread); }),
+                        caret, topLine);
 }
 
 } // namespace
@@ -192,43 +217,69 @@ void ColorHTMLRichEdit(TRichEdit* RichEdit)
     loadColoured(RichEdit, text, RichEdit->selStart(), RichEdit->firstVisibleLine());
 }
 
-std::string SetColouredHtml(TRichEdit* RichEdit, const std::string& Sjis)
+struct ColouredHtml::Made {
+    QString wide;
+    std::string text;
+    TRichEdit::ColouredDocument shown;
+};
+
+ColouredHtml::ColouredHtml() = default;
+ColouredHtml::ColouredHtml(ColouredHtml&&) noexcept = default;
+ColouredHtml& ColouredHtml::operator=(ColouredHtml&&) noexcept = default;
+ColouredHtml::~ColouredHtml() = default;
+
+ColouredHtml MakeColouredHtml(const std::string& Sjis, const TRichEdit::DocumentLook& Look)
 {
-    // The text the control would hold after SetRichText, made without laying it out there:
-    // on a large page that plain layout, read back at once, would hold the window.
-    // Made off the window's thread, as its colouring is.
-    struct Held {
-        QString wide;
-        std::string text;
-    };
-    Held h = platform::OffWindowThread(static_cast<qsizetype>(Sjis.size()), [&] {
-        Held r;
-        r.wide = fromSjis(Sjis);
-        std::u16string held;
-        held.reserve(static_cast<std::size_t>(r.wide.size()) + 64);
-        for (qsizetype i = 0; i < r.wide.size(); ++i) {
-            const char16_t u = r.wide[i].unicode();
-            if (u == u'\r' && i + 1 < r.wide.size() && r.wide[i + 1] == QLatin1Char('\n'))
-                continue;
-            if (u == u'\r' || u == u'\n' || u == QChar::ParagraphSeparator || u == QChar::LineSeparator)
-                held += u"\r\n";
-            else
-                held += u;
-        }
-        r.text = WideToAnsi(held);
-        return r;
-    });
+    ColouredHtml out;
+    out.made_ = std::make_unique<ColouredHtml::Made>();
+    ColouredHtml::Made& m = *out.made_;
+    // The text the control would hold after SetRichText, made without laying it out there.
+    m.wide = fromSjis(Sjis);
+    std::u16string held;
+    held.reserve(static_cast<std::size_t>(m.wide.size()) + 64);
+    for (qsizetype i = 0; i < m.wide.size(); ++i) {
+        const char16_t u = m.wide[i].unicode();
+        if (u == u'\r' && i + 1 < m.wide.size() && m.wide[i + 1] == QLatin1Char('\n'))
+            continue;
+        if (u == u'\r' || u == u'\n' || u == QChar::ParagraphSeparator || u == QChar::LineSeparator)
+            held += u"\r\n";
+        else
+            held += u;
+    }
+    m.text = WideToAnsi(held);
+    if (!m.text.empty())
+        m.shown = colouredDocumentOf(m.text, Look, nullptr);
+    return out;
+}
+
+std::string ShowColouredHtml(TRichEdit* RichEdit, ColouredHtml Made)
+{
+    if (!Made.made_) {
+        SetRichText(RichEdit, QString());
+        return RichEdit->text();
+    }
+    ColouredHtml::Made& m = *Made.made_;
     const TRichEdit::TNotifyEvent onChange = RichEdit->onChange();
-    if (h.text.empty() || !loadColoured(RichEdit, h.text, 0, 0)) {
-        SetRichText(RichEdit, h.wide);
-        if (!h.text.empty()) ColorHTMLRichEdit(RichEdit);
+    if (m.text.empty() || !showColoured(RichEdit, std::move(m.shown), 0, 0)) {
+        SetRichText(RichEdit, m.wide);
+        if (!m.text.empty())
+            ColorHTMLRichEdit(RichEdit);
         return RichEdit->text();
     }
     // A new text, as SetRichText reports it.
     if (onChange)
         onChange();
     // Handed over, not copied: a copy of a large page's bytes alone held the window noticeably.
-    return std::move(h.text);
+    return std::move(m.text);
+}
+
+std::string SetColouredHtml(TRichEdit* RichEdit, const std::string& Sjis)
+{
+    // The text the control would hold after SetRichText and its colours, made off the window's
+    // thread: on a large page the plain layout, read back at once, would hold the window.
+    const TRichEdit::DocumentLook look = RichEdit->documentLook();
+    return ShowColouredHtml(RichEdit, platform::OffWindowThread(static_cast<qsizetype>(Sjis.size()),
+                                                                [&] { return MakeColouredHtml(Sjis, look); }));
 }
 
 namespace {

@@ -3,12 +3,14 @@
 // indexes follow TRichEdit's rule (a line break is one character).
 #pragma once
 
+#include "platform/TRichEdit.h"
+
 #include <QString>
 
+#include <memory>
 #include <string>
 
 class TListBox;
-class TRichEdit;
 
 // Colours every occurrence of Word (trimmed) bold in the colour of Mode and adds one line
 // per hit to List: the hit's 1-based line right-aligned in 4 characters, "/", its 1-based
@@ -41,6 +43,26 @@ void ColorHTMLRichEdit(TRichEdit* RichEdit);
 // event for the new text. Returns the text the control now holds (its text()), so that a
 // caller need not read a large one back.
 std::string SetColouredHtml(TRichEdit* RichEdit, const std::string& Sjis);
+
+// What SetColouredHtml shows, made anywhere ahead of the showing (off the window's thread, while
+// the window waits on something else) and shown by ShowColouredHtml; let go of unshown anywhere.
+class ColouredHtml {
+public:
+    ColouredHtml();
+    ColouredHtml(ColouredHtml&&) noexcept;
+    ColouredHtml& operator=(ColouredHtml&&) noexcept;
+    ~ColouredHtml();
+
+private:
+    struct Made;
+    std::unique_ptr<Made> made_;
+    friend ColouredHtml MakeColouredHtml(const std::string& Sjis, const TRichEdit::DocumentLook& Look);
+    friend std::string ShowColouredHtml(TRichEdit* RichEdit, ColouredHtml Made);
+};
+// Look: the control's (documentLook), read on the window's thread.
+ColouredHtml MakeColouredHtml(const std::string& Sjis, const TRichEdit::DocumentLook& Look);
+// SetColouredHtml's showing of what was made ahead, with its result.
+std::string ShowColouredHtml(TRichEdit* RichEdit, ColouredHtml Made);
 
 // ColorHTMLRichEdit now when the control is on screen, otherwise when it is next shown,
 // unless its text or colours change before then. Colouring a large page takes a while, which

@@ -90,6 +90,30 @@ bool ReadEditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part, std::string 
     return true;
 }
 
+bool ReadEditorSourceSjisBeside(TProfDHTMLEdit2 *Editor, std::string &Out, std::function<void(const std::string &)> Beside,
+                                bool &Stands)
+{
+    Out.clear();
+    Stands = false;
+    if (!Editor || !Editor->DocumentReady()) return false;
+    auto sjis = std::make_shared<std::string>();
+    QString s;
+    Stands = Editor->GetSourceBeside(s, [sjis, Beside = std::move(Beside)](const QString &source) {
+        *sjis = HtmlToSjis(source);
+        Beside(*sjis);
+    });
+    if (s == htmledit::kBusy || s == htmledit::kError) {
+        Stands = false;
+        return false;
+    }
+    if (Stands) {
+        Out = std::move(*sjis);
+        return true;
+    }
+    Out = platform::OffWindowThread(s.size(), [&] { return HtmlToSjis(s); });
+    return true;
+}
+
 std::string EditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part)
 {
     std::string s;
@@ -107,29 +131,40 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
     // beside the file's other forms and while the engine loads it.
     struct Readings {
         QString original, html, body;
+        std::string importsCharset;
     };
     platform::OffWindowTask<Readings> readings(qsizetype(Text.size()), [&Text] {
         const std::string w = PageTextToSjis(Text);
-        return Readings{fromSjis(w), fromSjis(HtmlAttributesText(w)), fromSjis(BodyAttributesText(w))};
+        return Readings{fromSjis(w), fromSjis(HtmlAttributesText(w)), fromSjis(BodyAttributesText(w)),
+                        ImportsCharsetOf(Text, std::string())};
     });
     // Empty elements are written the way the page writes them: "<br />" in an XHTML page,
     // "<br>" in any other (a local page is saved without closing them).
     Editor->SourceCodeOptions = IsXhtmlPage(Text) ? htmledit::kEditorSourceOptions
                                                   : htmledit::kEditorSourceOptions & ~htmledit::TerminateEmptyElements;
     bool ok = false;
-    // The file's bytes and the page as this program shows it, a large page's off the window's thread.
+    // The file's bytes and the page as this program shows it, a large page's off the window's
+    // thread: what the engine is given waits for them, nothing else does.
     struct Forms {
-        std::string onDisk, shown, importsCharset;
+        std::string onDisk, shown;
         bool ownReading = false;
     };
     const Forms forms = platform::OffWindowThread(qsizetype(Text.size()), [&] {
         Forms f;
-        f.onDisk = LoadTextFile(FileName);
+        // A large file read beside the page's own look: each a pass over the page.
+        QFuture<std::string> disk;
+        const bool beside = qsizetype(Text.size()) >= platform::kOffWindowFrom;
+        if (beside) disk = platform::OffWindowRun([FileName] { return LoadTextFile(FileName); });
         f.shown = CloseEmptyXhtmlElements(Text);
         // A page that declares no encoding is given to the engine as this program reads it: the
         // engine's own guess could read it otherwise than the saves do.
         f.ownReading = EncodingLeftToGuess(f.shown);
-        f.importsCharset = ImportsCharsetOf(Text, std::string());
+        if (beside) {
+            disk.waitForFinished();
+            f.onDisk = disk.takeResult();
+        } else {
+            f.onDisk = LoadTextFile(FileName);
+        }
         return f;
     });
     const std::string &onDisk = forms.onDisk, &shown = forms.shown;
@@ -154,7 +189,7 @@ bool LoadLocalPage(TProfDHTMLEdit2 *Editor, const std::string &FileName, const s
     }
     const Readings r = readings.get();
     Editor->SetOriginalSource(r.original);
-    Editor->SetImportsCharset(QString::fromStdString(forms.importsCharset));
+    Editor->SetImportsCharset(QString::fromStdString(r.importsCharset));
     Editor->SetHtmlAttributes(r.html);
     Editor->SetBodyAttributes(r.body);
     Editor->SetBaseURL(pathFromSjis(folder));

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ std::string EditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part = EditorPa
 // The same read for a save: false when there is no editor document or it did not answer (a
 // read that timed out on a large page), so that the save is refused instead of writing "".
 bool ReadEditorSourceSjis(TProfDHTMLEdit2 *Editor, EditorPart Part, std::string &Out);
+// ReadEditorSourceSjis of the whole source, with Beside given it off the window's thread while
+// the editor asks its page whether the document is still as its load's read found it
+// (TProfDHTMLEdit2::GetSourceBeside). Stands: Beside's work was on Out and stands; otherwise it
+// did not run or is let run out (it owns what it uses).
+bool ReadEditorSourceSjisBeside(TProfDHTMLEdit2 *Editor, std::string &Out, std::function<void(const std::string &)> Beside,
+                                bool &Stands);
 
 // Loads a local page into Editor. Text is the page as it is to be shown (the file's bytes, or
 // the file with its inline frames disabled): when it is the file's own text the editor loads

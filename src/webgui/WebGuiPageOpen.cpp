@@ -723,12 +723,43 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     c_.ComboBoxGUIEditorURL->setEditText(QString());
 
     progress(QStringLiteral("ｿｰｽを表示中… 【 %1 】").arg(qp(FileName)));
-    std::string source = currentSource();
     TProfDHTMLEdit2 *shown = s.GActiveEditor;
+    const bool colour = c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked();
+    // What the panes show depends on the source alone: made while the editor asks its page
+    // whether the document is still as its load's read found it (on a large page an answer that
+    // waits behind the engine's layout), and dropped with what the work made when it is not.
+    struct Ahead {
+        std::optional<ColouredHtml> coloured;
+        std::string body;
+    };
+    auto ahead = std::make_shared<Ahead>();
+    bool aheadStands = false;
+    std::string source;
+    if (editorSource && loadEditor && shown && shown->DocumentReady()) {
+        const TRichEdit::DocumentLook look = c_.RichEditPageControlGUIRightEntireSrc->documentLook();
+        const bool read = ReadEditorSourceSjisBeside(
+            shown, source,
+            [ahead, colour, look](const std::string &sjis) {
+                if (colour) ahead->coloured = MakeColouredHtml(sjis, look);
+                ahead->body = BodyOfPage(sjis);
+            },
+            aheadStands);
+        // As currentSource: a read that did not answer leaves the opened page's text.
+        if (!read || source.empty()) {
+            source = s.GPageSource;
+            aheadStands = false;
+        }
+    } else {
+        source = currentSource();
+    }
+    if (!aheadStands) (void)platform::OffWindowRun([gone = std::exchange(ahead, nullptr)] {});
     const bool fromShown = loadEditor && shown && shown->DocumentReady() && !shown->IsDirty() && source != s.GPageSource;
     shownSource_ = std::string();
     shownSourcePage_ = pageGeneration_;
-    showWholeSource(source, c_.CheckBoxPageControlGUIRightTopEitireSrc->isChecked());
+    if (aheadStands && ahead->coloured)
+        paneShown_ = ShowColouredHtml(c_.RichEditPageControlGUIRightEntireSrc, std::move(*ahead->coloured));
+    else
+        showWholeSource(source, colour);
     // The panes of " 元HTML " take their text and colours when they are shown: on a large page
     // both held the window for seconds at every open. Their texts are made off the window's
     // thread, the pane's own copy of the page too (a copy of a large page held the window).
@@ -736,7 +767,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
         std::string org, body;
     };
     PaneTexts panes = platform::OffWindowThread(qsizetype(source.size()), [&] {
-        return PaneTexts{readings.page, BodyOfPage(source)};
+        return PaneTexts{readings.page, aheadStands ? std::move(ahead->body) : BodyOfPage(source)};
     });
     MemoHTMLOrg = std::move(readings.page);
     c_.RichEditPageControlGUIRightOrgEntireSrc->setTextWhenShown(std::move(panes.org));

@@ -433,6 +433,48 @@ TEST(EditorDocument, TheReadAPageSendsAsItsParserEndsIsTheLoadedDocuments)
     EXPECT_TRUE(sent.ed->GetSource().contains(QStringLiteral("title=\"now\"")));
 }
 
+// Work given the source while the page is asked whether the document is still as its load's read
+// found it stands only when it is: a change made after the load is read afresh and the work on
+// the earlier read does not stand; a load that read nothing owes no check and runs no work.
+TEST(EditorDocument, WorkBesideTheCheckStandsOnlyOnTheUnchangedDocument)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("page.html"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html><head><meta charset=\"utf-8\"><title>t</title></head>"
+                "<body><p id=\"p\">text</p><table><tr><td>cell</td></tr></table></body></html>");
+    }
+    const struct {
+        const char *name;
+        TProfDHTMLEdit2::LoadEndRead read;
+        const char *change;  // a script run after the load, or none
+        bool stands;
+    } rows[] = {
+        {"unchanged", TProfDHTMLEdit2::LoadEndRead::Document, nullptr, true},
+        {"changed", TProfDHTMLEdit2::LoadEndRead::Document,
+         "document.getElementById('p').setAttribute('title', 'now'); return true;", false},
+        {"nothing read", TProfDHTMLEdit2::LoadEndRead::Nothing, nullptr, false},
+    };
+    Editor e;
+    for (const auto &row : rows) {
+        ASSERT_TRUE(e.ed->LoadFromFile(file.toStdString(), false, row.read)) << row.name;
+        if (row.change) e.js(row.change);
+        auto given = std::make_shared<QString>();
+        QString source;
+        const bool stands = e.ed->GetSourceBeside(source, [given](const QString &s) { *given = s; });
+        EXPECT_EQ(stands, row.stands) << row.name;
+        if (stands) {
+            EXPECT_EQ(*given, source) << row.name;
+        }
+        // What a read of the document as it now is gives.
+        EXPECT_EQ(source, e.ed->GetSource()) << row.name;
+        EXPECT_TRUE(source.contains(QStringLiteral("cell"))) << row.name;
+        EXPECT_EQ(source.contains(QStringLiteral("title=\"now\"")), row.change != nullptr) << row.name;
+    }
+}
+
 // The control reads and writes a page as the rest of the program does: its own loads (by name
 // and through the open dialog) read a page that declares no encoding by the program's one
 // detection, not the engine's guess ("序文" in EUC-JP is not "进矢"), and its saves write
