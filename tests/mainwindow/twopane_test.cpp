@@ -215,16 +215,18 @@ TEST(TwoPane, CompletedDocumentShowsItsDeclaredCharsetAndColoursTheSource)
 }
 
 // The download page opened on the searched address names the page's title and shows its source
-// once the page answers, however long its own script keeps it busy after its load.
+// once the page answers, however long it is busy when its load has ended.
 TEST(TwoPane, TheDownloadPageNamesABusyPageOnceItAnswers)
 {
     TestHttpServer srv;
     srv.server().Get("/busy", [](const httplib::Request &, httplib::Response &res) {
-        res.set_content("<html><head><title>busy title</title>" + busyAfterLoadScript() + "</head><body><p>busy</p></body></html>",
-                        "text/html");
+        res.set_content("<html><head><title>busy title</title></head><body><p>busy</p></body></html>", "text/html");
     });
     srv.start();
     Form f;
+    TWebbrowser *pane = dlOf(*f).WebBrowserMain;
+    // Connected before the page's own handler, so the page is busy before that handler's read is asked.
+    QObject::connect(pane, &TWebbrowser::DocumentComplete, pane, [pane] { keepPageBusy(pane); }, Qt::SingleShotConnection);
     NetPageControls(*f).edGoogleURL->setEditText(QString::fromStdString(srv.url("/busy")));
     f->frame.PageControlMainTop->setCurrentWidget(f->frame.PageControlMainTopTab01Main);
     EXPECT_TRUE(waitUntil([&] { return f->StatusBar1->panelText(1) == QStringLiteral(" 【 busy title 】"); }, 60000))
