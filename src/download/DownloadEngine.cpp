@@ -317,32 +317,6 @@ static std::string cutAtSecondUrlNoCase(const std::string &S)
     return r;
 }
 
-std::string BaseHrefOf(const std::string &Html)
-{
-    if (sjisFindNoCase(Html, "<base") == std::string::npos) return {};
-    for (const HtmlToken &t : ScanHtml(Html)) {
-        if (t.kind != HtmlToken::Kind::StartTag || t.name != "base") continue;
-        const std::string_view tag(Html.data() + t.begin, t.end - t.begin);
-        for (const HtmlAttr &a : ParseTagAttrs(tag)) {
-            const std::string name = asciiLowerBytes(std::string(tag.substr(a.nameBegin, a.nameEnd - a.nameBegin)));
-            if (name == "href" && a.hasValue)
-                return Trim(attrUrl(std::string(tag.substr(a.valueBegin, a.valueEnd - a.valueBegin))));
-        }
-    }
-    return {};
-}
-
-std::string GetBaseHref(const std::string &Html)
-{
-    const std::string href = BaseHrefOf(Html);
-    if (href.empty()) return {};
-    const std::size_t scheme = href.find("//");
-    const std::size_t last = href.rfind('/');
-    if (scheme != std::string::npos && last == scheme + 1) return href + "/"; // a host without a path
-    if (last == std::string::npos) return href;
-    return href.substr(0, last + 1);
-}
-
 int GetHTMLType(const std::string &Html, const std::string &Url, std::vector<std::string> &List)
 {
     return GetHTMLType(Html, ScanHtml(Html), Url, List);

@@ -10,6 +10,7 @@
 #include "download/SaveTree.h"
 #include "download/TextDecode.h"
 #include "download/UrlMapper.h"
+#include "html/HtmlRewrite.h"
 #include "html/HtmlScan.h"
 #include "base/StringList.h"
 #include <atomic>
@@ -331,11 +332,6 @@ std::string PageTooLargeText(const std::string &Url);
 // redirect loop, the server's status, no answer, a cut transfer.
 std::string FetchFailureText(const std::string &Url, const HttpResponse &R);
 
-// The folder of a page's first <base href>, case kept ("" when none; a target attribute is
-// never taken for it).
-std::string GetBaseHref(const std::string &Html);
-// The page's first <base href> as written ("" when none).
-std::string BaseHrefOf(const std::string &Html);
 // 1 for a frameset page, 2 for a page with an iframe, 0 otherwise; List gets the frame sources.
 int GetHTMLType(const std::string &Html, const std::string &Url, std::vector<std::string> &List);
 // The same with the page's tokens scanned already.

@@ -124,3 +124,9 @@ bool ListFrameSources(const std::string& BaseUrl, const std::string& Html, std::
 // only the values of charset= and encoding= declarations and of @charset change, so the
 // same words in the page's text stay as they are.
 std::string UTFEUC2ShiftJIS(const std::string& Html);
+
+// The folder of a page's first <base href>, case kept ("" when none; a target attribute is
+// never taken for it).
+std::string GetBaseHref(const std::string &Html);
+// The page's first <base href> as written ("" when none).
+std::string BaseHrefOf(const std::string &Html);

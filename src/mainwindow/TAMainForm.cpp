@@ -257,8 +257,9 @@ void TAMainForm::FormCreate()
     wireDownloadPage();
     webGuiPage_->keepUrlListFitted();
     webGuiPage_->start(webGuiContext());
-    wireWebGuiEditors();
-    webGuiPage_->makeTools(webGuiToolsContext());
+    wireWebGuiPage();
+    webGuiPage_->makeTools();
+    wireWebGuiTools();
     wireNetSearchEvents();
     for (TWebbrowser *wb : formBrowsers()) watchPageOpens(wb);
 }

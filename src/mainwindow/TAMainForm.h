@@ -34,7 +34,6 @@ class DownloadPage;
 class WebGuiPage;
 struct WebGuiPageContext;
 struct DownloadPageContext;
-struct WebGuiToolsContext;
 class BatchViewPage;
 struct BatchViewContext;
 
@@ -154,11 +153,11 @@ private:
     void createIpToolsPage();               // the IP tools page, its controls made when first shown
     void wireIpToolsPage();                 // what it tells, connected to its receivers
     void wireNetSearchEvents();            // what the search page tells, to the pages made after it
-    void wireWebGuiEditors();           // the WebGUI page's editor hooks
+    void wireWebGuiPage();              // what the WebGUI page tells, connected to its receivers
     void createWebGuiEditors();         // the three editors, their engine pages deferred
     static void startEditorEngines();
     void startEditorEnginesIfShown();
-    WebGuiToolsContext webGuiToolsContext();
+    void wireWebGuiTools();             // what its tools tell, connected
     void FormCreate();
     void FormShow();
     void FormClose();

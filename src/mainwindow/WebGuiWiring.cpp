@@ -1,5 +1,5 @@
-// What the WebGUI page reaches of the window: the shared state, the batch viewer's and the
-// download page's verbs, the status bar, the timers, the message box and the notice window.
+// What the WebGUI page is handed by the window (the shared state, the status bar and the
+// re-indent timers), and what it tells or asks, each event connected to its receivers.
 #include "mainwindow/BrowserWindows.h"
 #include "mainwindow/SmallForms.h"
 #include "download/DownloadEngine.h"
@@ -10,10 +10,8 @@
 #include "batchview/BatchViewPage.h"
 #include "nettools/TWhoisForm.h"
 #include "htmledit/TProfDHTMLEdit2.h"
-#include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiEditorTabs.h"
 #include "webgui/WebGuiPage.h"
-#include "webgui/WebGuiToolPages.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 
@@ -21,82 +19,126 @@
 #include <QTimer>
 #include <QLabel>
 
+namespace {
+// The program's one source viewer, made the first time it is to be shown or given a text.
+TFormSource *sourceViewer(QWidget *window, bool make)
+{
+    TFormSource *f = window->findChild<TFormSource *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!f && make) f = new TFormSource(window);
+    return f;
+}
+}  // namespace
+
 WebGuiPageContext TAMainForm::webGuiContext()
 {
     WebGuiPageContext c;
     c.state = &state_;
     c.StatusBar1 = StatusBar1;
-    c.tabClosed = [this] { netSearchPage().restartTargetTabCount(); };
     c.TimerGUILocalIndent = TimerGUILocalIndent;
-    c.TimerWhoisServer = TimerWhoisServer;
     c.TimerGUIIndent = TimerGUIIndent;
-    c.batchTakeLinks = [this](const QStringList &links) { batchViewPage().takeLinks(links); };
-    c.setPageSheets = [this](const QStringList &sheets) { downloadPage().setPageSheets(sheets); };
-    c.webCharCode = [this] { return downloadPage().webCharCode(); };
-    c.baseHref = [](const std::string &html) { return GetBaseHref(html); };
-    c.resetLists = [this] {
+    return c;
+}
+
+void TAMainForm::wireWebGuiPage()
+{
+    WebGuiPage *page = webGuiPage_;
+
+    // The download page's " 文字ｺｰﾄﾞ " choice reads a fetched page's text here too: handed now
+    // and at each change.
+    page->setWebCharCode(downloadPage().webCharCode());
+    connect(&downloadPage(), &DownloadPage::webCharCodeChanged, page, &WebGuiPage::setWebCharCode);
+
+    // An editor tab closed: the net search counts its right-pane tabs afresh from one.
+    connect(page, &WebGuiPage::tabClosed, this, [this] { netSearchPage().restartTargetTabCount(); });
+
+    // A web page opened in the editor: the batch viewer lists its links.
+    connect(page, &WebGuiPage::linksListed, this, [this](const QStringList &Links) { batchViewPage().takeLinks(Links); });
+
+    // The sheets an opened page refers to: the download page's list of them is made afresh.
+    connect(page, &WebGuiPage::pageSheetsListed, this,
+            [this](const QStringList &Sheets) { downloadPage().setPageSheets(Sheets); });
+
+    // A local page opened: it is the page file the download page's repairs and browser work on.
+    connect(page, &WebGuiPage::pageFileOpened, this, [this](const std::string &File) { downloadPage().takePageFile(File); });
+
+    // A page saved here: the download page forgets the web root of its last download.
+    connect(page, &WebGuiPage::webRootForgetAsked, this, [this] { downloadPage().forgetWebRoot(); });
+
+    // A page about to open: the window's lists and page files start empty.
+    connect(page, &WebGuiPage::listsResetAsked, this, [this] {
         ListBoxAllClear();
         LocalListTextAllClear();
         FileReset();
-    };
-    c.setFormCaption = [this](const std::string &url) { SetFormCaption(*this, url); };
-    c.pageParts = [](const std::string &file, std::vector<std::string> &lines) {
-        return DownloadPage::pageParts(file, lines);
-    };
-    // While the batch viewer hands a file over, a message goes to the status bar instead.
-    c.message = [this](const QString &text) {
+    });
+
+    // A document opened or turned to: the window's caption names it.
+    connect(page, &WebGuiPage::captionAsked, this, [this](const std::string &Document) { SetFormCaption(*this, Document); });
+
+    // A message for the user: the window's modal box, closed before the page goes on; while
+    // the batch viewer hands a file over, the status bar instead.
+    connect(page, &WebGuiPage::messageAsked, this, [this](const QString &Text) {
         if (batchViewPage().handingOver())
-            StatusBar1->setPanelText(2, text);
+            StatusBar1->setPanelText(2, Text);
         else
-            ShowMessageBox(this, text);
-    };
-    // The notice shows in the whois window for a few seconds (the whois timer hides it).
-    c.showNotice = [this](const QString &text) {
+            ShowMessageBox(this, Text);
+    });
+
+    // A notice: the whois window shows it for a few seconds (the whois timer hides it).
+    connect(page, &WebGuiPage::noticeAsked, this, [this](const QString &Text) {
         TWhoisForm *w = nullptr;
         for (QWidget *t : QApplication::topLevelWidgets())
             if (auto *f = qobject_cast<TWhoisForm *>(t)) w = f;
         if (!w) w = new TWhoisForm(this);
         w->setWindowTitle(QStringLiteral("ｲﾝﾃﾞﾝﾄ整形"));
-        w->LabelServerDesc->setText(text);
+        w->LabelServerDesc->setText(Text);
         w->LabelOherWhoisServer->clear();
         w->LabelTryOther->clear();
         w->show();
         TimerWhoisServer->start();
-    };
-    c.showPage = [this] {
+    });
+
+    // The page asks for its own tab: it comes to the front, unless the batch viewer hands a
+    // file over behind its back.
+    connect(page, &WebGuiPage::showRequested, this, [this] {
         if (batchViewPage().handingOver()) return;
         setPanelMainTopHeight(30);
         frame.PageControlMainBody->setCurrentWidget(frame.PageControlMainBodyTab07DHTMLEditor);
-    };
-    c.takeDownloadPageFile = [this](const std::string &file) { state_.GGlobalFile = file; };
-    c.forgetDownloadWebRoot = [this] { state_.GWebRoot.clear(); };
-    c.closeIE = [this] {
+    });
+
+    // Before a page is shown in the desktop's browser: the program's own browser windows close
+    // when the download page's " すでに開いているＩＥ " says so.
+    connect(page, &WebGuiPage::browserWindowsCloseAsked, this, [this] {
         if (downloadPage().closesBrowserWindowsFirst()) CloseIEWindows(ReadIEValue(QStringLiteral("Version")));
-    };
-    // The source viewer is made the first time it is asked for.
-    auto viewer = [this](bool make) -> TFormSource * {
-        TFormSource *f = findChild<TFormSource *>(QString(), Qt::FindDirectChildrenOnly);
-        if (!f && make) f = new TFormSource(this);
-        return f;
-    };
-    c.formSourceShowing = [viewer] {
-        TFormSource *f = viewer(false);
-        return f && f->isVisible();
-    };
-    c.setFormSourceText = [viewer](const std::string &html) {
-        TFormSource *f = viewer(true);
-        SetRichText(f->RichEditSource, fromSjis(html));
+    });
+
+    // The source viewer: whether it shows, its text (coloured as its check box says), and
+    // shown or hidden.
+    connect(page, &WebGuiPage::sourceViewerStateAsked, this, [this] {
+        const TFormSource *f = sourceViewer(this, false);
+        webGuiPage().takeSourceViewerShowing(f && f->isVisible());
+    });
+    connect(page, &WebGuiPage::sourceViewerTextAsked, this, [this](const std::string &Html) {
+        TFormSource *f = sourceViewer(this, true);
+        SetRichText(f->RichEditSource, fromSjis(Html));
         if (f->CheckBoxColor->isChecked())
             ColorHTMLRichEdit(f->RichEditSource);
         else
             PlainRichEdit(f->RichEditSource);
-    };
-    c.toggleFormSource = [viewer] {
-        TFormSource *f = viewer(true);
+    });
+    connect(page, &WebGuiPage::sourceViewerToggleAsked, this, [this] {
+        TFormSource *f = sourceViewer(this, true);
         f->setVisible(!f->isVisible());
-    };
-    c.closeMainWindow = [this] { close(); };
-    return c;
+    });
+
+    // Whether a local page's parts (its sheet and script references) can be read: the
+    // download engine reads them.
+    connect(page, &WebGuiPage::pagePartsAsked, this, [this](const std::string &File) {
+        std::vector<std::string> lines;
+        webGuiPage().takePagePartsRead(DownloadPage::pageParts(File, lines) >= 0);
+    });
+
+    // "終了" on the page's toolbar: the window closes.
+    connect(page, &WebGuiPage::closeRequested, this, &QWidget::close);
 }
 
 // The editors' engine pages cost most of a start's time and memory (each brings a renderer):
@@ -126,32 +168,3 @@ void TAMainForm::startEditorEnginesIfShown()
 }
 
 void TAMainForm::startEditorEngines() { TProfDHTMLEdit2::startDeferredEngines(); }
-
-// The page's editor tabs are WebGuiEditorTabs' editors: a new tab is a new editor, the page
-// opened goes into the current one, and its source and modified flag are read from it.
-void TAMainForm::wireWebGuiEditors()
-{
-    WebGuiPage *p = webGuiPage_;
-    p->createCanvas = [this]() -> QWidget * {
-        TProfDHTMLEdit2 *ed = webGuiPage().editorTabs().CreateCanvas(QString());
-        return ed ? ed->parentWidget() : nullptr;
-    };
-    p->loadEditor = [this](const std::string &file, const std::string &text) {
-        LoadLocalPage(state_.GActiveEditor, file, text);
-    };
-    p->editorSource = [this]() -> std::optional<std::string> {
-        // Without a document the opened page's text stands; a read that did not answer is no page.
-        if (!state_.GActiveEditor || !state_.GActiveEditor->DocumentReady()) return std::string();
-        std::string s;
-        if (!ReadEditorSourceSjis(state_.GActiveEditor, EditorPart::Whole, s)) return std::nullopt;
-        return s;
-    };
-    p->editorTabs().EditorClickHandler = [p](QObject *s) { p->EditorClick(s); };
-    p->editorTabs().EditorChangeHandler = [p](QObject *s) { p->EditorChange(s); };
-    // The search tools are made after this hook; the copy finds them when it is pressed.
-    p->copyIndentResult = [p] { p->tools().search->btnAllHTMLSrcTab07IndentSearchHTMLCOPYClick(); };
-    p->tabModified = [](QWidget *tab) {
-        const auto eds = tab ? tab->findChildren<TProfDHTMLEdit2 *>() : QList<TProfDHTMLEdit2 *>();
-        return !eds.isEmpty() && eds.last()->IsDirty();
-    };
-}

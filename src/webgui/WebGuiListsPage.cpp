@@ -78,8 +78,8 @@ QUrl EntryAddress(const QString &Item, const QString &Page, const QString &Base)
     return resolve(base, Item);
 }
 
-WebGuiListsPage::WebGuiListsPage(WebGuiControls &c, WebGuiPage &page, WebGuiToolsContext ctx, QObject *parent)
-    : QObject(parent), c_(c), page_(page), ctx_(std::move(ctx))
+WebGuiListsPage::WebGuiListsPage(WebGuiControls &c, WebGuiPage &page, AppState &st, QObject *parent)
+    : QObject(parent), c_(c), page_(page), st_(st)
 {
     if (c_.RadioGroupFrameSetCharCode->itemCount() == 0)
         c_.RadioGroupFrameSetCharCode->setItems(
@@ -87,7 +87,7 @@ WebGuiListsPage::WebGuiListsPage(WebGuiControls &c, WebGuiPage &page, WebGuiTool
     if (c_.RadioGroupFrameSetCharCode->itemIndex() < 0) c_.RadioGroupFrameSetCharCode->setItemIndex(0);
     c_.cbDownloadURL->setEditable(true);
     c_.cbDownloadURL->setMinimumWidth(300);
-    page_.FrameSetOpened = [this](const std::string &url) { frameSetOpened(url); };
+    connect(&page_, &WebGuiPage::framesetOpened, this, &WebGuiListsPage::frameSetOpened);
     // The edits that name the entry shown take the width of their row: a path is long.
     for (QLineEdit *e : {static_cast<QLineEdit *>(c_.EditGUILinkURL), static_cast<QLineEdit *>(c_.EditGUIImage)}) {
         e->setMinimumWidth(300);
@@ -119,7 +119,7 @@ WebGuiListsPage::WebGuiListsPage(WebGuiControls &c, WebGuiPage &page, WebGuiTool
 void WebGuiListsPage::listView(TListBox *List, TWebbrowser *Browser, QLineEdit *Edit)
 {
     if (List->count() == 0) return;
-    AppState &st = *ctx_.state;
+    AppState &st = st_;
     st.GImageViewIndex = -1;
     for (int i = 0; i < List->count() && st.GImageViewIndex < 0; ++i)
         if (List->item(i)->isSelected()) st.GImageViewIndex = i;
@@ -192,10 +192,9 @@ void WebGuiListsPage::btnGetFrameSetClick()
 void WebGuiListsPage::btnSetFrameSetClick()
 {
     btnGetFrameSetClick();
-    if (!ctx_.addFrames) return;
     QStringList frames;
     for (int i = 1; i < c_.ListBoxFrameURL->count(); ++i) frames << c_.ListBoxFrameURL->item(i)->text();
-    ctx_.addFrames(frames);
+    emit framesSent(frames);
 }
 
 void WebGuiListsPage::ListBoxFrameURLClick()
@@ -212,7 +211,7 @@ void WebGuiListsPage::ListBoxFrameURLClick()
     } else {
         for (QComboBox *b : {static_cast<QComboBox *>(c_.cbDownloadURL), static_cast<QComboBox *>(c_.ComboBoxGUIEditorURL)})
             b->setEditText(fromSjis(item));
-        if (ctx_.downloadTakePageUrl) ctx_.downloadTakePageUrl(fromSjis(item));
+        emit pageUrlSent(fromSjis(item));
         busy_ = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         std::string text = FetchTextWaiting(item);

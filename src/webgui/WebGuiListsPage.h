@@ -7,9 +7,11 @@
 #include "webgui/WebGuiTools.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <string>
 
+struct AppState;
 class WebGuiPage;
 class QUrl;
 class TProfDHTMLEdit2;
@@ -32,7 +34,7 @@ std::string EditorReferenceFile(TProfDHTMLEdit2 *Editor, const std::string &Page
 class WebGuiListsPage : public QObject {
     Q_OBJECT
 public:
-    WebGuiListsPage(WebGuiControls &c, WebGuiPage &page, WebGuiToolsContext ctx, QObject *parent = nullptr);
+    WebGuiListsPage(WebGuiControls &c, WebGuiPage &page, AppState &st, QObject *parent = nullptr);
 
     void ListBoxLinkListClick() { ListBoxLinkView(); }
     void ListBoxImageListClick() { ListBoxImageView(); }
@@ -47,12 +49,18 @@ public:
     // A frameset page opened on the WebGUI page: its frames listed here, the page first.
     void frameSetOpened(const std::string &Url);
 
+signals:
+    // The frameset's frames sent to the download page's list of frames.
+    void framesSent(const QStringList &Urls);
+    // A frame's address fetched here: the download page takes it as its page.
+    void pageUrlSent(const QString &Url);
+
 private:
     void listView(TListBox *List, TWebbrowser *Browser, QLineEdit *Edit);
     void listFrames();
 
     WebGuiControls &c_;
     WebGuiPage &page_;
-    WebGuiToolsContext ctx_;
+    AppState &st_;
     bool busy_ = false;
 };

@@ -208,18 +208,23 @@ bool WebGuiPage::eventFilter(QObject *watched, QEvent *event)
 
 void WebGuiPage::setStatus(int panel, const std::string &sjis) { c_.StatusBar->setPanelText(panel, q(sjis)); }
 
-void WebGuiPage::tell(const QString &text)
+void WebGuiPage::tell(const QString &text) { emit messageAsked(text); }
+
+std::optional<std::string> WebGuiPage::editorSource() const
 {
-    if (ctx_.message) ctx_.message(text);
+    // Without a document the opened page's text stands; a read that did not answer is no page.
+    TProfDHTMLEdit2 *ed = st().GActiveEditor;
+    if (!ed || !ed->DocumentReady()) return std::string();
+    std::string s;
+    if (!ReadEditorSourceSjis(ed, EditorPart::Whole, s)) return std::nullopt;
+    return s;
 }
 
 std::string WebGuiPage::currentSource() const
 {
     // While the editor loads (or without one) the opened page's text stands for it.
-    if (editorSource) {
-        std::optional<std::string> s = editorSource();
-        if (s && !s->empty()) return std::move(*s);
-    }
+    std::optional<std::string> s = editorSource();
+    if (s && !s->empty()) return std::move(*s);
     return st().GPageSource;
 }
 
@@ -235,7 +240,7 @@ void WebGuiPage::GUIScreen(const std::string &DocName)
 {
     st().GGUIFile = DocName;
     st().GGUIDocName = DocName;
-    if (ctx_.showPage) ctx_.showPage();
+    emit showRequested();
     setPanelHeight(140);
 }
 
@@ -262,7 +267,4 @@ void WebGuiPage::GUIApptitle()
     if (ctx_.StatusBar1) ctx_.StatusBar1->setPanelText(3, QStringLiteral(" 【 %1 】").arg(qp(s.GGUIFile)));
 }
 
-void WebGuiPage::CloseIE()
-{
-    if (ctx_.closeIE) ctx_.closeIE();
-}
+void WebGuiPage::CloseIE() { emit browserWindowsCloseAsked(); }

@@ -1,11 +1,11 @@
 // The WebGUI page " WebGUI・ｲﾝﾃﾞﾝﾄ整形 ": opening local pages into editor tabs, the source
 // panes and analysis sub-tabs, the indentation run with its result and saves, and the saves of
 // the edited page. It holds the handlers under their own names; what it needs of the main
-// window comes in a small context, so this folder does not depend on the window.
+// window comes in a small context, and what happened on it, or what it asks of the window and
+// the other pages, it tells by signals, so this folder does not depend on the window.
 //
-// Texts are Shift_JIS with CRLF line ends. The editor control joins through the hand-over
-// members below (editorSource, createCanvas, ...): until they are assigned the page works on
-// the text of the opened file.
+// Texts are Shift_JIS with CRLF line ends. The page's editors are those of its editor tabs
+// (makeEditorTabs): until they are made the page works on the text of the opened file.
 //
 // The page keeps its controls to itself: the window and the other pages hand it an address or
 // a file, or read its choices, through its public methods, and never write its boxes.
@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -28,47 +29,17 @@ struct AppState;
 class FormBuilder;
 class WebGuiEditorTabs;
 class WebGuiToolPages;
-struct WebGuiToolsContext;
 class TProfDHTMLEdit2;
 class TListBox;
 class TStatusBar;
 class TWebbrowser;
 
+// What the window hands the page: the shared state, its status bar and the re-indent timers.
 struct WebGuiPageContext {
     AppState *state = nullptr;
     TStatusBar *StatusBar1 = nullptr;
-    // A tab of this page closed: the net search counts its right-pane tabs afresh from one.
-    std::function<void()> tabClosed;
-    QTimer *TimerGUILocalIndent = nullptr, *TimerWhoisServer = nullptr, *TimerGUIIndent = nullptr;
+    QTimer *TimerGUILocalIndent = nullptr, *TimerGUIIndent = nullptr;
     TWebbrowser *WebBrowserDownload = nullptr;  // reads a frameset's frames (the page's own, set by the page)
-    // The batch viewer's link list, which a URL open fills with the page's links.
-    std::function<void(const QStringList &)> batchTakeLinks;
-    // The download page's list of the style sheets a page refers to, which an open fills.
-    std::function<void(const QStringList &)> setPageSheets;
-    std::function<int()> webCharCode;  // the download page's " 文字ｺｰﾄﾞ " choice
-    // The download page's page file becomes File, the page opened here, which its repairs and
-    // its browser then work on.
-    std::function<void(const std::string &)> takeDownloadPageFile;
-    // The download page's web root is forgotten: a page saved here has none.
-    std::function<void()> forgetDownloadWebRoot;
-    std::function<std::string(const std::string &)> baseHref;  // the base href of a page text
-    std::function<void()> resetLists;                          // the form's lists and page files emptied
-    std::function<void(const std::string &)> setFormCaption;   // the window caption for a document
-    // The page-parts collection of a local page: its style-sheet and script references
-    // (Lines); negative when the page's parts cannot be read.
-    std::function<int(const std::string &, std::vector<std::string> &)> pageParts;
-    std::function<void(const QString &)> message;    // a modal message box
-    std::function<void(const QString &)> showNotice; // the short-lived notice window (caption, text)
-    std::function<void()> showPage;                  // brings " WebGUI・ｲﾝﾃﾞﾝﾄ整形 " to the front
-    // Closes the browser windows this program opened, when the download page's choice
-    // " すでに開いているＩＥ " says so.
-    std::function<void()> closeIE;
-    // The source viewer window: whether it is showing, its text (coloured as its check box
-    // says), and showing or hiding it.
-    std::function<bool()> formSourceShowing;
-    std::function<void(const std::string &)> setFormSourceText;
-    std::function<void()> toggleFormSource;
-    std::function<void()> closeMainWindow;
 };
 
 // The dialogs, the question box and the clipboard, replaceable so tests run without them.
@@ -87,7 +58,7 @@ public:
     // Makes the page's controls on the window's tab sheets, which B knows by name.
     explicit WebGuiPage(FormBuilder &B, QObject *parent = nullptr);
     ~WebGuiPage() override;
-    // The page starts its work, reaching the window through ctx.
+    // The page starts its work with what the window hands it in ctx.
     void start(WebGuiPageContext ctx);
     // The page's editors: its editor tabs, the current editor on its sub-tab and the hidden
     // editors on HiddenSheet (a sheet of another page); the window's shared editor pointers
@@ -95,8 +66,9 @@ public:
     WebGuiEditorTabs &makeEditorTabs(QWidget *HiddenSheet, TProfDHTMLEdit2 **Active, TProfDHTMLEdit2 **Temp,
                                      TProfDHTMLEdit2 **Current);
     WebGuiEditorTabs &editorTabs() const { return *editorTabs_; }
-    // The tools beside the editor (searches, style sheets, lists), reaching the window through ctx.
-    WebGuiToolPages &makeTools(const WebGuiToolsContext &ctx);
+    // The tools beside the editor (searches, style sheets, lists); they tell what they ask of
+    // the window and the other pages by their own signals.
+    WebGuiToolPages &makeTools();
     WebGuiToolPages &tools() const { return *tools_; }
 
     // --- what the window and the other pages ask of the page ----------------------------------
@@ -165,20 +137,25 @@ public:
     // The page's rows of the settings file.
     std::vector<SettingKey> settingRows();
 
+    // --- what the window hands the page ------------------------------------------------------
+    // The download page's " 文字ｺｰﾄﾞ " choice, how a fetched page's raw text is read: handed
+    // at the start and at each change.
+    void setWebCharCode(int Code) { webCharCode_ = Code; }
+    // The answers to pagePartsAsked and sourceViewerStateAsked, handed while the page waits
+    // on the signal.
+    void takePagePartsRead(bool Read) { pagePartsRead_ = Read; }
+    void takeSourceViewerShowing(bool Showing) { sourceViewerShowing_ = Showing; }
+
     WebGuiDialogs dialogs = WebGuiDialogs::system();
 
-    // --- hand-over members for the editor control --------------------------------------------
-    // A new editor tab (made current); until assigned, an empty sheet captioned "新規[ n ]".
-    std::function<QWidget *()> createCanvas;
-    // Loads the page into the current tab's editor (FileName, its Shift_JIS text).
-    std::function<void(const std::string &, const std::string &)> loadEditor;
+    // --- the editor tabs' documents ------------------------------------------------------------
+    // A new editor tab (made current); without editor tabs, an empty sheet captioned "新規[ n ]".
+    QWidget *createCanvas();
     // The edited page's source ("" without an editor document); nullopt when the editor did
-    // not answer. Until assigned, the opened page's text.
-    std::function<std::optional<std::string>()> editorSource;
+    // not answer.
+    std::optional<std::string> editorSource() const;
     // Whether the tab's document was changed by the user.
-    std::function<bool(QWidget *tab)> tabModified;
-    // The copy of the re-indentation result to the clipboard, which the search tools own.
-    std::function<void()> copyIndentResult;
+    static bool tabModified(QWidget *tab);
 
     // --- the editors' events ---------------------------------------------------------------------
     // A click: the selection's source to the source panes (or the source viewer), the table
@@ -227,9 +204,6 @@ public:
     void GetFrameset();
     // The hidden editor loads the opened URL (the timer's handler calls this).
     void TimerGUIIndentTimer();
-    // Hand-over to the frameset tools of " FrameSet ": called with the frameset's URL after
-    // its frames are listed; until assigned nothing more happens.
-    std::function<void(const std::string &)> FrameSetOpened;
 
     // --- local files ----------------------------------------------------------------------------
     void btnGUIEditorURLOpenClick();
@@ -238,9 +212,6 @@ public:
     void sbGUILocalIEOpenClick();
     int GUIFileOpenCommon(const std::string &FileName, int = 0);
     int OpenFile(const std::string &FileName, int = 0, int = 0, int = 0);
-    // Hand-over to the style-sheet tools of " CSS ": called with a local page's file once
-    // GUIFileOpenCommon has opened it; until assigned nothing more happens.
-    std::function<void(const std::string &)> LocalPageOpened;
     // The page as opened, after the iframe question: Text is what the editor and panes get.
     int OpenFileText(const std::string &FileName, std::string Text);
 
@@ -324,6 +295,40 @@ public:
     bool GIndentSourcePrepared = false, GAltBodySourceShown = false;
     bool GHtmlSrcTabBuilt = false, GHeadTabBuilt = false, GBodyTabBuilt = false, GCssTabBuilt = false,
          GJavaTabBuilt = false, GLinkTabBuilt = false, GImageTabBuilt = false;
+
+signals:
+    // What happened on the page.
+    // An editor tab closed, or the only one emptied.
+    void tabClosed();
+    // A web page opened in the editor: its links, each as the address it names from the page.
+    void linksListed(const QStringList &Links);
+    // The style sheets an opened page refers to were listed.
+    void pageSheetsListed(const QStringList &Sheets);
+    // A local page (File, Shift_JIS) became the page's document: the page the other pages'
+    // repairs and browsers work on.
+    void pageFileOpened(const std::string &File);
+    // A frameset's page opened (Url, Shift_JIS): its frames are listed on " FrameSet ".
+    void framesetOpened(const std::string &Url);
+    // A local page opened by one of the page's open buttons (File, Shift_JIS), its panes filled.
+    void localPageOpened(const std::string &File);
+
+    // What the page asks of the window and the other pages.
+    void listsResetAsked();                          // the window's lists and page files emptied
+    void captionAsked(const std::string &Document);  // the window's caption names Document
+    void messageAsked(const QString &Text);          // a modal message box
+    void noticeAsked(const QString &Text);           // the short-lived notice window
+    void showRequested();                            // " WebGUI・ｲﾝﾃﾞﾝﾄ整形 " in front
+    void browserWindowsCloseAsked();                 // the program's browser windows closed, when chosen
+    void webRootForgetAsked();                       // a page saved here has no web root
+    void closeRequested();                           // "終了": the window closes
+    // The source viewer window: shown or hidden, and its text (coloured as its check box says).
+    void sourceViewerToggleAsked();
+    void sourceViewerTextAsked(const std::string &Html);
+    // Questions answered at once by the window: whether the source viewer is showing
+    // (takeSourceViewerShowing), and whether a local page's parts can be read (File, Shift_JIS;
+    // takePagePartsRead).
+    void sourceViewerStateAsked();
+    void pagePartsAsked(const std::string &File);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -433,6 +438,9 @@ private:
     std::string fetched_;          // the opened URL's raw text, fetched once per open
     bool fetchOk_ = false;
     std::string paneShown_;        // the whole-source pane's text as the page last filled it
+
+    int webCharCode_ = 0;
+    bool pagePartsRead_ = false, sourceViewerShowing_ = false;
 
     WebGuiControls controls_;
     WebGuiEditorTabs *editorTabs_ = nullptr;

@@ -98,7 +98,9 @@ void WebGuiPage::EditorClick(QObject *Sender)
         if (LowerCase(doc).compare(0, 7, "file://") == 0) doc = toSjis(QUrl(q(doc)).toLocalFile());
         if (doc.empty() || doc[0] != '/') doc = st().GGUIFile;
         setStatus(2, localImageSizeText(html, doc, [&] { return EditorReferenceFile(ed, doc); }));
-        if (ctx_.formSourceShowing && ctx_.formSourceShowing())
+        sourceViewerShowing_ = false;
+        emit sourceViewerStateAsked();
+        if (sourceViewerShowing_)
             SetFormSource(html);
         else
             SetGUISource(html);
@@ -137,7 +139,7 @@ void colourOrPlain(TRichEdit *pane, bool colour)
 
 void WebGuiPage::SetFormSource(const std::string &Html)
 {
-    if (ctx_.setFormSourceText) ctx_.setFormSourceText(Html);
+    emit sourceViewerTextAsked(Html);
     SetRichText(c_.RichEditRichEditPageControlGUIRightSelectedHtml, q(Html));
     colourOrPlain(c_.RichEditPageControlGUIRightSelectedSrc, c_.CheckBoxPageControlGUIRightTop->isChecked());
 }

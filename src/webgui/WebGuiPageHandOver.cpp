@@ -16,12 +16,15 @@ WebGuiEditorTabs &WebGuiPage::makeEditorTabs(QWidget *HiddenSheet, TProfDHTMLEdi
     editorTabs_ = new WebGuiEditorTabs(
         {c_.PageControlGUILeft, HiddenSheet, c_.PageControlGUIRightTab03OrgHTMLSrcRightTab06CurrentEditor, Active, Temp, Current},
         this);
+    // A click or a change in an editor fills the page's panes and status bar.
+    editorTabs_->EditorClickHandler = [this](QObject *s) { EditorClick(s); };
+    editorTabs_->EditorChangeHandler = [this](QObject *s) { EditorChange(s); };
     return *editorTabs_;
 }
 
-WebGuiToolPages &WebGuiPage::makeTools(const WebGuiToolsContext &ctx)
+WebGuiToolPages &WebGuiPage::makeTools()
 {
-    tools_ = new WebGuiToolPages(c_, *this, ctx, this);
+    tools_ = new WebGuiToolPages(c_, *this, st(), this);
     return *tools_;
 }
 
@@ -94,7 +97,7 @@ void WebGuiPage::openFile(const std::string &File) { OpenFile(File); }
 
 void WebGuiPage::openFrameset(const std::string &Url)
 {
-    if (OpenURL(Url) == -1 && FrameSetOpened) FrameSetOpened(Url);
+    if (OpenURL(Url) == -1) emit framesetOpened(Url);
 }
 
 void WebGuiPage::clearForDownload()

@@ -38,10 +38,7 @@ void WebGuiPage::btnGUITDCheckClick()
     AppState &s = st();
     if (!s.GIndentSourceReady) {
         const QString notice = QStringLiteral("準備中、しばらくしてから再度”ｸﾘｯｸ ”してください");
-        if (ctx_.showNotice)
-            ctx_.showNotice(notice);
-        else
-            tell(notice);
+        emit noticeAsked(notice);
         return;
     }
     if (!GIndentSourcePrepared) {
@@ -170,7 +167,7 @@ void WebGuiPage::sbGUITDCheckSaveClick()
     const std::string charset = s.GActiveEditor ? s.GActiveEditor->GetImportsCharset().toStdString() : std::string();
     const std::string text = KeepImportsCharset(IndentSaveText(lines), charset);
     const SaveResult r = SaveChosenFile(name, text);
-    if (ctx_.forgetDownloadWebRoot) ctx_.forgetDownloadWebRoot();
+    emit webRootForgetAsked();
     if (r.ok()) {
         NotePageWritten(r.Path);
         s.GGUISaveFile = r.Path;

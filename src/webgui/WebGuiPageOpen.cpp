@@ -94,7 +94,7 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     }
     c_.BtnEditDownloadLocalFile->setText(QString());
     s.GGUIRawHtml.clear();
-    if (ctx_.resetLists) ctx_.resetLists();
+    emit listsResetAsked();
     GAltBodySourceShown = false;
     GHtmlSrcTabBuilt = false;
     GIndentSourcePrepared = false;
@@ -105,7 +105,7 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     if (opened == -1) {
         c_.PageControlWebGUITop->setCurrentWidget(c_.PageControlWebGUITopTab07Frame);
         setPanelHeight(600);
-        if (FrameSetOpened) FrameSetOpened(url);
+        emit framesetOpened(url);
         return;
     }
     // Nothing came (a failure, a stop, a page too large): nothing is shown as the page.
@@ -134,7 +134,7 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
     // The first click after an open shows the editor's body there.
     GAltBodySourceShown = false;
     GUIScreen(url);
-    if (ctx_.batchTakeLinks) {
+    {
         StringList links;
         if (loaded) ed->GetLinkList(&links);
         // The viewer opens what it is given: each link as the address it names from this page,
@@ -148,7 +148,7 @@ void WebGuiPage::btnGUIEditorURLNavigateClick()
             for (int i = 0; i < links.count(); ++i) out << EntryAddress(q(links[i]), q(url), base).toString();
             return out;
         });
-        ctx_.batchTakeLinks(items);
+        emit linksListed(items);
     }
     c_.LabelGUICSS->setText(q(sj("【 ") + s.GGUIFile + sj(" 】")));
     if (loaded) ed->SetBrowseMode(true);
@@ -341,7 +341,7 @@ int WebGuiPage::openUrl(const std::string &Url, UrlPaneTexts *Panes)
     const int charChoice = c_.RadioGroupGULocalFileICharCode->itemIndex();
     platform::OffWindowTask<UrlReadings> reading(
         qsizetype(fetched_.size()), [&raw = fetched_, contentType = r.ContentType, charChoice, panes = Panes != nullptr,
-                                     baseHref = ctx_.baseHref, gone = openAbandoned_] {
+                                     gone = openAbandoned_] {
             UrlReadings x;
             // The page's own reading serves the editor's stored text, " 元HTML " and, by the
             // choice, both columns: made once.
@@ -364,7 +364,7 @@ int WebGuiPage::openUrl(const std::string &Url, UrlPaneTexts *Panes)
                 p.localSource = p.text;
                 p.pageSource = p.text;
                 p.body = BodyOfPage(p.text);
-                if (baseHref) p.baseHref = baseHref(p.text);
+                p.baseHref = GetBaseHref(p.text);
             }
             x.memoOrg = NormalizeLineBreaks(std::move(own));
             return x;
@@ -432,7 +432,7 @@ int WebGuiPage::openUrl(const std::string &Url, UrlPaneTexts *Panes)
     UrlReadings &read = readingsDone();
     if (Panes) *Panes = std::move(read.panes);
     s.GGUIFile = Url;
-    if (ctx_.setFormCaption) ctx_.setFormCaption(Url);
+    emit captionAsked(Url);
     StatusbarHomeURL();
     GUIApptitle();
     if (!loadNote.empty()) setStatus(2, loadNote);
@@ -582,7 +582,7 @@ bool WebGuiPage::openLocal(const std::string &FileName, bool closeCurrent)
     // The window closed during the open: nothing more of it runs.
     if (closing_) return false;
     c_.PageControlGUIRight->setCurrentWidget(c_.PageControlGUIRightTab02AllHTMLSrc);
-    if (LocalPageOpened) LocalPageOpened(FileName);
+    emit localPageOpened(FileName);
     return true;
 }
 
@@ -674,7 +674,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
         return r;
     });
     std::string loadFailedNote;  // stays in the status bar after the panes are filled
-    if (loadEditor) {
+    if (editorTabs_) {
         TProfDHTMLEdit2 *ed = s.GActiveEditor;
         QMetaObject::Connection progress;
         if (ed) {
@@ -686,7 +686,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
         // A local page opens in edit mode, also in a tab a web page left in browse mode; set on
         // the document the page replaces, so that the page comes in that mode.
         if (ed && WaitEditorReady(ed)) ed->SetBrowseMode(false);
-        loadEditor(FileName, Text);
+        LoadLocalPage(s.GActiveEditor, FileName, Text);
         disconnect(progress);
         if (closing_) return 0;
         if (ed && ed->pageLoad() != TProfDHTMLEdit2::PageLoad::Whole) {
@@ -710,7 +710,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     s.GGUIFile = FileName;
     s.GGUIDocName = FileName;
     s.GGUILastFile = FileName;
-    if (ctx_.takeDownloadPageFile) ctx_.takeDownloadPageFile(FileName);
+    emit pageFileOpened(FileName);
 
     tabs->setTabText(tabs->indexOf(tab), QString::number(tabs->count()) + QLatin1Char('[') +
                                              q(LocalFileCaptionName(FileName)) + QLatin1Char(']'));
@@ -735,7 +735,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     auto ahead = std::make_shared<Ahead>();
     bool aheadStands = false;
     std::string source;
-    if (editorSource && loadEditor && shown && shown->DocumentReady()) {
+    if (editorTabs_ && shown && shown->DocumentReady()) {
         const TRichEdit::DocumentLook look = c_.RichEditPageControlGUIRightEntireSrc->documentLook();
         const bool read = ReadEditorSourceSjisBeside(
             shown, source,
@@ -753,7 +753,7 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
         source = currentSource();
     }
     if (!aheadStands) (void)platform::OffWindowRun([gone = std::exchange(ahead, nullptr)] {});
-    const bool fromShown = loadEditor && shown && shown->DocumentReady() && !shown->IsDirty() && source != s.GPageSource;
+    const bool fromShown = editorTabs_ && shown && shown->DocumentReady() && !shown->IsDirty() && source != s.GPageSource;
     shownSource_ = std::string();
     shownSourcePage_ = pageGeneration_;
     if (aheadStands && ahead->coloured)
@@ -783,12 +783,12 @@ int WebGuiPage::OpenFileText(const std::string &FileName, std::string Text)
     std::string folderMsg;
     // The pane holds what was just shown: not read back.
     checkRemoveFolderIn(paneShown_, folderMsg);
-    if (ctx_.setPageSheets) ctx_.setPageSheets(sheetReferences());
+    emit pageSheetsListed(sheetReferences());
 
     StatusbarHomeURL();
     GUIApptitle();
     if (!loadFailedNote.empty()) setStatus(2, loadFailedNote);
-    if (ctx_.showPage) ctx_.showPage();
+    emit showRequested();
     c_.PageControlGUIRight->setCurrentWidget(c_.PageControlGUIRightTab02AllHTMLSrc);
     if (c_.CheckBoxGUIIndent->isChecked() && ctx_.TimerGUILocalIndent) {
         ctx_.TimerGUILocalIndent->start();

@@ -104,17 +104,15 @@ bool WebGuiPage::pageTextToSave(std::string &Out)
         Out = pane;
         return true;
     }
-    if (editorSource) {
-        const std::optional<std::string> s = editorSource();
-        if (!s) {
-            setStatus(2, std::string());
-            tell(EditorReadRefusal(st().GGUIFile));
-            return false;
-        }
-        if (!s->empty()) {
-            Out = *s;
-            return true;
-        }
+    const std::optional<std::string> s = editorSource();
+    if (!s) {
+        setStatus(2, std::string());
+        tell(EditorReadRefusal(st().GGUIFile));
+        return false;
+    }
+    if (!s->empty()) {
+        Out = *s;
+        return true;
     }
     Out = st().GPageSource;
     return true;
@@ -218,7 +216,7 @@ void WebGuiPage::btnGUISaveLocalHTMLSrcWihtIndentClick()
     const std::string url = Trim(urlToSjis(c_.ComboBoxGUIEditorURL->currentText()));
     const std::string local = pathToSjis(c_.BtnEditDownloadLocalFile->text());
     CloseIE();
-    if (ctx_.forgetDownloadWebRoot) ctx_.forgetDownloadWebRoot();
+    emit webRootForgetAsked();
     const std::string charset = importsCharset(ed);
     const std::string text =
         KeepImportsCharset(MarkedSaveText(head, body, toSjis(c_.EditGUISearchWord->text()),

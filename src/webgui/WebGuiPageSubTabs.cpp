@@ -102,8 +102,9 @@ void WebGuiPage::PageControlWebGUITopChange()
         c_.LabelGUIJAVA->setText(QStringLiteral("【 ") + doc + QStringLiteral(" 】"));
         if (!(ed && ed->IsHttpDocument())) {
             // A local page whose parts cannot be read leaves the sub-tab to be tried again.
-            std::vector<std::string> lines;
-            if ((ctx_.pageParts ? ctx_.pageParts(toSjis(doc), lines) : -1) < 0) {
+            pagePartsRead_ = false;
+            emit pagePartsAsked(toSjis(doc));
+            if (!pagePartsRead_) {
                 c_.ListBoxGUIJAVA->clear();
                 setPanelHeight(600);
                 return;
@@ -194,7 +195,7 @@ void WebGuiPage::btnGUIReloadClick()
     c_.SearchKeyWord->clear();
     const std::string &raw = s.GGUIRawHtml;
     std::string text;
-    switch (ctx_.webCharCode ? ctx_.webCharCode() : 0) {
+    switch (webCharCode_) {
     case 1: text = EucToSjisB(raw); break;
     case 2:
         try {

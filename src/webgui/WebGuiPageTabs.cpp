@@ -15,6 +15,7 @@
 #include "net/UrlMap.h"
 #include "net/WebFetch.h"
 #include "webgui/WebGuiEditorIo.h"
+#include "webgui/WebGuiEditorTabs.h"
 #include "webgui/WebGuiPageInternal.h"
 #include "webgui/WebGuiText.h"
 
@@ -39,8 +40,20 @@ bool WebGuiPage::isFreshTab(QWidget *tab) const
     if (!tab) return false;
     const QVariant v = tab->property(kFreshProperty);
     // A tab made before the page knew it (the window's first editor) holds nothing yet.
-    if (!v.isValid()) return !(tabModified && tabModified(tab));
-    return v.toBool() && !(tabModified && tabModified(tab));
+    if (!v.isValid()) return !tabModified(tab);
+    return v.toBool() && !tabModified(tab);
+}
+
+bool WebGuiPage::tabModified(QWidget *tab)
+{
+    TProfDHTMLEdit2 *ed = editorOf(tab);
+    return ed && ed->IsDirty();
+}
+
+QWidget *WebGuiPage::createCanvas()
+{
+    TProfDHTMLEdit2 *ed = editorTabs_ ? editorTabs_->CreateCanvas(QString()) : nullptr;
+    return ed ? ed->parentWidget() : nullptr;
 }
 
 // --- editor tabs ----------------------------------------------------------------------------
@@ -49,7 +62,7 @@ QWidget *WebGuiPage::newTab()
 {
     QTabWidget *tabs = c_.PageControlGUILeft;
     QWidget *sheet = nullptr;
-    if (createCanvas) {
+    if (editorTabs_) {
         // A tab being made is not a switch by the user.
         const QSignalBlocker block(tabs);
         sheet = createCanvas();
@@ -65,7 +78,7 @@ bool WebGuiPage::CloseTab(int NoAsk)
 {
     QTabWidget *tabs = c_.PageControlGUILeft;
     QWidget *tab = tabs->currentWidget();
-    if (tab && tabModified && tabModified(tab)) {
+    if (tabModified(tab)) {
         if (NoAsk) {
             // Nothing is discarded unasked: the changed page keeps its tab.
             QWidget *fresh = nullptr;
@@ -108,19 +121,18 @@ bool WebGuiPage::CloseTab(int NoAsk)
     for (TRichEdit *r : {c_.RichEditPageControlGUIRightSelectedSrc, c_.RichEditPageControlGUIRightEntireSrc,
                          c_.RichEditPageControlGUIRightAltEntireSrc, c_.RichEditRichEditPageControlGUIRightSelectedHtml})
         r->clear();
-    if (ctx_.tabClosed) ctx_.tabClosed();
+    emit tabClosed();
     return true;
 }
 
 bool WebGuiPage::QuitAllowed()
 {
     QTabWidget *tabs = c_.PageControlGUILeft;
-    if (!tabModified) return true;
     for (int i = 0; i < tabs->count(); ++i) {
         QWidget *tab = tabs->widget(i);
         if (!tabModified(tab)) continue;
         tabs->setCurrentIndex(i);
-        if (ctx_.showPage) ctx_.showPage();
+        emit showRequested();
         const QString text = QStringLiteral("「%1」は変更されています。終了してよろしいですか？").arg(tabs->tabText(i));
         return dialogs.ask(tabs, text, false) == QMessageBox::Yes;
     }
@@ -144,7 +156,7 @@ void WebGuiPage::PageControlGUILeftChange()
     if (!ed) return;
     s.GActiveEditor = ed;
     s.GGUIFile = toSjis(ed->GetDocumentFileName());
-    if (ctx_.setFormCaption) ctx_.setFormCaption(s.GGUIFile);
+    emit captionAsked(s.GGUIFile);
     if (IsHttpUrl(s.GGUIFile))
         c_.ComboBoxGUIEditorURL->setEditText(q(s.GGUIFile));
     else

@@ -16,6 +16,7 @@
 #include "net/WebFetch.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPageInternal.h"
+#include "webgui/WebGuiToolPages.h"
 #include "webgui/WebGuiText.h"
 
 #include <QApplication>
@@ -27,15 +28,9 @@ using namespace webgui_page;
 
 void WebGuiPage::ToolButtonOpenClick() { setPanelHeight(58); }
 
-void WebGuiPage::ToolBtnHTMLSrcClick()
-{
-    if (ctx_.toggleFormSource) ctx_.toggleFormSource();
-}
+void WebGuiPage::ToolBtnHTMLSrcClick() { emit sourceViewerToggleAsked(); }
 
-void WebGuiPage::ToolButtonExitClick()
-{
-    if (ctx_.closeMainWindow) ctx_.closeMainWindow();
-}
+void WebGuiPage::ToolButtonExitClick() { emit closeRequested(); }
 
 void WebGuiPage::ToolButton5Click()
 {
@@ -83,5 +78,5 @@ void WebGuiPage::ToolButtonTempClick()
 
 void WebGuiPage::ToolButtonGUICOPYClick()
 {
-    if (copyIndentResult) copyIndentResult();
+    if (tools_) tools_->search->btnAllHTMLSrcTab07IndentSearchHTMLCOPYClick();
 }

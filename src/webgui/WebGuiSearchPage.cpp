@@ -55,9 +55,9 @@ WebGuiToolDialogs WebGuiToolDialogs::system()
     return d;
 }
 
-WebGuiSearchPage::WebGuiSearchPage(WebGuiControls &c, WebGuiPage &page, WebGuiToolsContext ctx, QObject *parent)
-    : QObject(parent), c_(c), page_(page), ctx_(std::move(ctx)),
-      search_(ctx_.state->list(SharedList::GSearchWords))
+WebGuiSearchPage::WebGuiSearchPage(WebGuiControls &c, WebGuiPage &page, AppState &st, QObject *parent)
+    : QObject(parent), c_(c), page_(page), st_(st),
+      search_(st_.list(SharedList::GSearchWords))
 {
     buildRows();
     connectButtons();
@@ -89,7 +89,7 @@ void WebGuiSearchPage::setStatus(int panel, const QString &text) { c_.StatusBar-
 
 void WebGuiSearchPage::tell(const QString &text)
 {
-    if (ctx_.message) ctx_.message(text);
+    emit messageAsked(text);
 }
 
 TRichEdit *WebGuiSearchPage::cssPane() const
@@ -114,7 +114,7 @@ void WebGuiSearchPage::buildRows()
 {
     auto fixed = [](TRichEdit *p) { return [p] { return p; }; };
     auto plain = [](TRichEdit *p) { return [p] { PlainRichEditQuiet(p); }; };
-    AppState &st = *ctx_.state;
+    AppState &st = st_;
     auto row = [&](Row r, QLineEdit *box, QAbstractButton *button, bool enter, std::function<TRichEdit *()> target,
                    std::function<void()> prepare, TListBox *list, QLabel *info) {
         PaneRow &p = rows_[r];
@@ -336,7 +336,7 @@ void WebGuiSearchPage::btnSaveHTMLSrClick()
         btnSaveHTMLSrWithNameClick();
         return;
     }
-    if (refused(ctx_.state->GGUIFile)) return;
+    if (refused(st_.GGUIFile)) return;
     const std::string charset = importsCharset();
     const std::string text = KeepImportsCharset(c_.MemoHTMLSrc->text(), charset);
     if (text.empty()) {
@@ -344,12 +344,12 @@ void WebGuiSearchPage::btnSaveHTMLSrClick()
         tell(QStringLiteral("保存するHTMLｿｰｽがありません（ﾌｧｲﾙはそのままです）\r\n【 %1 】").arg(pathFromSjis(file)));
         return;
     }
-    for (const QString &question : OverwriteQuestions(ctx_.state->GActiveEditor, file, true))
+    for (const QString &question : OverwriteQuestions(st_.GActiveEditor, file, true))
         if (!dialogs.askYesNo(c_.MemoHTMLSrc, question)) return;
     const BackupSaveResult r = SavePageOverFile(file, text);
     if (r.Save.ok()) {
         // The page's own file is Shift_JIS now: its editor names it so on every road from here on.
-        if (TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor; e && webgui_page::sameFile(file, ctx_.state->GGUIFile)) {
+        if (TProfDHTMLEdit2 *e = st_.GActiveEditor; e && webgui_page::sameFile(file, st_.GGUIFile)) {
             e->MarkReadWhole();
             e->SetCharset(QStringLiteral("Shift_JIS"));
             setStatus(0, QStringLiteral("[ Shift_JIS ]"));
@@ -365,14 +365,14 @@ void WebGuiSearchPage::btnSaveHTMLSrClick()
 // The page's own scripts and sheets read in this when they name none (see KeepImportsCharset).
 std::string WebGuiSearchPage::importsCharset() const
 {
-    const TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor;
+    const TProfDHTMLEdit2 *e = st_.GActiveEditor;
     return e ? e->GetImportsCharset().toStdString() : std::string();
 }
 
 // The source pane holds a page only when the editor loaded it whole.
 bool WebGuiSearchPage::refused(const std::string &File)
 {
-    const QString why = SaveRefusal(ctx_.state->GActiveEditor, File);
+    const QString why = SaveRefusal(st_.GActiveEditor, File);
     if (why.isEmpty()) return false;
     setStatus(2, QString());
     tell(why);
@@ -381,7 +381,7 @@ bool WebGuiSearchPage::refused(const std::string &File)
 
 void WebGuiSearchPage::btnSaveHTMLSrWithNameClick()
 {
-    if (refused(ctx_.state->GGUIFile)) return;
+    if (refused(st_.GGUIFile)) return;
     const QString filter = QStringLiteral("HTMLﾌｧｲﾙ（ *.html/*.htm ） (*.html *.htm);;すべてのﾌｧｲﾙ（ *.* ） (*)");
     const std::string chosen = dialogs.save(c_.MemoHTMLSrc, "index.html", filter);
     if (chosen.empty()) return;
@@ -390,7 +390,7 @@ void WebGuiSearchPage::btnSaveHTMLSrWithNameClick()
     const std::size_t dot = part.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : LowerCase(part.substr(dot));
     if (ext != ".html" && ext != ".htm") name = ChangeFileExtension(name, "html");
-    QStringList questions = OverwriteQuestions(ctx_.state->GActiveEditor, name, false);
+    QStringList questions = OverwriteQuestions(st_.GActiveEditor, name, false);
     if (ReadOnlyQuestion(name).isEmpty())
         if (const QString replace = ReplaceQuestion(name); !replace.isEmpty()) questions.prepend(replace);
     for (const QString &question : questions)
@@ -400,7 +400,7 @@ void WebGuiSearchPage::btnSaveHTMLSrWithNameClick()
     const SaveResult r = SaveChosenFile(name, text);
     if (r.ok()) {
         NotePageWritten(r.Path);
-        if (TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor; e && webgui_page::sameFile(name, ctx_.state->GGUIFile)) e->MarkReadWhole();
+        if (TProfDHTMLEdit2 *e = st_.GActiveEditor; e && webgui_page::sameFile(name, st_.GGUIFile)) e->MarkReadWhole();
         setStatus(2, QStringLiteral(" New!! 【 %1 】").arg(pathFromSjis(r.Path)));
         if (const std::string note = ImportsReadOtherwiseNote(text, charset); !note.empty()) tell(fromSjis(note));
     } else {
@@ -460,12 +460,12 @@ void WebGuiSearchPage::indentSearch(TListBox *List, int &Position, bool Next, bo
 
 void WebGuiSearchPage::btnAllHTMLSrcTab07IndentSearchClick()
 {
-    indentSearch(c_.ListBoxGUISaveFinal, ctx_.state->GIndentSearchIndex, false, false);
+    indentSearch(c_.ListBoxGUISaveFinal, st_.GIndentSearchIndex, false, false);
 }
 
 void WebGuiSearchPage::btnAllHTMLSrcTab07IndentSearchNextClick()
 {
-    indentSearch(c_.ListBoxGUISaveFinal, ctx_.state->GIndentSearchIndex, true, true);
+    indentSearch(c_.ListBoxGUISaveFinal, st_.GIndentSearchIndex, true, true);
 }
 
 void WebGuiSearchPage::btnAllHTMLSrcTab07IndentResultSearchClickClick()
@@ -482,11 +482,11 @@ void WebGuiSearchPage::btnAllHTMLSrcTab07IndentSearchHTMLCOPYClick()
 {
     if (c_.ListBoxGUITDResultLine->count() == 0) return;
     std::string head;
-    TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor;
+    TProfDHTMLEdit2 *e = st_.GActiveEditor;
     if (e && (e->IsHttpDocument() || !e->GetDocumentFileName().isEmpty()) && e->DocumentReady())
         head = toSjis(e->GetHeadSource());
     else
-        head = HeadOfPage(ctx_.state->GPageSource);
+        head = HeadOfPage(st_.GPageSource);
     const std::string text =
         IndentResultAsHtml(listItems(c_.ListBoxGUISaveFinal), head, page_.GIndentBodyTag, listItems(c_.ListBoxGUISaveList));
     QApplication::clipboard()->setText(fromSjis(text));
@@ -520,7 +520,7 @@ void WebGuiSearchPage::btnMakeGUIOrgRTColorClick()
         colourRetry_->setSingleShot(true);
         colourRetry_->setInterval(kColourRetryMs);
         connect(colourRetry_, &QTimer::timeout, this, [this] {
-            TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor;
+            TProfDHTMLEdit2 *e = st_.GActiveEditor;
             if (!e || !e->DocumentReady()) return;
             TRichEdit *p = c_.RichEditPageControlGUIRightAltEntireSrc;
             p->setText(toSjis(e->GetBodySource()));
@@ -539,7 +539,7 @@ void WebGuiSearchPage::btnMakeGUIROrgRTReloadClick() { page_.GAltBodySourceShown
 
 void WebGuiSearchPage::btnPanelPageControlGUIOrgRightTab02AllHTMLSrcTopWordWrapClick()
 {
-    bool &wrap = ctx_.state->GGUIOrgSrcWordWrap;
+    bool &wrap = st_.GGUIOrgSrcWordWrap;
     wrap = !wrap;
     TRichEdit *pane = c_.RichEditPageControlGUIRightOrgEntireSrc;
     pane->setWrapped(wrap);

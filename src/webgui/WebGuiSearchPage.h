@@ -12,12 +12,13 @@
 #include <QTimer>
 #include <array>
 
+struct AppState;
 class WebGuiPage;
 
 class WebGuiSearchPage : public QObject {
     Q_OBJECT
 public:
-    WebGuiSearchPage(WebGuiControls &c, WebGuiPage &page, WebGuiToolsContext ctx, QObject *parent = nullptr);
+    WebGuiSearchPage(WebGuiControls &c, WebGuiPage &page, AppState &st, QObject *parent = nullptr);
 
     WebGuiToolDialogs dialogs = WebGuiToolDialogs::system();
 
@@ -85,6 +86,10 @@ public:
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
+signals:
+    // A message for the user, in a modal box.
+    void messageAsked(const QString &Text);
+
 private:
     struct PaneRow {
         BatchSearchRow Search;
@@ -107,7 +112,7 @@ private:
 
     WebGuiControls &c_;
     WebGuiPage &page_;
-    WebGuiToolsContext ctx_;
+    AppState &st_;
     TBatchSearch search_;
     std::array<PaneRow, RowCount> rows_;
     std::array<QTimer *, RowCount> rerun_{};

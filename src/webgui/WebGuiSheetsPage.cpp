@@ -126,8 +126,8 @@ QSize TColorRowDelegate::sizeHint(const QStyleOptionViewItem &o, const QModelInd
 
 // --- the page ---------------------------------------------------------------------------------
 
-WebGuiSheetsPage::WebGuiSheetsPage(WebGuiControls &c, WebGuiPage &page, WebGuiToolsContext ctx, QObject *parent)
-    : QObject(parent), c_(c), page_(page), ctx_(std::move(ctx))
+WebGuiSheetsPage::WebGuiSheetsPage(WebGuiControls &c, WebGuiPage &page, AppState &st, QObject *parent)
+    : QObject(parent), c_(c), page_(page), st_(st)
 {
     const QStringList charsets{QStringLiteral("自動"), QStringLiteral("EUC-JP"), QStringLiteral("UTF-8"),
                                QStringLiteral("Shift_JIS"), QStringLiteral("ISO(JIS)"), QStringLiteral("そのまま")};
@@ -172,18 +172,18 @@ WebGuiSheetsPage::WebGuiSheetsPage(WebGuiControls &c, WebGuiPage &page, WebGuiTo
     button(c_.btnSaveGUICSSFile, &WebGuiSheetsPage::btnSaveGUICSSFileClick);
     button(c_.btnGUIEditCSSPaste, &WebGuiSheetsPage::btnGUIEditCSSPasteClick);
     button(c_.btnGUIEditCSSPClear, &WebGuiSheetsPage::btnGUIEditCSSPClearClick);
-    page_.LocalPageOpened = [this](const std::string &file) { localPageOpened(file); };
+    connect(&page_, &WebGuiPage::localPageOpened, this, &WebGuiSheetsPage::localPageOpened);
 }
 
 void WebGuiSheetsPage::tell(const QString &text)
 {
-    if (ctx_.message) ctx_.message(text);
+    emit messageAsked(text);
 }
 
 WebGuiSheetsPage::Doc WebGuiSheetsPage::document() const
 {
     Doc d;
-    TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor;
+    TProfDHTMLEdit2 *e = st_.GActiveEditor;
     if (e && e->IsHttpDocument()) {
         d.http = true;
         d.file = toSjis(e->GetDocumentFileName());
@@ -197,8 +197,8 @@ WebGuiSheetsPage::Doc WebGuiSheetsPage::document() const
         return d;
     }
     // No document in the editor yet: the page the WebGUI page opened.
-    if (!ctx_.state->GGUIFile.empty()) {
-        d.file = d.refs = ctx_.state->GGUIFile;
+    if (!st_.GGUIFile.empty()) {
+        d.file = d.refs = st_.GGUIFile;
         return d;
     }
     const std::string url = urlToSjis(c_.ComboBoxGUIEditorURL->currentText().trimmed());
@@ -222,7 +222,7 @@ void WebGuiSheetsPage::appendText(TRichEdit *pane, const std::string &text) { pa
 
 std::string WebGuiSheetsPage::ComprehensiveListBoxGUICSS(const std::string &Url)
 {
-    AppState &st = *ctx_.state;
+    AppState &st = st_;
     std::string ref = Url, text;
     const Doc d = document();
     if (d.http) {
@@ -233,7 +233,7 @@ std::string WebGuiSheetsPage::ComprehensiveListBoxGUICSS(const std::string &Url)
         if (IsHtmlPageText(text))
             return banner(ref) + "\r\n\r\n" + notOnServer() + "\r\n" + separator() + "\r\n\r\n";
         ref = abs;
-        if (ctx_.downloadTakeLinkUrl) ctx_.downloadTakeLinkUrl(fromSjis(abs));
+        emit linkUrlSent(fromSjis(abs));
         const int slash = LastSlashPosB(abs);
         c_.EditGUICSS->setText(fromSjis(abs.substr(0, std::size_t(std::max(slash, 0)))));
     } else if (IsHttpUrl(ref)) {
@@ -245,8 +245,7 @@ std::string WebGuiSheetsPage::ComprehensiveListBoxGUICSS(const std::string &Url)
         if (!FileExists(ref)) {
             tell(fromSjis(st.GMsgPathNotFound) + QStringLiteral("\r\n\r\n【 ") + fromSjis(ref) + QStringLiteral(" 】\r\n\r\n") +
                  fromSjis(st.GMsgSearchOtherPath));
-            if (ctx_.downloadTakeLinkUrl)
-                ctx_.downloadTakeLinkUrl(c_.ComboBoxGUIEditorURL->currentText() + fromSjis(orig));
+            emit linkUrlSent(c_.ComboBoxGUIEditorURL->currentText() + fromSjis(orig));
             return "";
         }
         text = LoadTextFile(ref);
@@ -259,7 +258,7 @@ std::string WebGuiSheetsPage::ComprehensiveListBoxGUICSS(const std::string &Url)
 
 std::string WebGuiSheetsPage::ComprehensiveListBoxGUIJAVA(const std::string &Url)
 {
-    AppState &st = *ctx_.state;
+    AppState &st = st_;
     std::string ref = Url, text;
     const Doc d = document();
     if (d.http) {
@@ -269,7 +268,7 @@ std::string WebGuiSheetsPage::ComprehensiveListBoxGUIJAVA(const std::string &Url
         st.list(SharedList::GFileLines).clear();
         text = fetch(abs);
         if (IsHtmlPageText(text)) return banner(abs) + "\r\n\r\n" + notOnServer() + "\r\n\r\n";
-        if (ctx_.downloadTakeLinkUrl) ctx_.downloadTakeLinkUrl(fromSjis(abs));
+        emit linkUrlSent(fromSjis(abs));
     } else if (IsHttpUrl(ref)) {
         text = fetch(ref);
         if (IsHtmlPageText(text)) return "";
@@ -328,7 +327,7 @@ void WebGuiSheetsPage::ListBoxGUIJAVAALllClick()
     c_.LabelGUISelectedJAVA->setText(QStringLiteral("【 ") + fromSjis(f) + QStringLiteral(" 】"));
     if (!IsHttpUrl(f) && FileExists(f)) {
         const std::string text = LoadTextFile(f);
-        ctx_.state->list(SharedList::GFileLines).setText(text);
+        st_.list(SharedList::GFileLines).setText(text);
         c_.MemoGUIJJavaIndiv->setText(SheetFileBlock(f, text));
     }
     c_.PageControlGUIJAVA->setCurrentWidget(c_.PageControlGUIJAVATab02JavaIndiv);
@@ -419,17 +418,16 @@ void WebGuiSheetsPage::btnSaveGUIJavFileClick()
     if (!r.ok()) tell(QStringLiteral("保存できませんでした【 %1 】\r\n%2").arg(fromSjis(r.Path), fromSjis(SaveStatusText(b))));
 }
 
-int WebGuiSheetsPage::GUICSSLocalFile2TextView(const std::string &BaseFile)
+int WebGuiSheetsPage::GUICSSLocalFile2TextView(const std::string &BaseFile, const QStringList &Refs)
 {
-    const QStringList refs = ctx_.pageSheets ? ctx_.pageSheets() : QStringList();
-    if (refs.isEmpty()) return -1;
+    if (Refs.isEmpty()) return -1;
     std::vector<std::string> items;
-    for (const QString &r : refs) items.push_back(toSjis(r));
+    for (const QString &r : Refs) items.push_back(toSjis(r));
     const LocalSheetsView v = LocalSheetsOfPage(BaseFile, items);
-    if (ctx_.addObtainedSheets) ctx_.addObtainedSheets(sjisLines(v.Obtained));
-    if (ctx_.addSheetLocalNames) ctx_.addSheetLocalNames(sjisLines(v.LocalNames));
+    emit obtainedSheetsFound(sjisLines(v.Obtained));
+    emit sheetLocalNamesFound(sjisLines(v.LocalNames));
     setItems(c_.ListBoxGUICSSAll, v.Sheets);
-    if (ctx_.setPageSheets) ctx_.setPageSheets(sjisLines(v.Sheets));
+    emit page_.pageSheetsListed(sjisLines(v.Sheets));
     c_.MemoGUICSS->setText(v.Text);
     c_.RichEditPageControlGUIRightTab01HTMLSrcRightTab01All->setText(v.Text);
     return -1;
@@ -437,10 +435,10 @@ int WebGuiSheetsPage::GUICSSLocalFile2TextView(const std::string &BaseFile)
 
 void WebGuiSheetsPage::localPageOpened(const std::string &FileName)
 {
-    if (!ctx_.setPageSheets || !ctx_.pageSheets) return;
-    ctx_.setPageSheets(page_.sheetReferences());
-    TProfDHTMLEdit2 *e = ctx_.state->GActiveEditor;
-    if ((!e || !e->IsHttpDocument()) && !ctx_.pageSheets().isEmpty()) GUICSSLocalFile2TextView(EditorReferenceFile(e, FileName));
+    const QStringList refs = page_.sheetReferences();
+    emit page_.pageSheetsListed(refs);
+    TProfDHTMLEdit2 *e = st_.GActiveEditor;
+    if ((!e || !e->IsHttpDocument()) && !refs.isEmpty()) GUICSSLocalFile2TextView(EditorReferenceFile(e, FileName), refs);
 }
 
 // --- colours and references of a sheet ------------------------------------------------------------

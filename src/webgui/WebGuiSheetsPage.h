@@ -8,8 +8,10 @@
 #include "webgui/WebGuiTools.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QStyledItemDelegate>
 
+struct AppState;
 class WebGuiPage;
 
 // Paints a colour row in the colour it names, its text in a colour readable on it.
@@ -26,7 +28,7 @@ private:
 class WebGuiSheetsPage : public QObject {
     Q_OBJECT
 public:
-    WebGuiSheetsPage(WebGuiControls &c, WebGuiPage &page, WebGuiToolsContext ctx, QObject *parent = nullptr);
+    WebGuiSheetsPage(WebGuiControls &c, WebGuiPage &page, AppState &st, QObject *parent = nullptr);
 
     WebGuiToolDialogs dialogs = WebGuiToolDialogs::system();
 
@@ -34,8 +36,8 @@ public:
     std::string ComprehensiveListBoxGUICSS(const std::string &Url);
     std::string ComprehensiveListBoxGUIJAVA(const std::string &Url);
     // The local page's sheets with their imports: the page is BaseFile, its sheet references
-    // the download page's list of them, which receives the sheets found. Always -1.
-    int GUICSSLocalFile2TextView(const std::string &BaseFile);
+    // Refs (the download page's list of them, which receives the sheets found). Always -1.
+    int GUICSSLocalFile2TextView(const std::string &BaseFile, const QStringList &Refs);
     // The style-sheet references of the editor's document into List, one leading "/" taken
     // off each; the number listed.
     // A local page just opened: its sheets listed for the download page and joined here.
@@ -63,6 +65,16 @@ public:
 
     bool busy() const { return busy_; }
 
+signals:
+    // A sheet's address for the download page's link box, where its source view and direct
+    // save start from.
+    void linkUrlSent(const QString &Url);
+    // A local page's sheets were found: the sheets obtained and their local names.
+    void obtainedSheetsFound(const QStringList &Lines);
+    void sheetLocalNamesFound(const QStringList &Lines);
+    // A message for the user, in a modal box.
+    void messageAsked(const QString &Text);
+
 private:
     struct Doc {
         bool http = false;
@@ -77,6 +89,6 @@ private:
 
     WebGuiControls &c_;
     WebGuiPage &page_;
-    WebGuiToolsContext ctx_;
+    AppState &st_;
     bool busy_ = false;  // a fetch is waited for: the handlers are not entered again
 };

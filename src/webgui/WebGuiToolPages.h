@@ -9,9 +9,9 @@
 class WebGuiToolPages : public QObject {
     Q_OBJECT
 public:
-    WebGuiToolPages(WebGuiControls &c, WebGuiPage &page, const WebGuiToolsContext &ctx, QObject *parent = nullptr)
-        : QObject(parent), search(new WebGuiSearchPage(c, page, ctx, this)),
-          sheets(new WebGuiSheetsPage(c, page, ctx, this)), lists(new WebGuiListsPage(c, page, ctx, this))
+    WebGuiToolPages(WebGuiControls &c, WebGuiPage &page, AppState &st, QObject *parent = nullptr)
+        : QObject(parent), search(new WebGuiSearchPage(c, page, st, this)),
+          sheets(new WebGuiSheetsPage(c, page, st, this)), lists(new WebGuiListsPage(c, page, st, this))
     {
     }
     WebGuiSearchPage *search;

@@ -233,11 +233,9 @@ void runCase(const std::string &c)
         // The open's last step, and what a click given after the close would start.
         bool closed = false;
         int stepsAfterClose = 0;
-        const auto opened = f->webGuiPage().LocalPageOpened;
-        f->webGuiPage().LocalPageOpened = [&](const std::string &name) {
+        QObject::connect(&f->webGuiPage(), &WebGuiPage::localPageOpened, &f->webGuiPage(), [&] {
             if (closed) ++stepsAfterClose;
-            if (opened) opened(name);
-        };
+        });
         CloseWhen close(*f.form, [&] {
             closed = guiOf(*f).StatusBar->panelText(2).contains(QStringLiteral("読み込み中"));
             return closed;

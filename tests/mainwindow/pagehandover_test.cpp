@@ -151,9 +151,10 @@ TEST(PageHandOver, TheDownloadRunReadsTheWebGuiPagesOptionsItDescribed)
     EXPECT_EQ(guiOf(f).PanelPageControlMainBodyDHTMLTop->height(), 700);
 }
 
-// What the net search and the download page ask of the window reaches it at once, while the
-// page waits: a message box (modal, so it is seen before the emit returns), the caption, the
-// status bar, the desktop's browser, the top area's height.
+// What the net search, the download and the WebGUI pages ask of the window reaches it at once,
+// while the page waits: a message box (modal, so it is seen before the emit returns), the
+// caption, the status bar, the desktop's browser, the top area's height, the download page's
+// page file, web root and list of sheets.
 TEST(PageHandOver, EachAskOfThePagesReachesTheWindowBeforeThePageGoesOn)
 {
     struct Form : MessagesSeen, LaunchesSeen, MainWindow {
@@ -162,6 +163,7 @@ TEST(PageHandOver, EachAskOfThePagesReachesTheWindowBeforeThePageGoesOn)
     TAMainForm &f = w.f;
     NetSearchPage &search = f.netSearchPage();
     DownloadPage &dl = f.downloadPage();
+    WebGuiPage &gui = f.webGuiPage();
     const std::string searchLink = "http://127.0.0.1:9/search.html", pageLink = "http://127.0.0.1:9/page.html";
     const struct {
         const char *ask;
@@ -187,6 +189,28 @@ TEST(PageHandOver, EachAskOfThePagesReachesTheWindowBeforeThePageGoesOn)
         {"the download page's desktop browser", [&] { emit dl.desktopBrowserAsked(pageLink); },
          [&] { return !w.opened.empty() && w.opened.back() == pageLink; }},
         {"the top area's height", [&] { emit dl.topHeightAsked(333); }, [&] { return f.panelMainTopHeight() == 333; }},
+        {"the WebGUI page's message", [&] { emit gui.messageAsked(QStringLiteral("editor says")); },
+         [&] { return w.messages.contains(QStringLiteral("editor says")); }},
+        {"the WebGUI page's caption", [&] { emit gui.captionAsked(pageLink); },
+         [&] { return f.windowTitle().endsWith(QStringLiteral("[ %1 ]").arg(QString::fromStdString(pageLink))); }},
+        {"a local page opened in the editor",
+         [&] {
+             f.state().GGlobalFile = "/before.html";
+             emit gui.pageFileOpened("/opened.html");
+         },
+         [&] { return f.state().GGlobalFile == "/opened.html"; }},
+        {"a page saved from the editor",
+         [&] {
+             f.state().GWebRoot = "http://127.0.0.1:9";
+             emit gui.webRootForgetAsked();
+         },
+         [&] { return f.state().GWebRoot.empty(); }},
+        {"the sheets of an opened page",
+         [&] {
+             dlOf(f).ListBoxComprehensiveCSSList->setLines({QStringLiteral("old.css")});
+             emit gui.pageSheetsListed({QStringLiteral("a.css"), QStringLiteral("b.css")});
+         },
+         [&] { return dlOf(f).ListBoxComprehensiveCSSList->lines() == QStringList{QStringLiteral("a.css"), QStringLiteral("b.css")}; }},
     };
     for (const auto &a : asks) {
         a.run();

@@ -2,6 +2,7 @@
 // panes, the analysis sub-tabs, the indentation run with its save, and the saves of the page,
 // with files in a temporary folder.
 #include "mainwindow/FormHelpers.h"
+#include "mainwindow/SmallForms.h"
 #include "mainwindow/TAMainForm.h"
 #include "nettools/TWhoisForm.h"
 #include "platform/QtSjis.h"
@@ -151,7 +152,8 @@ TEST(WebGuiPage, ModifiedTabAsksAndNoAskKeepsIt)
     f.page().GUIFileOpenCommon(f.file("m.html", kPage));
     QTabWidget *tabs = f.gui().PageControlGUILeft;
     QWidget *changed = tabs->currentWidget();
-    f.page().tabModified = [changed](QWidget *t) { return t == changed; };
+    // The user changed the page in its editor.
+    WebGuiPage::editorOf(changed)->SetDirty(true);
     f.st().GTargetTabCount = 5;
 
     f.answer = QMessageBox::No;
@@ -293,7 +295,8 @@ TEST(WebGuiPage, PageSavesKeepBackupsAndReportFailures)
     EXPECT_FALSE(exists(f.path("nothing.html")));
     const std::string p = f.file("index.html", kPage);
     f.page().GUIFileOpenCommon(p);
-    f.page().editorSource = [] { return std::string("<html><head><title>n</title></head><body><p>new</p></body></html>"); };
+    // The user's edit in the editor is what the save writes.
+    f.st().GActiveEditor->evalDoc(QStringLiteral("document.body.innerHTML='<p>new</p>';return 1;"));
 
     f.page().ToolButtonSaveClick();
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'|').toStdString();
@@ -386,6 +389,21 @@ TEST(WebGuiPage, EditorClickShowsTheSelectionTheTableAndTheBodyOnce)
     selectElement(ed, "q");
     f.form->webGuiPage().editorTabs().EditorClick(ed);
     EXPECT_NE(g.RichEditPageControlGUIRightAltEntireSrc->text().find("second"), std::string::npos);
+
+    // With the source viewer shown, a click's selection goes to it; the right-hand tabs stay.
+    f.page().ToolBtnHTMLSrcClick();
+    auto *viewer = f.form->findChild<TFormSource *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(viewer && viewer->isVisible());
+    g.PageControlGUIRight->setCurrentWidget(g.PageControlGUIRightTab02AllHTMLSrc);
+    selectElement(ed, "q");
+    f.form->webGuiPage().editorTabs().EditorClick(ed);
+    EXPECT_NE(viewer->RichEditSource->text().find("second</p>"), std::string::npos) << viewer->RichEditSource->text();
+    EXPECT_EQ(g.PageControlGUIRight->currentWidget(), g.PageControlGUIRightTab02AllHTMLSrc);
+    // Hidden again, the next click shows the selection on the right.
+    f.page().ToolBtnHTMLSrcClick();
+    EXPECT_FALSE(viewer->isVisible());
+    f.form->webGuiPage().editorTabs().EditorClick(ed);
+    EXPECT_EQ(g.PageControlGUIRight->currentWidget(), g.PageControlGUIRightTab03OrgHTMLSrc);
 }
 
 TEST(WebGuiPage, EditorClickMeasuresAnImageNamedFromThePagesBase)

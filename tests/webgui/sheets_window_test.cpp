@@ -168,7 +168,7 @@ TEST(WebGuiSheets, LocalPageSheetsAndMissingSheet)
     f.file("site/html/sub/a.css", "s{}\r\n");
     TListBox *refs = dlOf(*f.form).ListBoxComprehensiveCSSList;
     refs->addItems({QStringLiteral("a.css"), QStringLiteral("sub/a.css"), QStringLiteral("b.css")});
-    f.sheets().GUICSSLocalFile2TextView(page);
+    f.sheets().GUICSSLocalFile2TextView(page, refs->lines());
     const std::string text = g.MemoGUICSS->text();
     auto count = [&](const std::string &s) { return occurrences(text, s); };
     EXPECT_EQ(count(SheetFileBlock(f.path("site/html/common.css"), "c{}\r\n")), 1) << text;

@@ -13,6 +13,7 @@
 #include "encoding/JCode.h"
 #include "webgui/WebGuiEditorIo.h"
 #include "webgui/WebGuiPage.h"
+#include "support/DownloadTabControls.h"
 #include "support/MainWindow.h"
 #include "support/WebGuiPageControls.h"
 
@@ -96,6 +97,17 @@ TEST(WebGuiUrl, CharsetChoiceFeedsEditorAndPanes)
     }
     // The page's links went to the batch viewer's list.
     EXPECT_EQ(batchOf(*f.form).ListBoxEditPanelPanelPageControlMainTopTab07BatchPageView->count(), 2);
+
+    // The reload of " HTMLｿｰｽ " reads the page's text (Shift_JIS here) as the download page's
+    // " 文字ｺｰﾄﾞ " now says: the user's later choice, not the one at the start.
+    f.gui().RadioGroupGULocalFileICharCode->setItemIndex(3);
+    f.open(srv.url("/euc.html"));
+    for (const auto &[choice, readAsSjis] : {std::pair{1, false}, std::pair{3, true}, std::pair{1, false}}) {
+        SCOPED_TRACE(choice);
+        dlOf(*f.form).RadioGroupWebCharCode->setItemIndex(choice);
+        f.page().btnGUIReloadClick();
+        EXPECT_EQ(f.gui().MemoHTMLSrc->text().find(word) != std::string::npos, readAsSjis);
+    }
 }
 
 TEST(WebGuiUrl, TypingOpensNothingEnterOpensAndTabsBecomeOne)

@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
+#include "state/AppState.h"
 #include <QDir>
 #include <QFile>
 #include <QTextDocument>
@@ -33,10 +34,12 @@ DownloadPage::DownloadPage(FormBuilder &B, QObject *parent) : QObject(parent)
     dl_.CheckBoxSaveLocalFile->setChecked(true);
     // The saved copy opens in the desktop's browser only when the user ticks this.
     dl_.CheckBoxOpenIE->setChecked(false);
+    connect(dl_.RadioGroupWebCharCode, &TRadioGroup::itemIndexChanged, this, &DownloadPage::webCharCodeChanged);
 }
 
 void DownloadPage::makeParts(DownloadPageContext Ctx)
 {
+    state_ = Ctx.state;
     const DownloadPageControls c{dl_, rep_, doc_, *this};
     css_ = new DownloadCssPage(c, Ctx, this);
     Ctx.downloadCssPage = css_; // the parts made after it share its runs
@@ -518,3 +521,13 @@ QStringList DownloadPage::pageSheets() const { return dl_.ListBoxComprehensiveCS
 void DownloadPage::setPageSheets(const QStringList &Sheets) { dl_.ListBoxComprehensiveCSSList->setLines(Sheets); }
 
 int DownloadPage::webCharCode() const { return dl_.RadioGroupWebCharCode->itemIndex(); }
+
+void DownloadPage::takePageFile(const std::string &File)
+{
+    if (state_) state_->GGlobalFile = File;
+}
+
+void DownloadPage::forgetWebRoot()
+{
+    if (state_) state_->GWebRoot.clear();
+}

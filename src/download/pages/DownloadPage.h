@@ -116,6 +116,11 @@ public:
     void setPageSheets(const QStringList &Sheets);
     // The item chosen under " 文字ｺｰﾄﾞ ": how a fetched page's text is read.
     int webCharCode() const;
+    // The page file its repairs and its browser work on becomes File (Shift_JIS): a page the
+    // WebGUI page opened.
+    void takePageFile(const std::string &File);
+    // The web root of the last download is forgotten: a page saved elsewhere has none.
+    void forgetWebRoot();
     // Two options of the WebGUI page a save follows: where the folder of local files is
     // written, what an empty "src" becomes. Their words, which the window gives that page's
     // groups; their values, which the window hands when a run asks (webGuiOptionsAsked).
@@ -201,6 +206,8 @@ signals:
     void targetSourceAsked();
     // A run reads the WebGUI page's two options: the window hands them (setWebGuiOptions).
     void webGuiOptionsAsked();
+    // The " 文字ｺｰﾄﾞ " choice changed (by the user, a reset or the settings file).
+    void webCharCodeChanged(int Code);
 
 private:
     // The page box takes Url; a local name kept for the page it held goes.
@@ -214,4 +221,5 @@ private:
     BrowserDocPage *docPage_ = nullptr;
     CssToolsPage *cssTools_ = nullptr;
     int webGuiNodePosition_ = 0, webGuiEmptyElement_ = 0;
+    AppState *state_ = nullptr;
 };
