@@ -13,9 +13,11 @@
 #include "platform/IniFile.h"
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
+#include "state/HeldSettings.h"
 #include <QDir>
 #include <QFile>
 #include <QTextDocument>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -128,7 +130,7 @@ void DownloadPage::initialize()
           dl.RadioGroupCloseAllIEBeforeOpen, dl.RadioGroupIEOpenWithTargetUrl, dl.RadioGroupIndividual,
           dl.RadioGroupRemoveUrlRootIndividual, dl.RadioGroupWebHreffRoot})
         g->setItemIndex(0);
-    dl.SpinEditMainTopPanelHeight->setValue(650);
+    dl.SpinEditMainTopPanelHeight->setValue(kStandardTopHeight);
     for (TLabel *l : {dl.LabelDownloadAllCSS, dl.LabelSaveCSS, dl.LabelSaveImage, dl.LabeSaveHTML,
                       dl.LabelDownloadDirectWebFilename, dl.LabelDownloadDirectLocalFilename,
                       dl.LabelDownloadURLRoot, dl.LabelDownloadUrlPage})
@@ -171,7 +173,7 @@ void DownloadPage::releaseReset()
         c->setChecked(false);
     dl.RadioGroupCharCodeMode->setItemIndex(0);
     dl.RadioGroupRemoveRelativeUp->setItemIndex(1);
-    dl.SpinEditMainTopPanelHeight->setValue(650);
+    dl.SpinEditMainTopPanelHeight->setValue(kStandardTopHeight);
 }
 
 void DownloadPage::setListTabStops(int Unit)
@@ -244,14 +246,36 @@ void DownloadPage::clearLists()
     dl.RichEditpageHTML->clear();
 }
 
-std::vector<SettingKey> DownloadPage::settingRows()
+std::vector<SettingKey> DownloadPage::settingRows() { return rowsOf(dl_); }
+
+std::vector<SettingKey> DownloadPage::settingKeys()
 {
-    auto &dl = dl_;
+    // Bound to no control: only the rows' names, types and rules are read from these.
+    DownloadControls none;
+    return rowsOf(none);
+}
+
+int DownloadPage::heldStandardTopHeight(const HeldSettings &Held)
+{
+    // As the height's field takes it: its start value, or the kept one within its range.
+    const std::string *text = Held.find("PageHTML", "MainTopPanelHeight");
+    return text ? std::clamp(IniParseInt(*text, kStandardTopHeight), 20, 1000) : kStandardTopHeight;
+}
+
+std::optional<std::string> DownloadPage::heldRowText(const HeldSettings &Held, const SettingKey &Row)
+{
+    if (!Row.readable) return std::to_string(heldStandardTopHeight(Held));
+    const std::string *text = Held.find(Row.section, Row.key);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+std::vector<SettingKey> DownloadPage::rowsOf(DownloadControls &dl)
+{
     SettingRows r;
     using R = IniRule;
     r.section = "PageHTML";
     r.text("Url", dl.ComboBoxUrl);
-    r.number("MainTopPanelHeight", dl.SpinEditMainTopPanelHeight, R::PositiveElse, 650);
+    r.number("MainTopPanelHeight", dl.SpinEditMainTopPanelHeight, R::PositiveElse, kStandardTopHeight);
     r.text("WebBaseDir", dl.EditBaseWebDir);
     r.text("Folder", dl.BtnEditHTMLPageSaveFolder, R::FolderMustExist);
     r.text("File", dl.BtnEditLocalFilename);

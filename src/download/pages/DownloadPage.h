@@ -21,6 +21,7 @@
 class QSpinBox;
 class TWebbrowser;
 class FormBuilder;
+class HeldSettings;
 class BrowserDocPage;
 class CssToolsPage;
 class DownloadAllPage;
@@ -154,6 +155,16 @@ public:
     // The page's rows of the settings file, and what follows their load.
     std::vector<SettingKey> settingRows();
     void settingsLoaded();
+    // The same rows' sections, keys, types and rules, for a window that keeps their values
+    // until the page is made; their bindings reach no control.
+    static std::vector<SettingKey> settingKeys();
+    // The standard height the page starts with once made, Held being what the settings file
+    // gave for it meanwhile.
+    static int heldStandardTopHeight(const HeldSettings &Held);
+    // What Row writes while the page is not made: the text kept for it, or for a row only
+    // written (the standard height under other names) the height kept; none when the file
+    // gave nothing for it.
+    static std::optional<std::string> heldRowText(const HeldSettings &Held, const SettingKey &Row);
 
 signals:
     // The page took an address as its current page and spread it to its own boxes.
@@ -203,6 +214,8 @@ signals:
     void webGuiOptionsAsked();
 
 private:
+    static constexpr int kStandardTopHeight = 650;
+    static std::vector<SettingKey> rowsOf(DownloadControls &dl);
     // The page box takes Url; a local name kept for the page it held goes.
     void takePageUrl(const QString &Url);
     DownloadControls dl_;
