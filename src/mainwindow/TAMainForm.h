@@ -92,8 +92,7 @@ public:
     // The page, or null while it is not made: for what has nothing to do on a page not made.
     WebGuiPage *webGuiPageIfMade() const { return webGuiPage_; }
     // Their rows of the settings file: the page's own once it is made; until then rows that
-    // keep what the file gave for it (a save writes it back as read) and make the page only
-    // for a value the file did not give.
+    // keep what a load gives it, handed over when it is made (a save makes it).
     std::vector<SettingKey> downloadSettingRows();
     std::vector<SettingKey> webGuiSettingRows();
     // A settings load has ended: the download page takes up what follows it, now or when made.

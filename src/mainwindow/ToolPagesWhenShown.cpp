@@ -8,24 +8,20 @@
 #include "webgui/WebGuiSettingRows.h"
 #include "webgui/WebGuiTools.h"
 #include <algorithm>
-#include <cstring>
-#include <optional>
 #include <utility>
 
 namespace {
-// Rows with Keys' names and rules that keep what a load gives in Held. A save writes what Kept
-// gives for a row (the kept text), and for a row it gives nothing for, the value of the page
-// Made makes.
+// Rows with Keys' names and rules that keep what a load gives in Held. A save reads the page
+// Made makes, the kept values handed to it: its controls give each value as they hold it (a
+// number within its field's range), as a page made with the window would have written it.
 std::vector<SettingKey> heldRows(std::vector<SettingKey> Keys, HeldSettings &Held,
-                                 std::function<std::optional<std::string>(const SettingKey &)> Kept,
                                  std::function<std::vector<SettingKey>()> Made)
 {
     for (SettingKey &k : Keys) {
         const std::string section = k.section, key = k.key;
-        k.get = [row = k, Kept, Made] {
-            if (std::optional<std::string> text = Kept(row)) return *text;
+        k.get = [section, key, Made] {
             for (const SettingKey &made : Made())
-                if (std::strcmp(row.section, made.section) == 0 && std::strcmp(row.key, made.key) == 0) return made.get();
+                if (section == made.section && key == made.key) return made.get();
             return std::string();
         };
         k.set = [&Held, section, key](const std::string &s) { Held.keep(section, key, s); };
@@ -133,22 +129,13 @@ WebGuiPage &TAMainForm::webGuiPage()
 std::vector<SettingKey> TAMainForm::downloadSettingRows()
 {
     if (downloadPage_) return downloadPage_->settingRows();
-    return heldRows(
-        DownloadPage::settingKeys(), heldDownload_,
-        [this](const SettingKey &row) { return DownloadPage::heldRowText(heldDownload_, row); },
-        [this] { return downloadPage().settingRows(); });
+    return heldRows(DownloadPage::settingKeys(), heldDownload_, [this] { return downloadPage().settingRows(); });
 }
 
 std::vector<SettingKey> TAMainForm::webGuiSettingRows()
 {
     if (webGuiPage_) return webGuiPage_->settingRows();
-    return heldRows(
-        ::webGuiSettingRows(WebGuiControls()), heldWebGui_,
-        [this](const SettingKey &row) -> std::optional<std::string> {
-            const std::string *text = heldWebGui_.find(row.section, row.key);
-            return text ? std::optional<std::string>(*text) : std::nullopt;
-        },
-        [this] { return webGuiPage().settingRows(); });
+    return heldRows(::webGuiSettingRows(WebGuiControls()), heldWebGui_, [this] { return webGuiPage().settingRows(); });
 }
 
 void TAMainForm::downloadSettingsLoaded()

@@ -96,9 +96,9 @@ TEST(ToolPages, AreMadeByTheFirstRoadThatNeedsThem)
     }
 }
 
-// A window that never shows the pages writes back the settings file it read, byte for byte, and
-// keeps their standard height; made later, the pages start from what the file gave them, and a
-// save then writes the same file again.
+// A start reads the settings file without making the pages: it keeps what the file gives them
+// (their standard height sizes the window at once) and hands it over when they are made, as a
+// save makes them; the save writes back the file it read, byte for byte.
 TEST(ToolPages, SettingsReadBeforeThePagesAreMadeAreKeptAndHandedOver)
 {
     QTemporaryDir dir;
@@ -127,11 +127,11 @@ TEST(ToolPages, SettingsReadBeforeThePagesAreMadeAreKeptAndHandedOver)
     MainWindow c(dir.path());
     TAMainForm &f = c.f;
     EXPECT_EQ(f.panelMainTopHeight(), 480) << "the standard height, from the file before its page is made";
+    EXPECT_FALSE(made(f, "ComboBoxUrl"));
+    EXPECT_FALSE(made(f, "ComboBoxGUIEditorURL"));
     QFile::remove(file);
     f.menu.MenuSettingsSave->trigger();
     EXPECT_EQ(bytesOf(file), written);
-    EXPECT_FALSE(made(f, "ComboBoxUrl"));
-    EXPECT_FALSE(made(f, "ComboBoxGUIEditorURL"));
 
     const DownloadTabControls dl = dlOf(f);
     EXPECT_EQ(dl.ComboBoxUrl->currentText(), url);
@@ -141,7 +141,4 @@ TEST(ToolPages, SettingsReadBeforeThePagesAreMadeAreKeptAndHandedOver)
     const WebGuiPageControls gui = guiOf(f);
     EXPECT_EQ(gui.EditGUISearchWord->text(), QStringLiteral("表"));
     EXPECT_EQ(gui.RadioGroupTDIndentation->itemIndex(), 1);
-    QFile::remove(file);
-    f.menu.MenuSettingsSave->trigger();
-    EXPECT_EQ(bytesOf(file), written);
 }

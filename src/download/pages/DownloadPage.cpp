@@ -262,13 +262,6 @@ int DownloadPage::heldStandardTopHeight(const HeldSettings &Held)
     return text ? std::clamp(IniParseInt(*text, kStandardTopHeight), 20, 1000) : kStandardTopHeight;
 }
 
-std::optional<std::string> DownloadPage::heldRowText(const HeldSettings &Held, const SettingKey &Row)
-{
-    if (!Row.readable) return std::to_string(heldStandardTopHeight(Held));
-    const std::string *text = Held.find(Row.section, Row.key);
-    return text ? std::optional<std::string>(*text) : std::nullopt;
-}
-
 std::vector<SettingKey> DownloadPage::rowsOf(DownloadControls &dl)
 {
     SettingRows r;

@@ -161,10 +161,6 @@ public:
     // The standard height the page starts with once made, Held being what the settings file
     // gave for it meanwhile.
     static int heldStandardTopHeight(const HeldSettings &Held);
-    // What Row writes while the page is not made: the text kept for it, or for a row only
-    // written (the standard height under other names) the height kept; none when the file
-    // gave nothing for it.
-    static std::optional<std::string> heldRowText(const HeldSettings &Held, const SettingKey &Row);
 
 signals:
     // The page took an address as its current page and spread it to its own boxes.
