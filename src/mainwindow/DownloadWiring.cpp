@@ -33,14 +33,6 @@ void TAMainForm::wireDownloadPage()
 {
     DownloadPage *page = downloadPage_;
 
-    // The WebGUI page's two options a save follows, worded by the download page that reads them.
-    {
-        WebGuiPage &w = webGuiPage();
-        const DownloadPage::OptionWords node = DownloadPage::nodePositionWords(), empty = DownloadPage::emptyElementWords();
-        w.describeNodePosition(node.title, node.choices);
-        w.describeEmptyElement(empty.title, empty.choices);
-    }
-
     // A run reads the WebGUI page's two options: they are handed to it as they stand.
     connect(page, &DownloadPage::webGuiOptionsAsked, this, [this] {
         WebGuiPage &w = webGuiPage();

@@ -15,5 +15,12 @@ struct MainFrameControls {
 #include "mainwindow/MainFrameControls.def"
 #undef VK_CONTROL
     }
+    // A page made after the window finds its sheets by name in B.
+    void registerIn(FormBuilder &b) const
+    {
+#define VK_CONTROL(T, N, P, C) b.add(N);
+#include "mainwindow/MainFrameControls.def"
+#undef VK_CONTROL
+    }
 };
 

@@ -19,9 +19,9 @@ void TAMainForm::Initialize()
     frame.PageControlMainBody->hide();
     state_.InitializeGlobals();
 
-    webGuiPage_->initialize();
-    downloadPage_->initialize();
     // A page not made yet starts at these values when it is.
+    if (webGuiPage_) webGuiPage_->initialize();
+    if (downloadPage_) downloadPage_->initialize();
     if (codeConvertPage_) codeConvertPage_->reset();
     if (webCodePage_) webCodePage_->reset();
     netSearchPage().reset();
@@ -36,8 +36,8 @@ void TAMainForm::Initialize()
 void TAMainForm::FileReset()
 {
     state_.FileResetGlobals();
-    webGuiPage_->fileReset();
-    downloadPage_->fileReset();
+    if (webGuiPage_) webGuiPage_->fileReset();
+    if (downloadPage_) downloadPage_->fileReset();
     batchViewPage_->FileReset();
     netSearchPage().fileReset();
     ipToolsPage_->FileReset();
@@ -50,37 +50,39 @@ void TAMainForm::ReleaseInitialize()
     state_.GDefaultFolder.clear();
     state_.GSaveDefaultFolder.clear();
     state_.GWebRoot.clear();
-    downloadPage_->releaseReset();
-    webGuiPage_->releaseReset();
+    // The initial state differs from a page's start (and a page not made may hold what the
+    // settings file gave it): both pages are made to return to it.
+    downloadPage().releaseReset();
+    webGuiPage().releaseReset();
     menu.MenuViewStdTopHeight->setChecked(false);
     ipToolsPage_->ReleaseInitialize();
 
 
     netSearchPage().releaseReset();
     batchViewPage_->ReleaseInitialize();
-    setPanelMainTopHeight(downloadPage_->standardTopHeight());
+    setPanelMainTopHeight(standardTopHeight());
 }
 
 void TAMainForm::ListboxInitialize()
 {
-    // Dialog units to pixels: a quarter of the average character width per unit.
-    const int unit = std::max(1, fontMetrics().averageCharWidth() / 4);
-    webGuiPage_->setListTabStops(unit);
+    // A page made later sets its own when it is made.
+    const int unit = listTabUnit();
+    if (webGuiPage_) webGuiPage_->setListTabStops(unit);
     netSearchPage().setListTabStops(unit);
-    downloadPage_->setListTabStops(unit);
+    if (downloadPage_) downloadPage_->setListTabStops(unit);
 }
 
 void TAMainForm::ListBoxAllClear()
 {
-    webGuiPage_->clearLists();
+    if (webGuiPage_) webGuiPage_->clearLists();
     for (SharedList l : {SharedList::GJsDownloadLog, SharedList::GCssUrlList, SharedList::GCssImportLines,
                          SharedList::GAdjustCssFiles})
         state_.list(l).clear();
-    downloadPage_->clearLists();
+    if (downloadPage_) downloadPage_->clearLists();
     StatusBar1->clearPanels();
 }
 
 void TAMainForm::LocalListTextAllClear()
 {
-    webGuiPage_->clearLocalLists();
+    if (webGuiPage_) webGuiPage_->clearLocalLists();
 }

@@ -74,8 +74,6 @@ MainMenuHandlers::MainMenuHandlers(TAMainForm &form) : QObject(&form), f_(form)
     connect(f_.TimerWhoisServer, &QTimer::timeout, this, &MainMenuHandlers::TimerWhoisServerTimer);
     connect(f_.TimerGUIIndent, &QTimer::timeout, this, &MainMenuHandlers::TimerGUIIndentTimer);
     connect(f_.TimerGUILocalIndent, &QTimer::timeout, this, &MainMenuHandlers::TimerGUILocalIndentTimer);
-
-    CommonkeyPress(f_.downloadPage().standardTopHeightField());
 }
 
 void MainMenuHandlers::MenuFileCloseClick()
@@ -140,12 +138,11 @@ void MainMenuHandlers::PageControlMainTopChange()
     if (changing_ || !f_.state().GFormShown) return;
     ChangeGuard guard(changing_);
     auto &fr = f_.frame;
-    WebGuiPage &webGui = f_.webGuiPage();
     AppState &st = f_.state();
     QWidget *page = fr.PageControlMainTop->currentWidget();
     if (!page) return;
     const QString name = page->objectName();
-    const int spin = f_.downloadPage().standardTopHeight();
+    const int spin = f_.standardTopHeight();
     fr.PageControlMainBody->hide();
 
     if (page == fr.PageControlMainTopTab00GoogleSearch) {
@@ -156,8 +153,10 @@ void MainMenuHandlers::PageControlMainTopChange()
         f_.netSearchPage().setLeftWidth(st.GSearchLeftWidth);
     } else if (page == fr.PageControlMainTopTab01Main) {
         // The download page works with the lower tabs: " メイン ", " image/CSS " and the lists after a run.
-        fr.PageControlMainBody->show();
+        // Each lower page is turned to before the lower pages show: the one left in front
+        // shows, and is made, for nothing otherwise.
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab01Main);
+        fr.PageControlMainBody->show();
         // The search's address is the page to download: the user moved on with it. Its title
         // and charset stand once it has come; until then none of an earlier page do.
         f_.StatusBar1->setPanelText(0, QString());
@@ -176,8 +175,9 @@ void MainMenuHandlers::PageControlMainTopChange()
                page == fr.PageControlMainTopTab11Desc) {
         f_.MainScreen();
     } else if (page == fr.PageControlMainTopTab06WebGUI) {
-        fr.PageControlMainBody->show();
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab07DHTMLEditor);
+        fr.PageControlMainBody->show();
+        WebGuiPage &webGui = f_.webGuiPage();
         webGui.showFront();
         webGui.setEditAreaHeight(250);
     } else if (page == fr.PageControlMainTopTab07BatchPageView) {
@@ -197,9 +197,9 @@ void MainMenuHandlers::PageControlMainTopChange()
                 ShowMessageBox(&f_, QStringLiteral("URLが指定されていないか、正しくありません（ 「 http://・・」となっていません）"));
         }
     } else if (page == fr.PageControlMainTopTab10FileCodeconvert) {
+        fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab08Util);
         fr.PageControlMainBody->show();
         f_.MainScreen();
-        fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab08Util);
     } else if (page == fr.PageControlMainTopTab08WebCodeConversion) {
         f_.MainScreen();
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab09WebCode);
@@ -247,18 +247,22 @@ void MainMenuHandlers::PageControlMainBodyChange()
     if (changing_ || !f_.state().GFormShown) return;
     ChangeGuard guard(changing_);
     auto &fr = f_.frame;
-    WebGuiPage &webGui = f_.webGuiPage();
     QWidget *page = fr.PageControlMainBody->currentWidget();
-    const int area = webGui.editAreaSetting();
+    // The WebGUI page's editing area takes the height the user set; a page not made yet has
+    // none to take (it is given its height when turned to).
+    WebGuiPage *made = f_.webGuiPageIfMade();
+    const int area = made ? made->editAreaSetting() : 0;
     if (page == fr.PageControlMainBodyTab01Main) {
         f_.setPanelMainTopHeight(30);
-        webGui.setEditAreaHeight(area);
-        // The editing area's height belongs to the WebGUI page's own status bar; in the main
-        // one it took the place of the page's charset.
-        webGui.reportEditAreaHeight(area);
+        if (made) {
+            made->setEditAreaHeight(area);
+            // The editing area's height belongs to the WebGUI page's own status bar; in the
+            // main one it took the place of the page's charset.
+            made->reportEditAreaHeight(area);
+        }
     } else if (page == fr.PageControlMainBodyTab02PageInnerFile) {
         f_.setPanelMainTopHeight(30);
-        webGui.setEditAreaHeight(area);
+        if (made) made->setEditAreaHeight(area);
         f_.downloadPage().showTryDownloadTab();
     } else if (page == fr.PageControlMainBodyTab03CSSUrl) {
         f_.downloadPage().showExistingFileTab();
@@ -267,6 +271,7 @@ void MainMenuHandlers::PageControlMainBodyChange()
     } else if (page == fr.PageControlMainBodyTab05DownloadText || page == fr.PageControlMainBodyTab08Util) {
         f_.setPanelMainTopHeight(30);
     } else if (page == fr.PageControlMainBodyTab07DHTMLEditor) {
+        WebGuiPage &webGui = f_.webGuiPage();
         webGui.showBrowsingTab();
         f_.setPanelMainTopHeight(30);
         webGui.setEditAreaHeight(120);

@@ -84,9 +84,11 @@ NetSearchPage &TAMainForm::netSearchPage()
 void TAMainForm::wireNetSearchEvents()
 {
     NetSearchPage &search = netSearchPage();
+    // The download and WebGUI pages may not be made yet: the window receives for them, and the
+    // first event that reaches one makes it.
     // A link clicked in the left pane opened: each page that works on an address offers it
     // in its list (when the click named one) and takes it as its page, each box written once.
-    connect(&search, &NetSearchPage::linkRouted, downloadPage_, [this](const QString &link, const QString &source) {
+    connect(&search, &NetSearchPage::linkRouted, this, [this](const QString &link, const QString &source) {
         DownloadPage &d = downloadPage();
         if (!source.isEmpty()) {
             d.takeUrl(source, DownloadLinkBox); // its source view starts from the clicked page
@@ -97,7 +99,7 @@ void TAMainForm::wireNetSearchEvents()
         SetMainBaseDir(*this, toSjis(link));
         d.forgetSavedPage(); // the saved page was another page's
     });
-    connect(&search, &NetSearchPage::linkRouted, webGuiPage_, [this](const QString &link, const QString &source) {
+    connect(&search, &NetSearchPage::linkRouted, this, [this](const QString &link, const QString &source) {
         WebGuiPage &w = webGuiPage();
         if (!source.isEmpty()) w.offerUrl(link);
         w.takeUrl(link); // the page to edit is the one the search shows
@@ -115,13 +117,13 @@ void TAMainForm::wireNetSearchEvents()
 
     // A left-pane click whose link opened nowhere: the pages that work on an address offer it
     // in their lists; the download page's link box shows where it was clicked.
-    connect(&search, &NetSearchPage::linkClickedUnopened, downloadPage_, [this](const QString &source, const QString &url) {
+    connect(&search, &NetSearchPage::linkClickedUnopened, this, [this](const QString &source, const QString &url) {
         DownloadPage &d = downloadPage();
         d.takeUrl(source, DownloadLinkBox); // its source view starts from the clicked page
         d.offerUrl(url);                    // a page or direct download may take the link
         d.clearFrameSet();                  // the frames listed were the last page's
     });
-    connect(&search, &NetSearchPage::linkClickedUnopened, webGuiPage_,
+    connect(&search, &NetSearchPage::linkClickedUnopened, this,
             [this](const QString &, const QString &url) { webGuiPage().offerUrl(url); });
     connect(&search, &NetSearchPage::linkClickedUnopened, batchViewPage_,
             [this](const QString &, const QString &url) { batchViewPage().offerUrl(url); });
@@ -133,10 +135,10 @@ void TAMainForm::wireNetSearchEvents()
     connect(&search, &NetSearchPage::pageOpenedOnRight, this, [this](const std::string &url) { SetGUIUrl(*this, url); });
 
     // A page opened in the right pane becomes the page every page works on.
-    connect(&search, &NetSearchPage::targetUrlChanged, downloadPage_, [this](const QString &url) {
+    connect(&search, &NetSearchPage::targetUrlChanged, this, [this](const QString &url) {
         downloadPage().takeUrl(url, DownloadPageBox | DownloadSingleFileBox | DownloadLinkBox); // download it or a file
     });
-    connect(&search, &NetSearchPage::targetUrlChanged, webGuiPage_,
+    connect(&search, &NetSearchPage::targetUrlChanged, this,
             [this](const QString &url) { webGuiPage().takeUrl(url); }); // edit it
     connect(&search, &NetSearchPage::targetUrlChanged, batchViewPage_,
             [this](const QString &url) { batchViewPage().takeUrl(url); }); // view its links
@@ -144,9 +146,9 @@ void TAMainForm::wireNetSearchEvents()
             [this](const QString &url) { ipToolsPage().takeHost(url); }); // look its site up
 
     // An address chosen from the link history: the pages that open a page take it.
-    connect(&search, &NetSearchPage::historyLinkChosen, downloadPage_,
+    connect(&search, &NetSearchPage::historyLinkChosen, this,
             [this](const QString &url) { downloadPage().takeUrl(url, DownloadPageBox); }); // download it
-    connect(&search, &NetSearchPage::historyLinkChosen, webGuiPage_,
+    connect(&search, &NetSearchPage::historyLinkChosen, this,
             [this](const QString &url) { webGuiPage().takeUrl(url); }); // edit it
     connect(&search, &NetSearchPage::historyLinkChosen, batchViewPage_,
             [this](const QString &url) { batchViewPage().takeUrl(url); }); // view its links
@@ -154,8 +156,13 @@ void TAMainForm::wireNetSearchEvents()
             [this](const QString &url) { ipToolsPage().takeHost(url); }); // look its site up
 
     // The search's address lists emptied: no page keeps an address from before.
-    connect(&search, &NetSearchPage::urlListsCleared, downloadPage_, [this] { downloadPage().clearUrlBoxes(); }); // its page and direct boxes
-    connect(&search, &NetSearchPage::urlListsCleared, webGuiPage_, [this] { webGuiPage().clearUrls(); }); // the editor's address
+    // A page not made yet holds no address but one the settings file gave it.
+    connect(&search, &NetSearchPage::urlListsCleared, this, [this] {
+        if (downloadPage_ || !heldDownload_.empty()) downloadPage().clearUrlBoxes(); // its page and direct boxes
+    });
+    connect(&search, &NetSearchPage::urlListsCleared, this, [this] {
+        if (webGuiPage_ || !heldWebGui_.empty()) webGuiPage().clearUrls(); // the editor's address
+    });
     connect(&search, &NetSearchPage::urlListsCleared, ipToolsPage_, [this] { ipToolsPage().clearHosts(); }); // the site box
     connect(&search, &NetSearchPage::urlListsCleared, batchViewPage_, [this] { batchViewPage().clearUrls(); }); // the viewer's address, base page and links
     // A fresh document only over an editor with nothing unsaved: a search never wipes the
@@ -168,25 +175,26 @@ void TAMainForm::wireNetSearchEvents()
     connect(&search, &NetSearchPage::searchStarting, ipToolsPage_, [this] { ipToolsPage().clearDomain(); });
 
     // Another page of results: the pages' lists of earlier addresses start afresh.
-    connect(&search, &NetSearchPage::resultPageTurning, downloadPage_,
-            [this] { downloadPage().clearUrlLists(); }); // its page and direct boxes offer the search's links only
+    connect(&search, &NetSearchPage::resultPageTurning, this, [this] {
+        if (downloadPage_) downloadPage_->clearUrlLists(); // its page and direct boxes offer the search's links only
+    });
     connect(&search, &NetSearchPage::resultPageTurning, ipToolsPage_, [this] { ipToolsPage().clearHostList(); }); // so does its site box
 
     // A link hovered on the right, sent on: the download page's page, its names derived from it.
-    connect(&search, &NetSearchPage::hoveredLinkSent, downloadPage_, [this](const std::string &url) {
+    connect(&search, &NetSearchPage::hoveredLinkSent, this, [this](const std::string &url) {
         downloadPage().takeUrl(fromSjis(url), DownloadPageBox); // the page to download
         SetMainBaseDir(*this, url);
         downloadPage().forgetSavedPage(); // the saved page was another page's
     });
 
     // A batch opens a page in a tab: the download page's browser takes it, loaded when shown.
-    connect(&search, &NetSearchPage::batchPageOpening, downloadPage_, [this](const QString &url) { downloadPage().holdPage(url); });
+    connect(&search, &NetSearchPage::batchPageOpening, this, [this](const QString &url) { downloadPage().holdPage(url); });
 
     // The right pane's page read: the download page's source view shows it; or says why it
     // stays empty.
-    connect(&search, &NetSearchPage::targetHtmlRead, downloadPage_,
+    connect(&search, &NetSearchPage::targetHtmlRead, this,
             [this](const std::string &html) { downloadPage().showPageHtml(html); });
-    connect(&search, &NetSearchPage::targetPageNotObtained, downloadPage_, [this] { downloadPage().reportPageNotObtained(); });
+    connect(&search, &NetSearchPage::targetPageNotObtained, this, [this] { downloadPage().reportPageNotObtained(); });
 
     // The download page asked for: in front, its browser narrow beside its source.
     connect(&search, &NetSearchPage::downloadPageAsked, this, [this] {

@@ -42,9 +42,9 @@ void favRow(SettingRows &r, const char *key, TAMainForm &f, bool FavBrowseSettin
 std::vector<SettingKey> settingKeys(TAMainForm &f)
 {
     AppState &st = f.state();
-    const std::vector<SettingKey> dl = f.downloadPage().settingRows();
+    const std::vector<SettingKey> dl = f.downloadSettingRows();
     const std::vector<SettingKey> net = f.netSearchPage().settingRows();
-    const std::vector<SettingKey> gui = f.webGuiPage().settingRows();
+    const std::vector<SettingKey> gui = f.webGuiSettingRows();
     SettingRows r;
     using R = IniRule;
 
@@ -220,7 +220,7 @@ void LoadIniSettings(TAMainForm &form, const std::string &FileName)
         form.settingsDamage = damage;
         form.damagedSettingsFile = damage == IniDamage::None ? std::string() : FileName;
     }
-    form.downloadPage().settingsLoaded();
+    form.downloadSettingsLoaded();
 }
 
 QString SettingsDamageMessage(const std::string &FileName, IniDamage damage)

@@ -194,12 +194,11 @@ void TAMainForm::FormCreate()
     // switch and the wait timer.
     buildMenus();
     netSearchPage();
-    downloadPage_ = new DownloadPage(b, this);
     createBatchViewPage();
-    webGuiPage_ = new WebGuiPage(b, this);
     createIpToolsPage();
     layoutNetSearchPage();
-    // Every page but the WebGUI page's, which keeps its sub-tabs' lists at their own height.
+    // Every page but the WebGUI page's, which keeps its sub-tabs' lists at their own height;
+    // a page made later sizes its own so.
     for (TTabSheet *page : findChildren<TTabSheet *>())
         if (page != frame.PageControlMainBodyTab07DHTMLEditor && !frame.PageControlMainBodyTab07DHTMLEditor->isAncestorOf(page))
             SizeRowsByLeast(page);
@@ -250,16 +249,7 @@ void TAMainForm::FormCreate()
     // A whois record found on the IP tools page: its copy on the search page.
     connect(ipToolsPage_, &IpToolsPage::companyInfoFound, &netSearchPage(), &NetSearchPage::showCompanyInfo);
     wireIpToolsPage();
-    webGuiPage_->makeEditorTabs(downloadPage_->editorSheet(), &state_.GActiveEditor, &state_.GTempEditor,
-                                &state_.GCurrentEditor);
-    createWebGuiEditors();
-    downloadPage_->makeParts(downloadContext());
-    wireDownloadPage();
-    webGuiPage_->keepUrlListFitted();
-    webGuiPage_->start(webGuiContext());
-    wireWebGuiPage();
-    webGuiPage_->makeTools();
-    wireWebGuiTools();
+    buildToolPagesWhenShown();
     wireNetSearchEvents();
     for (TWebbrowser *wb : formBrowsers()) watchPageOpens(wb);
 }
@@ -433,18 +423,21 @@ void TAMainForm::FormShow()
     if (QScreen *sc = screen()) fitToScreen(sc->availableGeometry(), found.isEmpty());
     if (menu.MenuViewMaximized->isChecked()) showMaximized();
     setWindowTitle(longTitle());
-    webGuiPage().showWholeSourceTab();
+    // The download and WebGUI pages show these tabs in front when they are made; one made
+    // before is set here. The download tab is not turned to on the way: its handler does
+    // nothing before the show has ended, and its page would be made for nothing.
+    if (webGuiPage_) webGuiPage_->showWholeSourceTab();
     netSearchPage().showSideLinkTab();
-    setPanelMainTopHeight(downloadPage().standardTopHeight());
+    setPanelMainTopHeight(standardTopHeight());
     setSearchTopHeight(*this, menu.MenuViewStdTopHeight->isChecked() ? 70 : 420);
-    frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab01Main);
-    downloadPage().showHtmlSourceTab();
+    if (downloadPage_) downloadPage_->showHtmlSourceTab();
     frame.PageControlMainTop->setCurrentWidget(frame.PageControlMainTopTab00GoogleSearch);
     netSearchPage().showBrowserTab();
     // The left pane's 400 pixels grow to two fifths of a wider window, so more of its tabs show.
     const int left = std::max(400, width() * 2 / 5);
     netSearchPage().setPaneWidths(left, std::max(400, width() - left));
-    downloadPage().loadListFiles();
+    // A download page made later reads them then.
+    if (downloadPage_) downloadPage_->loadListFiles();
     state_.GFormShown = true;
 }
 
@@ -487,12 +480,16 @@ void TAMainForm::IndividualInitialize()
 
 QList<TWebbrowser *> TAMainForm::formBrowsers() const
 {
-    const QList<TWebbrowser *> images = downloadPage_->imageBrowsers();
-    const QList<TWebbrowser *> webGuiPanes = webGuiPage_->browsers();
-    QList<TWebbrowser *> all{downloadPage_->mainBrowser(), webGuiPanes[0], webGuiPanes[1]};
-    if (netSearchPage_) all += netSearchPage_->panes();
-    all += {images[0], webGuiPanes[2], images[1], images[2]};
     // A page made when first shown has no panes before it is.
+    const QList<TWebbrowser *> images = downloadPage_ ? downloadPage_->imageBrowsers() : QList<TWebbrowser *>();
+    const QList<TWebbrowser *> webGuiPanes = webGuiPage_ ? webGuiPage_->browsers() : QList<TWebbrowser *>();
+    QList<TWebbrowser *> all;
+    if (downloadPage_) all << downloadPage_->mainBrowser();
+    if (webGuiPage_) all << webGuiPanes[0] << webGuiPanes[1];
+    if (netSearchPage_) all += netSearchPage_->panes();
+    if (downloadPage_) all << images[0];
+    if (webGuiPage_) all << webGuiPanes[2];
+    if (downloadPage_) all << images[1] << images[2];
     if (conviPage_) all += conviPage_->browsers();
     if (favBrowsePage_) all += favBrowsePage_->browsers();
     if (TWebbrowser *wb = ipToolsPage_ ? ipToolsPage_->browser() : nullptr) all << wb;

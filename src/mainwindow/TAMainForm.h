@@ -10,6 +10,8 @@
 #include "favbrowse/FavBrowseSettings.h"
 #include "state/AppState.h"
 #include "state/HeldSettings.h"
+#include "platform/SettingRows.h"
+#include <vector>
 #include <QIcon>
 #include <QApplication>
 #include <QMainWindow>
@@ -80,10 +82,22 @@ public:
     IpToolsPage &ipToolsPage() { return *ipToolsPage_; }
     // " ﾘﾝｸされているHTML一覧から閲覧 ", made as the IP tools page is.
     BatchViewPage &batchViewPage() { return *batchViewPage_; }
-    // "Webﾍﾟｰｼﾞのﾀﾞｳﾝﾛｰﾄﾞ" with its CSS, repair and document tools.
-    DownloadPage &downloadPage() { return *downloadPage_; }
-    // " WebGUI・ｲﾝﾃﾞﾝﾄ整形 " with its editors and its tools: made with the window.
-    WebGuiPage &webGuiPage() { return *webGuiPage_; }
+    // "Webﾍﾟｰｼﾞのﾀﾞｳﾝﾛｰﾄﾞ" with its CSS, repair and document tools, and " WebGUI・ｲﾝﾃﾞﾝﾄ整形 "
+    // with its editors and its tools: each made when one of its tabs is first shown or here,
+    // when something first asks for it. The WebGUI page makes the download page first: its
+    // hidden editors stand on a sheet of that page.
+    DownloadPage &downloadPage();
+    WebGuiPage &webGuiPage();
+    // The page, or null while it is not made: for what has nothing to do on a page not made.
+    WebGuiPage *webGuiPageIfMade() const { return webGuiPage_; }
+    // Their rows of the settings file: the page's own once it is made; until then rows that
+    // keep what a load gives it, handed over when it is made (a save makes it).
+    std::vector<SettingKey> downloadSettingRows();
+    std::vector<SettingKey> webGuiSettingRows();
+    // A settings load has ended: the download page takes up what follows it, now or when made.
+    void downloadSettingsLoaded();
+    // The standard height of the panel above the panes, the download page's setting.
+    int standardTopHeight();
     // " ﾈｯﾄ検索 ", the start page: made with the window.
     NetSearchPage &netSearchPage();
 
@@ -149,6 +163,8 @@ private:
     void buildConversionPagesWhenShown();   // the conversion pages, made when first shown
     void buildSitePagesWhenShown();         // the favourites and convenient pages, so too
     void createFavBrowseMenus();            // the favourites, news and convenience menus
+    void buildToolPagesWhenShown();         // the download and WebGUI pages, made when first shown
+    int listTabUnit() const;                // a dialog unit of the lists' tab stops, in pixels
     void setUpPageBrowsers(const QList<TWebbrowser *> &Browsers); // a page's panes made after the start
     void createIpToolsPage();               // the IP tools page, its controls made when first shown
     void wireIpToolsPage();                 // what it tells, connected to its receivers
@@ -180,6 +196,8 @@ private:
     WebGuiPage *webGuiPage_ = nullptr;
     // Settings read for a page not made yet, until its rows take them.
     HeldSettings heldSettings_;
+    HeldSettings heldDownload_, heldWebGui_;
+    bool downloadSettingsLoaded_ = false;  // a load ended before the download page was made
     // The refused-window notice on show, until a later page opens: the page that asked and
     // the load it was in.
     QString refusedNotice_;

@@ -21,6 +21,12 @@ public:
         held_.erase(it);
         return text;
     }
+    // The text kept for Section and Key, left kept; null when none is.
+    const std::string *find(const std::string &Section, const std::string &Key) const
+    {
+        const auto it = held_.find({Section, Key});
+        return it == held_.end() ? nullptr : &it->second;
+    }
     // Rows is a page's settings rows (section, key, set): each row held for takes its text.
     template <class Rows>
     void handTo(const Rows &rows)

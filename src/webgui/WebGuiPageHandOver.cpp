@@ -7,6 +7,7 @@
 #include "platform/TWebbrowser.h"
 #include "state/AppState.h"
 #include "webgui/WebGuiEditorTabs.h"
+#include "webgui/WebGuiSettingRows.h"
 #include "webgui/WebGuiToolPages.h"
 #include <QTextDocument>
 
@@ -195,30 +196,32 @@ void WebGuiPage::clearLocalLists()
     c_.LabelGUIJAVA->clear();
 }
 
-std::vector<SettingKey> WebGuiPage::settingRows()
+std::vector<SettingKey> WebGuiPage::settingRows() { return webGuiSettingRows(c_); }
+
+std::vector<SettingKey> webGuiSettingRows(const WebGuiControls &c)
 {
     SettingRows r;
     using R = IniRule;
     r.section = "GUIEditor";
-    r.text("WebUrl", c_.ComboBoxGUIEditorURL);
-    r.path("File", c_.BtnEditDownloadLocalFile);
-    r.number("AreaHeight", c_.SpinEditGUIAreaHeight);
-    r.radio("Indentation", c_.RadioGroupTDIndentation);
-    r.radio("HTMLOption", c_.RadioGroupGUIHTMLOption);
-    r.number("TDMaxlenght", c_.SpinEditGUIGUIdMaxlen, R::PositiveOnly);
-    r.radio("ImgAlt", c_.RadioGroupIndentImgAlt);
+    r.text("WebUrl", c.ComboBoxGUIEditorURL);
+    r.path("File", c.BtnEditDownloadLocalFile);
+    r.number("AreaHeight", c.SpinEditGUIAreaHeight);
+    r.radio("Indentation", c.RadioGroupTDIndentation);
+    r.radio("HTMLOption", c.RadioGroupGUIHTMLOption);
+    r.number("TDMaxlenght", c.SpinEditGUIGUIdMaxlen, R::PositiveOnly);
+    r.radio("ImgAlt", c.RadioGroupIndentImgAlt);
     r.section = "CSSAdjustUrl";
-    r.radio("EmptyElement", c_.RadioGroupEmptyElement);
-    r.radio("AdjustHTMLTree", c_.RadioGroupAdjustHTMLTree);
-    r.radio("HtmlNodePostion", c_.RadioGroupHTMLNodePosition);
+    r.radio("EmptyElement", c.RadioGroupEmptyElement);
+    r.radio("AdjustHTMLTree", c.RadioGroupAdjustHTMLTree);
+    r.radio("HtmlNodePostion", c.RadioGroupHTMLNodePosition);
     r.section = "GUISearch";
-    r.text("HTMLSrc", c_.EditSearcGUISrcKeyWord);
-    r.text("IndentList", c_.EditIndentListSearch);
-    r.text("OrgSrc", c_.EditSearcGUIOrgSrcKeyWord);
-    r.text("SearchWord", c_.EditGUISearchWord);
-    r.text("ReplaceWord", c_.EditGUIReplaceWord);
+    r.text("HTMLSrc", c.EditSearcGUISrcKeyWord);
+    r.text("IndentList", c.EditIndentListSearch);
+    r.text("OrgSrc", c.EditSearcGUIOrgSrcKeyWord);
+    r.text("SearchWord", c.EditGUISearchWord);
+    r.text("ReplaceWord", c.EditGUIReplaceWord);
     r.section = "GUIView";
-    r.check("Entire", c_.CheckBoxPageControlGUIRightTopEitireSrc);
-    r.check("Org", c_.CheckBoxPageControlGUIRightTopOrgEitireSrc);
+    r.check("Entire", c.CheckBoxPageControlGUIRightTopEitireSrc);
+    r.check("Org", c.CheckBoxPageControlGUIRightTopOrgEitireSrc);
     return r.v;
 }

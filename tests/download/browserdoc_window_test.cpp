@@ -180,6 +180,8 @@ TEST(BrowserDocWindow, ATypedUrlIsShownOnceConfirmedAndOnlyThePaneLoadsIt)
     Site site;
     Window w;
     auto dl = dlOf(w.f);
+    // The WebGUI page made, so its hidden editor stands by to be checked below.
+    w.f.webGuiPage();
     std::vector<QString> loads;
     QObject::connect(dl.WebBrowserMain, &TWebbrowser::BeforeNavigate2,
                      [&](const QString &url, bool *) { loads.push_back(url); });

@@ -93,13 +93,14 @@ TEST(BatchViewWindow, ThePageIsMadeWhenTurnedToAndListsTheAddressItWasHanded)
     MainWindow w;
     TAMainForm &f = w.f;
     EXPECT_EQ(BatchViewPageControls(f).EditPanelPanelPageControlMainTopTab07BatchPageView, nullptr);
-    const qsizetype panes = f.formBrowsers().size();
     SetGUIUrl(f, "http://old.example.test/");
     f.ReleaseInitialize();
     SetGUIUrl(f, toSjis(s.url("/many")));
     EXPECT_EQ(f.batchViewPage().url(), s.url("/many"));
     EXPECT_EQ(BatchViewPageControls(f).EditPanelPanelPageControlMainTopTab07BatchPageView, nullptr)
         << "nothing of this made the page";
+    // (The roads above made the pages they write to.)
+    const qsizetype panes = f.formBrowsers().size();
 
     f.frame.PageControlMainTop->setCurrentWidget(f.frame.PageControlMainTopTab07BatchPageView);
     const BatchViewPageControls b(f);

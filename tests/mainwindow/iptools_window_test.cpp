@@ -74,8 +74,6 @@ TEST(IpToolsWindow, ThePageIsMadeWhenFirstNeededAndShowsWhatItWasHanded)
     Form f;
     EXPECT_EQ(IpToolsPageControls(*f).edtHost, nullptr);
     EXPECT_EQ(f->findChild<TWebbrowser *>(QStringLiteral("WebBrowserUGTop")), nullptr);
-    const int panes = int(f->formBrowsers().size());
-
     // A page opened elsewhere, a link offered, the settings' domain and a save, all before.
     f->ipToolsPage().offerHost(QStringLiteral("http://offered.example.test/"));
     SetGUIUrl(*f, "http://www.example.test/page");
@@ -85,6 +83,8 @@ TEST(IpToolsWindow, ThePageIsMadeWhenFirstNeededAndShowsWhatItWasHanded)
     ASSERT_TRUE(SaveIniSettings(*f, file));
     EXPECT_EQ(TIniFile(file).ReadString("Tracert", "Hostname", ""), "kept.example.test");
     EXPECT_EQ(IpToolsPageControls(*f).edtHost, nullptr) << "nothing of this made the page";
+    // (The roads above made the pages they write to.)
+    const int panes = int(f->formBrowsers().size());
 
     // The page change's verb reaches it without the tab ever shown.
     const IpToolsPageControls ip = ipOf(*f);

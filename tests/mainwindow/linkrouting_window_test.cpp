@@ -159,6 +159,8 @@ TEST(LinkRoutingWindow, AClickThatOpensItsLinkWritesEachBoxOnce)
     // watched too.
     const BatchViewPageControls batch = batchOf(f);
     const IpToolsPageControls ip = ipOf(f);
+    dlOf(f);
+    guiOf(f);
     // Every text box of the window, a combo box's edit named by its box.
     std::map<QLineEdit *, int> writes;
     for (QLineEdit *edit : f.findChildren<QLineEdit *>())

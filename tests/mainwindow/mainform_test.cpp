@@ -185,9 +185,11 @@ TEST(MainForm, NetSearchOptionsSurviveTheBatchViewer)
 TEST(MainForm, ControlsCarryTheirNames)
 {
     Form f;
-    // The favourites and convenient pages, made when first asked for, with the panes' set-up.
+    // The favourites, convenient, download and WebGUI pages, made when first asked for, with the
+    // panes' set-up.
     f->favBrowsePage();
     f->conviPage();
+    f->webGuiPage();
     for (const char *name : {"btnGoogleSearch", "BaseBrowser", "TargetBrowser", "PageControlMainTopTab12NotFoundCSS",
                              "ListBoxPageControlBaseBrowserTab08SearchList", "BtnEditHTMLPageSaveFolder",
                              "WebBrowserFavSideLink", "RadioGroupCommntBar", "StatusBar1", "MenuSettingsSave",
@@ -256,9 +258,9 @@ TEST(MainForm, FileResetAndReleaseInitializeTables)
 TEST(MainForm, InitializeResetsTheFramesetChoice)
 {
     Form f;
+    TRadioGroup *choice = guiOf(*f).RadioGroupFrameSetCharCode;
     const QList<TRadioGroup *> named = f->findChildren<TRadioGroup *>(QStringLiteral("RadioGroupFrameSetCharCode"));
     ASSERT_EQ(named.size(), 1);
-    TRadioGroup *choice = guiOf(*f).RadioGroupFrameSetCharCode;
     EXPECT_TRUE(guiOf(*f).PageControlWebGUITopTab07Frame->isAncestorOf(choice));
     choice->setItemIndex(2);
     f->Initialize();

@@ -59,8 +59,8 @@ struct MainWindow {
     MainWindow(const char *, bool = true) = delete;
     ~MainWindow()
     {
-        // A test that left an edit ends without the question.
-        f.webGuiPage().dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
+        // A test that left an edit ends without the question (a page not made holds none).
+        if (WebGuiPage *w = f.webGuiPageIfMade()) w->dialogs.ask = [](QWidget *, const QString &, bool) { return int(QMessageBox::Yes); };
         f.close();
         form.reset();
         // The close ended that window's program alone: what the test does next waits as before.

@@ -18,11 +18,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-TEST(WebGuiEditors, FormCreateMakesTheFirstTabAndTheHiddenEditors)
+TEST(WebGuiEditors, ThePageMadeHasTheFirstTabAndTheHiddenEditors)
 {
     MainWindow w(false);
     TAMainForm &form = w.f;
     AppState &st = form.state();
+    form.webGuiPage();
     ASSERT_NE(st.GActiveEditor, nullptr);
     ASSERT_NE(st.GTempEditor, nullptr);
     ASSERT_NE(st.GCurrentEditor, nullptr);

@@ -14,9 +14,11 @@
 #include "platform/QtSjis.h"
 #include "platform/RichEditTools.h"
 #include "state/AppState.h"
+#include "state/HeldSettings.h"
 #include <QDir>
 #include <QFile>
 #include <QTextDocument>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -131,7 +133,7 @@ void DownloadPage::initialize()
           dl.RadioGroupCloseAllIEBeforeOpen, dl.RadioGroupIEOpenWithTargetUrl, dl.RadioGroupIndividual,
           dl.RadioGroupRemoveUrlRootIndividual, dl.RadioGroupWebHreffRoot})
         g->setItemIndex(0);
-    dl.SpinEditMainTopPanelHeight->setValue(650);
+    dl.SpinEditMainTopPanelHeight->setValue(kStandardTopHeight);
     for (TLabel *l : {dl.LabelDownloadAllCSS, dl.LabelSaveCSS, dl.LabelSaveImage, dl.LabeSaveHTML,
                       dl.LabelDownloadDirectWebFilename, dl.LabelDownloadDirectLocalFilename,
                       dl.LabelDownloadURLRoot, dl.LabelDownloadUrlPage})
@@ -174,7 +176,7 @@ void DownloadPage::releaseReset()
         c->setChecked(false);
     dl.RadioGroupCharCodeMode->setItemIndex(0);
     dl.RadioGroupRemoveRelativeUp->setItemIndex(1);
-    dl.SpinEditMainTopPanelHeight->setValue(650);
+    dl.SpinEditMainTopPanelHeight->setValue(kStandardTopHeight);
 }
 
 void DownloadPage::setListTabStops(int Unit)
@@ -247,14 +249,29 @@ void DownloadPage::clearLists()
     dl.RichEditpageHTML->clear();
 }
 
-std::vector<SettingKey> DownloadPage::settingRows()
+std::vector<SettingKey> DownloadPage::settingRows() { return rowsOf(dl_); }
+
+std::vector<SettingKey> DownloadPage::settingKeys()
 {
-    auto &dl = dl_;
+    // Bound to no control: only the rows' names, types and rules are read from these.
+    DownloadControls none;
+    return rowsOf(none);
+}
+
+int DownloadPage::heldStandardTopHeight(const HeldSettings &Held)
+{
+    // As the height's field takes it: its start value, or the kept one within its range.
+    const std::string *text = Held.find("PageHTML", "MainTopPanelHeight");
+    return text ? std::clamp(IniParseInt(*text, kStandardTopHeight), 20, 1000) : kStandardTopHeight;
+}
+
+std::vector<SettingKey> DownloadPage::rowsOf(DownloadControls &dl)
+{
     SettingRows r;
     using R = IniRule;
     r.section = "PageHTML";
     r.text("Url", dl.ComboBoxUrl);
-    r.number("MainTopPanelHeight", dl.SpinEditMainTopPanelHeight, R::PositiveElse, 650);
+    r.number("MainTopPanelHeight", dl.SpinEditMainTopPanelHeight, R::PositiveElse, kStandardTopHeight);
     r.text("WebBaseDir", dl.EditBaseWebDir);
     r.text("Folder", dl.BtnEditHTMLPageSaveFolder, R::FolderMustExist);
     r.text("File", dl.BtnEditLocalFilename);

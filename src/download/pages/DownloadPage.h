@@ -21,6 +21,7 @@
 class QSpinBox;
 class TWebbrowser;
 class FormBuilder;
+class HeldSettings;
 class BrowserDocPage;
 class CssToolsPage;
 class DownloadAllPage;
@@ -159,6 +160,12 @@ public:
     // The page's rows of the settings file, and what follows their load.
     std::vector<SettingKey> settingRows();
     void settingsLoaded();
+    // The same rows' sections, keys, types and rules, for a window that keeps their values
+    // until the page is made; their bindings reach no control.
+    static std::vector<SettingKey> settingKeys();
+    // The standard height the page starts with once made, Held being what the settings file
+    // gave for it meanwhile.
+    static int heldStandardTopHeight(const HeldSettings &Held);
 
 signals:
     // The page took an address as its current page and spread it to its own boxes.
@@ -210,6 +217,8 @@ signals:
     void webCharCodeChanged(int Code);
 
 private:
+    static constexpr int kStandardTopHeight = 650;
+    static std::vector<SettingKey> rowsOf(DownloadControls &dl);
     // The page box takes Url; a local name kept for the page it held goes.
     void takePageUrl(const QString &Url);
     DownloadControls dl_;
