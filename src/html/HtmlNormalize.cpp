@@ -6,9 +6,7 @@
 #include "base/StrUtils.h"
 #include "encoding/TextConverter.h"
 
-#include <algorithm>
 #include <cctype>
-#include <functional>
 #include <set>
 
 #include <string_view>
@@ -396,14 +394,16 @@ std::string RemoveStrayQuotes(const std::string& Html)
 }
 
 namespace {
-// Whether Text holds Word (lower-case ASCII) in any case. A skipping search: a large page
-// that holds neither word is read past in strides of the word's length.
+// Whether Text holds Word (lower-case ASCII) in any case.
 bool holdsNoCase(std::string_view Text, std::string_view Word)
 {
-    const auto hash = [](char c) { return std::hash<char>()(asciiLower(c)); };
-    const auto same = [](char a, char b) { return asciiLower(a) == asciiLower(b); };
-    const std::boyer_moore_horspool_searcher find(Word.begin(), Word.end(), hash, same);
-    return std::search(Text.begin(), Text.end(), find) != Text.end();
+    for (std::size_t at = 0; at + Word.size() <= Text.size(); ++at) {
+        if (asciiLower(Text[at]) != Word[0]) continue;
+        std::size_t i = 1;
+        while (i < Word.size() && asciiLower(Text[at + i]) == Word[i]) ++i;
+        if (i == Word.size()) return true;
+    }
+    return false;
 }
 }  // namespace
 
