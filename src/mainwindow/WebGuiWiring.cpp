@@ -2,7 +2,6 @@
 // re-indent timers), and what it tells or asks, each event connected to its receivers.
 #include "mainwindow/BrowserWindows.h"
 #include "mainwindow/SmallForms.h"
-#include "download/DownloadEngine.h"
 #include "mainwindow/FormHelpers.h"
 #include "mainwindow/TAMainForm.h"
 #include "download/pages/DownloadPage.h"
