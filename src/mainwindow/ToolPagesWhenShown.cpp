@@ -11,20 +11,29 @@
 #include <utility>
 
 namespace {
-// Rows with Keys' names and rules that keep what a load gives in Held. A save reads the page
-// Made makes, the kept values handed to it: its controls give each value as they hold it (a
-// number within its field's range), as a page made with the window would have written it.
+// Rows with Keys' names and rules that keep what a load gives in Held until the page is made.
+// A save reads the page Made makes, the kept values handed to it: its controls give each value
+// as they hold it (a number within its field's range), as a page made with the window would
+// have written it. Rows of a page made since (Own gives its rows then) set it directly.
 std::vector<SettingKey> heldRows(std::vector<SettingKey> Keys, HeldSettings &Held,
-                                 std::function<std::vector<SettingKey>()> Made)
+                                 std::function<std::vector<SettingKey>()> Made,
+                                 std::function<std::vector<SettingKey>()> Own)
 {
+    const auto rowOf = [](const std::vector<SettingKey> &Rows, const std::string &Section, const std::string &Key) {
+        return std::find_if(Rows.begin(), Rows.end(), [&](const SettingKey &r) { return Section == r.section && Key == r.key; });
+    };
     for (SettingKey &k : Keys) {
         const std::string section = k.section, key = k.key;
-        k.get = [section, key, Made] {
-            for (const SettingKey &made : Made())
-                if (section == made.section && key == made.key) return made.get();
-            return std::string();
+        k.get = [section, key, Made, rowOf] {
+            const std::vector<SettingKey> rows = Made();
+            const auto row = rowOf(rows, section, key);
+            return row == rows.end() ? std::string() : row->get();
         };
-        k.set = [&Held, section, key](const std::string &s) { Held.keep(section, key, s); };
+        k.set = [&Held, section, key, Own, rowOf](const std::string &s) {
+            const std::vector<SettingKey> rows = Own();
+            if (const auto row = rowOf(rows, section, key); row != rows.end()) row->set(s);
+            else Held.keep(section, key, s);
+        };
     }
     return Keys;
 }
@@ -130,13 +139,17 @@ WebGuiPage &TAMainForm::webGuiPage()
 std::vector<SettingKey> TAMainForm::downloadSettingRows()
 {
     if (downloadPage_) return downloadPage_->settingRows();
-    return heldRows(DownloadPage::settingKeys(), heldDownload_, [this] { return downloadPage().settingRows(); });
+    return heldRows(
+        DownloadPage::settingKeys(), heldDownload_, [this] { return downloadPage().settingRows(); },
+        [this] { return downloadPage_ ? downloadPage_->settingRows() : std::vector<SettingKey>(); });
 }
 
 std::vector<SettingKey> TAMainForm::webGuiSettingRows()
 {
     if (webGuiPage_) return webGuiPage_->settingRows();
-    return heldRows(::webGuiSettingRows(WebGuiControls()), heldWebGui_, [this] { return webGuiPage().settingRows(); });
+    return heldRows(
+        ::webGuiSettingRows(WebGuiControls()), heldWebGui_, [this] { return webGuiPage().settingRows(); },
+        [this] { return webGuiPage_ ? webGuiPage_->settingRows() : std::vector<SettingKey>(); });
 }
 
 void TAMainForm::downloadSettingsLoaded()

@@ -115,7 +115,10 @@ TEST(WebGuiEditors, TypedTextInTheFirstTabSurvivesOpeningAFile)
 TEST(WebGuiEditors, ClearingTheUrlBoxesNeverWipesAnUnsavedPage)
 {
     MainWindow form;
+    // The page turned to: made, its editors' engines started.
+    form->frame.PageControlMainTop->setCurrentWidget(form->frame.PageControlMainTopTab06WebGUI);
     TProfDHTMLEdit2 *ed = form->state().GActiveEditor;
+    ASSERT_NE(ed, nullptr);
     ASSERT_TRUE(waitUntil([&] { return ed->DocumentReady(); }, 30000));
     const auto bodyText = [&] { return ed->evalDoc(QStringLiteral("return document.body.textContent;")).toString(); };
     ed->evalDoc(QStringLiteral("document.body.textContent='unsaved work';return '';"));
