@@ -204,7 +204,7 @@ void MainMenuHandlers::PageControlMainTopChange()
         f_.MainScreen();
         fr.PageControlMainBody->setCurrentWidget(fr.PageControlMainBodyTab09WebCode);
         f_.ipToolsPage().showTraceBrowser();
-        f_.ipToolsPage().clearTrace();
+        f_.ipToolsPage().clearTrace(f_.netSearchPage().searchUrl(), f_.favBrowseSettings().Base);
     } else if (page == fr.PageControlMainTopTab20Convi) {
         if (!st.GSiteBrowsersReady) {
             f_.conviPage().SiteBrowserInit();

@@ -18,7 +18,6 @@
 #include "platform/TextInPasses.h"
 #include "platform/TWebbrowser.h"
 #include "webgui/WebGuiPage.h"
-#include "webgui/WebGuiTools.h"
 #include <QAction>
 #include <algorithm>
 #include <QScrollArea>
@@ -262,8 +261,6 @@ void TAMainForm::createIpToolsPage()
     c.FTraceInterrupted = &state_.FTraceInterrupted;
     c.GTraceHopList = &state_.list(SharedList::GTraceHopList);
     c.GLocalIP = &state_.GLocalIP;
-    c.searchUrl = [this] { return netSearchPage().searchUrl(); };
-    c.favUrl = [this] { return favBrowseSettings().Base; };
     ipToolsPage_ = new IpToolsPage(frame.PageControlMainTopTab08WebCodeConversion, c, this);
     BuildWhenFirstShown(frame.PageControlMainTopTab08WebCodeConversion, [this] { ipToolsPage_->build(); });
 }

@@ -35,8 +35,6 @@ void IpToolsPage::build()
     traceCtx.FTraceInterrupted = ctx_.FTraceInterrupted;
     traceCtx.GTraceHopList = ctx_.GTraceHopList;
     traceCtx.localIP = [ip = ctx_.GLocalIP] { return ip ? *ip : std::string(); };
-    traceCtx.searchUrl = ctx_.searchUrl;
-    traceCtx.favUrl = ctx_.favUrl;
     trace_ = new TraceRoutePage(c_, traceCtx, this);
     lookup_ = new IpLookupPage(c_, TIpLookupContext{}, this);
     connect(lookup_, &IpLookupPage::traceButtonsAsked, trace_, &TraceRoutePage::enableTraceButtons);
@@ -117,7 +115,7 @@ void IpToolsPage::showTraceBrowser()
     c_.PageControlTraceRoute->setCurrentWidget(c_.PageControlTraceRouteTab01WebBrowser);
 }
 
-void IpToolsPage::clearTrace() { traceRoute().TraceAllClear(); }
+void IpToolsPage::clearTrace(const QString &SearchUrl, const QString &FavUrl) { traceRoute().TraceAllClear(SearchUrl, FavUrl); }
 
 QWidget *IpToolsPage::addressToolsEnd()
 {

@@ -28,8 +28,6 @@ struct TIpToolsContext {
     bool *FTraceInterrupted = nullptr;   // the shared stop request
     StringList *GTraceHopList = nullptr;
     const std::string *GLocalIP = nullptr;
-    // The search page's and the favourites page's URL boxes, which the trace's reset reads.
-    std::function<QString()> searchUrl, favUrl;
 };
 
 class IpToolsPage : public QObject {
@@ -62,8 +60,9 @@ public:
 
     // The trace's browser tab in front.
     void showTraceBrowser();
-    // The trace's hops, lists and boxes start afresh (TraceAllClear).
-    void clearTrace();
+    // The trace's hops, lists and boxes start afresh (TraceAllClear); the host box takes the
+    // search page's address, or else the favourites page's.
+    void clearTrace(const QString &SearchUrl, const QString &FavUrl);
     // The last of the address tools' rows (the global address's): the rows down to it stand in
     // sight above the Web code conversion.
     QWidget *addressToolsEnd();

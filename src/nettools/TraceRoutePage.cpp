@@ -218,12 +218,10 @@ void TraceRoutePage::ListViewRouteClick(int Row)
     c_.QueryEdit->setEditText(c_.ListViewRoute->subItem(Row, 0).trimmed());
 }
 
-void TraceRoutePage::TraceAllClear()
+void TraceRoutePage::TraceAllClear(const QString &SearchUrl, const QString &FavUrl)
 {
-    const QString search = ctx_.searchUrl ? ctx_.searchUrl() : QString();
-    const QString fav = ctx_.favUrl ? ctx_.favUrl() : QString();
-    if (!search.isEmpty()) c_.edtHost->setEditText(search);
-    else if (!fav.isEmpty()) c_.edtHost->setEditText(fav);
+    if (!SearchUrl.isEmpty()) c_.edtHost->setEditText(SearchUrl);
+    else if (!FavUrl.isEmpty()) c_.edtHost->setEditText(FavUrl);
     c_.EditDomain->clear();
     c_.edtIP->clear();
     c_.QueryEdit->setEditText(QString());

@@ -16,8 +16,6 @@ struct TTracePageContext {
     bool *FTraceInterrupted = nullptr;  // the shared stop request
     StringList *GTraceHopList = nullptr;
     std::function<std::string()> localIP; // GLocalIP
-    // The search page's and the favourites page's URL boxes, which TraceAllClear reads.
-    std::function<QString()> searchUrl, favUrl;
     std::function<QString()> clipboardText;
 };
 
@@ -33,7 +31,9 @@ public:
     void btnTracePasteClick();
     void btnHostNamePasteClick();
     void ListViewRouteClick(int Row);
-    void TraceAllClear();
+    // The host box takes SearchUrl, the search page's address, or else FavUrl, the favourites
+    // page's.
+    void TraceAllClear(const QString &SearchUrl, const QString &FavUrl);
 
     // Both trace buttons enabled; while a trace runs only its stop button, so that no second
     // trace starts inside the first.

@@ -47,8 +47,6 @@ struct TraceRig {
         ctx.FTraceInterrupted = &interrupted;
         ctx.GTraceHopList = &hops;
         ctx.localIP = [] { return std::string("192.0.2.10"); };
-        ctx.searchUrl = [] { return QString(); };
-        ctx.favUrl = [] { return QStringLiteral("http://fav.example.test/"); };
         ctx.clipboardText = [this] { return clipboard; };
         page = std::make_unique<TraceRoutePage>(c, ctx);
         QObject::connect(page.get(), &TraceRoutePage::closeRequested, [this] { ++closes; });
@@ -272,13 +270,17 @@ TEST(TracePage, AllClearTakesTheSiteAndEmptiesThePage)
     r.c.EditReverseIPAddress->setText(QStringLiteral("1.2.3.4"));
     r.c.EditNameByIPAddress->setText(QStringLiteral("n"));
     r.c.ListViewRoute->addRow(QStringLiteral("1"), {QStringLiteral("x")});
-    r.page->TraceAllClear();
+    // Without a search address the favourites page's stands in the host box.
+    r.page->TraceAllClear(QString(), QStringLiteral("http://fav.example.test/"));
     EXPECT_EQ(r.c.edtHost->currentText(), QStringLiteral("http://fav.example.test/"));
     for (QLineEdit *e : {r.c.EditDomain, r.c.edtIP, r.c.EditReverseIPAddress, r.c.EditNameByIPAddress})
         EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
     EXPECT_TRUE(r.c.QueryEdit->currentText().isEmpty());
     EXPECT_EQ(r.c.ListViewRoute->rowCount(), 0);
     EXPECT_EQ(r.c.StatusBarTraceRoute->panelText(1), QStringLiteral(" 【 192.0.2.10 】"));
+    // The search page's address comes first.
+    r.page->TraceAllClear(QStringLiteral("http://search.example.test/"), QStringLiteral("http://fav.example.test/"));
+    EXPECT_EQ(r.c.edtHost->currentText(), QStringLiteral("http://search.example.test/"));
 }
 
 // In a private namespace: the loopback made silent, the kind of ICMP socket chosen by the
